@@ -1,0 +1,30 @@
+#pragma once
+// Time as the program sees it. Core code never reads the system clocks directly: it asks the
+// installed Clock, which tests replace with the fixture's virtual clock.
+#include <chrono>
+#include <memory>
+
+namespace scrivlet::platform {
+
+using WallTime = std::chrono::system_clock::time_point;
+using MonoTime = std::chrono::steady_clock::time_point;
+using Seconds = std::chrono::duration<double>;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual WallTime now() const = 0;        // wall-clock time
+    virtual MonoTime monotonic() const = 0;  // never goes backwards
+
+    // The process-wide clock: the system clock unless a test installed another.
+    static Clock& current();
+    static void install(std::shared_ptr<Clock> clock);  // nullptr restores the system clock
+};
+
+class SystemClock final : public Clock {
+public:
+    WallTime now() const override { return std::chrono::system_clock::now(); }
+    MonoTime monotonic() const override { return std::chrono::steady_clock::now(); }
+};
+
+}  // namespace scrivlet::platform

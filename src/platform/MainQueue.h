@@ -1,0 +1,61 @@
+#pragma once
+// The main thread's serial queue. Core code posts work here instead of touching an event loop:
+// the command-line modes run a RunLoopQueue, the interactive application runs Qt's loop behind
+// the same interface, and tests run the fixture's queue, which they pump by hand against the
+// virtual clock.
+#include <functional>
+#include <memory>
+
+#include "platform/Clock.h"
+
+namespace scrivlet::platform {
+
+using Task = std::function<void()>;
+
+// Cancels a delayed task or a repeating timer. Cancelling twice, or after the task ran, does
+// nothing. Dropping the handle does not cancel.
+class Cancellable {
+public:
+    virtual ~Cancellable() = default;
+    virtual void cancel() = 0;
+};
+using CancelHandle = std::shared_ptr<Cancellable>;
+
+class MainQueue {
+public:
+    virtual ~MainQueue() = default;
+    // Runs the task on the main thread after everything posted before it. Callable from any thread.
+    virtual void post(Task task) = 0;
+    // Runs the task once on the main thread after the delay (measured on the monotonic clock).
+    virtual CancelHandle postAfter(Seconds delay, Task task) = 0;
+    // Runs the task on the main thread every interval, first after one interval, until cancelled.
+    virtual CancelHandle repeating(Seconds interval, Task task) = 0;
+    // True when called on the thread that runs this queue.
+    virtual bool isMainThread() const = 0;
+
+    static MainQueue& current();
+    static void install(std::shared_ptr<MainQueue> queue);
+};
+
+// A plain event loop for the command-line modes: run() executes posted tasks and due timers on
+// the calling thread until quit() is called (from any thread, or from a task).
+class RunLoopQueue final : public MainQueue {
+public:
+    RunLoopQueue();
+    ~RunLoopQueue() override;
+    void post(Task task) override;
+    CancelHandle postAfter(Seconds delay, Task task) override;
+    CancelHandle repeating(Seconds interval, Task task) override;
+    bool isMainThread() const override;
+    void run();
+    // Runs until pred() is true or the timeout passes; answers pred().
+    bool runUntil(const std::function<bool()>& pred, Seconds timeout);
+    void quit();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace scrivlet::platform

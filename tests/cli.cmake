@@ -1,0 +1,5 @@
+# Command-line modes registered as tests: a test name, then the command (SCRIVLET is the program).
+scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
+  --stdout "Nothing recorded yet. The trigger has not been used on this Mac." -- SCRIVLET --coverage)
+scrivlet_cli_test(cli_compiled_out ${SCRIVLET_EXPECT} --status 2
+  --stderr-contains "--eval is not in this build." -- SCRIVLET --test-guard --eval)

@@ -1,0 +1,28 @@
+// Test entry point: every test process gets a fresh temporary home before anything runs, so a
+// test never touches the developer's settings, data, keyring or session bus.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+int main(int argc, char** argv) {
+    scrivlet::testing::TempDir home;
+    namespace fs = std::filesystem;
+    for (const char* sub : {"home", "config", "data", "runtime", "tmp"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("HOME", (home / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SCRIVLET_LOG");
+    unsetenv("GW_DEBUG");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
