@@ -1,0 +1,38 @@
+#include "core/foundation/Models.h"
+
+#include <array>
+#include <string_view>
+
+namespace scrivlet {
+
+ElementRef::~ElementRef() = default;
+
+std::optional<std::string> Composer::recipientHint() const {
+    if (!placeholder_) return std::nullopt;
+    // "Message to " is tried before "Message ", so "Message to Ana" names Ana, not "to Ana".
+    static constexpr std::array<std::string_view, 4> prefixes{"Message to ", "Message ", "Reply to ", "To: "};
+    const std::string& text = *placeholder_;
+    for (std::string_view prefix : prefixes)
+        if (std::string_view(text).starts_with(prefix)) return text.substr(prefix.size());
+    return std::nullopt;
+}
+
+std::string WriteFailure::errorDescription() const {
+    switch (kind) {
+        case Kind::appChanged: return "You left " + appName + ", so nothing was changed.";
+        case Kind::rejected: return "This field wouldn't accept the rewrite.";
+        case Kind::appendedInsteadOfReplacing:
+            return "The rewrite landed next to your text instead of replacing it, so it was undone. Try again.";
+        case Kind::selectionLost:
+            return "Your selection was lost before the rewrite arrived, so nothing was changed. Select it again and "
+                   "retry.";
+        case Kind::selectionMoved:
+            return "You clicked somewhere else, so nothing was changed. The rewrite is on your clipboard to paste "
+                   "where you want it.";
+        case Kind::fieldChanged: return "You kept writing, so your text was left as it is. The rewrite is on your clipboard.";
+        case Kind::notImplemented: return "Rewriting isn't supported on this platform yet.";
+    }
+    return "Rewriting isn't supported on this platform yet.";
+}
+
+}  // namespace scrivlet

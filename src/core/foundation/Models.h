@@ -1,0 +1,232 @@
+#pragma once
+// The other application's side of a rewrite as the platform layer describes it, in a form the
+// platform-independent logic can use: the text field that was found (Composer), the frontmost
+// application (AppIdentity), the application a rewrite may be written into (WriteTarget), why a
+// write was not done (WriteFailure), a key pressed while the caret panel listens (TriggerKey),
+// what the panels are placed against (PanelAnchor) and the caret panel's layout (PanelLayout).
+// They are plain values, copied freely.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/Enums.h"
+#include "core/foundation/Formatting.h"
+
+namespace scrivlet {
+
+// A range of text in UTF-16 code units, the unit every range that crosses the accessibility layer
+// is counted in.
+struct Range16 {
+    std::size_t location = 0;
+    std::size_t length = 0;
+
+    constexpr std::size_t end() const { return location + length; }
+    bool operator==(const Range16&) const = default;
+};
+
+// A rectangle on screen, in points.
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Rect&) const = default;
+};
+
+// An opaque reference to the platform's text element. The platform layer derives its own element
+// type from it (the accessibility element of the desktop backend, the fixture's element in tests)
+// and code that must reach the element again casts back with std::dynamic_pointer_cast. Holding
+// the reference keeps the element alive.
+class ElementRef {
+public:
+    virtual ~ElementRef() = 0;
+
+protected:
+    ElementRef() = default;
+    ElementRef(const ElementRef&) = default;
+    ElementRef& operator=(const ElementRef&) = default;
+};
+
+// One link found inside a draft: its visible text and its address.
+struct TextLink {
+    std::string text;
+    std::string url;
+
+    bool operator==(const TextLink&) const = default;
+};
+
+// The located text field, what it holds and how to read and write it. The element, its role and
+// its hint text are fixed when the record is made; every other field can be changed afterwards.
+class Composer {
+public:
+    Composer(std::shared_ptr<ElementRef> ref, std::string role, std::optional<std::string> placeholder)
+        : ref_(std::move(ref)), role_(std::move(role)), placeholder_(std::move(placeholder)) {}
+
+    // 1. The platform's text element.
+    const std::shared_ptr<ElementRef>& ref() const { return ref_; }
+    // 2. The element's accessibility role, such as "AXTextArea".
+    const std::string& role() const { return role_; }
+    // 3. The field's hint text (placeholder, description or title); absent when it has none.
+    const std::optional<std::string>& placeholder() const { return placeholder_; }
+
+private:
+    std::shared_ptr<ElementRef> ref_;
+    std::string role_;
+    std::optional<std::string> placeholder_;
+
+public:
+    // 4. The draft, trimmed of whitespace and line breaks, was empty when the field was described.
+    bool isEmpty = false;
+    // 5. The text to rewrite: the selection, the user's own part of a reply, the terminal input
+    //    line, or the whole field.
+    std::string draft;
+    // 6. Whether the draft came from the element's value or from its descendants.
+    ReadStrategy readStrategy = ReadStrategy::axValue;
+    // 7. Read and write this field through the clipboard rather than through accessibility values.
+    bool preferClipboard = false;
+    // 8. The draft is the selected text only.
+    bool isSelection = false;
+    // 9. The draft is the user's own part of an email, split off from a quoted thread or from a
+    //    signature below it.
+    bool isReplyFragment = false;
+    // 10. The quoted thread below a reply fragment; empty otherwise.
+    std::string quotedThread;
+    // 11. The selection or draft range in the field, in UTF-16 code units; absent when unknown.
+    std::optional<Range16> selectedRange;
+    // 12. The draft is written back by replacing its selection (select and paste) rather than the
+    //     whole field.
+    bool pasteOnly = false;
+    // 13. The name of the person whose message is being answered, when the quoted thread shows it.
+    std::optional<std::string> correspondent;
+    // 14. The field belongs to a block editor (from the app profile).
+    bool blockEditor = false;
+    // 15. The field belongs to a terminal application.
+    bool isTerminal = false;
+    // 16. The draft is the input line of a full-screen program running inside a terminal.
+    bool isTUI = false;
+    // 17. The field takes rich text, so the write-back may carry formatting.
+    bool wantsRichText = false;
+    // 18. Line breaks in the rewrite are written as soft line breaks (chat fields).
+    bool softLineBreaks = false;
+    // 19. The links found inside the draft, with their visible text.
+    std::vector<TextLink> links;
+    // 20. The mentions found in the draft, which the rewrite keeps as they are.
+    std::vector<std::string> mentions;
+    // 21. Where each mention stands in the draft (UTF-16 code units).
+    std::vector<Range16> mentionRanges;
+    // 22. The draft in the light Markdown the model writes, when the field carries formatting.
+    std::optional<std::string> formattedDraft;
+    // 23. The web custom clipboard type of the field's rich text, such as "slack/texty".
+    std::optional<std::string> customClipboardType;
+    // 24. The field's data of that custom type as it was before the rewrite.
+    std::optional<std::string> originalCustom;
+    // 25. The field's rich-text style.
+    std::optional<Formatting::Style> style;
+    // 26. The field's text as HTML before the rewrite, when it was copied with formatting.
+    std::optional<std::string> originalHTML;
+    // 27. The whole value of the field when it was described.
+    std::string originalFullValue;
+
+    // The addressee named by the placeholder: the rest of the placeholder after the first of
+    // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not
+    // trimmed); absent without a placeholder or when none of them matches.
+    std::optional<std::string> recipientHint() const;
+};
+
+// The frontmost application as a rewrite sees it.
+struct AppIdentity {
+    std::int32_t pid = 0;
+    std::optional<std::string> bundleID;
+    std::string name;                        // the application's display name
+    std::optional<std::string> windowTitle;  // the title of its focused window
+
+    bool operator==(const AppIdentity&) const = default;
+};
+
+// The application a rewrite may be written into, so that a write never lands in another one.
+struct WriteTarget {
+    std::int32_t pid = 0;
+    std::string appName;
+
+    bool operator==(const WriteTarget&) const = default;
+};
+
+// Why the write-back did not put a rewrite into the field. Its message is shown to the user as it
+// stands.
+struct WriteFailure {
+    enum class Kind {
+        appChanged,  // carries the name of the application the user left
+        rejected,
+        appendedInsteadOfReplacing,
+        selectionLost,
+        selectionMoved,
+        fieldChanged,
+        notImplemented,
+    };
+
+    Kind kind = Kind::notImplemented;
+    std::string appName;  // only for appChanged; empty otherwise
+
+    static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
+    static WriteFailure rejected() { return {Kind::rejected, {}}; }
+    static WriteFailure appendedInsteadOfReplacing() { return {Kind::appendedInsteadOfReplacing, {}}; }
+    static WriteFailure selectionLost() { return {Kind::selectionLost, {}}; }
+    static WriteFailure selectionMoved() { return {Kind::selectionMoved, {}}; }
+    static WriteFailure fieldChanged() { return {Kind::fieldChanged, {}}; }
+    static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
+
+    // The user-facing message of the case; always present.
+    std::string errorDescription() const;
+
+    bool operator==(const WriteFailure&) const = default;
+};
+
+// A key pressed while the caret panel listens, as the trigger monitor reports it to the rewrite
+// session's key handler.
+struct TriggerKey {
+    enum class Kind {
+        formality,  // a digit key; `digit` holds its number (the panel uses 1 to 3)
+        text,       // typed text while the panel takes text; `typed` holds it (Tab arrives as "\t")
+        escape,
+        undo,       // Command-Z
+        enter,      // Return or the keypad's Enter
+        backspace,
+        plus,       // a typed "+" or the keypad's plus
+        other,      // any other key
+    };
+
+    Kind kind = Kind::other;
+    int digit = 0;      // only for formality
+    std::string typed;  // only for text
+
+    static TriggerKey formality(int digit) { return {Kind::formality, digit, {}}; }
+    static TriggerKey text(std::string typed) { return {Kind::text, 0, std::move(typed)}; }
+    static TriggerKey escape() { return {Kind::escape, 0, {}}; }
+    static TriggerKey undo() { return {Kind::undo, 0, {}}; }
+    static TriggerKey enter() { return {Kind::enter, 0, {}}; }
+    static TriggerKey backspace() { return {Kind::backspace, 0, {}}; }
+    static TriggerKey plus() { return {Kind::plus, 0, {}}; }
+    static TriggerKey other() { return {Kind::other, 0, {}}; }
+
+    bool operator==(const TriggerKey&) const = default;
+};
+
+// What the caret panel and the typing pill are placed against. Either rectangle may be absent
+// when it could not be measured.
+struct PanelAnchor {
+    std::optional<Rect> caret;  // the caret or selection bounds on screen, in points
+    std::optional<Rect> field;  // the field's frame on screen, in points
+
+    bool operator==(const PanelAnchor&) const = default;
+};
+
+// The caret panel's layout: a rewrite of a prompt to an AI tool, or an ordinary rewrite with the
+// register cells ("register" is a C++ keyword, hence the underscore).
+enum class PanelLayout { prompt, register_ };
+
+}  // namespace scrivlet
