@@ -36,8 +36,10 @@ std::size_t scalarCount(std::string_view s);
 std::vector<char32_t> scalars(std::string_view s);
 std::string fromScalar(char32_t c);
 // Decodes the scalar at byte offset i and advances i past it; U+FFFD for a bad sequence.
+// At or past the end it returns 0 and sets i to s.size().
 char32_t nextScalar(std::string_view s, std::size_t& i);
-// Decodes the scalar that ends at byte offset i and moves i back to its start.
+// Decodes the scalar that ends at byte offset i and moves i back to its start (an i past the
+// end counts as s.size()). At 0 it returns 0.
 char32_t previousScalar(std::string_view s, std::size_t& i);
 
 bool isValidUtf8(std::string_view s);
