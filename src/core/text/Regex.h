@@ -85,6 +85,7 @@ public:
     struct Impl;
 
 private:
+    explicit Regex(std::shared_ptr<const Impl> impl);
     std::shared_ptr<const Impl> impl_;
 };
 

@@ -1,0 +1,521 @@
+#include "core/text/Regex.h"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "core/text/Utf8Internal.h"
+
+namespace scrivlet::text {
+
+struct Regex::Impl {
+    std::string pattern;
+    unsigned flags = 0;
+    std::unique_ptr<icu::RegexPattern> compiled;  // immutable after construction; shared by threads
+    std::size_t groupCount = 0;
+};
+
+namespace {
+
+bool isAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A UText over a UTF-8 buffer, closed on scope exit. Native indexes are byte offsets.
+class Utf8Text {
+public:
+    explicit Utf8Text(std::string_view s) {
+        static const char empty[1] = {0};
+        utext_openUTF8(&ut_, s.empty() ? empty : s.data(), static_cast<int64_t>(s.size()), &status_);
+    }
+    ~Utf8Text() { utext_close(&ut_); }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+    UText* get() { return &ut_; }
+    bool ok() const { return U_SUCCESS(status_); }
+
+private:
+    UText ut_ = UTEXT_INITIALIZER;
+    UErrorCode status_ = U_ZERO_ERROR;
+};
+
+std::string describe(UErrorCode status, const UParseError& pe, std::string_view pattern) {
+    std::string msg = "invalid regular expression (";
+    msg += u_errorName(status);
+    if (pe.offset >= 0) {
+        msg += " at offset " + std::to_string(pe.offset);
+        if (pe.line > 1) msg += " of line " + std::to_string(pe.line);
+    }
+    msg += "): ";
+    msg.append(pattern);
+    return msg;
+}
+
+uint32_t icuFlags(unsigned flags) {
+    uint32_t f = 0;
+    if (flags & Regex::caseInsensitive) f |= UREGEX_CASE_INSENSITIVE;
+    if (flags & Regex::multiline) f |= UREGEX_MULTILINE;
+    if (flags & Regex::dotAll) f |= UREGEX_DOTALL;
+    if (flags & Regex::comments) f |= UREGEX_COMMENTS;
+    return f;
+}
+
+std::shared_ptr<const Regex::Impl> compile(std::string_view pattern, unsigned flags, std::string* error) {
+    auto impl = std::make_shared<Regex::Impl>();
+    impl->pattern.assign(pattern);
+    impl->flags = flags;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError pe{};
+    pe.offset = -1;
+    if (pattern.size() > 0x7FFFFFF0) {
+        status = U_REGEX_PATTERN_TOO_BIG;
+    } else {
+        Utf8Text ut(pattern);
+        if (!ut.ok()) status = U_ILLEGAL_ARGUMENT_ERROR;
+        else impl->compiled.reset(icu::RegexPattern::compile(ut.get(), icuFlags(flags), pe, status));
+    }
+    if (U_FAILURE(status) || !impl->compiled) {
+        if (error) *error = describe(U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR, pe, pattern);
+        return nullptr;
+    }
+    // groupCount() is a const query on the pattern; read it through a throwaway matcher.
+    std::unique_ptr<icu::RegexMatcher> m(impl->compiled->matcher(status));
+    if (U_FAILURE(status) || !m) {
+        if (error) *error = describe(status, pe, pattern);
+        return nullptr;
+    }
+    impl->groupCount = static_cast<std::size_t>(std::max(0, m->groupCount()));
+    return impl;
+}
+
+// Matchers are per thread: a RegexMatcher holds match state and must not be shared, and making
+// one allocates. Each thread keeps its most recently used matchers; a call takes one out (so a
+// nested call on the same pattern from a replacement callback gets its own) and puts it back.
+class MatcherPool {
+public:
+    struct Entry {
+        std::shared_ptr<const Regex::Impl> impl;  // keeps the pattern alive while its matcher is pooled
+        std::unique_ptr<icu::RegexMatcher> matcher;
+    };
+
+    static MatcherPool& local() {
+        thread_local MatcherPool pool;
+        return pool;
+    }
+
+    std::unique_ptr<icu::RegexMatcher> take(const std::shared_ptr<const Regex::Impl>& impl) {
+        for (std::size_t k = entries_.size(); k-- > 0;) {
+            if (entries_[k].impl == impl) {
+                auto m = std::move(entries_[k].matcher);
+                entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(k));
+                return m;
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(impl->compiled->matcher(status));
+        if (U_FAILURE(status)) m.reset();
+        return m;
+    }
+
+    void give(const std::shared_ptr<const Regex::Impl>& impl, std::unique_ptr<icu::RegexMatcher> m) {
+        if (!m) return;
+        if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
+        entries_.push_back(Entry{impl, std::move(m)});
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 24;
+    std::vector<Entry> entries_;
+};
+
+// A matcher set to a text for the duration of one call.
+class Session {
+public:
+    Session(const std::shared_ptr<const Regex::Impl>& impl, std::string_view text)
+        : impl_(impl), text_(text), ut_(text) {
+        matcher_ = MatcherPool::local().take(impl);
+        if (!matcher_) throw RegexError("cannot create a matcher for: " + impl->pattern);
+        matcher_->reset(ut_.get());
+    }
+    // The pooled matcher keeps a shallow clone of the UText, which points at the caller's text;
+    // it is never read again before the next reset() sets a new text.
+    ~Session() { MatcherPool::local().give(impl_, std::move(matcher_)); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    icu::RegexMatcher& m() { return *matcher_; }
+
+    bool findFrom(std::size_t from) {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->find(static_cast<int64_t>(from), status);
+        return U_SUCCESS(status) && found;
+    }
+    bool findNext() {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->find(status);
+        return U_SUCCESS(status) && found;
+    }
+    bool matchesAll() {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher_->matches(status);
+        return U_SUCCESS(status) && found;
+    }
+
+    Span whole() {
+        UErrorCode status = U_ZERO_ERROR;
+        const int64_t b = matcher_->start64(status);
+        const int64_t e = matcher_->end64(status);
+        return clampSpan(b, e);
+    }
+
+    Match current() {
+        Match match;
+        match.whole = whole();
+        match.groups.resize(impl_->groupCount);
+        for (std::size_t g = 1; g <= impl_->groupCount; ++g) {
+            UErrorCode status = U_ZERO_ERROR;
+            const int64_t b = matcher_->start64(static_cast<int32_t>(g), status);
+            const int64_t e = matcher_->end64(static_cast<int32_t>(g), status);
+            if (U_SUCCESS(status) && b >= 0 && e >= b) match.groups[g - 1] = clampSpan(b, e);
+        }
+        return match;
+    }
+
+private:
+    Span clampSpan(int64_t b, int64_t e) const {
+        const auto n = static_cast<int64_t>(text_.size());
+        b = std::clamp<int64_t>(b, 0, n);
+        e = std::clamp<int64_t>(e, b, n);
+        return Span{static_cast<std::size_t>(b), static_cast<std::size_t>(e)};
+    }
+
+    std::shared_ptr<const Regex::Impl> impl_;
+    std::string_view text_;
+    Utf8Text ut_;
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+};
+
+// The byte offset of the scalar boundary at or after `from` (an offset inside a sequence moves
+// to its end).
+std::size_t boundaryAtOrAfter(std::string_view s, std::size_t from) {
+    if (from >= s.size()) return s.size();
+    const std::size_t start = from >= 3 ? from - 3 : 0;
+    std::size_t i = start;
+    while (i < from) {
+        std::size_t next = i;
+        detail::decodeNext(s, next);
+        if (next > from) return next;
+        i = next;
+    }
+    return from;
+}
+
+// --- Replacement templates (ICU's syntax: $n, ${name}, \x escapes the character x) -------------
+
+struct TemplatePart {
+    std::string literal;  // used when group < 0
+    int group = -1;
+};
+
+void appendCodePoint(std::string& out, UChar32 c) { detail::appendUtf8(out, static_cast<char32_t>(c)); }
+
+std::vector<TemplatePart> parseTemplate(const Regex::Impl& impl, std::string_view t) {
+    std::vector<TemplatePart> parts;
+    std::string literal;
+    const auto flush = [&] {
+        if (!literal.empty()) {
+            parts.push_back(TemplatePart{std::move(literal), -1});
+            literal.clear();
+        }
+    };
+    const auto fail = [&](const std::string& why) {
+        throw RegexError("invalid replacement template (" + why + "): " + std::string(t));
+    };
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    while (i < n) {
+        const char c = t[i];
+        if (c == '\\') {
+            ++i;
+            if (i >= n) break;  // a trailing backslash stands for nothing
+            if ((t[i] == 'u' || t[i] == 'U')) {
+                const std::size_t digits = t[i] == 'u' ? 4 : 8;
+                if (i + digits < n) {
+                    UChar32 v = 0;
+                    bool ok = true;
+                    for (std::size_t k = 1; k <= digits; ++k) {
+                        const int d = u_digit(static_cast<unsigned char>(t[i + k]), 16);
+                        if (d < 0) {
+                            ok = false;
+                            break;
+                        }
+                        v = v * 16 + d;
+                    }
+                    if (ok && v <= 0x10FFFF) {
+                        appendCodePoint(literal, v);
+                        i += 1 + digits;
+                        continue;
+                    }
+                }
+            }
+            // Any other escaped character (a whole UTF-8 sequence) stands for itself.
+            const std::size_t start = i;
+            detail::decodeNext(t, i);
+            literal.append(t.substr(start, i - start));
+            continue;
+        }
+        if (c != '$') {
+            const std::size_t start = i;
+            ++i;
+            while (i < n && t[i] != '$' && t[i] != '\\') ++i;
+            literal.append(t.substr(start, i - start));
+            continue;
+        }
+        ++i;  // past '$'
+        if (i < n && t[i] == '{') {
+            const std::size_t nameStart = ++i;
+            while (i < n && isAsciiAlnum(static_cast<unsigned char>(t[i]))) ++i;
+            if (i >= n || t[i] != '}' || i == nameStart) fail("bad ${name}");
+            const std::string_view name = t.substr(nameStart, i - nameStart);
+            ++i;
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t g =
+                impl.compiled->groupNumberFromName(name.data(), static_cast<int32_t>(name.size()), status);
+            if (U_FAILURE(status)) fail("no group named " + std::string(name));
+            flush();
+            parts.push_back(TemplatePart{{}, g});
+            continue;
+        }
+        if (i < n && t[i] >= '0' && t[i] <= '9') {
+            // As many digits as still name an existing group.
+            std::size_t g = static_cast<std::size_t>(t[i] - '0');
+            if (g > impl.groupCount) fail("no group " + std::to_string(g));
+            ++i;
+            while (i < n && t[i] >= '0' && t[i] <= '9') {
+                const std::size_t more = g * 10 + static_cast<std::size_t>(t[i] - '0');
+                if (more > impl.groupCount) break;
+                g = more;
+                ++i;
+            }
+            flush();
+            parts.push_back(TemplatePart{{}, static_cast<int>(g)});
+            continue;
+        }
+        fail("'$' not followed by a group number or ${name}");
+    }
+    flush();
+    return parts;
+}
+
+void expand(std::string& out, const std::vector<TemplatePart>& parts, const Match& m, std::string_view text) {
+    for (const auto& p : parts) {
+        if (p.group < 0) out += p.literal;
+        else out += m.group(text, static_cast<std::size_t>(p.group));
+    }
+}
+
+// --- The cache of compiled patterns -----------------------------------------------------------
+
+struct CacheKey {
+    std::string pattern;
+    unsigned flags;
+};
+struct CacheKeyView {
+    std::string_view pattern;
+    unsigned flags;
+};
+struct CacheHash {
+    using is_transparent = void;
+    std::size_t operator()(const CacheKeyView& k) const noexcept {
+        return std::hash<std::string_view>{}(k.pattern) ^ (static_cast<std::size_t>(k.flags) * 0x9E3779B97F4A7C15ull);
+    }
+    std::size_t operator()(const CacheKey& k) const noexcept { return (*this)(CacheKeyView{k.pattern, k.flags}); }
+};
+struct CacheEq {
+    using is_transparent = void;
+    static CacheKeyView view(const CacheKey& k) { return {k.pattern, k.flags}; }
+    static CacheKeyView view(const CacheKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+        const CacheKeyView x = view(a), y = view(b);
+        return x.flags == y.flags && x.pattern == y.pattern;
+    }
+};
+
+struct PatternCache {
+    std::shared_mutex mutex;
+    std::unordered_map<CacheKey, std::unique_ptr<const Regex>, CacheHash, CacheEq> map;
+};
+
+PatternCache& patternCache() {
+    // Never destroyed: threads may still use cached patterns while the process exits.
+    static PatternCache* cache = new PatternCache;
+    return *cache;
+}
+
+}  // namespace
+
+// --- Match ------------------------------------------------------------------------------------
+
+std::string_view Match::group(std::string_view text, std::size_t i) const {
+    if (i == 0) return str(text);
+    if (i > groups.size() || !groups[i - 1]) return text.substr(0, 0);
+    const Span& s = *groups[i - 1];
+    if (s.begin > text.size()) return text.substr(0, 0);
+    return text.substr(s.begin, s.size());
+}
+
+// --- Regex ------------------------------------------------------------------------------------
+
+Regex::Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+Regex::Regex(std::string_view pattern, unsigned flags) {
+    std::string error;
+    impl_ = compile(pattern, flags, &error);
+    if (!impl_) throw RegexError(error);
+}
+
+std::optional<Regex> Regex::tryCompile(std::string_view pattern, unsigned flags, std::string* error) {
+    auto impl = compile(pattern, flags, error);
+    if (!impl) return std::nullopt;
+    return Regex(std::move(impl));
+}
+
+const Regex& Regex::cached(std::string_view pattern, unsigned flags) {
+    PatternCache& cache = patternCache();
+    const CacheKeyView key{pattern, flags};
+    {
+        std::shared_lock lock(cache.mutex);
+        auto it = cache.map.find(key);
+        if (it != cache.map.end()) return *it->second;
+    }
+    // Compile outside the lock; if another thread won the race, its object is the one kept.
+    auto fresh = std::make_unique<const Regex>(pattern, flags);
+    std::unique_lock lock(cache.mutex);
+    auto [it, inserted] = cache.map.try_emplace(CacheKey{std::string(pattern), flags}, std::move(fresh));
+    return *it->second;
+}
+
+std::string Regex::escape(std::string_view literal) {
+    std::string out;
+    out.reserve(literal.size() * 2);
+    std::size_t i = 0;
+    while (i < literal.size()) {
+        const unsigned char b = static_cast<unsigned char>(literal[i]);
+        if (b < 0x80) {
+            if (!isAsciiAlnum(b)) out.push_back('\\');
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t c = detail::decodeNext(literal, i);
+        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_PATTERN_WHITE_SPACE)) {
+            // Spelled out, so that free-spacing mode cannot drop it.
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "\\x{%X}", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            out.append(literal.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+const std::string& Regex::pattern() const { return impl_->pattern; }
+unsigned Regex::flags() const { return impl_->flags; }
+
+std::optional<Match> Regex::find(std::string_view text, std::size_t from) const {
+    if (from > text.size()) return std::nullopt;
+    from = boundaryAtOrAfter(text, from);
+    Session s(impl_, text);
+    if (!s.findFrom(from)) return std::nullopt;
+    return s.current();
+}
+
+std::vector<Match> Regex::findAll(std::string_view text) const {
+    std::vector<Match> out;
+    Session s(impl_, text);
+    while (s.findNext()) out.push_back(s.current());
+    return out;
+}
+
+bool Regex::fullMatch(std::string_view text) const {
+    Session s(impl_, text);
+    return s.matchesAll();
+}
+
+std::size_t Regex::count(std::string_view text) const {
+    Session s(impl_, text);
+    std::size_t n = 0;
+    while (s.findNext()) ++n;
+    return n;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+    const auto parts = parseTemplate(*impl_, replacement);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t last = 0;
+    Session s(impl_, text);
+    while (s.findNext()) {
+        const Match m = s.current();
+        out.append(text.substr(last, m.whole.begin - last));
+        expand(out, parts, m, text);
+        last = m.whole.end;
+    }
+    out.append(text.substr(last));
+    return out;
+}
+
+std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
+    const auto parts = parseTemplate(*impl_, replacement);
+    Session s(impl_, text);
+    if (!s.findNext()) return std::string(text);
+    const Match m = s.current();
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, m.whole.begin));
+    expand(out, parts, m, text);
+    out.append(text.substr(m.whole.end));
+    return out;
+}
+
+std::string Regex::replaceAll(std::string_view text,
+                              const std::function<std::string(const Match&, std::string_view text)>& f) const {
+    // Collect first: the callback may use this very pattern (or any other) on any text.
+    const std::vector<Match> matches = findAll(text);
+    if (matches.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t last = 0;
+    for (const Match& m : matches) {
+        out.append(text.substr(last, m.whole.begin - last));
+        out += f(m, text);
+        last = m.whole.end;
+    }
+    out.append(text.substr(last));
+    return out;
+}
+
+std::vector<std::string> Regex::split(std::string_view text) const {
+    std::vector<std::string> out;
+    std::size_t last = 0;
+    Session s(impl_, text);
+    while (s.findNext()) {
+        const Span w = s.whole();
+        out.emplace_back(text.substr(last, w.begin - last));
+        last = w.end;
+    }
+    out.emplace_back(text.substr(last));
+    return out;
+}
+
+}  // namespace scrivlet::text
