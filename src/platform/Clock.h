@@ -19,6 +19,10 @@ public:
     // The process-wide clock: the system clock unless a test installed another.
     static Clock& current();
     static void install(std::shared_ptr<Clock> clock);  // nullptr restores the system clock
+    // The clock a test or mode installed; nullptr while the system clock is in use. (For helpers
+    // that install a clock and later put the previous one back.) A clock that was once installed
+    // is kept alive until the process exits, so a reference from current() never dangles.
+    static std::shared_ptr<Clock> installed();
 };
 
 class SystemClock final : public Clock {

@@ -18,6 +18,7 @@
 //   object:      an object (JSON dictionary); anything else none.
 //   data:        binary data; anything else none.
 // Stored values never fail a read: a wrong type reads by the rules above.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,10 +73,19 @@ private:
 // "<suite>.json.unreadable-<UTC time>" before the first write replaces it, and the log says so.
 class FileDefaultsStore final : public DefaultsStore {
 public:
+    // A suite file larger than this is treated as unreadable (and kept aside before a write).
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     explicit FileDefaultsStore(std::string folder);
     ~FileDefaultsStore() override;
     // $XDG_CONFIG_HOME/Lumeno, or ~/.config/Lumeno.
     static std::string defaultFolder();
+    const std::string& folder() const;
+    // Suite names come from code, but a name that is empty, starts with '.' or holds '/' (or a
+    // NUL) is refused all the same: it reads empty and writes nothing.
+    static bool isValidSuiteName(const std::string& suite);
+    // Note for update(): `change` runs while the suite's lock is held (in this process and across
+    // processes): keep it short, and do not touch defaults from inside it.
     std::optional<nlohmann::json> read(const std::string& suite, const std::string& key) override;
     void write(const std::string& suite, const std::string& key, const nlohmann::json& value) override;
     void remove(const std::string& suite, const std::string& key) override;
@@ -107,11 +117,17 @@ public:
     // The store every suite lives in: the file store unless a test or mode installs another.
     static std::shared_ptr<DefaultsStore> store();
     static void installStore(std::shared_ptr<DefaultsStore> store);  // nullptr: the file store
+    // The store a test or mode installed; nullptr while the file store is in use (for helpers
+    // that install a store and later put the previous one back).
+    static std::shared_ptr<DefaultsStore> installedStore();
 
     // Lays an in-memory layer over the standard suite for the rest of the process (or until
     // cleared): renders and self-tests use it so they never write the user's settings.
+    // The overlay applies to every handle on the standard suite, including handles made before
+    // it was laid. Laying it again while laid keeps the current layer.
     static void layVolatileOverlay();
     static void clearVolatileOverlay();
+    static bool hasVolatileOverlay();
 
     const std::string& suiteName() const { return suite_; }
 

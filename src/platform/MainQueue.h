@@ -33,8 +33,13 @@ public:
     // True when called on the thread that runs this queue.
     virtual bool isMainThread() const = 0;
 
+    // The installed queue, or the process-wide default RunLoopQueue (made at the first call).
     static MainQueue& current();
-    static void install(std::shared_ptr<MainQueue> queue);
+    static void install(std::shared_ptr<MainQueue> queue);  // nullptr restores the default queue
+    // The queue a test or mode installed; nullptr while the default queue is in use. A queue that
+    // was once installed is kept alive until the process exits, so a
+    // reference from current() never dangles.
+    static std::shared_ptr<MainQueue> installed();
 };
 
 // A plain event loop for the command-line modes: run() executes posted tasks and due timers on
@@ -49,7 +54,11 @@ public:
     bool isMainThread() const override;
     void run();
     // Runs until pred() is true or the timeout passes; answers pred().
+    // The timeout is real time (steady clock); timers are due by Clock::current()'s monotonic time.
     bool runUntil(const std::function<bool()>& pred, Seconds timeout);
+    // Makes the running run()/runUntil() return after the task in progress. A quit() that comes
+    // while nothing runs makes the next run()/runUntil() return at once (so a quit from another
+    // thread cannot be lost in a race with the start of run()).
     void quit();
 
     struct State;

@@ -1,0 +1,260 @@
+#include "platform/MainQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace scrivlet::platform {
+
+// ---------------------------------------------------------------------------------------------
+// MainQueue::current / install
+
+namespace {
+
+struct QueueRegistry {
+    std::mutex mutex;
+    std::shared_ptr<MainQueue> installed;
+    std::shared_ptr<MainQueue> fallback;  // the default RunLoopQueue, made at first need
+    std::vector<std::shared_ptr<MainQueue>> graveyard;
+    std::atomic<MainQueue*> current{nullptr};
+};
+
+QueueRegistry& queueRegistry() {
+    static auto* r = new QueueRegistry;  // never destroyed: tasks may be posted during exit
+    return *r;
+}
+
+}  // namespace
+
+MainQueue& MainQueue::current() {
+    auto& r = queueRegistry();
+    if (MainQueue* q = r.current.load(std::memory_order_acquire)) return *q;
+    std::lock_guard lock(r.mutex);
+    if (r.installed) return *r.installed;
+    if (!r.fallback) r.fallback = std::make_shared<RunLoopQueue>();
+    r.current.store(r.fallback.get(), std::memory_order_release);
+    return *r.fallback;
+}
+
+void MainQueue::install(std::shared_ptr<MainQueue> queue) {
+    auto& r = queueRegistry();
+    std::lock_guard lock(r.mutex);
+    if (r.installed && r.installed != queue &&
+        std::find(r.graveyard.begin(), r.graveyard.end(), r.installed) == r.graveyard.end())
+        r.graveyard.push_back(r.installed);
+    r.installed = std::move(queue);
+    MainQueue* next = r.installed ? r.installed.get() : r.fallback.get();  // may be null: made lazily
+    r.current.store(next, std::memory_order_release);
+}
+
+std::shared_ptr<MainQueue> MainQueue::installed() {
+    auto& r = queueRegistry();
+    std::lock_guard lock(r.mutex);
+    return r.installed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RunLoopQueue
+
+namespace {
+
+constexpr auto kMinInterval = std::chrono::microseconds(1);
+constexpr auto kMaxWait = std::chrono::seconds(1);  // re-check now and then (the clock may change)
+
+MonoTime::duration toDuration(Seconds s) {
+    if (!(s.count() > 0)) return MonoTime::duration::zero();  // negative and NaN: now
+    if (s.count() > 1e9) s = Seconds(1e9);                     // ~31 years: far enough, no overflow
+    return std::chrono::round<MonoTime::duration>(s);
+}
+
+struct TimerRec {
+    Task task;
+    MonoTime::duration interval{};
+    bool repeats = false;
+    // Guarded by the state's mutex:
+    bool cancelled = false;
+    bool scheduled = false;
+    std::pair<MonoTime, std::uint64_t> key{};
+};
+
+}  // namespace
+
+struct RunLoopQueue::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Task> posted;
+    std::map<std::pair<MonoTime, std::uint64_t>, std::shared_ptr<TimerRec>> timers;
+    std::uint64_t seq = 0;
+    bool quitRequested = false;
+    std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+    std::atomic<bool> ran{false};
+
+    // Under the mutex.
+    void schedule(const std::shared_ptr<TimerRec>& rec, MonoTime due) {
+        rec->key = {due, ++seq};
+        rec->scheduled = true;
+        timers.emplace(rec->key, rec);
+    }
+
+    bool loop(const std::function<bool()>* pred, std::optional<std::chrono::steady_clock::time_point> deadline);
+};
+
+namespace {
+
+class TimerHandle final : public Cancellable {
+public:
+    TimerHandle(std::weak_ptr<RunLoopQueue::State> state, std::weak_ptr<TimerRec> rec)
+        : state_(std::move(state)), rec_(std::move(rec)) {}
+    void cancel() override {
+        auto state = state_.lock();
+        auto rec = rec_.lock();
+        if (!state || !rec) return;
+        std::shared_ptr<TimerRec> dropped;  // released after the lock, with its task
+        std::lock_guard lock(state->mutex);
+        rec->cancelled = true;
+        if (rec->scheduled) {
+            auto it = state->timers.find(rec->key);
+            if (it != state->timers.end()) {
+                dropped = std::move(it->second);
+                state->timers.erase(it);
+            }
+            rec->scheduled = false;
+        }
+    }
+
+private:
+    std::weak_ptr<RunLoopQueue::State> state_;
+    std::weak_ptr<TimerRec> rec_;
+};
+
+}  // namespace
+
+bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
+                               std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!ran.exchange(true)) mainThread.store(std::this_thread::get_id());
+    bool lastWasPosted = false;
+    for (;;) {
+        if (pred && (*pred)()) return true;
+        Task task;
+        std::shared_ptr<TimerRec> timer;
+        {
+            std::unique_lock lock(mutex);
+            if (quitRequested) {
+                quitRequested = false;
+                break;
+            }
+            MonoTime now = Clock::current().monotonic();
+            bool timerDue = !timers.empty() && timers.begin()->first.first <= now;
+            // Alternate between posted tasks and due timers so neither starves the other.
+            if (timerDue && (lastWasPosted || posted.empty())) {
+                auto it = timers.begin();
+                timer = std::move(it->second);
+                timers.erase(it);
+                timer->scheduled = false;
+            } else if (!posted.empty()) {
+                task = std::move(posted.front());
+                posted.pop_front();
+            } else {
+                auto realNow = std::chrono::steady_clock::now();
+                if (deadline && realNow >= *deadline) break;
+                std::chrono::steady_clock::duration wait = kMaxWait;
+                if (!timers.empty()) wait = std::min<std::chrono::steady_clock::duration>(
+                                         wait, timers.begin()->first.first - now);
+                if (deadline) wait = std::min<std::chrono::steady_clock::duration>(wait, *deadline - realNow);
+                cv.wait_for(lock, wait);
+                continue;
+            }
+        }
+        if (task) {
+            lastWasPosted = true;
+            task();
+            task = nullptr;  // captures go away outside the lock
+            continue;
+        }
+        lastWasPosted = false;
+        if (timer->task) timer->task();
+        if (timer->repeats) {
+            std::lock_guard lock(mutex);
+            if (!timer->cancelled) {
+                MonoTime now = Clock::current().monotonic();
+                MonoTime next = timer->key.first + timer->interval;
+                if (next <= now) next = now + timer->interval;  // fell behind: skip the missed ticks
+                schedule(timer, next);
+            }
+        }
+        timer.reset();
+    }
+    return pred ? (*pred)() : true;
+}
+
+RunLoopQueue::RunLoopQueue() : state_(std::make_shared<State>()) {}
+
+RunLoopQueue::~RunLoopQueue() {
+    std::deque<Task> posted;
+    std::map<std::pair<MonoTime, std::uint64_t>, std::shared_ptr<TimerRec>> timers;
+    {
+        std::lock_guard lock(state_->mutex);
+        posted.swap(state_->posted);
+        timers.swap(state_->timers);
+        for (auto& [key, rec] : timers) rec->scheduled = false;
+    }
+}
+
+void RunLoopQueue::post(Task task) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->posted.push_back(std::move(task));
+    }
+    state_->cv.notify_all();
+}
+
+CancelHandle RunLoopQueue::postAfter(Seconds delay, Task task) {
+    auto rec = std::make_shared<TimerRec>();
+    rec->task = std::move(task);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->schedule(rec, Clock::current().monotonic() + toDuration(delay));
+    }
+    state_->cv.notify_all();
+    return std::make_shared<TimerHandle>(state_, rec);
+}
+
+CancelHandle RunLoopQueue::repeating(Seconds interval, Task task) {
+    auto rec = std::make_shared<TimerRec>();
+    rec->task = std::move(task);
+    rec->repeats = true;
+    rec->interval = std::max<MonoTime::duration>(toDuration(interval), kMinInterval);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->schedule(rec, Clock::current().monotonic() + rec->interval);
+    }
+    state_->cv.notify_all();
+    return std::make_shared<TimerHandle>(state_, rec);
+}
+
+bool RunLoopQueue::isMainThread() const { return state_->mainThread.load() == std::this_thread::get_id(); }
+
+void RunLoopQueue::run() { state_->loop(nullptr, std::nullopt); }
+
+bool RunLoopQueue::runUntil(const std::function<bool()>& pred, Seconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + toDuration(timeout);
+    return state_->loop(&pred, deadline);
+}
+
+void RunLoopQueue::quit() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->quitRequested = true;
+    }
+    state_->cv.notify_all();
+}
+
+}  // namespace scrivlet::platform

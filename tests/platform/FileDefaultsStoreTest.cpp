@@ -1,0 +1,366 @@
+// FileDefaultsStore: the file format, kept-aside files, refused suite names, and the
+// cross-process tests (a second process is tests/helpers/defaults_tool, run with posix_spawn).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/PlatformLog.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace scrivlet::platform {
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& s) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << s;
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Collects platform log lines for the life of the object.
+struct LogCapture {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    LogCapture() {
+        setLogSink([this](std::string_view l) {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(l);
+        });
+    }
+    ~LogCapture() { setLogSink(nullptr); }
+    std::string all() {
+        std::lock_guard lock(mutex);
+        std::string s;
+        for (auto& l : lines) s += l + "\n";
+        return s;
+    }
+};
+
+class FileDefaultsStoreTest : public ::testing::Test {
+protected:
+    testing::TempDir tmp;
+    fs::path folder = tmp / "Lumeno";
+    std::shared_ptr<FileDefaultsStore> store = std::make_shared<FileDefaultsStore>(folder.string());
+    const std::string suite = "io.harborkit.scrivlet";
+    fs::path file() const { return folder / (suite + ".json"); }
+};
+
+TEST_F(FileDefaultsStoreTest, WritesOneJsonFilePerSuiteInAPrivateFolder) {
+    EXPECT_FALSE(fs::exists(folder));  // nothing is made by reading
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);
+    EXPECT_TRUE(store->keys(suite).empty());
+    EXPECT_FALSE(fs::exists(folder));
+
+    store->write(suite, "a", 1);
+    store->write(suite, "b", "two");
+    store->write("other.suite", "c", true);
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    json onDisk = json::parse(slurp(file()));
+    EXPECT_EQ(onDisk, (json{{"a", 1}, {"b", "two"}}));
+    EXPECT_EQ(json::parse(slurp(folder / "other.suite.json")), (json{{"c", true}}));
+    // No temporary files are left behind; the lock files stay.
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"io.harborkit.scrivlet.json", "io.harborkit.scrivlet.lock",
+                                                          "other.suite.json", "other.suite.lock"}));
+
+    EXPECT_EQ(store->read(suite, "a"), json(1));
+    EXPECT_EQ(store->keys(suite), (std::vector<std::string>{"a", "b"}));
+    store->remove(suite, "a");
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"b", "two"}}));
+}
+
+TEST_F(FileDefaultsStoreTest, SeesChangesMadeBehindItsBack) {
+    store->write(suite, "a", 1);
+    EXPECT_EQ(store->read(suite, "a"), json(1));  // now cached
+    // Another writer (same size, so only inode/mtime tell): replace the file atomically.
+    ASSERT_TRUE(writeFileAtomically(file().string(), R"({"a": 2})"));
+    EXPECT_EQ(store->read(suite, "a"), json(2));
+    // A second store instance in this process sees the first one's writes too.
+    FileDefaultsStore other(folder.string());
+    store->write(suite, "a", 3);
+    EXPECT_EQ(other.read(suite, "a"), json(3));
+    other.write(suite, "b", 4);
+    EXPECT_EQ(store->read(suite, "b"), json(4));
+    EXPECT_EQ(store->read(suite, "a"), json(3));  // kept: the write read the file first
+    fs::remove(file());
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);
+}
+
+TEST_F(FileDefaultsStoreTest, BinaryDataRoundTripsThroughTheFileAsBase64) {
+    std::string bytes("\0\1\2\xff\xfe hello", 11);
+    Defaults d(store, suite);
+    d.setData("blob", bytes);
+    d.setData("empty", "");
+    d.set("nested", json{{"list", json::array({json::binary({1, 2, 3}), "x"})}});
+    json onDisk = json::parse(slurp(file()));
+    EXPECT_EQ(onDisk["blob"], (json{{"$data", "AAEC//4gaGVsbG8="}}));
+    EXPECT_EQ(onDisk["empty"], (json{{"$data", ""}}));
+    EXPECT_EQ(onDisk["nested"]["list"][0], (json{{"$data", "AQID"}}));
+
+    FileDefaultsStore fresh(folder.string());
+    Defaults again(std::shared_ptr<DefaultsStore>(&fresh, [](DefaultsStore*) {}), suite);
+    EXPECT_EQ(again.data("blob"), bytes);
+    EXPECT_EQ(again.data("empty"), "");
+    auto nested = again.object("nested");
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE((*nested)["list"][0].is_binary());
+    EXPECT_EQ((*nested)["list"][1], "x");
+    // Every length modulo 3 decodes back.
+    for (std::size_t n = 0; n < 8; ++n) {
+        std::string b(n, '\x7f');
+        d.setData("n", b);
+        EXPECT_EQ(FileDefaultsStore(folder.string()).read(suite, "n"),
+                  json::binary(std::vector<std::uint8_t>(b.begin(), b.end())));
+    }
+    // Something that only looks like data stays what it is.
+    d.set("fake", json{{"$data", "not base64!"}});
+    EXPECT_EQ(fresh.read(suite, "fake"), (json{{"$data", "not base64!"}}));
+}
+
+TEST_F(FileDefaultsStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
+    fixture::FixtureEnvironment env;  // fixes the time in the kept-aside name
+    env.clock().setNow(WallTime(std::chrono::seconds(1797084309)));  // 2026-12-12T14:05:09Z
+    LogCapture log;
+    fs::create_directories(folder);
+    spit(file(), "{ this is not json");
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);  // reads give nothing, never throw
+    EXPECT_TRUE(store->keys(suite).empty());
+    store->remove(suite, "a");  // nothing to change: the file stays where it is
+    EXPECT_EQ(slurp(file()), "{ this is not json");
+    EXPECT_EQ(log.all(), "");
+
+    store->write(suite, "a", 1);
+    const fs::path aside = folder / (suite + ".json.unreadable-20261212T140509Z");
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(slurp(aside), "{ this is not json");
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"a", 1}}));
+    EXPECT_NE(log.all().find(aside.string()), std::string::npos) << log.all();
+
+    // A second bad file in the same second gets its own name.
+    spit(file(), "[1, 2, 3]");  // JSON, but not an object
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);
+    store->write(suite, "b", 2);
+    EXPECT_EQ(slurp(folder / (suite + ".json.unreadable-20261212T140509Z-2")), "[1, 2, 3]");
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"b", 2}}));
+}
+
+TEST_F(FileDefaultsStoreTest, OversizedFileIsUnreadable) {
+    fs::create_directories(folder);
+    std::string big = R"({"a": ")" + std::string(FileDefaultsStore::kMaxFileBytes, 'x') + R"("})";
+    spit(file(), big);
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);
+    LogCapture log;
+    store->write(suite, "b", 1);
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"b", 1}}));
+    bool keptAside = false;
+    for (auto& name : filesIn(folder)) keptAside |= name.find(".json.unreadable-") != std::string::npos;
+    EXPECT_TRUE(keptAside);
+    EXPECT_NE(log.all().find("kept it aside"), std::string::npos);
+}
+
+TEST_F(FileDefaultsStoreTest, InvalidUtf8IsReplacedNotThrown) {
+    store->write(suite, "s", std::string("bad \xff\xfe text"));
+    auto v = FileDefaultsStore(folder.string()).read(suite, "s");
+    ASSERT_TRUE(v && v->is_string());
+    EXPECT_EQ(v->get<std::string>().substr(0, 4), "bad ");
+}
+
+TEST_F(FileDefaultsStoreTest, RefusesSuiteNamesThatAreNotPlainFileNames) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", ".hidden", "../escape", "a/b", "/abs", std::string("nul\0x", 5)}) {
+        store->write(bad, "k", 1);
+        store->update(bad, "k", [](auto) { return json(2); });
+        EXPECT_EQ(store->read(bad, "k"), std::nullopt) << bad;
+        EXPECT_TRUE(store->keys(bad).empty());
+        store->removeSuite(bad);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(tmp / "escape.json"));
+}
+
+TEST_F(FileDefaultsStoreTest, RemoveSuiteDeletesTheFile) {
+    store->write(suite, "a", 1);
+    store->write("other", "a", 1);
+    store->removeSuite(suite);
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_EQ(store->read(suite, "a"), std::nullopt);
+    EXPECT_TRUE(fs::exists(folder / "other.json"));
+    store->removeSuite("never.written");  // nothing to do, no error
+}
+
+TEST_F(FileDefaultsStoreTest, UpdateRemovesWhenTheChangeAnswersNone) {
+    store->update(suite, "n", [](std::optional<json> v) {
+        EXPECT_FALSE(v);
+        return json(1);
+    });
+    store->update(suite, "n", [](std::optional<json> v) {
+        EXPECT_EQ(v, json(1));
+        return std::optional<json>();
+    });
+    EXPECT_EQ(store->read(suite, "n"), std::nullopt);
+}
+
+TEST_F(FileDefaultsStoreTest, ConcurrentUpdatesFromThreadsLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            // Half the threads share the store, half have their own (separate caches and locks).
+            FileDefaultsStore own(folder.string());
+            DefaultsStore& s = t % 2 ? static_cast<DefaultsStore&>(own) : *store;
+            for (int i = 0; i < 25; ++i)
+                s.update(suite, "count", [](std::optional<json> v) {
+                    return json((v ? v->get<int>() : 0) + 1);
+                });
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(store->read(suite, "count"), json(100));
+}
+
+TEST_F(FileDefaultsStoreTest, DefaultFolderFollowsXdgConfigHome) {
+    testing::ScopedEnv env("XDG_CONFIG_HOME", "/some/where");
+    EXPECT_EQ(FileDefaultsStore::defaultFolder(), "/some/where/Lumeno");
+    testing::ScopedEnv rel("XDG_CONFIG_HOME", "relative/path");
+    testing::ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(FileDefaultsStore::defaultFolder(), "/home/someone/.config/Lumeno");
+}
+
+// ---- across processes ----
+
+#ifdef DEFAULTS_TOOL
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;  // the child's stdout
+};
+
+class CrossProcess : public FileDefaultsStoreTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(fs::exists(DEFAULTS_TOOL)) << DEFAULTS_TOOL; }
+
+    Spawned spawnTool(const std::vector<std::string>& args) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 16) != "XDG_CONFIG_HOME=") env.emplace_back(*e);
+        env.push_back("XDG_CONFIG_HOME=" + tmp.path().string());
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> all{DEFAULTS_TOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : all) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        Spawned s;
+        int rc = posix_spawn(&s.pid, DEFAULTS_TOOL, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        EXPECT_EQ(rc, 0);
+        s.out = fds[0];
+        return s;
+    }
+
+    // Waits for the tool; answers its exit status and stdout.
+    std::pair<int, std::string> finish(Spawned s) {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(s.out, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+        ::close(s.out);
+        int status = 0;
+        while (::waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+
+    std::pair<int, std::string> tool(const std::vector<std::string>& args) { return finish(spawnTool(args)); }
+};
+
+TEST_F(CrossProcess, TheToolUsesTheSameFolder) {
+    auto [rc, out] = tool({"folder"});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, folder.string() + "\n");
+}
+
+TEST_F(CrossProcess, AWriteInOneProcessIsReadByTheNextInAnother) {
+    // This process writes, the tool reads.
+    store->write(suite, "greeting", "hello");
+    EXPECT_EQ(tool({"get", suite, "greeting"}), std::make_pair(0, std::string("\"hello\"\n")));
+    EXPECT_EQ(tool({"get", suite, "missing"}).first, 3);
+
+    // The tool writes, this process reads (its cache of the file must not hide the change).
+    EXPECT_EQ(store->read(suite, "count"), std::nullopt);
+    EXPECT_EQ(tool({"set", suite, "count", "41"}).first, 0);
+    EXPECT_EQ(store->read(suite, "count"), json(41));
+    EXPECT_EQ(store->read(suite, "greeting"), json("hello"));  // the tool kept this process's key
+    EXPECT_EQ(tool({"set", suite, "count", "42"}).first, 0);   // same size as before
+    EXPECT_EQ(store->read(suite, "count"), json(42));
+
+    // Removal, and binary data, both ways.
+    EXPECT_EQ(tool({"remove", suite, "greeting"}).first, 0);
+    EXPECT_EQ(store->read(suite, "greeting"), std::nullopt);
+    EXPECT_EQ(tool({"set-data", suite, "blob", "bytes!"}).first, 0);
+    EXPECT_EQ(Defaults(store, suite).data("blob"), "bytes!");
+    Defaults(store, suite).setData("blob2", std::string("x\0y", 3));
+    EXPECT_EQ(tool({"get", suite, "blob2"}), std::make_pair(0, std::string("data:x\0y\n", 9)));
+}
+
+TEST_F(CrossProcess, ConcurrentUpdatesFromTwoProcessesLoseNothing) {
+    store->write(suite, "other", "kept");
+    Spawned a = spawnTool({"increment", suite, "counter", "50"});
+    Spawned b = spawnTool({"increment", suite, "counter", "50"});
+    // And this process updates the same key at the same time.
+    for (int i = 0; i < 50; ++i)
+        store->update(suite, "counter", [](std::optional<json> v) { return json((v ? v->get<int>() : 0) + 1); });
+    EXPECT_EQ(finish(a).first, 0);
+    EXPECT_EQ(finish(b).first, 0);
+    EXPECT_EQ(store->read(suite, "counter"), json(150));
+    EXPECT_EQ(tool({"get", suite, "counter"}), std::make_pair(0, std::string("150\n")));
+    EXPECT_EQ(store->read(suite, "other"), json("kept"));
+}
+
+#endif  // DEFAULTS_TOOL
+
+}  // namespace
+}  // namespace scrivlet::platform
