@@ -1,0 +1,228 @@
+#include "core/foundation/FieldLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/foundation/Log.h"
+#include "core/text/Dates.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "scrivlet/Version.h"
+
+namespace scrivlet::FieldLog {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// What the stored value held: the decoded entries, the entries that did not decode (kept as
+// stored), and whether the value was present but not a JSON object.
+struct Stored {
+    std::map<std::string, Entry> entries;
+    std::map<std::string, json> undecodable;
+    std::optional<std::string> unreadableBytes;
+};
+
+std::optional<Entry> decodeEntry(const json& j) {
+    if (!j.is_object()) return std::nullopt;
+    auto str = [&](const char* k) -> const std::string* {
+        auto it = j.find(k);
+        return it != j.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+    };
+    auto count = [&](const char* k) -> std::optional<long long> {
+        auto it = j.find(k);
+        if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+        return it->get<long long>();
+    };
+    const auto* name = str("name");
+    const auto* role = str("lastRole");
+    const auto* hint = str("lastHint");
+    auto worked = count("worked");
+    auto failed = count("failed");
+    if (!name || !role || !hint || !worked || !failed) return std::nullopt;
+    Entry e{*name, *worked, *failed, *role, *hint, std::nullopt};
+    if (auto it = j.find("lastFailure"); it != j.end()) {
+        if (!it->is_number()) return std::nullopt;
+        e.lastFailure = text::fromSecondsSinceReferenceDate(it->get<double>());
+    }
+    return e;
+}
+
+ordered_json encodeEntry(const Entry& e) {
+    ordered_json j;
+    j["name"] = e.name;
+    j["worked"] = e.worked;
+    j["failed"] = e.failed;
+    j["lastRole"] = e.lastRole;
+    j["lastHint"] = e.lastHint;
+    if (e.lastFailure) j["lastFailure"] = text::secondsSinceReferenceDate(*e.lastFailure);
+    return j;
+}
+
+Stored load() {
+    Stored out;
+    auto raw = platform::Defaults::standard().object(kKey);
+    if (!raw) return out;
+    std::string bytes;
+    if (raw->is_binary()) bytes.assign(raw->get_binary().begin(), raw->get_binary().end());
+    else if (raw->is_string()) bytes = raw->get<std::string>();
+    else {
+        out.unreadableBytes = raw->dump(-1, ' ', false, json::error_handler_t::replace);
+        return out;
+    }
+    json j = json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        out.unreadableBytes = bytes;
+        return out;
+    }
+    for (auto& [key, value] : j.items()) {
+        if (auto e = decodeEntry(value)) out.entries.emplace(key, std::move(*e));
+        else out.undecodable.emplace(key, value);
+    }
+    return out;
+}
+
+void store(const Stored& s) {
+    auto defaults = platform::Defaults::standard();
+    if (s.unreadableBytes) {
+        // Keep what could not be read before it is replaced, so nothing is lost silently.
+        std::string aside = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now());
+        for (int n = 2; defaults.has(aside); ++n)
+            aside = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now()) + "-" +
+                    std::to_string(n);
+        defaults.setData(aside, *s.unreadableBytes);
+        Log::line("field log: kept an unreadable record aside as " + aside);
+    }
+    ordered_json j = ordered_json::object();
+    for (const auto& [key, e] : s.entries) j[key] = encodeEntry(e);
+    for (const auto& [key, raw] : s.undecodable) j[key] = ordered_json::parse(raw.dump());
+    defaults.setData(kKey, j.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+// What can still be read from an entry that did not decode: each member of the right type.
+Entry salvage(const std::string& key, const json& j) {
+    Entry e;
+    e.name = key;
+    if (!j.is_object()) return e;
+    auto text = [&](const char* k, std::string& into) {
+        if (auto it = j.find(k); it != j.end() && it->is_string()) into = it->get<std::string>();
+    };
+    auto count = [&](const char* k, long long& into) {
+        if (auto it = j.find(k); it != j.end() && it->is_number_integer()) into = it->get<long long>();
+    };
+    text("name", e.name);
+    text("lastRole", e.lastRole);
+    text("lastHint", e.lastHint);
+    count("worked", e.worked);
+    count("failed", e.failed);
+    if (auto it = j.find("lastFailure"); it != j.end() && it->is_number())
+        e.lastFailure = text::fromSecondsSinceReferenceDate(it->get<double>());
+    return e;
+}
+
+Entry& entryFor(Stored& s, const std::string& app, const std::optional<std::string>& bundleID) {
+    const std::string key = bundleID ? *bundleID : app;
+    auto [it, inserted] = s.entries.try_emplace(key);
+    if (inserted) {
+        // A note for an app whose stored entry did not decode carries on from what of it is readable.
+        if (auto bad = s.undecodable.find(key); bad != s.undecodable.end()) {
+            it->second = salvage(key, bad->second);
+            s.undecodable.erase(bad);
+        } else {
+            it->second.name = key;
+        }
+    }
+    return it->second;
+}
+
+}  // namespace
+
+void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID) {
+    Stored s = load();
+    Entry& e = entryFor(s, app, bundleID);
+    e.name = app;
+    e.worked += 1;
+    store(s);
+}
+
+void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
+                 const std::string& hint) {
+    Stored s = load();
+    Entry& e = entryFor(s, app, bundleID);
+    e.name = app;
+    e.failed += 1;
+    e.lastRole = role;
+    e.lastHint = hint;
+    e.lastFailure = platform::Clock::current().now();
+    store(s);
+    Log::line("  field log: " + app + " [" + (bundleID ? *bundleID : std::string("?")) + "] focused=" + role +
+              " hint=\"" + hint + "\"");
+}
+
+std::map<std::string, Entry> entries() { return load().entries; }
+
+bool hasFailures() {
+    auto all = entries();
+    return std::any_of(all.begin(), all.end(), [](const auto& kv) { return kv.second.failed > 0; });
+}
+
+void reset() { platform::Defaults::standard().remove(kKey); }
+
+Coverage coverage() {
+    Coverage c;
+    for (const auto& [key, e] : entries()) {
+        if (e.worked + e.failed < 1) continue;
+        ++c.apps;
+        if (e.worked >= 1) ++c.working;
+    }
+    if (c.apps > 0) c.percent = static_cast<double>(c.working) / c.apps * 100.0;
+    return c;
+}
+
+std::string report() {
+    auto all = entries();
+    std::vector<std::pair<std::string, Entry>> failing;
+    std::vector<std::string> working;
+    for (const auto& [key, e] : all) {
+        if (e.failed > 0) failing.emplace_back(key, e);
+        else if (e.worked > 0) working.push_back(e.name);
+    }
+    std::stable_sort(failing.begin(), failing.end(),
+                     [](const auto& a, const auto& b) { return a.second.failed > b.second.failed; });
+    std::sort(working.begin(), working.end());
+
+    std::vector<std::string> lines{"Lumeno field report", std::string("Version ") + kVersion, "",
+                                   "Apps where the trigger found nothing:"};
+    for (const auto& [key, e] : failing) {
+        lines.push_back("  " + e.name + "  [" + key + "]");
+        lines.push_back("      failed " + std::to_string(e.failed) + "x, worked " + std::to_string(e.worked) + "x");
+        lines.push_back("      focused role: " + (e.lastRole.empty() ? std::string("(none reported)") : e.lastRole));
+        lines.push_back("      placeholder:  " + (e.lastHint.empty() ? std::string("(none)") : "\"" + e.lastHint + "\""));
+    }
+    if (failing.empty()) lines.push_back("  (none)");
+    lines.push_back("");
+    std::string works;
+    for (const auto& n : working) works += (works.empty() ? "" : ", ") + n;
+    lines.push_back("Apps where it works: " + (working.empty() ? std::string("(none yet)") : works));
+    lines.push_back("");
+    lines.push_back("No draft text, rewrite text or window titles are included.");
+
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out.push_back('\n');
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string coverageText() {
+    Coverage c = coverage();
+    if (c.apps == 0) return "Nothing recorded yet. The trigger has not been used on this Mac.\n";
+    char head[128];
+    std::snprintf(head, sizeof head, "%d of %d apps produced a rewrite (%.0f%%)", c.working, c.apps, c.percent);
+    return std::string(head) + "\n\n" + report() + "\n";
+}
+
+}  // namespace scrivlet::FieldLog

@@ -1,0 +1,191 @@
+#include "core/foundation/Log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "core/foundation/ProcessArgs.h"
+#include "core/text/Dates.h"
+#include "platform/Clock.h"
+#include "platform/PlatformLog.h"
+
+namespace scrivlet {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::optional<std::string> path;
+    std::string who = "app";
+    int fd = -1;
+    std::string lastMessage;
+    long repeats = 0;
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+std::atomic<bool> gEnabled{false};
+std::once_flag gDecided;
+
+void decide() {
+    std::call_once(gDecided, [] {
+        auto& s = state();
+        const char* debug = std::getenv("GW_DEBUG");
+        const char* file = std::getenv("SCRIVLET_LOG");
+        if (file) s.path = file;
+        for (const auto& a : args()) {
+            if (a.rfind("--", 0) == 0) {
+                s.who = "cli";
+                break;
+            }
+        }
+        gEnabled.store(debug != nullptr || file != nullptr, std::memory_order_release);
+    });
+}
+
+int openLogFile(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+// The descriptor to append to, re-opened when the file was removed or replaced (for example by
+// log rotation) so that lines keep landing in the file of that name.
+int sinkLocked(LogState& s) {
+    if (!s.path) return -1;
+    if (s.fd >= 0) {
+        struct stat open{}, named{};
+        if (::fstat(s.fd, &open) == 0) {
+            bool gone = ::stat(s.path->c_str(), &named) != 0;
+            if (gone || named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
+                ::close(s.fd);
+                s.fd = openLogFile(*s.path);
+            }
+        }
+        return s.fd;
+    }
+    s.fd = openLogFile(*s.path);
+    return s.fd;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // a failing log never fails its caller
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void lineLocked(LogState& s, std::string_view message) {
+    if (message == s.lastMessage) {
+        ++s.repeats;
+        return;
+    }
+    if (s.repeats >= 1) {
+        long n = s.repeats;
+        s.repeats = 0;
+        s.lastMessage.clear();
+        std::string summary = "  ⤷ the line above repeated " + std::to_string(n) + " more time";
+        if (n != 1) summary += "s";
+        lineLocked(s, summary);
+    }
+    s.lastMessage.assign(message);
+    std::string out = "[" + text::formatLocalTimeOfDayMillis(platform::Clock::current().now()) + "] [" + s.who + "] ";
+    out.append(message);
+    out.push_back('\n');
+    writeAll(STDERR_FILENO, out);
+    int fd = sinkLocked(s);
+    if (fd >= 0) writeAll(fd, out);
+}
+
+struct TrailState {
+    std::mutex mutex;
+    std::deque<std::string> events;
+};
+
+TrailState& trail() {
+    static TrailState t;
+    return t;
+}
+
+}  // namespace
+
+namespace Log {
+
+bool enabled() {
+    decide();
+    return gEnabled.load(std::memory_order_acquire);
+}
+
+void line(std::string_view message) {
+    if (!enabled()) return;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    lineLocked(s, message);
+}
+
+void resetForTesting(const Config& config) {
+    decide();
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+    s.path = config.path;
+    s.who = config.who;
+    s.lastMessage.clear();
+    s.repeats = 0;
+    gEnabled.store(config.enabled, std::memory_order_release);
+}
+
+void installAsPlatformSink() {
+    platform::setLogSink([](std::string_view m) { line(m); });
+}
+
+}  // namespace Log
+
+namespace Trail {
+
+void note(std::string_view message) {
+    std::string entry = text::formatLocalTimeOfDayMillis(platform::Clock::current().now());
+    entry.push_back(' ');
+    entry.append(message);
+    {
+        auto& t = trail();
+        std::lock_guard lock(t.mutex);
+        t.events.push_back(std::move(entry));
+        while (t.events.size() > kCapacity) t.events.pop_front();
+    }
+    Log::line("trail: " + std::string(message));
+}
+
+std::string text() {
+    auto& t = trail();
+    std::lock_guard lock(t.mutex);
+    if (t.events.empty()) return "(nothing yet)";
+    std::string out;
+    for (const auto& e : t.events) {
+        if (!out.empty()) out.push_back('\n');
+        out += e;
+    }
+    return out;
+}
+
+void clearForTesting() {
+    auto& t = trail();
+    std::lock_guard lock(t.mutex);
+    t.events.clear();
+}
+
+}  // namespace Trail
+}  // namespace scrivlet

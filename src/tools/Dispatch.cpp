@@ -1,0 +1,103 @@
+#include "tools/Dispatch.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/foundation/FieldLog.h"
+
+namespace scrivlet::tools {
+namespace {
+
+constexpr std::string_view kCompiledOut[] = {"--eval", "--eval-turns", "--try", "--bench", "--live-test"};
+
+int coverageMode(const CommandLine::Args&) {
+    std::fputs(FieldLog::coverageText().c_str(), stdout);
+    return 0;
+}
+
+bool matches(const CommandLine::Args& args, const ModeRow& row) {
+    if (!row.run) return false;
+    switch (row.kind) {
+        case FlagKind::value: return CommandLine::valueAfter(args, row.flag).has_value();
+        case FlagKind::plain:
+        case FlagKind::optionalNumber:
+        case FlagKind::delayAtTwo: return CommandLine::has(args, row.flag);
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<ModeRow>& modeTable() {
+    using K = FlagKind;
+    static const std::vector<ModeRow> table = {
+        {"--probe-links", K::value, {}},
+        {"--probe", K::value, {}},
+        {"--dump-prefix", K::plain, {}},
+        {"--dump-prompt-matrix", K::plain, {}},
+        {"--dump-system", K::plain, {}},
+        {"--stage-doc", K::plain, {}},
+        {"--test-correction", K::plain, {}},
+        {"--test-account-data", K::plain, {}},
+        {"--test-memory", K::plain, {}},
+        {"--probe-tui", K::plain, {}},
+        {"--test-stream", K::plain, {}},
+        {"--test-guard", K::plain, {}},
+        {"--resolve", K::plain, {}},
+        {"--hosts", K::plain, {}},
+        {"--titles", K::plain, {}},
+        {"--modes", K::plain, {}},
+        {"--render-panel", K::value, {}},
+        {"--shoot-panel", K::value, {}},
+        {"--shoot-entry", K::value, {}},
+        {"--test-window", K::plain, {}},
+        {"--hit-settings", K::plain, {}},
+        {"--shoot-window", K::value, {}},
+        {"--reset-welcome", K::plain, {}},
+        {"--render-welcome", K::value, {}},
+        {"--render-guide", K::value, {}},
+        {"--test-window-lifecycle", K::plain, {}},
+        {"--test-copy", K::optionalNumber, {}},
+        {"--test-panel-visible", K::optionalNumber, {}},
+        {"--probe-input", K::optionalNumber, {}},
+        {"--render-reveal", K::value, {}},
+        {"--render-quiz", K::value, {}},
+        {"--render-rules", K::value, {}},
+        {"--render-memory", K::value, {}},
+        {"--render-settings", K::value, {}},
+        {"--render-overview", K::value, {}},
+        {"--render-insights", K::value, {}},
+        {"--render-survey", K::value, {}},
+        {"--render-team", K::value, {}},
+        {"--render-window", K::value, {}},
+        {"--render-sidebar", K::value, {}},
+        {"--render-signin", K::value, {}},
+        {"--render-welcome-back", K::value, {}},
+        {"--coverage", K::plain, coverageMode},
+        {"--dry-run", K::delayAtTwo, {}},
+    };
+    return table;
+}
+
+std::optional<int> dispatch(const CommandLine::Args& args, const std::vector<ModeRow>& table,
+                            const std::function<void(std::string_view)>& err) {
+    for (auto flag : kCompiledOut) {
+        if (!CommandLine::has(args, flag)) continue;
+        std::string msg(flag);
+        msg += " is not in this build. It is compiled out along with the API key path, so it did nothing rather "
+               "than failing.\n";
+        msg += "To use it, rebuild in the release configuration with the compilation condition DEVTOOLS defined.\n";
+        err(msg);
+        return 2;
+    }
+    for (const auto& row : table) {
+        if (matches(args, row)) return row.run(args);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> dispatch(const CommandLine::Args& args) {
+    return dispatch(args, modeTable(), [](std::string_view m) { std::fwrite(m.data(), 1, m.size(), stderr); });
+}
+
+}  // namespace scrivlet::tools

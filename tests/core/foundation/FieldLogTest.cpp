@@ -1,0 +1,118 @@
+#include "core/foundation/FieldLog.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Defaults.h"
+#include "scrivlet/Version.h"
+
+namespace scrivlet {
+namespace {
+
+using nlohmann::json;
+using platform::Defaults;
+
+class FieldLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>()); }
+    void TearDown() override { Defaults::installStore(nullptr); }
+    json stored() const { return json::parse(*Defaults::standard().data(FieldLog::kKey)); }
+};
+
+TEST_F(FieldLogTest, NotesCountPerKeyAndKeepTheLatestName) {
+    FieldLog::noteSuccess("Mail", std::string("com.apple.mail"));
+    auto e = FieldLog::entries().at("com.apple.mail");
+    EXPECT_EQ(e, (FieldLog::Entry{"Mail", 1, 0, "", "", std::nullopt}));
+    FieldLog::noteSuccess("Mail", std::nullopt);  // no bundle id: counted under the name, separately
+    EXPECT_EQ(FieldLog::entries().size(), 2u);
+
+    FieldLog::noteFailure("Mail 2", std::string("com.apple.mail"), "AXTextArea", "Message");
+    FieldLog::noteSuccess("Mail 3", std::string("com.apple.mail"));
+    e = FieldLog::entries().at("com.apple.mail");
+    EXPECT_EQ(e.name, "Mail 3");
+    EXPECT_EQ(e.worked, 2);
+    EXPECT_EQ(e.failed, 1);
+    EXPECT_EQ(e.lastRole, "AXTextArea");
+    EXPECT_EQ(e.lastHint, "Message");
+    EXPECT_TRUE(e.lastFailure.has_value());
+    EXPECT_TRUE(FieldLog::hasFailures());
+
+    // Member names and the date as seconds since 2001 are what other readers of the setting expect.
+    auto j = stored().at("com.apple.mail");
+    EXPECT_TRUE(j.at("lastFailure").is_number());
+    EXPECT_GT(j.at("lastFailure").get<double>(), 7e8);
+    EXPECT_FALSE(stored().at("Mail").contains("lastFailure"));
+}
+
+TEST_F(FieldLogTest, CoverageAndReport) {
+    EXPECT_EQ(FieldLog::coverage(), (FieldLog::Coverage{0, 0, 0}));
+    EXPECT_EQ(FieldLog::coverageText(), "Nothing recorded yet. The trigger has not been used on this Mac.\n");
+    EXPECT_NE(FieldLog::report().find("Apps where the trigger found nothing:\n  (none)\n\nApps where it works: (none yet)"),
+              std::string::npos);
+
+    for (auto app : {"zed", "Alpha", "beta"}) FieldLog::noteSuccess(app, std::nullopt);
+    FieldLog::noteFailure("Notes", std::string("com.apple.Notes"), "", "");
+    EXPECT_EQ(FieldLog::coverage(), (FieldLog::Coverage{4, 3, 75}));
+
+    for (int i = 0; i < 5; ++i) FieldLog::noteSuccess("Slack", std::string("com.tinyspeck.slackmacgap"));
+    for (int i = 0; i < 2; ++i) FieldLog::noteFailure("Slack", std::string("com.tinyspeck.slackmacgap"), "AXGroup", "Reply…");
+
+    const std::string expected =
+        "Lumeno field report\n"
+        "Version " + std::string(kVersion) + "\n"
+        "\n"
+        "Apps where the trigger found nothing:\n"
+        "  Slack  [com.tinyspeck.slackmacgap]\n"
+        "      failed 2x, worked 5x\n"
+        "      focused role: AXGroup\n"
+        "      placeholder:  \"Reply…\"\n"
+        "  Notes  [com.apple.Notes]\n"
+        "      failed 1x, worked 0x\n"
+        "      focused role: (none reported)\n"
+        "      placeholder:  (none)\n"
+        "\n"
+        "Apps where it works: Alpha, beta, zed\n"
+        "\n"
+        "No draft text, rewrite text or window titles are included.";
+    EXPECT_EQ(FieldLog::report(), expected);
+    EXPECT_EQ(FieldLog::coverageText(), "4 of 5 apps produced a rewrite (80%)\n\n" + expected + "\n");
+}
+
+TEST_F(FieldLogTest, DamagedEntriesAreKeptAndOthersStillCount) {
+    auto d = Defaults::standard();
+    d.setData(FieldLog::kKey, R"({"ok":{"name":"Ok","worked":2,"failed":0,"lastRole":"","lastHint":""},
+                                 "bad":{"name":"Bad","worked":"many","failed":3,"lastRole":"AXGroup"},
+                                 "old":{"name":"Old","worked":1,"failed":0,"lastRole":"","lastHint":""}})");
+    EXPECT_EQ(FieldLog::entries().size(), 2u);  // "bad" is not readable
+    FieldLog::noteSuccess("Ok", std::string("ok"));
+    auto j = stored();
+    EXPECT_EQ(j.at("ok").at("worked"), 3);
+    EXPECT_EQ(j.at("old").at("worked"), 1);
+    EXPECT_EQ(j.at("bad").at("worked"), "many");  // written back as it was
+
+    // A note for the damaged app itself carries on from what of it is readable.
+    FieldLog::noteFailure("Bad", std::string("bad"), "AXTextArea", "");
+    auto bad = FieldLog::entries().at("bad");
+    EXPECT_EQ(bad.failed, 4);
+    EXPECT_EQ(bad.worked, 0);
+}
+
+TEST_F(FieldLogTest, AValueThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
+    auto d = Defaults::standard();
+    for (std::string junk : {"[1,2,3]", "not json at all"}) {
+        d.setData(FieldLog::kKey, junk);
+        EXPECT_TRUE(FieldLog::entries().empty());
+        FieldLog::noteSuccess("Mail", std::nullopt);
+        bool kept = false;
+        for (const auto& k : d.keys())
+            if (k.rfind("fieldLog.apps.unreadable-", 0) == 0 && d.data(k) == junk) kept = true;
+        EXPECT_TRUE(kept) << junk;
+        EXPECT_EQ(FieldLog::entries().at("Mail").worked, 1);
+        FieldLog::reset();
+        EXPECT_FALSE(d.has(FieldLog::kKey));
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet

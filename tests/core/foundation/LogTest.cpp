@@ -1,0 +1,124 @@
+#include "core/foundation/Log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/text/Regex.h"
+#include "support/TempDir.h"
+
+namespace scrivlet {
+namespace {
+
+std::vector<std::string> linesOf(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The message part of a log line: what follows "[time] [who] ".
+std::string messageOf(const std::string& line) {
+    static const text::Regex prefix(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] \[(app|cli)\] )");
+    auto m = prefix.find(line);
+    return m ? line.substr(m->whole.end) : "<malformed: " + line + ">";
+}
+
+std::vector<std::string> messagesOf(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    for (const auto& l : linesOf(p)) out.push_back(messageOf(l));
+    return out;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    // Every line also goes to standard error; keep the test output readable.
+    void SetUp() override {
+        savedStderr = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    void TearDown() override {
+        Log::resetForTesting({});
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(savedStderr);
+    }
+    int savedStderr = -1;
+    void enable(bool on = true, std::string who = "cli") { Log::resetForTesting({on, file.string(), who}); }
+    testing::TempDir dir;
+    std::filesystem::path file = dir / "debug.log";
+};
+
+TEST_F(LogTest, OffWritesNothing) {
+    enable(false);
+    Log::line("hello");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(LogTest, RepeatsAreCollapsedIntoOneSummary) {
+    enable();
+    for (auto m : {"a", "a", "a", "b", "b", "a", "x", "x", "x", "x", "a"}) Log::line(m);
+    EXPECT_EQ(messagesOf(file), (std::vector<std::string>{
+                                    "a", "  ⤷ the line above repeated 2 more times", "b",
+                                    "  ⤷ the line above repeated 1 more time", "a", "x",
+                                    "  ⤷ the line above repeated 3 more times", "a"}));
+    EXPECT_EQ(linesOf(file)[0].find(" [cli] "), 14u);
+}
+
+TEST_F(LogTest, ReopensARemovedOrReplacedFile) {
+    enable();
+    Log::line("one");
+    std::filesystem::remove(file);
+    Log::line("two");
+    EXPECT_EQ(messagesOf(file), std::vector<std::string>{"two"});
+
+    std::filesystem::rename(file, dir / "rotated.log");
+    { std::ofstream(file) << ""; }
+    Log::line("three");
+    EXPECT_EQ(messagesOf(file), std::vector<std::string>{"three"});
+    EXPECT_EQ(messagesOf(dir / "rotated.log"), std::vector<std::string>{"two"});
+}
+
+TEST_F(LogTest, UnopenablePathIsRetriedAtEachLine) {
+    Log::resetForTesting({true, (dir / "missing" / "debug.log").string(), "app"});
+    Log::line("lost");
+    std::filesystem::create_directories(dir / "missing");
+    Log::line("kept");
+    EXPECT_EQ(messagesOf(dir / "missing" / "debug.log"), std::vector<std::string>{"kept"});
+}
+
+TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
+    enable();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) Log::line("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (auto& th : threads) th.join();
+    auto messages = messagesOf(file);
+    EXPECT_EQ(messages.size(), 1600u);
+    for (const auto& m : messages) EXPECT_EQ(m.rfind("thread ", 0), 0u) << m;
+}
+
+TEST(Trail, KeepsTheLastFortyOldestFirst) {
+    Trail::clearForTesting();
+    EXPECT_EQ(Trail::text(), "(nothing yet)");
+    for (int i = 1; i <= 41; ++i) Trail::note("event " + std::to_string(i));
+    std::istringstream in(Trail::text());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 40u);
+    static const text::Regex stamp(R"(^\d\d:\d\d:\d\d\.\d\d\d event 2$)");
+    EXPECT_TRUE(stamp.fullMatch(lines.front())) << lines.front();
+    EXPECT_NE(lines.back().find("event 41"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace scrivlet

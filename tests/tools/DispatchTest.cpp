@@ -1,0 +1,91 @@
+#include "tools/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scrivlet::tools {
+namespace {
+
+using Args = CommandLine::Args;
+
+// A table shaped like the real one, whose modes answer their row number.
+std::vector<ModeRow> numberedTable() {
+    std::vector<ModeRow> t;
+    int n = 2;
+    for (const auto& row : modeTable()) {
+        const int number = n++;
+        t.push_back({row.flag, row.kind, [number](const Args&) { return number; }});
+    }
+    return t;
+}
+
+TEST(Dispatch, FirstRowInTableOrderWinsWhateverTheArgumentOrder) {
+    struct Case {
+        Args args;
+        std::optional<int> row;
+    } cases[] = {
+        {{"scrivlet"}, std::nullopt},
+        {{"scrivlet", "--installed"}, std::nullopt},
+        {{"scrivlet", "--hosts", "--test-guard"}, 13},
+        {{"scrivlet", "--probe"}, std::nullopt},                // a value flag as the last argument
+        {{"scrivlet", "--probe", "--coverage"}, 3},             // takes the next argument whatever it is
+        {{"scrivlet", "--render-panel", "--dark"}, 18},
+        {{"scrivlet", "--test-panel-visible"}, 29},             // optional number: matches even last
+        {{"scrivlet", "--dry-run", "3"}, 45},
+        {{"scrivlet", "--coverage"}, 44},
+        {{"scrivlet", "x", "--coverage", "--dry-run"}, 44},
+    };
+    auto table = numberedTable();
+    for (const auto& c : cases) {
+        std::string err;
+        auto got = dispatch(c.args, table, [&](std::string_view m) { err += m; });
+        EXPECT_EQ(got, c.row) << c.args.back();
+        EXPECT_TRUE(err.empty());
+    }
+}
+
+TEST(Dispatch, CompiledOutFlagsStopEverythingWithStatusTwo) {
+    auto table = numberedTable();
+    std::string err;
+    auto got = dispatch({"scrivlet", "--test-guard", "--bench", "--eval"}, table, [&](std::string_view m) { err += m; });
+    EXPECT_EQ(got, 2);
+    // "--eval" is checked first, so its message is the one written.
+    EXPECT_EQ(err.rfind("--eval is not in this build. It is compiled out along with the API key path, so it did "
+                        "nothing rather than failing.\n",
+                        0),
+              0u);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+}
+
+TEST(Dispatch, RowsWithoutAModeNeverMatch) {
+    std::vector<ModeRow> table = {{"--test-guard", FlagKind::plain, {}},
+                                  {"--coverage", FlagKind::plain, [](const Args&) { return 7; }}};
+    auto ignore = [](std::string_view) {};
+    EXPECT_EQ(dispatch({"p", "--test-guard"}, table, ignore), std::nullopt);
+    EXPECT_EQ(dispatch({"p", "--test-guard", "--coverage"}, table, ignore), 7);
+}
+
+TEST(Dispatch, TableHasEveryModeInOrder) {
+    const auto& t = modeTable();
+    ASSERT_EQ(t.size(), 44u);  // rows 2 to 45
+    EXPECT_EQ(t.front().flag, "--probe-links");
+    EXPECT_EQ(t[11].flag, "--test-guard");
+    EXPECT_EQ(t[42].flag, "--coverage");
+    EXPECT_EQ(t.back().flag, "--dry-run");
+}
+
+TEST(CommandLineArgs, ValuesAndNumbers) {
+    Args a{"p", "--frames", "abc", "--backdrop", "0.5", "--page", "3", "--tab"};
+    EXPECT_EQ(CommandLine::integerAfter(a, "--frames"), std::nullopt);
+    EXPECT_EQ(CommandLine::numberAfter(a, "--backdrop"), 0.5);
+    EXPECT_EQ(CommandLine::integerAfter(a, "--page"), 3);
+    EXPECT_EQ(CommandLine::valueAfter(a, "--tab"), std::nullopt);
+    EXPECT_FALSE(CommandLine::has({"--dark"}, "--dark"));  // the program path is not an argument
+    for (const char* bad : {"", "1e", "0x10", "nan", "inf", " 1"}) EXPECT_EQ(CommandLine::parseNumber(bad), std::nullopt) << bad;
+    EXPECT_EQ(CommandLine::parseNumber("-2.5"), -2.5);
+}
+
+}  // namespace
+}  // namespace scrivlet::tools
