@@ -3,3 +3,4 @@ scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
   --stdout "Nothing recorded yet. The trigger has not been used on this Mac." -- SCRIVLET --coverage)
 scrivlet_cli_test(cli_compiled_out ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "--eval is not in this build." -- SCRIVLET --test-guard --eval)
+add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_SOURCE_DIR})
