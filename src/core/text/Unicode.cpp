@@ -72,68 +72,130 @@ private:
     bool ok_ = false;
 };
 
-// Calls f(end) with the end byte offset of every grapheme of `piece` (offsets relative to
-// `base`), in order; stops early when f returns false. Returns false when stopped.
-template <class F>
-bool icuGraphemeEnds(std::string_view piece, std::size_t base, F& f) {
-    // Break iterators report int32_t offsets: a piece beyond that goes scalar by scalar.
-    icu::BreakIterator* bi = piece.size() < kMaxIcuLength ? characterBreaker() : nullptr;
-    Utf8Text ut(piece);
-    UErrorCode status = U_ZERO_ERROR;
-    if (bi && ut.ok()) bi->setText(ut.get(), status);
-    if (!bi || !ut.ok() || U_FAILURE(status)) {
-        // No break data: fall back to one grapheme per scalar.
-        std::size_t i = 0;
-        while (i < piece.size()) {
-            decodeNext(piece, i);
-            if (!f(base + i)) return false;
+// ICU's character break iterator over a whole text, set up at first use: most texts never need
+// it. pieceEnds() reports the cluster ends inside one piece cut at certain boundaries; since the
+// iterator sees the whole text, no piece pays for a fresh UText and setText().
+class IcuGraphemes {
+public:
+    explicit IcuGraphemes(std::string_view s) : s_(s) {}
+    ~IcuGraphemes() {
+        if (opened_) utext_close(&ut_);
+    }
+    IcuGraphemes(const IcuGraphemes&) = delete;
+    IcuGraphemes& operator=(const IcuGraphemes&) = delete;
+
+    // Calls f(end) for every cluster end in (a, b], a and b being boundaries; false when f stopped.
+    template <class F>
+    bool pieceEnds(std::size_t a, std::size_t b, F& f) {
+        if (!ready()) {
+            // No break data (or a text beyond int32_t offsets): one cluster per scalar.
+            std::size_t i = a;
+            const std::string_view upto = s_.substr(0, b);
+            while (i < b) {
+                decodeNext(upto, i);
+                if (!f(i)) return false;
+            }
+            return true;
         }
-        return true;
+        std::size_t last = a;
+        for (int32_t p = bi_->following(static_cast<int32_t>(a)); p != icu::BreakIterator::DONE; p = bi_->next()) {
+            const auto end = static_cast<std::size_t>(p);
+            if (end >= b) break;
+            if (end > last) {
+                last = end;
+                if (!f(end)) return false;
+            }
+        }
+        return f(b);
     }
-    std::size_t last = 0;
-    for (int32_t b = bi->next(); b != icu::BreakIterator::DONE; b = bi->next()) {
-        const std::size_t end = std::min(static_cast<std::size_t>(b), piece.size());
-        if (end <= last) continue;
-        last = end;
-        if (!f(base + end)) return false;
+
+private:
+    bool ready() {
+        if (state_ == 0) {
+            state_ = 2;
+            bi_ = s_.size() < kMaxIcuLength ? characterBreaker() : nullptr;
+            if (!bi_) return false;
+            UErrorCode status = U_ZERO_ERROR;
+            static const char empty[1] = {0};
+            utext_openUTF8(&ut_, s_.empty() ? empty : s_.data(), static_cast<int64_t>(s_.size()), &status);
+            opened_ = true;
+            if (U_FAILURE(status)) return false;
+            bi_->setText(&ut_, status);
+            if (U_FAILURE(status)) return false;
+            state_ = 1;
+        }
+        return state_ == 1;
     }
-    if (last < piece.size()) return f(base + piece.size());
-    return true;
+
+    std::string_view s_;
+    icu::BreakIterator* bi_ = nullptr;
+    UText ut_ = UTEXT_INITIALIZER;
+    bool opened_ = false;
+    int state_ = 0;  // 0 not yet set up, 1 ready, 2 unavailable
+};
+
+// How a scalar takes part in grapheme breaking, as far as the shortcut below needs to know.
+enum class BreakClass : unsigned char { other, control, cr, lf, complex };
+
+BreakClass breakClass(char32_t c) {
+    if (c < 0x80) {
+        if (c == '\r') return BreakClass::cr;
+        if (c == '\n') return BreakClass::lf;
+        return (c < 0x20 || c == 0x7F) ? BreakClass::control : BreakClass::other;
+    }
+    switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER: return BreakClass::other;
+    case U_GCB_CONTROL: return BreakClass::control;
+    case U_GCB_CR: return BreakClass::cr;
+    case U_GCB_LF: return BreakClass::lf;
+    default: return BreakClass::complex;  // Extend, ZWJ, Prepend, SpacingMark, RI, Hangul…
+    }
+}
+
+// A boundary that no rule can remove: after or before a control (except inside CR LF), or between
+// two scalars of break class Other. The rules that look further back (emoji ZWJ sequences,
+// regional indicator pairs, Indic conjuncts) only look through Extend, ZWJ, Linker and RI
+// scalars, so they never reach across such a boundary either.
+bool certainBoundary(BreakClass a, BreakClass b) {
+    if (a == BreakClass::cr && b == BreakClass::lf) return false;
+    if (a == BreakClass::control || a == BreakClass::cr || a == BreakClass::lf) return true;
+    if (b == BreakClass::control || b == BreakClass::cr || b == BreakClass::lf) return true;
+    return a == BreakClass::other && b == BreakClass::other;
 }
 
 // Calls f(end) with the end byte offset of every grapheme cluster of s, in order, until f
-// returns false. Between two ASCII characters there is always a boundary except inside
-// "\r\n", and the rules never look across such a boundary; so only the stretches around
-// non-ASCII text go through ICU.
+// returns false. The text is cut at certain boundaries; a piece of one scalar (or CR LF) is one
+// cluster, and only the pieces around combining marks, joiners, flags and the like go through
+// ICU's break iterator.
 template <class F>
 void forEachGraphemeEnd(std::string_view s, F&& f) {
     const std::size_t n = s.size();
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    std::size_t i = 0;
+    std::size_t pieceStart = 0, scalarsInPiece = 0, i = 0;
+    BreakClass previous = BreakClass::other;
+    IcuGraphemes icu(s);
+    const auto flush = [&](std::size_t end) {
+        if (scalarsInPiece == 1 || (scalarsInPiece == 2 && previous == BreakClass::lf)) return f(end);
+        return icu.pieceEnds(pieceStart, end, f);
+    };
     while (i < n) {
-        const unsigned char c = at(i);
-        if (isAscii(c)) {
-            if (c == '\r' && i + 1 < n && at(i + 1) == '\n') {
-                i += 2;
-                if (!f(i)) return;
-                continue;
-            }
-            if (i + 1 == n || isAscii(at(i + 1))) {
-                ++i;
-                if (!f(i)) return;
-                continue;
-            }
+        const std::size_t start = i;
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        BreakClass cls;
+        if (isAscii(b)) {
+            cls = breakClass(b);
+            ++i;
+        } else {
+            cls = breakClass(decodeNext(s, i));
         }
-        // A stretch that ends where two ASCII characters (not CR LF) meet, or at the end.
-        std::size_t j = i + 1;
-        while (j < n) {
-            const unsigned char a = at(j - 1), b = at(j);
-            if (isAscii(a) && isAscii(b) && !(a == '\r' && b == '\n')) break;
-            ++j;
+        if (start > 0 && certainBoundary(previous, cls)) {
+            if (!flush(start)) return;
+            pieceStart = start;
+            scalarsInPiece = 0;
         }
-        if (!icuGraphemeEnds(s.substr(i, j - i), i, f)) return;
-        i = j;
+        ++scalarsInPiece;
+        previous = cls;
     }
+    if (n > 0) flush(n);
 }
 
 std::size_t crlfCount(std::string_view s) {
