@@ -1,0 +1,274 @@
+#include "desktop/kit/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "platform/MainQueue.h"
+
+namespace scrivlet::kit {
+
+// --- Timing curves ---------------------------------------------------------------------------
+
+double CubicTiming::operator()(double x) const {
+    x = std::clamp(x, 0.0, 1.0);
+    if (x1 == y1 && x2 == y2) return x;  // the straight line
+    // B(t) = 3(1−t)²t·p1 + 3(1−t)t²·p2 + t³, solved for t with B_x(t) = x.
+    auto bx = [&](double t) { return ((1 - 3 * x2 + 3 * x1) * t + (3 * x2 - 6 * x1)) * t * t + 3 * x1 * t; };
+    auto by = [&](double t) { return ((1 - 3 * y2 + 3 * y1) * t + (3 * y2 - 6 * y1)) * t * t + 3 * y1 * t; };
+    auto dbx = [&](double t) { return 3 * (1 - 3 * x2 + 3 * x1) * t * t + 2 * (3 * x2 - 6 * x1) * t + 3 * x1; };
+    double t = x;
+    for (int i = 0; i < 8; ++i) {
+        const double err = bx(t) - x;
+        if (std::abs(err) < 1e-9) return by(t);
+        const double d = dbx(t);
+        if (std::abs(d) < 1e-9) break;
+        t -= err / d;
+    }
+    // Newton's method left the interval or stalled: bisect (x(t) rises monotonically on [0, 1]).
+    double lo = 0, hi = 1;
+    t = x;
+    for (int i = 0; i < 60; ++i) {
+        const double v = bx(t);
+        if (std::abs(v - x) < 1e-9) break;
+        (v < x ? lo : hi) = t;
+        t = (lo + hi) / 2;
+    }
+    return by(t);
+}
+
+// --- Springs ---------------------------------------------------------------------------------
+
+namespace {
+constexpr double kSettleTolerance = 0.001;
+
+// Damping ratios this close to 1 are treated as critical: the underdamped formula would divide by
+// a vanishing damped frequency.
+constexpr double kCriticalBand = 1e-6;
+
+struct SpringTerms {
+    double omega;  // undamped angular frequency
+    double zeta;   // damping ratio
+};
+
+SpringTerms termsOf(const Spring& s) {
+    const double m = s.mass > 0 ? s.mass : 1;
+    const double k = s.stiffness > 0 ? s.stiffness : 1;
+    return {std::sqrt(k / m), std::max(0.0, s.damping) / (2 * std::sqrt(k * m))};
+}
+
+// Remaining distance (1 at the start, 0 at rest).
+double remaining(const SpringTerms& st, double t) {
+    const double w = st.omega, z = st.zeta;
+    if (std::abs(z - 1) < kCriticalBand) return (1 + w * t) * std::exp(-w * t);
+    if (z < 1) {
+        const double wd = w * std::sqrt(1 - z * z);
+        return std::exp(-z * w * t) * (std::cos(wd * t) + (z * w / wd) * std::sin(wd * t));
+    }
+    const double root = std::sqrt(z * z - 1);
+    const double r1 = -w * (z - root), r2 = -w * (z + root);
+    return (r2 * std::exp(r1 * t) - r1 * std::exp(r2 * t)) / (r2 - r1);
+}
+
+// The first time the (monotonically falling) bound drops below the tolerance.
+template <class F>
+double firstBelow(F bound) {
+    double hi = 1;
+    while (bound(hi) >= kSettleTolerance && hi < 1e4) hi *= 2;
+    double lo = 0;
+    for (int i = 0; i < 80; ++i) {
+        const double mid = (lo + hi) / 2;
+        (bound(mid) >= kSettleTolerance ? lo : hi) = mid;
+    }
+    return hi;
+}
+}  // namespace
+
+Spring Spring::withResponse(double response, double dampingFraction) {
+    const double w = 2 * std::numbers::pi / response;
+    return Spring{1, w * w, 4 * std::numbers::pi * dampingFraction / response};
+}
+
+double Spring::progress(double t) const { return 1 - remaining(termsOf(*this), std::max(0.0, t)); }
+
+double Spring::settlingDuration() const {
+    const SpringTerms st = termsOf(*this);
+    const double w = st.omega, z = st.zeta;
+    if (z <= 0) return 1e4;  // never settles; cap it
+    if (std::abs(z - 1) < kCriticalBand || z > 1) return firstBelow([&](double t) { return std::abs(remaining(st, t)); });
+    // Underdamped: bound the oscillation by its envelope, so a zero crossing does not count as
+    // settled.
+    const double wd = w * std::sqrt(1 - z * z);
+    const double amplitude = std::sqrt(1 + (z * w / wd) * (z * w / wd));
+    return std::log(amplitude / kSettleTolerance) / (z * w);
+}
+
+// --- Animations ------------------------------------------------------------------------------
+
+Animation Animation::basic(std::string keyPath, double from, double to, double duration, CubicTiming timing) {
+    Animation a;
+    a.keyPath = std::move(keyPath);
+    a.from = from;
+    a.to = to;
+    a.duration = duration;
+    a.timing = timing;
+    return a;
+}
+
+Animation Animation::springy(std::string keyPath, double from, double to, Spring spring) {
+    Animation a;
+    a.keyPath = std::move(keyPath);
+    a.from = from;
+    a.to = to;
+    a.spring = spring;
+    a.duration = spring.settlingDuration();
+    return a;
+}
+
+double Animation::valueAt(double t) const {
+    t = std::max(0.0, t);
+    if (duration <= 0) return to;
+    if (repeatForever) t = std::fmod(t, duration);
+    else if (t >= duration) return to;
+    const double p = spring ? spring->progress(t) : timing(t / duration);
+    return from + (to - from) * p;
+}
+
+// --- Layers and the frame driver -------------------------------------------------------------
+
+namespace {
+struct Driver {
+    std::set<AnimationLayer*> layers;
+    platform::CancelHandle timer;
+    const platform::MainQueue* queue = nullptr;  // the queue the timer runs on
+};
+Driver& driver() {
+    static Driver d;
+    return d;
+}
+
+void startDriving(AnimationLayer* layer) {
+    Driver& d = driver();
+    d.layers.insert(layer);
+    // A test that installs another main queue leaves the old queue's timer behind; start anew on
+    // the current one.
+    platform::MainQueue& queue = platform::MainQueue::current();
+    if (d.timer && d.queue != &queue) {
+        d.timer->cancel();
+        d.timer.reset();
+    }
+    if (!d.timer) {
+        d.queue = &queue;
+        d.timer = queue.repeating(platform::Seconds(FrameDriver::kInterval), [] { FrameDriver::tick(); });
+    }
+}
+
+void stopDriving(AnimationLayer* layer) {
+    Driver& d = driver();
+    d.layers.erase(layer);
+    if (d.layers.empty() && d.timer) {
+        d.timer->cancel();
+        d.timer.reset();
+    }
+}
+}  // namespace
+
+AnimationLayer::AnimationLayer(std::function<void()> onFrame) : onFrame_(std::move(onFrame)) {}
+
+AnimationLayer::~AnimationLayer() {
+    if (registered_) stopDriving(this);
+}
+
+void AnimationLayer::setFrameCallback(std::function<void()> onFrame) { onFrame_ = std::move(onFrame); }
+
+double AnimationLayer::secondsSince(platform::MonoTime begin) {
+    return std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - begin).count();
+}
+
+bool AnimationLayer::finished(const Entry& e) const {
+    if (e.animation.repeatForever) return false;
+    return secondsSince(e.begin) >= e.animation.duration;
+}
+
+void AnimationLayer::add(const std::string& key, Animation animation) {
+    remove(key);
+    const auto begin = platform::Clock::current().monotonic() +
+                       std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(animation.delay));
+    entries_.push_back(Entry{key, std::move(animation), begin});
+    if (!registered_) {
+        registered_ = true;
+        startDriving(this);
+    }
+}
+
+void AnimationLayer::remove(const std::string& key) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.key == key; });
+}
+
+void AnimationLayer::removeAll() { entries_.clear(); }
+
+bool AnimationLayer::has(const std::string& key) const { return animation(key) != nullptr; }
+
+const Animation* AnimationLayer::animation(const std::string& key) const {
+    for (const Entry& e : entries_)
+        if (e.key == key && !(e.animation.removedOnCompletion && finished(e))) return &e.animation;
+    return nullptr;
+}
+
+std::vector<std::string> AnimationLayer::keys() const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries_)
+        if (!(e.animation.removedOnCompletion && finished(e))) out.push_back(e.key);
+    return out;
+}
+
+double AnimationLayer::value(std::string_view keyPath, double model) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const Animation& a = it->animation;
+        if (a.keyPath != keyPath) continue;
+        const double t = secondsSince(it->begin);
+        if (t < 0) {
+            if (a.fillBackwards) return a.from;
+            continue;
+        }
+        if (!a.repeatForever && t >= a.duration) {
+            if (a.removedOnCompletion) continue;
+            return a.to;
+        }
+        return a.valueAt(t);
+    }
+    return model;
+}
+
+bool AnimationLayer::isAnimating() const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return !finished(e); });
+}
+
+void AnimationLayer::prune() {
+    std::erase_if(entries_, [&](const Entry& e) { return e.animation.removedOnCompletion && finished(e); });
+}
+
+void AnimationLayer::frame() {
+    prune();
+    const bool stillRunning = isAnimating();
+    if (!stillRunning && registered_) {
+        registered_ = false;
+        stopDriving(this);
+    }
+    // The callback runs once more after the last animation ended, so the view shows its model.
+    if (onFrame_) onFrame_();
+}
+
+namespace FrameDriver {
+void tick() {
+    // A frame callback may destroy other layers; only step layers that are still registered.
+    const std::set<AnimationLayer*> snapshot = driver().layers;
+    for (AnimationLayer* layer : snapshot)
+        if (driver().layers.count(layer)) layer->frame();
+}
+
+std::size_t activeLayers() { return driver().layers.size(); }
+}  // namespace FrameDriver
+
+}  // namespace scrivlet::kit

@@ -1,0 +1,122 @@
+#pragma once
+// The kit's own small animation engine: keyed animations of numbers with a timing curve or a
+// spring, read at drawing time. Time comes from platform::Clock (the fixture clock in tests), so a
+// test moves the clock and reads or renders the value at that instant without sleeping.
+//
+// A view keeps one AnimationLayer per animated part. It adds animations under fixed keys (adding
+// under a key that is in use replaces that animation instead of stacking a copy) and, while it
+// paints or lays out, asks the layer for the current value of a property ("key path") given the
+// property's own value. While a layer has running animations, the frame driver calls the layer's
+// frame callback sixty times a second on the main queue (the view repaints there).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace scrivlet::kit {
+
+// A cubic Bézier timing curve from (0, 0) to (1, 1) with two control points.
+struct CubicTiming {
+    double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+    // The eased progress for a linear progress x in [0, 1] (clamped).
+    double operator()(double x) const;
+};
+inline constexpr CubicTiming kLinear{0, 0, 1, 1};
+inline constexpr CubicTiming kEaseInEaseOut{0.42, 0, 0.58, 1};
+// The curve shared by the figures and the sliding controls.
+inline constexpr CubicTiming kKitEase{0.2, 0.9, 0.25, 1.0};
+
+// A damped spring from rest at the start value to the end value (initial velocity 0).
+struct Spring {
+    double mass = 1;
+    double stiffness = 100;
+    double damping = 10;
+
+    // The spring of a response time and a damping fraction: stiffness (2π/response)²·mass,
+    // damping 4π·fraction·mass/response.
+    static Spring withResponse(double response, double dampingFraction);
+
+    // Progress from 0 (start) towards 1 (end) after t seconds; may overshoot 1.
+    double progress(double t) const;
+    // The time after which the remaining distance stays below 0.1 % of the travel for good.
+    double settlingDuration() const;
+};
+
+struct Animation {
+    std::string keyPath;  // the property animated ("transform.rotation.z", "opacity", …)
+    double from = 0;
+    double to = 0;
+    double duration = 0;  // seconds; a spring's is its settling duration
+    double delay = 0;     // seconds from the moment it is added to the moment it begins
+    CubicTiming timing = kLinear;
+    std::optional<Spring> spring;
+    bool repeatForever = false;
+    bool fillBackwards = false;        // before it begins it shows `from` instead of the model value
+    bool removedOnCompletion = true;   // otherwise it keeps showing `to` once it has finished
+
+    static Animation basic(std::string keyPath, double from, double to, double duration,
+                           CubicTiming timing = kLinear);
+    static Animation springy(std::string keyPath, double from, double to, Spring spring);
+
+    // The value `t` seconds after the animation began (t ≥ 0).
+    double valueAt(double t) const;
+};
+
+class AnimationLayer {
+public:
+    explicit AnimationLayer(std::function<void()> onFrame = {});
+    ~AnimationLayer();
+    AnimationLayer(const AnimationLayer&) = delete;
+    AnimationLayer& operator=(const AnimationLayer&) = delete;
+
+    void setFrameCallback(std::function<void()> onFrame);
+
+    // Adds (or replaces) the animation under `key`; it begins `delay` seconds from now.
+    void add(const std::string& key, Animation animation);
+    void remove(const std::string& key);
+    void removeAll();
+    // Whether an animation is kept under the key (finished animations that are removed on
+    // completion no longer count).
+    bool has(const std::string& key) const;
+    const Animation* animation(const std::string& key) const;
+    std::vector<std::string> keys() const;
+
+    // The value of `keyPath` now: the latest animation of that key path that is in effect, else
+    // the model value.
+    double value(std::string_view keyPath, double model) const;
+    // True while any kept animation has not finished.
+    bool isAnimating() const;
+
+    // The frame driver's step: forgets finished animations and calls the frame callback.
+    void frame();
+
+private:
+    struct Entry {
+        std::string key;
+        Animation animation;
+        platform::MonoTime begin;
+    };
+    static double secondsSince(platform::MonoTime begin);
+    bool finished(const Entry& e) const;
+    void prune();
+
+    std::function<void()> onFrame_;
+    std::vector<Entry> entries_;
+    bool registered_ = false;
+};
+
+// Drives every layer with running animations: one repeating 1/60 s task on the main queue while
+// any layer animates, none otherwise.
+namespace FrameDriver {
+inline constexpr double kInterval = 1.0 / 60.0;
+// Runs one frame now (the repeating task calls it; tests may too).
+void tick();
+// Number of layers being driven.
+std::size_t activeLayers();
+}  // namespace FrameDriver
+
+}  // namespace scrivlet::kit

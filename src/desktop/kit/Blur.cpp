@@ -1,0 +1,94 @@
+#include "desktop/kit/Blur.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "desktop/kit/Brand.h"
+
+namespace scrivlet::kit::Blur {
+
+namespace {
+
+// Widths of three box blurs whose succession approximates a Gaussian of standard deviation sigma
+// (pixels).
+std::array<int, 3> boxWidths(double sigma) {
+    const int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4 * lower - 4);
+    const int smaller = static_cast<int>(std::lround(m));
+    std::array<int, 3> out{};
+    for (int i = 0; i < n; ++i) out[i] = i < smaller ? lower : upper;
+    return out;
+}
+
+// One box blur of radius r along a line of `count` pixels `stride` apart, edges clamped.
+void boxLine(const QRgb* src, QRgb* dst, int count, int stride, int r) {
+    if (r <= 0) {
+        for (int i = 0; i < count; ++i) dst[i * stride] = src[i * stride];
+        return;
+    }
+    const int window = 2 * r + 1;
+    auto at = [&](int i) { return src[std::clamp(i, 0, count - 1) * stride]; };
+    long sa = 0, sr = 0, sg = 0, sb = 0;
+    for (int i = -r; i <= r; ++i) {
+        const QRgb c = at(i);
+        sa += qAlpha(c), sr += qRed(c), sg += qGreen(c), sb += qBlue(c);
+    }
+    for (int i = 0; i < count; ++i) {
+        dst[i * stride] = qRgba(static_cast<int>((sr + window / 2) / window), static_cast<int>((sg + window / 2) / window),
+                                static_cast<int>((sb + window / 2) / window), static_cast<int>((sa + window / 2) / window));
+        const QRgb out = at(i - r), in = at(i + r + 1);
+        sa += qAlpha(in) - qAlpha(out);
+        sr += qRed(in) - qRed(out);
+        sg += qGreen(in) - qGreen(out);
+        sb += qBlue(in) - qBlue(out);
+    }
+}
+
+}  // namespace
+
+QImage gaussian(const QImage& image, double sigma) {
+    if (image.isNull() || sigma <= 0) return image;
+    // Premultiplied pixels blur without dark fringes around transparent areas.
+    QImage a = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double dpr = image.devicePixelRatio();
+    const int w = a.width(), h = a.height();
+    QImage b(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int box : boxWidths(sigma * dpr)) {
+        const int r = (box - 1) / 2;
+        for (int y = 0; y < h; ++y)
+            boxLine(reinterpret_cast<const QRgb*>(a.constScanLine(y)), reinterpret_cast<QRgb*>(b.scanLine(y)), w, 1, r);
+        const int stride = static_cast<int>(b.bytesPerLine() / sizeof(QRgb));
+        for (int x = 0; x < w; ++x)
+            boxLine(reinterpret_cast<const QRgb*>(b.constBits()) + x, reinterpret_cast<QRgb*>(a.bits()) + x, h, stride, r);
+    }
+    a.setDevicePixelRatio(dpr);
+    return a;
+}
+
+void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
+    if (shape.isEmpty() || color.alpha() == 0) return;
+    const double sigma = radius / 2;
+    const double pad = std::ceil(3 * sigma) + 1;
+    const QRectF box = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
+    QImage img(QSize(static_cast<int>(std::ceil(box.width() * kImageScale)), static_cast<int>(std::ceil(box.height() * kImageScale))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kImageScale);
+    img.fill(Qt::transparent);
+    {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(-box.topLeft());
+        ip.fillPath(shape, color);
+    }
+    p.drawImage(box.topLeft() + offset, gaussian(img, sigma));
+}
+
+}  // namespace scrivlet::kit::Blur

@@ -1,0 +1,135 @@
+#include "desktop/kit/Brand.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+namespace scrivlet::kit::Brand {
+
+namespace {
+QColor alphaColor(int r, int g, int b, double a) {
+    QColor c(r, g, b);
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+}  // namespace
+
+const QColor& ember() {
+    static const QColor c(0xEE, 0x6A, 0x12);
+    return c;
+}
+const QColor& emberLight() {
+    static const QColor c(0xFF, 0x9E, 0x3D);
+    return c;
+}
+const QColor& emberDeep() {
+    static const QColor c(0xB0, 0x4A, 0x06);
+    return c;
+}
+const QColor& emberTextDark() {
+    static const QColor c(0xFF, 0x8A, 0x3D);
+    return c;
+}
+const QColor& onEmber() {
+    static const QColor c(Qt::white);
+    return c;
+}
+const QColor& marigold() { return ember(); }
+const QColor& onMarigold() { return onEmber(); }
+const QColor& alert() {
+    static const QColor c(0xE5, 0x48, 0x4D);
+    return c;
+}
+const QColor& action() { return ember(); }
+const QColor& actionHover() {
+    static const QColor c(0xDD, 0x5E, 0x0C);
+    return c;
+}
+const QColor& actionPressed() {
+    static const QColor c(0xC9, 0x54, 0x0A);
+    return c;
+}
+const QColor& actionEdge() { return emberDeep(); }
+const QColor& onAction() {
+    static const QColor c(Qt::white);
+    return c;
+}
+const QColor& hudVeil() {
+    static const QColor c = alphaColor(255, 255, 255, 0.76);
+    return c;
+}
+
+const DynamicColor& emberText() {
+    static const DynamicColor c{emberDeep(), emberTextDark()};
+    return c;
+}
+const DynamicColor& marigoldText() { return emberText(); }
+const DynamicColor& hudTrack() {
+    static const DynamicColor c{alphaColor(0, 0, 0, 0.055), alphaColor(0, 0, 0, 0.30)};
+    return c;
+}
+const DynamicColor& hudRaised() {
+    static const DynamicColor c{alphaColor(255, 255, 255, 0.97), alphaColor(255, 255, 255, 0.16)};
+    return c;
+}
+const DynamicColor& hudRaisedEdge() {
+    static const DynamicColor c{alphaColor(0, 0, 0, 0.10), alphaColor(255, 255, 255, 0.14)};
+    return c;
+}
+
+// Both marks are drawn in a 16 × 16 design square scaled by height / 16. The design is given with
+// y pointing up; the marks are symmetric about their middle line, so y' = height − y reads the same.
+namespace {
+QPolygonF polyline(double s, double h, std::initializer_list<QPointF> designPoints) {
+    QPolygonF out;
+    for (const QPointF& p : designPoints) out << QPointF(p.x() * s, h - p.y() * s);
+    return out;
+}
+
+QImage templateImage(const Mark& mark) {
+    const QSize px(static_cast<int>(std::ceil(mark.size.width() * kImageScale)),
+                   static_cast<int>(std::ceil(mark.size.height() * kImageScale)));
+    QImage img(px, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kImageScale);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, mark, QPointF(0, 0), Qt::black);
+    return img;
+}
+}  // namespace
+
+Mark chevronShape(double h) {
+    const double s = h / 16;
+    return Mark{QSizeF(5 * s, h), 1.7 * s, {polyline(s, h, {{0.5, 11.5}, {3.75, 8}, {0.5, 4.5}})}};
+}
+
+Mark menuBarMarkShape(double h) {
+    const double s = h / 16;
+    return Mark{QSizeF(h, h), 1.7 * s,
+                {polyline(s, h, {{4, 11.5}, {7.25, 8}, {4, 4.5}}), polyline(s, h, {{9, 11.5}, {12.25, 8}, {9, 4.5}})}};
+}
+
+void draw(QPainter& p, const Mark& mark, QPointF origin, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(origin);
+    p.setPen(QPen(color, mark.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    for (const QPolygonF& line : mark.strokes) p.drawPolyline(line);
+    p.restore();
+}
+
+QImage chevron(double height) { return templateImage(chevronShape(height)); }
+QImage menuBarMark(double height) { return templateImage(menuBarMarkShape(height)); }
+
+QImage tinted(const QImage& image, const QColor& color) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), color);
+    return out;
+}
+
+}  // namespace scrivlet::kit::Brand

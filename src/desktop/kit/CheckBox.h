@@ -1,0 +1,44 @@
+#pragma once
+// A drawn check box with a wrapping caption. It flips on mouse-down (not on release).
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+namespace scrivlet::kit {
+
+class CheckBox final : public QWidget {
+public:
+    // `action`, when set, runs after every flip with the check box; the owner reads isOn() there.
+    CheckBox(const QString& title, bool isOn, bool enabled, std::function<void(CheckBox&)> action = {},
+             QWidget* parent = nullptr);
+
+    bool isOn() const { return on_; }
+    void setOn(bool on);
+    bool isHovered() const { return hovered_; }
+    QLabel& caption() { return *caption_; }
+
+    // The box's fill and border colours now.
+    struct BoxStyle {
+        QColor fill;
+        QColor border;
+    };
+    BoxStyle boxStyle() const;
+    static constexpr QRectF kBox{0, 1.5, 15, 15};
+
+    void restyle();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    bool on_;
+    bool hovered_ = false;
+    QLabel* caption_;
+    std::function<void(CheckBox&)> action_;
+};
+
+}  // namespace scrivlet::kit

@@ -1,0 +1,74 @@
+#include "desktop/kit/Markup.h"
+
+#include "core/text/Unicode.h"
+#include "desktop/kit/Fonts.h"
+
+namespace scrivlet::kit::Markup {
+
+std::optional<Parsed> parse(std::string_view text) {
+    if (text.find("**") == std::string_view::npos && text.find("## ") == std::string_view::npos) return std::nullopt;
+    Parsed out;
+    std::size_t plainUnits = 0;  // UTF-16 length of out.plain, kept as it grows
+    std::size_t lineStart = 0;
+    bool firstLine = true;
+    while (true) {
+        const std::size_t lineEnd = text.find('\n', lineStart);
+        std::string_view line = text.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
+        if (!firstLine) {
+            out.plain += '\n';
+            ++plainUnits;
+        }
+        firstLine = false;
+        const std::size_t start = plainUnits;
+        const bool heading = line.starts_with("## ");
+        if (heading) line.remove_prefix(3);
+
+        std::string output;
+        std::size_t outputUnits = 0;
+        std::optional<std::size_t> open;
+        std::size_t copyFrom = 0;  // bytes of `line` not yet copied to `output`
+        auto flush = [&](std::size_t upTo) {
+            const std::string_view piece = line.substr(copyFrom, upTo - copyFrom);
+            output += piece;
+            outputUnits += text::utf16Length(piece);
+            copyFrom = upTo;
+        };
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (line.compare(i, 2, "**") == 0) {
+                flush(i);
+                const std::size_t p = start + outputUnits;
+                if (!open) open = p;
+                else {
+                    out.bold.push_back(Range16{*open, p - *open});
+                    open.reset();
+                }
+                i += 2;
+                copyFrom = i;
+            } else {
+                ++i;
+            }
+        }
+        flush(line.size());
+        out.plain += output;
+        plainUnits += outputUnits;
+        if (heading) out.heading.push_back(Range16{start, outputUnits});
+
+        if (lineEnd == std::string_view::npos) break;
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+std::optional<AttributedText> attributed(std::string_view text, const QFont& font, const QColor& color) {
+    const auto parsed = parse(text);
+    if (!parsed) return std::nullopt;
+    AttributedText out(QString::fromStdString(parsed->plain), font, color);
+    const QFont boldFont = Fonts::bold(font);
+    const QFont headingFont = Fonts::bold(Fonts::system(Fonts::size(font) + 2));
+    for (const Range16& r : parsed->bold) out.setFont(r, boldFont);
+    for (const Range16& r : parsed->heading) out.setFont(r, headingFont);
+    return out;
+}
+
+}  // namespace scrivlet::kit::Markup

@@ -1,0 +1,410 @@
+#include "desktop/kit/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "desktop/kit/Brand.h"
+
+namespace scrivlet::kit::Symbols {
+
+namespace {
+
+// Every glyph is designed in a box 24 units high (most are 24 wide) with strokes of `w` units
+// (2 at the regular weight).
+constexpr double kDesignHeight = 24;
+
+double strokeFor(Weight weight) {
+    switch (weight) {
+        case Weight::regular: return 2.0;
+        case Weight::medium: return 2.2;
+        case Weight::semibold: return 2.5;
+        case Weight::bold: return 2.8;
+        case Weight::heavy: return 3.2;
+    }
+    return 2.0;
+}
+
+QPainterPath stroked(const QPainterPath& line, double width) {
+    QPainterPathStroker s;
+    s.setWidth(width);
+    s.setCapStyle(Qt::RoundCap);
+    s.setJoinStyle(Qt::RoundJoin);
+    return s.createStroke(line).simplified();
+}
+
+QPainterPath lines(std::initializer_list<std::pair<QPointF, QPointF>> segments, double width) {
+    QPainterPath p;
+    for (const auto& [a, b] : segments) {
+        p.moveTo(a);
+        p.lineTo(b);
+    }
+    return stroked(p, width);
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points, double width) {
+    QPainterPath p;
+    bool first = true;
+    for (const QPointF& pt : points) {
+        if (first) p.moveTo(pt);
+        else p.lineTo(pt);
+        first = false;
+    }
+    return stroked(p, width);
+}
+
+QPainterPath roundedRect(double x, double y, double w, double h, double r) {
+    QPainterPath p;
+    p.addRoundedRect(QRectF(x, y, w, h), r, r);
+    return p;
+}
+
+QPainterPath circle(double cx, double cy, double r) {
+    QPainterPath p;
+    p.addEllipse(QPointF(cx, cy), r, r);
+    return p;
+}
+
+// A four-pointed star with concave sides.
+QPainterPath star(double cx, double cy, double r) {
+    const double k = 0.18 * r;  // how far the sides bow in towards the centre
+    QPainterPath p;
+    p.moveTo(cx, cy - r);
+    p.quadTo(cx + k, cy - k, cx + r, cy);
+    p.quadTo(cx + k, cy + k, cx, cy + r);
+    p.quadTo(cx - k, cy + k, cx - r, cy);
+    p.quadTo(cx - k, cy - k, cx, cy - r);
+    p.closeSubpath();
+    return p;
+}
+
+// A speech bubble with its tail at the bottom left (mirrored when `right`).
+QPainterPath bubble(double x, double y, double w, double h, bool right) {
+    QPainterPath body = roundedRect(x, y, w, h, std::min(w, h) * 0.42);
+    QPainterPath tail;
+    if (!right) {
+        tail.moveTo(x + w * 0.18, y + h - 2);
+        tail.lineTo(x + w * 0.08, y + h + 3.5);
+        tail.lineTo(x + w * 0.42, y + h - 1);
+    } else {
+        tail.moveTo(x + w * 0.82, y + h - 2);
+        tail.lineTo(x + w * 0.92, y + h + 3.5);
+        tail.lineTo(x + w * 0.58, y + h - 1);
+    }
+    tail.closeSubpath();
+    return body.united(tail);
+}
+
+struct Glyph {
+    double width;                                   // design width (height is 24)
+    std::function<QPainterPath(double w)> outline;  // filled outline for a stroke width
+};
+
+const std::map<std::string, Glyph, std::less<>>& glyphs() {
+    static const std::map<std::string, Glyph, std::less<>> table = {
+        {"doc.text.fill",
+         {20,
+          [](double w) {
+              QPainterPath page;
+              page.moveTo(2, 3);
+              page.quadTo(2, 1, 4, 1);
+              page.lineTo(12.5, 1);
+              page.lineTo(18, 6.5);
+              page.lineTo(18, 21);
+              page.quadTo(18, 23, 16, 23);
+              page.lineTo(4, 23);
+              page.quadTo(2, 23, 2, 21);
+              page.closeSubpath();
+              const double t = w * 0.65;
+              return page.subtracted(lines({{{6, 11}, {14, 11}}, {{6, 15}, {14, 15}}, {{6, 19}, {11, 19}}}, t))
+                  .subtracted(polyline({{12, 1}, {12, 7}, {18.5, 7}}, t * 0.8));
+          }}},
+        {"envelope.fill",
+         {26,
+          [](double w) {
+              return roundedRect(1, 4, 24, 17, 3).subtracted(polyline({{2.5, 6}, {13, 14}, {23.5, 6}}, w * 0.7));
+          }}},
+        {"sparkle", {24, [](double) { return star(12, 12, 11); }}},
+        {"sparkle.magnifyingglass",
+         {24,
+          [](double w) {
+              QPainterPath lens = stroked(circle(10, 10, 7.5).toReversed(), w);
+              QPainterPath handle = lines({{{15.5, 15.5}, {22, 22}}}, w * 1.3);
+              return lens.united(handle).united(star(10, 10, 4.5));
+          }}},
+        {"bubble.left.fill", {24, [](double) { return bubble(1, 2, 22, 17, false); }}},
+        {"asterisk",
+         {24,
+          [](double w) {
+              const double r = 10;
+              QPainterPath p;
+              for (int i = 0; i < 3; ++i) {
+                  const double a = (90 + 60.0 * i) * M_PI / 180;
+                  p.moveTo(12 + r * std::cos(a), 12 - r * std::sin(a));
+                  p.lineTo(12 - r * std::cos(a), 12 + r * std::sin(a));
+              }
+              return stroked(p, w * 1.2);
+          }}},
+        {"sailboat.fill",
+         {24,
+          [](double) {
+              QPainterPath p;
+              p.moveTo(11, 1);
+              p.lineTo(11, 16);
+              p.lineTo(3, 16);
+              p.closeSubpath();
+              p.moveTo(13, 3);
+              p.quadTo(20, 9, 20, 16);
+              p.lineTo(13, 16);
+              p.closeSubpath();
+              p.moveTo(1, 18);
+              p.lineTo(23, 18);
+              p.quadTo(20, 23, 16, 23);
+              p.lineTo(8, 23);
+              p.quadTo(4, 23, 1, 18);
+              p.closeSubpath();
+              return p;
+          }}},
+        {"number",
+         {24,
+          [](double w) {
+              return lines({{{9, 2}, {7, 22}}, {{17, 2}, {15, 22}}, {{3, 8}, {21, 8}}, {{3, 16}, {21, 16}}}, w);
+          }}},
+        {"phone.fill",
+         {24,
+          [](double) {
+              // A handset lying on its side: ear cup top left, mouthpiece bottom right.
+              QPainterPath p;
+              p.moveTo(5, 1.5);
+              p.cubicTo(3, 2, 1.5, 4, 2, 7);
+              p.cubicTo(3.5, 15, 9, 20.5, 17, 22);
+              p.cubicTo(20, 22.5, 22, 21, 22.5, 19);
+              p.lineTo(22.5, 16.5);
+              p.lineTo(17, 14.5);
+              p.lineTo(14.5, 16.5);
+              p.cubicTo(11.5, 15, 9, 12.5, 7.5, 9.5);
+              p.lineTo(9.5, 7);
+              p.lineTo(7.5, 1.5);
+              p.closeSubpath();
+              return p;
+          }}},
+        {"message.fill",
+         {24,
+          [](double) {
+              QPainterPath body;
+              body.addEllipse(QRectF(1, 2, 22, 18));
+              QPainterPath tail;
+              tail.moveTo(4.5, 15);
+              tail.quadTo(4, 20.5, 1, 22.5);
+              tail.quadTo(6.5, 22.5, 10, 19);
+              tail.closeSubpath();
+              return body.united(tail);
+          }}},
+        {"person.2.fill",
+         {28,
+          [](double) {
+              QPainterPath p = circle(10, 7, 4.5).united(circle(20, 6, 3.8));
+              QPainterPath shoulders;
+              shoulders.addRoundedRect(QRectF(1.5, 13.5, 17, 9), 4.5, 4.5);
+              QPainterPath back;
+              back.addRoundedRect(QRectF(15, 11.5, 12, 9), 4, 4);
+              return back.subtracted(circle(10, 16, 9.5)).united(p).united(shoulders);
+          }}},
+        {"paperplane.fill",
+         {24,
+          [](double w) {
+              QPainterPath p;
+              p.moveTo(22.5, 1.5);
+              p.lineTo(1.5, 10.5);
+              p.lineTo(9, 13.5);
+              p.lineTo(12, 22.5);
+              p.closeSubpath();
+              return p.subtracted(lines({{{9.5, 13}, {20, 4}}}, w * 0.55));
+          }}},
+        {"ellipsis",
+         {24, [](double w) { return circle(4, 12, 1.2 + w * 0.6).united(circle(12, 12, 1.2 + w * 0.6)).united(circle(20, 12, 1.2 + w * 0.6)); }}},
+        {"cpu",
+         {24,
+          [](double w) {
+              QPainterPath chip = stroked(roundedRect(5, 5, 14, 14, 2.5), w);
+              chip = chip.united(roundedRect(9, 9, 6, 6, 1));
+              QPainterPath pins;
+              for (double c : {9.0, 12.0, 15.0}) {
+                  pins.moveTo(c, 1.5);
+                  pins.lineTo(c, 4);
+                  pins.moveTo(c, 20);
+                  pins.lineTo(c, 22.5);
+                  pins.moveTo(1.5, c);
+                  pins.lineTo(4, c);
+                  pins.moveTo(20, c);
+                  pins.lineTo(22.5, c);
+              }
+              return chip.united(stroked(pins, w * 0.8));
+          }}},
+        {"chart.bar.fill",
+         {24,
+          [](double) {
+              return roundedRect(2, 13, 5.5, 9, 1.5).united(roundedRect(9.25, 7, 5.5, 15, 1.5)).united(roundedRect(16.5, 2, 5.5, 20, 1.5));
+          }}},
+        {"sparkles", {24, [](double) { return star(9.5, 13.5, 8.5).united(star(19, 5, 4)).united(star(19.5, 19.5, 3)); }}},
+        {"wand.and.stars",
+         {24,
+          [](double w) {
+              return lines({{{3, 21}, {15, 9}}}, w * 1.2)
+                  .united(star(18.5, 5.5, 4))
+                  .united(star(8, 5, 2.8))
+                  .united(star(19.5, 16, 2.8));
+          }}},
+        {"bubble.left.and.bubble.right.fill",
+         {28,
+          [](double w) {
+              QPainterPath back = bubble(10, 1, 17, 13, true);
+              QPainterPath front = bubble(1, 8, 17, 13, false);
+              // A gap around the front bubble keeps the two apart.
+              return back.subtracted(stroked(front, w * 1.2).united(front)).united(front);
+          }}},
+        {"list.bullet.rectangle.fill",
+         {26,
+          [](double w) {
+              QPainterPath card = roundedRect(1, 3, 24, 18, 3.5);
+              QPainterPath marks = circle(6.5, 8.5, 1.5).united(circle(6.5, 12, 1.5)).united(circle(6.5, 15.5, 1.5));
+              return card.subtracted(marks).subtracted(
+                  lines({{{10, 8.5}, {20, 8.5}}, {{10, 12}, {20, 12}}, {{10, 15.5}, {17, 15.5}}}, w * 0.7));
+          }}},
+        {"plus", {24, [](double w) { return lines({{{12, 3}, {12, 21}}, {{3, 12}, {21, 12}}}, w * 1.1); }}},
+        {"calendar",
+         {24,
+          [](double w) {
+              QPainterPath frame = stroked(roundedRect(2, 4, 20, 18, 3), w);
+              QPainterPath band = roundedRect(2, 4, 20, 6, 3).united(QPainterPath([] {
+                  QPainterPath r;
+                  r.addRect(QRectF(2, 7, 20, 3));
+                  return r;
+              }()));
+              QPainterPath rings = lines({{{7.5, 1.5}, {7.5, 5}}, {{16.5, 1.5}, {16.5, 5}}}, w);
+              QPainterPath days;
+              for (double y : {13.5, 17.5})
+                  for (double x : {7.0, 12.0, 17.0}) days.addRoundedRect(QRectF(x - 1.3, y - 1.3, 2.6, 2.6), 0.6, 0.6);
+              return frame.united(band).united(rings).united(days);
+          }}},
+        {"square.grid.2x2.fill",
+         {24,
+          [](double) {
+              return roundedRect(2, 2, 9, 9, 2.2)
+                  .united(roundedRect(13, 2, 9, 9, 2.2))
+                  .united(roundedRect(2, 13, 9, 9, 2.2))
+                  .united(roundedRect(13, 13, 9, 9, 2.2));
+          }}},
+        {"arrow.right.circle.fill",
+         {24,
+          [](double w) {
+              return circle(12, 12, 11).subtracted(
+                  polyline({{12.5, 7}, {17.5, 12}, {12.5, 17}}, w).united(lines({{{6.5, 12}, {17, 12}}}, w)));
+          }}},
+        {"slider.horizontal.3",
+         {24,
+          [](double w) {
+              QPainterPath rails = lines({{{2, 5}, {22, 5}}, {{2, 12}, {22, 12}}, {{2, 19}, {22, 19}}}, w * 0.8);
+              QPainterPath knobs = circle(15, 5, 2.8).united(circle(8, 12, 2.8)).united(circle(17, 19, 2.8));
+              return rails.united(knobs);
+          }}},
+        {"paperclip",
+         {24,
+          [](double w) {
+              QPainterPath p;
+              p.moveTo(15.5, 7);
+              p.lineTo(15.5, 17);
+              p.arcTo(QRectF(8.5, 13.5, 7, 7), 0, -180);
+              p.lineTo(8.5, 5.5);
+              p.arcTo(QRectF(8.5, 1, 10, 10), 180, -180);
+              p.lineTo(18.5, 18);
+              p.arcTo(QRectF(5.5, 12, 13, 11), 0, -180);
+              p.lineTo(5.5, 8);
+              return stroked(p, w * 0.85);
+          }}},
+        {"lock.shield.fill",
+         {24,
+          [](double w) {
+              QPainterPath shield;
+              shield.moveTo(12, 1);
+              shield.quadTo(16.5, 3.5, 21, 4);
+              shield.cubicTo(21, 15, 17.5, 20, 12, 23);
+              shield.cubicTo(6.5, 20, 3, 15, 3, 4);
+              shield.quadTo(7.5, 3.5, 12, 1);
+              shield.closeSubpath();
+              QPainterPath lock = roundedRect(8, 11, 8, 6.5, 1.2);
+              QPainterPath shackle;
+              shackle.moveTo(9.8, 11.5);
+              shackle.lineTo(9.8, 9.5);
+              shackle.arcTo(QRectF(9.8, 7.3, 4.4, 4.4), 180, -180);
+              shackle.lineTo(14.2, 11.5);
+              return shield.subtracted(lock.united(stroked(shackle, w * 0.6)));
+          }}},
+        {"checkmark", {24, [](double w) { return polyline({{3.5, 12.5}, {9.5, 19}, {20.5, 5}}, w * 1.2); }}},
+        {"plus.circle.fill",
+         {24, [](double w) { return circle(12, 12, 11).subtracted(lines({{{12, 6.5}, {12, 17.5}}, {{6.5, 12}, {17.5, 12}}}, w)); }}},
+        {"checkmark.circle.fill",
+         {24, [](double w) { return circle(12, 12, 11).subtracted(polyline({{6.5, 12.5}, {10.5, 16.5}, {17.5, 8}}, w)); }}},
+    };
+    return table;
+}
+
+const Glyph* find(std::string_view name) {
+    const auto& table = glyphs();
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool has(std::string_view name) { return find(name) != nullptr; }
+
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& [name, glyph] : glyphs()) out.push_back(name);
+    return out;
+}
+
+QSizeF size(std::string_view name, double pointSize) {
+    const Glyph* g = find(name);
+    if (!g) return {};
+    return QSizeF(pointSize * g->width / kDesignHeight, pointSize);
+}
+
+QPainterPath path(std::string_view name, const QRectF& rect, Weight weight) {
+    const Glyph* g = find(name);
+    if (!g || rect.isEmpty()) return {};
+    QPainterPath design = g->outline(strokeFor(weight));
+    design.setFillRule(Qt::WindingFill);
+    QTransform t;
+    t.translate(rect.x(), rect.y());
+    t.scale(rect.width() / g->width, rect.height() / kDesignHeight);
+    return t.map(design);
+}
+
+void draw(QPainter& p, std::string_view name, const QRectF& rect, const QColor& color, Weight weight) {
+    const QPainterPath outline = path(name, rect, weight);
+    if (outline.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(outline, color);
+    p.restore();
+}
+
+std::optional<QImage> image(std::string_view name, double pointSize, Weight weight, const QColor& color) {
+    if (!has(name)) return std::nullopt;
+    const QSizeF s = size(name, pointSize);
+    QImage img(QSize(static_cast<int>(std::ceil(s.width() * kImageScale)), static_cast<int>(std::ceil(s.height() * kImageScale))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kImageScale);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    draw(p, name, QRectF(QPointF(0, 0), s), color, weight);
+    return img;
+}
+
+}  // namespace scrivlet::kit::Symbols
