@@ -1,0 +1,129 @@
+#include "core/formats/FormatsText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/text/Unicode.h"
+
+namespace scrivlet::formats::detail {
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = s.find(separator, start);
+        if (at == std::string_view::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = s.find(from, start);
+        if (at == std::string_view::npos) break;
+        out.append(s.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
+    }
+    out.append(s.substr(start));
+    return out;
+}
+
+bool contains(std::string_view s, std::string_view needle) {
+    return s.find(needle) != std::string_view::npos;
+}
+
+static char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    std::ranges::transform(out, out.begin(), lowerAscii);
+    return out;
+}
+
+std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view needle,
+                                  std::size_t from) {
+    if (needle.size() > haystack.size()) return std::string_view::npos;
+    const auto it = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(std::min(from, haystack.size())),
+                                haystack.end(), needle.begin(), needle.end(),
+                                [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    if (it == haystack.end() && !needle.empty()) return std::string_view::npos;
+    return static_cast<std::size_t>(it - haystack.begin());
+}
+
+std::string escapeHtml(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeAttribute(std::string_view s) {
+    return replaceAll(escapeHtml(s), "\"", "&quot;");
+}
+
+std::string debugQuoted(std::string_view s) {
+    std::string out = "\"";
+    for (char32_t c : text::scalars(s)) {
+        switch (c) {
+        case U'\\': out += "\\\\"; break;
+        case U'"': out += "\\\""; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
+        case U'\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += text::fromScalar(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool isShortcode(std::string_view s) {
+    if (s.size() < 3 || s.front() != ':' || s.back() != ':') return false;
+    return std::ranges::all_of(s.substr(1, s.size() - 2), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '+' || c == '\'' || c == '-';
+    });
+}
+
+std::size_t leadingSpaces(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == ' ') ++n;
+    return n;
+}
+
+}  // namespace scrivlet::formats::detail

@@ -1,0 +1,40 @@
+#pragma once
+// Small string helpers shared by the rich-text conversions of this folder. Not a public API: the
+// other libraries use the text kit (core/text) directly.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet::formats::detail {
+
+// The text split at every occurrence of the separator, empty pieces kept ("" gives one piece).
+std::vector<std::string_view> split(std::string_view s, char separator);
+std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+
+// Every occurrence of `from` replaced by `to`, left to right, without overlap.
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+bool contains(std::string_view s, std::string_view needle);
+
+// ASCII-only case folding: the names and markers this folder looks for are ASCII, and folding
+// only ASCII letters keeps byte offsets valid in the original text.
+std::string asciiLower(std::string_view s);
+std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view needle,
+                                  std::size_t from = 0);
+
+// Text content for HTML: "&", "<" and ">" as entities, in that order.
+std::string escapeHtml(std::string_view s);
+// An attribute value written between double quotes: escapeHtml plus the double quote.
+std::string escapeAttribute(std::string_view s);
+
+// The text between double quotes with backslashes, quotes and control characters escaped, for
+// log lines that show a piece of a text.
+std::string debugQuoted(std::string_view s);
+
+// Whether s is an emoji shortcode as a whole: ":" + one or more of A-Z a-z 0-9 _ + ' - + ":".
+bool isShortcode(std::string_view s);
+
+// Leading U+0020 spaces of s.
+std::size_t leadingSpaces(std::string_view s);
+
+}  // namespace scrivlet::formats::detail

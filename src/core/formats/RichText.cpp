@@ -1,0 +1,261 @@
+#include "core/formats/RichText.h"
+
+#include <algorithm>
+
+#include "core/formats/FormatsText.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::RichText {
+
+using namespace formats::detail;
+
+namespace {
+
+const text::Regex& numberedLine() {
+    static const text::Regex re("^\\d+\\. ");
+    return re;
+}
+
+std::string_view trimmed(std::string_view s) { return text::trim(s, text::TrimSet::spacesAndTabs); }
+
+bool isWordStart(char32_t c) { return c == U'_' || text::isLetter(c) || text::isNumber(c); }
+
+const text::Regex& anchorPattern(std::string_view anchor) {
+    std::size_t i = 0;
+    const char32_t first = text::nextScalar(anchor, i);
+    std::size_t j = anchor.size();
+    const char32_t last = text::previousScalar(anchor, j);
+    std::string pattern;
+    if (isWordStart(first)) pattern += "\\b";
+    pattern += text::Regex::escape(anchor);
+    if (isWordStart(last)) pattern += "\\b";
+    return text::Regex::cached(pattern, text::Regex::caseInsensitive);
+}
+
+// One line's inline markup for htmlBlocks: escaped, then each closed "**" pair made "<strong>".
+// An opening "**" with no partner stays text.
+std::string blockInline(std::string_view line) {
+    const std::string s = escapeHtml(line);
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto open = s.find("**", pos);
+        if (open == std::string::npos) break;
+        const auto close = s.find("**", open + 2);
+        if (close == std::string::npos) break;
+        out.append(s, pos, open - pos);
+        out += "<strong>";
+        out.append(s, open + 2, close - open - 2);
+        out += "</strong>";
+        pos = close + 2;
+    }
+    out.append(s, pos);
+    return out;
+}
+
+void flushList(std::string& out, std::vector<std::string>& items, const char* tag) {
+    if (items.empty()) return;
+    out += std::string("<") + tag + ">";
+    for (const auto& item : items) out += "<li>" + item + "</li>";
+    out += std::string("</") + tag + ">";
+    items.clear();
+}
+
+void flushParagraph(std::string& out, std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    out += "<p>" + join(lines, "<br>") + "</p>";
+    lines.clear();
+}
+
+}  // namespace
+
+std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view text) {
+    if (anchor.empty()) return std::nullopt;
+    const auto match = anchorPattern(anchor).find(text);
+    if (!match) return std::nullopt;
+    return match->whole;
+}
+
+std::string html(std::string_view text, const std::vector<TextLink>& links) {
+    std::string s = escapeHtml(text);
+    // The anchors already placed. A later link's text is never looked for inside them, so that
+    // it cannot land inside an earlier anchor's tag or address and break it.
+    std::vector<text::Span> placed;
+    for (const auto& link : links) {
+        const std::string anchor = escapeHtml(link.text);
+        if (anchor.empty()) continue;
+        const auto& pattern = anchorPattern(anchor);
+        std::optional<text::Span> found;
+        for (std::size_t from = 0; from <= s.size();) {
+            const auto match = pattern.find(s, from);
+            if (!match) break;
+            const auto inside = std::ranges::find_if(placed, [&](const text::Span& p) {
+                return match->whole.begin < p.end && p.begin < match->whole.end;
+            });
+            if (inside == placed.end()) {
+                found = match->whole;
+                break;
+            }
+            std::size_t next = match->whole.begin;
+            text::nextScalar(s, next);
+            from = next;
+        }
+        if (!found) continue;
+        const std::string opening = "<a href=\"" + escapeAttribute(link.url) + "\">";
+        const std::string element = opening + s.substr(found->begin, found->size()) + "</a>";
+        s.replace(found->begin, found->size(), element);
+        const std::size_t grown = element.size() - found->size();
+        for (auto& p : placed) {
+            if (p.begin >= found->end) {
+                p.begin += grown;
+                p.end += grown;
+            }
+        }
+        placed.push_back({found->begin, found->begin + element.size()});
+    }
+    return "<meta charset=\"utf-8\"><p>" + replaceAll(s, "\n", "<br>") + "</p>";
+}
+
+std::string softBreakHTML(std::string_view text) {
+    const auto lines = split(text, '\n');
+    std::string blocks;
+    std::vector<std::string> paragraph;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const auto item = listItem(lines[i]);
+        if (!item) {
+            paragraph.push_back(escapeHtml(lines[i]));
+            ++i;
+            continue;
+        }
+        std::vector<ListItem> run{*item};
+        std::size_t j = i + 1;
+        for (; j < lines.size(); ++j) {
+            auto next = listItem(lines[j]);
+            if (!next || next->ordered != item->ordered) break;
+            run.push_back(std::move(*next));
+        }
+        if (run.size() == 1) {
+            paragraph.push_back(escapeHtml(lines[i]));
+            ++i;
+            continue;
+        }
+        flushParagraph(blocks, paragraph);
+        if (!item->ordered)
+            blocks += "<ul>";
+        else if (item->number != 1)
+            blocks += "<ol start=\"" + std::to_string(item->number) + "\">";
+        else
+            blocks += "<ol>";
+        for (const auto& entry : run) blocks += "<li>" + escapeHtml(entry.text) + "</li>";
+        blocks += item->ordered ? "</ol>" : "</ul>";
+        i = j;
+    }
+    flushParagraph(blocks, paragraph);
+    return "<meta charset=\"utf-8\">" + blocks;
+}
+
+std::string htmlBlocks(std::string_view text) {
+    std::string blocks;
+    std::vector<std::string> bullets, numbered, paragraph;
+    auto flushAll = [&] {
+        flushList(blocks, bullets, "ul");
+        flushList(blocks, numbered, "ol");
+        flushParagraph(blocks, paragraph);
+    };
+    for (std::string_view line : split(text, '\n')) {
+        if (trimmed(line).empty()) {
+            flushAll();
+        } else if (line.starts_with("### ")) {
+            flushAll();
+            blocks += "<h2>" + blockInline(line.substr(4)) + "</h2>";
+        } else if (line.starts_with("## ") || line.starts_with("# ")) {
+            flushAll();
+            blocks += "<h1>" + blockInline(line.substr(line.starts_with("## ") ? 3 : 2)) + "</h1>";
+        } else if (line.starts_with("- ") || line.starts_with("* ")) {
+            flushList(blocks, numbered, "ol");
+            flushParagraph(blocks, paragraph);
+            bullets.push_back(blockInline(line.substr(2)));
+        } else if (const auto m = numberedLine().find(line)) {
+            flushList(blocks, bullets, "ul");
+            flushParagraph(blocks, paragraph);
+            numbered.push_back(blockInline(line.substr(m->whole.end)));
+        } else {
+            flushList(blocks, bullets, "ul");
+            flushList(blocks, numbered, "ol");
+            paragraph.push_back(blockInline(trimmed(line)));
+        }
+    }
+    flushAll();
+    return blocks;
+}
+
+bool hasMarkup(std::string_view text) {
+    if (contains(text, "## ") || contains(text, "**")) return true;
+    return std::ranges::any_of(split(text, '\n'), [](std::string_view line) {
+        const auto t = trimmed(line);
+        return !t.empty() && (t.starts_with("- ") || numberedLine().search(t));
+    });
+}
+
+std::string promoteLeadingTitle(std::string_view text) {
+    const auto lines = split(text, '\n');
+    if (lines.size() < 3) return std::string(text);
+    const auto title = trimmed(lines[0]);
+    if (title.empty() || title.starts_with("#") || title.starts_with("- ") || title.starts_with("* ") ||
+        text::graphemeCount(title) > 60 || title.ends_with(".") || title.ends_with("?") ||
+        title.ends_with("!") || title.ends_with(":"))
+        return std::string(text);
+    if (!trimmed(lines[1]).empty()) return std::string(text);
+    const bool structured = std::any_of(lines.begin() + 2, lines.end(), [](std::string_view line) {
+        const auto t = trimmed(line);
+        return t.starts_with("- ") || t.starts_with("* ") || t.starts_with("#") || numberedLine().search(t);
+    });
+    if (!structured) return std::string(text);
+    std::string out = "## " + std::string(title);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::optional<ListItem> listItem(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) return std::nullopt;
+
+    // The rest after a marker: at least one space, then some text.
+    auto rest = [&](std::size_t at) -> std::optional<std::string> {
+        if (at >= line.size() || line[at] != ' ') return std::nullopt;
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at == line.size()) return std::nullopt;
+        return std::string(line.substr(at));
+    };
+
+    // A leading run of numerals: an ordered marker only when it is one to three ASCII digits.
+    std::size_t j = i;
+    bool asciiDigits = true;
+    while (j < line.size()) {
+        std::size_t next = j;
+        const char32_t c = text::nextScalar(line, next);
+        if (!text::isNumber(c)) break;
+        asciiDigits = asciiDigits && c >= U'0' && c <= U'9';
+        j = next;
+    }
+    if (j > i) {
+        if (!asciiDigits || j - i > 3 || j >= line.size() || (line[j] != '.' && line[j] != ')'))
+            return std::nullopt;
+        auto text = rest(j + 1);
+        if (!text) return std::nullopt;
+        return ListItem{true, std::stoi(std::string(line.substr(i, j - i))), std::move(*text)};
+    }
+    std::size_t after = i;
+    const char32_t marker = text::nextScalar(line, after);
+    if (marker != U'-' && marker != U'*' && marker != U'\u2022') return std::nullopt;
+    auto text = rest(after);
+    if (!text) return std::nullopt;
+    return ListItem{false, 0, std::move(*text)};
+}
+
+}  // namespace scrivlet::RichText

@@ -1,0 +1,55 @@
+#pragma once
+// HTML for pasting a plain rewrite into a field that takes rich text but has no style of its own:
+// the draft's links put back on their anchor words, single line breaks kept as soft breaks with
+// short lists, or light Markdown (headings, bullets, numbered items, bold) turned into blocks.
+// Also the two helpers other conversions share: where a link's anchor stands in a text, and
+// whether a line is a list line. All pure.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/Models.h"
+#include "core/text/Regex.h"
+
+namespace scrivlet::RichText {
+
+// One list line's parts; `number` is 0 for a bullet.
+struct ListItem {
+    bool ordered = false;
+    int number = 0;
+    std::string text;
+
+    bool operator==(const ListItem&) const = default;
+};
+
+// The escaped text in one paragraph with its lines joined by "<br>", each link placed on the
+// first whole-word occurrence of its text (any letter case, the rewrite's letter case kept).
+// Links whose text does not occur are dropped.
+std::string html(std::string_view text, const std::vector<TextLink>& links);
+
+// One paragraph per run of ordinary lines, joined by "<br>"; two or more consecutive list lines
+// of one kind become a "<ul>" or "<ol>" (with its start number) and lose their typed markers.
+std::string softBreakHTML(std::string_view text);
+
+// Light Markdown as HTML blocks, without a charset prefix: "#"/"##" lines as "<h1>", "###" as
+// "<h2>", "- "/"* " lines as a "<ul>", "1. " lines as an "<ol>", other lines as paragraphs
+// split at blank lines, "**" pairs as "<strong>".
+std::string htmlBlocks(std::string_view text);
+
+// Whether the text holds Markdown structure: "## ", "**", or a line starting "- " or "1. ".
+bool hasMarkup(std::string_view text);
+
+// The text with a short bare first line turned into a "## " heading when a blank line and some
+// structure (a list line or a heading) follow it; otherwise unchanged.
+std::string promoteLeadingTitle(std::string_view text);
+
+// The byte range of the first occurrence of the anchor in the text, in any letter case, standing
+// as a whole word where the anchor begins or ends with a word character.
+std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view text);
+
+// A list line: optional spaces or tabs, then "-", "*" or "•", or one to three digits and "." or
+// ")", then at least one space and some text. None otherwise (so "3.5 hours" is no list line).
+std::optional<ListItem> listItem(std::string_view line);
+
+}  // namespace scrivlet::RichText

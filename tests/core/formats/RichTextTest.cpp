@@ -1,0 +1,148 @@
+#include "core/formats/RichText.h"
+
+#include <gtest/gtest.h>
+
+namespace scrivlet::RichText {
+namespace {
+
+const std::string kMeta = "<meta charset=\"utf-8\">";
+const std::string kDocs = "https://docs.example/guide";
+const std::string kLink = "https://link.example/x";
+
+std::size_t occurrences(const std::string& s, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST(LinkedHtmlTest, PlacesLinksOnWholeWords) {
+    EXPECT_EQ(html("a & b\nc", {}), kMeta + "<p>a &amp; b<br>c</p>");
+
+    const auto inWord = html("I linked the doc yesterday", {{"link", kLink}});
+    EXPECT_EQ(inWord.find(">link</a>ed"), std::string::npos) << inWord;
+    EXPECT_EQ(inWord.find("<a href"), std::string::npos) << inWord;
+
+    EXPECT_NE(html("here is the link man", {{"link", kLink}}).find("<a href=\"" + kLink + "\">link</a>"), std::string::npos);
+    EXPECT_NE(html("Please read the docs page before Friday.", {{"the docs page", kDocs}}).find(">the docs page</a>"),
+              std::string::npos);
+
+    const auto surviving = html("Please read the docs before Friday.", {{"the docs", kDocs}});
+    EXPECT_EQ(surviving, kMeta + "<p>Please read <a href=\"" + kDocs + "\">the docs</a> before Friday.</p>");
+
+    EXPECT_EQ(occurrences(html("the docs, and again the docs", {{"the docs", kDocs}}), "<a href"), 1u);
+    EXPECT_EQ(html("Please read the documentation.", {{"the docs", kDocs}}).find("<a href"), std::string::npos);
+
+    const auto escaped = html("a < b and \"quotes\"", {});
+    EXPECT_NE(escaped.find("&lt;"), std::string::npos);
+    EXPECT_EQ(escaped.find("a < b"), std::string::npos);
+}
+
+TEST(LinkedHtmlTest, KeepsTheRewritesCaseAndEscapesAddresses) {
+    EXPECT_EQ(html("See The Docs", {{"the docs", "https://a.example/?q=\"x\"&y"}}),
+              kMeta + "<p>See <a href=\"https://a.example/?q=&quot;x&quot;&amp;y\">The Docs</a></p>");
+    // An anchor with punctuation at its ends needs no word boundary there.
+    EXPECT_EQ(html("ask @ana now", {{"@ana", kLink}}), kMeta + "<p>ask <a href=\"" + kLink + "\">@ana</a> now</p>");
+    EXPECT_EQ(html("R&D team", {{"R&D", kLink}}), kMeta + "<p><a href=\"" + kLink + "\">R&amp;D</a> team</p>");
+}
+
+TEST(LinkedHtmlTest, ALaterLinkNeverLandsInsideAnEarlierAnchor) {
+    // "https" and "docs" occur inside the first anchor's tag; the second link goes to the text.
+    const auto out = html("docs and https and docs", {{"docs", kDocs}, {"https", kLink}, {"docs", kLink}});
+    EXPECT_EQ(out, kMeta + "<p><a href=\"" + kDocs + "\">docs</a> and <a href=\"" + kLink + "\">https</a> and <a href=\"" +
+                       kLink + "\">docs</a></p>");
+}
+
+TEST(SoftBreakHtmlTest, Table) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"standup\nauth is done\npayments still blocked", "<p>standup<br>auth is done<br>payments still blocked</p>"},
+        {"a < b\nx & y", "<p>a &lt; b<br>x &amp; y</p>"},
+        {"just one", "<p>just one</p>"},
+        {"intro\n- a\nend", "<p>intro<br>- a<br>end</p>"},
+        {"intro\n- a\n* b\nend", "<p>intro</p><ul><li>a</li><li>b</li></ul><p>end</p>"},
+        {"3. c\n4. d\n- e", "<ol start=\"3\"><li>c</li><li>d</li></ol><p>- e</p>"},
+        {"1) a\n2) b", "<ol><li>a</li><li>b</li></ol>"},
+        {"a\n\nb", "<p>a<br><br>b</p>"},
+        {"- <x>\n- y", "<ul><li>&lt;x&gt;</li><li>y</li></ul>"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(softBreakHTML(in), kMeta + out) << in;
+    const auto three = softBreakHTML("standup\nauth is done\npayments still blocked");
+    EXPECT_EQ(occurrences(three, "<br>") + 1, 3u);
+    EXPECT_EQ(occurrences(three, "<p>"), 1u);
+}
+
+TEST(HtmlBlocksTest, Table) {
+    // Each conversion is of the promoted text, as the paste does it.
+    const std::pair<const char*, const char*> cases[] = {
+        {"## Notes", "<h1>Notes</h1>"},
+        {"# Notes", "<h1>Notes</h1>"},
+        {"### Detail", "<h2>Detail</h2>"},
+        {"- one\n- two", "<ul><li>one</li><li>two</li></ul>"},
+        {"* one\n- two", "<ul><li>one</li><li>two</li></ul>"},
+        {"1. one\n2. two", "<ol><li>one</li><li>two</li></ol>"},
+        {"5. five", "<ol><li>five</li></ol>"},
+        {"a **b** c", "<p>a <strong>b</strong> c</p>"},
+        {"one\n\ntwo", "<p>one</p><p>two</p>"},
+        {"one\n  two  ", "<p>one<br>two</p>"},
+        {"use <script> here", "<p>use &lt;script&gt; here</p>"},
+        {"a & b", "<p>a &amp; b</p>"},
+        {"Publishing call notes\n\n- one\n- two", "<h1>Publishing call notes</h1><ul><li>one</li><li>two</li></ul>"},
+        {"We shipped it on friday.\n\n- one", "<p>We shipped it on friday.</p><ul><li>one</li></ul>"},
+        {"A short line\n\nand another", "<p>A short line</p><p>and another</p>"},
+        {"**a** and **b", "<p><strong>a</strong> and **b</p>"},
+        {"- a\n1. b\npara", "<ul><li>a</li></ul><ol><li>b</li></ol><p>para</p>"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(htmlBlocks(promoteLeadingTitle(in)), out) << in;
+    EXPECT_EQ(htmlBlocks(promoteLeadingTitle("2 ** 3")).find("<strong>"), std::string::npos);
+}
+
+TEST(HasMarkupTest, Table) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Just a sentence.", false}, {"- one", true},        {"  12. twelve", true}, {"## Title", true},
+        {"a **b**", true},           {"* star", false},      {"# Title", false},     {"3.5 hours", false},
+        {"-dash", false},            {"", false},
+    };
+    for (const auto& [in, expected] : cases) EXPECT_EQ(hasMarkup(in), expected) << in;
+}
+
+TEST(PromoteLeadingTitleTest, LeavesWhatIsNotABareTitle) {
+    for (const char* unchanged : {"Notes:\n\n- one", "Two lines\n- one", "Title\nbody\n- one", "- Title\n\n- one",
+                                  "Title\n\nplain prose only"}) {
+        EXPECT_EQ(promoteLeadingTitle(unchanged), unchanged);
+    }
+    const std::string longTitle(61, 'x');
+    EXPECT_EQ(promoteLeadingTitle(longTitle + "\n\n- one"), longTitle + "\n\n- one");
+    const std::string sixty(60, 'x');
+    EXPECT_EQ(promoteLeadingTitle("  " + sixty + "  \n\n# h"), "## " + sixty + "\n\n# h");
+}
+
+TEST(ListItemTest, Table) {
+    const std::pair<const char*, std::optional<ListItem>> cases[] = {
+        {"- a", ListItem{false, 0, "a"}},
+        {"\t *   spaced ", ListItem{false, 0, "spaced "}},
+        {"\u2022 bullet", ListItem{false, 0, "bullet"}},
+        {"12) twelve", ListItem{true, 12, "twelve"}},
+        {"999. max", ListItem{true, 999, "max"}},
+        {"1234. four digits", std::nullopt},
+        {"-dash", std::nullopt},
+        {"- ", std::nullopt},
+        {"1.", std::nullopt},
+        {"3.5 hours left", std::nullopt},
+        {"\u0663. arabic digit", std::nullopt},
+        {"", std::nullopt},
+        {"plain", std::nullopt},
+    };
+    for (const auto& [line, item] : cases) EXPECT_EQ(listItem(line), item) << line;
+}
+
+TEST(AnchorRangeTest, FindsWholeWordsInAnyCase) {
+    const std::string text = "Linked: the LINK, not linkage";
+    const auto r = anchorRange("link", text);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(text.substr(r->begin, r->size()), "LINK");
+    EXPECT_FALSE(anchorRange("", text).has_value());
+    EXPECT_FALSE(anchorRange("nope", text).has_value());
+    EXPECT_EQ(anchorRange("a.b", "axb a.b")->begin, 4u);  // metacharacters are literal
+}
+
+}  // namespace
+}  // namespace scrivlet::RichText

@@ -1,0 +1,249 @@
+#include "core/formats/WordEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LogCapture.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::TextWriter {
+namespace {
+
+// The text with the edits applied from the last to the first, as the writer applies them.
+std::string applyEdits(const std::vector<Edit>& edits, std::string_view text) {
+    std::u16string units = text::toUtf16(text);
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        units.replace(it->start, it->end - it->start, text::toUtf16(it->replacement));
+    return text::fromUtf16(units);
+}
+
+// Whether the first occurrence of the needle lies outside every edit. An insertion touches the
+// needle only when it falls strictly inside it.
+bool untouched(std::string_view needle, const std::vector<Edit>& edits, std::string_view text) {
+    const auto units = text::toUtf16(text);
+    const auto n = text::toUtf16(needle);
+    const auto at = units.find(n);
+    if (at == std::u16string::npos) return false;
+    return std::ranges::none_of(edits, [&](const Edit& e) { return at < e.end && e.start < at + n.size(); });
+}
+
+struct Pair {
+    std::string draft, rewrite;
+};
+
+const Pair kPairs[] = {
+    {"can you take a look at the pr", "Can you take a look at the PR?"},
+    {"standup\nauth is done", "Standup\nAuth is done"},
+    {"@bruno can you post this in #launch before friday", "@bruno, could you post this in #launch before Friday?"},
+    {"ok", "OK."},
+    {"hello", "hello"},
+    {"@Rafael Montano what's up man! Upload the video to #yellow-prototype please!",
+     "@Rafael Montano, could you upload the video to #yellow-prototype please?"},
+    {"upload the video please @Rafael Montano", "Could you upload the video, @Rafael Montano?"},
+    {"upload the video please @Rafael Montano", "@Rafael Montano, could you upload the video?"},
+    {"one  two\t\tthree\n\nfour", "one two three four five"},
+    {"a b c", ""},
+    {"x", "  leading and trailing  "},
+    {"emoji \U0001F600 here", "emoji \U0001F601 here"},
+    {"caf\u00E9 cr\u00E8me", "cafe\u0301 cr\u00E8me br\u00FBl\u00E9e"},
+};
+
+TEST(EditsTest, EditsRebuildTheRewrite) {
+    for (const auto& [draft, rewrite] : kPairs) {
+        const auto result = edits(draft, rewrite);
+        EXPECT_EQ(applyEdits(result, draft), rewrite) << draft;
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            EXPECT_LE(result[i].start, result[i].end);
+            if (i > 0) {
+                EXPECT_LE(result[i - 1].end, result[i].start) << draft;
+            }
+            EXPECT_FALSE(result[i].start == result[i].end && result[i].replacement.empty());
+        }
+        if (draft == rewrite) {
+            EXPECT_TRUE(result.empty());
+        }
+    }
+}
+
+TEST(EditsTest, ExactEdits) {
+    EXPECT_EQ(edits("can you take a look at the pr", "Can you take a look at the PR?"),
+              (std::vector<Edit>{{0, 1, "C"}, {27, 29, "PR?"}}));
+    EXPECT_EQ(edits("standup\nauth is done", "Standup\nAuth is done"), (std::vector<Edit>{{0, 1, "S"}, {8, 9, "A"}}));
+    EXPECT_TRUE(edits("", "anything").empty());
+    EXPECT_TRUE(edits("hello", "hello").empty());
+    // Offsets are UTF-16 units: the emoji before the change counts two.
+    EXPECT_EQ(edits("\U0001F44B hi", "\U0001F44B ho"), (std::vector<Edit>{{4, 5, "o"}}));
+    // One emoji for another changes the whole pair, never half of it.
+    EXPECT_EQ(edits("a \U0001F600", "a \U0001F601"), (std::vector<Edit>{{2, 4, "\U0001F601"}}));
+}
+
+TEST(EditsTest, MentionsAndChannelsStayOutsideEveryEdit) {
+    struct Protected {
+        std::string draft, rewrite, needle;
+        bool untouched;
+    };
+    const std::string rafael = "@Rafael Montano what's up man! Upload the video to #yellow-prototype please!";
+    const std::string rafaelRewrite = "@Rafael Montano, could you upload the video to #yellow-prototype please?";
+    const std::string bruno = "@bruno can you post this in #launch before friday";
+    const std::string brunoRewrite = "@bruno, could you post this in #launch before Friday?";
+    const std::string trailing = "upload the video please @Rafael Montano";
+    const Protected cases[] = {
+        {rafael, rafaelRewrite, "@Rafael Montano", true},
+        {rafael, rafaelRewrite, "#yellow-prototype", true},
+        {bruno, brunoRewrite, "@bruno", true},
+        {bruno, brunoRewrite, "#launch", true},
+        {trailing, "Could you upload the video, @Rafael Montano?", "@Rafael Montano", true},
+        // A mention the model moved is covered by an edit, so it is not claimed as protected.
+        {trailing, "@Rafael Montano, could you upload the video?", "@Rafael Montano", false},
+    };
+    for (const auto& c : cases) {
+        const auto result = edits(c.draft, c.rewrite);
+        EXPECT_FALSE(result.empty());
+        EXPECT_EQ(untouched(c.needle, result, c.draft), c.untouched) << c.needle << " in " << c.draft;
+        EXPECT_EQ(applyEdits(result, c.draft), c.rewrite);
+    }
+}
+
+TEST(EditsTest, AboveTheCellCapOneNarrowedEditReplacesTheText) {
+    // A reply above a long quoted thread: thousands of words on both sides.
+    std::string thread;
+    for (int i = 0; i < 2100; ++i) thread += "word" + std::to_string(i % 50) + " ";
+    const std::string draft = "hi team\n" + thread;
+    const std::string rewrite = "Hi team,\n" + thread;
+    ASSERT_GT((tokens(draft).size() + 1) * (tokens(rewrite).size() + 1), kMaxEditCells);
+    const auto result = edits(draft, rewrite);
+    EXPECT_EQ(result, (std::vector<Edit>{{0, 7, "Hi team,"}}));
+    EXPECT_EQ(applyEdits(result, draft), rewrite);
+    EXPECT_TRUE(edits(draft, draft).empty());
+
+    // Just below the cap the word-level result is exact.
+    std::string shorter;
+    for (int i = 0; i < 600; ++i) shorter += "w" + std::to_string(i) + " ";
+    ASSERT_LT((tokens(shorter).size() + 2) * (tokens(shorter).size() + 2), kMaxEditCells);
+    const auto small = edits("a " + shorter + "z", "A " + shorter + "Z");
+    EXPECT_EQ(small.size(), 2u);
+}
+
+TEST(TokensTest, AlternatesRunsWithUtf16Ranges) {
+    EXPECT_TRUE(tokens("").empty());
+    EXPECT_EQ(tokens("a \u00A0b\U0001F44Bc\n"),
+              (std::vector<Token>{{"a", 0, 1}, {" \u00A0", 1, 3}, {"b\U0001F44Bc", 3, 7}, {"\n", 7, 8}}));
+    EXPECT_EQ(tokens("  x"), (std::vector<Token>{{"  ", 0, 2}, {"x", 2, 3}}));
+}
+
+TEST(NarrowedTest, Table) {
+    const std::string text = "can you take a look at the pr";
+    EXPECT_EQ(narrowed({0, 3, "Can"}, text), (Edit{0, 1, "C"}));
+    EXPECT_EQ(narrowed({4, 7, "you"}, text), (Edit{7, 7, ""}));
+    EXPECT_EQ(narrowed({0, 3, "cannot"}, text), (Edit{3, 3, "not"}));
+    EXPECT_EQ(narrowed({0, 2, "aa"}, "aaaa"), (Edit{2, 2, ""}));
+    EXPECT_EQ(narrowed({0, 99, "x"}, text), (Edit{0, 99, "x"}));  // out of range: unchanged
+    // A change inside a surrogate pair keeps the whole pair.
+    EXPECT_EQ(narrowed({0, 2, "\U0001F601"}, "\U0001F600"), (Edit{0, 2, "\U0001F601"}));
+    EXPECT_EQ(narrowed({0, 2, "\U0001F600"}, "\U0001F601"), (Edit{0, 2, "\U0001F600"}));
+}
+
+TEST(EditsAroundTest, WritesAroundAnchors) {
+    const std::string field = "hey @ana see [chip] and @ana again";
+    const std::string rewrite = "Hey @ana, see [chip] and @ana again!";
+    // Unchanged text: no edits, whatever repeats.
+    EXPECT_EQ(editsAround({"@ana", "@ana"}, field, field, {}), std::vector<Edit>{});
+
+    const auto searched = editsAround({"@ana", "[chip]"}, field, rewrite, {});
+    ASSERT_TRUE(searched.has_value());
+    EXPECT_EQ(*searched, (std::vector<Edit>{{0, 4, "Hey "}, {8, 13, ", see "}, {19, 34, " and @ana again!"}}));
+
+    // No anchors: at most one edit, the whole text.
+    EXPECT_EQ(editsAround({}, "a", "b", {}), (std::vector<Edit>{{0, 1, "b"}}));
+    EXPECT_EQ(editsAround({}, "a", "a", {}), std::vector<Edit>{});
+}
+
+TEST(EditsAroundTest, KnownRangesPlaceTheAnchorByItsSurroundings) {
+    // The chip text occurs twice in the field; the second is the chip. The rewrite keeps both
+    // texts, and the one whose surroundings agree with the chip's is the chip.
+    const std::string field = "file.pdf is attached: file.pdf thanks";
+    const std::string rewrite = "The file.pdf is attached: file.pdf Thanks!";
+    const std::vector<Range16> chip = {{22, 8}};
+    const auto result = editsAround({"file.pdf"}, field, rewrite, chip);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (std::vector<Edit>{{0, 22, "The file.pdf is attached: "}, {30, 37, " Thanks!"}}));
+    for (const auto& e : *result) EXPECT_TRUE(e.end <= 22 || e.start >= 30);
+
+    // Ranges that no longer hold their texts fall back to searching the field.
+    const auto stale = editsAround({"file.pdf"}, field, rewrite, {{3, 8}});
+    ASSERT_TRUE(stale.has_value());
+    EXPECT_EQ(stale->front(), (Edit{0, 0, "The "}));
+    // So do ranges out of order, which would otherwise give gaps that end before they start.
+    const auto swapped = editsAround({"x", "x"}, "x y x", "x, y x", {{4, 1}, {0, 1}});
+    ASSERT_TRUE(swapped.has_value());
+    EXPECT_EQ(*swapped, (std::vector<Edit>{{1, 4, ", y "}}));
+}
+
+TEST(EditsAroundTest, AMissingAnchorGivesNoneAndALogLine) {
+    testing::LogCapture log;
+    EXPECT_FALSE(editsAround({"@ana"}, "hi @ana", "Hi \"Ana\"\tthere", {}).has_value());
+    EXPECT_FALSE(editsAround({"@bo"}, "hi @ana", "hi @bo", {}).has_value());
+    EXPECT_FALSE(editsAround({"@ana"}, "hi @ana", "hi there", {{3, 4}}).has_value());
+    EXPECT_FALSE(editsAround({""}, "hi", "hi", {}).has_value());
+    const std::vector<std::string> expected = {
+        "  attachments not found in the rewrite: \"Hi \\\"Ana\\\"\\tthere\"",
+        "  attachments not found in the field's text (7 chars): \"@bo\"",
+        "  attachments not found in the rewrite: \"hi there\"",
+        "  attachments not found in the field's text (2 chars): \"\"",
+    };
+    EXPECT_EQ(log.messages(), expected);
+}
+
+TEST(ComparisonFormsTest, Normalised) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"**Bold** ## Heading # x - item \u2022 dot", "bold heading x item dot"},
+        {"1. one\n2) two\n3.5 hours", "one two 3.5 hours"},
+        {"\u2018single\u2019 \u201Cdouble\u201D", "'single' \"double\""},
+        {"  Line\nbreaks\tand   SPACES\u00A0here  ", "line breaks and spaces here"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalised(in), out) << in;
+}
+
+TEST(ComparisonFormsTest, ALinkNodeBoundaryDefeatsOnlyTheStrictForm) {
+    const std::string rewrite = "Here is the link, man!";
+    const std::string field = "Here is the  link , man!";
+    EXPECT_EQ(normalised(field).find(normalised(rewrite)), std::string::npos);
+    EXPECT_NE(squeezed(field).find(squeezed(rewrite)), std::string::npos);
+    EXPECT_EQ(squeezed("Here is the link man").find(squeezed(rewrite)), std::string::npos);
+}
+
+TEST(ComparisonFormsTest, VerificationNeedle) {
+    EXPECT_EQ(verificationNeedle("Standup\nAuth is done"), "Standup\nAuth is done");
+    const std::string fifty(50, 'x');
+    EXPECT_EQ(verificationNeedle("\n\n  " + fifty + "  \nmore"), std::string(40, 'x'));
+    EXPECT_EQ(verificationNeedle(""), "");
+    EXPECT_EQ(verificationNeedle("  short\n" + std::string(30, 'y')), "short\n" + std::string(18, 'y'));
+}
+
+TEST(ComparisonFormsTest, Appended) {
+    const std::string draft = "meeting notes: went well, lets do 70/30 rev split on our game";
+    const std::string rewrite = "## Meeting notes\n\n- Went well.\n- **70/30** revenue split agreed.";
+    EXPECT_TRUE(appended(draft, rewrite, draft + "\n" + rewrite));
+    EXPECT_TRUE(appended(draft, "\u201CMeeting\u201D notes went well and the 70/30 split is agreed", draft + " " + "\"Meeting\" notes went well and the 70/30 split is agreed"));
+    EXPECT_FALSE(appended(draft, rewrite, rewrite));
+    EXPECT_FALSE(appended(draft, rewrite, draft));
+    EXPECT_FALSE(appended(draft, rewrite, ""));
+    EXPECT_FALSE(appended("short draft here", "Short draft here.", "short draft here Short draft here."));
+}
+
+TEST(SpliceTest, Table) {
+    const std::string full = "draft above; quoted: draft";
+    EXPECT_EQ(splice("NEW", "draft", full, Range16{21, 5}), "draft above; quoted: NEW");
+    EXPECT_EQ(splice("NEW", "draft", full, Range16{0, 3}), "NEW above; quoted: draft");
+    EXPECT_EQ(splice("NEW", "draft", full, Range16{25, 5}), "NEW above; quoted: draft");
+    EXPECT_EQ(splice("NEW", "draft", full, Range16{static_cast<std::size_t>(-1), 2}), "NEW above; quoted: draft");
+    EXPECT_EQ(splice("NEW", "draft", full, std::nullopt), "NEW above; quoted: draft");
+    EXPECT_EQ(splice("NEW", "", full, std::nullopt), std::nullopt);
+    EXPECT_EQ(splice("NEW", "absent", full, std::nullopt), std::nullopt);
+    EXPECT_EQ(splice("x", "b", "\U0001F44Bab", Range16{3, 1}), "\U0001F44Bax");
+}
+
+}  // namespace
+}  // namespace scrivlet::TextWriter
