@@ -254,9 +254,10 @@ TEST(UnicodeFuzz, GraphemeShortcutMatchesIcu) {
     const std::vector<std::string> alphabet = {"a", "Z", " ", "\r", "\n", "\t", "1", "#", "\u0301", "\u200D",
                                                "\uFE0F", "\u20E3", "\U0001F1EB", "\U0001F1F7", "\U0001F468",
                                                "\U0001F3FD", "\u0600", "\u1100", "\u1161", "\u11A8", "\u00E9",
-                                               "\u0903", "\u2764"};
+                                               "\u0903", "\u2764", "\u0915", "\u094D", "\u00A0",
+                                               "\x80", "\xE2\x82", "\xF0\x9F", "\xC0", "\U0001F466"};
     std::mt19937 rng(12345);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         std::string s;
         const int n = static_cast<int>(rng() % 12);
         for (int k = 0; k < n; ++k) s += alphabet[rng() % alphabet.size()];
@@ -497,7 +498,9 @@ TEST(UnicodeClasses, EmojiGraphemes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grapheme);
         EXPECT_EQ(isEmojiGrapheme(c.grapheme), c.emoji);
-        if (!c.grapheme.empty()) EXPECT_EQ(graphemeCount(c.grapheme), 1u);
+        if (!c.grapheme.empty()) {
+            EXPECT_EQ(graphemeCount(c.grapheme), 1u);
+        }
     }
     EXPECT_TRUE(isEmoji(U'1'));
 }
