@@ -33,6 +33,10 @@ public:
                                    std::function<void(const Notification&)> fn);
     // Calls posting-thread observers now, in the order they were added, and queues the
     // main-queue ones. An observer added or removed during a post takes effect from the next post.
+    // (Removal is also immediate in one way: once a token is destroyed its function is never
+    // called again, not even by a post already under way or a main-queue delivery already queued.
+    // Destroying a token waits for a call in progress on another thread to return, so do not
+    // destroy a token while holding a lock that the observer's function takes.)
     void post(const std::string& name, std::any payload = {});
 
     // The process-wide default center.

@@ -127,13 +127,15 @@ const StringSet& browsers() {
 // out on purpose: hosts are compared by the parent-domain rule, and "google.com" would also claim
 // Gmail (mail.google.com) and Google Docs (docs.google.com), which this step runs before.
 const StringSet& searchHosts() {
+    // Google's search lives on its "www" host only: its mail and documents sit on sibling
+    // hosts of google.com, which must reach the web-app rows below.
     static const StringSet s{
+        "www.google.com",    // Google Search
         "bing.com",          // Microsoft Bing
         "duckduckgo.com",    // DuckDuckGo
         "search.yahoo.com",  // Yahoo Search
         "search.brave.com",  // Brave Search
         "ecosia.org",        // Ecosia
-        "startpage.com",     // Startpage
         "kagi.com",          // Kagi
     };
     return s;

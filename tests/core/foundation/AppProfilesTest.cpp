@@ -72,6 +72,7 @@ TEST_F(AppProfilesTest, ResolveTable) {
         {110, "x.com/home"},
         {111, "acme.ai"},
         {112, "midjourney.com/imagine"},
+        {113, "www.google.com/search?q=weather"},
     };
     AppProfiles::setBrowserLocation([](std::int32_t pid) -> std::optional<std::string> {
         if (auto it = pages.find(pid); it != pages.end()) return it->second;
@@ -136,6 +137,7 @@ TEST_F(AppProfilesTest, ResolveTable) {
         {".ai host", "com.google.Chrome", std::nullopt, 111, "[com.google.Chrome] Acme AI prompt conversational textChat " + kAISiteHints},
         {"search host", "com.google.Chrome", "Claude", 103, "[com.google.Chrome] search AI prompt unknown search {search|address and search|type a search|search or enter|search google|type a url} {}"},
         {"search results page", "com.google.Chrome", std::nullopt, 104, "[com.google.Chrome] search AI prompt unknown search {search|address and search|type a search|search or enter|search google|type a url} {}"},
+        {"Google search page", "com.google.Chrome", std::nullopt, 113, "[com.google.Chrome] search AI prompt unknown search {search|address and search|type a search|search or enter|search google|type a url} {}"},
         {"Gmail by host", "com.google.Chrome", std::nullopt, 105, "[com.google.Chrome] Gmail Email unknown - " + kPageHints},
         {"Google Docs by host", "org.mozilla.firefox", std::nullopt, 106, "[org.mozilla.firefox] Google Docs Document unknown - " + kPageHints},
         {"Outlook's second host", "com.microsoft.edgemac", std::nullopt, 107, "[com.microsoft.edgemac] Outlook Email unknown - " + kPageHints},
