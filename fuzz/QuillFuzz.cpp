@@ -1,0 +1,24 @@
+// Quill deltas from the clipboard, read as Markdown with their embeds; the same bytes taken as a
+// rewrite's Markdown are written back as a delta, which must itself read as JSON.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "core/formats/QuillDelta.h"
+
+using namespace scrivlet;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto embeds = Formatting::quillEmbeds(input);
+    const auto markdown = Formatting::markdownFromQuillDelta(input);
+    Formatting::readTexty(input);
+
+    const std::string written = Formatting::quillDelta(markdown ? *markdown : input, embeds);
+    if (!Formatting::quillOps(written)) std::abort();  // what we write is always a readable delta
+    Formatting::markdownFromQuillDelta(written);
+    Formatting::embedOverhead(input, embeds);
+    return 0;
+}
