@@ -105,7 +105,7 @@ void AttributedText::draw(QPainter& p, QPointF topLeft, double wrapWidth, int ma
 }
 
 AttributedLabel::AttributedLabel(AttributedText text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void AttributedLabel::setText(AttributedText text) {
@@ -129,16 +129,10 @@ QSize AttributedLabel::sizeHint() const {
     return QSize(static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height())));
 }
 
-int AttributedLabel::heightForWidth(int w) const {
-    const double wrap = preferredWidth_ > 0 ? std::min<double>(w, preferredWidth_) : w;
-    return static_cast<int>(std::ceil(text_.size(wrap, maxLines_).height()));
-}
-
 void AttributedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const double wrap = preferredWidth_ > 0 ? std::min<double>(width(), preferredWidth_) : 0;
-    text_.draw(p, QPointF(0, 0), wrap, maxLines_);
+    text_.draw(p, QPointF(0, 0), preferredWidth_, maxLines_);
 }
 
 }  // namespace scrivlet::kit

@@ -55,7 +55,7 @@ private:
 };
 
 // A non-editable label showing attributed text: wraps by words at its preferred width and shows
-// at most `maxLines` lines.
+// at most `maxLines` lines. Layouts give it the size of its lines.
 class AttributedLabel final : public QWidget {
 public:
     explicit AttributedLabel(AttributedText text = {}, QWidget* parent = nullptr);
@@ -64,10 +64,9 @@ public:
     void setPreferredMaxLayoutWidth(double width);  // 0: no wrapping
     void setMaximumNumberOfLines(int lines);        // 0: no limit
 
+    // The size the laid-out lines take; the label keeps exactly that size.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    bool hasHeightForWidth() const override { return preferredWidth_ > 0; }
-    int heightForWidth(int w) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -14,14 +14,13 @@
 namespace scrivlet::kit {
 
 CheckBox::CheckBox(const QString& title, bool isOn, bool enabled, std::function<void(CheckBox&)> action, QWidget* parent)
-    : QWidget(parent), on_(isOn), caption_(new QLabel(title)), action_(std::move(action)) {
+    : QWidget(parent), on_(isOn), caption_(new WrappingLabel(title, 380)), action_(std::move(action)) {
     caption_->setFont(Fonts::system(12.5));
-    caption_->setWordWrap(true);
-    caption_->setMaximumWidth(380);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(25, 0, 0, 0);
-    grid->addWidget(caption_, 0, 0);
+    grid->addWidget(caption_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     setMinimumHeight(static_cast<int>(kBox.bottom() + 1));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEnabled(enabled);
     restyle();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A drawn check box with a wrapping caption. It flips on mouse-down (not on release).
-#include <QLabel>
 #include <QWidget>
 #include <functional>
+
+#include "desktop/kit/WrappingLabel.h"
 
 namespace scrivlet::kit {
 
@@ -15,7 +16,7 @@ public:
     bool isOn() const { return on_; }
     void setOn(bool on);
     bool isHovered() const { return hovered_; }
-    QLabel& caption() { return *caption_; }
+    WrappingLabel& caption() { return *caption_; }
 
     // The box's fill and border colours now.
     struct BoxStyle {
@@ -37,7 +38,7 @@ protected:
 private:
     bool on_;
     bool hovered_ = false;
-    QLabel* caption_;
+    WrappingLabel* caption_;
     std::function<void(CheckBox&)> action_;
 };
 

@@ -25,7 +25,8 @@ std::optional<Parsed> parse(std::string_view text) {
 
         std::string output;
         std::size_t outputUnits = 0;
-        std::optional<std::size_t> open;
+        constexpr std::size_t kClosed = static_cast<std::size_t>(-1);
+        std::size_t open = kClosed;  // where the open span starts
         std::size_t copyFrom = 0;  // bytes of `line` not yet copied to `output`
         auto flush = [&](std::size_t upTo) {
             const std::string_view piece = line.substr(copyFrom, upTo - copyFrom);
@@ -38,10 +39,11 @@ std::optional<Parsed> parse(std::string_view text) {
             if (line.compare(i, 2, "**") == 0) {
                 flush(i);
                 const std::size_t p = start + outputUnits;
-                if (!open) open = p;
-                else {
-                    out.bold.push_back(Range16{*open, p - *open});
-                    open.reset();
+                if (open == kClosed) {
+                    open = p;
+                } else {
+                    out.bold.push_back(Range16{open, p - open});
+                    open = kClosed;
                 }
                 i += 2;
                 copyFrom = i;

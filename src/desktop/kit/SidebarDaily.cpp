@@ -51,12 +51,9 @@ int SidebarDaily::todayCount() {
 SidebarDaily::SidebarDaily(QWidget* parent)
     : QWidget(parent),
       character_(new MascotView(40, std::nullopt, Mascot::Pose::neutral(true))),
-      line_(new QLabel),
+      line_(new WrappingLabel(QString(), 110, 2)),
       loop_{"", Mascot::Pose::neutral(true), Mascot::Motion::breathe} {
     line_->setFont(Fonts::system(11.5));
-    line_->setWordWrap(true);
-    line_->setMaximumWidth(110);
-    line_->setMaximumHeight(static_cast<int>(std::ceil(2 * Fonts::lineHeight(line_->font()))));
     Theme::bindTextColor(line_, SystemColor::secondaryLabel());
     character_->setCursor(Qt::PointingHandCursor);
 
@@ -93,7 +90,7 @@ void SidebarDaily::watchDay() {
 
 void SidebarDaily::refresh() {
     loop_ = Mascot::dailyNote(todayCount());
-    line_->setText(QString::fromStdString(loop_.line));
+    line_->setFullText(QString::fromStdString(loop_.line));
     character_->play(loop_.motion, loop_.pose);
 }
 

@@ -9,6 +9,7 @@
 
 #include "desktop/kit/Mascot.h"
 #include "desktop/kit/MascotView.h"
+#include "desktop/kit/WrappingLabel.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
 
@@ -32,7 +33,7 @@ public:
     void refresh();
 
     MascotView& character() { return *character_; }
-    QLabel& line() { return *line_; }
+    WrappingLabel& line() { return *line_; }
     const Mascot::DailyNote& loop() const { return loop_; }
 
 protected:
@@ -51,7 +52,7 @@ private:
     void stopIdle();
 
     MascotView* character_;
-    QLabel* line_;
+    WrappingLabel* line_;
     platform::CancelHandle idle_;
     platform::CancelHandle dayWatch_;
     Mascot::DailyNote loop_;

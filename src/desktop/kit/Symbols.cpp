@@ -378,8 +378,9 @@ QSizeF size(std::string_view name, double pointSize) {
 QPainterPath path(std::string_view name, const QRectF& rect, Weight weight) {
     const Glyph* g = find(name);
     if (!g || rect.isEmpty()) return {};
-    QPainterPath design = g->outline(strokeFor(weight));
-    design.setFillRule(Qt::WindingFill);
+    // Boolean path operations answer odd-even outlines whose holes are the cut-out lines and
+    // marks; keep their fill rule.
+    const QPainterPath design = g->outline(strokeFor(weight));
     QTransform t;
     t.translate(rect.x(), rect.y());
     t.scale(rect.width() / g->width, rect.height() / kDesignHeight);

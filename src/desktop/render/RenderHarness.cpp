@@ -1,0 +1,102 @@
+#include "desktop/render/RenderHarness.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QLayout>
+#include <QPainter>
+#include <QSaveFile>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/foundation/Log.h"
+
+namespace scrivlet::render {
+
+void prepareEnvironment() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        unsetenv(name);
+}
+
+int renderWindowContent(QWidget& view, const std::string& path) {
+    const QColor background = kit::SystemColor::windowBackground().resolve(kit::Theme::effective(&view)).toRgb();
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, background);
+    view.setPalette(palette);
+
+    const QSize size = view.size();
+    QImage bitmap;
+    if (!size.isEmpty())
+        bitmap = QImage(QSize(qRound(size.width() * kPixelRatio), qRound(size.height() * kPixelRatio)),
+                        QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull()) {
+        std::fputs("could not make a bitmap rep\n", stderr);
+        return 1;
+    }
+    bitmap.setDevicePixelRatio(kPixelRatio);
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter painter(&bitmap);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(bitmap) || png.isEmpty()) return 1;
+    }
+
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+        const std::string message = "write failed: " + file.errorString().toStdString() + "\n";
+        std::fputs(message.c_str(), stderr);
+        return 1;
+    }
+    return 0;
+}
+
+kit::Appearance appearance(const CommandLine::Args& args) {
+    return CommandLine::dark(args) ? kit::Appearance::dark : kit::Appearance::light;
+}
+
+void useAppearance(kit::Appearance appearance) { kit::Theme::setApplication(appearance); }
+
+std::string option(const CommandLine::Args& args, std::string_view name, std::string_view fallback) {
+    return CommandLine::valueAfter(args, name).value_or(std::string(fallback));
+}
+
+long long page(const CommandLine::Args& args) {
+    const auto text = CommandLine::valueAfter(args, "--page");
+    if (!text || text->empty()) return 0;
+    // One sign at most: "+-1" is not a number.
+    if (text->size() > 1 && (*text)[0] == '+' && ((*text)[1] == '-' || (*text)[1] == '+')) return 0;
+    return CommandLine::parseInteger(*text).value_or(0);
+}
+
+void layOut(QWidget& view) {
+    view.ensurePolished();
+    if (QLayout* layout = view.layout()) layout->activate();
+    for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) layOut(*child);
+}
+
+int renderView(QWidget& view, kit::Appearance appearance, std::optional<QSize> size, std::string_view what,
+               const std::string& path) {
+    layOut(view);
+    QSize fitting = view.sizeHint();
+    if (!fitting.isValid()) fitting = view.size();
+    view.resize(size ? *size : fitting.expandedTo(view.minimumSize()).boundedTo(view.maximumSize()));
+    kit::Theme::set(&view, appearance);
+    layOut(view);
+    const int status = renderWindowContent(view, path);
+    if (status == 0)
+        Log::line("rendered " + std::string(what) + " " + std::to_string(view.width()) + "x" + std::to_string(view.height()) +
+                  " to " + path);
+    return status;
+}
+
+}  // namespace scrivlet::render
