@@ -1,0 +1,278 @@
+#include "core/guard/Extractors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "core/guard/GuardText.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+namespace {
+
+std::optional<double> readNumber(std::string_view digits) {
+    std::string plain;
+    plain.reserve(digits.size());
+    for (char c : digits)
+        if (c != ',') plain.push_back(c);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+    if (ec != std::errc() || end != plain.data() + plain.size() || plain.empty()) return std::nullopt;
+    return v;
+}
+
+std::string_view trimHorizontal(std::string_view s) { return text::trim(s, text::TrimSet::whitespace); }
+
+template <std::size_t N>
+std::optional<double> lookUp(const std::array<NamedValue, N>& table, std::string_view word) {
+    for (const auto& e : table)
+        if (e.word == word) return e.value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<CalendarEntry>& calendar() {
+    static const std::vector<CalendarEntry> table{
+        {"monday", {"monday", "mon"}},
+        {"tuesday", {"tuesday", "tue", "tues"}},
+        {"wednesday", {"wednesday", "wed", "weds"}},
+        {"thursday", {"thursday", "thu", "thur", "thurs"}},
+        {"friday", {"friday", "fri"}},
+        {"saturday", {"saturday", "sat"}},
+        {"sunday", {"sunday", "sun"}},
+        {"january", {"january", "jan"}},
+        {"february", {"february", "feb"}},
+        {"march", {"march"}},
+        {"april", {"april", "apr"}},
+        {"may", {"may"}},
+        {"june", {"june", "jun"}},
+        {"july", {"july", "jul"}},
+        {"august", {"august", "aug"}},
+        {"september", {"september", "sep", "sept"}},
+        {"october", {"october", "oct"}},
+        {"november", {"november", "nov"}},
+        {"december", {"december", "dec"}},
+    };
+    return table;
+}
+
+const std::vector<CalendarEntry>& relativeDays() {
+    static const std::vector<CalendarEntry> table{
+        {"tomorrow", {"tomorrow", "tmrw", "tmr", "tmw", "2moro", "tomoz"}},
+        {"today", {"today"}},
+        {"tonight", {"tonight", "tonite", "2nite"}},
+        {"yesterday", {"yesterday", "yday"}},
+        {"weekend", {"weekend", "wknd", "wkend"}},
+        {"eod", {"eod", "end of day", "end of the day"}},
+        {"eow", {"eow", "end of week", "end of the week"}},
+    };
+    return table;
+}
+
+std::optional<double> cardinalValue(std::string_view word) { return lookUp(cardinalWords, word); }
+std::optional<double> ordinalValue(std::string_view word) { return lookUp(ordinalWords, word); }
+
+bool sameNumber(double a, double b) { return std::fabs(a - b) < 0.0001; }
+
+std::vector<Figure> figures(std::string_view text) {
+    static const text::Regex* const re = compiled(figurePattern);
+    std::vector<Figure> out;
+    if (!re || text.empty()) return out;
+    guardtext::Utf16Mapper map(text);
+    for (const text::Match& m : re->findAll(text)) {
+        if (!m.matched(2)) continue;
+        const auto number = readNumber(m.group(text, 2));
+        if (!number) continue;
+        Figure f;
+        f.raw = std::string(m.str(text));
+        f.values.push_back(*number);
+        const std::string suffix = text::lower(trimHorizontal(m.group(text, 3)));
+        if (suffix == "k") f.values.push_back(*number * 1000);
+        else if (suffix == "m" || suffix == "mn") f.values.push_back(*number * 1000000);
+        else if (suffix == "bn" || suffix == "b") f.values.push_back(*number * 1000000000);
+        if (m.matched(1)) f.currency = std::string(m.group(text, 1));
+        f.bytes = m.whole;
+        f.range = map.range(m.whole);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::vector<double> values(std::string_view text) {
+    std::vector<double> out;
+    for (const Figure& f : figures(text)) out.insert(out.end(), f.values.begin(), f.values.end());
+    for (const std::string& w : words(text)) {
+        if (auto v = cardinalValue(w)) out.push_back(*v);
+        else if (auto o = ordinalValue(w)) out.push_back(*o);
+    }
+    return out;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    const std::string low = text::lower(text);
+    std::vector<std::string> out;
+    std::string current;
+    bool inWord = false;
+    std::size_t i = 0;
+    while (i < low.size()) {
+        const std::size_t start = i;
+        const char32_t c = text::nextScalar(low, i);
+        // A combining mark belongs to the character it follows, so it continues a word.
+        const bool part = text::isLetter(c) || text::isNumber(c) || (inWord && text::isMark(c));
+        if (part) {
+            current.append(low, start, i - start);
+            inWord = true;
+        } else {
+            if (!current.empty()) out.push_back(std::move(current));
+            current.clear();
+            inWord = false;
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+bool isEnumeration(const Figure& figure, std::string_view text) {
+    const std::size_t begin = std::min(figure.bytes.begin, text.size());
+    const std::size_t end = std::min(figure.bytes.end, text.size());
+    const char next = end < text.size() ? text[end] : '\0';
+    const char previous = begin > 0 ? text[begin - 1] : '\n';
+    if (previous == '(' && next == ')' && !figure.values.empty() && figure.values.front() <= 20) return true;
+    if (next != '.' && next != ')') return false;
+    std::size_t k = begin;
+    while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
+    return k == 0 || text[k - 1] == '\n';
+}
+
+std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCase) {
+    std::vector<DateTerm> out;
+    if (const text::Regex* token = compiled(calendarTokenPattern)) {
+        for (const text::Match& m : token->findAll(text)) {
+            const std::string_view typed = m.str(text);
+            const std::string low = text::lower(typed);
+            for (const CalendarEntry& entry : calendar()) {
+                if (std::find(entry.forms.begin(), entry.forms.end(), low) == entry.forms.end()) continue;
+                if (!anyCase && std::find(caseOnly.begin(), caseOnly.end(), low) != caseOnly.end()) {
+                    std::size_t i = 0;
+                    const char32_t first = text::nextScalar(typed, i);
+                    if (!(text::isLetter(first) && text::isUppercase(first))) break;
+                }
+                out.push_back({std::string(entry.canon), std::string(typed)});
+                break;
+            }
+        }
+    }
+    if (relative) {
+        for (const CalendarEntry& entry : relativeDays()) {
+            for (std::string_view form : entry.forms) {
+                if (has(form, text)) {
+                    out.push_back({std::string(entry.canon), std::string(form)});
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> urls(std::string_view text) {
+    static const text::Regex* const re = compiled(urlPattern);
+    std::vector<std::string> out;
+    if (!re) return out;
+    static constexpr std::string_view edge = ".,;:!?\"'";
+    for (const text::Match& m : re->findAll(text)) {
+        std::string_view link = m.str(text);
+        while (!link.empty() && edge.find(link.front()) != std::string_view::npos) link.remove_prefix(1);
+        while (!link.empty() && edge.find(link.back()) != std::string_view::npos) link.remove_suffix(1);
+        out.emplace_back(link);
+    }
+    return out;
+}
+
+std::vector<Money> monies(std::string_view text) {
+    static const text::Regex* const re = compiled(moneyPattern);
+    std::vector<Money> out;
+    if (!re || text.empty()) return out;
+    guardtext::Utf16Mapper map(text);
+    for (const text::Match& m : re->findAll(text)) {
+        if (!m.matched(3)) continue;
+        const auto number = readNumber(m.group(text, 3));
+        if (!number) continue;
+        Money money;
+        money.raw = std::string(m.str(text));
+        money.values.push_back(*number);
+        const std::string scale = text::lower(m.group(text, 4));
+        if (scale == "k") money.values.push_back(*number * 1000);
+        else if (scale == "m") money.values.push_back(*number * 1000000);
+        else if (scale == "bn") money.values.push_back(*number * 1000000000);
+        std::string word = m.matched(5) ? text::lower(m.group(text, 5)) : m.matched(1) ? text::lower(m.group(text, 1)) : "";
+        if (word.size() >= 4 && word.back() == 's') word.pop_back();
+        money.marking = std::string(m.group(text, 2)) + "|" + word;
+        money.bytes = m.whole;
+        money.range = map.range(m.whole);
+        out.push_back(std::move(money));
+    }
+    return out;
+}
+
+bool has(std::string_view term, std::string_view text) {
+    // Most texts are plain ASCII: when the term does not occur at all, the pattern need not run.
+    const auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(term) && ascii(text)) {
+        const auto same = [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        };
+        if (std::search(text.begin(), text.end(), term.begin(), term.end(), same) == text.end()) return false;
+    }
+    const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
+    const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+    if (!re) return false;
+    if (text.find("\u2019") == std::string_view::npos) return re->search(text);
+    return re->search(guardtext::straightApostrophes(text));
+}
+
+std::vector<std::string> sentences(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string current;
+    const auto finish = [&] {
+        const std::string_view t = trimHorizontal(current);
+        if (!t.empty()) pieces.emplace_back(t);
+        current.clear();
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const char32_t c = text::nextScalar(text, i);
+        if (c == U'\n') {
+            finish();
+            continue;
+        }
+        current.append(text, start, i - start);
+        if (c == U'.' || c == U'?' || c == U'!') finish();
+    }
+    finish();
+    std::vector<std::string> out;
+    for (std::string& p : pieces) {
+        std::size_t k = 0;
+        bool letter = false;
+        while (k < p.size() && !letter) letter = text::isLetter(text::nextScalar(p, k));
+        if (letter) out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += (k + 1 == items.size()) ? " and " : ", ";
+        out += "\"" + items[k] + "\"";
+    }
+    return out;
+}
+
+}  // namespace scrivlet::OutputGuard

@@ -1,0 +1,95 @@
+#include "core/guard/GuardText.h"
+
+#include <mutex>
+#include <set>
+
+#include "core/foundation/Log.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::guardtext {
+
+std::vector<Char> characters(std::string_view text) {
+    const std::vector<std::size_t> bounds = text::graphemeBoundaries(text);
+    std::vector<Char> out;
+    if (bounds.size() < 2) return out;
+    out.reserve(bounds.size() - 1);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        std::size_t i = bounds[k];
+        const char32_t first = text::nextScalar(text, i);
+        out.push_back({bounds[k], bounds[k + 1], first});
+    }
+    return out;
+}
+
+char32_t scalarAt(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return 0;
+    return text::nextScalar(text, i);
+}
+
+char32_t scalarBefore(std::string_view text, std::size_t i) {
+    if (i == 0) return 0;
+    return text::previousScalar(text, i);
+}
+
+std::string straightApostrophes(std::string_view text) { return textops::replaceAll(text, "\u2019", "'"); }
+
+std::size_t Utf16Mapper::operator()(std::size_t byteOffset) {
+    if (byteOffset > text_.size()) byteOffset = text_.size();
+    if (byteOffset < byte_) {  // asked out of order: start again from the beginning
+        byte_ = 0;
+        unit_ = 0;
+    }
+    while (byte_ < byteOffset) {
+        std::size_t i = byte_;
+        const char32_t c = text::nextScalar(text_, i);
+        if (i > byteOffset) break;  // an offset inside a sequence counts as its start
+        unit_ += c > 0xFFFF ? 2 : 1;
+        byte_ = i;
+    }
+    return unit_;
+}
+
+bool isUpperCharacter(std::string_view character) {
+    std::size_t i = 0;
+    const char32_t c = text::nextScalar(character, i);
+    if (i >= character.size()) return text::isUppercase(c);
+    return text::upper(character) == character && text::lower(character) != character;
+}
+
+bool isLowerCharacter(std::string_view character) {
+    std::size_t i = 0;
+    const char32_t c = text::nextScalar(character, i);
+    if (i >= character.size()) return text::isLowercase(c);
+    return text::lower(character) == character && text::upper(character) != character;
+}
+
+const text::Regex* builtPattern(const std::string& pattern, unsigned flags) {
+    try {
+        return &text::Regex::cached(pattern, flags);
+    } catch (const text::RegexError& e) {
+        static std::mutex mutex;
+        static std::set<std::string>* logged = new std::set<std::string>;
+        std::lock_guard lock(mutex);
+        if (logged->insert(pattern).second) Log::line(std::string("  ✗ guard pattern not built: ") + e.what());
+        return nullptr;
+    }
+}
+
+bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
+
+std::string folded(std::string_view text) {
+    const std::string decomposed = text::nfd(text);
+    std::string kept;
+    kept.reserve(decomposed.size());
+    std::size_t i = 0;
+    while (i < decomposed.size()) {
+        const std::size_t start = i;
+        const char32_t c = text::nextScalar(decomposed, i);
+        if (text::isMark(c)) continue;
+        kept.append(decomposed, start, i - start);
+    }
+    return text::lower(kept);
+}
+
+}  // namespace scrivlet::guardtext

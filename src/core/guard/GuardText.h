@@ -1,0 +1,71 @@
+#pragma once
+// Small text helpers shared by the guard's operations and the change notes: walking a text by
+// user-perceived characters with their byte ranges, mapping byte offsets to UTF-16 offsets in
+// one forward pass, case tests on whole characters, folding, and patterns built at run time.
+// Plain replacement, joining and line splitting are the shared text operations (textops).
+// Nothing here knows about the guard's rules; the rules live in the files that own them.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/Models.h"
+#include "core/text/Regex.h"
+
+namespace scrivlet::guardtext {
+
+// One user-perceived character (extended grapheme cluster) of a text: its byte range and its
+// first scalar, whose properties stand for the character's.
+struct Char {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    char32_t first = 0;
+
+    std::string_view in(std::string_view text) const { return text.substr(begin, end - begin); }
+};
+
+std::vector<Char> characters(std::string_view text);
+
+// The scalar that starts at byte offset i (0 at or past the end).
+char32_t scalarAt(std::string_view text, std::size_t i);
+// The scalar that ends at byte offset i (0 at the start).
+char32_t scalarBefore(std::string_view text, std::size_t i);
+
+// The text with every right single quotation mark (U+2019) read as an apostrophe.
+std::string straightApostrophes(std::string_view text);
+
+// Maps byte offsets of one text to UTF-16 offsets; cheap when asked in increasing order, as the
+// matches of one search come.
+class Utf16Mapper {
+public:
+    explicit Utf16Mapper(std::string_view text) : text_(text) {}
+    std::size_t operator()(std::size_t byteOffset);
+    Range16 range(text::Span span) {
+        const std::size_t begin = (*this)(span.begin);
+        return {begin, (*this)(span.end) - begin};
+    }
+
+private:
+    std::string_view text_;
+    std::size_t byte_ = 0;
+    std::size_t unit_ = 0;
+};
+
+// Upper- and lower-case tests for one character: a single scalar by its Unicode property, a
+// character of several scalars by whether case mapping leaves it unchanged one way and changes
+// it the other.
+bool isUpperCharacter(std::string_view character);
+bool isLowerCharacter(std::string_view character);
+
+// A pattern built from draft words, through the shared cache of compiled patterns; null when it
+// cannot be built (logged once per pattern), so the step that needed it lets the text pass.
+const text::Regex* builtPattern(const std::string& pattern, unsigned flags);
+
+// Whole-word tests that look at the characters around an occurrence.
+bool isLetterOrNumber(char32_t c);
+
+// Case- and diacritic-insensitive form of a text: canonical decomposition without combining
+// marks, then lower-cased.
+std::string folded(std::string_view text);
+
+}  // namespace scrivlet::guardtext

@@ -1,0 +1,124 @@
+#include "core/guard/InventedNames.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/guard/Extractors.h"
+#include "core/guard/GuardText.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> languagesWithoutNames{"german", "luxembourgish"};
+constexpr std::array<std::string_view, 4> possessiveEndings{"'s", "\u2019s", "'", "\u2019"};
+// Skipped when looking back from a word for the start of its sentence.
+constexpr std::u32string_view openingMarks = U" \t\"'\u201C\u2018([{*\u2022#>-_\u00A0";
+constexpr std::u32string_view sentenceEnds = U".!?:;\u2026\n\r";
+constexpr std::array<std::string_view, 7> ruleWords{"sign",       "add",        "end with",      "close with",
+                                                   "open with",  "start with", "always include"};
+
+struct Word {
+    std::string text;
+    text::Span bytes;  // the whole match, possessive ending included
+    bool initial = false;
+    bool unknown = false;
+};
+
+bool opensSentence(std::string_view output, std::size_t begin) {
+    std::size_t i = begin;
+    while (i > 0) {
+        const char32_t c = text::previousScalar(output, i);
+        if (c > 0xFFFF) return true;  // outside the basic plane (an emoji): a boundary
+        if (openingMarks.find(c) != std::u32string_view::npos) continue;
+        return sentenceEnds.find(c) != std::u32string_view::npos;
+    }
+    return true;
+}
+
+bool hasLowerCharacter(std::string_view w) {
+    for (std::string_view c : text::graphemes(w))
+        if (guardtext::isLowerCharacter(c)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> inventedNames(std::string_view draft, std::string_view output, std::string_view known,
+                                       bool multiWordOnly, const std::optional<std::string>& language) {
+    std::vector<std::string> names;
+    if (language) {
+        const std::string low = text::lower(*language);
+        if (std::find(languagesWithoutNames.begin(), languagesWithoutNames.end(), low) != languagesWithoutNames.end())
+            return names;
+    }
+    static const text::Regex* const re = compiled(wordPattern);
+    if (!re) return names;
+    std::string hay(draft);
+    hay += '\n';
+    hay += known;
+    hay += '\n';
+    hay += expandedAbbreviations(draft);
+    const std::string haystack = guardtext::folded(hay);
+
+    std::vector<Word> found;
+    for (const text::Match& m : re->findAll(output)) {
+        std::string w(m.str(output));
+        if (!guardtext::isUpperCharacter(text::graphemePrefix(w, 1))) continue;
+        for (std::string_view ending : possessiveEndings)
+            if (textops::endsWith(w, ending)) w.resize(w.size() - ending.size());
+        const std::string low = text::lower(w);
+        if (low == "i" || textops::startsWith(low, "i'") || textops::startsWith(low, "i\u2019")) continue;
+        if (text::graphemeCount(w) <= 2) continue;
+        if (!hasLowerCharacter(w)) continue;
+        const bool unknown = haystack.find(guardtext::folded(w)) == std::string::npos;
+        found.push_back({std::move(w), m.whole, opensSentence(output, m.whole.begin), unknown});
+    }
+
+    std::vector<std::vector<const Word*>> runs;
+    for (const Word& w : found) {
+        const bool joins = !runs.empty() && runs.back().back()->bytes.end + 1 == w.bytes.begin &&
+                           output[runs.back().back()->bytes.end] == ' ';
+        if (joins) runs.back().push_back(&w);
+        else runs.push_back({&w});
+    }
+    for (const auto& run : runs) {
+        const bool counts =
+            std::any_of(run.begin(), run.end(), [](const Word* w) { return w->unknown && !w->initial; });
+        if (!counts) continue;
+        std::vector<std::string> parts;
+        for (const Word* w : run)
+            if (w->unknown) parts.push_back(w->text);
+        if (multiWordOnly && parts.size() < 2) continue;
+        std::string name = textops::join(parts, " ");
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string knownText(const RewriteContext& context, const std::optional<std::string>& rules) {
+    std::vector<std::string> lines{context.profile.name(), context.windowTitle.value_or(""),
+                                   context.signerFirstName.value_or(""),
+                                   context.composer.correspondent.value_or("")};
+    lines.insert(lines.end(), context.conversation.begin(), context.conversation.end());
+    if (rules) {
+        for (std::string_view line : textops::lines(*rules)) {
+            if (line.empty()) continue;
+            const std::string low = text::lower(line);
+            if (std::any_of(ruleWords.begin(), ruleWords.end(),
+                            [&](std::string_view w) { return textops::contains(low, w); }))
+                lines.emplace_back(line);
+        }
+    }
+    return textops::join(lines, "\n");
+}
+
+std::string expandedAbbreviations(std::string_view text) {
+    std::vector<std::string> full;
+    for (const DateTerm& t : dateTerms(text, true, true)) full.push_back(t.canon);
+    return textops::join(full, " ");
+}
+
+}  // namespace scrivlet::OutputGuard

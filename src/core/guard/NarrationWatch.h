@@ -1,0 +1,26 @@
+#pragma once
+// The watch over one streamed answer: it stops taking pieces as soon as the stream reads like
+// commentary about the draft, or grows too long for a short chat draft, so that a wrong answer
+// never reaches the field before the guard has seen the whole of it. The session makes a new
+// watch for every run; once tripped it stays tripped, and the guard then treats the answer as
+// commentary without testing it again.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/Enums.h"
+
+namespace scrivlet::OutputGuard {
+
+class NarrationWatch final {
+public:
+    std::string seen;      // every piece accepted so far, concatenated
+    bool tripped = false;  // never cleared
+
+    // Takes one piece of the stream (after the session's run-token test). True when the piece
+    // may go on to the dash filter and the writer; false when the watch is, or now becomes,
+    // tripped, in which case the piece is dropped.
+    bool take(std::string_view piece, std::string_view draft, std::optional<RewriteMode> mode);
+};
+
+}  // namespace scrivlet::OutputGuard

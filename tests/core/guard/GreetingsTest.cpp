@@ -1,0 +1,129 @@
+#include "core/guard/Greetings.h"
+
+#include <gtest/gtest.h>
+
+namespace scrivlet::OutputGuard {
+namespace {
+
+struct Case {
+    std::string name, draft, output, expected;
+};
+
+TEST(Greetings, TheWritersGreetingWordGoesBack) {
+    const std::vector<Case> cases{
+        {"dear for hi", "Dear Ms Wexley, thank you for your note", "Hi Ms Wexley,\n\nThank you for your note.",
+         "Dear Ms Wexley,\n\nThank you for your note."},
+        {"morning is not made good morning", "morning all, quick one", "Good morning all, quick one.",
+         "Morning all, quick one."},
+        {"hey for hi, capitalised like the rewrite's", "hey ana, can you send it", "Hi Ana, can you send it?",
+         "Hey Ana, can you send it?"},
+        {"as the draft writes it when the rewrite's is lower case", "Hey ana", "hi ana", "Hey ana"},
+        {"the same word in another case is left", "hi ana", "Hi Ana,", "Hi Ana,"},
+        {"no greeting in the draft", "can you send it", "Hi, can you send it?", "Hi, can you send it?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(restoringGreeting(c.draft, c.output), c.expected) << c.name;
+}
+
+TEST(Greetings, TheWritersClosingWordGoesBack) {
+    const std::vector<Case> cases{
+        {"cheers for best regards", "hi ana, the deck\n\ncheers\nbruno", "Hi Ana,\n\nThe deck.\n\nBest regards,\nBruno",
+         "Hi Ana,\n\nThe deck.\n\nCheers,\nBruno"},
+        {"thanks at the formal register", "Hi Kasia,\n\nTwo questions.\n\nThanks,\nBryn",
+         "Dear Kasia,\n\nTwo questions.\n\nKind regards,\nBryn", "Dear Kasia,\n\nTwo questions.\n\nThanks,\nBryn"},
+        {"the same closing in another case", "thanks,\nbruno", "Thanks,\nBruno", "Thanks,\nBruno"},
+        {"an added closing is left alone", "two questions", "Hi,\n\nTwo questions.\n\nBest,\nBryn",
+         "Hi,\n\nTwo questions.\n\nBest,\nBryn"},
+        {"a closing on the name line", "see you\nthanks, bo", "See you.\nBest, Bo", "See you.\nThanks, Bo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(restoringClosingWord(c.draft, c.output), c.expected) << c.name;
+}
+
+TEST(Greetings, RulesThatAskForASignOff) {
+    EXPECT_TRUE(rulesAskForSignOff(std::string("- Always sign off with Best, Bruno")));
+    EXPECT_TRUE(rulesAskForSignOff(std::string("Rules:\n- End with my SIGNATURE")));
+    EXPECT_FALSE(rulesAskForSignOff(std::string("- Keep it short\n- Never use emoji")));
+    EXPECT_FALSE(rulesAskForSignOff(std::nullopt));
+}
+
+TEST(Greetings, AnInventedSignOffComesOff) {
+    const std::optional<std::string> bruno = "Bruno";
+    const std::vector<Case> cases{
+        {"closing and name", "hi ana, the report is attached. it covers q3. let me know if anything is off",
+         "Hi Ana,\n\nThe report is attached. It covers Q3. Let me know if anything is off.\n\nCheers,\nBruno",
+         "Hi Ana,\n\nThe report is attached. It covers Q3. Let me know if anything is off."},
+        {"one-line closing", "hi, the report is attached", "Hi,\n\nThe report is attached.\n\nBest regards, Bruno",
+         "Hi,\n\nThe report is attached."},
+        {"a closing the draft had", "hi, the report is attached. thanks",
+         "Hi,\n\nThe report is attached.\n\nThanks,\nBruno", "Hi,\n\nThe report is attached.\n\nThanks,\nBruno"},
+        {"a body sentence of thanks", "the report is attached, thanks for waiting",
+         "The report is attached. Thanks for waiting.", "The report is attached. Thanks for waiting."},
+        {"a closing without a comma and without a name stays", "the report is attached",
+         "The report is attached.\nThanks", "The report is attached.\nThanks"},
+        {"a name the draft has is kept, and the closing above it", "bruno here, the report is attached",
+         "Bruno here. The report is attached.\n\nBest,\nBruno", "Bruno here. The report is attached.\n\nBest,\nBruno"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strippingInventedSignOff(c.draft, c.output, bruno), c.expected) << c.name;
+    EXPECT_EQ(strippingInventedSignOff("the report", "The report.\n\nBest,\nBruno", std::nullopt),
+              "The report.\n\nBest,\nBruno");  // without a signer the name line is not known
+}
+
+TEST(Greetings, AGreetingToTheSignerComesOff) {
+    const std::optional<std::string> bruno = "Bruno";
+    const std::vector<Case> cases{
+        {"to the signer", "let's do tuesday", "hi bruno,\n\ntuesday works.", "tuesday works."},
+        {"to anybody else", "let's do tuesday", "Hi Marcus,\n\nTuesday works.", "Hi Marcus,\n\nTuesday works."},
+        {"the user's own opening line", "hi bruno, tuesday?", "Hi Bruno,\n\nTuesday works.", "Hi Bruno,\n\nTuesday works."},
+        {"a sentence that begins with the name", "confirm budget", "Hi Bruno, can you confirm the budget?",
+         "Hi Bruno, can you confirm the budget?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strippingSelfGreeting(c.output, bruno, c.draft), c.expected) << c.name;
+    EXPECT_EQ(strippingSelfGreeting("hi bruno,\n\nok.", std::nullopt, "ok"), "hi bruno,\n\nok.");
+    EXPECT_EQ(strippingSelfGreeting("hi bruno,\n\nok.", std::string(), "ok"), "hi bruno,\n\nok.");
+}
+
+TEST(Greetings, ALostSignOff) {
+    struct SignOffCase {
+        std::string name, draft, output;
+        bool dropped;
+    };
+    const std::string sarah = "hi sarah, could you confirm it works for marketing too? thanks, bruno";
+    const std::vector<SignOffCase> cases{
+        {"lost although the closing word survives elsewhere",
+         "hi john, thanks for the call today. we agreed to move forward. thanks bruno",
+         "hi john, thanks for the call today. we're moving forward.", true},
+        {"kept", "hi john, thanks for the call today. we agreed to move forward. thanks bruno",
+         "Hi John, thanks for the call today. We are moving forward.\n\nThanks,\nBruno", false},
+        {"a swapped two-word closing", "hi ana,\n\nthe deck is attached.\n\nkind regards",
+         "Hi Ana,\n\nThe deck is attached.\n\nBest,", true},
+        {"swapped for a grander one", sarah,
+         "Hi Sarah,\n\nCould you confirm it works for marketing as well?\n\nBest regards,\nBruno", true},
+        {"reworded for the register", sarah,
+         "Hi Sarah,\n\nCould you confirm it works for marketing as well?\n\nThank you,\nBruno", false},
+        {"a one-word closing on the word alone", "can you be at the door please? cheers",
+         "Can you be at the door, please? Cheers", false},
+        {"no sign-off in the draft", "can you send it", "Can you send it?", false},
+    };
+    for (const SignOffCase& c : cases) EXPECT_EQ(droppedSignOff(c.draft, c.output), c.dropped) << c.name;
+}
+
+TEST(Greetings, ALostGreeting) {
+    struct GreetingCase {
+        std::string draft, output;
+        bool dropped;
+    };
+    const std::string draft =
+        "hi all, just wanted to give a quick update on the project which is that we are a bit behind because the "
+        "designs came in late";
+    const std::vector<GreetingCase> cases{
+        {draft, "We are running a bit behind schedule because the designs arrived late.", true},
+        {draft, "Hi all,\n\nA quick update: we are a bit behind because the designs arrived late.", false},
+        {"the designs came in late so we are behind", "The designs arrived late, so we are behind.", false},
+        {"hey", "Hello.", false},  // a draft that is only a greeting
+        {draft, "", true},
+        {draft, "Cze\u015B\u0107 wszystkim", false},
+    };
+    for (const GreetingCase& c : cases) EXPECT_EQ(droppedGreeting(c.draft, c.output), c.dropped) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet::OutputGuard

@@ -1,0 +1,112 @@
+#include "core/guard/References.h"
+
+#include <gtest/gtest.h>
+
+namespace scrivlet::OutputGuard {
+namespace {
+
+using List = std::vector<std::string>;
+
+const std::string habits = "@src/app/core/Habits.cpp";
+const std::string memoryWindow = "@src/app/desktop/MemoryWindow.cpp";
+const std::string d = "check " + habits + " and @release.sh, and ask @ana";
+
+TEST(References, WhatCountsAsAReference) {
+    struct Case {
+        std::string text;
+        List refs;
+    };
+    const std::vector<Case> cases{
+        {d, {"@src/app/core/habits.cpp", "@release.sh", "@ana"}},
+        {"mail ana@example.com about it", {}},
+        {"meet @ 5 in the usual place", {}},
+        {"look at @release.sh.", {"@release.sh"}},
+        {"cc @ana: please", {"@ana"}},
+        {"(@ana) and \"@bo\" and `@cy`", {"@ana", "@bo", "@cy"}},
+        {"@Ana and @ana and @ANA", {"@ana"}},
+        {"# Standup\n## Auth", {}},
+        {"post in #yellow-prototype", {"#yellow-prototype"}},
+        {"issue #42, not ##x", {"#42"}},
+        {"@jo\u00E3o uploaded it", {"@jo\u00E3o"}},
+        {"@joa\u0303o uploaded it", {"@joa\u0303o"}},  // the accent is part of its letter
+        {"@a", {"@a"}},
+        {"at @. or @, nothing", {}},
+        {"ping @bruno", {"@bruno"}},
+        {"posted in #launch", {"#launch"}},
+        {"# Standup\nauth is done", {}},
+        {"here is the link man", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(references(c.text), c.refs) << c.text;
+}
+
+TEST(References, DroppedReferences) {
+    struct Case {
+        std::string draft, rewrite;
+        List dropped;
+    };
+    const std::vector<Case> cases{
+        {d, "Check " + habits + " and @release.sh. Then ask @ana to confirm.", {}},
+        {d, "Check the habits file and the release script, then ask @ana.", {"@src/app/core/habits.cpp", "@release.sh"}},
+        {"check " + memoryWindow, "Check @src/app/desktop/Memory Window.cpp.", {"@src/app/desktop/memorywindow.cpp"}},
+        {"@bruno can you post this in #launch", "@henrique, could you post this?", {"@bruno", "#launch"}},
+        // A handle is present only where it stands whole: "@al" inside "@alex" does not count.
+        {"@al and @alex, check", "@alex, check", {"@al"}},
+        {"ask @ana", "Ask @ana.", {}},
+        {"ask @ana", "Ask @ANA!", {}},
+        {"ask @ana", "Ask @ana_b.", {"@ana"}},
+        {"ask @ana", "Ask @ana.b please", {"@ana"}},
+        {"ask @ana", "Ask @ana:", {}},
+        {"no handles here", "None here.", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(droppedReferences(c.draft, c.rewrite), c.dropped) << c.rewrite;
+}
+
+TEST(References, TheDraftsSpellingGoesBack) {
+    const std::string draft = "@bruno can you post this in #launch before friday";
+    struct Case {
+        std::string rewrite, expected;
+    };
+    const std::vector<Case> cases{
+        {"@Bruno, could you post this in #launch before Friday?", "@bruno, could you post this in #launch before Friday?"},
+        {"@henrique, could you post this?", "@henrique, could you post this?"},
+        {"@bruno, could you post this in #launch before Friday?", "@bruno, could you post this in #launch before Friday?"},
+        {"@BRUNO and @Bruno, #Launch", "@bruno and @Bruno, #launch"},  // the first occurrence only
+    };
+    for (const Case& c : cases) EXPECT_EQ(restoringReferences(draft, c.rewrite), c.expected) << c.rewrite;
+    // A longer handle that starts with the same letters is not taken for the draft's.
+    EXPECT_EQ(restoringReferences("@Al and @alex", "@alex and @al"), "@alex and @Al");
+}
+
+TEST(References, DroppedAtSignsArePutBack) {
+    struct Case {
+        std::string draft, rewrite, text;
+        List restored;
+    };
+    const std::vector<Case> cases{
+        {"@tamsin said she'd take it", "Tamsin said she would take it.", "@tamsin said she would take it.", {"@tamsin"}},
+        {"@tamsin said she'd take it, can you confirm with her and ping @lorcan too",
+         "Can you confirm with Tamsin that she's taking it, and ping Lorcan too?",
+         "Can you confirm with @tamsin that she's taking it, and ping @lorcan too?", {"@tamsin", "@lorcan"}},
+        {"@kasia can you check", "@kasia, can you check?", "@kasia, can you check?", {}},
+        {"@al can you check", "Can you check all of it?", "Can you check all of it?", {}},
+        {"@jo can you check", "Jo_b and x.jo and /jo, can you check?", "Jo_b and x.jo and /jo, can you check?", {}},
+        {"@J ok", "J ok", "J ok", {}},  // one letter after the @ is never put back
+        {"post in #launch", "Post in launch.", "Post in launch.", {}},  // channels are not put back here
+        {"@Ana.B said so", "Ana.B said so", "@Ana.B said so", {"@Ana.B"}},
+    };
+    for (const Case& c : cases) {
+        const RestoredMentions r = restoringDroppedMentions(c.draft, c.rewrite);
+        EXPECT_EQ(r.text, c.text) << c.draft;
+        EXPECT_EQ(r.restored, c.restored) << c.draft;
+    }
+}
+
+TEST(References, TheMentionNote) {
+    EXPECT_FALSE(mentionNote({}).has_value());
+    EXPECT_EQ(mentionNote({"@tamsin"}), "put back \"@tamsin\" as you typed it: the rewrite had dropped the @");
+    EXPECT_EQ(mentionNote({"@tamsin", "@lorcan"}),
+              "put back \"@tamsin\" and \"@lorcan\" as you typed them: the rewrite had dropped the @");
+}
+
+}  // namespace
+}  // namespace scrivlet::OutputGuard

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "core/guard/Commentary.h"
+#include "core/guard/DashFilter.h"
+#include "core/guard/NarrationWatch.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+namespace {
+
+std::string filteredWhole(std::string_view input) {
+    DashFilter f;
+    std::string out = f.filter(input);
+    return out + f.flush();
+}
+
+struct DashCase {
+    std::string input;
+    std::string expected;
+};
+
+// Answers as the model writes them, and what reaches the field.
+const std::vector<DashCase>& dashCases() {
+    static const std::vector<DashCase> cases{
+        {"The budget—can you confirm it?", "The budget, can you confirm it?"},
+        {"We shipped it — finally.", "We shipped it, finally."},
+        {"Pages 10–20 are wrong.", "Pages 10-20 are wrong."},
+        {"A hyphen-free zone stays put.", "A hyphen-free zone stays put."},
+        {"Nothing to do here.", "Nothing to do here."},
+        {"Two  spaces  stay.", "Two  spaces  stay."},
+        {"- top\n  - nested item", "- top\n  - nested item"},
+        {"  leading and trailing  ", "  leading and trailing  "},
+        {"indent kept — comma added\n    four spaces", "indent kept, comma added\n    four spaces"},
+        // A range between figures stays a range, spaces or not, em or en.
+        {"open 9 – 5 daily", "open 9-5 daily"},
+        {"pages 10—20", "pages 10-20"},
+        {"1–2–3", "1-2-3"},
+        {"from 9 —5", "from 9-5"},
+        // A dash that opens the text or a line is a bullet; its indentation stays.
+        {"— item", "- item"},
+        {"—item", "-item"},
+        {"list:\n— one\n  –   two", "list:\n- one\n  - two"},
+        // Everything else is a comma.
+        {"a — — b", "a,, b"},
+        {"10—a", "10, a"},
+        {"10 –a", "10, a"},
+        {"10– a", "10- a"},  // an en dash touching a figure stays a hyphen
+        {"v2 — then", "v2, then"},
+        {"ends with a dash —", "ends with a dash, "},
+        {"ends with a figure 5 —", "ends with a figure 5, "},
+        {"spaces before a break  \nkept", "spaces before a break  \nkept"},
+        {"5 —\n6", "5, \n6"},
+        {"emoji 😀—next", "emoji 😀, next"},
+    };
+    return cases;
+}
+
+TEST(DashFilter, WholeAnswers) {
+    for (const DashCase& c : dashCases()) EXPECT_EQ(filteredWhole(c.input), c.expected) << c.input;
+}
+
+TEST(DashFilter, EveryCutOfTheStreamGivesTheSameText) {
+    for (const DashCase& c : dashCases()) {
+        // Cut at every byte, so a piece may even end inside a multi-byte character.
+        for (std::size_t k = 1; k < c.input.size(); ++k) {
+            DashFilter f;
+            std::string out = f.filter(c.input.substr(0, k));
+            out += f.filter(c.input.substr(k));
+            out += f.flush();
+            EXPECT_EQ(out, c.expected) << c.input << " cut at " << k;
+        }
+        // And one character at a time.
+        DashFilter f;
+        std::string out;
+        for (std::string_view g : text::graphemes(c.input)) out += f.filter(g);
+        EXPECT_EQ(out + f.flush(), c.expected) << c.input << " character by character";
+    }
+}
+
+TEST(DashFilter, HoldsBackWhatItCannotDecideYet) {
+    DashFilter f;
+    EXPECT_EQ(f.filter("word \u2014"), "word,");
+    EXPECT_EQ(f.filter(" next"), " next");
+    DashFilter g;
+    EXPECT_EQ(g.filter("between 9 "), "between 9");
+    EXPECT_EQ(g.filter("\u2013"), "");  // a figure before it: the dash waits for what follows
+    EXPECT_EQ(g.filter(" 5"), "-5");
+    DashFilter h;
+    EXPECT_EQ(h.filter("9 \u2014"), "9");
+    EXPECT_EQ(h.flush(), ", ");  // a dash still held at the end comes out with flush()
+    EXPECT_EQ(h.flush(), "");
+    DashFilter e;
+    EXPECT_EQ(e.filter(""), "");
+    EXPECT_EQ(e.pendingSpaces, 0);
+    EXPECT_FALSE(e.lastEmitted.has_value());
+}
+
+TEST(DashFilter, SharedRuleAgreesWithTheStream) {
+    // The whole-text rule changes only ranges and bullets; on texts made of those the stream
+    // filter gives the same text.
+    const std::vector<DashCase> cases{
+        {"open 9 – 5 daily", "open 9-5 daily"},
+        {"— item\n  —  sub", "- item\n  - sub"},
+        {"10—20 and 3 – 4", "10-20 and 3-4"},
+    };
+    for (const DashCase& c : cases) {
+        EXPECT_EQ(applyingDashRule(c.input), c.expected) << c.input;
+        EXPECT_EQ(filteredWhole(c.input), c.expected) << c.input;
+    }
+    EXPECT_EQ(applyingDashRule("keep — this"), "keep — this");
+}
+
+TEST(Shipped, TheTextThatWouldBeWritten) {
+    const std::string reply = "The budget—can you confirm it?\n<<<ADDED>>>\nnamed the ask";
+    EXPECT_EQ(shipped(reply), "The budget, can you confirm it?");
+    EXPECT_EQ(shipped("Deploy is done. Staging looks clean."), "Deploy is done. Staging looks clean.");
+    EXPECT_EQ(shipped("ends on a dash —"), "ends on a dash, ");
+}
+
+TEST(NarrationWatch, StopsTheStreamAtCommentary) {
+    struct Case {
+        std::string partial;
+        std::string draft;
+        std::optional<RewriteMode> mode;
+        bool stops;
+    };
+    std::string repeated;
+    for (int k = 0; k < 9; ++k) repeated += "fix the thing and fix it again ";
+    const std::vector<Case> cases{
+        {repeated, "fix this", RewriteMode::chat, true},
+        {"I can only rewrite what you gave me", "fix this", RewriteMode::chat, true},
+        {"Fix this, ple", "fix this", RewriteMode::chat, false},
+        {repeated, "fix this", RewriteMode::aiPrompt, false},
+        {repeated, "fix this", RewriteMode::email, false},
+        {"A couple of questions:\n- Can you clarify",
+         "I have a couple of questions:\n- Can you clarify the Studio to Publisher trigger? Is a block based on MAU?",
+         RewriteMode::chat, false},
+    };
+    for (const Case& c : cases) {
+        NarrationWatch watch;
+        EXPECT_EQ(!watch.take(c.partial, c.draft, c.mode), c.stops) << c.partial;
+        EXPECT_EQ(watch.tripped, c.stops);
+    }
+}
+
+TEST(NarrationWatch, APhraseAcrossPiecesTripsAndLaterPiecesAreDropped) {
+    NarrationWatch watch;
+    EXPECT_TRUE(watch.take("Sure. Could you cla", "send the deck", RewriteMode::email));
+    EXPECT_FALSE(watch.take("rify what you mean?", "send the deck", RewriteMode::email));
+    EXPECT_TRUE(watch.tripped);
+    EXPECT_FALSE(watch.take("Send the deck.", "send the deck", RewriteMode::email));
+    EXPECT_EQ(watch.seen, "Sure. Could you clarify what you mean?");
+}
+
+TEST(NarrationWatch, LengthTripsOnlyOnceTheStreamIsLongEnough) {
+    NarrationWatch watch;
+    std::size_t fed = 0;
+    for (int k = 0; k < 60 && !watch.tripped; ++k) {
+        if (watch.take("word ", "hey there you", RewriteMode::chat)) ++fed;
+    }
+    EXPECT_TRUE(watch.tripped);
+    EXPECT_EQ(fed, 39u);  // the 40th word trips it
+}
+
+}  // namespace
+}  // namespace scrivlet::OutputGuard

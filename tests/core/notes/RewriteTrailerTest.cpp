@@ -1,0 +1,126 @@
+#include "core/notes/RewriteTrailer.h"
+
+#include <gtest/gtest.h>
+
+namespace scrivlet::RewriteTrailer {
+namespace {
+
+using List = std::vector<std::string>;
+const std::string M(marker);
+
+std::string repeated(std::string_view s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+}
+
+TEST(RewriteTrailer, SplitsBodyAndNotes) {
+    struct Case {
+        std::string name, reply, body;
+        List chips;
+    };
+    const std::string w16 = repeated("word ", 16);
+    const std::vector<Case> cases{
+        {"no marker is all body, untrimmed", "  Just the rewrite.\n", "  Just the rewrite.\n", {}},
+        {"body stops at the marker", "The rewrite.\n" + M + "\nnamed the sections", "The rewrite.", {"named the sections"}},
+        {"two change lines in order", "The rewrite.\n" + M + "\nnamed the sections\nset the format", "The rewrite.",
+         {"named the sections", "set the format"}},
+        {"bullets are stripped", "x\n" + M + "\n- named the sections\n  \u2022 set it \n* ok.", "x",
+         {"named the sections", "set it", "ok"}},
+        {"flagged lines first", "The rewrite.\n" + M + "\nset the layout\nassumed: four weeks, three sessions, a gym\nchose: portrait, window light",
+         "The rewrite.", {"assumed: four weeks, three sessions, a gym", "chose: portrait, window light", "set the layout"}},
+        {"an over-long trailer is dropped, body kept", "The rewrite.\n" + M + "\n" + repeated("a very long explanatory sentence\n", 6),
+         "The rewrite.", {}},
+        {"marker first keeps a misplaced rewrite", M + "\nWhat is the capital of Portugal?", "What is the capital of Portugal?", {}},
+        {"marker first with only chips", M + "\nleft it alone", "", {"left it alone"}},
+        {"a flagged line of eleven words is a chip", M + "\nassumed: general fitness, four weeks, three sessions a week, a gym",
+         "", {"assumed: general fitness, four weeks, three sessions a week, a gym"}},
+        {"five well-formed lines", M + "\none\ntwo\nthree\nassumed: a\nchose: b", "",
+         {"assumed: a", "chose: b", "one", "two", "three"}},
+        {"only the marker", "  " + M + "  \n ", "", {}},
+        {"an over-long flagged line with no body is written", M + "\nassumed: " + w16, "assumed: " + w16.substr(0, w16.size() - 1), {}},
+        {"a change line of seven words with no body is written", M + "\nmoved the ask to the very top",
+         "moved the ask to the very top", {}},
+    };
+    for (const Case& c : cases) {
+        const Split s = split(c.reply);
+        EXPECT_EQ(s.body, c.body) << c.name;
+        EXPECT_EQ(s.chips, c.chips) << c.name;
+    }
+}
+
+TEST(RewriteTrailer, LongLinesAreCutForThePanel) {
+    const Split s = split("The rewrite.\n" + M + "\nassumed: " + repeated("word ", 16) + "\nset the layout");
+    EXPECT_EQ(s.body, "The rewrite.");
+    ASSERT_EQ(s.chips.size(), 2u);
+    const std::string& cut = s.chips[0];
+    EXPECT_EQ(cut.rfind("assumed: word", 0), 0u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026");
+    EXPECT_EQ(cut, "assumed: " + repeated("word ", 12) + "wo\u2026");
+    EXPECT_EQ(s.flagged(), List{cut});
+    EXPECT_EQ(s.changes(), List{"set the layout"});
+}
+
+TEST(RewriteTrailer, FlaggedLines) {
+    struct Case {
+        std::string line;
+        bool flagged;
+    };
+    const std::vector<Case> cases{
+        {"assumed four weeks", true}, {"Assumed: four weeks", true}, {"picked:x", true},     {"guessed the budget", true},
+        {"invented: a name", true},   {"chose: portrait", true},     {"chose the table format", false},
+        {"named the sections", false}, {"kept what was assumed", false}, {"assumed", false}, {"pickedx", false},
+        {"\x01note:it could not see attachments.", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isFlagged(c.line), c.flagged) << c.line;
+}
+
+TEST(RewriteTrailer, MarksAndLabels) {
+    const auto guess = mark("assumed: x");
+    const auto choice = mark("chose: x");
+    ASSERT_TRUE(guess && choice);
+    EXPECT_EQ(guess->glyph, "Guessed:");
+    EXPECT_EQ(choice->glyph, "Chose:");
+    EXPECT_EQ(guess->text, "x");
+    EXPECT_FALSE(mark("moved the ask up front").has_value());
+    EXPECT_EQ(mark("Picked:  Two Options ")->text, "Two Options");
+
+    struct Case {
+        std::string line, shown;
+    };
+    const std::vector<Case> cases{
+        {"\x01note:it could not see attachments.", "Note: it could not see attachments."},
+        {"assumed: four weeks, a gym", "Guessed: four weeks, a gym"},
+        {"chose: portrait, window light", "Chose: portrait, window light"},
+        {"guessed the budget", "Guessed: the budget"},
+        {"left it alone", "left it alone"},
+        {" Left It Alone ", " Left It Alone "},
+        {"moved the ask up front", "Changed: moved the ask up front"},
+        {"chose the table format", "Changed: chose the table format"},
+        {"note: tightened it", "Changed: note: tightened it"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(marked(c.line), c.shown) << c.line;
+}
+
+TEST(RewriteTrailer, PlainPhrasesForTheMemory) {
+    EXPECT_EQ(plain("named the sections"), "split it into clear parts");
+    EXPECT_EQ(plain("moved the ask up front"), "put your request first");
+    EXPECT_EQ(plain("Set the WORD COUNT"), "said how long it should be");
+    EXPECT_EQ(plain("Tightened the wording"), "Tightened the wording");
+}
+
+TEST(RewriteTrailer, NoPartOfTheMarkerStreams) {
+    for (std::size_t k = 1; k <= M.size(); ++k)
+        EXPECT_EQ(safeStreamPrefix("The rewrite." + M.substr(0, k)), "The rewrite.") << k;
+    const std::string full = "The rewrite.\n" + M + "\nnamed it";
+    for (std::size_t k = 0; k <= full.size(); ++k) {
+        const std::string shown = safeStreamPrefix(full.substr(0, k));
+        EXPECT_EQ(shown.find('<'), std::string::npos) << k;
+    }
+    EXPECT_EQ(safeStreamPrefix("a < b and c << d"), "a < b and c << d");
+    EXPECT_EQ(safeStreamPrefix("a <<<"), "a ");
+    EXPECT_EQ(safeStreamPrefix(""), "");
+}
+
+}  // namespace
+}  // namespace scrivlet::RewriteTrailer
