@@ -1,0 +1,503 @@
+#include "core/notes/RewriteDiff.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/guard/GuardText.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::RewriteDiff {
+
+namespace {
+
+using guardtext::Char;
+
+// --- Tables ---------------------------------------------------------------------------------
+
+struct Pair {
+    std::string_view from;
+    std::string_view to;
+};
+
+constexpr std::array<Pair, 14> wholeWords{{
+    {"cosy", "cozy"}, {"grey", "gray"}, {"greys", "grays"}, {"programme", "program"}, {"programmes", "programs"},
+    {"catalogue", "catalog"}, {"dialogue", "dialog"}, {"aluminium", "aluminum"}, {"jewellery", "jewelry"},
+    {"plough", "plow"}, {"mould", "mold"}, {"moustache", "mustache"}, {"pyjamas", "pajamas"},
+    {"sceptical", "skeptical"},
+}};
+
+constexpr std::array<Pair, 17> endings{{
+    {"isation", "ization"}, {"ising", "izing"}, {"ised", "ized"}, {"ises", "izes"}, {"ise", "ize"},
+    {"yse", "yze"}, {"ysed", "yzed"}, {"ysing", "yzing"}, {"our", "or"}, {"ours", "ors"}, {"tre", "ter"},
+    {"tres", "ters"}, {"ogue", "og"}, {"ence", "ense"}, {"lled", "led"}, {"lling", "ling"}, {"ller", "ler"},
+}};
+
+constexpr std::array<Pair, 6> fragments{{
+    {"ourful", "orful"}, {"ourite", "orite"}, {"ouring", "oring"}, {"oured", "ored"}, {"ourable", "orable"},
+    {"ouri", "ori"},
+}};
+
+struct Contraction {
+    std::string_view word;
+    std::vector<std::string_view> forms;
+};
+
+const std::vector<Contraction>& contractions() {
+    static const std::vector<Contraction> table{
+        {"won't", {"will not"}},
+        {"can't", {"cannot", "can not"}},
+        {"shan't", {"shall not"}},
+        {"ain't", {"am not", "is not", "are not"}},
+        {"let's", {"let us"}},
+    };
+    return table;
+}
+
+struct SentenceMark {
+    char mark;
+    std::string_view one;
+    std::string_view several;
+};
+
+constexpr std::array<SentenceMark, 6> sentenceMarks{{
+    {',', "a comma", "commas"},
+    {'.', "a full stop", "full stops"},
+    {'?', "a question mark", "question marks"},
+    {'!', "an exclamation mark", "exclamation marks"},
+    {':', "a colon", "colons"},
+    {';', "a semicolon", "semicolons"},
+}};
+
+// --- Helpers --------------------------------------------------------------------------------
+
+bool endsWith(std::string_view s, std::string_view e) { return textops::endsWith(s, e); }
+
+// Trims punctuation characters from both ends, except those in `spared`.
+std::string trimPunctuation(std::string_view s, std::string_view spared) {
+    const std::vector<Char> chars = guardtext::characters(s);
+    std::size_t b = 0, e = chars.size();
+    const auto trimmable = [&](const Char& c) {
+        const std::string_view t = c.in(s);
+        return text::isPunctuation(c.first) && !(t.size() == 1 && spared.find(t.front()) != std::string_view::npos);
+    };
+    while (b < e && trimmable(chars[b])) ++b;
+    while (e > b && trimmable(chars[e - 1])) --e;
+    if (b == e) return "";
+    return std::string(s.substr(chars[b].begin, chars[e - 1].end - chars[b].begin));
+}
+
+std::string phrase(const std::vector<Word>& ws, std::string_view spared) {
+    std::vector<std::string> parts;
+    for (const Word& w : ws) parts.push_back(trimPunctuation(guardtext::straightApostrophes(text::lower(w.raw)), spared));
+    return textops::join(parts, " ");
+}
+
+std::string caseTrimmed(std::string_view raw) {
+    static constexpr std::array<std::string_view, 11> caseTrim{",", ".", ";", ":", "!", "?", "\"", "(", ")",
+                                                               "\u201C", "\u201D"};
+    bool changed = true;
+    while (changed && !raw.empty()) {
+        changed = false;
+        for (std::string_view t : caseTrim) {
+            if (textops::startsWith(raw, t)) {
+                raw.remove_prefix(t.size());
+                changed = true;
+            }
+            if (endsWith(raw, t) && !raw.empty()) {
+                raw.remove_suffix(t.size());
+                changed = true;
+            }
+        }
+    }
+    return std::string(raw);
+}
+
+std::string marksOf(std::string_view raw) {
+    std::string out;
+    for (char c : raw)
+        if (c == '\'' || c == '-' || c == '/' || c == '&') out += c;
+    return out;
+}
+
+std::string masked(std::string_view text) {
+    std::vector<std::string> kept;
+    for (std::string_view piece : textops::splitAtWhitespace(text)) {
+        if (textops::contains(piece, "://") || textops::contains(piece, "@")) continue;
+        std::string p;
+        for (std::size_t k = 0; k < piece.size(); ++k)
+            if (!((piece[k] == '.' || piece[k] == ':') && k + 1 < piece.size())) p += piece[k];
+        kept.push_back(std::move(p));
+    }
+    return textops::join(kept, " ");
+}
+
+std::size_t countOf(std::string_view text, char mark) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), mark)); }
+
+// --- The table of longest common subsequences, in bounded memory -----------------------------
+//
+// L[i][j] is the length of the longest common subsequence of a[i:] and b[j:]. The walk needs two
+// neighbouring rows at a time, moving down. Instead of the whole (n+1) x (m+1) table, every k-th
+// row (k about the square root of n) is kept from one backward pass; a block of k rows is filled
+// again from the checkpoint below it when the walk enters the block. The values are the table's
+// own, so the alignment is the same, tie rule included; memory grows with the square root of n
+// times m instead of n times m, for twice the work.
+class LcsRows {
+public:
+    LcsRows(const std::vector<int>& a, const std::vector<int>& b)
+        : a_(a), b_(b), n_(a.size()), m_(b.size()),
+          k_(std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n_ + 1)))))) {
+        std::vector<std::uint32_t> next(m_ + 1, 0), cur(m_ + 1, 0);
+        checkpoints_[n_] = next;
+        for (std::size_t i = n_; i-- > 0;) {
+            fill(i, next, cur);
+            if (i % k_ == 0) checkpoints_[i] = cur;
+            std::swap(next, cur);
+        }
+    }
+
+    // Row i of the table, 0 <= i <= n.
+    const std::vector<std::uint32_t>& row(std::size_t i) {
+        if (auto it = checkpoints_.find(i); it != checkpoints_.end()) return it->second;
+        const std::size_t start = (i / k_) * k_;
+        if (start != blockStart_ || block_.empty()) loadBlock(start);
+        return block_[i - start];
+    }
+
+private:
+    void fill(std::size_t i, const std::vector<std::uint32_t>& next, std::vector<std::uint32_t>& cur) const {
+        cur[m_] = 0;
+        for (std::size_t j = m_; j-- > 0;)
+            cur[j] = a_[i] == b_[j] ? next[j + 1] + 1 : std::max(next[j], cur[j + 1]);
+    }
+
+    void loadBlock(std::size_t start) {
+        const std::size_t end = std::min(start + k_, n_);  // a checkpoint
+        block_.assign(end - start, std::vector<std::uint32_t>(m_ + 1, 0));
+        const std::vector<std::uint32_t>* next = &checkpoints_.at(end);
+        for (std::size_t i = end; i-- > start;) {
+            fill(i, *next, block_[i - start]);
+            next = &block_[i - start];
+        }
+        blockStart_ = start;
+    }
+
+    const std::vector<int>& a_;
+    const std::vector<int>& b_;
+    std::size_t n_, m_, k_;
+    std::unordered_map<std::size_t, std::vector<std::uint32_t>> checkpoints_;
+    std::vector<std::vector<std::uint32_t>> block_;
+    std::size_t blockStart_ = 0;
+};
+
+}  // namespace
+
+// --- Tables ---------------------------------------------------------------------------------
+
+const std::vector<ShorthandEntry>& shorthand() {
+    static const std::vector<ShorthandEntry> table{
+        {"u", {"you"}},
+        {"ur", {"your", "you're", "youre", "you are"}},
+        {"r", {"are"}},
+        {"thx", {"thanks"}},
+        {"thnx", {"thanks"}},
+        {"ty", {"thank you"}},
+        {"pls", {"please"}},
+        {"plz", {"please"}},
+        {"lmk", {"let me know"}},
+        {"idk", {"i don't know", "i dont know", "i do not know"}},
+        {"tmrw", {"tomorrow"}},
+        {"tmr", {"tomorrow"}},
+        {"2moro", {"tomorrow"}},
+        {"tho", {"though"}},
+        {"thru", {"through"}},
+        {"b4", {"before"}},
+        {"bc", {"because"}},
+        {"cuz", {"because"}},
+        {"coz", {"because"}},
+        {"rn", {"right now"}},
+        {"btw", {"by the way"}},
+        {"fyi", {"for your information"}},
+        {"w", {"with"}},
+        {"w/", {"with"}},
+        {"wknd", {"weekend"}},
+        {"msg", {"message"}},
+        {"pic", {"picture"}},
+        {"gonna", {"going to"}},
+        {"wanna", {"want to"}},
+        {"gotta", {"got to", "have to"}},
+        {"ya", {"yes", "yeah", "you"}},
+        {"yep", {"yes"}},
+        {"nvm", {"never mind"}},
+        {"asap", {"as soon as possible"}},
+        {"info", {"information"}},
+        {"approx", {"approximately"}},
+        {"mins", {"minutes"}},
+        {"hrs", {"hours"}},
+        {"abt", {"about"}},
+        {"smth", {"something"}},
+        {"sth", {"something"}},
+        {"ppl", {"people"}},
+        {"convo", {"conversation"}},
+    };
+    return table;
+}
+
+const std::vector<std::string_view>& functionWords() {
+    static const std::vector<std::string_view> table{
+        "and", "or",   "but",  "the", "a",  "an",   "to",   "of",   "in",  "on",      "at",    "for",
+        "so",  "it",   "is",   "i",   "we", "you",  "that", "this", "with", "just",   "then",  "also",
+        "be",  "are",  "was",  "as",  "though", "tho", "if", "like", "because", "cause"};
+    return table;
+}
+
+// --- Words and edits ------------------------------------------------------------------------
+
+std::string Edit::addedText() const {
+    std::vector<std::string> raws;
+    for (const Word& w : added) raws.push_back(w.raw);
+    return textops::join(raws, " ");
+}
+
+std::string Edit::removedText() const {
+    std::vector<std::string> raws;
+    for (const Word& w : removed) raws.push_back(w.raw);
+    return textops::join(raws, " ");
+}
+
+std::vector<Edit> Summary::swaps() const {
+    std::vector<Edit> out;
+    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
+                 [](const Edit& e) { return !e.removed.empty() && !e.added.empty(); });
+    return out;
+}
+
+std::vector<Edit> Summary::cuts() const {
+    std::vector<Edit> out;
+    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
+                 [](const Edit& e) { return !e.removed.empty() && e.added.empty(); });
+    return out;
+}
+
+std::vector<Edit> Summary::additions() const {
+    std::vector<Edit> out;
+    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
+                 [](const Edit& e) { return e.removed.empty() && !e.added.empty(); });
+    return out;
+}
+
+std::vector<Word> words(std::string_view text) {
+    const std::string straight = guardtext::straightApostrophes(text);
+    std::vector<Word> out;
+    for (std::string_view piece : textops::splitAtWhitespace(straight)) {
+        std::string letters;
+        for (const Char& c : guardtext::characters(piece))
+            if (text::isLetter(c.first) || text::isDigit(c.first)) letters.append(c.in(piece));
+        if (letters.empty()) continue;
+        // Canonically equivalent spellings compare equal.
+        std::string key = text::nfc(text::lower(letters));
+        out.push_back({std::string(piece), std::move(key), std::move(letters)});
+    }
+    return out;
+}
+
+std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b) {
+    std::vector<Step> steps;
+    const std::size_t n = a.size(), m = b.size();
+    std::size_t p = 0;  // a common opening is aligned whatever the table says
+    while (p < n && p < m && a[p] == b[p]) {
+        steps.push_back(Step::aligned);
+        ++p;
+    }
+    if (p == n || p == m) {
+        steps.insert(steps.end(), m - p, Step::tookRewrite);
+        steps.insert(steps.end(), n - p, Step::tookDraft);
+        return steps;
+    }
+    const std::vector<int> ra(a.begin() + static_cast<std::ptrdiff_t>(p), a.end());
+    const std::vector<int> rb(b.begin() + static_cast<std::ptrdiff_t>(p), b.end());
+    LcsRows table(ra, rb);
+    std::size_t i = 0, j = 0;
+    const std::size_t rn = ra.size(), rm = rb.size();
+    while (i < rn || j < rm) {
+        if (i < rn && j < rm) {
+            if (ra[i] == rb[j]) {
+                steps.push_back(Step::aligned);
+                ++i;
+                ++j;
+            } else if (table.row(i)[j + 1] >= table.row(i + 1)[j]) {
+                steps.push_back(Step::tookRewrite);  // on a tie the rewrite word is taken first
+                ++j;
+            } else {
+                steps.push_back(Step::tookDraft);
+                ++i;
+            }
+        } else if (j == rm) {
+            steps.push_back(Step::tookDraft);
+            ++i;
+        } else {
+            steps.push_back(Step::tookRewrite);
+            ++j;
+        }
+    }
+    return steps;
+}
+
+Summary summary(std::string_view draft, std::string_view rewrite) {
+    const std::vector<Word> d = words(draft);
+    const std::vector<Word> r = words(rewrite);
+    Summary s;
+    s.draftWords = static_cast<int>(d.size());
+
+    std::unordered_map<std::string, int> ids;
+    const auto idOf = [&](const std::string& key) { return ids.try_emplace(key, static_cast<int>(ids.size())).first->second; };
+    std::vector<int> a, b;
+    for (const Word& w : d) a.push_back(idOf(w.key));
+    for (const Word& w : r) b.push_back(idOf(w.key));
+
+    std::vector<Word> removed, added;
+    const auto closeEdit = [&](std::optional<std::string> nextKey) {
+        if (removed.empty() && added.empty()) return;
+        s.edits.push_back({std::move(removed), std::move(added), std::move(nextKey)});
+        removed.clear();
+        added.clear();
+    };
+    std::size_t i = 0, j = 0;
+    for (Step step : alignment(a, b)) {
+        switch (step) {
+        case Step::aligned: {
+            closeEdit(d[i].key);
+            ++s.aligned;
+            if (d[i].letters != r[j].letters) {
+                const std::string shown = caseTrimmed(r[j].raw);
+                (text::lower(r[j].letters) == r[j].letters ? s.lowercased : s.capitalised).push_back(shown);
+            }
+            if (marksOf(d[i].raw) != marksOf(r[j].raw)) s.repunctuated.emplace_back(d[i].raw, r[j].raw);
+            ++i;
+            ++j;
+            break;
+        }
+        case Step::tookRewrite:
+            added.push_back(r[j++]);
+            break;
+        case Step::tookDraft:
+            removed.push_back(d[i++]);
+            break;
+        }
+    }
+    closeEdit(std::nullopt);
+
+    std::unordered_map<int, int> counts;
+    for (int k : a) ++counts[k];
+    for (int k : b)
+        if (auto it = counts.find(k); it != counts.end() && it->second > 0) {
+            --it->second;
+            ++s.shared;
+        }
+    return s;
+}
+
+// --- Kinds ----------------------------------------------------------------------------------
+
+Kind kind(const Edit& edit) {
+    const std::string from = phrase(edit.removed, "'/");
+    const std::string to = phrase(edit.added, "'");
+    const bool single = edit.removed.size() == 1 && edit.added.size() == 1;
+    for (const ShorthandEntry& e : shorthand())
+        if (e.shorthand == from && std::find(e.full.begin(), e.full.end(), to) != e.full.end()) return Kind::wroteOut;
+    const std::size_t fromLength = text::graphemeCount(from);
+    if (single && fromLength >= 2 && text::graphemeCount(to) >= fromLength + 2 && textops::startsWith(to, from) &&
+        !textops::contains(from, "'"))
+        return Kind::wroteOut;
+    const std::vector<std::string> outOfFrom = expansions(from);
+    if (std::find(outOfFrom.begin(), outOfFrom.end(), to) != outOfFrom.end()) return Kind::expanded;
+    const std::vector<std::string> outOfTo = expansions(to);
+    if (std::find(outOfTo.begin(), outOfTo.end(), from) != outOfTo.end()) return Kind::contracted;
+    if (single && spellingVariant(from, to)) return Kind::spelling;
+    if (single && isTypoFix(from, to)) return Kind::typo;
+    return Kind::swap;
+}
+
+std::vector<std::string> expansions(std::string_view word) {
+    const std::string w = guardtext::straightApostrophes(text::lower(word));
+    for (const Contraction& c : contractions())
+        if (c.word == w) return {c.forms.begin(), c.forms.end()};
+    const std::size_t at = w.rfind('\'');
+    if (at == std::string::npos) return {};
+    const std::string stem = w.substr(0, at);
+    const std::string ending = w.substr(at + 1);
+    if (ending == "t") {
+        if (stem.empty() || stem.back() != 'n') return {};
+        return {stem.substr(0, stem.size() - 1) + " not"};
+    }
+    if (ending == "ll") return {stem + " will"};
+    if (ending == "re") return {stem + " are"};
+    if (ending == "ve") return {stem + " have"};
+    if (ending == "m") return {stem + " am"};
+    if (ending == "d") return {stem + " would", stem + " had"};
+    if (ending == "s") return {stem + " is", stem + " has"};
+    return {};
+}
+
+std::string americanised(std::string_view word) {
+    for (const Pair& p : wholeWords)
+        if (p.from == word) return std::string(p.to);
+    std::string out(word);
+    for (const Pair& p : endings) {
+        if (endsWith(out, p.from)) {
+            out = out.substr(0, out.size() - p.from.size()) + std::string(p.to);
+            break;
+        }
+    }
+    for (const Pair& p : fragments) out = textops::replaceAll(out, p.from, p.to);
+    return out;
+}
+
+bool spellingVariant(std::string_view a, std::string_view b) {
+    const std::string x = text::lower(a), y = text::lower(b);
+    if (x == y || text::graphemeCount(x) < 4 || text::graphemeCount(y) < 4) return false;
+    return americanised(x) == americanised(y);
+}
+
+bool isTypoFix(std::string_view a, std::string_view b) {
+    const std::string la = text::lower(a), lb = text::lower(b);
+    const std::vector<std::string_view> x = text::graphemes(la), y = text::graphemes(lb);
+    if (x == y) return false;
+    const std::size_t shorter = std::min(x.size(), y.size()), longer = std::max(x.size(), y.size());
+    if (shorter < 3 || longer - shorter > 1) return false;
+    // Edit distance at most one: skip the common opening and ending and see what is left.
+    std::size_t p = 0;
+    while (p < shorter && x[p] == y[p]) ++p;
+    std::size_t s = 0;
+    while (s < shorter - p && x[x.size() - 1 - s] == y[y.size() - 1 - s]) ++s;
+    if (x.size() - p - s <= 1 && y.size() - p - s <= 1) return true;
+    if (x.size() != y.size()) return false;
+    std::vector<std::size_t> differ;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (x[k] != y[k]) differ.push_back(k);
+    return differ.size() == 2 && differ[1] == differ[0] + 1 && x[differ[0]] == y[differ[1]] &&
+           x[differ[1]] == y[differ[0]];
+}
+
+std::vector<std::string> punctuationAdded(std::string_view draft, std::string_view rewrite) {
+    const std::string d = masked(draft), r = masked(rewrite);
+    std::vector<std::string> out;
+    for (const SentenceMark& m : sentenceMarks) {
+        const long more = static_cast<long>(countOf(r, m.mark)) - static_cast<long>(countOf(d, m.mark));
+        if (more == 1) out.emplace_back(m.one);
+        else if (more >= 2) out.emplace_back(m.several);
+    }
+    return out;
+}
+
+bool punctuationRemoved(std::string_view draft, std::string_view rewrite) {
+    const auto marks = [](std::string_view t) {
+        return std::count_if(t.begin(), t.end(), [](char c) { return std::string_view(",.?!:;").find(c) != std::string_view::npos; });
+    };
+    return marks(rewrite) < marks(draft);
+}
+
+}  // namespace scrivlet::RewriteDiff
