@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include "core/formats/Formatting.h"
 
 namespace scrivlet::Formatting {
@@ -76,13 +78,7 @@ TEST_P(ReadMarkdown, Reads) {
     EXPECT_EQ(result->markdown, *c.markdown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Html, ReadMarkdown, ::testing::ValuesIn(kMarkdownCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Html, ReadMarkdown, ::testing::ValuesIn(kMarkdownCases), testing::CaseName());
 
 TEST(ReadStyleTest, TakesTheValuesCoveringMostText) {
     const auto result = read(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include "core/formats/Formatting.h"
 
 namespace scrivlet::Formatting {
@@ -56,11 +58,7 @@ TEST_P(HtmlShapes, Writes) {
     EXPECT_EQ(html(c.markdown, c.style, c.softBreaks), kMeta + c.html);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markdown, HtmlShapes, ::testing::ValuesIn(kHtmlCases), [](const auto& info) {
-    std::string name;
-    for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Markdown, HtmlShapes, ::testing::ValuesIn(kHtmlCases), testing::CaseName());
 
 TEST(HtmlStyleTest, WritesTheFieldsOwnStyle) {
     Style s;
