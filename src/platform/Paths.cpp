@@ -39,6 +39,8 @@ void fsyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -54,7 +56,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
 
 std::string home() {
     if (auto h = absoluteEnv("HOME")) return *h;

@@ -27,6 +27,9 @@ bool makeFolders(const std::string& path, mode_t mode = 0700);
 // The file gets `mode` (regardless of the umask). False (and no temporary file left) on failure.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// Writes every byte to the descriptor, retrying short and interrupted writes. False on an error.
+bool writeAll(int fd, std::string_view bytes);
+
 // The whole file, or none when it cannot be opened or read, or holds more than maxBytes.
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes);
 // The same from an open descriptor, read from its current offset.

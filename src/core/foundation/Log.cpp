@@ -12,6 +12,7 @@
 #include "core/foundation/ProcessArgs.h"
 #include "core/text/Dates.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/PlatformLog.h"
 
 namespace scrivlet {
@@ -73,20 +74,6 @@ int sinkLocked(LogState& s) {
     return s.fd;
 }
 
-void writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a failing log never fails its caller
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 void lineLocked(LogState& s, std::string_view message) {
     if (message == s.lastMessage) {
         ++s.repeats;
@@ -104,9 +91,10 @@ void lineLocked(LogState& s, std::string_view message) {
     std::string out = "[" + text::formatLocalTimeOfDayMillis(platform::Clock::current().now()) + "] [" + s.who + "] ";
     out.append(message);
     out.push_back('\n');
-    writeAll(STDERR_FILENO, out);
+    // A failing log never fails its caller: write errors are ignored.
+    platform::writeAll(STDERR_FILENO, out);
     int fd = sinkLocked(s);
-    if (fd >= 0) writeAll(fd, out);
+    if (fd >= 0) platform::writeAll(fd, out);
 }
 
 struct TrailState {
