@@ -1,7 +1,6 @@
 #include "core/guard/Extractors.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -147,22 +146,42 @@ bool isEnumeration(const Figure& figure, std::string_view text) {
     return k == 0 || text[k - 1] == '\n';
 }
 
+namespace {
+
+// The runs of letters and numbers of a text (what "[\p{L}\p{N}]+" matches), as views.
+std::vector<std::string_view> letterNumberRuns(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0, start = std::string_view::npos;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const char32_t c = text::nextScalar(text, i);
+        const bool part = text::isLetter(c) || text::isNumber(c);
+        if (part && start == std::string_view::npos) start = at;
+        if (!part && start != std::string_view::npos) {
+            out.push_back(text.substr(start, at - start));
+            start = std::string_view::npos;
+        }
+    }
+    if (start != std::string_view::npos) out.push_back(text.substr(start));
+    return out;
+}
+
+}  // namespace
+
 std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCase) {
     std::vector<DateTerm> out;
-    if (const text::Regex* token = compiled(calendarTokenPattern)) {
-        for (const text::Match& m : token->findAll(text)) {
-            const std::string_view typed = m.str(text);
-            const std::string low = text::lower(typed);
-            for (const CalendarEntry& entry : calendar()) {
-                if (std::find(entry.forms.begin(), entry.forms.end(), low) == entry.forms.end()) continue;
-                if (!anyCase && std::find(caseOnly.begin(), caseOnly.end(), low) != caseOnly.end()) {
-                    std::size_t i = 0;
-                    const char32_t first = text::nextScalar(typed, i);
-                    if (!(text::isLetter(first) && text::isUppercase(first))) break;
-                }
-                out.push_back({std::string(entry.canon), std::string(typed)});
-                break;
+    for (std::string_view typed : letterNumberRuns(text)) {
+        if (typed.size() > 9) continue;  // longer than "wednesday": no calendar word
+        const std::string low = text::lower(typed);
+        for (const CalendarEntry& entry : calendar()) {
+            if (std::find(entry.forms.begin(), entry.forms.end(), low) == entry.forms.end()) continue;
+            if (!anyCase && std::find(caseOnly.begin(), caseOnly.end(), low) != caseOnly.end()) {
+                std::size_t i = 0;
+                const char32_t first = text::nextScalar(typed, i);
+                if (!(text::isLetter(first) && text::isUppercase(first))) break;
             }
+            out.push_back({std::string(entry.canon), std::string(typed)});
+            break;
         }
     }
     if (relative) {
@@ -219,21 +238,27 @@ std::vector<Money> monies(std::string_view text) {
 }
 
 bool has(std::string_view term, std::string_view text) {
-    // Most texts are plain ASCII: when the term does not occur at all, the pattern need not run.
-    const auto ascii = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string straight =
+        text.find("\u2019") == std::string_view::npos ? std::string(text) : guardtext::straightApostrophes(text);
+    // When every letter of both is ASCII, case-insensitive matching is plain ASCII case folding, so
+    // a term that does not occur at all needs no pattern run over the text.
+    const auto asciiLetters = [](std::string_view s) {
+        std::size_t i = 0;
+        while (i < s.size()) {
+            if (static_cast<unsigned char>(s[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            if (text::isLetter(text::nextScalar(s, i))) return false;
+        }
+        return true;
     };
-    if (ascii(term) && ascii(text)) {
-        const auto same = [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        };
-        if (std::search(text.begin(), text.end(), term.begin(), term.end(), same) == text.end()) return false;
-    }
+    if (asciiLetters(term) && asciiLetters(straight) &&
+        text::lower(straight).find(text::lower(term)) == std::string::npos)
+        return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
     const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
-    if (!re) return false;
-    if (text.find("\u2019") == std::string_view::npos) return re->search(text);
-    return re->search(guardtext::straightApostrophes(text));
+    return re && re->search(straight);
 }
 
 std::vector<std::string> sentences(std::string_view text) {

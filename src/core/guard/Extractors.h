@@ -95,8 +95,6 @@ inline constexpr FixedPattern moneyPattern{
 inline constexpr FixedPattern urlPattern{"urlPattern", R"re((?:https?://|www\.)[^\s<>()\[\]]+)re",
                                          text::Regex::caseInsensitive};
 
-inline constexpr FixedPattern calendarTokenPattern{"calendar token", R"re([\p{L}\p{N}]+)re"};
-
 std::vector<Figure> figures(std::string_view text);
 // Every number the text states, in digits (figure by figure) or in words.
 std::vector<double> values(std::string_view text);

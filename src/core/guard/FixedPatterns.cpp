@@ -20,7 +20,7 @@ const text::Regex* compiled(const FixedPattern& pattern) {
 
 std::vector<FixedPattern> fixedPatterns() {
     return {
-        figurePattern, moneyPattern, urlPattern, calendarTokenPattern, clockPattern, nameWordPattern, wordPattern,
+        figurePattern, moneyPattern, urlPattern, clockPattern, nameWordPattern, wordPattern,
     };
 }
 

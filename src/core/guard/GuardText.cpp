@@ -1,5 +1,6 @@
 #include "core/guard/GuardText.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -79,6 +80,8 @@ const text::Regex* builtPattern(const std::string& pattern, unsigned flags) {
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 std::string folded(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text::lower(text);  // nothing to decompose
     const std::string decomposed = text::nfd(text);
     std::string kept;
     kept.reserve(decomposed.size());
