@@ -1,5 +1,7 @@
 #include "platform/MainQueue.h"
 
+#include "platform/TimerTable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -69,73 +71,24 @@ namespace {
 constexpr auto kMinInterval = std::chrono::microseconds(1);
 constexpr auto kMaxWait = std::chrono::seconds(1);  // re-check now and then (the clock may change)
 
-MonoTime::duration toDuration(Seconds s) {
-    if (!(s.count() > 0)) return MonoTime::duration::zero();  // negative and NaN: now
-    if (s.count() > 1e9) s = Seconds(1e9);                     // ~31 years: far enough, no overflow
-    return std::chrono::round<MonoTime::duration>(s);
-}
-
-struct TimerRec {
-    Task task;
-    MonoTime::duration interval{};
-    bool repeats = false;
-    // Guarded by the state's mutex:
-    bool cancelled = false;
-    bool scheduled = false;
-    std::pair<MonoTime, std::uint64_t> key{};
-};
-
 }  // namespace
 
 struct RunLoopQueue::State {
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<Task> posted;
-    std::map<std::pair<MonoTime, std::uint64_t>, std::shared_ptr<TimerRec>> timers;
+    detail::TimerMap timers;
     std::uint64_t seq = 0;
     bool quitRequested = false;
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<bool> ran{false};
 
-    // Under the mutex.
-    void schedule(const std::shared_ptr<TimerRec>& rec, MonoTime due) {
-        rec->key = {due, ++seq};
-        rec->scheduled = true;
-        timers.emplace(rec->key, rec);
+    void schedule(const std::shared_ptr<detail::TimerRec>& rec, MonoTime due) {
+        detail::scheduleTimer(timers, seq, rec, due);
     }
 
     bool loop(const std::function<bool()>* pred, std::optional<std::chrono::steady_clock::time_point> deadline);
 };
-
-namespace {
-
-class TimerHandle final : public Cancellable {
-public:
-    TimerHandle(std::weak_ptr<RunLoopQueue::State> state, std::weak_ptr<TimerRec> rec)
-        : state_(std::move(state)), rec_(std::move(rec)) {}
-    void cancel() override {
-        auto state = state_.lock();
-        auto rec = rec_.lock();
-        if (!state || !rec) return;
-        std::shared_ptr<TimerRec> dropped;  // released after the lock, with its task
-        std::lock_guard lock(state->mutex);
-        rec->cancelled = true;
-        if (rec->scheduled) {
-            auto it = state->timers.find(rec->key);
-            if (it != state->timers.end()) {
-                dropped = std::move(it->second);
-                state->timers.erase(it);
-            }
-            rec->scheduled = false;
-        }
-    }
-
-private:
-    std::weak_ptr<RunLoopQueue::State> state_;
-    std::weak_ptr<TimerRec> rec_;
-};
-
-}  // namespace
 
 bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
                                std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -144,7 +97,7 @@ bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
     for (;;) {
         if (pred && (*pred)()) return true;
         Task task;
-        std::shared_ptr<TimerRec> timer;
+        std::shared_ptr<detail::TimerRec> timer;
         {
             std::unique_lock lock(mutex);
             if (quitRequested) {
@@ -199,7 +152,7 @@ RunLoopQueue::RunLoopQueue() : state_(std::make_shared<State>()) {}
 
 RunLoopQueue::~RunLoopQueue() {
     std::deque<Task> posted;
-    std::map<std::pair<MonoTime, std::uint64_t>, std::shared_ptr<TimerRec>> timers;
+    detail::TimerMap timers;
     {
         std::lock_guard lock(state_->mutex);
         posted.swap(state_->posted);
@@ -217,27 +170,27 @@ void RunLoopQueue::post(Task task) {
 }
 
 CancelHandle RunLoopQueue::postAfter(Seconds delay, Task task) {
-    auto rec = std::make_shared<TimerRec>();
+    auto rec = std::make_shared<detail::TimerRec>();
     rec->task = std::move(task);
     {
         std::lock_guard lock(state_->mutex);
-        state_->schedule(rec, Clock::current().monotonic() + toDuration(delay));
+        state_->schedule(rec, Clock::current().monotonic() + detail::toDuration(delay));
     }
     state_->cv.notify_all();
-    return std::make_shared<TimerHandle>(state_, rec);
+    return std::make_shared<detail::TimerHandle<RunLoopQueue::State>>(state_, rec);
 }
 
 CancelHandle RunLoopQueue::repeating(Seconds interval, Task task) {
-    auto rec = std::make_shared<TimerRec>();
+    auto rec = std::make_shared<detail::TimerRec>();
     rec->task = std::move(task);
     rec->repeats = true;
-    rec->interval = std::max<MonoTime::duration>(toDuration(interval), kMinInterval);
+    rec->interval = std::max<MonoTime::duration>(detail::toDuration(interval), kMinInterval);
     {
         std::lock_guard lock(state_->mutex);
         state_->schedule(rec, Clock::current().monotonic() + rec->interval);
     }
     state_->cv.notify_all();
-    return std::make_shared<TimerHandle>(state_, rec);
+    return std::make_shared<detail::TimerHandle<RunLoopQueue::State>>(state_, rec);
 }
 
 bool RunLoopQueue::isMainThread() const { return state_->mainThread.load() == std::this_thread::get_id(); }
@@ -245,7 +198,7 @@ bool RunLoopQueue::isMainThread() const { return state_->mainThread.load() == st
 void RunLoopQueue::run() { state_->loop(nullptr, std::nullopt); }
 
 bool RunLoopQueue::runUntil(const std::function<bool()>& pred, Seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + toDuration(timeout);
+    auto deadline = std::chrono::steady_clock::now() + detail::toDuration(timeout);
     return state_->loop(&pred, deadline);
 }
 
