@@ -1,0 +1,92 @@
+#include "core/notes/NoteText.h"
+
+#include <algorithm>
+
+#include "core/guard/GuardText.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::notetext {
+
+namespace {
+constexpr std::string_view openQuote = "\u201C";
+constexpr std::string_view closeQuote = "\u201D";
+}  // namespace
+
+std::vector<std::string> cutWords(std::string_view text, bool (*keep)(char32_t)) {
+    const std::string low = text::lower(text);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    bool inWord = false;
+    for (const guardtext::Char& c : guardtext::characters(low)) {
+        const bool part = keep(c.first);
+        if (part && !inWord) start = c.begin;
+        if (!part && inWord) out.emplace_back(low.substr(start, c.begin - start));
+        inWord = part;
+    }
+    if (inWord) out.emplace_back(low.substr(start));
+    return out;
+}
+
+std::vector<std::string> letterWords(std::string_view text) {
+    return cutWords(text, [](char32_t c) { return text::isLetter(c); });
+}
+
+std::string_view trimPunctuation(std::string_view text, std::string_view spared) {
+    const std::vector<guardtext::Char> chars = guardtext::characters(text);
+    const auto trimmable = [&](const guardtext::Char& c) {
+        return text::isPunctuation(c.first) && !(c.first < 0x80 && spared.find(static_cast<char>(c.first)) != std::string_view::npos);
+    };
+    std::size_t b = 0, e = chars.size();
+    while (b < e && trimmable(chars[b])) ++b;
+    while (e > b && trimmable(chars[e - 1])) --e;
+    if (b == e) return text.substr(0, 0);
+    return text.substr(chars[b].begin, chars[e - 1].end - chars[b].begin);
+}
+
+std::string_view trimSentenceMarks(std::string_view text) { return textops::trimCharacters(text, ",.;:!?"); }
+
+std::set<std::string> quotedPhrases(std::string_view line) {
+    std::set<std::string> out;
+    std::size_t at = line.find(openQuote);
+    while (at != std::string_view::npos) {
+        const std::size_t from = at + openQuote.size();
+        const std::size_t close = line.find(closeQuote, from);
+        const std::size_t next = line.find(openQuote, from);
+        const std::size_t end = std::min({close, next, line.size()});
+        out.insert(text::lower(line.substr(from, end - from)));
+        at = next;
+    }
+    return out;
+}
+
+namespace {
+// A character of \w in the regular-expression sense: letters, marks, decimal digits and the
+// connector punctuation.
+bool isWordCharacter(char32_t c) {
+    return text::isLetter(c) || text::isMark(c) || text::isDigit(c) || c == U'_' || c == 0x200C || c == 0x200D;
+}
+}  // namespace
+
+// Tested by hand rather than with a pattern built per word, so that the words of many notes do
+// not each leave a compiled pattern behind.
+bool containsWholeWord(std::string_view text, std::string_view word) {
+    if (word.empty()) return false;
+    const bool wordStarts = isWordCharacter(guardtext::scalarAt(word, 0));
+    const bool wordEnds = isWordCharacter(guardtext::scalarBefore(word, word.size()));
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        const bool before = at > 0 && isWordCharacter(guardtext::scalarBefore(text, at));
+        const bool after = end < text.size() && isWordCharacter(guardtext::scalarAt(text, end));
+        if (before != wordStarts && after != wordEnds) return true;
+    }
+    return false;
+}
+
+std::size_t length(std::string_view text) { return text::graphemeCount(text); }
+
+bool contains(const std::vector<std::string>& words, std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+}  // namespace scrivlet::notetext
