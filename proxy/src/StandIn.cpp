@@ -1,0 +1,386 @@
+#include "StandIn.h"
+
+#include <nlohmann/json.hpp>
+
+#include <random>
+#include <stdexcept>
+
+namespace scrivlet::proxy {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kKeptRequests = 1000;
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string randomToken() {
+    static std::mutex mutex;
+    static std::random_device device;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::lock_guard lock(mutex);
+    std::string token = "sti_";
+    for (int i = 0; i < 32; ++i) {
+        const auto byte = static_cast<unsigned>(device()) & 0xFF;
+        token += hex[byte >> 4];
+        token += hex[byte & 0xF];
+    }
+    return token;
+}
+
+// The pieces the echo answer streams in: each word with the spaces after it.
+std::vector<std::string> wordPieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        piece += text[i];
+        const bool atSpace = text[i] == ' ' || text[i] == '\n';
+        const bool nextIsWord = i + 1 < text.size() && text[i + 1] != ' ' && text[i + 1] != '\n';
+        if (atSpace && nextIsWord) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(std::string_view name) const {
+    for (const auto& [n, v] : headers) {
+        if (n == name) return v;
+    }
+    return {};
+}
+
+bool RecordedRequest::has(std::string_view name) const {
+    for (const auto& h : headers) {
+        if (h.first == name) return true;
+    }
+    return false;
+}
+
+std::string echoAnswer(std::string_view user) {
+    std::string_view draft = user;
+    const auto open = user.rfind("<draft>\n");
+    if (open != std::string_view::npos) {
+        const auto start = open + 8;
+        const auto close = user.find("\n</draft>", start);
+        if (close != std::string_view::npos) draft = user.substr(start, close - start);
+    }
+    std::string out;
+    for (char c : draft) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
+    }
+    return out;
+}
+
+StandIn::StandIn(Options options) : options_(std::move(options)) {
+    while (!options_.basePath.empty() && options_.basePath.back() == '/') options_.basePath.pop_back();
+    server_.set_payload_max_length(options_.maxRequestBody);
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res); });
+    addEndpoint("POST", "v1/install",
+                [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+                    handleInstall(req, res);
+                },
+                false);
+    addEndpoint("POST", "v1/rewrite", [this](const httplib::Request& req, httplib::Response& res,
+                                             const std::string&) { handleRewrite(req, res); });
+}
+
+StandIn::~StandIn() { stop(); }
+
+int StandIn::start(int port) {
+    if (port == 0) {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    } else if (server_.bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0) throw std::runtime_error("the stand-in could not listen on 127.0.0.1");
+    // Last in the routing order: scripted answers for paths no endpoint serves.
+    const auto anyPath = [this](const httplib::Request& req, httplib::Response& res) {
+        record(req, true);
+        if (auto fixed = fixedReply(req)) {
+            serve(*fixed, res);
+        } else {
+            jsonError(res, 404, "not_found_error", "no such endpoint");
+        }
+    };
+    const std::string everything = options_.basePath + "/.*";
+    server_.Get(everything, anyPath);
+    server_.Post(everything, anyPath);
+    server_.Put(everything, anyPath);
+    server_.Delete(everything, anyPath);
+    // Connections made from here on wait in the socket's backlog until the loop takes them. The
+    // loop must be running before start() returns: a stop() that came earlier would find nothing
+    // to stop and the loop would then run for ever.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_.listen_after_bind();
+        ended->store(true);
+    });
+    while (!server_.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void StandIn::stop() {
+    std::vector<std::shared_ptr<Gate>> gates;
+    {
+        std::lock_guard lock(mutex_);
+        gates = gates_;
+    }
+    for (auto& g : gates) g->open();
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string StandIn::origin() const { return "http://127.0.0.1:" + std::to_string(port_) + options_.basePath; }
+
+void StandIn::keepGates(const Reply& reply) {
+    if (reply.gateBeforeHead) gates_.push_back(reply.gateBeforeHead);
+    for (const auto& s : reply.steps) {
+        if (s.gate) gates_.push_back(s.gate);
+    }
+}
+
+void StandIn::scriptRewrite(Reply reply) {
+    std::lock_guard lock(mutex_);
+    keepGates(reply);
+    rewrites_.push_back(std::move(reply));
+}
+
+void StandIn::scriptInstall(InstallReply reply) {
+    std::lock_guard lock(mutex_);
+    if (reply.gate) gates_.push_back(reply.gate);
+    installReplies_.push_back(std::move(reply));
+}
+
+void StandIn::respond(const std::string& method, const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    keepGates(reply);
+    fixed_[{method, path}] = std::move(reply);
+}
+
+std::string StandIn::registerInstall(const std::string& device, const std::string& os) {
+    Install install{randomToken(), device, os};
+    std::lock_guard lock(mutex_);
+    installs_[install.token] = install;
+    return install.token;
+}
+
+bool StandIn::knowsToken(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    return installs_.count(token) != 0;
+}
+
+std::vector<Install> StandIn::installs() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Install> out;
+    for (const auto& [token, install] : installs_) out.push_back(install);
+    return out;
+}
+
+std::vector<RecordedRequest> StandIn::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t StandIn::countRequests(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& r : requests_) n += r.path == path ? 1 : 0;
+    return n;
+}
+
+std::vector<std::string> StandIn::expandedPrompts() const {
+    std::lock_guard lock(mutex_);
+    return expanded_;
+}
+
+void StandIn::addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken) {
+    const std::string pattern = options_.basePath + "/" + path;
+    auto wrapped = [this, handler = std::move(handler), needsToken](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+        record(req, true);
+        if (auto fixed = fixedReply(req)) {
+            serve(*fixed, res);
+            return;
+        }
+        handler(req, res, needsToken ? bearer(req) : std::string());
+    };
+    if (!needsToken) {
+        std::lock_guard lock(mutex_);
+        openPaths_.insert(path);
+    }
+    if (method == "GET") server_.Get(pattern, wrapped);
+    else if (method == "POST") server_.Post(pattern, wrapped);
+    else if (method == "PUT") server_.Put(pattern, wrapped);
+    else if (method == "DELETE") server_.Delete(pattern, wrapped);
+    else throw std::invalid_argument("no such method: " + method);
+}
+
+std::string StandIn::pathBelowBase(const std::string& path) const {
+    std::string_view p = path;
+    if (!options_.basePath.empty()) {
+        if (!p.starts_with(options_.basePath)) return std::string(p);
+        p.remove_prefix(options_.basePath.size());
+    }
+    while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+    return std::string(p);
+}
+
+std::string StandIn::bearer(const httplib::Request& req) const {
+    const std::string value = req.get_header_value("Authorization");
+    if (!value.starts_with("Bearer ")) return {};
+    return value.substr(7);
+}
+
+void StandIn::jsonError(httplib::Response& res, int status, const std::string& type, const std::string& message) {
+    res.status = status;
+    const json body = {{"type", "error"}, {"error", {{"type", type}, {"message", message}}}};
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void StandIn::record(const httplib::Request& req, bool withBody) {
+    RecordedRequest entry{req.method, pathBelowBase(req.path), {}, withBody ? req.body : std::string()};
+    for (const auto& [name, value] : req.headers) entry.headers.emplace_back(lowerAscii(name), value);
+    std::lock_guard lock(mutex_);
+    if (requests_.size() == kKeptRequests) requests_.erase(requests_.begin());
+    requests_.push_back(std::move(entry));
+}
+
+std::optional<Reply> StandIn::fixedReply(const httplib::Request& req) const {
+    std::lock_guard lock(mutex_);
+    const auto it = fixed_.find({req.method, pathBelowBase(req.path)});
+    if (it == fixed_.end()) return std::nullopt;
+    return it->second;
+}
+
+httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& req, httplib::Response& res) {
+    bool open = false;
+    {
+        std::lock_guard lock(mutex_);
+        open = openPaths_.count(pathBelowBase(req.path)) != 0;
+    }
+    if (!open) {
+        const std::string token = bearer(req);
+        if (token.empty() || !knowsToken(token)) {
+            record(req, false);  // the body is not read for a refused call
+            jsonError(res, 401, "authentication_error", "unknown or missing install token");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+void StandIn::serve(const Reply& reply, httplib::Response& res) {
+    if (reply.gateBeforeHead) reply.gateBeforeHead->pass(options_.gateLimit);
+    res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    if (!reply.cut && reply.contentType != "text/event-stream") {
+        std::string body;
+        for (const auto& s : reply.steps) body += s.bytes;
+        res.set_content(body, reply.contentType);
+        return;
+    }
+    struct Progress {
+        std::vector<Step> steps;
+        std::size_t next = 0;
+        bool cut = false;
+    };
+    auto progress = std::make_shared<Progress>(Progress{reply.steps, 0, reply.cut});
+    const auto limit = options_.gateLimit;
+    res.set_chunked_content_provider(reply.contentType, [progress, limit](std::size_t, httplib::DataSink& sink) {
+        if (progress->next == progress->steps.size()) {
+            if (progress->cut) return false;  // drops the connection mid-body
+            sink.done();
+            return true;
+        }
+        const Step& step = progress->steps[progress->next++];
+        if (step.delay.count() > 0) std::this_thread::sleep_for(step.delay);
+        if (step.gate) step.gate->pass(limit);
+        if (step.bytes.empty()) return true;
+        return sink.write(step.bytes.data(), step.bytes.size());
+    });
+}
+
+void StandIn::handleInstall(const httplib::Request& req, httplib::Response& res) {
+    std::optional<InstallReply> scripted;
+    {
+        std::lock_guard lock(mutex_);
+        if (!installReplies_.empty()) {
+            scripted = std::move(installReplies_.front());
+            installReplies_.pop_front();
+        }
+    }
+    if (scripted && scripted->gate) scripted->gate->pass(options_.gateLimit);
+    if (scripted && (scripted->status != 200 || scripted->body)) {
+        res.status = scripted->status;
+        res.set_content(scripted->body.value_or(""), "application/json");
+        return;
+    }
+    const std::string token =
+        registerInstall(req.get_header_value("X-Lumeno-Device"), req.get_header_value("X-Scrivlet-OS"));
+    res.set_content(json{{"token", token}}.dump(), "application/json");
+}
+
+void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res) {
+    const json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        jsonError(res, 400, "invalid_request_error", "the body is not a JSON object");
+        return;
+    }
+    const auto system = body.find("system");
+    const auto messages = body.find("messages");
+    if (!body.contains("model") || !body["model"].is_string() || system == body.end() || !system->is_array() ||
+        messages == body.end() || !messages->is_array() || messages->empty()) {
+        jsonError(res, 400, "invalid_request_error", "model, system and messages are required");
+        return;
+    }
+    std::string prompt;
+    for (const auto& block : *system) {
+        if (!block.is_object() || !block.contains("text") || !block["text"].is_string()) {
+            jsonError(res, 400, "invalid_request_error", "every system block needs a text");
+            return;
+        }
+        const auto expansion = options_.blocks.expand(block["text"].get<std::string>());
+        if (expansion.unknownBlock) {
+            jsonError(res, 400, "invalid_request_error", "unknown prompt block \u27E6" + *expansion.unknownBlock + "\u27E7");
+            return;
+        }
+        if (!prompt.empty()) prompt += "\n\n";
+        prompt += expansion.text;
+    }
+    std::string user;
+    const auto& message = messages->back();
+    if (message.is_object() && message.contains("content") && message["content"].is_array()) {
+        for (const auto& part : message["content"]) {
+            if (part.is_object() && part.value("type", "") == "text" && part.contains("text") && part["text"].is_string()) {
+                user = part["text"].get<std::string>();
+            }
+        }
+    }
+
+    std::optional<Reply> scripted;
+    {
+        std::lock_guard lock(mutex_);
+        expanded_.push_back(prompt);
+        if (!rewrites_.empty()) {
+            scripted = std::move(rewrites_.front());
+            rewrites_.pop_front();
+        }
+    }
+    serve(scripted ? *scripted : Reply::answer(wordPieces(echoAnswer(user))), res);
+}
+
+}  // namespace scrivlet::proxy

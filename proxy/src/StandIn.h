@@ -1,0 +1,130 @@
+#pragma once
+// The local stand-in of the operator's service, on 127.0.0.1. It registers installs (issuing
+// random bearer tokens and checking them on every other call), serves "v1/rewrite" as a
+// Messages-format event stream with the system blocks' placeholders expanded from the prompt
+// blocks, and records every request it gets.
+//
+// Its model is scripted: tests queue replies (answers piece by piece, delays, gates, error
+// statuses, events of any shape, bodies cut off mid-way). With nothing queued it answers with
+// the draft it was sent, cleaned of doubled spaces, so the whole path can be tried by hand.
+//
+// Features add their endpoints with addEndpoint(), before start(); every endpoint lives under the
+// base path.
+#include <httplib.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "PromptBlocks.h"
+#include "Script.h"
+
+namespace scrivlet::proxy {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;  // below the base path, without its leading "/" ("v1/rewrite")
+    Headers headers;   // names lower-cased
+    std::string body;
+
+    // The value of the first header of that (lower-case) name, empty when absent.
+    std::string header(std::string_view name) const;
+    bool has(std::string_view name) const;
+};
+
+struct Install {
+    std::string token;
+    std::string device;  // "X-Lumeno-Device", empty when not sent
+    std::string os;      // "X-Scrivlet-OS"
+};
+
+struct Options {
+    std::string basePath;  // "" or a path such as "/api"
+    PromptBlocks blocks;
+    std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
+    std::chrono::milliseconds gateLimit{30000};
+};
+
+class StandIn {
+public:
+    explicit StandIn(Options options = {});
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own. Answers the
+    // port; throws std::runtime_error when the port cannot be bound.
+    int start(int port = 0);
+    // Opens every gate, stops serving and waits for the serving thread.
+    void stop();
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by the base path.
+    std::string origin() const;
+
+    // --- Script -------------------------------------------------------------------------------
+    void scriptRewrite(Reply reply);
+    void scriptInstall(InstallReply reply);
+    // A fixed answer for one method and path (below the base path), in place of the endpoint
+    // that serves it otherwise; the bearer token is still checked.
+    void respond(const std::string& method, const std::string& path, Reply reply);
+
+    // Registers an install directly, as "v1/install" would; answers its token.
+    std::string registerInstall(const std::string& device = {}, const std::string& os = {});
+    bool knowsToken(const std::string& token) const;
+    std::vector<Install> installs() const;
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t countRequests(std::string_view path) const;
+    // The system prompts of the rewrite requests, placeholders expanded, in arrival order.
+    std::vector<std::string> expandedPrompts() const;
+
+    // --- Endpoints of other features ------------------------------------------------------------
+    // The handler gets the request, the response to fill and the caller's token (empty for an
+    // endpoint that needs none).
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&, const std::string& token)>;
+    void addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken = true);
+
+    // Writes a reply into a response (used by the built-in endpoints and scripted answers).
+    void serve(const Reply& reply, httplib::Response& res);
+    static void jsonError(httplib::Response& res, int status, const std::string& type, const std::string& message);
+
+private:
+    httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);
+    void record(const httplib::Request& req, bool withBody);
+    std::optional<Reply> fixedReply(const httplib::Request& req) const;
+    void handleInstall(const httplib::Request& req, httplib::Response& res);
+    void handleRewrite(const httplib::Request& req, httplib::Response& res);
+    std::string pathBelowBase(const std::string& path) const;
+    std::string bearer(const httplib::Request& req) const;
+    void keepGates(const Reply& reply);
+
+    Options options_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::deque<Reply> rewrites_;
+    std::deque<InstallReply> installReplies_;
+    std::map<std::pair<std::string, std::string>, Reply> fixed_;
+    std::map<std::string, Install> installs_;
+    std::set<std::string> openPaths_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<std::string> expanded_;
+    std::vector<std::shared_ptr<Gate>> gates_;
+};
+
+// The answer the stand-in gives when nothing is scripted: the draft of the user message (the
+// text between "<draft>\n" and "\n</draft>", or the whole message without those tags) with every
+// run of spaces made one.
+std::string echoAnswer(std::string_view userMessage);
+
+}  // namespace scrivlet::proxy
