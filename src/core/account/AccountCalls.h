@@ -1,0 +1,26 @@
+#pragma once
+// The account's own JSON calls (the full JSON header: include only from .cpp files).
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "core/account/Account.h"
+
+namespace scrivlet::Account {
+
+// An answer read by the account's conventions: the top-level JSON object of the body, or an
+// empty object when the body is not one (not JSON, an array, too deep, …).
+nlohmann::json topObject(std::string_view body);
+
+inline constexpr std::string_view kUnreachableMessage = "Could not reach Lumeno. Check your connection.";
+
+struct PostResult {
+    bool ok = false;  // the service answered with status 200
+    nlohmann::json top = nlohmann::json::object();
+};
+
+// The one generic authenticated JSON POST: origin + path, 15 s, the bearer token, the device
+// fingerprint when there is one. Without a usable token nothing is sent ({false, {}}); when the
+// service cannot be reached, {false, {"message": kUnreachableMessage}}. Logs nothing.
+PostResult post(std::string_view path, const nlohmann::json& body);
+
+}  // namespace scrivlet::Account

@@ -1,0 +1,261 @@
+#include "core/account/Http.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "core/account/ServiceOrigin.h"
+#include "core/text/Unicode.h"
+#include "platform/Clock.h"
+
+namespace scrivlet::Http {
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsAsciiCaseless(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// A header line break inside a value would let the value write headers of its own.
+bool safeHeaderText(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+struct Transfer {
+    CURL* easy = nullptr;
+    const Sink* sink = nullptr;
+    Head head;
+    bool headDelivered = false;
+    bool stoppedByReader = false;
+
+    // The idle watch: when bytes last moved either way, and how many had moved by then.
+    platform::Seconds idleLimit{60};
+    platform::MonoTime lastActivity{};
+    curl_off_t lastMoved = -1;
+    bool idledOut = false;
+
+    void deliverHead() {
+        if (headDelivered) return;
+        headDelivered = true;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        head.status = static_cast<int>(status);
+        if (sink->onHead) sink->onHead(std::move(head));
+        head = {};
+    }
+};
+
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    t->lastActivity = platform::Clock::current().monotonic();
+    if (t->headDelivered) return n;  // trailers of a chunked body
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->head.headers.clear();  // a new block: an interim answer (1xx) came before
+        return n;
+    }
+    const std::string_view trimmed = text::trim(line, text::TrimSet::spacesTabsAndLineBreaks);
+    if (trimmed.empty()) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) t->deliverHead();
+        return n;
+    }
+    const auto colon = trimmed.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        t->head.headers.push_back({asciiLower(trimmed.substr(0, colon)),
+                                   std::string(text::trim(trimmed.substr(colon + 1), text::TrimSet::spacesAndTabs))});
+    }
+    return n;
+}
+
+std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    t->lastActivity = platform::Clock::current().monotonic();
+    t->deliverHead();
+    if (n == 0 || !t->sink->onData) return n;
+    if (!t->sink->onData(std::string_view(data, n))) {
+        t->stoppedByReader = true;
+        return 0;  // makes the transfer fail
+    }
+    return n;
+}
+
+// The library's low-speed limit judges an average over several seconds, so a stream that stalls
+// after a burst is only given up well after the limit. This watch ends the transfer once no byte
+// has moved for the whole limit, measured from the last byte.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = platform::Clock::current().monotonic();
+    const curl_off_t moved = downloaded + uploaded;
+    if (moved != t->lastMoved) {  // uploads show only here
+        t->lastMoved = moved;
+        t->lastActivity = now;
+        return 0;
+    }
+    if (now - t->lastActivity >= t->idleLimit) {
+        t->idledOut = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
+bool urlHostIsLoopback(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool loopback = false;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* host = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+            std::string_view h(host);
+            if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+            loopback = Account::isLoopbackHost(h);
+            curl_free(host);
+        }
+    }
+    curl_url_cleanup(u);
+    return loopback;
+}
+
+}  // namespace
+
+std::optional<std::string> headerValue(const Headers& headers, std::string_view name) {
+    for (const auto& h : headers) {
+        if (equalsAsciiCaseless(h.name, name)) return h.value;
+    }
+    return std::nullopt;
+}
+
+std::optional<TransportError> perform(const Request& request, const Sink& sink) {
+    for (const auto& h : request.headers) {
+        if (h.name.empty() || !safeHeaderText(h.name) || !safeHeaderText(h.value) ||
+            h.name.find(':') != std::string::npos) {
+            return TransportError(0, "the request has a header that cannot be sent: " + h.name);
+        }
+    }
+    globalInit();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return TransportError(CURLE_FAILED_INIT, "the HTTP client could not start");
+    CURL* c = easy.get();
+
+    curl_slist* raw = nullptr;
+    bool hasContentType = false;
+    for (const auto& h : request.headers) {
+        // "Name;" is how the library sends a header with an empty value ("Name:" would remove it).
+        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        raw = curl_slist_append(raw, line.c_str());
+        if (equalsAsciiCaseless(h.name, "Content-Type")) hasContentType = true;
+    }
+    const bool sendsBody = request.body.has_value() || request.method != "GET";
+    if (sendsBody) {
+        // Without these the library would add a form content type and wait for a 100-continue.
+        if (!hasContentType) raw = curl_slist_append(raw, "Content-Type:");
+        raw = curl_slist_append(raw, "Expect:");
+    }
+    std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
+
+    char errorText[CURL_ERROR_SIZE] = {0};
+    Transfer transfer;
+    transfer.easy = c;
+    transfer.sink = &sink;
+
+    const double timeout = (std::isfinite(request.timeout) && request.timeout > 0) ? request.timeout : 60.0;
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyBytes);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    // Idle limits only: a connection that takes too long to open, or a transfer in which nothing
+    // moves for the whole time-out. A total limit would cut long streams.
+    transfer.idleLimit = platform::Seconds(timeout);
+    transfer.lastActivity = platform::Clock::current().monotonic();
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
+    // The loopback stand-in is never reached through a proxy from the environment.
+    if (urlHostIsLoopback(request.url)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+
+    if (request.method == "POST") {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+    } else if (request.method != "GET") {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (sendsBody) {
+        // Always set, empty when there is none: without it a POST would read its body from stdin.
+        const std::string& body = request.body ? *request.body : std::string();
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    }
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_OK) {
+        return std::nullopt;
+    }
+    if (transfer.stoppedByReader) return TransportError(rc, "the reply was refused by its reader");
+    if (transfer.idledOut) {
+        return TransportError(CURLE_OPERATION_TIMEDOUT,
+                              "nothing arrived for " + std::to_string(static_cast<long>(std::ceil(timeout))) + " s");
+    }
+    std::string description = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+    return TransportError(rc, description);
+}
+
+std::variant<Response, TransportError> send(const Request& request, std::size_t maxBody) {
+    Response response;
+    bool tooLong = false;
+    Sink sink;
+    sink.onHead = [&](Head head) {
+        response.status = head.status;
+        response.headers = std::move(head.headers);
+    };
+    sink.onData = [&](std::string_view bytes) {
+        if (response.body.size() + bytes.size() > maxBody) {
+            tooLong = true;
+            return false;
+        }
+        response.body.append(bytes);
+        return true;
+    };
+    if (auto failure = perform(request, sink)) {
+        if (tooLong) {
+            return TransportError(failure->code(), "the answer was longer than " + std::to_string(maxBody) + " bytes");
+        }
+        return *failure;
+    }
+    return response;
+}
+
+}  // namespace scrivlet::Http

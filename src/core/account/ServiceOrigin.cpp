@@ -1,0 +1,217 @@
+#include "core/account/ServiceOrigin.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "core/foundation/Log.h"
+
+#ifndef SCRIVLET_SERVICE_ORIGIN
+#define SCRIVLET_SERVICE_ORIGIN "https://api.lumeno.invalid"
+#endif
+
+namespace scrivlet::Account {
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool validRegName(std::string_view host) {
+    if (host.empty()) return false;
+    for (char c : host) {
+        if (!(isAlpha(c) || isDigitChar(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '%')) return false;
+    }
+    return true;
+}
+
+bool validIpv6(std::string_view host) {
+    if (host.empty()) return false;
+    for (char c : host) {
+        if (!(isDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.')) return false;
+    }
+    return host.find(':') != std::string_view::npos;
+}
+
+std::optional<int> ipv4Part(std::string_view s) {
+    if (s.empty() || s.size() > 3) return std::nullopt;
+    int v = 0;
+    for (char c : s) {
+        if (!isDigitChar(c)) return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 255) return std::nullopt;
+    return v;
+}
+
+struct Chosen {
+    std::mutex mutex;
+    bool decided = false;
+    std::optional<ServiceUrl> url;
+};
+
+Chosen& chosen() {
+    static Chosen c;
+    return c;
+}
+
+}  // namespace
+
+std::string ServiceUrl::appending(std::string_view component) const {
+    std::string out = scheme + "://" + authority + path;
+    if (out.empty() || out.back() != '/') out += '/';
+    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
+    out += component;
+    if (!query.empty()) out += "?" + query;
+    return out;
+}
+
+std::string ServiceUrl::text() const {
+    std::string out = scheme + "://" + authority + path;
+    if (!query.empty()) out += "?" + query;
+    return out;
+}
+
+bool hasScheme(std::string_view text) {
+    if (text.empty() || !isAlpha(text.front())) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') return true;
+        if (!(isAlpha(c) || isDigitChar(c) || c == '+' || c == '-' || c == '.')) return false;
+    }
+    return false;
+}
+
+std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return std::nullopt;
+    }
+    if (!hasScheme(text)) return std::nullopt;
+    const auto colon = text.find(':');
+    ServiceUrl url;
+    url.scheme = asciiLower(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 1);
+    if (!rest.starts_with("//")) return std::nullopt;
+    rest.remove_prefix(2);
+
+    const auto authorityEnd = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, authorityEnd);
+    rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+    url.authority = std::string(authority);
+
+    std::string_view hostPort = authority;
+    if (const auto at = hostPort.rfind('@'); at != std::string_view::npos) hostPort = hostPort.substr(at + 1);
+    std::string_view host;
+    std::string_view port;
+    if (hostPort.starts_with("[")) {
+        const auto close = hostPort.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = hostPort.substr(1, close - 1);
+        const std::string_view after = hostPort.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return std::nullopt;
+            port = after.substr(1);
+        }
+        if (!validIpv6(host)) return std::nullopt;
+    } else {
+        const auto portColon = hostPort.find(':');
+        host = hostPort.substr(0, portColon);
+        if (portColon != std::string_view::npos) port = hostPort.substr(portColon + 1);
+        if (!validRegName(host)) return std::nullopt;
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return std::nullopt;
+        long value = 0;
+        for (char c : port) {
+            if (!isDigitChar(c)) return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 65535) return std::nullopt;
+    }
+    url.host = asciiLower(host);
+
+    const auto fragment = rest.find('#');
+    if (fragment != std::string_view::npos) rest = rest.substr(0, fragment);
+    const auto question = rest.find('?');
+    url.path = std::string(rest.substr(0, question));
+    if (question != std::string_view::npos) url.query = std::string(rest.substr(question + 1));
+    return url;
+}
+
+bool isLoopbackHost(std::string_view host) {
+    std::string h = asciiLower(host);
+    if (!h.empty() && h.back() == '.') h.pop_back();
+    if (h == "localhost" || h == "::1" || h == "0:0:0:0:0:0:0:1") return true;
+    // Dotted IPv4 in 127.0.0.0/8.
+    int parts = 0;
+    int first = -1;
+    std::string_view rest = h;
+    while (true) {
+        const auto dot = rest.find('.');
+        const auto part = ipv4Part(rest.substr(0, dot));
+        if (!part) return false;
+        if (parts == 0) first = *part;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        rest = rest.substr(dot + 1);
+    }
+    return parts == 4 && first == 127;
+}
+
+bool safeForToken(const ServiceUrl& url) {
+    if (url.scheme == "https") return true;
+    return url.scheme == "http" && isLoopbackHost(url.host);
+}
+
+OriginChoice chooseOrigin(std::optional<std::string_view> environmentValue, std::string_view builtIn) {
+    OriginChoice choice;
+    std::string_view value = builtIn;
+    if (environmentValue && !environmentValue->empty() && hasScheme(*environmentValue)) {
+        value = *environmentValue;
+        choice.fromEnvironment = true;
+    }
+    const auto url = parseServiceUrl(value);
+    const std::string_view where = choice.fromEnvironment ? "SCRIVLET_PROXY_ORIGIN" : "the built-in service origin";
+    if (!url) {
+        choice.refusal = std::string(where) + " is not a usable URL";
+    } else if (!safeForToken(*url)) {
+        choice.refusal = std::string(where) + " (" + url->scheme + "://" + url->host +
+                         ") is neither https nor http to this machine";
+    } else {
+        choice.url = url;
+    }
+    return choice;
+}
+
+std::string_view builtInOrigin() { return SCRIVLET_SERVICE_ORIGIN; }
+
+std::optional<ServiceUrl> origin() {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    if (!c.decided) {
+        c.decided = true;
+        const char* env = std::getenv("SCRIVLET_PROXY_ORIGIN");
+        auto choice = chooseOrigin(env ? std::optional<std::string_view>(env) : std::nullopt, builtInOrigin());
+        if (!choice.url) {
+            Log::line("✗ service origin refused: " + choice.refusal + "; nothing is sent to the service");
+        }
+        c.url = std::move(choice.url);
+    }
+    return c.url;
+}
+
+void resetOriginForTesting() {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.decided = false;
+    c.url.reset();
+}
+
+}  // namespace scrivlet::Account

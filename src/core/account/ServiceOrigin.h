@@ -1,0 +1,58 @@
+#pragma once
+// The origin of every call to the service: the built-in origin of this build, or a local test
+// service named by SCRIVLET_PROXY_ORIGIN.
+//
+// The install token goes with almost every call, so an origin is only used when the token cannot
+// travel in clear to a stranger: https to any host, or http to this machine's loopback. An
+// override that breaks that rule is refused, logged once, and nothing is sent at all; it never
+// falls back to the built-in origin, which would send a developer's test traffic to the real
+// service.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scrivlet::Account {
+
+// An absolute http(s) URL cut into the parts the service calls need.
+struct ServiceUrl {
+    std::string scheme;     // lower-cased
+    std::string authority;  // as written: [userinfo@]host[:port]
+    std::string host;       // lower-cased, without the brackets of an IPv6 address
+    std::string path;       // as written, possibly empty
+    std::string query;      // without the "?", possibly empty
+
+    // The URL with `component` appended to the path as path components, one "/" between the
+    // origin's own path and the component ("v1/rewrite" on ".../api" gives ".../api/v1/rewrite").
+    std::string appending(std::string_view component) const;
+    std::string text() const;
+};
+
+// True when the text starts with a URL scheme ("name:" with a letter first, then letters,
+// digits, "+", "-" or ".").
+bool hasScheme(std::string_view text);
+// The URL when the text is "scheme://authority[/path][?query][#fragment]" with a valid host and
+// port and no white space or control characters; none otherwise.
+std::optional<ServiceUrl> parseServiceUrl(std::string_view text);
+// "localhost", an address in 127.0.0.0/8, or "::1".
+bool isLoopbackHost(std::string_view host);
+// https anywhere, http only to a loopback host.
+bool safeForToken(const ServiceUrl& url);
+
+struct OriginChoice {
+    std::optional<ServiceUrl> url;  // none: refused, send nothing
+    bool fromEnvironment = false;
+    std::string refusal;  // why it was refused (for the one log line)
+};
+// The decision for a value of SCRIVLET_PROXY_ORIGIN (none when unset) and the built-in origin.
+// An unset, empty or scheme-less value selects the built-in origin.
+OriginChoice chooseOrigin(std::optional<std::string_view> environmentValue, std::string_view builtIn);
+
+// The built-in origin of this build.
+std::string_view builtInOrigin();
+
+// The origin of this process, chosen at the first call and never re-read; none when refused.
+std::optional<ServiceUrl> origin();
+// Tests: forget the choice, so the next call reads the environment again.
+void resetOriginForTesting();
+
+}  // namespace scrivlet::Account
