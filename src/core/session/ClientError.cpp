@@ -1,0 +1,69 @@
+#include "core/session/ClientError.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/text/Unicode.h"
+
+namespace scrivlet {
+
+ClientError& ClientError::described() {
+    description_ = errorDescription();
+    return *this;
+}
+
+ClientError ClientError::refused(std::optional<std::string> category, std::optional<std::string> explanation) {
+    ClientError e(Kind::refused);
+    e.category_ = std::move(category);
+    e.explanation_ = std::move(explanation);
+    return e.described();
+}
+
+ClientError ClientError::rateLimited(std::optional<double> retryAfter) {
+    ClientError e(Kind::rateLimited);
+    e.retryAfter_ = retryAfter;
+    return e.described();
+}
+
+ClientError ClientError::httpError(int status, std::string body) {
+    ClientError e(Kind::httpError);
+    e.status_ = status;
+    e.body_ = std::move(body);
+    return e.described();
+}
+
+ClientError ClientError::transport(Http::TransportError error) {
+    ClientError e(Kind::transport);
+    e.underlying_ = std::move(error);
+    return e.described();
+}
+
+ClientError ClientError::notRegistered() { return ClientError(Kind::notRegistered).described(); }
+ClientError ClientError::serviceCapped() { return ClientError(Kind::serviceCapped).described(); }
+ClientError ClientError::emptyResponse() { return ClientError(Kind::emptyResponse).described(); }
+
+std::string ClientError::errorDescription() const {
+    switch (kind_) {
+        case Kind::refused:
+            return explanation_ ? *explanation_ : "The model declined to rewrite this text.";
+        case Kind::rateLimited: {
+            // A wait that is not a finite whole number of seconds (an infinite or absurd value
+            // from a confused server) is not worth showing: the plain message stands.
+            if (!retryAfter_ || !std::isfinite(*retryAfter_) || *retryAfter_ < 0 ||
+                *retryAfter_ >= static_cast<double>(std::numeric_limits<int>::max())) {
+                return "Rate limited.";
+            }
+            return "Rate limited. Try again in " + std::to_string(static_cast<long long>(std::trunc(*retryAfter_))) +
+                   "s.";
+        }
+        case Kind::httpError:
+            return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(body_, 200));
+        case Kind::transport: return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
+        case Kind::notRegistered: return "Not set up yet. Check your connection and try again.";
+        case Kind::serviceCapped: return "Lumeno is over its monthly budget. Try again next month.";
+        case Kind::emptyResponse: return "The model returned nothing.";
+    }
+    return {};
+}
+
+}  // namespace scrivlet
