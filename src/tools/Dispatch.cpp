@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/foundation/FieldLog.h"
+#include "tools/StreamTest.h"
 
 namespace scrivlet::tools {
 namespace {
@@ -41,7 +42,7 @@ const std::vector<ModeRow>& modeTable() {
         {"--test-account-data", K::plain, {}},
         {"--test-memory", K::plain, {}},
         {"--probe-tui", K::plain, {}},
-        {"--test-stream", K::plain, {}},
+        {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
         {"--test-guard", K::plain, {}},
         {"--resolve", K::plain, {}},
         {"--hosts", K::plain, {}},

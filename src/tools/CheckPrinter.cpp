@@ -1,0 +1,22 @@
+#include "tools/CheckPrinter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace scrivlet::tools {
+
+void check(std::string_view name, bool passed, std::string_view detail, int& failures) {
+    std::string line = "  ";
+    line += passed ? "\u2705" : "\u274C";
+    line += ' ';
+    line += name;
+    if (!detail.empty()) {
+        line += "  \u2014 ";
+        line += detail;
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (!passed) ++failures;
+}
+
+}  // namespace scrivlet::tools
