@@ -1,0 +1,108 @@
+#include "core/guard/VoiceDetectors.h"
+
+#include "core/guard/GuardText.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+const std::unordered_set<std::string>& firstSingular() {
+    static const std::unordered_set<std::string> words{"i",  "i'm", "im", "i've", "ive",   "i'll",
+                                                        "i'd", "me", "my", "mine", "myself"};
+    return words;
+}
+
+const std::unordered_set<std::string>& firstPlural() {
+    static const std::unordered_set<std::string> words{"we", "we're", "we've", "we'll", "we'd",
+                                                        "us", "our",   "ours",  "ourselves"};
+    return words;
+}
+
+const std::vector<SoftenerGroup>& softenerGroups() {
+    static const std::vector<SoftenerGroup> groups{
+        {"pls", "plz", "plez", "please", "kindly"},
+        {"kinda", "kind of", "sorta", "sort of", "a bit", "a little", "a tad", "somewhat", "slightly", "a touch"},
+        {"maybe", "perhaps", "possibly", "might", "may", "could be"},
+        {"i think", "i guess", "i believe", "i feel", "i suspect", "i reckon", "imo", "imho", "in my opinion",
+         "i'd say"},
+        {"tbh", "to be honest", "honestly", "ngl", "not gonna lie", "frankly", "to be fair", "tbf"},
+        {"probably", "likely", "prob", "probs"},
+        {"no rush", "no hurry", "when you get a chance", "when you get a sec", "when you have a sec",
+         "when you have a moment", "when you can", "if you can", "if possible", "whenever"},
+    };
+    return groups;
+}
+
+bool containsPhrase(std::string_view phrase, std::string_view text) {
+    // Only the phrase is matched without regard to case: a letter class under the case-insensitive
+    // flag costs milliseconds to build, and the set of letters is the same in every case anyway.
+    // The phrases come from fixed tables, so the shared cache of compiled patterns stays small.
+    const std::string pattern = "(?<![\\p{L}])(?i:" + text::Regex::escape(phrase) + ")(?![\\p{L}])";
+    const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::none);
+    if (!re) return false;
+    if (text.find("\u2019") == std::string_view::npos) return re->search(text);
+    return re->search(guardtext::straightApostrophes(text));
+}
+
+std::vector<std::string> apostropheWords(std::string_view text, bool numbers) {
+    const std::string low = guardtext::straightApostrophes(text::lower(text));
+    std::vector<std::string> out;
+    std::string current;
+    for (const guardtext::Char& c : guardtext::characters(low)) {
+        const bool part = text::isLetter(c.first) || c.first == U'\'' || (numbers && text::isNumber(c.first));
+        if (part) {
+            current.append(c.in(low));
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+int pronouns(std::string_view text, const std::unordered_set<std::string>& set) {
+    int count = 0;
+    for (const std::string& word : apostropheWords(text, false))
+        if (set.count(word)) ++count;
+    return count;
+}
+
+std::optional<std::string> changedSpeaker(std::string_view draft, std::string_view output) {
+    const int sd = pronouns(draft, firstSingular()), pd = pronouns(draft, firstPlural());
+    const int so = pronouns(output, firstSingular()), po = pronouns(output, firstPlural());
+    if (sd >= 1 && so == 0 && pd < po) return "I";
+    if (pd >= 1 && sd == 0 && so >= 1 && po == 0) return "we";
+    return std::nullopt;
+}
+
+std::vector<std::string> droppedSofteners(std::string_view draft, std::string_view output) {
+    std::vector<std::string> out;
+    for (const SoftenerGroup& group : softenerGroups()) {
+        const std::string_view* used = nullptr;
+        for (const std::string_view& phrase : group)
+            if (containsPhrase(phrase, draft)) {
+                used = &phrase;
+                break;
+            }
+        if (!used) continue;
+        bool kept = false;
+        for (std::string_view phrase : group)
+            if (containsPhrase(phrase, output)) {
+                kept = true;
+                break;
+            }
+        if (!kept) out.emplace_back(*used);
+    }
+    return out;
+}
+
+std::vector<std::string> addedUrgency(std::string_view draft, std::string_view output) {
+    std::vector<std::string> out;
+    for (std::string_view phrase : urgencyWords)
+        if (containsPhrase(phrase, output) && !containsPhrase(phrase, draft)) out.emplace_back(phrase);
+    static const text::Regex* now = compiled(urgentNow);
+    if (now && now->search(output) && !containsPhrase("now", draft)) out.emplace_back("now");
+    return out;
+}
+
+}  // namespace scrivlet::OutputGuard
