@@ -1,0 +1,162 @@
+#include "core/guard/GeneratorPromptRepairs.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/guard/GuardText.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+const std::unordered_set<std::string>& filler() {
+    static const std::unordered_set<std::string> phrases{
+        "high quality",        "high-quality",      "best quality",       "highly detailed",   "ultra detailed",
+        "ultra-detailed",      "masterpiece",       "4k",                 "8k",                "uhd",
+        "hd",                  "ultra hd",          "high resolution",    "high-resolution",   "hyperrealistic",
+        "hyper-realistic",     "ultra realistic",   "ultra-realistic",    "award-winning",     "award winning",
+        "trending on artstation", "sharp focus",    "intricate details",  "intricate detail",  "stunning",
+        "beautiful",           "epic",              "cinematic",          "professional quality", "studio quality",
+        "high detail",         "extremely detailed", "cinematic realism", "cinematic look",    "cinematic feel",
+        "cinematic quality",   "cinematic style"};
+    return phrases;
+}
+
+const std::unordered_set<std::string>& addedContentWords() {
+    static const std::unordered_set<std::string> words{
+        "face",  "faces", "facial",  "eyes", "gaze", "gazing", "expression", "smile",    "smiling",
+        "frown", "wrinkles", "wrinkled", "pose", "posed", "posing", "hands", "skin",      "beard",
+        "clothing", "wet", "rain",   "rain-wet", "rain-soaked", "puddles", "fog", "haze", "smoke"};
+    return words;
+}
+
+const std::vector<std::string_view>& styleTermsLongestFirst() {
+    static const std::vector<std::string_view> terms = [] {
+        std::vector<std::string_view> t(styleTerms.begin(), styleTerms.end());
+        std::stable_sort(t.begin(), t.end(), [](std::string_view a, std::string_view b) {
+            return text::graphemeCount(a) > text::graphemeCount(b);
+        });
+        return t;
+    }();
+    return terms;
+}
+
+namespace {
+
+// The pieces between occurrences of the separator, empty pieces kept, so that joining the kept
+// pieces again gives back the text as typed.
+std::vector<std::string_view> piecesAt(std::string_view s, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = s.find(separator, from);
+        if (at == std::string_view::npos) {
+            pieces.push_back(s.substr(from));
+            return pieces;
+        }
+        pieces.push_back(s.substr(from, at - from));
+        from = at + separator.size();
+    }
+}
+
+}  // namespace
+
+std::string strippingFiller(std::string_view draft, std::string_view output) {
+    const std::string lowDraft = text::lower(draft);
+    const std::size_t cut = output.find(" --");
+    const std::string_view head = output.substr(0, cut);
+    const std::string_view tail = cut == std::string_view::npos ? std::string_view{} : output.substr(cut);
+    const std::vector<std::string_view> segments = piecesAt(head, ",");
+    if (segments.size() < 2) return std::string(output);
+
+    std::vector<std::string_view> kept;
+    for (std::string_view segment : segments) {
+        const std::string key = text::lower(textops::trimCharacters(text::trim(segment), "."));
+        const bool isFiller = filler().count(key) && !textops::contains(lowDraft, key);
+        if (!isFiller) kept.push_back(segment);
+    }
+    if (kept.size() == segments.size() || kept.empty()) return std::string(output);
+
+    std::string newHead(text::trim(textops::join(kept, ","), text::TrimSet::spacesAndTabs));
+    if (textops::endsWith(text::trim(head, text::TrimSet::spacesAndTabs), ".") && !textops::endsWith(newHead, "."))
+        newHead += ".";
+    return newHead + std::string(tail);
+}
+
+std::string strippingStyleWords(std::string_view draft, std::string_view output) {
+    const std::string lowDraft = text::lower(draft);
+    std::string text(output);
+    for (std::string_view term : styleTermsLongestFirst()) {
+        if (textops::contains(lowDraft, term)) continue;
+        // Built from the fixed table, so shared through the pattern cache.
+        const text::Regex* re = guardtext::builtPattern(
+            ",?\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?", text::Regex::caseInsensitive);
+        if (re) text = re->replaceAll(text, "");
+    }
+    static const text::Regex leadingComma("^\\s*,\\s*");
+    static const text::Regex doubledComma(",\\s*,");
+    static const text::Regex commaBeforeFlag(",\\s*(--)");
+    text = leadingComma.replaceAll(text, "");
+    text = doubledComma.replaceAll(text, ",");
+    text = commaBeforeFlag.replaceAll(text, " $1");
+    return std::string(text::trim(text, text::TrimSet::spacesAndTabs));
+}
+
+std::string strippingAskBack(std::string_view draft, std::string_view output) {
+    static const text::Regex* re = compiled(askBackPattern);
+    if (!re || re->search(draft)) return std::string(output);
+    const std::string rest(text::trim(re->replaceAll(output, "")));
+    return rest.empty() ? std::string(output) : rest;
+}
+
+namespace {
+
+std::vector<std::string> contentWords(std::string_view text) {
+    const std::string low = text::lower(text);
+    std::vector<std::string> out;
+    std::string current;
+    for (const guardtext::Char& c : guardtext::characters(low)) {
+        if (text::isLetter(c.first) || c.first == U'-') {
+            current += c.in(low);
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+}  // namespace
+
+std::string strippingAddedContent(std::string_view draft, std::string_view output) {
+    const std::vector<std::string> draftList = contentWords(draft);
+    const std::set<std::string> draftWords(draftList.begin(), draftList.end());
+
+    static const text::Regex* flag = compiled(contentTail);
+    std::size_t cut = output.size();
+    if (flag)
+        if (auto m = flag->find(output)) cut = m->whole.begin;
+    std::string_view body = text::trim(output.substr(0, cut));
+    const std::string_view tail = output.substr(cut);
+    std::string_view stop;
+    if (textops::endsWith(body, ".")) {
+        stop = ".";
+        body.remove_suffix(1);
+    }
+    if (textops::contains(body, ". ") || textops::contains(body, "\n")) return std::string(output);
+
+    const std::vector<std::string_view> segments = piecesAt(body, ", ");
+    if (segments.size() < 3) return std::string(output);
+
+    std::vector<std::string_view> kept{segments.front()};
+    for (std::size_t k = 1; k < segments.size(); ++k) {
+        bool added = false;
+        for (const std::string& word : contentWords(segments[k]))
+            added = added || (addedContentWords().count(word) && !draftWords.count(word));
+        if (!added) kept.push_back(segments[k]);
+    }
+    if (kept.size() == segments.size() || kept.size() == 1) return std::string(output);
+    return textops::join(kept, ", ") + std::string(stop) + std::string(tail);
+}
+
+}  // namespace scrivlet::OutputGuard

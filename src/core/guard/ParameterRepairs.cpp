@@ -1,0 +1,100 @@
+#include "core/guard/ParameterRepairs.h"
+
+#include <optional>
+
+#include "core/guard/OutputGuardReaders.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Regex.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+namespace {
+
+bool isFlag(const std::string& entry) { return textops::startsWith(entry, "--"); }
+
+std::vector<std::string> draftFlags(std::string_view draft) {
+    std::vector<std::string> flags;
+    for (std::string& entry : generatorParameters(draft))
+        if (isFlag(entry)) flags.push_back(std::move(entry));
+    return flags;
+}
+
+// Every match of a pattern built from the draft's own flags removed; such patterns are compiled
+// for the call only, so the shared cache does not grow with every prompt.
+std::string removingAll(const std::string& text, const std::string& pattern) {
+    auto re = text::Regex::tryCompile(pattern);
+    if (!re) return text;
+    return re->replaceAll(text, "");
+}
+
+std::string withoutTrailingSeparators(std::string_view s) {
+    return std::string(textops::trimCharactersEnd(s, ",;"));
+}
+
+}  // namespace
+
+std::string squashed(std::string_view text) { return textops::join(textops::splitAtWhitespace(text), " "); }
+
+std::string restoringParameters(std::string_view draft, std::string_view output) {
+    const std::string squashedOutput = squashed(output);
+    std::vector<std::string> lost;
+    for (std::string& flag : draftFlags(draft))
+        if (!textops::contains(squashedOutput, squashed(flag))) lost.push_back(std::move(flag));
+    if (lost.empty()) return std::string(output);
+
+    std::string text(output);
+    for (const std::string& flag : lost) {
+        const std::size_t space = flag.find(' ');
+        const std::string token = flag.substr(0, space);
+        const std::optional<std::string> value =
+            space == std::string::npos ? std::nullopt : std::optional<std::string>(flag.substr(space + 1));
+        // The token must end where its name ends: "--s" is not the start of "--stylize".
+        const std::string tail = text::lower(token) == "--no"
+                                     ? R"((?:\s+[^-\n][^\n]*?)?(?=\s--|\s*$))"
+                                     : R"((?:\s+(?!--)\S+)?)";
+        text = removingAll(text, "\\s*(?i:" + text::Regex::escape(token) + ")(?![\\p{L}])" + tail);
+        if ((token == "--ar" || token == "--aspect") && value) {
+            const std::string v = text::Regex::escape(*value);
+            text = removingAll(text, "(?i:,?\\s*(?:in\\s+(?:an?\\s+)?)?" + v + "\\s+(?:aspect\\s+ratio|ratio|format|aspect))");
+            text = removingAll(text, "(?i:,?\\s*(?:aspect\\s+ratio|ratio)\\s*(?:of\\s+)?:?\\s*" + v + ")");
+        }
+    }
+    text = withoutTrailingSeparators(text::trim(text));
+    return text + " " + textops::join(lost, " ");
+}
+
+std::string parametersLast(std::string_view draft, std::string_view output) {
+    const std::vector<std::string> flags = draftFlags(draft);
+    if (flags.empty()) return std::string(output);
+    std::string text(output);
+    for (const std::string& flag : flags) {
+        std::vector<std::string> pieces;
+        for (std::string_view piece : textops::splitAt(flag, ' ')) pieces.push_back(text::Regex::escape(piece));
+        // Not where the flag is only the start of a longer token ("--ar 16:9.5", "--v 6.1").
+        text = removingAll(text, "(?i:\\s*" + textops::join(pieces, "\\s+") + ")(?![\\w:.])");
+    }
+    for (const std::string& flag : flags) {
+        if (!textops::startsWith(flag, "--no ")) continue;
+        for (std::string_view item : textops::splitAt(std::string_view(flag).substr(5), ',')) {
+            item = text::trim(item, text::TrimSet::spacesAndTabs);
+            if (item.empty()) continue;
+            text = removingAll(text, "(?i:,?\\s*\\b(?:with\\s+)?(?:no|without)\\s+(?:visible\\s+|any\\s+)?" +
+                                         text::Regex::escape(item) +
+                                         "\\b(?:\\s+(?:visible|present|in\\s+sight|in\\s+(?:the\\s+)?frame))?)");
+        }
+    }
+    text = withoutTrailingSeparators(text::trim(text));
+    std::string_view rest = text::trim(text, text::TrimSet::spacesAndTabs);
+    if (textops::startsWith(rest, ",")) rest = text::trim(rest.substr(1), text::TrimSet::spacesAndTabs);
+    return std::string(rest) + " " + textops::join(flags, " ");
+}
+
+std::vector<std::string> lostWeights(std::string_view draft, std::string_view output) {
+    std::vector<std::string> lost;
+    for (std::string& entry : generatorParameters(draft))
+        if (!isFlag(entry) && !textops::contains(output, entry)) lost.push_back(std::move(entry));
+    return lost;
+}
+
+}  // namespace scrivlet::OutputGuard

@@ -1,0 +1,191 @@
+#include "core/guard/PromptContentRepairs.h"
+
+#include <algorithm>
+
+#include "core/guard/DetailDetectors.h"
+#include "core/guard/Extractors.h"
+#include "core/guard/GuardText.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+const std::vector<Deliverable>& deliverables() {
+    static const std::vector<Deliverable> rows{
+        {"comment the", {"comment"}},
+        {"comments explaining", {"comment"}},
+        {"handle the case", {"handle", "error", "missing", "exist"}},
+        {"error handling", {"error", "handle"}},
+        {"include tests", {"test"}},
+        {"add tests", {"test"}},
+        {"write tests", {"test"}},
+        {"unit tests", {"test"}},
+        {"with comments", {"comment"}},
+        {"add comments", {"comment"}},
+        {"type hints", {"type"}},
+        {"docstrings", {"docstring"}},
+        {"csv file", {"csv"}},
+        {"new file", {"file"}},
+        {"save the result", {"save"}},
+        {"save the output", {"save"}},
+        {"write the result", {"write the", "file"}},
+        {"write the output", {"file"}},
+        {"export the result", {"export"}},
+    };
+    return rows;
+}
+
+namespace {
+
+bool wanted(const Deliverable& row, std::string_view lowDraft) {
+    return std::any_of(row.unless.begin(), row.unless.end(),
+                       [&](std::string_view w) { return textops::contains(lowDraft, w); });
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The last (or first) occurrence of an ASCII needle, ignoring ASCII case; bytes outside ASCII
+// never equal a needle byte, so offsets stay those of the text.
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle, bool last) {
+    if (needle.empty() || needle.size() > text.size()) return std::string_view::npos;
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && asciiLower(text[i + k]) == asciiLower(needle[k])) ++k;
+        if (k == needle.size()) {
+            found = i;
+            if (!last) return found;
+        }
+    }
+    return found;
+}
+
+bool isSentenceMark(char c) { return c == '.' || c == '!' || c == '?' || c == '\n'; }
+
+std::size_t spaceWords(std::string_view s) { return textops::splitAt(s, ' ').size(); }
+
+}  // namespace
+
+std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_view output) {
+    const std::string lowDraft = text::lower(draft);
+    std::vector<std::string> items;
+    static const text::Regex* limit = compiled(limitPattern);
+    if (limit)
+        for (const text::Match& m : limit->findAll(output)) {
+            std::string item = text::lower(m.str(output));
+            if (!textops::contains(lowDraft, item)) items.push_back(std::move(item));
+        }
+    for (const Deliverable& row : deliverables())
+        if (has(row.phrase, output) && !wanted(row, lowDraft)) items.emplace_back(row.phrase);
+    if (!textops::contains(lowDraft, "file") && !textops::contains(lowDraft, "save") &&
+        !textops::contains(lowDraft, "export")) {
+        static const text::Regex* file = compiled(fileDeliverable);
+        if (file)
+            if (auto m = file->find(output)) items.push_back(text::lower(m->str(output)));
+    }
+    for (const std::string& figure : addedFigures(draft, output)) {
+        const bool listed =
+            std::any_of(items.begin(), items.end(), [&](const std::string& i) { return textops::contains(i, figure); });
+        if (!listed) items.push_back(figure);
+    }
+    return items;
+}
+
+std::string strippingAddedDeliverables(std::string_view draft, std::string_view output) {
+    const std::string lowDraft = text::lower(draft);
+    std::string text(output);
+    bool changed = false;
+    for (const Deliverable& row : deliverables()) {
+        if (wanted(row, lowDraft) || !has(row.phrase, text)) continue;
+        const std::size_t hit = findIgnoringCase(text, row.phrase, false);
+        if (hit == std::string::npos) continue;
+        std::size_t start = hit;
+        while (start > 0 && !isSentenceMark(text[start - 1])) --start;
+        std::size_t end = hit + row.phrase.size();
+        while (end < text.size() && !isSentenceMark(text[end])) ++end;
+        const std::string_view leadIn = std::string_view(text).substr(start, hit - start);
+
+        // The opener whose last occurrence ends latest; of two ending together, the longer one.
+        std::size_t openerAt = std::string::npos, openerEnd = 0;
+        for (std::string_view opener : clauseOpeners) {
+            const std::size_t at = findIgnoringCase(leadIn, opener, true);
+            if (at == std::string::npos) continue;
+            const std::size_t finish = at + opener.size();
+            if (openerAt == std::string::npos || finish > openerEnd || (finish == openerEnd && at < openerAt)) {
+                openerAt = at;
+                openerEnd = finish;
+            }
+        }
+        if (openerAt != std::string::npos && spaceWords(leadIn.substr(openerEnd)) <= 3) {
+            text.erase(start + openerAt, end - (start + openerAt));
+            changed = true;
+        } else if (spaceWords(leadIn) < 3) {
+            const bool closing = end < text.size() && text[end] != '\n';
+            text.erase(start, end - start + (closing ? 1 : 0));
+            changed = true;
+        }
+    }
+    if (!changed) return std::string(output);
+    while (textops::contains(text, "  ")) text = textops::replaceAll(text, "  ", " ");
+    text = textops::replaceAll(text, " .", ".");
+    return std::string(text::trim(text));
+}
+
+bool rulesAskForShortPrompts(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (textops::contains(line, "prompt") &&
+            (textops::contains(line, "short") || textops::contains(line, "brief") || textops::contains(line, "concise")))
+            return true;
+    return false;
+}
+
+std::string shorteningToRule(std::string_view draft, std::string_view output) {
+    const std::size_t limit = std::max<std::size_t>(3 * textops::splitAtWhitespace(draft).size(), 12);
+    if (textops::contains(output, "\n") || textops::splitAtWhitespace(output).size() <= limit)
+        return std::string(output);
+
+    std::vector<std::string_view> sentences;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char c = output[i];
+        if ((c == '.' || c == '?' || c == '!') && (i + 1 == output.size() || output[i + 1] == ' ')) {
+            const std::string_view s = text::trim(output.substr(from, i + 1 - from), text::TrimSet::spacesAndTabs);
+            if (!s.empty()) sentences.push_back(s);
+            from = i + 1;
+        }
+    }
+    const std::string_view rest = text::trim(output.substr(from), text::TrimSet::spacesAndTabs);
+    if (!rest.empty()) sentences.push_back(rest);
+    if (sentences.size() < 2) return std::string(output);
+
+    std::vector<std::string_view> kept{sentences.front()};
+    std::size_t total = textops::splitAtWhitespace(sentences.front()).size();
+    for (std::size_t k = 1; k < sentences.size(); ++k) {
+        const std::size_t words = textops::splitAtWhitespace(sentences[k]).size();
+        if (total + words > limit) break;
+        total += words;
+        kept.push_back(sentences[k]);
+    }
+    return textops::join(kept, " ");
+}
+
+std::string strippingRuleName(std::string_view draft, std::string_view output, const std::vector<std::string>& names) {
+    std::string text(output);
+    const std::string lowDraft = text::lower(draft);
+    for (const std::string& name : names) {
+        const std::vector<std::string_view> words = textops::splitAt(name, ' ');
+        const std::string first = text::lower(words.empty() ? std::string_view(name) : words.front());
+        if (first.empty() || textops::contains(lowDraft, first)) continue;
+        const std::string escaped = text::Regex::escape(name);
+        // Names come from the standing rules, which change rarely: the shared cache serves them.
+        if (const text::Regex* linked = guardtext::builtPattern(
+                "\\s+(?:at|from|of|by|for) " + escaped + "\\b", text::Regex::caseInsensitive))
+            text = linked->replaceAll(text, "");
+        if (const text::Regex* possessive = guardtext::builtPattern(
+                "\\b" + escaped + "(?:'s|\\x{2019}s)\\s+", text::Regex::caseInsensitive))
+            text = possessive->replaceAll(text, "our ");
+    }
+    return text;
+}
+
+}  // namespace scrivlet::OutputGuard

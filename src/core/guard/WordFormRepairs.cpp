@@ -1,0 +1,101 @@
+#include "core/guard/WordFormRepairs.h"
+
+#include <map>
+
+#include "core/guard/GuardText.h"
+#include "core/guard/RegisterDetectors.h"
+#include "core/notes/RewriteDiff.h"
+#include "core/prompts/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::OutputGuard {
+
+std::string restoringContractions(std::string_view draft, std::string_view output) {
+    const bool curly = textops::contains(draft, "\u2019");
+    const std::string prepared = guardtext::straightApostrophes(text::lower(draft));
+    std::string text(output);
+    for (const auto& [longForm, contraction] : contractable) {
+        const std::string spaced = textops::replaceAll(longForm, " ", "\\s+");
+        // Both patterns come from the fixed table, so they are shared through the cache; the letter
+        // classes stay outside the case-insensitive group, where they would be slow to build.
+        const text::Regex* used = guardtext::builtPattern("\\b" + spaced + "\\b", text::Regex::none);
+        if (!used || used->search(prepared)) continue;
+        const text::Regex* found =
+            guardtext::builtPattern("(?<![\\p{L}'\u2019])((?i:" + spaced + "))(?=\\s+[\\p{L}])", text::Regex::none);
+        if (!found) continue;
+        text = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
+            const std::string_view matched = m.str(s);
+            const std::string_view first = text::graphemePrefix(matched, 1);
+            const bool upper = guardtext::isUpperCharacter(first) || textops::startsWith(contraction, "I'");
+            const std::string_view rest = contraction.substr(1);
+            std::string out = (upper ? text::upper(contraction.substr(0, 1)) : text::lower(contraction.substr(0, 1))) +
+                              std::string(rest);
+            return curly ? textops::replaceAll(out, "'", "\u2019") : out;
+        });
+    }
+    return text;
+}
+
+std::string restoringSpelling(std::string_view draft, std::string_view output) {
+    std::map<std::string, std::string> byKey;
+    for (const std::string& word : wordList(draft))
+        if (text::graphemeCount(word) >= 4) byKey[RewriteDiff::americanised(word)] = word;
+    if (byKey.empty()) return std::string(output);
+    static const text::Regex* re = compiled(longWord);
+    if (!re) return std::string(output);
+    std::string text(output);
+    const std::vector<text::Match> matches = re->findAll(text);
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        const std::string_view matched = it->str(text);
+        const std::string low = text::lower(matched);
+        const auto entry = byKey.find(RewriteDiff::americanised(low));
+        if (entry == byKey.end() || entry->second == low || !RewriteDiff::spellingVariant(entry->second, low)) continue;
+        const bool upper = guardtext::isUpperCharacter(text::graphemePrefix(matched, 1));
+        const std::string replacement = upper ? text::capitalizedFirst(entry->second) : entry->second;
+        text.replace(it->whole.begin, it->whole.size(), replacement);
+    }
+    return text;
+}
+
+std::vector<std::string> spelled(int n) {
+    if (n < 0 || n > 100) return {};
+    if (n < 20) return {std::string(units[static_cast<std::size_t>(n)])};
+    if (n == 100) return {"one hundred", "a hundred"};
+    const std::string ten(tens[static_cast<std::size_t>(n / 10)]);
+    if (n % 10 == 0) return {ten};
+    const std::string unit(units[static_cast<std::size_t>(n % 10)]);
+    return {ten + "-" + unit, ten + " " + unit};
+}
+
+std::string restoringDigits(std::string_view draft, std::string_view output) {
+    static const text::Regex* numbers = compiled(draftNumber);
+    std::string text(output);
+    if (!numbers) return text;
+    for (const text::Match& m : numbers->findAll(draft)) {
+        // \d also takes digits of other scripts; only the ASCII ones are read as a number here.
+        int n = 0;
+        bool ascii = true;
+        for (char c : m.group(draft, 1)) {
+            ascii = ascii && c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (!ascii || n < 10 || n > 100) continue;
+        const std::string digits = std::to_string(n);
+        // Numbers from 10 to 100 and their spellings: a small, fixed set of shared patterns.
+        const text::Regex* inDigits = guardtext::builtPattern("\\b" + digits + "\\b", text::Regex::none);
+        if (!inDigits || inDigits->search(text)) continue;
+        for (const std::string& form : spelled(n)) {
+            const text::Regex* word =
+                guardtext::builtPattern("\\b" + text::Regex::escape(form) + "\\b", text::Regex::caseInsensitive);
+            if (!word) continue;
+            const auto found = word->find(text);
+            if (!found) continue;
+            if (!guardtext::isUpperCharacter(text::graphemePrefix(found->str(text), 1)))
+                text.replace(found->whole.begin, found->whole.size(), digits);
+            break;
+        }
+    }
+    return text;
+}
+
+}  // namespace scrivlet::OutputGuard

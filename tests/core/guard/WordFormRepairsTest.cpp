@@ -1,0 +1,71 @@
+#include "core/guard/WordFormRepairs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scrivlet {
+namespace {
+
+struct Case {
+    std::string draft, output, expected;
+};
+
+TEST(RestoringContractions, Table) {
+    const Case cases[] = {
+        {"ill catch up on the notes later, dont wait", "I will catch up on the notes later. Do not wait.",
+         "I'll catch up on the notes later. Don't wait."},
+        {"I will not sign this", "I will not sign this.", "I will not sign this."},
+        {"thats it", "That is. It is done, it is.", "That is. It's done, it is."},  // not before punctuation
+        {"it\u2019s fine, dont worry", "It is fine, do not worry.", "It\u2019s fine, don\u2019t worry."},
+        {"we're in", "We are in and they are not coming.", "We're in and they're not coming."},  // pairs in table order
+        {"cant make it", "I cannot make it.", "I can't make it."},
+        {"this is it", "This is it.", "This is it."},  // "this is" is no pair; "bit is" is not "it is"
+        {"ok", "The habit is good and i am in.", "The habit is good and I'm in."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringContractions(c.draft, c.output), c.expected) << c.output;
+}
+
+TEST(RestoringSpelling, EachWordKeepsTheDraftsVariety) {
+    const Case cases[] = {
+        {"we need to prioritize the color changes", "We need to prioritise the colour changes.",
+         "We need to prioritize the color changes."},
+        {"we need to prioritise the colour changes", "We need to prioritize the color changes.",
+         "We need to prioritise the colour changes."},
+        {"the colour is off", "COLOR is off.", "Colour is off."},
+        {"the colour is off", "The hue is off.", "The hue is off."},
+        {"ok", "The colour is off.", "The colour is off."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringSpelling(c.draft, c.output), c.expected) << c.output;
+}
+
+TEST(Spelled, Forms) {
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(OutputGuard::spelled(40), Strings{"forty"});
+    EXPECT_EQ(OutputGuard::spelled(42), (Strings{"forty-two", "forty two"}));
+    EXPECT_EQ(OutputGuard::spelled(13), Strings{"thirteen"});
+    EXPECT_EQ(OutputGuard::spelled(0), Strings{"zero"});
+    EXPECT_EQ(OutputGuard::spelled(100), (Strings{"one hundred", "a hundred"}));
+    EXPECT_TRUE(OutputGuard::spelled(101).empty());
+    EXPECT_TRUE(OutputGuard::spelled(-1).empty());
+}
+
+TEST(RestoringDigits, Table) {
+    const Case cases[] = {
+        {"can we get 25 copies", "Could we get twenty-five copies?", "Could we get 25 copies?"},
+        {"can we get 25 copies", "Could we get twenty five copies?", "Could we get 25 copies?"},
+        {"25 copies please", "Twenty-five copies, please.", "Twenty-five copies, please."},  // opens a sentence
+        {"for over 50 seats", "For over fifty seats.", "For over 50 seats."},
+        {"100 people", "About a hundred people.", "About 100 people."},
+        {"it costs 3.50, at 10:30 on 12/05, up 50%", "It costs three fifty, at ten thirty on twelve, up fifty percent.",
+         "It costs three fifty, at ten thirty on twelve, up fifty percent."},
+        {"we need 12", "We need 12.", "We need 12."},
+        {"room 7 and 250 chairs", "Room seven and two hundred fifty chairs.", "Room seven and two hundred fifty chairs."},
+        {"\u0665\u0660 seats", "fifty seats", "fifty seats"},  // digits of another script are not read
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringDigits(c.draft, c.output), c.expected) << c.draft;
+}
+
+}  // namespace
+}  // namespace scrivlet
