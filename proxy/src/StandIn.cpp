@@ -1,5 +1,7 @@
 #include "StandIn.h"
 
+#include "LearnEndpoint.h"
+
 #include <nlohmann/json.hpp>
 
 #include <random>
@@ -94,6 +96,7 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
                 false);
     addEndpoint("POST", "v1/rewrite", [this](const httplib::Request& req, httplib::Response& res,
                                              const std::string&) { handleRewrite(req, res); });
+    addLearnEndpoint(*this);
 }
 
 StandIn::~StandIn() { stop(); }
