@@ -371,7 +371,8 @@ Summary summary(std::string_view draft, std::string_view rewrite) {
         case Step::aligned: {
             closeEdit(d[i].key);
             ++s.aligned;
-            if (d[i].letters != r[j].letters) {
+            // Same key: letters that still differ (other than by canonical equivalence) differ in case.
+            if (d[i].letters != r[j].letters && text::nfc(d[i].letters) != text::nfc(r[j].letters)) {
                 const std::string shown = caseTrimmed(r[j].raw);
                 (text::lower(r[j].letters) == r[j].letters ? s.lowercased : s.capitalised).push_back(shown);
             }

@@ -61,6 +61,11 @@ TEST(RewriteDiff, CaseAndMarksAreNoEdits) {
     EXPECT_EQ(s.capitalised, (List{"Info", "Hello", "iPhone"}));
     EXPECT_EQ(s.lowercased, List{"nasa"});
     EXPECT_EQ(s.repunctuated, (std::vector<std::pair<std::string, std::string>>{{"dont", "don't"}, {"e-mail", "email"}}));
+    // Canonically equivalent spellings align and are no change of case.
+    const Summary nfc = summary("caf\u00E9 ok", "cafe\u0301 ok");
+    EXPECT_TRUE(nfc.edits.empty());
+    EXPECT_EQ(nfc.aligned, 2);
+    EXPECT_TRUE(nfc.capitalised.empty() && nfc.lowercased.empty());
 }
 
 TEST(RewriteDiff, ASwapBetweenAlignedWords) {
