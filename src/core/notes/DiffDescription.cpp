@@ -7,7 +7,6 @@
 #include "core/guard/GuardText.h"
 #include "core/guard/Shape.h"
 #include "core/notes/NoteText.h"
-#include "core/notes/RewriteDiff.h"
 #include "core/prompts/DraftMeasures.h"
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
@@ -86,7 +85,10 @@ std::string listed(const std::vector<std::string>& items) {
 }
 
 std::vector<std::string> describe(std::string_view draft, std::string_view rewrite, int limit) {
-    const Summary s = summary(draft, rewrite);
+    return describe(summary(draft, rewrite), draft, rewrite, limit);
+}
+
+std::vector<std::string> describe(const Summary& s, std::string_view draft, std::string_view rewrite, int limit) {
     std::vector<std::string> lines;
     const bool mostlyReworded =
         s.draftWords >= 8 && 1.0 - static_cast<double>(s.aligned) / static_cast<double>(s.draftWords) > 0.5;

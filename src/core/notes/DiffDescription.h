@@ -7,11 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/notes/RewriteDiff.h"
+
 namespace scrivlet::RewriteDiff {
 
 // At most `limit` lines, each starting in lower case without a closing full stop. Before the
 // limit there is always at least one line: "changed the spacing" when nothing else was found.
 std::vector<std::string> describe(std::string_view draft, std::string_view rewrite, int limit);
+// The same, from the word diff of the two texts when the caller has it already.
+std::vector<std::string> describe(const Summary& diff, std::string_view draft, std::string_view rewrite, int limit);
 
 // The phrase between curly quotes, without stray brackets or quote marks at its ends, cut to
 // its first `max` words followed by "…" when longer.
