@@ -1,0 +1,37 @@
+#pragma once
+// The memory's shared state as its operations see it; internal to the memory module. Everything
+// here except post() is called with lock() held.
+#include <cstdint>
+#include <string_view>
+
+#include "core/memory/Memory.h"
+
+namespace scrivlet::Memory::detail {
+
+// The cached store, read from the file first when needed.
+Store& store();
+// Writes the whole store to the file atomically. False when nothing was written: the file could
+// not be read earlier in this process (it is never saved over), could not be kept aside, or the
+// write failed. Callers keep their change in the cached store either way.
+bool save();
+
+EntryId newEntryId();
+// The entry with this id, or nullptr when it has left the journal.
+Signal* entry(EntryId id);
+
+// Bumped whenever what the memory holds stops belonging to what an answer in flight was built
+// from: forgetting, adopting another owner's copy, pointing the memory at another file.
+std::uint64_t generation();
+void bumpGeneration();
+// A distillation is being sent; keeps two from running at once.
+bool& distilling();
+
+// Replaces the cached store with an empty one and rewrites the file, removing every copy of it
+// kept aside; false when something of it may remain on disk.
+bool eraseFiles();
+
+// Posts on the default notification center; call after releasing the lock.
+void post(const char* name);
+void log(std::string_view message);  // "memory: " is the caller's
+
+}  // namespace scrivlet::Memory::detail
