@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/foundation/FieldLog.h"
+#include "tools/CorrectionTest.h"
+#include "tools/MemoryTest.h"
 #include "tools/StreamTest.h"
 
 namespace scrivlet::tools {
@@ -38,9 +40,9 @@ const std::vector<ModeRow>& modeTable() {
         {"--dump-prompt-matrix", K::plain, {}},
         {"--dump-system", K::plain, {}},
         {"--stage-doc", K::plain, {}},
-        {"--test-correction", K::plain, {}},
+        {"--test-correction", K::plain, [](const CommandLine::Args&) { return CorrectionTest::run(); }},
         {"--test-account-data", K::plain, {}},
-        {"--test-memory", K::plain, {}},
+        {"--test-memory", K::plain, [](const CommandLine::Args&) { return MemoryTest::run(); }},
         {"--probe-tui", K::plain, {}},
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
         {"--test-guard", K::plain, {}},
