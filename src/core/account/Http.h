@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,14 +35,18 @@ struct Request {
 
 // A failed transfer: no connection, a connection lost, an idle time-out, or a request the client
 // refused to send. `code` is the transfer library's code, 0 for the program's own refusals.
-class TransportError : public std::runtime_error {
+// (It keeps its own string rather than a std::runtime_error's shared one, so copies handed
+// between threads share nothing.)
+class TransportError : public std::exception {
 public:
-    TransportError(int code, const std::string& description) : std::runtime_error(description), code_(code) {}
+    TransportError(int code, std::string description) : code_(code), description_(std::move(description)) {}
     int code() const { return code_; }
-    std::string description() const { return what(); }
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
 
 private:
     int code_;
+    std::string description_;
 };
 
 // The head of an HTTP answer; header names are lower-cased, values trimmed.

@@ -156,7 +156,7 @@ std::optional<std::string> textMember(const json& object, const char* name) {
 struct Call : std::enable_shared_from_this<Call> {
     std::shared_ptr<SerialExecutor> executor;
     ClaudeClient::OnDelta onDelta;
-    std::promise<std::string> promise;
+    std::promise<ClaudeClient::Result> promise;
     bool settled = false;
 
     int status = 0;
@@ -170,7 +170,7 @@ struct Call : std::enable_shared_from_this<Call> {
     void fail(const ClientError& error) {
         if (settled) return;
         settled = true;
-        promise.set_exception(std::make_exception_ptr(error));
+        promise.set_value(error);
     }
 
     void succeed(std::string text) {
@@ -179,14 +179,14 @@ struct Call : std::enable_shared_from_this<Call> {
         promise.set_value(std::move(text));
     }
 
-    void onHead(LineStream::HeadResult result, const std::shared_ptr<LineStream>& stream) {
-        if (auto* error = std::get_if<ClientError>(&result)) {
+    void onHead(const LineStream::HeadResult& result, const std::shared_ptr<LineStream>& stream) {
+        if (const auto* error = std::get_if<ClientError>(&result)) {
             fail(*error);
             return;
         }
-        auto& head = std::get<LineStream::Head>(result);
+        const auto& head = std::get<LineStream::Head>(result);
         status = head.status;
-        headers = std::move(head.headers);
+        headers = head.headers;
         auto self = shared_from_this();
         LineStream::Consumer consumer;
         consumer.line = [self](std::string line) {
@@ -285,7 +285,7 @@ Http::Request ClaudeClient::buildRequest(const Rewrite& arguments) const {
     return buildRequestFor(config_, backend_, arguments);
 }
 
-std::future<std::string> ClaudeClient::rewrite(Rewrite arguments, OnDelta onDelta) {
+std::future<ClaudeClient::Result> ClaudeClient::rewrite(Rewrite arguments, OnDelta onDelta) {
     auto call = std::make_shared<Call>();
     call->executor = executor_;
     call->onDelta = std::move(onDelta);
@@ -303,8 +303,7 @@ std::future<std::string> ClaudeClient::rewrite(Rewrite arguments, OnDelta onDelt
         }
         auto stream = LineStream::make(std::move(request), config.timeout);
         stream->start([call, stream](LineStream::HeadResult result) {
-            call->executor->post(
-                [call, stream, result = std::move(result)]() mutable { call->onHead(std::move(result), stream); });
+            call->executor->post([call, stream, result = std::move(result)] { call->onHead(result, stream); });
         });
     });
     return future;

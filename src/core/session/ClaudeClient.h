@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/account/Http.h"
 #include "core/session/ClientError.h"
@@ -72,9 +73,12 @@ public:
     ClaudeClient(Config config, Backend backend);
     ~ClaudeClient();
 
-    // Starts the request on the client's executor. The future gives the whole cleaned answer, or
-    // throws ClientError. Pieces already handed to onDelta stay handed when it fails.
-    std::future<std::string> rewrite(Rewrite arguments, OnDelta onDelta);
+    // The end of one request: the whole cleaned answer, or why there is none.
+    using Result = std::variant<std::string, ClientError>;
+
+    // Starts the request on the client's executor; the future gives its result. Pieces already
+    // handed to onDelta stay handed when it fails.
+    std::future<Result> rewrite(Rewrite arguments, OnDelta onDelta);
 
     // The request a call with these arguments sends: address, headers in the order they are set,
     // and body. Throws ClientError (notRegistered; transport when the origin was refused).

@@ -46,16 +46,14 @@ struct Outcome {
     std::string message() const { return error ? error->errorDescription() : "answer: " + *answer; }
 };
 
-Outcome outcomeOf(std::future<std::string> future) {
+Outcome outcomeOf(std::future<ClaudeClient::Result> future) {
     if (future.wait_for(20s) != std::future_status::ready) {
         ADD_FAILURE() << "the call did not end";
         return {};
     }
-    try {
-        return {future.get(), std::nullopt};
-    } catch (const ClientError& e) {
-        return {std::nullopt, e};
-    }
+    auto result = future.get();
+    if (auto* error = std::get_if<ClientError>(&result)) return {std::nullopt, *error};
+    return {std::get<std::string>(result), std::nullopt};
 }
 
 ClaudeClient::Rewrite sampleRewrite() {
