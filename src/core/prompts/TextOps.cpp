@@ -1,0 +1,161 @@
+#include "core/prompts/TextOps.h"
+
+#include "core/text/Unicode.h"
+
+namespace scrivlet::textops {
+
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = s.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+namespace {
+template <class Piece>
+std::string joinPieces(const std::vector<Piece>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.append(separator);
+        out.append(parts[i]);
+    }
+    return out;
+}
+}  // namespace
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    return joinPieces(parts, separator);
+}
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
+    return joinPieces(parts, separator);
+}
+
+char32_t firstScalar(std::string_view character) {
+    if (character.empty()) return 0;
+    std::size_t i = 0;
+    return text::nextScalar(character, i);
+}
+
+bool isLetter(std::string_view c) { return !c.empty() && text::isLetter(firstScalar(c)); }
+bool isDigit(std::string_view c) { return !c.empty() && text::isDigit(firstScalar(c)); }
+bool isWhiteSpace(std::string_view c) { return !c.empty() && text::isWhiteSpace(firstScalar(c)); }
+bool isUppercase(std::string_view c) { return !c.empty() && text::isUppercase(firstScalar(c)); }
+bool isLowercase(std::string_view c) { return !c.empty() && text::isLowercase(firstScalar(c)); }
+
+namespace {
+
+// Splits at the characters (grapheme clusters) for which isSeparator holds.
+template <class Pred>
+std::vector<std::string_view> splitGraphemes(std::string_view s, Pred isSeparator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    auto bounds = text::graphemeBoundaries(s);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        std::string_view g = s.substr(bounds[k], bounds[k + 1] - bounds[k]);
+        if (isSeparator(g)) {
+            if (bounds[k] > start) out.push_back(s.substr(start, bounds[k] - start));
+            start = bounds[k + 1];
+        }
+    }
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
+// Splits at the scalars for which isSeparator holds.
+template <class Pred>
+std::vector<std::string_view> splitScalars(std::string_view s, Pred isSeparator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0, i = 0;
+    while (i < s.size()) {
+        std::size_t at = i;
+        char32_t c = text::nextScalar(s, i);
+        if (isSeparator(c)) {
+            if (at > start) out.push_back(s.substr(start, at - start));
+            start = i;
+        }
+    }
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitAtNonLetters(std::string_view s) {
+    return splitGraphemes(s, [](std::string_view g) { return !(isLetter(g) || g == "'"); });
+}
+
+std::vector<std::string_view> splitAtNonAlphanumerics(std::string_view s) {
+    return splitScalars(s, [](char32_t c) { return !text::isAlphanumeric(c); });
+}
+
+std::vector<std::string_view> splitAtWhitespace(std::string_view s) {
+    return splitScalars(s, [](char32_t c) { return text::isWhiteSpace(c); });
+}
+
+std::vector<std::string_view> splitAt(std::string_view s, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t hit = s.find(separator, start);
+        if (hit == std::string_view::npos) hit = s.size();
+        if (hit > start) out.push_back(s.substr(start, hit - start));
+        start = hit + 1;
+    }
+    return out;
+}
+
+std::vector<std::string_view> lines(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t hit = s.find('\n', start);
+        if (hit == std::string_view::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, hit - start));
+        start = hit + 1;
+    }
+}
+
+namespace {
+bool inSet(char32_t c, std::string_view set) {
+    std::size_t i = 0;
+    while (i < set.size())
+        if (text::nextScalar(set, i) == c) return true;
+    return false;
+}
+}  // namespace
+
+std::string_view trimCharactersStart(std::string_view s, std::string_view set) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t at = i;
+        if (!inSet(text::nextScalar(s, i), set)) return s.substr(at);
+    }
+    return s.substr(s.size());
+}
+
+std::string_view trimCharactersEnd(std::string_view s, std::string_view set) {
+    std::size_t i = s.size();
+    while (i > 0) {
+        std::size_t end = i;
+        if (!inSet(text::previousScalar(s, i), set)) return s.substr(0, end);
+    }
+    return s.substr(0, 0);
+}
+
+std::string_view trimCharacters(std::string_view s, std::string_view set) {
+    return trimCharactersEnd(trimCharactersStart(s, set), set);
+}
+
+}  // namespace scrivlet::textops

@@ -1,0 +1,50 @@
+#pragma once
+// Small string operations shared by the prompt assembly and the output guard's readers: plain
+// substring replacement, the word splits the Parts name ("at non-letters", "at non-alphanumerics",
+// "at whitespace", "at single spaces"), trimming by a set of characters, lines. Strings are UTF-8;
+// character tests look at a character's (grapheme cluster's) first scalar unless a function says
+// it works on scalars. Every split drops empty pieces unless it says otherwise.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet::textops {
+
+inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+inline bool endsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+// Every occurrence of `from` (not empty) replaced by `to`, scanning left to right.
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
+
+// The first scalar of a character (0 for an empty string).
+char32_t firstScalar(std::string_view character);
+bool isLetter(std::string_view character);     // first scalar is a letter (L*)
+bool isDigit(std::string_view character);      // first scalar is a decimal digit (Nd)
+bool isWhiteSpace(std::string_view character); // first scalar has White_Space
+bool isUppercase(std::string_view character);  // first scalar has Uppercase
+bool isLowercase(std::string_view character);  // first scalar has Lowercase
+
+// Pieces between characters that are neither a letter nor "'" (Part 4.103 "at non-letters").
+std::vector<std::string_view> splitAtNonLetters(std::string_view s);
+// Pieces between scalars outside letters, marks and numbers (Part 4.103 "at non-alphanumerics").
+std::vector<std::string_view> splitAtNonAlphanumerics(std::string_view s);
+// Pieces between White_Space scalars (line breaks included).
+std::vector<std::string_view> splitAtWhitespace(std::string_view s);
+// Pieces between occurrences of one ASCII character (" " for "at single spaces").
+std::vector<std::string_view> splitAt(std::string_view s, char separator);
+// Pieces at each line feed, empty pieces kept.
+std::vector<std::string_view> lines(std::string_view s);
+
+// Removes, from both ends (or one), every character that is one of the characters listed in
+// `set` (each a UTF-8 character).
+std::string_view trimCharacters(std::string_view s, std::string_view set);
+std::string_view trimCharactersStart(std::string_view s, std::string_view set);
+std::string_view trimCharactersEnd(std::string_view s, std::string_view set);
+
+}  // namespace scrivlet::textops

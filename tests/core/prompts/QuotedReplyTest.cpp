@@ -1,0 +1,143 @@
+#include "core/prompts/QuotedReply.h"
+
+#include <gtest/gtest.h>
+
+namespace scrivlet {
+namespace {
+
+using OptS = std::optional<std::string>;
+using QuotedReply::Split;
+
+TEST(QuotedReply, ClosingsTable) { EXPECT_EQ(QuotedReply::closings().size(), 41u); }
+
+TEST(QuotedReply, SplitMailCases) {
+    struct Case {
+        std::string text;
+        std::optional<Split> split;
+    } cases[] = {
+        // The attribution names the correspondent, not the name under the message.
+        {"Sounds good to me.\n\nOn Mon, 3 Mar 2026 at 10:04, Marcus Reed <marcus@example.com> wrote:\n\nCan we move it?\nJonas",
+         Split{"Sounds good to me.\n", "On Mon, 3 Mar 2026 at 10:04, Marcus Reed <marcus@example.com> wrote:\n\nCan we move it?\nJonas",
+               "Marcus"}},
+        // An attribution with only an address: the name on the last line of the quoted message.
+        {"Sounds good to me.\n\nOn Mon, 3 Mar 2026 at 10:04, <marcus@example.com> wrote:\n\nCan we move it?\nJonas",
+         Split{"Sounds good to me.\n", "On Mon, 3 Mar 2026 at 10:04, <marcus@example.com> wrote:\n\nCan we move it?\nJonas",
+               "Jonas"}},
+        // Starts with blank lines, then the attribution: nothing of the user's.
+        {"\n\nOn Mon, Ana wrote:\nhello", std::nullopt},
+        // A Portuguese attribution: no name from it, and "Pode?" is no name.
+        {"Pode ser amanhã.\nEm seg., 3 de mar. de 2026 às 10:04, Ana Lima escreveu:\nPode?",
+         Split{"Pode ser amanhã.", "Em seg., 3 de mar. de 2026 às 10:04, Ana Lima escreveu:\nPode?", std::nullopt}},
+        // A dashed banner followed by a From: line; the split is at the banner.
+        {"Will do.\n-----Original Message-----\nFrom: Ana Lima\nSent: Monday\n\nPlease send it.\nAna",
+         Split{"Will do.", "-----Original Message-----\nFrom: Ana Lima\nSent: Monday\n\nPlease send it.\nAna", std::nullopt}},
+        // ">" lines.
+        {"yes, friday works\n\n> can you do friday?\n> Priya",
+         Split{"yes, friday works\n", "> can you do friday?\n> Priya", "Priya"}},
+        {"just text, no thread", std::nullopt},
+        {"> only a quote line", std::nullopt},
+        {"", std::nullopt},
+        // A ">" line quoting an attribution is a quote line.
+        {"ok\n> On Mon, Ana wrote:\n> can you call?", Split{"ok", "> On Mon, Ana wrote:\n> can you call?", std::nullopt}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedReply::split(c.text), c.split) << c.text;
+}
+
+TEST(QuotedReply, Correspondent) {
+    struct Case {
+        std::string line;
+        OptS name;
+    } cases[] = {
+        {"On 18 Sep 2026, at 12:03, Marcus wrote:", "Marcus"},
+        {"On Tue, Sep 18, 2026, Marcus Reed wrote:", "Marcus"},
+        {"On Tue, Sep 18, 2026 at 12:03 PM Anne-Marie O'Neil <am@example.com> wrote:", std::nullopt},  // "at 12:03 PM …"
+        {"On Tue 18 Sep, at 12:03, Anne-Marie O'Neil <am@example.com> wrote:", "Anne-Marie"},
+        {"On Tue, Sep 18, 2026, <marcus@example.com> wrote:", std::nullopt},
+        {"On Tue, Sep 18, 2026, Acme Widgets Holdings Ltd. wrote:", std::nullopt},
+        {"On Tue, Sep 18, 2026, Acme Widgets Holdings Group wrote:", std::nullopt},  // four words
+        {"Em seg., Ana escreveu:", std::nullopt},
+        {"On Mon, J Smith wrote:", std::nullopt},  // a one-letter first word
+        {"On Mon, marcus WROTE:", "marcus"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedReply::correspondent(c.line), c.name) << c.line;
+}
+
+TEST(QuotedReply, SignOff) {
+    struct Case {
+        std::string thread;
+        OptS name;
+    } cases[] = {
+        {"On Mon, X wrote:\nCan you send it?\n\nBest,\nPriya", "Priya"},
+        {"On Mon, X wrote:\nCan you send it?\nThanks", std::nullopt},
+        {"On Mon, X wrote:\nCan you send it today?", std::nullopt},
+        {"> On Mon, X wrote:\n> Can you send it?\n>\n> Best,\n> Priya", "Priya"},
+        {">> deep quote\n>>Tomás", "Tomás"},
+        // The older message after its own attribution is not read.
+        {"On Tue, Ana wrote:\nSee you then.\n\nOn Mon, Bruno wrote:\nok\nBruno", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedReply::signOff(c.thread), c.name) << c.thread;
+}
+
+TEST(QuotedReply, FirstName) {
+    EXPECT_EQ(QuotedReply::firstName("J Smith", 3), std::nullopt);
+    EXPECT_EQ(QuotedReply::firstName("Anne-Marie Dubois", 3), OptS("Anne-Marie"));
+    EXPECT_EQ(QuotedReply::firstName("O'Neil", 1), OptS("O'Neil"));
+    EXPECT_EQ(QuotedReply::firstName("marcus", 1), OptS("marcus"));
+    EXPECT_EQ(QuotedReply::firstName("Ana Lima Souza", 2), std::nullopt);
+    EXPECT_EQ(QuotedReply::firstName("Best regards", 2), std::nullopt);
+    EXPECT_EQ(QuotedReply::firstName("Ana 2", 2), std::nullopt);
+    EXPECT_EQ(QuotedReply::firstName("  \tZoë \n", 1), OptS("Zoë"));
+    EXPECT_EQ(QuotedReply::firstName("", 1), std::nullopt);
+}
+
+TEST(QuotedReply, SignatureStart) {
+    using Sig = QuotedReply::Signature;
+    struct Case {
+        std::string draft;
+        std::optional<Sig> signature;
+    } cases[] = {
+        {"Hi Ana,\nThe file is attached.\n--\nBruno", Sig{"Hi Ana,\nThe file is attached.", "--\nBruno"}},
+        {"Hi Ana,\nThe file is attached.\n-- \nBruno", Sig{"Hi Ana,\nThe file is attached.", "-- \nBruno"}},
+        {"--\nBruno", std::nullopt},
+        {"Hi Ana,\nDone.\n\nBruno Lima\nCEO \xEF\xBF\xBC", Sig{"Hi Ana,\nDone.\n", "Bruno Lima\nCEO \xEF\xBF\xBC"}},
+        {"Hi Ana,\nDone.\nBruno \xEF\xBF\xBC", std::nullopt},
+        {"\n\n--\nBruno", std::nullopt},
+        {"Hi Ana,\nno signature here", std::nullopt},
+        {"Hi Ana,\n\u2014\nBruno", Sig{"Hi Ana,", "\u2014\nBruno"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedReply::signatureStart(c.draft), c.signature) << c.draft;
+}
+
+TEST(QuotedReply, ChatSpeaker) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V lines;
+        OptS excluding;
+        OptS name;
+    } cases[] = {
+        {{"Henrique: can you take a look at the build?"}, std::nullopt, "Henrique"},
+        {{"Ana: morning", "Henrique: any word on the build?"}, std::nullopt, "Henrique"},
+        {{"Henrique: hi", "Bruno: on it"}, "bruno", "Henrique"},
+        {{"Henrique: hi\nBruno: on it"}, "BRUNO", "Henrique"},
+        {{"10:32: standup now"}, std::nullopt, std::nullopt},
+        {{"https://example.com: look"}, std::nullopt, std::nullopt},
+        {{"one thing: it broke"}, std::nullopt, std::nullopt},
+        {{"no colon here"}, std::nullopt, std::nullopt},
+        {{""}, std::nullopt, std::nullopt},
+        {{}, std::nullopt, std::nullopt},
+        {{"Ana Lima Souza Reis: hello"}, std::nullopt, std::nullopt},  // four words
+        {{"Dr. Who: hello"}, std::nullopt, std::nullopt},
+        {{"Ana (PM): hi"}, std::nullopt, std::nullopt},
+        {{"Thanks: bye"}, std::nullopt, std::nullopt},  // a closing word is no name
+        {{"Marta: see you", "Re: the plan"}, std::nullopt, "Re"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& l : c.lines) joined += "[" + l + "]";
+        EXPECT_EQ(QuotedReply::chatSpeaker(c.lines, c.excluding), c.name) << joined;
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet
