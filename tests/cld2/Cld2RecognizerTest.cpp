@@ -1,4 +1,4 @@
-// The CLD2 recogniser against the language guess's threshold of 0.65 (Part 4.104): the short
+// The CLD2 recogniser against the language guess's threshold of 0.65: the short
 // drafts of the calibration (see Cld2Recognizer.h) with the language each is written in. A wrong
 // answer must stay below the threshold, so that the word lists decide; a right answer may fall
 // below it only where the sample showed it does.

@@ -5,7 +5,7 @@
 // and process identifier. Web pages in a browser are classified by the browser's address (through
 // the browserLocation hook and the AI-site table) or, without an address, by the window title.
 //
-// Applications are keyed by the bundle identifiers of the specification; the desktop backend maps
+// Applications are keyed by their bundle identifiers; the desktop backend maps
 // Linux applications to them through its alias table.
 //
 // Every table and list is built once, at first use, under thread-safe initialisation, and is

@@ -1,15 +1,13 @@
 #pragma once
-// The output guard's readers that the prompt assembly needs (Part 0.7 of piece 1), built exactly
-// as the guard's Parts give them so that the guard (subsystem 7) reuses them rather than writing
-// its own:
+// The output guard's readers that the prompt assembly needs too, kept here once so that the guard
+// and the prompts share them:
 //
-//   greeting(of:), closingWord(in:), signOff(in:)   Part 7.107 Greetings and sign-offs
-//   generatorParameters(in:), valuedFlags           Part 7.120 Generator parameters
-//   rulesForbidStyle(_:)                            Part 7.118 Repair pipeline (rule readers)
+//   greeting(of:), closingWord(in:), signOff(in:)   greetings and sign-offs
+//   generatorParameters(in:), valuedFlags           generator parameters
+//   rulesForbidStyle(_:)                            the repair pipeline's rule readers
 //
 // and the one decision both sides share, whether an AI prompt is a flag-style generator prompt
-// (isFlagStyle below; Part 4.103 `isGenerator` and Part 7.118 stage 1, with the fix described
-// there). All are pure and may run on any thread; the word tables are built once.
+// (isFlagStyle below, used by the prompts' isGenerator and by the repair pipeline). All are pure and may run on any thread; the word tables are built once.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +19,14 @@
 
 namespace scrivlet::OutputGuard {
 
-// --- Tables of Part 7.107 (lower case) --------------------------------------------------------
+// --- Greeting and closing tables (lower case) --------------------------------------------------
 
 const std::unordered_set<std::string>& greetingWords();   // 30 first words of a greeting
 const std::unordered_set<std::string>& greetingSecond();  // 10 second words of a two-word greeting
 const std::unordered_set<std::string>& closingLines();    // 45 closing phrases
 const std::vector<std::string>& signOffPhrases();         // 42 phrases, in order (the first that fits wins)
 
-// --- Readers of Part 7.107 --------------------------------------------------------------------
+// --- Greetings and sign-offs -------------------------------------------------------------------
 
 // The byte range (into `text`) of the opening greeting word or words ("good morning", "bom dia"),
 // without any name or punctuation after them; none when the text does not open with a greeting.
@@ -42,7 +40,7 @@ std::optional<std::string> closingWord(std::string_view text);
 // or a short name line), or the empty text when there is none.
 std::string signOff(std::string_view text);
 
-// --- Part 7.120 -------------------------------------------------------------------------------
+// --- Generator parameters ----------------------------------------------------------------------
 
 // The 32 flag names (lower case) whose following word is always their value.
 const std::unordered_set<std::string>& valuedFlags();
@@ -52,7 +50,7 @@ const std::unordered_set<std::string>& valuedFlags();
 // text order. Empty when there are none.
 std::vector<std::string> generatorParameters(std::string_view text);
 
-// --- Part 7.118 -------------------------------------------------------------------------------
+// --- Rule readers of the repair pipeline --------------------------------------------------------
 
 // True when a line contains "style word", "no style", "without style" or "style terms", or
 // "style" together with "don't add" or "do not add". The caller passes the lines lower-cased.

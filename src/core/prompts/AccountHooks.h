@@ -1,6 +1,6 @@
 #pragma once
-// The least of the account subsystem (Part 0.12 of piece 1) that the rules model calls, built here
-// because the account module (subsystem 12) sits above the prompts module and arrives later. The
+// The least of the account subsystem that the rules model calls, built here
+// because the account module sits above the prompts module and arrives later. The
 // account issue fills these in through the setters below rather than replacing them:
 //
 //   AccountData::defaultsOverride   where the personal rules (and the account data) live instead of

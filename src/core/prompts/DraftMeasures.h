@@ -1,5 +1,5 @@
 #pragma once
-// Facts measured on a draft that the user message adapts its wording to (Part 4.103), and the four
+// Facts measured on a draft that the user message adapts its wording to, and the four
 // measured blocks that enter the message as sections of their own. All pure, cheap and callable
 // from any thread; the word lists are built once. The output guard and the change notes use
 // isOnlyGreeting, opensWithGreeting, apologises and sentenceCount too.

@@ -1,5 +1,5 @@
 #pragma once
-// The language of a draft (Part 4.104): an English language name ("Portuguese", "French") or none
+// The language of a draft: an English language name ("Portuguese", "French") or none
 // when the guess is not safe. Drafts of 20 characters or more go to the installed platform
 // recogniser (platform/LanguageRecognizer.h) first and take its answer at a probability of 0.65
 // or more; short drafts, drafts the recogniser is unsure of, and every draft while no recogniser is

@@ -1,7 +1,6 @@
 #pragma once
 // The lexical tagger the prompt assembly falls back to while no platform tagger is installed
-// (Part 4.103 `nouns(in:)` asks the platform's lexical-class tagger; this platform has no tagging
-// library). It is a small, honest heuristic, not a part-of-speech model:
+// (`nouns(in:)` asks a lexical-class tagger; this platform has no tagging library). It is a small, honest heuristic, not a part-of-speech model:
 //
 //   - words are the Unicode word segments holding a letter or a number (text::words);
 //   - a word with a digit is a number;

@@ -32,7 +32,7 @@ std::string joinParts(const std::vector<std::string>& parts, std::string_view se
     return out;
 }
 
-// The one cache of local blocks (LocalBlocks of Part 4.101).
+// The one cache of local blocks.
 struct LocalBlocks {
     std::mutex lock;
     std::shared_ptr<const std::map<std::string, std::string>> loaded;  // null until a load succeeds

@@ -1,5 +1,5 @@
 #pragma once
-// The system prompt of a rewrite as named block placeholders (Part 4.101). A placeholder is a
+// The system prompt of a rewrite as named block placeholders. A placeholder is a
 // block name between "⟦" (U+27E6) and "⟧" (U+27E7); the hosted service replaces each by its text.
 // This file fixes which blocks a rewrite asks for, in which order, and expands placeholders
 // locally from a folder of block files ("proxy/prompts" of the checkout) for the developer tools.
@@ -22,7 +22,7 @@ std::string placeholder(std::string_view name);
 // A valid block name: one or more ASCII letters, digits and "-".
 bool isValidBlockName(std::string_view name);
 
-// The placeholder that opens the writing memory's learned-profile block (Part 0.9). The memory
+// The placeholder that opens the writing memory's learned-profile block. The memory
 // module writes it; the local expander expands it from "memory-header.md" like any other.
 inline constexpr std::string_view kMemoryHeader = "⟦memory-header⟧";
 
@@ -51,7 +51,7 @@ private:
 std::string systemPrefix();
 
 // The mode tail: the blocks a rewrite asks for after the prefix, for its mode, expansion style,
-// prompt target, AI surface, window capture and language (Algorithms of Part 4.101).
+// prompt target, AI surface, window capture and language.
 std::string modeTail(RewriteMode mode, ExpansionStyle style, PromptTarget target, std::optional<SurfaceKind> surface,
                      bool hasScreenshot, const std::optional<std::string>& language);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The structure of a reply written in a mail or chat field (Part 4.105): where the user's new text
+// The structure of a reply written in a mail or chat field: where the user's new text
 // ends and the quoted thread begins, where a signature block begins, and whose name to use when
 // the rewrite greets the other person. All operations are pure functions of their arguments and
 // may run on any thread; the closings set and the attribution expression are built once.

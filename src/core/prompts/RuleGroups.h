@@ -1,9 +1,9 @@
 #pragma once
 // Rule categories, the grouping of rules into the editor's tabs and rows, and the renaming of a
-// rule's wording with its refusals (Part 4.107). Pure logic over Rule lists, except
+// rule's wording with its refusals. Pure logic over Rule lists, except
 // PersonalRules::edit, which applies a renaming to the user's own list through the serialised
 // read-modify-write of Rules.h, and the default categories of RuleGroups::rows, which read the
-// rules quiz's chosen apps from the standard defaults (Part 0.14).
+// rules quiz's chosen apps from the standard defaults.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +39,7 @@ struct RuleRow {
 
 namespace RuleCategories {
 
-// The user-defaults array of app names ticked on the rules quiz's app page (Part 0.14).
+// The user-defaults array of app names ticked on the rules quiz's app page.
 inline constexpr const char* kChosenAppsKey = "io.harborkit.scrivlet.rules.chosenApps";
 
 // Email, Work chat, Texts, AI, Docs.

@@ -1,7 +1,7 @@
 #pragma once
-// The user's standing rules (Part 4.106): the rule record, the store of the user's own list
+// The user's standing rules: the rule record, the store of the user's own list
 // (PersonalRules) and the pure operations that select the rules of a rewrite and turn them into
-// prompt text (Rules). Renaming and grouping are in RuleGroups.h (Part 4.107).
+// prompt text (Rules). Renaming and grouping are in RuleGroups.h.
 //
 // The store: the user-defaults key "io.harborkit.scrivlet.rules" holds a JSON array of rule
 // objects ({"id", "text", "app"}, all strings) as data, in the order rules were added, in the

@@ -30,9 +30,9 @@ bool isWhiteSpace(std::string_view character); // first scalar has White_Space
 bool isUppercase(std::string_view character);  // first scalar has Uppercase
 bool isLowercase(std::string_view character);  // first scalar has Lowercase
 
-// Pieces between characters that are neither a letter nor "'" (Part 4.103 "at non-letters").
+// Pieces between characters that are neither a letter nor "'" ("at non-letters").
 std::vector<std::string_view> splitAtNonLetters(std::string_view s);
-// Pieces between scalars outside letters, marks and numbers (Part 4.103 "at non-alphanumerics").
+// Pieces between scalars outside letters, marks and numbers ("at non-alphanumerics").
 std::vector<std::string_view> splitAtNonAlphanumerics(std::string_view s);
 // Pieces between White_Space scalars (line breaks included).
 std::vector<std::string_view> splitAtWhitespace(std::string_view s);

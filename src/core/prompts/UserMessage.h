@@ -1,5 +1,5 @@
 #pragma once
-// The tagged user message of a rewrite request (Part 4.102) and its closing instructions (Part
+// The tagged user message of a rewrite request and its closing instructions (Part
 // 4.120), with the text operations the message needs: normalise (line ends and the change-notes
 // marker), tagged (attachment names replaced by "[image N]" tags) and keepingTags (the tags put
 // back into the model's answer). All pure; callable from any thread.
@@ -13,11 +13,11 @@
 
 namespace scrivlet::Prompts {
 
-// The whole user message: the sections of Part 4.102 in order, joined with blank lines, ending
+// The whole user message: its sections in their fixed order, joined with blank lines, ending
 // with the draft and the closing instructions.
 std::string userMessage(const RewriteContext& context);
 
-// The closing instructions that follow "</draft>\n\n" (Part 4.120).
+// The closing instructions that follow "</draft>\n\n".
 std::string closingInstructions(const RewriteContext& context);
 
 // Removes "<<<ADDED>>>"; U+FFFC and U+2028 become "\n", U+2029 "\n\n", "\r\n" and "\r" "\n".

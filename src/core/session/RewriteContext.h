@@ -1,6 +1,5 @@
 #pragma once
-// The record one rewrite request is built from (Part 0.5 of piece 1; the rewrite session,
-// subsystem 5, fills it in). The prompt builder (Parts 4.102, 4.103, 4.120) and the output guard
+// The record one rewrite request is built from. The prompt builder and the output guard
 // read it and never change it. A plain value, copied freely; make one with designated
 // initialisers, the app profile and the composer being required:
 //

@@ -4,7 +4,7 @@
 // CLD2 answers the top languages with the percentage of the text in each, a normalised score (how
 // typical the text is of the language; around 1000 and above for ordinary text) and a reliability
 // flag, but no probability. The probability this recogniser reports is calibrated against the
-// prompt assembly's threshold of 0.65 (Part 4.104), on 112 short drafts of 20 to 110 characters
+// prompt assembly's threshold of 0.65, on 112 short drafts of 20 to 110 characters
 // in 23 languages (chat lines, e-mail openers, AI prompts, slang, product words, names, code):
 //
 //   - no language at all: no hypothesis; CLD2 unsure (is_reliable false): 0.5 × percent, always

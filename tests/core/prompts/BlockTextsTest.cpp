@@ -1,5 +1,4 @@
-// The block texts of proxy/prompts hold what the self-test suites look for (piece 7, Parts 16.102,
-// 16.112, 16.113, 16.115, 16.116 and 16.122; piece 8, Part 16.221), checked here the same way the
+// The block texts of proxy/prompts hold what the self-test suites look for, checked here the same way the
 // suites will check them, so that an edit of a block that breaks a suite shows up at once.
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(BlockTextsTest, DashBanOfTheSystemPrompt) {  // Part 16.102
+TEST_F(BlockTextsTest, DashBanOfTheSystemPrompt) {
     std::string text = prefix();
     for (std::string mode : {"⟦aiPromptEngineered⟧\n\n⟦directive-prose⟧",
                              "⟦email-head⟧⟦closing-opening⟧⟦closing-english⟧⟦email-tail⟧", "⟦chat⟧", "⟦document⟧",
@@ -44,7 +43,7 @@ TEST_F(BlockTextsTest, DashBanOfTheSystemPrompt) {  // Part 16.102
     EXPECT_NE(text.find("Never use em dashes"), std::string::npos);
 }
 
-TEST_F(BlockTextsTest, TeamBlockSaysItWins) {  // Part 16.102
+TEST_F(BlockTextsTest, TeamBlockSaysItWins) {
     EXPECT_NE(Prompts::expandLocally("⟦team-rules-head⟧\n\n").find("These rules come first: where the person's own standing rules"),
               std::string::npos);
 }
@@ -78,7 +77,7 @@ TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // Parts 16.113, 16.1
     EXPECT_NE(tail(RewriteMode::generic).find("Keep the shape the draft came in"), std::string::npos);
 }
 
-TEST_F(BlockTextsTest, EmailClosingsInEnglishAndAnotherLanguage) {  // Part 16.115
+TEST_F(BlockTextsTest, EmailClosingsInEnglishAndAnotherLanguage) {
     std::string german = tail(RewriteMode::email, std::nullopt, "German");
     std::string english = tail(RewriteMode::email, std::nullopt, "English");
     for (std::string closing : {"Kind regards,", "Cheers,"}) {
@@ -99,7 +98,7 @@ TEST_F(BlockTextsTest, EmailClosingsInEnglishAndAnotherLanguage) {  // Part 16.1
             EXPECT_NE(t->find(phrase), std::string::npos) << phrase;
 }
 
-TEST_F(BlockTextsTest, MemoryHeader) {  // Part 16.221
+TEST_F(BlockTextsTest, MemoryHeader) {
     std::string header = Prompts::expandLocally(Prompts::kMemoryHeader);
     EXPECT_NE(header.find("WHO YOU ARE WRITING AS"), std::string::npos);
     EXPECT_EQ(header.find("—"), std::string::npos);

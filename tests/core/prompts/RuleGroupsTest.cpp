@@ -65,7 +65,7 @@ TEST(RuleGroups, RowsMergeTheSameWordsAcrossApps) {
     EXPECT_EQ(rows[1], (RuleRow{{"3"}, "Never use emoji.", {"Slack"}, "Slack"}));
 }
 
-// The rows-and-tabs fixture of the guard suite (piece 7, Part 16.102).
+// The rows-and-tabs fixture of the guard suite.
 std::vector<Rule> suiteFixture() {
     std::vector<Rule> rules;
     int n = 0;
