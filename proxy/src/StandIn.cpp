@@ -97,6 +97,7 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     addEndpoint("POST", "v1/rewrite", [this](const httplib::Request& req, httplib::Response& res,
                                              const std::string&) { handleRewrite(req, res); });
     addLearnEndpoint(*this);
+    accounts_.install(*this);
 }
 
 StandIn::~StandIn() { stop(); }

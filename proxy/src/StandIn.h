@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccountService.h"
 #include "PromptBlocks.h"
 #include "Script.h"
 
@@ -51,6 +52,7 @@ struct Options {
     PromptBlocks blocks;
     std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
     std::chrono::milliseconds gateLimit{30000};
+    AccountOptions accounts;
 };
 
 class StandIn {
@@ -82,6 +84,8 @@ public:
     std::vector<Install> installs() const;
 
     std::vector<RecordedRequest> requests() const;
+    // Accounts, sign-in, team, rules and signals.
+    AccountService& accounts() { return accounts_; }
     std::size_t countRequests(std::string_view path) const;
     // The system prompts of the rewrite requests, placeholders expanded, in arrival order.
     std::vector<std::string> expandedPrompts() const;
@@ -120,6 +124,7 @@ private:
     std::vector<RecordedRequest> requests_;
     std::vector<std::string> expanded_;
     std::vector<std::shared_ptr<Gate>> gates_;
+    AccountService accounts_{options_.accounts};
 };
 
 // The answer the stand-in gives when nothing is scripted: the draft of the user message (the

@@ -1,6 +1,8 @@
 // scrivlet-proxy: the local stand-in of the service, for demos and scripts/run.
 //
-//   scrivlet-proxy [--port N] [--prompts DIR]
+//   scrivlet-proxy [--port N] [--prompts DIR] [--test-mode]
+//
+// --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail.
 //
 // Prints its origin ("http://127.0.0.1:<port>") as the first line of standard output once it
 // accepts connections, and serves until it gets SIGINT or SIGTERM.
@@ -16,7 +18,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR]\n";
+    std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR] [--test-mode]\n";
     return 2;
 }
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     using namespace scrivlet::proxy;
     int port = 0;
     std::string folder = defaultPromptsFolder();
+    bool testMode = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
             port = static_cast<int>(value);
         } else if (arg == "--prompts" && i + 1 < argc) {
             folder = argv[++i];
+        } else if (arg == "--test-mode") {
+            testMode = true;
         } else {
             return usage();
         }
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
 
     Options options;
     options.blocks = PROMPT_BLOCKS;
+    options.accounts.testMode = testMode;
     StandIn standIn(options);
     try {
         standIn.start(port);

@@ -1,0 +1,269 @@
+#include "AccountService.h"
+
+#include <ctime>
+#include <random>
+
+#include "StandIn.h"
+
+namespace scrivlet::proxy {
+namespace {
+
+using json = nlohmann::json;
+
+std::string nowRfc3339() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string randomCode() {
+    static constexpr char digits[] = "0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::string code;
+    for (int i = 0; i < 6; ++i) code += digits[pick(device)];
+    return code;
+}
+
+// The request body as an object; none (and a 400 answer) when it is not one.
+std::optional<json> objectBody(const httplib::Request& req, httplib::Response& res) {
+    auto body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        StandIn::jsonError(res, 400, "invalid_request_error", "the body must be a JSON object");
+        return std::nullopt;
+    }
+    return body;
+}
+
+void reply(httplib::Response& res, const json& body) {
+    res.status = 200;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+bool isStringMap(const json& value) {
+    if (!value.is_object()) return false;
+    for (const auto& item : value) {
+        if (!item.is_string()) return false;
+    }
+    return true;
+}
+
+// A team-rules document as the owner sent it: "global" text, "perSurface" texts, "items" with
+// "id", "text" and "app" texts. None when any part has another shape.
+std::optional<json> validRules(const json& body) {
+    if (!body.contains("global") || !body["global"].is_string()) return std::nullopt;
+    if (!body.contains("perSurface") || !isStringMap(body["perSurface"])) return std::nullopt;
+    if (!body.contains("items") || !body["items"].is_array()) return std::nullopt;
+    for (const auto& item : body["items"]) {
+        if (!item.is_object()) return std::nullopt;
+        for (const char* key : {"id", "text", "app"}) {
+            if (!item.contains(key) || !item[key].is_string()) return std::nullopt;
+        }
+    }
+    return json{{"global", body["global"]}, {"perSurface", body["perSurface"]}, {"items", body["items"]}};
+}
+
+}  // namespace
+
+void AccountService::createAccount(const std::string& email, const std::string& name,
+                                   const std::optional<std::string>& created) {
+    std::lock_guard lock(mutex_);
+    auto [it, made] = accounts_.try_emplace(email);
+    if (made) it->second.created = created.value_or(nowRfc3339());
+    else if (created) it->second.created = *created;
+    if (!name.empty()) it->second.name = name;
+}
+
+void AccountService::signIn(const std::string& token, const std::string& email) {
+    createAccount(email);
+    std::lock_guard lock(mutex_);
+    sessions_[token] = email;
+}
+
+void AccountService::makeTeam(const std::string& team, const std::string& owner,
+                              const std::vector<std::string>& members) {
+    createAccount(owner);
+    for (const auto& member : members) createAccount(member);
+    std::lock_guard lock(mutex_);
+    teams_[team] = Team{team, owner};
+    accounts_[owner].team = team;
+    for (const auto& member : members) accounts_[member].team = team;
+}
+
+std::optional<std::string> AccountService::signedInEmail(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(token);
+    if (it == sessions_.end()) return std::nullopt;
+    return it->second;
+}
+
+json AccountService::teamRules(const std::string& team) const {
+    std::lock_guard lock(mutex_);
+    const auto it = teams_.find(team);
+    return it == teams_.end() ? json() : it->second.rules;
+}
+
+void AccountService::setTeamRules(const std::string& team, json rules) {
+    std::lock_guard lock(mutex_);
+    teams_[team].rules = std::move(rules);
+}
+
+std::vector<json> AccountService::signalBatches() const {
+    std::lock_guard lock(mutex_);
+    return signals_;
+}
+
+const AccountService::Account* AccountService::accountOf(const std::string& token, std::string* email) const {
+    const auto session = sessions_.find(token);
+    if (session == sessions_.end()) return nullptr;
+    const auto account = accounts_.find(session->second);
+    if (account == accounts_.end()) return nullptr;
+    if (email) *email = session->second;
+    return &account->second;
+}
+
+AccountService::Team* AccountService::ownedTeam(const std::string& token, httplib::Response& res) {
+    std::string email;
+    const Account* account = accountOf(token, &email);
+    const auto team = account ? teams_.find(account->team) : teams_.end();
+    if (team == teams_.end() || team->second.owner != email) {
+        StandIn::jsonError(res, 403, "permission_error", "only the team's owner changes the team");
+        return nullptr;
+    }
+    return &team->second;
+}
+
+json AccountService::accountReply(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    std::string email;
+    const Account* account = accountOf(token, &email);
+    if (!account) return {{"signedIn", false}};
+    json out = {{"signedIn", true}, {"email", email}, {"accountCreated", account->created}};
+    if (!account->name.empty()) out["name"] = account->name;
+    const auto team = teams_.find(account->team);
+    if (team != teams_.end()) {
+        out["team"] = {{"isTeam", true}, {"name", team->second.name}, {"isOwner", team->second.owner == email}};
+    } else {
+        out["team"] = {{"isTeam", false}, {"isOwner", false}};
+    }
+    return out;
+}
+
+void AccountService::install(StandIn& standIn) {
+    standIn.addEndpoint("GET", "v1/account", [this](const httplib::Request&, httplib::Response& res,
+                                                    const std::string& token) { reply(res, accountReply(token)); });
+
+    standIn.addEndpoint("POST", "v1/auth/signout", [this](const httplib::Request&, httplib::Response& res,
+                                                          const std::string& token) {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(token);
+        codes_.erase(token);
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("POST", "v1/auth/start", [this](const httplib::Request& req, httplib::Response& res,
+                                                        const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto email = body->value("email", json()).is_string() ? (*body)["email"].get<std::string>() : "";
+        if (email.find('@') == std::string::npos) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "an e-mail address is needed");
+            return;
+        }
+        const std::string code = randomCode();
+        {
+            std::lock_guard lock(mutex_);
+            codes_[token] = PendingCode{code, email, std::chrono::steady_clock::now() + options_.codeLifetime};
+        }
+        json out = {{"ok", true}};
+        if (options_.testMode) out["code"] = code;
+        reply(res, out);
+    });
+
+    standIn.addEndpoint("POST", "v1/auth/verify", [this](const httplib::Request& req, httplib::Response& res,
+                                                         const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const json email = body->value("email", json());
+        const json code = body->value("code", json());
+        std::unique_lock lock(mutex_);
+        const auto pending = codes_.find(token);
+        const bool valid = pending != codes_.end() && email.is_string() && code.is_string() &&
+                           pending->second.email == email.get<std::string>() &&
+                           pending->second.code == code.get<std::string>() &&
+                           std::chrono::steady_clock::now() < pending->second.expires;
+        if (!valid) {
+            lock.unlock();
+            StandIn::jsonError(res, 403, "permission_error", "that code is not valid");
+            return;
+        }
+        codes_.erase(pending);  // accepted once
+        const std::string address = email.get<std::string>();
+        lock.unlock();
+        signIn(token, address);
+        reply(res, accountReply(token));
+    });
+
+    standIn.addEndpoint("GET", "v1/rules", [this](const httplib::Request&, httplib::Response& res,
+                                                  const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const Account* account = accountOf(token, nullptr);
+        const auto team = account ? teams_.find(account->team) : teams_.end();
+        if (team == teams_.end()) {
+            StandIn::jsonError(res, 403, "permission_error", "not on a team");
+            return;
+        }
+        reply(res, {{"rules", team->second.rules}});
+    });
+
+    standIn.addEndpoint("PUT", "v1/rules", [this](const httplib::Request& req, httplib::Response& res,
+                                                  const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto rules = validRules(*body);
+        if (!rules) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "global, perSurface and items are needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        Team* team = ownedTeam(token, res);
+        if (!team) return;
+        team->rules = *rules;
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("POST", "v1/team", [this](const httplib::Request& req, httplib::Response& res,
+                                                  const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const json name = body->value("name", json());
+        if (!name.is_string()) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "a name is needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        Team* team = ownedTeam(token, res);
+        if (!team) return;
+        team->name = name.get<std::string>();
+        reply(res, {{"name", team->name}});
+    });
+
+    standIn.addEndpoint("POST", "v1/signals", [this](const httplib::Request& req, httplib::Response& res,
+                                                     const std::string&) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        if (!body->contains("counts") || !(*body)["counts"].is_object() || !body->contains("events") ||
+            !(*body)["events"].is_array()) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "counts and events are needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        signals_.push_back(*body);
+        reply(res, {{"ok", true}});
+    });
+}
+
+}  // namespace scrivlet::proxy

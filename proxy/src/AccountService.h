@@ -1,0 +1,81 @@
+#pragma once
+// The stand-in's accounts: who is signed in on which install, the e-mail code sign-in, the
+// account answer with its team facts, the team's shared rules (changed by its owner only) and
+// the usage signals installs upload. Every call is made with an install token the stand-in issued
+// (checked before routing); an account call without a signed-in person is refused with 403.
+//
+// A sign-in code is bound to the install and the address it was asked for, is accepted once, and
+// only for a short time. The start answer carries the code only in test mode, where tests (and
+// the account-data suite) sign in without reading mail.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scrivlet::proxy {
+
+class StandIn;
+
+struct AccountOptions {
+    bool testMode = false;
+    std::chrono::seconds codeLifetime{600};
+};
+
+class AccountService {
+public:
+    explicit AccountService(AccountOptions options = {}) : options_(options) {}
+    void install(StandIn& standIn);
+
+    // --- Direct set-up for tests ----------------------------------------------------------------
+    // Creates the account when new (created now unless a creation time is given as text).
+    void createAccount(const std::string& email, const std::string& name = {},
+                       const std::optional<std::string>& created = std::nullopt);
+    void signIn(const std::string& token, const std::string& email);
+    // Makes a team with its owner and members (accounts are created as needed).
+    void makeTeam(const std::string& team, const std::string& owner, const std::vector<std::string>& members = {});
+    std::optional<std::string> signedInEmail(const std::string& token) const;
+    nlohmann::json teamRules(const std::string& team) const;
+    void setTeamRules(const std::string& team, nlohmann::json rules);
+    std::vector<nlohmann::json> signalBatches() const;
+
+    // Handlers (public so tests can reach the reply logic directly when they must).
+    nlohmann::json accountReply(const std::string& token) const;
+
+private:
+    struct Account {
+        std::string name;
+        std::string created;  // RFC 3339
+        std::string team;     // empty: no team
+    };
+    struct Team {
+        std::string name;
+        std::string owner;
+        nlohmann::json rules = {{"global", ""}, {"perSurface", nlohmann::json::object()},
+                                {"items", nlohmann::json::array()}};
+    };
+    struct PendingCode {
+        std::string code;
+        std::string email;
+        std::chrono::steady_clock::time_point expires;
+    };
+
+    // The signed-in account of the install, or none.
+    const Account* accountOf(const std::string& token, std::string* email) const;
+    // The team the signed-in person owns; none, with a 403 answer written, otherwise. Under mutex_.
+    Team* ownedTeam(const std::string& token, httplib::Response& res);
+
+    AccountOptions options_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Account> accounts_;         // by e-mail
+    std::map<std::string, Team> teams_;               // by team id
+    std::map<std::string, std::string> sessions_;     // install token -> e-mail
+    std::map<std::string, PendingCode> codes_;        // install token -> the code it asked for
+    std::vector<nlohmann::json> signals_;
+};
+
+}  // namespace scrivlet::proxy

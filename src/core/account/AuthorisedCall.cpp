@@ -1,0 +1,33 @@
+#include "core/account/AuthorisedCall.h"
+
+#include "core/account/Account.h"
+
+namespace scrivlet::Account {
+namespace {
+constexpr std::size_t kMaxAnswer = 1u << 20;
+}
+
+std::optional<Http::Response> authorisedCall(std::string_view method, std::string_view path, double timeout,
+                                             const std::optional<nlohmann::json>& body) {
+    const auto token = installToken();
+    if (!token) return std::nullopt;
+    auto request = endpointRequest(path, method, timeout);
+    if (!request) return std::nullopt;
+    addBearer(*request, *token);
+    if (body) {
+        request->headers.push_back({"Content-Type", "application/json"});
+        request->body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    auto answer = Http::send(*request, kMaxAnswer);
+    if (std::holds_alternative<Http::TransportError>(answer)) return std::nullopt;
+    return std::get<Http::Response>(std::move(answer));
+}
+
+std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer) {
+    if (!answer || answer->status != 200) return std::nullopt;
+    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace scrivlet::Account

@@ -1,0 +1,22 @@
+#pragma once
+// One authorised JSON call of the account endpoints that build their own requests (profile, team,
+// signals, …): origin + path, the endpoint's idle time-out, "Authorization: Bearer <token>", and
+// "Content-Type: application/json" when there is a body. No device header, no retry.
+// Include only from .cpp files (full JSON header).
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+#include "core/account/Http.h"
+
+namespace scrivlet::Account {
+
+// The whole answer; none when there is no usable token (nothing sent), the origin was refused,
+// or the transfer failed.
+std::optional<Http::Response> authorisedCall(std::string_view method, std::string_view path, double timeout,
+                                             const std::optional<nlohmann::json>& body = std::nullopt);
+
+// The answer's top-level object when the status is 200 and the body is one; none otherwise.
+std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer);
+
+}  // namespace scrivlet::Account

@@ -1,0 +1,146 @@
+#include "core/account/LoginGate.h"
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/account/Account.h"
+#include "core/account/AccountProfile.h"
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
+#include "platform/Clock.h"
+
+namespace scrivlet::LoginGate {
+namespace {
+
+std::mutex overrideMutex;
+std::optional<platform::Defaults> overrideDefaults;
+
+platform::Defaults store() {
+    std::lock_guard lock(overrideMutex);
+    return overrideDefaults ? *overrideDefaults : platform::Defaults::standard();
+}
+
+bool hasToken() { return Account::installToken().has_value(); }
+
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text) {
+        if (c == separator) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+}  // namespace
+
+std::string_view rawValue(Era era) { return era == Era::newInstall ? "new" : "existing"; }
+
+std::optional<Era> eraFromRaw(std::string_view raw) {
+    if (raw == "new") return Era::newInstall;
+    if (raw == "existing") return Era::existing;
+    return std::nullopt;
+}
+
+void setDefaultsOverride(std::optional<platform::Defaults> defaults) {
+    std::lock_guard lock(overrideMutex);
+    overrideDefaults = std::move(defaults);
+}
+
+std::optional<platform::Defaults> defaultsOverride() {
+    std::lock_guard lock(overrideMutex);
+    return overrideDefaults;
+}
+
+std::string runningVersion() {
+#ifdef SCRIVLET_VERSION
+    return SCRIVLET_VERSION;
+#else
+    return "dev";
+#endif
+}
+
+std::optional<Era> era() {
+    const auto raw = store().stringValue(kEraKey);
+    return raw ? eraFromRaw(*raw) : std::nullopt;
+}
+
+void record(Era value) {
+    const auto defaults = store();
+    defaults.setString(kEraKey, std::string(rawValue(value)));
+    defaults.setString(kFirstVersionKey, runningVersion());
+}
+
+void decide(bool onboardingDone) {
+    if (era()) return;
+    const bool token = hasToken();
+    const Era value = token || onboardingDone ? Era::existing : Era::newInstall;
+    record(value);
+    Log::line("install era: " + std::string(rawValue(value)) + " (token " + (token ? "true" : "false") +
+              ", onboarded " + (onboardingDone ? "true" : "false") + ", version " + runningVersion() + ")");
+}
+
+void remember(bool signedIn) { store().setBool(kSignedInKey, signedIn); }
+
+bool isSignedIn() {
+    if (const auto loaded = Account::profile()) return loaded->signedIn;
+    const auto value = store().object(kSignedInKey);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool hasRecord() { return store().has(kSignedInKey); }
+
+Ask ask(bool known) {
+    if (!era()) return Ask::skip;
+    if (isSignedIn()) return Ask::skip;
+    if (known) return Ask::show;
+    if (hasRecord()) return Ask::show;
+    if (hasToken()) return Ask::wait;
+    return Ask::show;
+}
+
+AfterSignIn nextForSignedIn(bool onboarded, bool permissionsOK) {
+    const auto loaded = Account::profile();
+    std::optional<std::chrono::system_clock::time_point> created;
+    std::optional<std::string> email;
+    if (loaded) {
+        created = loaded->accountCreated;
+        email = loaded->email;
+    }
+    const auto defaults = store();
+    if (created && platform::Clock::current().now() - *created < std::chrono::seconds(3600)) {
+        const auto routed = defaults.stringValue(kNewAccountOnboardedKey);
+        const bool alreadyRouted = email && routed && *email == *routed;
+        if (!alreadyRouted) {
+            defaults.setString(kNewAccountOnboardedKey, email.value_or(""));
+            Log::line("new account — onboarding, whatever this install has seen");
+            return AfterSignIn::onboarding;
+        }
+    }
+    if (!onboarded) return AfterSignIn::onboarding;
+    return permissionsOK ? AfterSignIn::welcomeBack : AfterSignIn::permissions;
+}
+
+std::string welcomeBackTitle(const std::optional<std::string>& name, const std::optional<std::string>& email) {
+    if (name) {
+        const auto words = splitDroppingEmpty(*name, ' ');
+        if (!words.empty()) return "Welcome back, " + words.front();
+    }
+    if (!email) return "Welcome back";
+    const auto pieces = splitDroppingEmpty(*email, '@');
+    if (pieces.empty()) return "Welcome back";
+    const std::string& local = pieces.front();
+    for (char32_t c : text::scalars(local)) {
+        if (!text::isLetter(c)) return "Welcome back";
+    }
+    return "Welcome back, " + text::capitalizedFirst(text::lower(local));
+}
+
+bool refusesRewrite(bool frontmostIsSelf) { return era().has_value() && !isSignedIn() && !frontmostIsSelf; }
+
+}  // namespace scrivlet::LoginGate

@@ -1,0 +1,121 @@
+// The stand-in's accounts as a client sees them over HTTP: the e-mail code sign-in and its
+// checks, the account answer with its team facts, and the owner-only team changes.
+#include "StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace scrivlet::proxy {
+namespace {
+
+using nlohmann::json;
+
+class AccountServiceHttp : public ::testing::Test {
+protected:
+    void SetUp() override { standIn.start(); }
+    static Options testMode() {
+        Options options;
+        options.accounts.testMode = true;
+        return options;
+    }
+    std::string token() { return standIn.registerInstall(); }
+    // Status and body object of one call.
+    std::pair<int, json> call(const std::string& method, const std::string& path, const std::string& token,
+                              const json& body = nullptr) {
+        httplib::Client client("127.0.0.1", standIn.port());
+        const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        const std::string text = body.is_null() ? "" : body.dump();
+        auto res = method == "GET"   ? client.Get("/" + path, headers)
+                   : method == "PUT" ? client.Put("/" + path, headers, text, "application/json")
+                                     : client.Post("/" + path, headers, text, "application/json");
+        if (!res) return {0, json()};
+        return {res->status, json::parse(res->body, nullptr, false)};
+    }
+    std::string startCode(const std::string& token, const std::string& email) {
+        return call("POST", "v1/auth/start", token, {{"email", email}}).second.value("code", "");
+    }
+    StandIn standIn{testMode()};
+};
+
+TEST_F(AccountServiceHttp, ACodeSignsInOnlyTheInstallAndAddressItWasIssuedFor) {
+    const std::string mine = token();
+    const std::string other = token();
+    const std::string code = startCode(mine, "noor@example.org");
+    ASSERT_EQ(code.size(), 6u);
+    std::string forged = code;
+    forged[0] = forged[0] == '9' ? '0' : static_cast<char>(forged[0] + 1);
+
+    struct Case {
+        const char* name;
+        std::string token;
+        json body;
+    };
+    const Case refused[] = {
+        {"a forged code", mine, {{"email", "noor@example.org"}, {"code", forged}}},
+        {"another install", other, {{"email", "noor@example.org"}, {"code", code}}},
+        {"another address", mine, {{"email", "eve@example.org"}, {"code", code}}},
+        {"a code that is not text", mine, {{"email", "noor@example.org"}, {"code", 123456}}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call("POST", "v1/auth/verify", c.token, c.body).first, 403);
+    }
+    EXPECT_FALSE(standIn.accounts().signedInEmail(other));
+
+    const auto [status, account] =
+        call("POST", "v1/auth/verify", mine, {{"email", "noor@example.org"}, {"code", code}});
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(account["email"], "noor@example.org");
+    EXPECT_EQ(call("GET", "v1/account", mine).second["signedIn"], true);
+    // Accepted once.
+    EXPECT_EQ(call("POST", "v1/auth/verify", mine, {{"email", "noor@example.org"}, {"code", code}}).first, 403);
+    // Signing out ends the sign-in of this install only.
+    call("POST", "v1/auth/signout", mine, json::object());
+    EXPECT_EQ(call("GET", "v1/account", mine).second, json({{"signedIn", false}}));
+}
+
+TEST(AccountServiceModes, TheStartAnswerCarriesTheCodeOnlyInTestMode) {
+    StandIn standIn;  // not in test mode
+    standIn.start();
+    const std::string token = standIn.registerInstall();
+    httplib::Client client("127.0.0.1", standIn.port());
+    auto res = client.Post("/v1/auth/start", httplib::Headers{{"Authorization", "Bearer " + token}},
+                           R"({"email":"noor@example.org"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(json::parse(res->body).contains("code"));
+}
+
+TEST_F(AccountServiceHttp, OnlyTheOwnerChangesTheTeam) {
+    const std::string owner = token();
+    const std::string member = token();
+    const std::string loner = token();
+    standIn.accounts().makeTeam("t1", "owner@example.org", {"member@example.org"});
+    standIn.accounts().signIn(owner, "owner@example.org");
+    standIn.accounts().signIn(member, "member@example.org");
+    standIn.accounts().signIn(loner, "loner@example.org");
+
+    EXPECT_EQ(call("GET", "v1/account", owner).second["team"],
+              json({{"isTeam", true}, {"name", "t1"}, {"isOwner", true}}));
+    EXPECT_EQ(call("GET", "v1/account", member).second["team"]["isOwner"], false);
+    EXPECT_EQ(call("GET", "v1/account", loner).second["team"]["isTeam"], false);
+
+    const json rules = {{"global", "Be brief."},
+                        {"perSurface", {{"imageGen", "Describe the scene."}}},
+                        {"items", {{{"id", "1"}, {"text", "No emoji"}, {"app", "Slack"}}}}};
+    EXPECT_EQ(call("PUT", "v1/rules", member, rules).first, 403);
+    EXPECT_EQ(call("PUT", "v1/rules", loner, rules).first, 403);
+    EXPECT_EQ(call("POST", "v1/team", member, {{"name", "mine"}}).first, 403);
+    EXPECT_EQ(call("PUT", "v1/rules", owner, {{"global", 1}, {"perSurface", json::object()}, {"items", json::array()}}).first,
+              400);
+    EXPECT_EQ(call("PUT", "v1/rules", owner, rules).first, 200);
+    EXPECT_EQ(call("GET", "v1/rules", member).second["rules"], rules);
+    EXPECT_EQ(call("GET", "v1/rules", loner).first, 403);
+    EXPECT_EQ(call("POST", "v1/team", owner, {{"name", "Writers"}}).second, json({{"name", "Writers"}}));
+    // Without a known install token nothing is answered.
+    EXPECT_EQ(call("GET", "v1/account", "sti_forged").first, 401);
+}
+
+}  // namespace
+}  // namespace scrivlet::proxy
