@@ -5,6 +5,7 @@
 #include "core/account/AccountCalls.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/account/LoginGate.h"
+#include "core/account/Team.h"
 #include "core/text/Dates.h"
 #include "platform/Defaults.h"
 #include "platform/Notifications.h"
@@ -30,6 +31,7 @@ void publish(const Profile& value) {
         std::lock_guard lock(s.mutex);
         s.profile = value;
     }
+    teamAccountChanged(value.signedIn ? value.email : std::nullopt);
     LoginGate::remember(value.signedIn);
     platform::NotificationCenter::standard().post(kAccountChanged);
 }
@@ -76,6 +78,7 @@ std::optional<Profile> refreshAccount() {
     const auto top = objectOn200(authorisedCall("GET", "v1/account", 10));
     if (!top) return std::nullopt;
     const Profile fresh = readProfile(*top);
+    noteSeats(*top);
     publish(fresh);
     return fresh;
 }
