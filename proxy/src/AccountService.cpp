@@ -83,6 +83,11 @@ void AccountService::signIn(const std::string& token, const std::string& email) 
     sessions_[token] = email;
 }
 
+void AccountService::signOut(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(token);
+}
+
 void AccountService::makeTeam(const std::string& team, const std::string& owner,
                               const std::vector<std::string>& members) {
     createAccount(owner);
@@ -134,6 +139,23 @@ AccountService::Team* AccountService::ownedTeam(const std::string& token, httpli
         return nullptr;
     }
     return &team->second;
+}
+
+std::string AccountService::ownerLocked(const std::string& token) const {
+    const auto session = sessions_.find(token);
+    if (session != sessions_.end()) return "account:" + session->second;
+    return "install:" + token.substr(0, 16);
+}
+
+std::string AccountService::ownerOf(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    return ownerLocked(token);
+}
+
+json AccountService::personalRules(const std::string& owner) const {
+    std::lock_guard lock(mutex_);
+    const auto it = data_.find(owner);
+    return it == data_.end() ? json::array() : it->second.rules;
 }
 
 json AccountService::accountReply(const std::string& token) const {
@@ -249,6 +271,48 @@ void AccountService::install(StandIn& standIn) {
         if (!team) return;
         team->name = name.get<std::string>();
         reply(res, {{"name", team->name}});
+    });
+
+    // The statistics totals are not kept yet: the answer names the owner with empty totals.
+    standIn.addEndpoint("GET", "v1/stats", [this](const httplib::Request&, httplib::Response& res,
+                                                  const std::string& token) {
+        reply(res, {{"owner", ownerOf(token)}, {"rewrites", 0}, {"draftWords", 0}, {"resultWords", 0},
+                    {"days", json::object()}, {"apps", json::object()}});
+    });
+
+    standIn.addEndpoint("GET", "v1/rules/personal", [this](const httplib::Request&, httplib::Response& res,
+                                                           const std::string& token) {
+        const std::string owner = ownerOf(token);
+        reply(res, {{"owner", owner}, {"rules", personalRules(owner)}});
+    });
+
+    standIn.addEndpoint("PUT", "v1/rules/personal", [this](const httplib::Request& req, httplib::Response& res,
+                                                           const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto rules = body->find("rules");
+        bool valid = rules != body->end() && rules->is_array();
+        if (valid) {
+            for (const auto& item : *rules) {
+                for (const char* key : {"id", "text", "app"}) valid = valid && item.is_object() && item.contains(key) && item[key].is_string();
+            }
+        }
+        if (!valid) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "rules with id, text and app are needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        data_[ownerLocked(token)].rules = *rules;
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("DELETE", "v1/profile", [this](const httplib::Request&, httplib::Response& res,
+                                                       const std::string& token) {
+        std::lock_guard lock(mutex_);
+        auto& data = data_[ownerLocked(token)];
+        data.profile = nullptr;
+        data.updated.clear();
+        reply(res, {{"ok", true}});
     });
 
     standIn.addEndpoint("POST", "v1/signals", [this](const httplib::Request& req, httplib::Response& res,

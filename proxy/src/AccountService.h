@@ -36,12 +36,17 @@ public:
     void createAccount(const std::string& email, const std::string& name = {},
                        const std::optional<std::string>& created = std::nullopt);
     void signIn(const std::string& token, const std::string& email);
+    void signOut(const std::string& token);
     // Makes a team with its owner and members (accounts are created as needed).
     void makeTeam(const std::string& team, const std::string& owner, const std::vector<std::string>& members = {});
     std::optional<std::string> signedInEmail(const std::string& token) const;
     nlohmann::json teamRules(const std::string& team) const;
     void setTeamRules(const std::string& team, nlohmann::json rules);
     std::vector<nlohmann::json> signalBatches() const;
+    // Who owns the synced data of this install: the signed-in account, else the install itself.
+    std::string ownerOf(const std::string& token) const;
+    // The personal rules the service holds for an owner (an array).
+    nlohmann::json personalRules(const std::string& owner) const;
 
     // Handlers (public so tests can reach the reply logic directly when they must).
     nlohmann::json accountReply(const std::string& token) const;
@@ -76,6 +81,13 @@ private:
     std::map<std::string, std::string> sessions_;     // install token -> e-mail
     std::map<std::string, PendingCode> codes_;        // install token -> the code it asked for
     std::vector<nlohmann::json> signals_;
+    struct Data {
+        nlohmann::json rules = nlohmann::json::array();
+        nlohmann::json profile;  // null: none
+        std::string updated;
+    };
+    std::map<std::string, Data> data_;  // by owner
+    std::string ownerLocked(const std::string& token) const;
 };
 
 }  // namespace scrivlet::proxy

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "core/account/AccountProfile.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/MainQueue.h"
+#include "platform/fixture/FixtureClock.h"
+#include "platform/fixture/FixtureQueue.h"
 #include "platform/Notifications.h"
 #include "proxy/ServiceFixture.h"
 
@@ -48,6 +52,26 @@ protected:
     std::mutex mutex;
     int changes = 0;
     platform::Observer observer;
+};
+
+// The same with the fixture clock and main queue installed, for timers and main-queue posts.
+class TimedAccountFixture : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        clock = std::make_shared<platform::fixture::FixtureClock>();
+        platform::Clock::install(clock);
+        queue = std::make_shared<platform::fixture::FixtureQueue>(clock);
+        platform::MainQueue::install(queue);
+    }
+    void TearDown() override {
+        platform::MainQueue::install(nullptr);
+        platform::Clock::install(nullptr);
+        AccountFixture::TearDown();
+    }
+
+    std::shared_ptr<platform::fixture::FixtureClock> clock;
+    std::shared_ptr<platform::fixture::FixtureQueue> queue;
 };
 
 }  // namespace scrivlet::testing

@@ -7,10 +7,6 @@
 
 #include "AccountTestFixture.h"
 #include "core/account/Team.h"
-#include "platform/Clock.h"
-#include "platform/MainQueue.h"
-#include "platform/fixture/FixtureClock.h"
-#include "platform/fixture/FixtureQueue.h"
 
 namespace scrivlet::Account {
 namespace {
@@ -18,23 +14,17 @@ namespace {
 using proxy::Reply;
 using nlohmann::json;
 
-class TeamTest : public scrivlet::testing::AccountFixture {
+class TeamTest : public scrivlet::testing::TimedAccountFixture {
 protected:
     void SetUp() override {
-        AccountFixture::SetUp();
-        clock = std::make_shared<platform::fixture::FixtureClock>();
-        platform::Clock::install(clock);
-        queue = std::make_shared<platform::fixture::FixtureQueue>(clock);
-        platform::MainQueue::install(queue);
+        TimedAccountFixture::SetUp();
         testing::resetTeam();
         testing::setTeamRefreshRunner([this](std::function<void()> task) { refreshes.push_back(std::move(task)); });
     }
     void TearDown() override {
         testing::setTeamRefreshRunner(nullptr);
         testing::resetTeam();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::install(nullptr);
-        AccountFixture::TearDown();
+        TimedAccountFixture::TearDown();
     }
     // Runs the background refreshes started so far.
     void finishRefreshes() {
@@ -55,8 +45,6 @@ protected:
                 {"items", {{{"id", "a"}, {"text", "No emoji"}, {"app", ""}}, {{"id", "b"}, {"text", "Sign as Bo"}, {"app", "mail"}}}}};
     }
 
-    std::shared_ptr<platform::fixture::FixtureClock> clock;
-    std::shared_ptr<platform::fixture::FixtureQueue> queue;
     std::vector<std::function<void()>> refreshes;
 };
 

@@ -1,0 +1,282 @@
+#include "core/account/AccountData.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/account/Account.h"
+#include "core/account/AccountProfile.h"
+#include "core/account/AuthorisedCall.h"
+#include "core/foundation/Log.h"
+#include "core/memory/AccountSeam.h"
+#include "core/memory/Memory.h"
+#include "core/text/Unicode.h"
+#include "platform/MainQueue.h"
+#include "platform/Notifications.h"
+
+namespace scrivlet::AccountData {
+namespace {
+
+using json = nlohmann::json;
+
+struct State {
+    std::mutex mutex;
+    std::condition_variable loopEnded;
+    std::map<Job, unsigned long long> generations;
+    bool running = false;
+    bool again = false;
+    unsigned long long loopsEnded = 0;
+    bool started = false;
+    std::optional<std::optional<std::string>> lastEmail;  // never seen vs. seen signed out
+    platform::Observer accountObserver;
+    std::function<void(std::function<void()>)> runner;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+struct CallResult {
+    bool ok = false;
+    json top = json::object();
+};
+
+CallResult call(std::string_view method, std::string_view path, const std::optional<json>& body = std::nullopt) {
+    const auto answer = Account::authorisedCall(method, path, 15, body);
+    if (!answer) return {};
+    auto parsed = json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) parsed = json::object();
+    return {answer->status == 200, std::move(parsed)};
+}
+
+void announce() {
+    platform::MainQueue::current().post([] { platform::NotificationCenter::standard().post(kChanged); });
+}
+
+// The five totals of a statistics answer; none unless all five are there with their types.
+std::optional<json> snapshotOf(const json& top) {
+    for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
+        if (!top.contains(key) || !top[key].is_number_integer()) return std::nullopt;
+    }
+    for (const char* key : {"days", "apps"}) {
+        if (!top.contains(key) || !top[key].is_object()) return std::nullopt;
+        for (const auto& value : top[key]) {
+            if (!value.is_number_integer()) return std::nullopt;
+        }
+    }
+    return json{{"rewrites", top["rewrites"]}, {"draftWords", top["draftWords"]}, {"resultWords", top["resultWords"]},
+                {"days", top["days"]}, {"apps", top["apps"]}};
+}
+
+std::optional<json> storedSnapshot() {
+    const auto bytes = defaults().data(kSnapshotKey);
+    if (!bytes) return std::nullopt;
+    const auto parsed = json::parse(*bytes, nullptr, false);
+    return parsed.is_discarded() ? std::nullopt : snapshotOf(parsed);
+}
+
+std::vector<Rule> rulesFrom(const json& list) {
+    std::vector<Rule> out;
+    for (const auto& item : list) {
+        if (!item.is_object() || !item.contains("text") || !item["text"].is_string()) continue;
+        Rule rule;
+        rule.text = item["text"].get<std::string>();
+        rule.id = item.contains("id") && item["id"].is_string() ? item["id"].get<std::string>() : Rule::newID();
+        rule.app = item.contains("app") && item["app"].is_string() ? item["app"].get<std::string>() : "";
+        out.push_back(std::move(rule));
+    }
+    return out;
+}
+
+// Same app and same text, both compared lower-cased.
+bool sameRule(const Rule& a, const Rule& b) {
+    return text::lower(a.app) == text::lower(b.app) && text::lower(a.text) == text::lower(b.text);
+}
+
+void writeIfDifferent(const std::vector<Rule>& rules) {
+    if (rules == PersonalRules::stored()) return;
+    PersonalRules::write(rules);
+    announce();
+}
+
+void forgetProfileIfAsked() {
+    if (!defaults().boolValue(kForgetProfileKey)) return;
+    if (!call("DELETE", "v1/profile").ok) return;
+    defaults().remove(kForgetProfileKey);
+    std::optional<std::string> document;
+    {
+        std::lock_guard memory(Memory::lock());
+        document = Memory::cloudDocument();
+    }
+    if (document) defaults().setData(kProfilePushedKey, *document);
+    else defaults().remove(kProfilePushedKey);
+    defaults().remove(kProfileServerUpdatedKey);
+}
+
+void refreshOnce() {
+    if (!Account::installToken()) return;
+    forgetProfileIfAsked();
+    const auto stats = call("GET", "v1/stats");
+    if (!stats.ok || stats.top.empty() || !stats.top.contains("owner") || !stats.top["owner"].is_string()) return;
+    const std::string newOwner = stats.top["owner"].get<std::string>();
+    const auto stored = owner();
+    const Mode mode = !stored ? Mode::first : *stored == newOwner ? Mode::same : Mode::switched;
+    if (mode == Mode::switched) {
+        defaults().remove(kRulesDirtyKey);
+        defaults().remove(kProfileServerUpdatedKey);
+        Log::line("account data: another owner; showing theirs");
+    }
+    const auto before = storedSnapshot();
+    const auto snapshot = snapshotOf(stats.top);
+    defaults().setString(kOwnerKey, newOwner);
+    if (snapshot) defaults().setData(kSnapshotKey, snapshot->dump());
+    else defaults().remove(kSnapshotKey);
+    if (!(before && before == snapshot && mode != Mode::switched)) announce();
+    syncRules(mode);
+}
+
+void runPass() {
+    const auto runner = [] {
+        std::lock_guard lock(state().mutex);
+        return state().runner;
+    }();
+    if (runner) runner([] { refresh(); });
+    else std::thread([] { refresh(); }).detach();
+}
+
+}  // namespace
+
+std::optional<std::string> owner() { return defaults().stringValue(kOwnerKey); }
+
+void schedule(Job job, double after) {
+    unsigned long long generation = 0;
+    {
+        std::lock_guard lock(state().mutex);
+        generation = ++state().generations[job];
+    }
+    platform::MainQueue::current().postAfter(platform::Seconds(after), [job, generation] {
+        {
+            std::lock_guard lock(state().mutex);
+            if (state().generations[job] != generation) return;  // a newer request replaced this one
+        }
+        runPass();
+    });
+}
+
+void scheduleRefresh(double after) { schedule(Job::refresh, after); }
+
+void refresh() {
+    auto& s = state();
+    std::unique_lock lock(s.mutex);
+    if (s.running) {
+        s.again = true;
+        const auto seen = s.loopsEnded;
+        s.loopEnded.wait(lock, [&] { return s.loopsEnded != seen; });
+        return;
+    }
+    s.running = true;
+    s.again = false;
+    for (;;) {
+        lock.unlock();
+        refreshOnce();
+        lock.lock();
+        if (!s.again) break;
+        s.again = false;
+    }
+    s.running = false;
+    ++s.loopsEnded;
+    s.loopEnded.notify_all();
+}
+
+bool putRules(const std::vector<Rule>& rules) {
+    json list = json::array();
+    for (const auto& rule : rules) list.push_back({{"id", rule.id}, {"text", rule.text}, {"app", rule.app}});
+    return call("PUT", "v1/rules/personal", json{{"rules", list}}).ok;
+}
+
+void syncRules(Mode mode) {
+    const auto d = defaults();
+    if (mode == Mode::same && d.boolValue(kRulesDirtyKey)) {
+        d.remove(kRulesDirtyKey);
+        if (!putRules(PersonalRules::stored())) d.setBool(kRulesDirtyKey, true);
+        return;
+    }
+    const auto answer = call("GET", "v1/rules/personal");
+    if (!answer.ok) return;
+    const auto it = answer.top.find("owner");
+    const std::optional<std::string> replyOwner =
+        it != answer.top.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+    if (replyOwner != owner()) return;  // the reply belongs to another owner than this pass's
+    const auto list = answer.top.find("rules");
+    const std::vector<Rule> theirs =
+        list != answer.top.end() && list->is_array() ? rulesFrom(*list) : std::vector<Rule>();
+
+    if (mode != Mode::first) {
+        if (d.boolValue(kRulesDirtyKey)) return;  // an edit came in during the pass
+        writeIfDifferent(theirs);
+        return;
+    }
+    std::vector<Rule> merged = theirs;
+    bool appended = false;
+    for (const auto& mine : PersonalRules::stored()) {
+        const bool known = std::any_of(merged.begin(), merged.end(), [&](const Rule& r) { return sameRule(r, mine); });
+        if (known) continue;
+        merged.push_back(mine);
+        appended = true;
+    }
+    if (appended && !putRules(merged)) return;
+    d.remove(kRulesDirtyKey);
+    writeIfDifferent(merged);
+}
+
+void start() {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.started) return;
+        s.started = true;
+        s.accountObserver = platform::NotificationCenter::standard().observe(
+            Account::kAccountChanged, platform::Delivery::postingThread, [](const platform::Notification&) {
+                const auto shown = Account::profile();
+                const std::optional<std::string> email = shown && shown->signedIn ? shown->email : std::nullopt;
+                bool changed = false;
+                {
+                    std::lock_guard lock(state().mutex);
+                    changed = !state().lastEmail || *state().lastEmail != email;
+                    state().lastEmail = email;
+                }
+                if (changed) scheduleRefresh(0.2);
+            });
+    }
+    scheduleRefresh(0);
+}
+
+void installHooks() {
+    setRulesSyncScheduler([] { scheduleRefresh(1); });
+    Memory::AccountSeam::setScheduleRefresh([](double after) { scheduleRefresh(after); });
+    Memory::AccountSeam::setMarkProfileForDeletion([] { defaults().setBool(kForgetProfileKey, true); });
+}
+
+namespace testing {
+void setPassRunner(std::function<void(std::function<void()>)> runner) {
+    std::lock_guard lock(state().mutex);
+    state().runner = std::move(runner);
+}
+
+void reset() {
+    platform::Observer observer;
+    {
+        std::lock_guard lock(state().mutex);
+        state().generations.clear();
+        state().started = false;
+        state().lastEmail.reset();
+        observer = std::move(state().accountObserver);
+    }
+}
+}  // namespace testing
+
+}  // namespace scrivlet::AccountData

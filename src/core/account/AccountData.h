@@ -1,0 +1,50 @@
+#pragma once
+// Keeps the person's data in step with the account service: who owns the data on the service
+// (the install while nobody is signed in, else the account), the service's statistics snapshot,
+// and the personal rules. Every sync is a debounced job somebody asked for; a job runs passes one
+// at a time, and requests that come while a pass runs cause exactly one more.
+//
+// The statistics queue and upload and the learnt-profile exchange are not part of this pass yet;
+// a pending deletion of the account's profile copy is carried out.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/prompts/AccountHooks.h"
+#include "core/prompts/Rules.h"
+
+namespace scrivlet::AccountData {
+
+inline constexpr const char* kChanged = "io.harborkit.scrivlet.accountDataChanged";
+inline constexpr const char* kSnapshotKey = "data.stats.snapshot";
+inline constexpr const char* kForgetProfileKey = "data.forget.profile";
+inline constexpr const char* kProfilePushedKey = "data.profile.pushed";
+inline constexpr const char* kProfileServerUpdatedKey = "data.profile.serverUpdated";
+
+enum class Job { refresh, profile };
+enum class Mode { first, switched, same };
+
+// Once per process: follows account changes and asks for a first pass.
+void start();
+// Asks for a pass of this job after the delay; a later request of the same job replaces it.
+void schedule(Job job, double after);
+void scheduleRefresh(double after);
+// Runs passes until none is asked for; a caller that comes while a pass runs returns after the
+// extra pass it asked for. Blocks the calling thread (never call it on the main thread).
+void refresh();
+std::optional<std::string> owner();
+
+bool putRules(const std::vector<Rule>& rules);
+void syncRules(Mode mode);
+
+// Fills the seams the rules and the memory left for the account.
+void installHooks();
+
+namespace testing {
+// Where a due job runs its passes: a detached thread unless a test takes them.
+void setPassRunner(std::function<void(std::function<void()>)> runner);
+void reset();
+}  // namespace testing
+
+}  // namespace scrivlet::AccountData

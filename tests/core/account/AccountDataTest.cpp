@@ -1,0 +1,145 @@
+// The account-data synchronisation: debounced jobs, the owner check and the personal rules kept
+// in step with the service stand-in.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "AccountTestFixture.h"
+#include "core/account/AccountData.h"
+
+namespace scrivlet::AccountData {
+namespace {
+
+using nlohmann::json;
+
+class AccountDataTest : public scrivlet::testing::TimedAccountFixture {
+protected:
+    void SetUp() override {
+        TimedAccountFixture::SetUp();
+        testing::reset();
+        testing::setPassRunner([this](std::function<void()> pass) {
+            passesAt.push_back(clock->monotonic());
+            pass();
+        });
+    }
+    void TearDown() override {
+        testing::setPassRunner(nullptr);
+        testing::reset();
+        TimedAccountFixture::TearDown();
+    }
+    double secondsOf(platform::MonoTime t) const { return std::chrono::duration<double>(t - t0).count(); }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& rule : PersonalRules::stored()) out.push_back(rule.text + "@" + rule.app);
+        return out;
+    }
+    std::vector<std::string> serviceTexts(const std::string& owner) const {
+        std::vector<std::string> out;
+        for (const auto& rule : standIn->accounts().personalRules(owner)) {
+            out.push_back(rule["text"].get<std::string>() + "@" + rule["app"].get<std::string>());
+        }
+        return out;
+    }
+
+    platform::MonoTime t0 = std::chrono::steady_clock::time_point{};
+    std::vector<platform::MonoTime> passesAt;
+};
+
+TEST_F(AccountDataTest, ALaterRequestOfTheSameJobReplacesTheEarlierOne) {
+    t0 = clock->monotonic();
+    schedule(Job::refresh, 2);  // a rewrite
+    queue->advance(platform::Seconds(0.2));
+    schedule(Job::refresh, 1);  // a rule edit
+    schedule(Job::profile, 20);  // a memory change: its own channel
+    schedule(Job::refresh, 1);
+    queue->advance(platform::Seconds(30));
+    ASSERT_EQ(passesAt.size(), 2u);
+    EXPECT_DOUBLE_EQ(secondsOf(passesAt[0]), 1.2);
+    EXPECT_DOUBLE_EQ(secondsOf(passesAt[1]), 20.2);
+}
+
+TEST_F(AccountDataTest, AccountChangesAskForAPassOnlyWhenTheAddressChanges) {
+    const std::string token = registered();
+    AccountData::start();
+    AccountData::start();  // once per process
+    queue->advance(platform::Seconds(1));
+    ASSERT_EQ(passesAt.size(), 1u);
+
+    struct Step {
+        const char* email;  // nullptr: signed out at the service
+        bool pass;
+    };
+    const Step steps[] = {
+        {nullptr, true},  // the first notification always counts
+        {nullptr, false},
+        {"a@example.org", true},
+        {"a@example.org", false},
+        {"b@example.org", true},
+        {nullptr, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.email ? step.email : "signed out");
+        if (step.email) standIn->accounts().signIn(token, step.email);
+        else standIn->accounts().signOut(token);
+        ASSERT_TRUE(Account::refreshAccount());
+        const auto before = passesAt.size();
+        queue->advance(platform::Seconds(1));
+        EXPECT_EQ(passesAt.size(), before + (step.pass ? 1 : 0));
+    }
+}
+
+TEST_F(AccountDataTest, WithoutATokenAPassDoesNothing) {
+    PersonalRules::write({Rule::make("Keep it short", "")});
+    refresh();
+    EXPECT_TRUE(standIn->requests().empty());
+    EXPECT_FALSE(owner());
+}
+
+TEST_F(AccountDataTest, RulesFollowTheOwnerOfTheData) {
+    const std::string token = registered();
+    PersonalRules::write({Rule::make("Never use emoji", ""), Rule::make("Sign as Bo", "Mail")});
+
+    // First pass, signed out: the install's rules go up and nothing local is lost.
+    refresh();
+    const auto installOwner = owner();
+    ASSERT_TRUE(installOwner);
+    EXPECT_EQ(serviceTexts(*installOwner), (std::vector<std::string>{"Never use emoji@", "Sign as Bo@Mail"}));
+
+    // An edit on the same owner is pushed.
+    PersonalRules::add("Keep it short", "Slack");
+    EXPECT_TRUE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
+    refresh();
+    EXPECT_FALSE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
+    EXPECT_EQ(serviceTexts(*installOwner).size(), 3u);
+
+    // Signing into an account whose rules differ: theirs are shown, the install's stay on the
+    // service under the install.
+    standIn->accounts().signIn(token, "fresh@example.org");
+    refresh();
+    EXPECT_NE(owner(), installOwner);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(serviceTexts(*installOwner).size(), 3u);
+
+    // A refused push keeps the edit marked for the next pass.
+    PersonalRules::add("Be kind", "");
+    standIn->respond("PUT", "v1/rules/personal", proxy::Reply::plain(500, "{}"));
+    refresh();
+    EXPECT_TRUE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
+}
+
+TEST_F(AccountDataTest, TheFirstPassMergesWithoutDoublingARule) {
+    const std::string token = registered();
+    standIn->accounts().signIn(token, "noor@example.org");
+    // The account already has one of the rules, written in another case.
+    PersonalRules::write({Rule::make("never use EMOJI", "")});
+    refresh();
+    const std::string accountOwner = *owner();
+    platform::Defaults::standard().remove(kOwnerKey);
+    PersonalRules::write({Rule::make("Never use emoji", ""), Rule::make("Sign as Bo", "Mail")});
+    refresh();
+    EXPECT_EQ(serviceTexts(accountOwner), (std::vector<std::string>{"never use EMOJI@", "Sign as Bo@Mail"}));
+    EXPECT_EQ(texts(), serviceTexts(accountOwner));
+}
+
+}  // namespace
+}  // namespace scrivlet::AccountData
