@@ -19,6 +19,27 @@ std::string nowRfc3339() {
     return text;
 }
 
+std::string randomToken(std::size_t length) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, 63);
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) out += alphabet[pick(device)];
+    return out;
+}
+
+std::string htmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
 std::string randomCode() {
     static constexpr char digits[] = "0123456789";
     std::random_device device;
@@ -174,7 +195,105 @@ json AccountService::accountReply(const std::string& token) const {
     return out;
 }
 
+void AccountService::installBrowserSignIn(StandIn& standIn) {
+    standIn.addEndpoint("GET", "v1/auth/methods", [](const httplib::Request&, httplib::Response& res, const std::string&) {
+        reply(res, {{"methods", {"browser", "email"}}});
+    }, false);
+
+    standIn.addEndpoint("POST", "v1/auth/app/start", [this, &standIn](const httplib::Request& req, httplib::Response& res,
+                                                                      const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        BrowserSignIn session;
+        session.token = token;
+        if (const auto port = body->find("port"); port != body->end()) {
+            if (!port->is_number_integer() || port->get<int>() <= 0 || port->get<int>() > 65535) {
+                StandIn::jsonError(res, 400, "invalid_request_error", "port must be a TCP port");
+                return;
+            }
+            session.port = port->get<int>();
+        }
+        const std::string state = randomToken(24);
+        {
+            std::lock_guard lock(mutex_);
+            browser_[state] = session;
+        }
+        reply(res, {{"state", state}, {"url", standIn.origin() + "/signin?state=" + state}});
+    });
+
+    // The sign-in page a browser opens: one address field. Tests post the form as a browser would.
+    standIn.addEndpoint("GET", "signin", [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+        const std::string state = req.get_param_value("state");
+        {
+            std::lock_guard lock(mutex_);
+            if (!browser_.count(state)) {
+                res.status = 404;
+                res.set_content("No such sign-in.", "text/plain");
+                return;
+            }
+        }
+        res.set_content("<!doctype html><title>Sign in to Lumeno</title><form method=post action=signin>"
+                        "<input type=hidden name=state value=\"" + htmlEscaped(state) + "\">"
+                        "<input name=email type=email placeholder=\"you@example.org\"><button>Sign in</button></form>",
+                        "text/html");
+    }, false);
+
+    standIn.addEndpoint("POST", "signin", [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+        const std::string state = req.get_param_value("state");
+        const std::string email = req.get_param_value("email");
+        std::unique_lock lock(mutex_);
+        const auto session = browser_.find(state);
+        if (session == browser_.end() || session->second.done || email.find('@') == std::string::npos) {
+            res.status = 400;
+            res.set_content("This sign-in cannot be completed.", "text/plain");
+            return;
+        }
+        session->second.done = true;
+        session->second.code = randomToken(24);
+        session->second.expires = std::chrono::steady_clock::now() + options_.codeLifetime;
+        const std::string token = session->second.token;
+        const int port = session->second.port;
+        const std::string code = session->second.code;
+        lock.unlock();
+        signIn(token, email);
+        if (port != 0) {
+            res.status = 302;
+            res.set_header("Location", "http://127.0.0.1:" + std::to_string(port) + "/done?code=" + code);
+        } else {
+            res.set_content("Signed in. You can go back to Lumeno.", "text/plain");
+        }
+    }, false);
+
+    standIn.addEndpoint("POST", "v1/auth/app/redeem", [this](const httplib::Request& req, httplib::Response& res,
+                                                             const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const json state = body->value("state", json());
+        const json code = body->value("code", json());
+        std::lock_guard lock(mutex_);
+        const auto session = state.is_string() ? browser_.find(state.get<std::string>()) : browser_.end();
+        // The code is bound to the sign-in (and so the install) that issued it, once, for a short time.
+        if (session == browser_.end() || session->second.token != token || !code.is_string() ||
+            session->second.code.empty() || session->second.code != code.get<std::string>() ||
+            std::chrono::steady_clock::now() >= session->second.expires) {
+            StandIn::jsonError(res, 403, "permission_error", "that code is not valid");
+            return;
+        }
+        session->second.code.clear();
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("GET", "v1/auth/app/poll", [this](const httplib::Request& req, httplib::Response& res,
+                                                          const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const auto session = browser_.find(req.get_param_value("state"));
+        const bool done = session != browser_.end() && session->second.token == token && session->second.done;
+        reply(res, {{"done", done}});
+    });
+}
+
 void AccountService::install(StandIn& standIn) {
+    installBrowserSignIn(standIn);
     standIn.addEndpoint("GET", "v1/account", [this](const httplib::Request&, httplib::Response& res,
                                                     const std::string& token) { reply(res, accountReply(token)); });
 

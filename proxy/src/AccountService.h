@@ -80,6 +80,15 @@ private:
     std::map<std::string, Team> teams_;               // by team id
     std::map<std::string, std::string> sessions_;     // install token -> e-mail
     std::map<std::string, PendingCode> codes_;        // install token -> the code it asked for
+    struct BrowserSignIn {
+        std::string token;  // the install that started it
+        int port = 0;       // its loopback listener, 0: none
+        bool done = false;  // the person signed in on the page
+        std::string code;   // the one-time code for the listener, empty once used
+        std::chrono::steady_clock::time_point expires;
+    };
+    std::map<std::string, BrowserSignIn> browser_;    // by state
+    void installBrowserSignIn(StandIn& standIn);
     std::vector<nlohmann::json> signals_;
     struct Data {
         nlohmann::json rules = nlohmann::json::array();

@@ -1,0 +1,128 @@
+#include "core/account/SignIn.h"
+
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/account/Account.h"
+#include "core/account/AccountCalls.h"
+#include "core/account/AccountProfile.h"
+#include "core/account/AuthorisedCall.h"
+#include "core/account/LoopbackCatcher.h"
+#include "core/account/ServiceOrigin.h"
+
+namespace scrivlet::Account {
+namespace {
+
+using json = nlohmann::json;
+
+std::mutex catcherMutex;
+std::shared_ptr<LoopbackCatcher> catcher;
+
+std::shared_ptr<LoopbackCatcher> replaceCatcher(std::shared_ptr<LoopbackCatcher> next) {
+    std::lock_guard lock(catcherMutex);
+    std::swap(catcher, next);
+    return next;
+}
+
+// A query value with everything but the unreserved characters escaped.
+std::string queryValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool safeToOpen(const std::string& url) {
+    const auto parsed = parseServiceUrl(url);
+    return parsed && safeForToken(*parsed);
+}
+
+BrowserStart startBrowserSignIn() {
+    auto token = installToken();
+    if (!token) {
+        try {
+            ensureRegistered();
+        } catch (...) {
+            return BrowserOffline{};
+        }
+        token = installToken();
+        if (!token) return BrowserOffline{};
+    }
+    dropPendingSignOut();  // the person means to be signed in again
+    if (auto previous = replaceCatcher(nullptr)) previous->stop();
+    auto listener = std::make_shared<LoopbackCatcher>();
+    replaceCatcher(listener);
+
+    json body = json::object();
+    if (listener->port()) body["port"] = *listener->port();
+    const auto answer = authorisedCall("POST", "v1/auth/app/start", 15, body);
+    if (!answer) {
+        listener->stop();
+        return BrowserOffline{};
+    }
+    const json top = topObject(answer->body);
+    const auto state = top.find("state");
+    const auto url = top.find("url");
+    // Only a page the browser can load safely is opened: https, or http on this machine.
+    if (answer->status == 200 && state != top.end() && state->is_string() && url != top.end() && url->is_string() &&
+        safeToOpen(url->get<std::string>())) {
+        const std::string started = state->get<std::string>();
+        listener->setOnCode([started](const std::string& code) { return redeemBrowserSignIn(started, code); });
+        return BrowserStarted{started, url->get<std::string>()};
+    }
+    listener->stop();
+    const auto message = top.find("message");
+    return BrowserFailed{message != top.end() && message->is_string() ? message->get<std::string>()
+                                                                       : std::string(kSignInCouldNotStart)};
+}
+
+bool redeemBrowserSignIn(const std::string& state, const std::string& code) {
+    return post("v1/auth/app/redeem", json{{"state", state}, {"code", code}}).ok;
+}
+
+bool browserSignInDone(const std::string& state) {
+    const auto token = installToken();
+    if (!token) return false;
+    auto request = endpointRequest("v1/auth/app/poll", "GET", 8);
+    if (!request) return false;
+    request->url += "?state=" + queryValue(state);
+    addBearer(*request, *token);
+    const auto answer = Http::send(*request);
+    if (std::holds_alternative<Http::TransportError>(answer)) return false;
+    const json top = topObject(std::get<Http::Response>(answer).body);
+    const auto done = top.find("done");
+    if (done == top.end() || !done->is_boolean() || !done->get<bool>()) return false;
+    stopBrowserSignIn();
+    dropPendingSignOut();
+    refreshAccount();
+    return true;
+}
+
+void stopBrowserSignIn() {
+    if (auto previous = replaceCatcher(nullptr)) previous->stop();
+}
+
+bool reachable() {
+    auto request = endpointRequest("v1/auth/methods", "GET", 8);
+    if (!request) return false;
+    return std::holds_alternative<Http::Response>(Http::send(*request));
+}
+
+int browserListenerPort() {
+    std::lock_guard lock(catcherMutex);
+    return catcher && catcher->port() ? *catcher->port() : 0;
+}
+
+}  // namespace scrivlet::Account
