@@ -292,8 +292,66 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
     });
 }
 
+std::vector<json> AccountService::contributions(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    const auto it = contributions_.find(token);
+    return it == contributions_.end() ? std::vector<json>() : it->second;
+}
+
+std::vector<json> AccountService::feedback() const {
+    std::lock_guard lock(mutex_);
+    return feedback_;
+}
+
+void AccountService::installReports(StandIn& standIn) {
+    standIn.addEndpoint("POST", "v1/onboarding", [](const httplib::Request& req, httplib::Response& res,
+                                                    const std::string&) {
+        const auto body = objectBody(req, res);
+        if (body) reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("POST", "v1/contribute", [this](const httplib::Request& req, httplib::Response& res,
+                                                        const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        for (const char* key : {"draft", "rewrite", "mode", "model"}) {
+            if (!body->contains(key) || !(*body)[key].is_string()) {
+                StandIn::jsonError(res, 400, "invalid_request_error", "draft, rewrite, mode and model are needed");
+                return;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        contributions_[token].push_back(*body);
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("DELETE", "v1/contribute", [this](const httplib::Request&, httplib::Response& res,
+                                                          const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const auto removed = contributions_[token].size();
+        contributions_.erase(token);
+        reply(res, {{"removed", removed}});
+    });
+
+    standIn.addEndpoint("POST", "v1/feedback", [this](const httplib::Request& req, httplib::Response& res,
+                                                      const std::string&) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto message = body->find("message");
+        if (message == body->end() || !message->is_string() || message->get<std::string>().empty()) {
+            res.status = 400;
+            res.set_content(R"({"message":"Write something first."})", "application/json");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        feedback_.push_back(*body);
+        reply(res, {{"ok", true}});
+    });
+}
+
 void AccountService::install(StandIn& standIn) {
     installBrowserSignIn(standIn);
+    installReports(standIn);
     standIn.addEndpoint("GET", "v1/account", [this](const httplib::Request&, httplib::Response& res,
                                                     const std::string& token) { reply(res, accountReply(token)); });
 

@@ -43,6 +43,9 @@ public:
     nlohmann::json teamRules(const std::string& team) const;
     void setTeamRules(const std::string& team, nlohmann::json rules);
     std::vector<nlohmann::json> signalBatches() const;
+    // The contributions the service holds for an install, oldest first.
+    std::vector<nlohmann::json> contributions(const std::string& token) const;
+    std::vector<nlohmann::json> feedback() const;
     // Who owns the synced data of this install: the signed-in account, else the install itself.
     std::string ownerOf(const std::string& token) const;
     // The personal rules the service holds for an owner (an array).
@@ -90,6 +93,9 @@ private:
     std::map<std::string, BrowserSignIn> browser_;    // by state
     void installBrowserSignIn(StandIn& standIn);
     std::vector<nlohmann::json> signals_;
+    std::map<std::string, std::vector<nlohmann::json>> contributions_;  // by install token
+    std::vector<nlohmann::json> feedback_;
+    void installReports(StandIn& standIn);
     struct Data {
         nlohmann::json rules = nlohmann::json::array();
         nlohmann::json profile;  // null: none
