@@ -101,7 +101,16 @@ void AccountService::createAccount(const std::string& email, const std::string& 
 void AccountService::signIn(const std::string& token, const std::string& email) {
     createAccount(email);
     std::lock_guard lock(mutex_);
+    // An account that holds nothing yet takes over what the install gathered while signed out.
+    const std::string before = ownerLocked(token);
     sessions_[token] = email;
+    const std::string after = ownerLocked(token);
+    const auto gathered = data_.find(before);
+    if (before != after && before.starts_with("install:") && gathered != data_.end() &&
+        (!data_.count(after) || data_[after].empty())) {
+        data_[after] = gathered->second;
+        data_.erase(before);
+    }
 }
 
 void AccountService::signOut(const std::string& token) {
@@ -349,6 +358,88 @@ void AccountService::installReports(StandIn& standIn) {
     });
 }
 
+void AccountService::installStats(StandIn& standIn) {
+    standIn.addEndpoint("GET", "v1/stats", [this](const httplib::Request&, httplib::Response& res,
+                                                  const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const std::string owner = ownerLocked(token);
+        json out = data_[owner].stats;
+        out["owner"] = owner;
+        reply(res, out);
+    });
+
+    standIn.addEndpoint("DELETE", "v1/stats", [this](const httplib::Request&, httplib::Response& res,
+                                                     const std::string& token) {
+        std::lock_guard lock(mutex_);
+        auto& data = data_[ownerLocked(token)];
+        data.stats = Data().stats;
+        reply(res, {{"ok", true}});
+    });
+
+    standIn.addEndpoint("POST", "v1/stats/import", [this](const httplib::Request& req, httplib::Response& res,
+                                                          const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
+            if (!body->contains(key) || !(*body)[key].is_number_integer() || (*body)[key].get<long long>() < 0) {
+                StandIn::jsonError(res, 422, "invalid_request_error", "totals must be counts");
+                return;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        auto& data = data_[ownerLocked(token)];
+        if (data.imported) {
+            reply(res, {{"imported", false}});
+            return;
+        }
+        data.imported = true;
+        for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
+            data.stats[key] = data.stats[key].get<long long>() + (*body)[key].get<long long>();
+        }
+        for (const char* key : {"days", "apps"}) {
+            if (!body->contains(key) || !(*body)[key].is_object()) continue;
+            for (const auto& [name, count] : (*body)[key].items()) {
+                if (count.is_number_integer()) data.stats[key][name] = data.stats[key].value(name, 0LL) + count.get<long long>();
+            }
+        }
+        reply(res, {{"imported", true}});
+    });
+
+    standIn.addEndpoint("POST", "v1/stats", [this](const httplib::Request& req, httplib::Response& res,
+                                                   const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto batch = body->find("batch");
+        const auto events = body->find("events");
+        if (batch == body->end() || !batch->is_string() || events == body->end() || !events->is_array()) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "batch and events are needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        auto& data = data_[ownerLocked(token)];
+        if (!data.batches.insert(batch->get<std::string>()).second) {
+            reply(res, {{"counted", 0}});  // this batch was counted before
+            return;
+        }
+        long long counted = 0;
+        for (const auto& e : *events) {
+            if (!e.is_object() || !e.value("day", json()).is_string() || !e.value("app", json()).is_string() ||
+                !e.value("before", json()).is_number_integer() || !e.value("after", json()).is_number_integer()) {
+                continue;
+            }
+            ++counted;
+            data.stats["rewrites"] = data.stats["rewrites"].get<long long>() + 1;
+            data.stats["draftWords"] = data.stats["draftWords"].get<long long>() + e["before"].get<long long>();
+            data.stats["resultWords"] = data.stats["resultWords"].get<long long>() + e["after"].get<long long>();
+            const std::string day = e["day"];
+            data.stats["days"][day] = data.stats["days"].value(day, 0LL) + 1;
+            const std::string app = e["app"];
+            if (!app.empty()) data.stats["apps"][app] = data.stats["apps"].value(app, 0LL) + 1;
+        }
+        reply(res, {{"counted", counted}});
+    });
+}
+
 void AccountService::install(StandIn& standIn) {
     installBrowserSignIn(standIn);
     installReports(standIn);
@@ -450,12 +541,7 @@ void AccountService::install(StandIn& standIn) {
         reply(res, {{"name", team->name}});
     });
 
-    // The statistics totals are not kept yet: the answer names the owner with empty totals.
-    standIn.addEndpoint("GET", "v1/stats", [this](const httplib::Request&, httplib::Response& res,
-                                                  const std::string& token) {
-        reply(res, {{"owner", ownerOf(token)}, {"rewrites", 0}, {"draftWords", 0}, {"resultWords", 0},
-                    {"days", json::object()}, {"apps", json::object()}});
-    });
+    installStats(standIn);
 
     standIn.addEndpoint("GET", "v1/rules/personal", [this](const httplib::Request&, httplib::Response& res,
                                                            const std::string& token) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,16 @@ private:
     std::map<std::string, std::vector<nlohmann::json>> contributions_;  // by install token
     std::vector<nlohmann::json> feedback_;
     void installReports(StandIn& standIn);
+    void installStats(StandIn& standIn);
     struct Data {
         nlohmann::json rules = nlohmann::json::array();
         nlohmann::json profile;  // null: none
         std::string updated;
+        nlohmann::json stats = {{"rewrites", 0}, {"draftWords", 0}, {"resultWords", 0},
+                                {"days", nlohmann::json::object()}, {"apps", nlohmann::json::object()}};
+        std::set<std::string> batches;  // batch identifiers already counted
+        bool imported = false;
+        bool empty() const { return rules.empty() && profile.is_null() && stats["rewrites"] == 0 && !imported; }
     };
     std::map<std::string, Data> data_;  // by owner
     std::string ownerLocked(const std::string& token) const;

@@ -10,6 +10,7 @@
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/account/AuthorisedCall.h"
+#include "core/account/Stats.h"
 #include "core/foundation/Log.h"
 #include "core/memory/AccountSeam.h"
 #include "core/memory/Memory.h"
@@ -40,43 +41,33 @@ State& state() {
     return s;
 }
 
-struct CallResult {
-    bool ok = false;
-    json top = json::object();
-};
-
-CallResult call(std::string_view method, std::string_view path, const std::optional<json>& body = std::nullopt) {
-    const auto answer = Account::authorisedCall(method, path, 15, body);
-    if (!answer) return {};
-    auto parsed = json::parse(answer->body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) parsed = json::object();
-    return {answer->status == 200, std::move(parsed)};
+Account::JsonAnswer call(std::string_view method, std::string_view path,
+                         const std::optional<json>& body = std::nullopt) {
+    return Account::jsonCall(method, path, body);
 }
 
-void announce() {
-    platform::MainQueue::current().post([] { platform::NotificationCenter::standard().post(kChanged); });
-}
 
-// The five totals of a statistics answer; none unless all five are there with their types.
-std::optional<json> snapshotOf(const json& top) {
-    for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
-        if (!top.contains(key) || !top[key].is_number_integer()) return std::nullopt;
-    }
-    for (const char* key : {"days", "apps"}) {
-        if (!top.contains(key) || !top[key].is_object()) return std::nullopt;
-        for (const auto& value : top[key]) {
-            if (!value.is_number_integer()) return std::nullopt;
+// The totals of a statistics answer: missing or mistyped figures read as 0 or empty.
+Snapshot snapshotOf(const json& top) {
+    Snapshot out;
+    const auto integer = [&](const char* key) {
+        return top.contains(key) && top[key].is_number_integer() ? top[key].get<long long>() : 0;
+    };
+    const auto counts = [&](const char* key) {
+        std::map<std::string, long long> map;
+        if (!top.contains(key) || !top[key].is_object()) return map;
+        for (const auto& [name, value] : top[key].items()) {
+            if (!value.is_number_integer()) return std::map<std::string, long long>();
+            map[name] = value.get<long long>();
         }
-    }
-    return json{{"rewrites", top["rewrites"]}, {"draftWords", top["draftWords"]}, {"resultWords", top["resultWords"]},
-                {"days", top["days"]}, {"apps", top["apps"]}};
-}
-
-std::optional<json> storedSnapshot() {
-    const auto bytes = defaults().data(kSnapshotKey);
-    if (!bytes) return std::nullopt;
-    const auto parsed = json::parse(*bytes, nullptr, false);
-    return parsed.is_discarded() ? std::nullopt : snapshotOf(parsed);
+        return map;
+    };
+    out.rewrites = integer("rewrites");
+    out.draftWords = integer("draftWords");
+    out.resultWords = integer("resultWords");
+    out.days = counts("days");
+    out.apps = counts("apps");
+    return out;
 }
 
 std::vector<Rule> rulesFrom(const json& list) {
@@ -119,7 +110,10 @@ void forgetProfileIfAsked() {
 
 void refreshOnce() {
     if (!Account::installToken()) return;
+    forgetServiceStatsIfAsked();
     forgetProfileIfAsked();
+    if (!importIfNeeded()) return;
+    flushStats();
     const auto stats = call("GET", "v1/stats");
     if (!stats.ok || stats.top.empty() || !stats.top.contains("owner") || !stats.top["owner"].is_string()) return;
     const std::string newOwner = stats.top["owner"].get<std::string>();
@@ -130,12 +124,11 @@ void refreshOnce() {
         defaults().remove(kProfileServerUpdatedKey);
         Log::line("account data: another owner; showing theirs");
     }
-    const auto before = storedSnapshot();
-    const auto snapshot = snapshotOf(stats.top);
+    const auto before = snapshot();
+    const Snapshot fresh = snapshotOf(stats.top);
     defaults().setString(kOwnerKey, newOwner);
-    if (snapshot) defaults().setData(kSnapshotKey, snapshot->dump());
-    else defaults().remove(kSnapshotKey);
-    if (!(before && before == snapshot && mode != Mode::switched)) announce();
+    storeSnapshot(fresh);
+    if (!(before && *before == fresh && mode != Mode::switched)) announce();
     syncRules(mode);
 }
 
@@ -151,6 +144,10 @@ void runPass() {
 }  // namespace
 
 std::optional<std::string> owner() { return defaults().stringValue(kOwnerKey); }
+
+void announce() {
+    platform::MainQueue::current().post([] { platform::NotificationCenter::standard().post(kChanged); });
+}
 
 void schedule(Job job, double after) {
     unsigned long long generation = 0;

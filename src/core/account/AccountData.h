@@ -4,8 +4,8 @@
 // and the personal rules. Every sync is a debounced job somebody asked for; a job runs passes one
 // at a time, and requests that come while a pass runs cause exactly one more.
 //
-// The statistics queue and upload and the learnt-profile exchange are not part of this pass yet;
-// a pending deletion of the account's profile copy is carried out.
+// The learnt-profile exchange is not part of this pass yet; a pending deletion of the account's
+// profile copy is carried out.
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +34,8 @@ void scheduleRefresh(double after);
 // extra pass it asked for. Blocks the calling thread (never call it on the main thread).
 void refresh();
 std::optional<std::string> owner();
+// Posts kChanged on the main queue.
+void announce();
 
 bool putRules(const std::vector<Rule>& rules);
 void syncRules(Mode mode);

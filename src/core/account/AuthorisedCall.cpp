@@ -30,4 +30,19 @@ std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& a
     return parsed;
 }
 
+JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::optional<nlohmann::json>& body,
+                    int& status) {
+    const auto answer = authorisedCall(method, path, 15, body);
+    status = answer ? answer->status : 0;
+    if (!answer) return {};
+    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) parsed = nlohmann::json::object();
+    return {answer->status == 200, std::move(parsed)};
+}
+
+JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::optional<nlohmann::json>& body) {
+    int status = 0;
+    return jsonCall(method, path, body, status);
+}
+
 }  // namespace scrivlet::Account

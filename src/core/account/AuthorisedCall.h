@@ -19,4 +19,16 @@ std::optional<Http::Response> authorisedCall(std::string_view method, std::strin
 // The answer's top-level object when the status is 200 and the body is one; none otherwise.
 std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer);
 
+// The account-data calls' reading: ok when the status is 200; the answer's top-level object
+// whatever the status (empty when there is none, or nothing was sent).
+struct JsonAnswer {
+    bool ok = false;
+    nlohmann::json top = nlohmann::json::object();
+};
+JsonAnswer jsonCall(std::string_view method, std::string_view path,
+                    const std::optional<nlohmann::json>& body = std::nullopt);
+// The same with the status, for callers that tell refusals apart (0: nothing was answered).
+JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::optional<nlohmann::json>& body,
+                    int& status);
+
 }  // namespace scrivlet::Account

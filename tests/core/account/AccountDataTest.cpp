@@ -6,6 +6,7 @@
 
 #include "AccountTestFixture.h"
 #include "core/account/AccountData.h"
+#include "core/account/Stats.h"
 
 namespace scrivlet::AccountData {
 namespace {
@@ -17,6 +18,7 @@ protected:
     void SetUp() override {
         TimedAccountFixture::SetUp();
         testing::reset();
+        testing::resetStats();
         testing::setPassRunner([this](std::function<void()> pass) {
             passesAt.push_back(clock->monotonic());
             pass();
@@ -112,13 +114,21 @@ TEST_F(AccountDataTest, RulesFollowTheOwnerOfTheData) {
     EXPECT_FALSE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
     EXPECT_EQ(serviceTexts(*installOwner).size(), 3u);
 
-    // Signing into an account whose rules differ: theirs are shown, the install's stay on the
-    // service under the install.
-    standIn->accounts().signIn(token, "fresh@example.org");
+    // Signing into an account that holds nothing: the service hands it the install's rules.
+    standIn->accounts().signIn(token, "first@example.org");
     refresh();
-    EXPECT_NE(owner(), installOwner);
+    const auto firstOwner = owner();
+    EXPECT_NE(firstOwner, installOwner);
+    EXPECT_EQ(texts().size(), 3u);
+
+    // Switching to another account: its rules (none) replace the local ones; the first account
+    // keeps its own.
+    standIn->accounts().signOut(token);
+    standIn->accounts().signIn(token, "second@example.org");
+    refresh();
+    EXPECT_NE(owner(), firstOwner);
     EXPECT_TRUE(texts().empty());
-    EXPECT_EQ(serviceTexts(*installOwner).size(), 3u);
+    EXPECT_EQ(serviceTexts(*firstOwner).size(), 3u);
 
     // A refused push keeps the edit marked for the next pass.
     PersonalRules::add("Be kind", "");

@@ -1,0 +1,160 @@
+// Usage statistics: the figures now, recording and forgetting, the upload in batches, the one-time
+// hand-over of earlier totals, and the derived figures.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "AccountTestFixture.h"
+#include "core/account/AccountData.h"
+#include "core/account/Stats.h"
+
+namespace scrivlet::Stats {
+namespace {
+
+using proxy::Reply;
+using nlohmann::json;
+
+class StatsTest : public scrivlet::testing::TimedAccountFixture {
+protected:
+    void SetUp() override {
+        TimedAccountFixture::SetUp();
+        AccountData::testing::reset();
+        AccountData::testing::resetStats();
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
+    }
+    void TearDown() override {
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::resetStats();
+        AccountData::testing::reset();
+        TimedAccountFixture::TearDown();
+    }
+    platform::Defaults defaults() const { return platform::Defaults::standard(); }
+    void seedLegacy() {
+        defaults().setInteger("stats.rewrites", 40);
+        defaults().setInteger("stats.draftWords", 400);
+        defaults().setInteger("stats.resultWords", 520);
+        defaults().set("stats.daily", json{{key(clock->now()), 2}});
+        defaults().set("stats.apps", json{{"Slack", 25}, {"Mail", 10}});
+        defaults().setBool("stats.apps.seeded", true);
+    }
+};
+
+TEST_F(StatsTest, EarlierTotalsAreHandedOverOnceAndCountedOnce) {
+    registered();
+    seedLegacy();
+    EXPECT_EQ(current().rewrites, 40);
+    AccountData::refresh();
+    EXPECT_TRUE(defaults().boolValue(AccountData::kStatsImportedKey));
+    EXPECT_EQ(current().rewrites, 40);
+    EXPECT_EQ(shares(current().apps, 8).front().app, "Slack");
+
+    note("one two three", "one two three four", "Slack");
+    EXPECT_EQ(current().rewrites, 41);
+    EXPECT_EQ(AccountData::snapshotAndQueue().second.size(), 1u);
+    EXPECT_EQ(recentDays(1).front().count, 3);
+    EXPECT_EQ(todayCount(), 3);
+    AccountData::refresh();
+    EXPECT_EQ(current().rewrites, 41);
+    EXPECT_TRUE(AccountData::snapshotAndQueue().second.empty());
+}
+
+TEST_F(StatsTest, ADefiniteRefusalOfTheHandOverDoesNotBlockLaterUploads) {
+    registered();
+    seedLegacy();
+    struct Case {
+        int status;
+        bool goesOn;
+    };
+    const Case cases[] = {{500, false}, {503, false}, {429, false}, {400, true}, {409, true}, {410, true}, {422, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        defaults().remove(AccountData::kStatsImportedKey);
+        standIn->respond("POST", "v1/stats/import", Reply::plain(c.status, "{}"));
+        EXPECT_EQ(AccountData::importIfNeeded(), c.goesOn);
+        EXPECT_EQ(defaults().boolValue(AccountData::kStatsImportedKey), c.goesOn);
+    }
+}
+
+TEST_F(StatsTest, UploadsInBatchesAndRepeatsAFailedBatchUnderItsIdentifier) {
+    registered();
+    for (int i = 0; i < 450; ++i) note("a b", "a b c", "Mail");
+    AccountData::refresh();
+    std::vector<std::size_t> sizes;
+    for (const auto& r : standIn->requests()) {
+        if (r.method == "POST" && r.path == "v1/stats") sizes.push_back(json::parse(r.body)["events"].size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
+    EXPECT_EQ(current().rewrites, 450);
+
+    note("a", "b", std::nullopt);
+    standIn->respond("POST", "v1/stats", Reply::plain(500, "{}"));
+    AccountData::flushStats();
+    const std::string first = json::parse(standIn->requests().back().body)["batch"];
+    note("c", "d", std::nullopt);
+    AccountData::flushStats();
+    const auto again = json::parse(standIn->requests().back().body);
+    EXPECT_EQ(again["batch"], first);
+    EXPECT_EQ(again["events"].size(), 1u);
+    EXPECT_EQ(current().rewrites, 452);
+}
+
+TEST_F(StatsTest, ForgettingShowsZeroAtOnceAndDeletesTheServicesCopy) {
+    registered();
+    note("a b", "a b c", "Mail");
+    AccountData::refresh();
+    ASSERT_EQ(current().rewrites, 1);
+    reset();
+    EXPECT_EQ(current().rewrites, 0);
+    EXPECT_TRUE(defaults().boolValue(AccountData::kForgetStatsKey));
+    AccountData::refresh();
+    EXPECT_FALSE(defaults().boolValue(AccountData::kForgetStatsKey));
+    EXPECT_EQ(current().rewrites, 0);
+}
+
+TEST_F(StatsTest, DerivedFigures) {
+    EXPECT_EQ(averageAdded(), std::nullopt);
+    EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }), "About the same length in all, over 0 rewrites.");
+    note("a b c d e f g h i j", "a b c d e f g h i j k l", "Mail");
+    EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }),
+              "Rewrites came out 2 words longer in all, about 2 each, over 1 rewrite.");
+    EXPECT_EQ(wordCount("one\ttwo\nthree  four"), 4);
+    EXPECT_EQ(wordCount("   "), 0);
+
+    struct Place {
+        std::optional<std::string> app, site, label;
+    };
+    const Place places[] = {{"Mail", "mail", "Mail"}, {"Mail", "this app", "Mail"}, {"Chrome", "Docs", "Chrome › Docs"},
+                            {std::nullopt, "Docs", std::nullopt}, {"Mail", std::nullopt, "Mail"}};
+    for (const auto& p : places) EXPECT_EQ(place(p.app, p.site), p.label);
+
+    const auto rows = shares({{"B", 2}, {"A", 2}, {"C", 5}}, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].app, "C");
+    EXPECT_DOUBLE_EQ(rows[0].share, 5.0 / 9);
+    EXPECT_EQ(rows[1].app, "A");
+
+    const auto week = recentDays(7);
+    ASSERT_EQ(week.size(), 7u);
+    EXPECT_EQ(key(week.back().date), key(clock->now()));
+    EXPECT_EQ(week.front().count, 0);
+    EXPECT_TRUE(recentDays(0).empty());
+
+    defaults().set("stats.apps", json{{"Mail", 1}, {"Slack", "x"}});
+    EXPECT_TRUE(legacy().apps.empty());
+}
+
+TEST_F(StatsTest, AverageRoundsHalvesAwayFromZero) {
+    struct Case {
+        long long rewrites, draft, result;
+        long long average;
+    };
+    const Case cases[] = {{3, 0, 4, 1}, {2, 5, 0, -3}, {2, 0, 3, 2}};
+    for (const auto& c : cases) {
+        setPreview(Snapshot{c.rewrites, c.draft, c.result, {}, {}});
+        EXPECT_EQ(averageAdded(), c.average);
+    }
+    setPreview(std::nullopt);
+}
+
+}  // namespace
+}  // namespace scrivlet::Stats
