@@ -569,6 +569,33 @@ void AccountService::install(StandIn& standIn) {
         reply(res, {{"ok", true}});
     });
 
+    standIn.addEndpoint("GET", "v1/profile", [this](const httplib::Request&, httplib::Response& res,
+                                                    const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const std::string owner = ownerLocked(token);
+        const auto& data = data_[owner];
+        json out = {{"owner", owner}};
+        if (!data.profile.is_null()) out["profile"] = data.profile;
+        if (!data.updated.empty()) out["updated"] = data.updated;
+        reply(res, out);
+    });
+
+    standIn.addEndpoint("PUT", "v1/profile", [this](const httplib::Request& req, httplib::Response& res,
+                                                    const std::string& token) {
+        const auto body = objectBody(req, res);
+        if (!body) return;
+        const auto profile = body->find("profile");
+        if (profile == body->end() || !profile->is_object()) {
+            StandIn::jsonError(res, 400, "invalid_request_error", "a profile object is needed");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        auto& data = data_[ownerLocked(token)];
+        data.profile = *profile;
+        data.updated = nowRfc3339() + "/" + std::to_string(++profileVersions_);  // opaque to the client
+        reply(res, {{"updated", data.updated}});
+    });
+
     standIn.addEndpoint("DELETE", "v1/profile", [this](const httplib::Request&, httplib::Response& res,
                                                        const std::string& token) {
         std::lock_guard lock(mutex_);

@@ -33,6 +33,7 @@ struct State {
     bool started = false;
     std::optional<std::optional<std::string>> lastEmail;  // never seen vs. seen signed out
     platform::Observer accountObserver;
+    platform::Observer memoryObserver;
     std::function<void(std::function<void()>)> runner;
 };
 
@@ -130,6 +131,7 @@ void refreshOnce() {
     storeSnapshot(fresh);
     if (!(before && *before == fresh && mode != Mode::switched)) announce();
     syncRules(mode);
+    syncProfile(mode);
 }
 
 void runPass() {
@@ -248,6 +250,11 @@ void start() {
                 }
                 if (changed) scheduleRefresh(0.2);
             });
+        // Taking the account's copy changes the memory too; that must not push it straight back.
+        s.memoryObserver = platform::NotificationCenter::standard().observe(
+            Memory::didChange, platform::Delivery::postingThread, [](const platform::Notification&) {
+                if (!isAdopting()) scheduleProfilePush();
+            });
     }
     scheduleRefresh(0);
 }
@@ -266,12 +273,14 @@ void setPassRunner(std::function<void(std::function<void()>)> runner) {
 
 void reset() {
     platform::Observer observer;
+    platform::Observer memoryObserver;
     {
         std::lock_guard lock(state().mutex);
         state().generations.clear();
         state().started = false;
         state().lastEmail.reset();
         observer = std::move(state().accountObserver);
+        memoryObserver = std::move(state().memoryObserver);
     }
 }
 }  // namespace testing

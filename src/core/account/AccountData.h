@@ -1,11 +1,8 @@
 #pragma once
 // Keeps the person's data in step with the account service: who owns the data on the service
-// (the install while nobody is signed in, else the account), the service's statistics snapshot,
-// and the personal rules. Every sync is a debounced job somebody asked for; a job runs passes one
+// (the install while nobody is signed in, else the account), the statistics, the personal rules
+// and the learnt profile. Every sync is a debounced job somebody asked for; a job runs passes one
 // at a time, and requests that come while a pass runs cause exactly one more.
-//
-// The learnt-profile exchange is not part of this pass yet; a pending deletion of the account's
-// profile copy is carried out.
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +36,13 @@ void announce();
 
 bool putRules(const std::vector<Rule>& rules);
 void syncRules(Mode mode);
+
+// The learnt profile (the memory's account copy, an opaque JSON document).
+void scheduleProfilePush();  // 20 s later, when an owner is known
+void putProfile(const std::optional<std::string>& document);
+void adopt(const std::optional<std::string>& document, const std::optional<std::string>& updated, bool newOwner);
+void syncProfile(Mode mode);
+bool isAdopting();
 
 // Fills the seams the rules and the memory left for the account.
 void installHooks();

@@ -1,6 +1,8 @@
 #pragma once
-// Installs the account's side of what forgetting the writing memory asks for. Called at start-up
-// (and by self-tests) once the account module is in use.
+// Fills the seams the lower modules left for the account: what forgetting the writing memory asks
+// of it (statistics reset, signals forgotten, the account's profile copy marked for deletion, a
+// sync pass soon after), the rules' sync scheduler and the team rules the rules editor shows.
+// Called once at start-up (and by self-tests).
 namespace scrivlet::Account {
 void installMemoryHooks();
 }
