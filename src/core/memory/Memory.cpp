@@ -60,11 +60,13 @@ void load() {
     const std::string path = fileURL();
     // Non-blocking, so a pipe put in the file's place cannot hang the program; it is no store either.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return;  // no memory yet
-        detail::log(std::string("memory: the store cannot be read (") + std::strerror(errno) +
+    auto cannotRead = [&](int error) {
+        detail::log(std::string("memory: the store cannot be read (") + std::strerror(error) +
                     "), so it is left as it is and not saved over in this run");
         s.file = FileState::leaveAlone;
+    };
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) cannotRead(errno);  // else: no memory yet
         return;
     }
     struct stat st{};
@@ -82,9 +84,7 @@ void load() {
     }
     ::close(fd);
     if (!bytes && !tooLarge) {
-        detail::log(std::string("memory: the store cannot be read (") + std::strerror(readError) +
-                    "), so it is left as it is and not saved over in this run");
-        s.file = FileState::leaveAlone;
+        cannotRead(readError);
         return;
     }
     auto decoded = bytes ? decodeStore(*bytes) : std::nullopt;
