@@ -66,7 +66,7 @@ constexpr std::string_view kOlderStore =
     R"("stream":1,"render":1,"layout":1,"anchor":1,"bounds":1,"frame":1,"inset":1,"scroll":1,"focus":1,)"
     R"("hover":1,"click":1,"drag":1,"resize":1,"window":1,"screen":1,"pixel":1,"retina":1,"theme":1,"accent":1,)"
     R"("border":1,"corner":1,"badge":1},"sentenceCount":24,"shortDrafts":12,"signoffs":{},"terms":{"AI":3,)"
-    R"("HUD":3,"Figma":1,"SwiftUI":1},"usesBullets":0,"usesContractions":1,"usesEmoji":0,"usesExclamation":2,)"
+    R"("HUD":3,"Tern":1,"Q3":1},"usesBullets":0,"usesContractions":1,"usesEmoji":0,"usesExclamation":2,)"
     R"("wordCount":267}})";
 
 void print(std::string_view line) {
