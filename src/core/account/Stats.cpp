@@ -301,7 +301,14 @@ long long wordCount(const std::string& textValue) {
     return words;
 }
 
-std::string key(std::chrono::system_clock::time_point date) { return text::formatLocalDate(date); }
+std::string key(std::chrono::system_clock::time_point date) {
+    // The C library re-reads the time zone on every local-time call under a lock of its own that
+    // the race detector cannot see; rewrites are noted from more than one thread, so one lock here
+    // keeps its reports about this code.
+    static std::mutex zoneLock;
+    std::lock_guard lock(zoneLock);
+    return text::formatLocalDate(date);
+}
 
 void note(const std::string& draft, const std::string& result, const std::optional<std::string>& app) {
     AccountData::record({key(platform::Clock::current().now()), app.value_or(""), wordCount(draft), wordCount(result)});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "AccountTestFixture.h"
 #include "core/account/AccountData.h"
@@ -109,6 +110,34 @@ TEST_F(StatsTest, ForgettingShowsZeroAtOnceAndDeletesTheServicesCopy) {
     AccountData::refresh();
     EXPECT_FALSE(defaults().boolValue(AccountData::kForgetStatsKey));
     EXPECT_EQ(current().rewrites, 0);
+}
+
+// Rewrites noted from several threads while passes run from several others: the service counts
+// every rewrite exactly once and nothing stays behind.
+TEST_F(StatsTest, ConcurrentNotesAndPassesCountEveryRewriteOnce) {
+    registered();
+    constexpr int kWriters = 3;
+    constexpr int kPerWriter = 40;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([] {
+            for (int i = 0; i < kPerWriter; ++i) note("a b", "a b c", "Mail");
+        });
+    }
+    for (int p = 0; p < 2; ++p) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 10; ++i) AccountData::refresh();
+        });
+    }
+    for (auto& t : threads) t.join();
+    AccountData::refresh();
+    EXPECT_TRUE(AccountData::snapshotAndQueue().second.empty());
+    EXPECT_EQ(current().rewrites, kWriters * kPerWriter);
+    long long counted = 0;
+    for (const auto& r : standIn->requests()) {
+        if (r.method == "POST" && r.path == "v1/stats") counted += static_cast<long long>(json::parse(r.body)["events"].size());
+    }
+    EXPECT_EQ(counted, kWriters * kPerWriter) << "a batch went up twice or not at all";
 }
 
 TEST_F(StatsTest, DerivedFigures) {
