@@ -8,6 +8,7 @@
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
+#include "scrivlet/Version.h"
 
 namespace scrivlet::LoginGate {
 namespace {
@@ -57,13 +58,7 @@ std::optional<platform::Defaults> defaultsOverride() {
     return overrideDefaults;
 }
 
-std::string runningVersion() {
-#ifdef SCRIVLET_VERSION
-    return SCRIVLET_VERSION;
-#else
-    return "dev";
-#endif
-}
+std::string runningVersion() { return kVersion; }
 
 std::optional<Era> era() {
     const auto raw = store().stringValue(kEraKey);
