@@ -111,7 +111,14 @@ void setApplication(Appearance a) {
     gApplication.store(a);
     // Widgets with an appearance of their own keep their explicit palette; the rest inherit the
     // application palette and receive a palette change.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(palette(a));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setPalette(palette(a));
+    // Qt tells only the windows on screen; windows never shown (renders) are told here, and pass
+    // it on to their children.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QApplication::sendEvent(w, &change);
+    }
 }
 
 Appearance effective(const QWidget* w) {

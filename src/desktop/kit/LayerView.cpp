@@ -59,16 +59,19 @@ void LayerView::paintEvent(QPaintEvent*) {
         p.scale(scale, scale);
         p.translate(-c);
     }
-    // The border is drawn inside the bounds, as a layer's border is.
-    const double inset = borderWidth_ / 2;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const double radius = std::max(0.0, std::min(radius_ - inset, std::min(r.width(), r.height()) / 2));
+    // The fill covers the whole bounds; the border is drawn over it, inside the bounds, as a
+    // layer's border is.
+    const QRectF bounds = QRectF(rect());
+    const double radius = std::max(0.0, std::min(radius_, std::min(bounds.width(), bounds.height()) / 2));
     QPainterPath shape;
-    shape.addRoundedRect(r, radius, radius);
+    shape.addRoundedRect(bounds, radius, radius);
     p.fillPath(shape, fillColor());
     if (borderWidth_ > 0) {
+        const double inset = borderWidth_ / 2;
+        QPainterPath edge;
+        edge.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), std::max(0.0, radius - inset));
         p.setPen(QPen(border_, borderWidth_));
-        p.drawPath(shape);
+        p.drawPath(edge);
     }
     if (!symbol_.empty()) {
         const QSizeF s = Symbols::size(symbol_, symbolSize_);

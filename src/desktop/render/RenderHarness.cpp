@@ -1,6 +1,7 @@
 #include "desktop/render/RenderHarness.h"
 
 #include <QBuffer>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QImageWriter>
 #include <QLayout>
@@ -39,8 +40,15 @@ int renderWindowContent(QWidget& view, const std::string& path) {
     bitmap.setDevicePixelRatio(kPixelRatio);
     bitmap.fill(Qt::transparent);
     {
+        // A graphics effect on the written view itself (a drop shadow) would paint outside the
+        // picture, and Qt draws nothing for an effect at the root of a render: leave it out.
+        QGraphicsEffect* effect = view.graphicsEffect();
+        const bool effectWasOn = effect && effect->isEnabled();
+        if (effectWasOn) effect->setEnabled(false);
         QPainter painter(&bitmap);
         view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.end();
+        if (effectWasOn) effect->setEnabled(true);
     }
 
     QByteArray png;

@@ -1,0 +1,207 @@
+// The mascot view playing motions on the fixture main queue, and the sidebar card.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "KitTestSupport.h"
+#include "desktop/kit/MascotView.h"
+#include "desktop/kit/SidebarDaily.h"
+#include "platform/Notifications.h"
+
+namespace scrivlet::kit {
+namespace {
+
+using Mascot::Motion;
+using Mascot::Pose;
+using testing::KitTest;
+
+class MascotViewTest : public KitTest {};
+
+TEST_F(MascotViewTest, PlayingNoneShowsTheRestingPoseWithoutATimer) {
+    Pose p = Pose::neutral(true);
+    p.tilt = 4;
+    MascotView view(40, std::nullopt, Pose::neutral(true));
+    view.play(Motion::none, p);
+    EXPECT_EQ(view.pose(), p);
+    EXPECT_FALSE(view.isPlaying());
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+}
+
+TEST_F(MascotViewTest, ReducedMotionShowsOnlyTheRestPose) {
+    kit::Motion::setReduced(true);
+    MascotView view(40, std::nullopt, Pose::neutral(true));
+    view.play(Motion::cheer, Pose::neutral(true));
+    EXPECT_EQ(view.pose().eyes, Mascot::Eyes::happy);
+    EXPECT_EQ(view.pose().mouth, Mascot::Mouth::open);
+    EXPECT_FALSE(view.isPlaying());
+}
+
+TEST_F(MascotViewTest, AOneShotMotionStopsOnTheFirstTickAfterItsLength) {
+    Pose p = Pose::neutral(true);
+    p.tilt = 2;
+    MascotView view(40, std::nullopt, p);
+    view.play(Motion::nudge);
+    step(0.2);
+    EXPECT_TRUE(view.isPlaying());
+    EXPECT_NEAR(view.pose().tilt, 2 - 4 * std::sin(M_PI * 0.2 / 0.4), 0.3) << "mid-dip at the last frame";
+    step(0.2 + MascotView::kFrameInterval);
+    EXPECT_FALSE(view.isPlaying());
+    EXPECT_EQ(view.pose(), p);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+}
+
+TEST_F(MascotViewTest, PlayingAgainRestartsFromTimeZero) {
+    MascotView view(40, std::nullopt, Pose::neutral(true));
+    view.play(Motion::nudge);
+    step(0.3);
+    view.play(Motion::nudge);
+    EXPECT_EQ(env.queue().timerCount(), 1u) << "the first timer is gone";
+    EXPECT_NEAR(view.pose().tilt, 0, 1e-12);
+    step(0.3);
+    EXPECT_TRUE(view.isPlaying()) << "0.3 s into the second play";
+}
+
+TEST_F(MascotViewTest, WithoutARestingPoseTheLastOneIsKept) {
+    Pose p = Pose::neutral(true);
+    p.outfit = Mascot::Outfit::cap;
+    MascotView view(40, std::nullopt, Pose::neutral(true));
+    view.play(Motion::breathe, p);
+    view.play(Motion::wave);
+    EXPECT_EQ(view.resting(), p);
+    EXPECT_EQ(view.pose().outfit, Mascot::Outfit::cap);
+}
+
+TEST_F(MascotViewTest, HidingStopsTheTimerAndShowingReplaysTheMotion) {
+    QWidget window;
+    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    window.show();
+    view->play(Motion::nudge);
+    step(1);
+    EXPECT_FALSE(view->isPlaying());
+    view->hide();
+    view->show();
+    EXPECT_TRUE(view->isPlaying()) << "even a finished one-shot starts again";
+    view->hide();
+    EXPECT_FALSE(view->isPlaying());
+}
+
+TEST_F(MascotViewTest, TypingDotsNeedRoomBesideTheMascot) {
+    Pose p = Pose::neutral(false);
+    p.dots = std::vector<double>{0.5, 0.5, 0.5};
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        MascotView narrow(40, std::nullopt, p);
+        const QImage none = render(narrow, a, "narrow");
+        MascotView wide(40, 46.1, p);
+        EXPECT_EQ(wide.width(), 46);
+        wide.setWidthConstant(60);
+        const QImage dots = render(wide, a, "dots");
+        ASSERT_EQ(dots.size(), QSize(120, 80));
+        // The middle dot at phase 0.5: brightest and raised by 0.9 r above the middle line.
+        const double r = std::max(0.075 * 40, 1.8), d = 2 * r, gap = ((60 - 40) - 3 * d) / 3;
+        const double cx = 40 + 0.6 * gap + (d + gap) + r, cy = (0.5 * 40 - r) - 0.9 * r + r;
+        const QColor window = SystemColor::windowBackground().resolve(a);
+        const QColor dot = testing::over(SystemColor::secondaryLabel().resolve(a), window);
+        EXPECT_TRUE(testing::colorNear(testing::pixelAt(dots, cx, cy), dot, 8));
+        EXPECT_TRUE(testing::colorNear(testing::pixelAt(dots, cx, 0.5 * 40 + r + 1), window, 2)) << "below the raised dot";
+        (void)none;
+    }
+}
+
+class SidebarDailyTest : public KitTest {
+protected:
+    ~SidebarDailyTest() override { SidebarDaily::setTodayCount({}); }
+};
+
+TEST_F(SidebarDailyTest, ShowsNothingUntilAProviderIsInstalled) {
+    SidebarDaily card;
+    EXPECT_EQ(card.line().fullText(), "Nothing rewritten yet today.");
+    EXPECT_EQ(card.loop().pose.eyes, Mascot::Eyes::sleep);
+    EXPECT_EQ(card.character().motion(), Motion::breathe);
+}
+
+TEST_F(SidebarDailyTest, RefreshesWhenARewriteFinishesOrStatisticsChange) {
+    int today = 0;
+    SidebarDaily::setTodayCount([&] { return std::optional<int>(today); });
+    SidebarDaily card;
+    today = 4;
+    platform::NotificationCenter::standard().post(SidebarDaily::kRewriteDidFinish);
+    env.runPending();
+    EXPECT_EQ(card.line().fullText(), "4 rewrites today.");
+    EXPECT_EQ(card.character().motion(), Motion::waveHello);
+    today = 12;
+    platform::NotificationCenter::standard().post(SidebarDaily::kAccountDataChanged);
+    env.runPending();
+    EXPECT_EQ(card.line().fullText(), "12 rewrites today. On a roll!");
+}
+
+TEST_F(SidebarDailyTest, TheDayChangeRefreshesAtMidnight) {
+    // The fixture clock starts at midnight UTC; the next local midnight is at most a day away.
+    // (Reduced motion keeps the mascot from ticking sixty times a second through the whole day.)
+    kit::Motion::setReduced(true);
+    int today = 2;
+    SidebarDaily::setTodayCount([&] { return std::optional<int>(today); });
+    SidebarDaily card;
+    EXPECT_EQ(card.line().fullText(), "2 rewrites today.");
+    today = 0;
+    step(24 * 3600 + 1);
+    EXPECT_EQ(card.line().fullText(), "Nothing rewritten yet today.");
+}
+
+TEST_F(SidebarDailyTest, PointerInterludesReturnToTheDailyLoop) {
+    SidebarDaily::setTodayCount([] { return std::optional<int>(7); });
+    SidebarDaily card;
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&card, &enter);
+    EXPECT_EQ(card.character().motion(), Motion::nodWave);
+    step(1.6 + 0.04);
+    EXPECT_EQ(card.character().motion(), Motion::nodWave);
+    step(0.02);
+    EXPECT_EQ(card.character().motion(), Motion::hopLight) << "back to the loop 0.05 s after the nod";
+
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &click);
+    EXPECT_EQ(card.character().motion(), Motion::cheer);
+    EXPECT_EQ(card.character().cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(SidebarDailyTest, FidgetsEveryNineSecondsOnScreenAndSkipsInterludesWithReducedMotion) {
+    SidebarDaily::setTodayCount([] { return std::optional<int>(0); });
+    QWidget window;
+    auto* card = new SidebarDaily(&window);
+    window.show();
+    EXPECT_EQ(card->character().motion(), Motion::nodWave) << "a greeting when it appears";
+    step(SidebarDaily::kFidgetInterval);
+    EXPECT_EQ(card->character().motion(), Motion::nudge) << "no rewrites today: a nudge";
+    kit::Motion::setReduced(true);
+    step(1);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(card, &enter);
+    EXPECT_EQ(card->character().motion(), Motion::breathe) << "no interlude with reduced motion";
+    card->hide();
+    const auto timers = env.queue().timerCount();
+    card->show();
+    card->hide();
+    EXPECT_LE(env.queue().timerCount(), timers + 1) << "hiding stops the fidget timer";
+}
+
+TEST_F(SidebarDailyTest, RendersTheCardInBothAppearances) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        SidebarDaily card;
+        const QImage img = render(card, a, "card");
+        ASSERT_FALSE(img.isNull());
+        // The card's fill is the control background at 0.7 over the window.
+        const QColor fill = testing::over(withAlpha(SystemColor::controlBackground().resolve(a), 0.7),
+                                          SystemColor::windowBackground().resolve(a));
+        EXPECT_TRUE(testing::colorNear(testing::pixelAt(img, card.width() - 4, card.height() / 2.0), fill, 3));
+        // The mascot's body sits in the 40-point square at the left: design point (35, 75) is on
+        // the body, clear of the face.
+        const QPoint m = card.character().mapTo(&card, QPoint(0, 0));
+        EXPECT_TRUE(testing::colorNear(testing::pixelAt(img, m.x() + 35 / 3.0, m.y() + 75 / 3.0), Mascot::Colors::body(), 24));
+        EXPECT_EQ(card.line().lineCount(), 2) << "the line wraps to two lines at 110 points";
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet::kit
