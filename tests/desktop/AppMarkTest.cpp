@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "KitTestSupport.h"
 #include "desktop/kit/AppMark.h"
@@ -109,6 +110,31 @@ TEST_F(AppMarkIcons, NamesThatCouldLeaveTheFolderAreRefused) {
     // A file that is not a PNG gives nothing.
     std::ofstream(icons_.path() / "broken.png") << "not an image";
     EXPECT_FALSE(AppMark::icon("Broken").has_value());
+}
+
+TEST_F(AppMarkIcons, ThreadsShareTheCache) {
+    std::atomic<int> searches{0};
+    Workspace::install({[&](const std::string& name) -> std::optional<QImage> {
+                            ++searches;
+                            if (name != "Found") return std::nullopt;
+                            return square(Qt::green);
+                        },
+                        {},
+                        {}});
+    std::vector<std::thread> threads;
+    std::atomic<int> found{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (AppMark::icon("Found")) ++found;
+                EXPECT_FALSE(AppMark::icon("Missing").has_value());
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(found.load(), 200);
+    // Threads that miss at the same moment may both search, but never more than once each.
+    EXPECT_LE(searches.load(), 8);
+    EXPECT_GE(searches.load(), 2);
 }
 
 class Tiles : public KitTest {

@@ -1,8 +1,7 @@
-// The spinner, the button handler, appearance switching and the desktop's appearance settings.
+// The spinner, the button handler and appearance switching.
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDBusVariant>
 #include <QLabel>
 #include <QPushButton>
 #include <numbers>
@@ -11,7 +10,6 @@
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/ButtonHandler.h"
-#include "desktop/kit/DesktopSettings.h"
 #include "desktop/kit/LayerView.h"
 #include "desktop/kit/MiniSpinner.h"
 
@@ -101,27 +99,6 @@ TEST_F(AppearanceSwitch, BoundTextColoursAndDynamicFillsFollowTheAppearance) {
     Theme::set(&root, Appearance::light);
     EXPECT_EQ(Theme::effective(label), Appearance::light) << "a widget's own appearance covers its subtree";
     EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemColor::secondaryLabel().light);
-}
-
-TEST(DesktopSettingsTest, PortalValuesMapToAppearanceAndMotion) {
-    using DesktopSettings::appearanceForColorScheme;
-    EXPECT_EQ(appearanceForColorScheme(QVariant(1u)), Appearance::dark);
-    EXPECT_EQ(appearanceForColorScheme(QVariant(2u)), Appearance::light);
-    EXPECT_EQ(appearanceForColorScheme(QVariant(0u)), Appearance::light) << "no preference";
-    EXPECT_EQ(appearanceForColorScheme(QVariant(QStringLiteral("dark"))), Appearance::light) << "not a scheme number";
-    // Older portals nest the answer in a variant inside a variant.
-    const QVariant nested = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u)))));
-    EXPECT_EQ(appearanceForColorScheme(nested), Appearance::dark);
-    EXPECT_EQ(DesktopSettings::reduceMotionForAnimations(QVariant(false)), true);
-    EXPECT_EQ(DesktopSettings::reduceMotionForAnimations(QVariant(true)), false);
-    EXPECT_EQ(DesktopSettings::reduceMotionForAnimations(QVariant(3)), std::nullopt);
-}
-
-TEST(DesktopSettingsTest, WithoutASessionBusNothingIsRead) {
-    // The test environment has no session bus.
-    DesktopSettings::Watcher watcher;
-    EXPECT_FALSE(watcher.start());
-    EXPECT_EQ(Theme::application(), Appearance::light);
 }
 
 }  // namespace

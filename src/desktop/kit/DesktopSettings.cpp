@@ -37,8 +37,9 @@ std::optional<bool> reduceMotionForAnimations(const QVariant& value) {
 
 Watcher::Watcher(QObject* parent) : QObject(parent) {}
 
-bool Watcher::start() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+bool Watcher::start() { return start(QDBusConnection::sessionBus()); }
+
+bool Watcher::start(QDBusConnection bus) {
     if (!bus.isConnected()) return false;
     for (const auto& [ns, key] : {std::pair{kAppearanceNamespace, kColorSchemeKey}, std::pair{kInterfaceNamespace, kAnimationsKey}}) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));

@@ -4,6 +4,7 @@
 // them at launch and follows their changes; without a session bus or a portal nothing changes and
 // the kit stays light, with motion on.
 #include <QObject>
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QVariant>
 #include <optional>
@@ -32,8 +33,10 @@ class Watcher final : public QObject {
     Q_OBJECT
 public:
     explicit Watcher(QObject* parent = nullptr);
-    // False when there is no session bus; then nothing is read or watched.
+    // Reads and watches the portal on the session bus (or on `bus`). False when the bus is not
+    // connected; then nothing is read or watched.
     bool start();
+    bool start(QDBusConnection bus);
 
 private slots:
     void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);

@@ -1,7 +1,8 @@
 #pragma once
 // What the kit asks the desktop about other applications: their icons. The desktop backend
 // installs these lookups at launch; until then (and in tests and renders) every lookup answers
-// none, and the views fall back to their drawn tiles.
+// none, and the views fall back to their drawn tiles. The lookups may be called from any thread
+// (icons are searched off the main thread too), so they must not touch widgets.
 #include <QImage>
 #include <functional>
 #include <optional>
