@@ -20,6 +20,7 @@
 #include "core/guard/References.h"
 #include "core/guard/Shape.h"
 #include "core/notes/RewriteDiff.h"
+#include "BenchTexts.h"
 #include "core/notes/RewriteTrailer.h"
 
 namespace {
@@ -27,10 +28,8 @@ namespace {
 using namespace scrivlet;
 
 // Sentences a draft is made of, in the writer's lower-case style, and their rewrites.
-struct Sentence {
-    const char* draft;
-    const char* rewrite;
-};
+using scrivlet::bench::Sentence;
+using scrivlet::bench::Texts;
 
 const std::vector<Sentence>& sentences() {
     static const std::vector<Sentence> s{
@@ -54,29 +53,16 @@ const std::vector<Sentence>& sentences() {
     return s;
 }
 
-struct Texts {
-    std::string draft;
-    std::string rewrite;
-};
-
 // Paragraphs of four sentences; an email gets a greeting and a sign-off.
 Texts build(std::size_t words, bool email) {
+    Texts body = scrivlet::bench::buildTexts(sentences(), words, 4);
     Texts t;
     if (email) {
         t.draft = "hi ana,\n\n";
         t.rewrite = "Hi Ana,\n\n";
     }
-    std::size_t count = 0, k = 0;
-    while (count < words) {
-        const Sentence& s = sentences()[k % sentences().size()];
-        t.draft += s.draft;
-        t.rewrite += s.rewrite;
-        count += RewriteDiff::words(s.draft).size();
-        ++k;
-        const bool paragraphEnds = k % 4 == 0;
-        t.draft += paragraphEnds ? "\n\n" : ". ";
-        t.rewrite += paragraphEnds ? "\n\n" : " ";
-    }
+    t.draft += body.draft;
+    t.rewrite += body.rewrite;
     if (email) {
         t.draft += "thanks,\nbruno";
         t.rewrite += "Thanks,\nBruno";

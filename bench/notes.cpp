@@ -13,16 +13,15 @@
 #include "core/notes/DiffDescription.h"
 #include "core/notes/MeaningNotes.h"
 #include "core/notes/RewriteDiff.h"
+#include "BenchTexts.h"
 #include "core/notes/TruthfulNotes.h"
 
 namespace {
 
 using namespace scrivlet;
 
-struct Sentence {
-    const char* draft;
-    const char* rewrite;
-};
+using scrivlet::bench::Sentence;
+using scrivlet::bench::Texts;
 
 // A writer's sentences and what a model makes of them: capitals, apostrophes, a word written
 // out, a cut "really", a modal made firmer.
@@ -39,26 +38,7 @@ const std::vector<Sentence>& sentences() {
     return s;
 }
 
-struct Texts {
-    std::string draft;
-    std::string rewrite;
-};
-
-Texts build(std::size_t words) {
-    Texts t;
-    std::size_t count = 0, k = 0;
-    while (count < words) {
-        const Sentence& s = sentences()[k % sentences().size()];
-        t.draft += s.draft;
-        t.rewrite += s.rewrite;
-        count += RewriteDiff::words(s.draft).size();
-        ++k;
-        const bool paragraphEnds = k % 5 == 0;
-        t.draft += paragraphEnds ? "\n\n" : ". ";
-        t.rewrite += paragraphEnds ? "\n\n" : " ";
-    }
-    return t;
-}
+Texts build(std::size_t words) { return scrivlet::bench::buildTexts(sentences(), words, 5); }
 
 const Texts& message() {
     static const Texts t = build(200);
