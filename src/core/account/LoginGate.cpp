@@ -74,7 +74,7 @@ void record(Era value) {
 void decide(bool onboardingDone) {
     if (era()) return;
     const bool token = hasToken();
-    const Era value = token || onboardingDone ? Era::existing : Era::newInstall;
+    const Era value = eraFor(token, onboardingDone);
     record(value);
     Log::line("install era: " + std::string(rawValue(value)) + " (token " + (token ? "true" : "false") +
               ", onboarded " + (onboardingDone ? "true" : "false") + ", version " + runningVersion() + ")");
@@ -91,12 +91,11 @@ bool isSignedIn() {
 bool hasRecord() { return store().has(kSignedInKey); }
 
 Ask ask(bool known) {
-    if (!era()) return Ask::skip;
-    if (isSignedIn()) return Ask::skip;
-    if (known) return Ask::show;
-    if (hasRecord()) return Ask::show;
-    if (hasToken()) return Ask::wait;
-    return Ask::show;
+    return askFor({.era = era(),
+                   .signedIn = isSignedIn(),
+                   .remembered = hasRecord(),
+                   .tokenStored = hasToken(),
+                   .known = known});
 }
 
 AfterSignIn nextForSignedIn(bool onboarded, bool permissionsOK) {
@@ -108,17 +107,13 @@ AfterSignIn nextForSignedIn(bool onboarded, bool permissionsOK) {
         email = loaded->email;
     }
     const auto defaults = store();
-    if (created && platform::Clock::current().now() - *created < std::chrono::seconds(3600)) {
-        const auto routed = defaults.stringValue(kNewAccountOnboardedKey);
-        const bool alreadyRouted = email && routed && *email == *routed;
-        if (!alreadyRouted) {
-            defaults.setString(kNewAccountOnboardedKey, email.value_or(""));
-            Log::line("new account — onboarding, whatever this install has seen");
-            return AfterSignIn::onboarding;
-        }
+    const bool sendNew = sendsNewAccountToOnboarding(isNewAccount(created, platform::Clock::current().now()), email,
+                                                     defaults.stringValue(kNewAccountOnboardedKey));
+    if (sendNew) {
+        defaults.setString(kNewAccountOnboardedKey, email.value_or(""));
+        Log::line("new account — onboarding, whatever this install has seen");
     }
-    if (!onboarded) return AfterSignIn::onboarding;
-    return permissionsOK ? AfterSignIn::welcomeBack : AfterSignIn::permissions;
+    return afterSignIn(onboarded, permissionsOK, sendNew);
 }
 
 std::string welcomeBackTitle(const std::optional<std::string>& name, const std::optional<std::string>& email) {
@@ -136,6 +131,35 @@ std::string welcomeBackTitle(const std::optional<std::string>& name, const std::
     return "Welcome back, " + text::capitalizedFirst(text::lower(local));
 }
 
-bool refusesRewrite(bool frontmostIsSelf) { return era().has_value() && !isSignedIn() && !frontmostIsSelf; }
+bool refusesRewrite(bool frontmostIsSelf) { return refusesRewriteFor(era(), isSignedIn(), frontmostIsSelf); }
+
+Era eraFor(bool tokenStored, bool onboardingDone) {
+    return tokenStored || onboardingDone ? Era::existing : Era::newInstall;
+}
+
+Ask askFor(const LaunchFacts& facts) {
+    if (!facts.era || facts.signedIn) return Ask::skip;
+    if (!facts.known && !facts.remembered && facts.tokenStored) return Ask::wait;
+    return Ask::show;
+}
+
+bool refusesRewriteFor(std::optional<Era> era, bool signedIn, bool frontmostIsSelf) {
+    return era.has_value() && !signedIn && !frontmostIsSelf;
+}
+
+bool isNewAccount(std::optional<std::chrono::system_clock::time_point> created,
+                  std::chrono::system_clock::time_point now) {
+    return created && now - *created < std::chrono::seconds(3600);
+}
+
+bool sendsNewAccountToOnboarding(bool newAccount, const std::optional<std::string>& email,
+                                 const std::optional<std::string>& alreadySent) {
+    return newAccount && !(email && alreadySent && *email == *alreadySent);
+}
+
+AfterSignIn afterSignIn(bool onboarded, bool permissionsOK, bool newAccountToOnboard) {
+    if (newAccountToOnboard || !onboarded) return AfterSignIn::onboarding;
+    return permissionsOK ? AfterSignIn::welcomeBack : AfterSignIn::permissions;
+}
 
 }  // namespace scrivlet::LoginGate

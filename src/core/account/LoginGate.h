@@ -5,6 +5,7 @@
 //
 // Everything is kept in the user defaults (the standard suite, or the override a self-test sets),
 // so the gate itself holds no state.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +51,37 @@ std::string welcomeBackTitle(const std::optional<std::string>& name, const std::
 bool refusesRewrite(bool frontmostIsSelf);
 
 std::string runningVersion();
+
+// The rules themselves, on their inputs. The operations above gather the inputs (the store, the
+// keychain, the loaded profile, the clock) and answer by these, so a self-check can put any case
+// to a rule without touching stored state.
+
+// New when nothing from an earlier launch is found; existing when an install token is stored or
+// onboarding was completed before (the keychain may have been reset since).
+Era eraFor(bool tokenStored, bool onboardingDone);
+
+struct LaunchFacts {
+    std::optional<Era> era;
+    bool signedIn = false;     // as `isSignedIn()` answers
+    bool remembered = false;   // a signed-in state was ever remembered (`hasRecord()`)
+    bool tokenStored = false;  // a non-empty install token is stored
+    bool known = false;        // the service has answered
+};
+// No window without an era or while signed in. Before the service answers, an install that never
+// remembered a state but has a token waits for the answer; everything else gets the window at once.
+Ask askFor(const LaunchFacts& facts);
+
+bool refusesRewriteFor(std::optional<Era> era, bool signedIn, bool frontmostIsSelf);
+
+// An account is new when its creation time is known and lies less than an hour before `now`.
+bool isNewAccount(std::optional<std::chrono::system_clock::time_point> created,
+                  std::chrono::system_clock::time_point now);
+// A new account goes through onboarding once per install: unless its address is the one already
+// sent through it here (an account without an address is always sent).
+bool sendsNewAccountToOnboarding(bool newAccount, const std::optional<std::string>& email,
+                                 const std::optional<std::string>& alreadySent);
+// A new account still to be onboarded, or an install never onboarded: onboarding; onboarded
+// without the Accessibility permission: the permission page; else the welcome back.
+AfterSignIn afterSignIn(bool onboarded, bool permissionsOK, bool newAccountToOnboard);
 
 }  // namespace scrivlet::LoginGate

@@ -13,12 +13,8 @@
 #include <future>
 #include <vector>
 
+#include "core/account/ServiceOrigin.h"
 #include "core/text/Unicode.h"
-
-#ifndef SCRIVLET_WEBSITE
-// The operator's web site; a build setting. The reserved default never resolves.
-#define SCRIVLET_WEBSITE "https://lumeno.invalid"
-#endif
 
 namespace scrivlet::Account {
 namespace {
@@ -181,7 +177,7 @@ bool LoopbackCatcher::answer(int fd) {
 }
 
 std::string LoopbackCatcher::confirmationPage(bool accepted) {
-    return std::string(SCRIVLET_WEBSITE) + "/signin/app?" + (accepted ? "done=1" : "failed=1");
+    return webPage("signin/app") + (accepted ? "?done=1" : "?failed=1");
 }
 
 std::optional<std::string> LoopbackCatcher::code(std::string_view request) {

@@ -8,6 +8,9 @@
 #ifndef SCRIVLET_SERVICE_ORIGIN
 #define SCRIVLET_SERVICE_ORIGIN "https://api.lumeno.invalid"
 #endif
+#ifndef SCRIVLET_WEBSITE
+#error "SCRIVLET_WEBSITE comes from the build setting of the same name (CMakeLists.txt)"
+#endif
 
 namespace scrivlet::Account {
 namespace {
@@ -191,6 +194,19 @@ OriginChoice chooseOrigin(std::optional<std::string_view> environmentValue, std:
 }
 
 std::string_view builtInOrigin() { return SCRIVLET_SERVICE_ORIGIN; }
+
+std::string_view webSite() { return SCRIVLET_WEBSITE; }
+
+// The build refuses a web site that does not parse, so the parsed form is always there.
+std::string webHost() {
+    const auto url = parseServiceUrl(webSite());
+    return url ? url->host : std::string();
+}
+
+std::string webPage(std::string_view path) {
+    const auto url = parseServiceUrl(webSite());
+    return url ? url->appending(path) : std::string();
+}
 
 std::optional<ServiceUrl> origin() {
     auto& c = chosen();

@@ -50,6 +50,14 @@ OriginChoice chooseOrigin(std::optional<std::string_view> environmentValue, std:
 // The built-in origin of this build.
 std::string_view builtInOrigin();
 
+// The operator's web site of this build (a build setting: an https URL, checked when the build is
+// configured). The browser sign-in returns to its pages.
+std::string_view webSite();
+// Its host name, lower-cased.
+std::string webHost();
+// A page of the web site: `path` appended to the site's own path, one "/" between them.
+std::string webPage(std::string_view path);
+
 // The origin of this process, chosen at the first call and never re-read; none when refused.
 std::optional<ServiceUrl> origin();
 // Tests: forget the choice, so the next call reads the environment again.

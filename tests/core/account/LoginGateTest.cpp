@@ -126,6 +126,43 @@ TEST_F(LoginGateTest, RoutesAfterSignIn) {
     EXPECT_FALSE(defaults().has(kNewAccountOnboardedKey));
 }
 
+TEST(LoginGateRules, ANewAccountIsOnboardedOncePerAddress) {
+    const auto now = std::chrono::system_clock::time_point() + 1000h;
+    struct Age {
+        std::optional<std::chrono::seconds> age;  // none: no creation date
+        bool isNew;
+    };
+    const Age ages[] = {
+        {std::nullopt, false}, {0s, true}, {3599s, true}, {3600s, false}, {86400s, false},
+    };
+    for (const auto& a : ages) {
+        SCOPED_TRACE(a.age ? std::to_string(a.age->count()) : "no date");
+        const auto created = a.age ? std::optional(now - *a.age) : std::nullopt;
+        EXPECT_EQ(isNewAccount(created, now), a.isNew);
+    }
+
+    struct Route {
+        bool isNew;
+        std::optional<std::string> email;
+        std::optional<std::string> alreadySent;
+        bool sent;
+    };
+    const Route routes[] = {
+        {true, "noor@example.org", std::nullopt, true},
+        {true, "noor@example.org", "bryn@example.org", true},  // another account on this install
+        {true, "noor@example.org", "noor@example.org", false},
+        {true, std::nullopt, "", true},  // no address to recognise it by
+        {false, "noor@example.org", std::nullopt, false},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.email.value_or("-") + " after " + r.alreadySent.value_or("-"));
+        const bool sent = sendsNewAccountToOnboarding(r.isNew, r.email, r.alreadySent);
+        EXPECT_EQ(sent, r.sent);
+        // On an install onboarded with everything, only a new account still to be sent is onboarded.
+        EXPECT_EQ(afterSignIn(true, true, sent) == AfterSignIn::onboarding, r.sent);
+    }
+}
+
 TEST_F(LoginGateTest, TheOverrideKeepsTheStandardSuiteUntouched) {
     auto suite = platform::Defaults::suite("io.harborkit.scrivlet.logingate-check");
     ASSERT_TRUE(suite);

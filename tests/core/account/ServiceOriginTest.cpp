@@ -73,6 +73,21 @@ TEST(ServiceOrigin, AppendsEndpointPathsAfterTheOriginsOwnPath) {
     }
 }
 
+TEST(ServiceOrigin, TheWebSiteIsAnHttpsSiteWhosePagesSitUnderIt) {
+    const auto site = parseServiceUrl(webSite());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->scheme, "https");
+    EXPECT_TRUE(site->query.empty());
+    EXPECT_FALSE(webHost().empty());
+    EXPECT_EQ(webHost(), site->host);
+    std::string root(webSite());
+    if (root.ends_with('/')) root.pop_back();
+    for (const std::string_view path : {"signin/app", "/signin/app"}) {
+        SCOPED_TRACE(std::string(path));
+        EXPECT_EQ(webPage(path), root + "/signin/app");
+    }
+}
+
 TEST(ServiceOrigin, KnowsTheLoopbackHosts) {
     for (auto host : {"localhost", "LOCALHOST", "localhost.", "127.0.0.1", "127.1.2.3", "::1"}) {
         EXPECT_TRUE(isLoopbackHost(host)) << host;
