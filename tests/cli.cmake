@@ -11,3 +11,21 @@ scrivlet_cli_test(cli_test_correction ${SCRIVLET_EXPECT} --status 0
 scrivlet_cli_test(cli_test_stream ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "lines delivered: 5   reassembled: \"Explain what this regex does\""
   --stdout-contains "✓ all checks passed" -- SCRIVLET --test-stream)
+# The account-data suite against a stand-in of its own; a remote origin is refused before anything
+# is touched, and a local service that is down fails at registration.
+set(SCRIVLET_WITH_STAND_IN ${CMAKE_CURRENT_SOURCE_DIR}/support/with-stand-in.sh $<TARGET_FILE:scrivlet-proxy>)
+# Twice in a row against one service: each run starts from nothing and leaves neither its defaults
+# suite nor its memory file behind.
+scrivlet_cli_test(cli_test_account_data ${SCRIVLET_WITH_STAND_IN} -- ${SCRIVLET_EXPECT} --status 0
+  --stdout-contains "✓ all checks passed" -- bash -c [=["$0" --test-account-data && "$0" --test-account-data &&
+  test ! -e "$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.test-account-data.json" &&
+  test -z "$(find "$TMPDIR" -name 'lumeno-account-data-*')"]=] SCRIVLET)
+scrivlet_cli_test(cli_test_account_data_remote env SCRIVLET_PROXY_ORIGIN=https://example.com ${SCRIVLET_EXPECT}
+  --status 2
+  --stdout "--test-account-data runs against a local worker only (SCRIVLET_PROXY_ORIGIN=http://localhost:8799)"
+  -- SCRIVLET --test-account-data)
+scrivlet_cli_test(cli_test_account_data_down ${SCRIVLET_WITH_STAND_IN} --down -- ${SCRIVLET_EXPECT} --status 1
+  --stdout-contains "  ❌ registered with the local worker  — "
+  --stdout-contains "✗ 1 failed" -- SCRIVLET --test-account-data)
+scrivlet_cli_test(cli_test_account_data_refused env SCRIVLET_PROXY_ORIGIN=http://example.com ${SCRIVLET_EXPECT}
+  --status 2 --stdout-contains "runs against a local worker only" -- SCRIVLET --test-account-data)

@@ -574,8 +574,8 @@ void AccountService::install(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
         const auto& data = data_[owner];
-        json out = {{"owner", owner}};
-        if (!data.profile.is_null()) out["profile"] = data.profile;
+        // An owner without a profile gets "profile": null, which says "nothing kept" outright.
+        json out = {{"owner", owner}, {"profile", data.profile}};
         if (!data.updated.empty()) out["updated"] = data.updated;
         reply(res, out);
     });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/foundation/FieldLog.h"
+#include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
 #include "tools/MemoryTest.h"
 #include "tools/StreamTest.h"
@@ -41,7 +42,7 @@ const std::vector<ModeRow>& modeTable() {
         {"--dump-system", K::plain, {}},
         {"--stage-doc", K::plain, {}},
         {"--test-correction", K::plain, [](const CommandLine::Args&) { return CorrectionTest::run(); }},
-        {"--test-account-data", K::plain, {}},
+        {"--test-account-data", K::plain, [](const CommandLine::Args&) { return AccountDataTest::run(); }},
         {"--test-memory", K::plain, [](const CommandLine::Args&) { return MemoryTest::run(); }},
         {"--probe-tui", K::plain, {}},
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
