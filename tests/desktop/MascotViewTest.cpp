@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 
 #include "KitTestSupport.h"
+#include "core/account/Stats.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/SidebarDaily.h"
+#include "platform/Clock.h"
 #include "platform/Notifications.h"
 
 namespace scrivlet::kit {
@@ -111,14 +113,31 @@ TEST_F(MascotViewTest, TypingDotsNeedRoomBesideTheMascot) {
 
 class SidebarDailyTest : public KitTest {
 protected:
-    ~SidebarDailyTest() override { SidebarDaily::setTodayCount({}); }
+    ~SidebarDailyTest() override {
+        SidebarDaily::setTodayCount({});
+        Stats::setPreview(std::nullopt);
+    }
 };
 
-TEST_F(SidebarDailyTest, ShowsNothingUntilAProviderIsInstalled) {
+TEST_F(SidebarDailyTest, ReadsTheAccountsFiguresUnlessAnotherSourceIsSet) {
+    {
+        SidebarDaily card;
+        EXPECT_EQ(card.line().fullText(), "Nothing rewritten yet today.");
+        EXPECT_EQ(card.loop().pose.eyes, Mascot::Eyes::sleep);
+        EXPECT_EQ(card.character().motion(), Motion::breathe);
+    }
+    Stats::Snapshot figures;
+    figures.rewrites = 3;
+    figures.days[Stats::key(platform::Clock::current().now())] = 3;
+    Stats::setPreview(figures);
     SidebarDaily card;
-    EXPECT_EQ(card.line().fullText(), "Nothing rewritten yet today.");
-    EXPECT_EQ(card.loop().pose.eyes, Mascot::Eyes::sleep);
-    EXPECT_EQ(card.character().motion(), Motion::breathe);
+    EXPECT_EQ(card.line().fullText(), "3 rewrites today.");
+    SidebarDaily::setTodayCount([] { return std::optional<int>(5); });
+    card.refresh();
+    EXPECT_EQ(card.line().fullText(), "5 rewrites today.");
+    SidebarDaily::setTodayCount({});
+    card.refresh();
+    EXPECT_EQ(card.line().fullText(), "3 rewrites today.");
 }
 
 TEST_F(SidebarDailyTest, RefreshesWhenARewriteFinishesOrStatisticsChange) {

@@ -12,6 +12,7 @@
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Fonts.h"
+#include "core/account/Stats.h"
 #include "platform/Clock.h"
 
 namespace scrivlet::kit {
@@ -22,6 +23,9 @@ SidebarDaily::TodayCount& provider() {
     static SidebarDaily::TodayCount p;
     return p;
 }
+
+// The account's figures: the synced snapshot plus the rewrites still waiting to go up.
+std::optional<int> accountTodayCount() { return Stats::todayCount(); }
 
 // Seconds from now to the next local midnight.
 double secondsToNextDay() {
@@ -44,7 +48,7 @@ int SidebarDaily::todayCount() {
         std::lock_guard lock(gProviderMutex);
         p = provider();
     }
-    const std::optional<int> n = p ? p() : std::nullopt;
+    const std::optional<int> n = p ? p() : accountTodayCount();
     return n.value_or(0);
 }
 

@@ -21,8 +21,9 @@ public:
     static constexpr const char* kAccountDataChanged = "io.harborkit.scrivlet.accountDataChanged";
     static constexpr double kFidgetInterval = 9;
 
-    // Today's count of rewrites, or none when the statistics have no entry for today. The account
-    // subsystem installs the real source; until then the card shows none.
+    // Today's count of rewrites, or none when the statistics have no entry for today. The card
+    // reads the account's statistics unless another source is set (renders set sample figures);
+    // an empty function goes back to the account's.
     using TodayCount = std::function<std::optional<int>()>;
     static void setTodayCount(TodayCount provider);
 
