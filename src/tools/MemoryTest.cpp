@@ -15,6 +15,7 @@
 #include "core/prompts/PromptBlocks.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
+#include "core/text/Strings.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 
@@ -81,9 +82,7 @@ void header(std::string_view title, int rule, bool first) {
     print(line);
 }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
+using text::contains;
 
 std::string tempFile(std::string_view prefix) {
     return platform::tempDir() + "/" + std::string(prefix) + text::newUuid() + ".json";

@@ -21,35 +21,6 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
     }
 }
 
-std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i) out += separator;
-        out += pieces[i];
-    }
-    return out;
-}
-
-std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
-    if (from.empty()) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = s.find(from, start);
-        if (at == std::string_view::npos) break;
-        out.append(s.substr(start, at - start));
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(s.substr(start));
-    return out;
-}
-
-bool contains(std::string_view s, std::string_view needle) {
-    return s.find(needle) != std::string_view::npos;
-}
-
 static char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -6,15 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/Strings.h"
+
 namespace scrivlet::formats::detail {
 
 // The text split at every occurrence of the separator, empty pieces kept ("" gives one piece).
 std::vector<std::string_view> split(std::string_view s, char separator);
-std::string join(const std::vector<std::string>& pieces, std::string_view separator);
 
-// Every occurrence of `from` replaced by `to`, left to right, without overlap.
-std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
-bool contains(std::string_view s, std::string_view needle);
+using text::contains;
+using text::join;
+using text::replaceAll;
 
 // ASCII-only case folding: the names and markers this folder looks for are ASCII, and folding
 // only ASCII letters keeps byte offsets valid in the original text.

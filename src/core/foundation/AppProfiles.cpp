@@ -5,6 +5,7 @@
 
 #include "core/foundation/AISurfaces.h"
 #include "core/text/Unicode.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet {
 namespace {
@@ -23,9 +24,7 @@ AppProfile row(std::string bundleID, std::string name, M mode, T target, std::op
                       std::move(decoys), forceClipboard, blockEditor);
 }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
+using text::contains;
 
 // The parent-domain test the AI-site table uses: equal, or a subdomain.
 bool hostBelongs(std::string_view host, std::string_view keyHost) {

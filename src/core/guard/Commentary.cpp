@@ -6,6 +6,7 @@
 #include "core/guard/DashFilter.h"
 #include "core/notes/RewriteTrailer.h"
 #include "core/text/Unicode.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::OutputGuard {
 
@@ -13,9 +14,7 @@ namespace {
 
 bool isStopWord(std::string_view w) { return std::find(stopWords.begin(), stopWords.end(), w) != stopWords.end(); }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
+using text::contains;
 
 // The share of the draft's content words (repeats counted) found among the answer's.
 struct Overlap {

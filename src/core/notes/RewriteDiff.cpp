@@ -74,7 +74,7 @@ constexpr std::array<SentenceMark, 6> sentenceMarks{{
 
 // --- Helpers --------------------------------------------------------------------------------
 
-bool endsWith(std::string_view s, std::string_view e) { return textops::endsWith(s, e); }
+using textops::endsWith;
 
 // Trims punctuation characters from both ends, except those in `spared`.
 std::string trimPunctuation(std::string_view s, std::string_view spared) {

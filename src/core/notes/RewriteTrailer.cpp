@@ -7,6 +7,7 @@
 #include "core/guard/GuardText.h"
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::RewriteTrailer {
 
@@ -34,7 +35,7 @@ const std::vector<PlainFix>& plainFixes() {
     return table;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+using text::startsWith;
 
 // Trims the bullet characters a model may put before or after a note line.
 std::string_view trimBullets(std::string_view s) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 
 #ifndef SCRIVLET_SOURCE_ROOT
@@ -22,15 +23,6 @@ namespace {
 
 constexpr std::string_view kOpen = "⟦";
 constexpr std::string_view kClose = "⟧";
-
-std::string joinParts(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
 
 // The one cache of local blocks.
 struct LocalBlocks {
@@ -133,7 +125,7 @@ std::string modeTail(RewriteMode mode, ExpansionStyle style, PromptTarget target
             if (auto s = surfaceGuidance(surface)) parts.push_back(*s);
             parts.push_back(placeholder(target == PromptTarget::flagParameterised ? "directive-flags" : "directive-prose"));
             if (hasScreenshot) parts.push_back(placeholder("screenshotGuidance"));
-            return joinParts(parts, "\n\n");
+            return textops::join(parts, "\n\n");
         }
     }
     return placeholder("generic");

@@ -9,18 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/Strings.h"
+
 namespace scrivlet::textops {
 
-inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-inline bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
-// Every occurrence of `from` (not empty) replaced by `to`, scanning left to right.
-std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
-std::string join(const std::vector<std::string>& parts, std::string_view separator);
-std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
+// The plain string operations of the text kit, under the names this module has always used.
+using text::contains;
+using text::endsWith;
+using text::join;
+using text::replaceAll;
+using text::startsWith;
 
 // The first scalar of a character (0 for an empty string).
 char32_t firstScalar(std::string_view character);

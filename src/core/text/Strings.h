@@ -1,0 +1,20 @@
+#pragma once
+// Plain byte-string operations every module uses: substring tests, replacement and joining.
+// They compare bytes exactly (no case folding, no normalisation).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet::text {
+
+inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+inline bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool endsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+
+// Every occurrence of `from` replaced by `to`, left to right, without overlap; an empty `from`
+// leaves the text as it is.
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
+
+}  // namespace scrivlet::text
