@@ -1,6 +1,8 @@
 #pragma once
 // Drafts and faithful rewrites of a given length for the guard and notes benchmarks, made by
-// repeating a table of sentences in paragraphs.
+// repeating a table of sentences in paragraphs; and the process's peak memory they report.
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -34,6 +36,13 @@ inline Texts buildTexts(const std::vector<Sentence>& sentences, std::size_t word
         t.rewrite += paragraphEnds ? "\n\n" : " ";
     }
     return t;
+}
+
+// The process's peak resident memory so far, in kilobytes.
+inline long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace scrivlet::bench

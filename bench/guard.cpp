@@ -4,7 +4,6 @@
 // the pattern cache and nothing is compiled while the loop is measured. Peak memory is the
 // process's maximum resident size after the benchmark, in kilobytes.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -92,12 +91,6 @@ const RewriteContext& context() {
     return c;
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // The stream guards over the answer as it arrives in pieces of about forty bytes.
 std::string streamed(const std::string& answer, const std::string& draft) {
     OutputGuard::NarrationWatch watch;
@@ -148,20 +141,20 @@ std::size_t guardPass(const Texts& t) {
 void BM_GuardPass(benchmark::State& state, const Texts& t) {
     benchmark::DoNotOptimize(guardPass(t));  // first pass: fills the pattern cache
     for (auto _ : state) benchmark::DoNotOptimize(guardPass(t));
-    state.counters["peak_kB"] = static_cast<double>(peakKilobytes());
+    state.counters["peak_kB"] = static_cast<double>(scrivlet::bench::peakKilobytes());
     state.counters["draft_words"] = static_cast<double>(RewriteDiff::words(t.draft).size());
 }
 
 void BM_StreamGuards(benchmark::State& state, const Texts& t) {
     benchmark::DoNotOptimize(streamed(t.rewrite, t.draft));
     for (auto _ : state) benchmark::DoNotOptimize(streamed(t.rewrite, t.draft));
-    state.counters["peak_kB"] = static_cast<double>(peakKilobytes());
+    state.counters["peak_kB"] = static_cast<double>(scrivlet::bench::peakKilobytes());
 }
 
 void BM_WordDiff(benchmark::State& state, const Texts& t) {
     benchmark::DoNotOptimize(RewriteDiff::summary(t.draft, t.rewrite));
     for (auto _ : state) benchmark::DoNotOptimize(RewriteDiff::summary(t.draft, t.rewrite));
-    state.counters["peak_kB"] = static_cast<double>(peakKilobytes());
+    state.counters["peak_kB"] = static_cast<double>(scrivlet::bench::peakKilobytes());
 }
 
 BENCHMARK_CAPTURE(BM_GuardPass, email_200_words, email())->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,6 @@
 // an AI prompt that the model filled in. Each pass runs once before the timed loop. Peak memory is
 // the process's maximum resident size after the benchmark, in kilobytes.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -69,16 +68,10 @@ const Texts& logoPrompt() {
     return t;
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void BM_NotesPass(benchmark::State& state, const Texts& t) {
     benchmark::DoNotOptimize(RewriteTrailer::truthful(modelNotes(), t.draft, t.rewrite, true));
     for (auto _ : state) benchmark::DoNotOptimize(RewriteTrailer::truthful(modelNotes(), t.draft, t.rewrite, true));
-    state.counters["peak_kB"] = static_cast<double>(peakKilobytes());
+    state.counters["peak_kB"] = static_cast<double>(scrivlet::bench::peakKilobytes());
     state.counters["draft_words"] = static_cast<double>(RewriteDiff::words(t.draft).size());
 }
 
