@@ -31,12 +31,9 @@ constexpr FixedPattern greetingRulePattern{
     R"re((?:open|start|begin)s?(?: every| all| each)?(?: emails?| messages?)? with ['"\x{2018}\x{201C}]?([a-z]+))re"};
 constexpr FixedPattern commaBeforeFlag{"commaBeforeFlag", R"re(,\s*(?=--[a-z]))re"};
 
-template <std::size_t N>
-bool mentionsAny(const std::string& ruleText, const std::array<std::string_view, N>& words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return textops::contains(ruleText, w); });
-}
-
-bool mentions(const std::string& ruleText, std::initializer_list<std::string_view> words) {
+// Whether the rule text holds any of the words (a fixed table or a list written at the call).
+template <class Words>
+bool mentionsAny(const std::string& ruleText, const Words& words) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return textops::contains(ruleText, w); });
 }
 
@@ -129,17 +126,8 @@ std::string repairingDetails(std::string_view draft, std::string_view output, co
 
     // Where the gate words are sought: the user's instruction, the personal rule lines (not the
     // block's preamble, which speaks of additions and sign-offs in general) and the team's lines.
-    std::string ruleText = asked + "\n";
-    {
-        std::vector<std::string> personal;
-        if (o.rules) {
-            const std::string low = text::lower(*o.rules);
-            for (std::string_view line : textops::lines(low))
-                if (textops::startsWith(line, "- ")) personal.emplace_back(line);
-        }
-        ruleText += textops::join(personal, "\n") + "\n" + textops::join(teamLines, "\n");
-    }
-    const auto off = [&](std::initializer_list<std::string_view> words) { return mentions(ruleText, words); };
+    const std::string ruleText = asked + "\n" + textops::join(ownLines, "\n") + "\n" + textops::join(teamLines, "\n");
+    const auto off = [&](std::initializer_list<std::string_view> words) { return mentionsAny(ruleText, words); };
     const bool english = !o.language || textops::startsWith(text::lower(*o.language), "english");
     const bool askedNothing = asked.empty();
     std::string text(output);
