@@ -5,6 +5,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/guard/GuardText.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/guard/VoiceDetectors.h"
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
@@ -159,9 +160,8 @@ std::vector<std::string> droppedClosingAsk(std::string_view draft, std::string_v
 
 std::vector<std::string> casualLeftUndone(std::string_view draft, std::string_view output) {
     std::vector<std::string> findings;
-    const auto normalised = [](std::string_view s) { return textops::join(textops::splitAtWhitespace(s), " "); };
-    const std::string o = normalised(output);
-    if (!o.empty() && o != normalised(draft)) return findings;
+    const std::string o = squashed(output);
+    if (!o.empty() && o != squashed(draft)) return findings;
     if (textops::splitAtWhitespace(draft).size() < 20) return findings;
 
     std::set<std::string> missing;
