@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/guard/CaseRepairs.h"
 #include "core/guard/GuardText.h"
 #include "core/text/Unicode.h"
 
@@ -17,13 +18,10 @@ using guardtext::Char;
 
 constexpr std::array<std::string_view, 6> abbreviations{"e.g", "i.e", "etc", "vs", "approx", "cf"};
 
-// Characters that, at a sentence start, may stand before its first letter.
-constexpr std::array<std::string_view, 23> openingMarks{
-    "-", "*", "\u2022", "#", ">", "\"", "'", "\u201C", "\u2018", "(", "\u00BF", "\u00A1",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ")"};
-
+// Characters that, at a sentence start, may stand before its first letter: the same marks the
+// sentence capitals let through.
 bool isOpeningMark(std::string_view c) {
-    return std::find(openingMarks.begin(), openingMarks.end(), c) != openingMarks.end();
+    return std::find(leadingMarks.begin(), leadingMarks.end(), c) != leadingMarks.end();
 }
 
 bool isTerminator(std::string_view c) { return c == "." || c == "!" || c == "?"; }
