@@ -1,11 +1,10 @@
 #include "core/prompts/PromptBlocks.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -13,6 +12,7 @@
 
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
+#include "platform/Paths.h"
 
 #ifndef SCRIVLET_SOURCE_ROOT
 #define SCRIVLET_SOURCE_ROOT "."
@@ -36,23 +36,10 @@ LocalBlocks& localCache() {
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            throw std::system_error(e, std::generic_category(), "cannot read " + path.string());
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    // The block files are part of the checkout, so no size bound applies.
+    std::optional<std::string> bytes = platform::readFile(path.string(), std::numeric_limits<std::size_t>::max());
+    if (!bytes) throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
+    return std::move(*bytes);
 }
 
 std::string folderText(const std::filesystem::path& folder) { return folder.lexically_normal().string(); }
