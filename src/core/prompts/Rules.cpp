@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
 #include "core/foundation/Log.h"
 #include "core/guard/OutputGuardReaders.h"
@@ -12,6 +10,7 @@
 #include "core/prompts/TextOps.h"
 #include "core/text/Regex.h"
 #include "core/text/Unicode.h"
+#include "core/text/Uuid.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
@@ -24,27 +23,7 @@ using nlohmann::ordered_json;
 
 // --- Rule ---------------------------------------------------------------------------------------
 
-std::string Rule::newID() {
-    static std::mutex mutex;
-    static std::mt19937_64 engine{[] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }()};
-    std::uint64_t hi, lo;
-    {
-        std::lock_guard lock(mutex);
-        hi = engine();
-        lo = engine();
-    }
-    hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
-    lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant 10
-    char buffer[37];
-    std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-    return buffer;
-}
+std::string Rule::newID() { return text::newUuid(); }
 
 Rule Rule::make(std::string text, std::string app) { return Rule{newID(), std::move(text), std::move(app)}; }
 
