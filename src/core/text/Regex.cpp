@@ -24,27 +24,11 @@ struct Regex::Impl {
 
 namespace {
 
+using detail::Utf8Text;
+
 bool isAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-
-// A UText over a UTF-8 buffer, closed on scope exit. Native indexes are byte offsets.
-class Utf8Text {
-public:
-    explicit Utf8Text(std::string_view s) {
-        static const char empty[1] = {0};
-        utext_openUTF8(&ut_, s.empty() ? empty : s.data(), static_cast<int64_t>(s.size()), &status_);
-    }
-    ~Utf8Text() { utext_close(&ut_); }
-    Utf8Text(const Utf8Text&) = delete;
-    Utf8Text& operator=(const Utf8Text&) = delete;
-    UText* get() { return &ut_; }
-    bool ok() const { return U_SUCCESS(status_); }
-
-private:
-    UText ut_ = UTEXT_INITIALIZER;
-    UErrorCode status_ = U_ZERO_ERROR;
-};
 
 std::string describe(UErrorCode status, const UParseError& pe, std::string_view pattern) {
     std::string msg = "invalid regular expression (";

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/text/Utf8Internal.h"
 
@@ -19,6 +20,7 @@ using detail::asciiPrefix;
 using detail::decodeNext;
 using detail::decodePrevious;
 using detail::isAscii;
+using detail::Utf8Text;
 
 namespace {
 
@@ -52,35 +54,12 @@ icu::BreakIterator* wordBreaker() {
     return bi.get();
 }
 
-// A UText over a UTF-8 buffer, closed on scope exit. Native indexes are byte offsets.
-class Utf8Text {
-public:
-    explicit Utf8Text(std::string_view s) {
-        UErrorCode status = U_ZERO_ERROR;
-        static const char empty[1] = {0};
-        utext_openUTF8(&ut_, s.empty() ? empty : s.data(), static_cast<int64_t>(s.size()), &status);
-        ok_ = U_SUCCESS(status);
-    }
-    ~Utf8Text() { utext_close(&ut_); }
-    Utf8Text(const Utf8Text&) = delete;
-    Utf8Text& operator=(const Utf8Text&) = delete;
-    UText* get() { return &ut_; }
-    bool ok() const { return ok_; }
-
-private:
-    UText ut_ = UTEXT_INITIALIZER;
-    bool ok_ = false;
-};
-
 // ICU's character break iterator over a whole text, set up at first use: most texts never need
 // it. pieceEnds() reports the cluster ends inside one piece cut at certain boundaries; since the
 // iterator sees the whole text, no piece pays for a fresh UText and setText().
 class IcuGraphemes {
 public:
     explicit IcuGraphemes(std::string_view s) : s_(s) {}
-    ~IcuGraphemes() {
-        if (opened_) utext_close(&ut_);
-    }
     IcuGraphemes(const IcuGraphemes&) = delete;
     IcuGraphemes& operator=(const IcuGraphemes&) = delete;
 
@@ -115,12 +94,10 @@ private:
             state_ = 2;
             bi_ = s_.size() < kMaxIcuLength ? characterBreaker() : nullptr;
             if (!bi_) return false;
+            ut_.emplace(s_);
+            if (!ut_->ok()) return false;
             UErrorCode status = U_ZERO_ERROR;
-            static const char empty[1] = {0};
-            utext_openUTF8(&ut_, s_.empty() ? empty : s_.data(), static_cast<int64_t>(s_.size()), &status);
-            opened_ = true;
-            if (U_FAILURE(status)) return false;
-            bi_->setText(&ut_, status);
+            bi_->setText(ut_->get(), status);
             if (U_FAILURE(status)) return false;
             state_ = 1;
         }
@@ -129,8 +106,7 @@ private:
 
     std::string_view s_;
     icu::BreakIterator* bi_ = nullptr;
-    UText ut_ = UTEXT_INITIALIZER;
-    bool opened_ = false;
+    std::optional<Utf8Text> ut_;
     int state_ = 0;  // 0 not yet set up, 1 ready, 2 unavailable
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Private helpers of the text kit: bounded UTF-8 decoding shared by the .cpp files of this folder.
 // Not for use outside src/core/text.
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 #include <unicode/utf16.h>
 
@@ -97,6 +98,24 @@ inline bool validUtf8(std::string_view s) {
     }
     return true;
 }
+
+// A UText over a UTF-8 buffer, closed on scope exit. Native indexes are byte offsets.
+class Utf8Text {
+public:
+    explicit Utf8Text(std::string_view s) {
+        static const char empty[1] = {0};
+        utext_openUTF8(&ut_, s.empty() ? empty : s.data(), static_cast<int64_t>(s.size()), &status_);
+    }
+    ~Utf8Text() { utext_close(&ut_); }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+    UText* get() { return &ut_; }
+    bool ok() const { return U_SUCCESS(status_); }
+
+private:
+    UText ut_ = UTEXT_INITIALIZER;
+    UErrorCode status_ = U_ZERO_ERROR;
+};
 
 // s itself when well formed, otherwise a copy with every maximal ill-formed subpart replaced by
 // U+FFFD. `storage` holds the copy.
