@@ -37,6 +37,25 @@ constexpr std::array<std::string_view, 27> americanStems{
     "categoriz", "formaliz",  "specializ", "customiz",  "optimiz",   "generaliz",   "neutraliz",
     "italiciz",  "moderniz",  "characteriz", "utiliz",  "verbaliz",  "visualiz"};
 
+// The American stems with their British forms, each also with a capital first letter.
+struct StemSpelling {
+    std::string american;
+    std::string british;
+};
+
+const std::vector<StemSpelling>& stemSpellings() {
+    static const std::vector<StemSpelling> table = [] {
+        std::vector<StemSpelling> out;
+        for (std::string_view stem : americanStems) {
+            const std::string british = std::string(stem.substr(0, stem.size() - 1)) + "s";
+            out.push_back({std::string(stem), british});
+            out.push_back({text::capitalizedFirst(stem), text::capitalizedFirst(british)});
+        }
+        return out;
+    }();
+    return table;
+}
+
 template <std::size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& parts) {
     return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return textops::contains(text, p); });
@@ -118,6 +137,7 @@ std::vector<std::string> truthful(const std::vector<std::string>& lines, std::st
     const RewriteDiff::Summary diff = RewriteDiff::summary(draft, rewrite);
 
     // Program notes are the program's own findings and always stay; model lines must hold.
+    static const text::Regex* const leakedParameter = OutputGuard::compiled(leakedParameterPattern);
     std::vector<std::string> list;
     for (const std::string& l : lines) {
         if (isProgramNote(l)) {
@@ -126,7 +146,7 @@ std::vector<std::string> truthful(const std::vector<std::string>& lines, std::st
         }
         const std::string lower = text::lower(l);
         if (text::lower(text::trim(l, text::TrimSet::whitespace)) == noChange) continue;
-        if (const text::Regex* re = OutputGuard::compiled(leakedParameterPattern); re && re->search(l)) continue;
+        if (leakedParameter && leakedParameter->search(l)) continue;
         if (claimsAddedGreeting(lower)) continue;
         if (!holds(l, draft, rewrite, diff)) continue;
         list.push_back(l);
@@ -223,19 +243,20 @@ std::optional<std::string> reflected(std::string_view line, std::string_view rew
 }
 
 std::string britishSpelling(std::string_view line) {
-    const text::Regex* trigger = OutputGuard::compiled(britishTriggerPattern);
+    static const text::Regex* const trigger = OutputGuard::compiled(britishTriggerPattern);
+    static const std::array<const text::Regex*, britishWords.size()> wordPatterns = [] {
+        std::array<const text::Regex*, britishWords.size()> out{};
+        for (std::size_t k = 0; k < britishWords.size(); ++k) out[k] = OutputGuard::compiled(britishWords[k].pattern);
+        return out;
+    }();
     if (!trigger || !trigger->search(line)) return std::string(line);
     std::string out(line);
-    for (std::string_view stem : americanStems) {
-        const std::string british = std::string(stem.substr(0, stem.size() - 1)) + "s";
-        out = textops::replaceAll(out, stem, british);
-        out = textops::replaceAll(out, text::capitalizedFirst(stem), text::capitalizedFirst(british));
-    }
-    for (const BritishWord& pair : britishWords) {
-        const text::Regex* re = OutputGuard::compiled(pair.pattern);
+    for (const StemSpelling& s : stemSpellings()) out = textops::replaceAll(out, s.american, s.british);
+    for (std::size_t k = 0; k < britishWords.size(); ++k) {
+        const text::Regex* re = wordPatterns[k];
         if (!re) continue;
         out = re->replaceAll(out, [&](const text::Match& m, std::string_view t) {
-            return std::string(pair.british) + std::string(m.group(t, 1));
+            return std::string(britishWords[k].british) + std::string(m.group(t, 1));
         });
     }
     return out;
