@@ -32,27 +32,19 @@ constexpr std::size_t kMaxIcuLength = 0x7FFFFFF0;
 // One iterator of each kind per thread: creating one costs far more than resetting its text.
 // None of the functions below calls out of this file while an iterator is in use, so a
 // per-thread instance is never used twice at once.
-icu::BreakIterator* characterBreaker() {
+template <icu::BreakIterator* (*create)(const icu::Locale&, UErrorCode&)>
+icu::BreakIterator* perThreadBreaker() {
     thread_local std::unique_ptr<icu::BreakIterator> bi = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(create(icu::Locale::getRoot(), status));
         if (U_FAILURE(status)) it.reset();
         return it;
     }();
     return bi.get();
 }
 
-icu::BreakIterator* wordBreaker() {
-    thread_local std::unique_ptr<icu::BreakIterator> bi = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) it.reset();
-        return it;
-    }();
-    return bi.get();
-}
+icu::BreakIterator* characterBreaker() { return perThreadBreaker<&icu::BreakIterator::createCharacterInstance>(); }
+icu::BreakIterator* wordBreaker() { return perThreadBreaker<&icu::BreakIterator::createWordInstance>(); }
 
 // ICU's character break iterator over a whole text, set up at first use: most texts never need
 // it. pieceEnds() reports the cluster ends inside one piece cut at certain boundaries; since the
