@@ -87,6 +87,16 @@ std::vector<std::string_view> signOffWords(std::string_view s) {
     return out;
 }
 
+// The lines of a text that hold more than spaces and tabs, each trimmed of them.
+std::vector<std::string_view> filledLines(std::string_view s) {
+    std::vector<std::string_view> kept;
+    for (auto line : textops::lines(s)) {
+        auto t = text::trim(line, text::TrimSet::spacesAndTabs);
+        if (!t.empty()) kept.push_back(t);
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::optional<text::Span> greeting(std::string_view s) {
@@ -117,11 +127,7 @@ std::optional<text::Span> greeting(std::string_view s) {
 }
 
 std::optional<std::string> closingWord(std::string_view s) {
-    std::vector<std::string_view> kept;
-    for (auto line : textops::lines(s)) {
-        auto t = text::trim(line, text::TrimSet::spacesAndTabs);
-        if (!t.empty()) kept.push_back(t);
-    }
+    const std::vector<std::string_view> kept = filledLines(s);
     std::size_t from = kept.size() >= 2 ? kept.size() - 2 : 0;
     for (std::size_t k = from; k < kept.size(); ++k) {
         std::string low = text::lower(textops::trimCharacters(kept[k], ",.! "));
@@ -148,11 +154,7 @@ std::string signOff(std::string_view s) {
         if (signOffWords(after).size() < 2) return std::string(tail.substr(last.whole.begin));
     }
 
-    std::vector<std::string_view> kept;
-    for (auto line : textops::lines(trimmedText)) {
-        auto t = text::trim(line, text::TrimSet::spacesAndTabs);
-        if (!t.empty()) kept.push_back(t);
-    }
+    const std::vector<std::string_view> kept = filledLines(trimmedText);
     if (kept.size() < 2) return "";
     std::string_view last = kept.back();
     if (text::graphemeCount(last) > 30) return "";
