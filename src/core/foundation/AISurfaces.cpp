@@ -106,12 +106,6 @@ const Built& built() {
     return b;
 }
 
-// Whether `host` equals `keyHost` or is a subdomain of it.
-bool belongs(std::string_view host, std::string_view keyHost) {
-    if (host == keyHost) return true;
-    return host.size() > keyHost.size() && host.ends_with(keyHost) && host[host.size() - keyHost.size() - 1] == '.';
-}
-
 Surface learnedSurface(std::string_view host) {
     return Surface{displayName(host), PromptTarget::conversational, SurfaceKind::textChat, false};
 }
@@ -124,6 +118,11 @@ const StringMap<Surface>& hosts() { return built().hosts; }
 
 std::string host(std::string_view location) {
     return std::string(location.substr(0, location.find('/')));
+}
+
+bool belongs(std::string_view host, std::string_view keyHost) {
+    if (host == keyHost) return true;
+    return host.size() > keyHost.size() && host.ends_with(keyHost) && host[host.size() - keyHost.size() - 1] == '.';
 }
 
 std::string displayName(std::string_view host) {

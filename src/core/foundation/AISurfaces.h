@@ -53,6 +53,9 @@ std::optional<Surface> match(std::string_view location);
 // The text before the first "/", or the whole text when it has none.
 std::string host(std::string_view location);
 
+// Whether `host` belongs to `keyHost`: equal to it, or a subdomain of it.
+bool belongs(std::string_view host, std::string_view keyHost);
+
 // The host's first dot-separated label with its first character upper-cased and the rest
 // unchanged; the whole host, unchanged, when it has no dot.
 std::string displayName(std::string_view host);

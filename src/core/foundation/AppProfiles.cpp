@@ -26,12 +26,6 @@ AppProfile row(std::string bundleID, std::string name, M mode, T target, std::op
 
 using text::contains;
 
-// The parent-domain test the AI-site table uses: equal, or a subdomain.
-bool hostBelongs(std::string_view host, std::string_view keyHost) {
-    if (host == keyHost) return true;
-    return host.size() > keyHost.size() && host.ends_with(keyHost) && host[host.size() - keyHost.size() - 1] == '.';
-}
-
 }  // namespace
 
 const AppProfile& AppProfile::generic() {
@@ -299,13 +293,13 @@ AppProfile browserProfile(std::string_view bundleID, std::optional<std::int32_t>
         // their subdomains), as the AI-site table does.
         const std::string host = AISurfaces::host(*location);
         for (const std::string& searchHost : searchHosts())
-            if (hostBelongs(host, searchHost))
+            if (AISurfaces::belongs(host, searchHost))
                 return page("search", M::aiPrompt, T::unknown, S::search, false,
                             {"search", "address and search", "type a search", "search or enter", "search google",
                              "type a url"},
                             {});
         for (const WebAppRow& app : nonAIHostModes())
-            if (hostBelongs(host, app.host))
+            if (AISurfaces::belongs(host, app.host))
                 return page(app.name, app.mode, T::unknown, std::nullopt, false,
                             {"message", "prompt", "reply", "body", "ask"}, pageDecoys);
         return page(*location, M::generic, T::unknown, std::nullopt, false, {"message", "comment", "reply", "body"},
