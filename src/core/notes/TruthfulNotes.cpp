@@ -64,22 +64,7 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& p
 bool isChangeLine(const std::string& line) { return !isProgramNote(line) && !isFlagged(line); }
 
 // The text with every run of white space and line breaks made one space, and none at the ends.
-std::string collapsed(std::string_view text) {
-    std::string out;
-    bool gap = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = i;
-        if (text::isWhiteSpace(text::nextScalar(text, i))) {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.empty()) out += ' ';
-        gap = false;
-        out.append(text, start, i - start);
-    }
-    return out;
-}
+std::string collapsed(std::string_view text) { return textops::join(textops::splitAtWhitespace(text), " "); }
 
 bool claimsAddedGreeting(const std::string& lower) {
     return containsAny(lower, additionMarkers) && containsAny(lower, greetingSubjects);
