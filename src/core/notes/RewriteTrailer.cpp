@@ -38,24 +38,7 @@ const std::vector<PlainFix>& plainFixes() {
 using text::startsWith;
 
 // Trims the bullet characters a model may put before or after a note line.
-std::string_view trimBullets(std::string_view s) {
-    static constexpr std::array<std::string_view, 6> bullets{"-", "\u2022", "*", "\u00B7", ".", " "};
-    bool changed = true;
-    while (changed && !s.empty()) {
-        changed = false;
-        for (std::string_view b : bullets) {
-            if (startsWith(s, b)) {
-                s.remove_prefix(b.size());
-                changed = true;
-            }
-            if (s.size() >= b.size() && s.substr(s.size() - b.size()) == b) {
-                s.remove_suffix(b.size());
-                changed = true;
-            }
-        }
-    }
-    return s;
-}
+std::string_view trimBullets(std::string_view s) { return textops::trimCharacters(s, "-\u2022*\u00B7. "); }
 
 // The display form of a note line: a line of 73 characters or more is cut to 71, trimmed of
 // spaces and commas, and ends in an ellipsis.
