@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/guard/GuardText.h"
+#include "core/notes/NoteText.h"
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -76,44 +77,15 @@ constexpr std::array<SentenceMark, 6> sentenceMarks{{
 
 using textops::endsWith;
 
-// Trims punctuation characters from both ends, except those in `spared`.
-std::string trimPunctuation(std::string_view s, std::string_view spared) {
-    const std::vector<Char> chars = guardtext::characters(s);
-    std::size_t b = 0, e = chars.size();
-    const auto trimmable = [&](const Char& c) {
-        const std::string_view t = c.in(s);
-        return text::isPunctuation(c.first) && !(t.size() == 1 && spared.find(t.front()) != std::string_view::npos);
-    };
-    while (b < e && trimmable(chars[b])) ++b;
-    while (e > b && trimmable(chars[e - 1])) --e;
-    if (b == e) return "";
-    return std::string(s.substr(chars[b].begin, chars[e - 1].end - chars[b].begin));
-}
-
 std::string phrase(const std::vector<Word>& ws, std::string_view spared) {
     std::vector<std::string> parts;
-    for (const Word& w : ws) parts.push_back(trimPunctuation(guardtext::straightApostrophes(text::lower(w.raw)), spared));
+    for (const Word& w : ws)
+        parts.emplace_back(notetext::trimPunctuation(guardtext::straightApostrophes(text::lower(w.raw)), spared));
     return textops::join(parts, " ");
 }
 
 std::string caseTrimmed(std::string_view raw) {
-    static constexpr std::array<std::string_view, 11> caseTrim{",", ".", ";", ":", "!", "?", "\"", "(", ")",
-                                                               "\u201C", "\u201D"};
-    bool changed = true;
-    while (changed && !raw.empty()) {
-        changed = false;
-        for (std::string_view t : caseTrim) {
-            if (textops::startsWith(raw, t)) {
-                raw.remove_prefix(t.size());
-                changed = true;
-            }
-            if (endsWith(raw, t) && !raw.empty()) {
-                raw.remove_suffix(t.size());
-                changed = true;
-            }
-        }
-    }
-    return std::string(raw);
+    return std::string(textops::trimCharacters(raw, ",.;:!?\"()\u201C\u201D"));
 }
 
 std::string marksOf(std::string_view raw) {
