@@ -6,6 +6,7 @@
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/foundation/Log.h"
+#include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "scrivlet/Version.h"
@@ -22,21 +23,6 @@ platform::Defaults store() {
 }
 
 bool hasToken() { return Account::installToken().has_value(); }
-
-std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (char c : text) {
-        if (c == separator) {
-            if (!piece.empty()) pieces.push_back(std::move(piece));
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-    return pieces;
-}
 
 }  // namespace
 
@@ -118,13 +104,13 @@ AfterSignIn nextForSignedIn(bool onboarded, bool permissionsOK) {
 
 std::string welcomeBackTitle(const std::optional<std::string>& name, const std::optional<std::string>& email) {
     if (name) {
-        const auto words = splitDroppingEmpty(*name, ' ');
-        if (!words.empty()) return "Welcome back, " + words.front();
+        const auto words = textops::splitAt(*name, ' ');
+        if (!words.empty()) return "Welcome back, " + std::string(words.front());
     }
     if (!email) return "Welcome back";
-    const auto pieces = splitDroppingEmpty(*email, '@');
+    const auto pieces = textops::splitAt(*email, '@');
     if (pieces.empty()) return "Welcome back";
-    const std::string& local = pieces.front();
+    const std::string_view local = pieces.front();
     for (char32_t c : text::scalars(local)) {
         if (!text::isLetter(c)) return "Welcome back";
     }

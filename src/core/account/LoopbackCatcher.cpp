@@ -11,9 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
-#include <vector>
 
 #include "core/account/ServiceOrigin.h"
+#include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Account {
@@ -190,15 +190,7 @@ std::optional<std::string> LoopbackCatcher::code(std::string_view request) {
         if (!line.empty() || end == std::string_view::npos) break;
         at = end + 2;
     }
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t space = line.find(' ', start);
-        const auto piece = line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (space == std::string_view::npos) break;
-        start = space + 1;
-    }
+    const auto pieces = textops::splitAt(line, ' ');
     if (pieces.size() < 2 || pieces[0] != "GET") return std::nullopt;
 
     std::string_view target = pieces[1];
