@@ -97,6 +97,17 @@ std::vector<std::string_view> filledLines(std::string_view s) {
     return kept;
 }
 
+// The sign-off phrases as case-insensitive literal patterns, in the order of signOffPhrases().
+const std::vector<const text::Regex*>& signOffPatterns() {
+    static const std::vector<const text::Regex*> patterns = [] {
+        std::vector<const text::Regex*> out;
+        for (const auto& phrase : signOffPhrases())
+            out.push_back(&text::Regex::cached(text::Regex::escape(phrase), text::Regex::caseInsensitive));
+        return out;
+    }();
+    return patterns;
+}
+
 }  // namespace
 
 std::optional<text::Span> greeting(std::string_view s) {
@@ -145,9 +156,8 @@ std::string signOff(std::string_view s) {
     if (trimmedText.empty()) return "";
     std::string_view tail = text::graphemeSuffix(trimmedText, 40);
 
-    for (const auto& phrase : signOffPhrases()) {
-        const auto& re = text::Regex::cached(text::Regex::escape(phrase), text::Regex::caseInsensitive);
-        auto matches = re.findAll(tail);
+    for (const text::Regex* re : signOffPatterns()) {
+        auto matches = re->findAll(tail);
         if (matches.empty()) continue;
         const auto& last = matches.back();
         std::string_view after = textops::trimCharacters(tail.substr(last.whole.end), " ,.!\n");
