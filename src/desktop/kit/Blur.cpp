@@ -78,10 +78,7 @@ void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, do
     const double sigma = radius / 2;
     const double pad = std::ceil(3 * sigma) + 1;
     const QRectF box = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
-    QImage img(QSize(static_cast<int>(std::ceil(box.width() * kImageScale)), static_cast<int>(std::ceil(box.height() * kImageScale))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(kImageScale);
-    img.fill(Qt::transparent);
+    QImage img = blankImage(box.size());
     {
         QPainter ip(&img);
         ip.setRenderHint(QPainter::Antialiasing);

@@ -4,7 +4,17 @@
 #include <QPen>
 #include <cmath>
 
-namespace scrivlet::kit::Brand {
+namespace scrivlet::kit {
+
+QImage blankImage(QSizeF size) {
+    QImage img(QSize(static_cast<int>(std::ceil(size.width() * kImageScale)), static_cast<int>(std::ceil(size.height() * kImageScale))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(kImageScale);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+namespace Brand {
 
 namespace {
 QColor alphaColor(int r, int g, int b, double a) {
@@ -87,11 +97,7 @@ QPolygonF polyline(double s, double h, std::initializer_list<QPointF> designPoin
 }
 
 QImage templateImage(const Mark& mark) {
-    const QSize px(static_cast<int>(std::ceil(mark.size.width() * kImageScale)),
-                   static_cast<int>(std::ceil(mark.size.height() * kImageScale)));
-    QImage img(px, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(kImageScale);
-    img.fill(Qt::transparent);
+    QImage img = blankImage(mark.size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     draw(p, mark, QPointF(0, 0), Qt::black);
@@ -132,4 +138,5 @@ QImage tinted(const QImage& image, const QColor& color) {
     return out;
 }
 
-}  // namespace scrivlet::kit::Brand
+}  // namespace Brand
+}  // namespace scrivlet::kit

@@ -21,6 +21,9 @@ namespace scrivlet::kit {
 // to images, blurred pictures): two device pixels per point, the pinned render scale.
 inline constexpr double kImageScale = 2.0;
 
+// A transparent picture of `size` points at kImageScale, to draw into.
+QImage blankImage(QSizeF size);
+
 namespace Brand {
 
 // Fixed colours.

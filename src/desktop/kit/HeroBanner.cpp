@@ -70,14 +70,6 @@ MoodLook look(HeroBanner::Mood mood) {
     return look(HeroBanner::Mood::marigold);
 }
 
-QImage blankImage(QSizeF size) {
-    QImage img(QSize(static_cast<int>(std::ceil(size.width() * kImageScale)), static_cast<int>(std::ceil(size.height() * kImageScale))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(kImageScale);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 std::map<std::string, QImage>& pictureCache() {
     static std::map<std::string, QImage> cache;
     return cache;

@@ -399,10 +399,7 @@ void draw(QPainter& p, std::string_view name, const QRectF& rect, const QColor& 
 std::optional<QImage> image(std::string_view name, double pointSize, Weight weight, const QColor& color) {
     if (!has(name)) return std::nullopt;
     const QSizeF s = size(name, pointSize);
-    QImage img(QSize(static_cast<int>(std::ceil(s.width() * kImageScale)), static_cast<int>(std::ceil(s.height() * kImageScale))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(kImageScale);
-    img.fill(Qt::transparent);
+    QImage img = blankImage(s);
     QPainter p(&img);
     draw(p, name, QRectF(QPointF(0, 0), s), color, weight);
     return img;
