@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::GenerativeMode {
@@ -30,22 +31,8 @@ constexpr std::array<std::string_view, 1> kVideoModels{"veo"};
 template <std::size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
     for (std::string_view w : words)
-        if (text.find(w) != std::string_view::npos) return true;
+        if (text::contains(text, w)) return true;
     return false;
-}
-
-// Every occurrence of the phrase, left to right and without overlaps, replaced by one blank.
-std::string blankOut(std::string_view text, std::string_view phrase) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(phrase); at != std::string_view::npos; at = text.find(phrase, from)) {
-        out.append(text.substr(from, at - from));
-        out.push_back(' ');
-        from = at + phrase.size();
-    }
-    out.append(text.substr(from));
-    return out;
 }
 
 struct Scan {
@@ -85,18 +72,13 @@ std::optional<SurfaceKind> resolve(std::optional<SurfaceKind> surface, std::stri
     // Plain substring tests, without word boundaries, on the draft with its references to
     // attachments blanked out.
     std::string cleaned = text::lower(draft);
-    for (std::string_view phrase : kInputReferences) cleaned = blankOut(cleaned, phrase);
+    for (std::string_view phrase : kInputReferences) cleaned = text::replaceAll(cleaned, phrase, " ");
     const bool video = containsAny(cleaned, kVideoWords);
     const bool image = containsAny(cleaned, kImageWords);
     if (video && !image) return SurfaceKind::videoGen;
     if (image && !video) return SurfaceKind::imageGen;
 
-    std::string joined;
-    for (std::size_t i = 0; i < context.size(); ++i) {
-        if (i) joined += ' ';
-        joined += context[i];
-    }
-    if (auto kind = marker(text::lower(joined))) return kind;
+    if (auto kind = marker(text::lower(text::join(context, " ")))) return kind;
 
     // The on-screen scan reads another application and is slow: only now, and only once.
     if (onScreenMarker)
