@@ -7,6 +7,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/text/Dates.h"
+#include "core/text/Strings.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "scrivlet/Version.h"
@@ -208,13 +209,7 @@ std::string report() {
     lines.push_back("Apps where it works: " + (working.empty() ? std::string("(none yet)") : works));
     lines.push_back("");
     lines.push_back("No draft text, rewrite text or window titles are included.");
-
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out.push_back('\n');
-        out += lines[i];
-    }
-    return out;
+    return text::join(lines, "\n");
 }
 
 std::string coverageText() {
