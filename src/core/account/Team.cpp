@@ -9,6 +9,7 @@
 #include "core/account/AuthorisedCall.h"
 #include "core/account/LoginGate.h"
 #include "core/prompts/AccountHooks.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -249,9 +250,7 @@ std::optional<std::string> teamRuleLines(const std::string& app, const std::opti
     if (!general.empty()) lines.push_back(general);
     for (const auto& rule : scrivlet::Rules::applying(rules->items, app, surface)) lines.push_back("- " + rule.text);
     if (lines.empty()) return std::nullopt;
-    std::string out;
-    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
-    return out;
+    return text::join(lines, "\n");
 }
 
 void teamAccountChanged(const std::optional<std::string>& email) {
