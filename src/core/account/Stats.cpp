@@ -55,6 +55,17 @@ std::optional<Snapshot> snapshotFromJson(const json& v) {
 
 json toJson(const Event& e) { return {{"day", e.day}, {"app", e.app}, {"before", e.before}, {"after", e.after}}; }
 
+// The figures with these rewrites counted in.
+void countIn(Snapshot& s, const std::vector<Event>& events) {
+    for (const auto& e : events) {
+        s.rewrites += 1;
+        s.draftWords += e.before;
+        s.resultWords += e.after;
+        s.days[e.day] += 1;
+        if (!e.app.empty()) s.apps[e.app] += 1;
+    }
+}
+
 std::vector<Event>& queue() {
     if (!queueCache) {
         queueCache.emplace();
@@ -122,13 +133,7 @@ void acknowledge(const Batch& batch, const json& reply) {
     if (counted == reply.end() || !counted->is_number_integer() || counted->get<long long>() < 1) return;
     auto held = snapshot();
     if (!held) return;
-    for (const auto& e : batch.events) {
-        held->rewrites += 1;
-        held->draftWords += e.before;
-        held->resultWords += e.after;
-        held->days[e.day] += 1;
-        if (!e.app.empty()) held->apps[e.app] += 1;
-    }
+    countIn(*held, batch.events);
     storeSnapshot(held);
 }
 
@@ -280,13 +285,7 @@ Snapshot current() {
     }
     auto [held, queued] = AccountData::snapshotAndQueue();
     Snapshot s = held ? *held : legacy();
-    for (const auto& e : queued) {
-        s.rewrites += 1;
-        s.draftWords += e.before;
-        s.resultWords += e.after;
-        s.days[e.day] += 1;
-        if (!e.app.empty()) s.apps[e.app] += 1;
-    }
+    AccountData::countIn(s, queued);
     return s;
 }
 
