@@ -32,12 +32,6 @@ std::vector<std::string> firstThree(const std::vector<std::string>& items) {
 // The phrase without spaces and sentence marks at its ends.
 std::string trimQuoteEdges(std::string_view s) { return std::string(textops::trimCharacters(s, " ,.;:!?")); }
 
-std::size_t occurrences(std::string_view s, std::string_view mark) {
-    std::size_t n = 0;
-    for (std::size_t at = s.find(mark); at != std::string_view::npos; at = s.find(mark, at + mark.size())) ++n;
-    return n;
-}
-
 // The sentence and line counts of a text, for the split and join lines.
 struct Size {
     int sentences = 0;
@@ -60,8 +54,8 @@ std::string quoted(std::string_view phrase, int max) {
     std::string t = trimQuoteEdges(phrase);
     for (const QuotePair& p : pairs) {
         const bool self = p.open == p.close;
-        const std::size_t opens = occurrences(t, p.open);
-        const std::size_t closes = occurrences(t, p.close);
+        const std::size_t opens = notetext::occurrences(t, p.open);
+        const std::size_t closes = notetext::occurrences(t, p.close);
         const bool unbalanced = self ? opens % 2 == 1 : opens != closes;
         if (!unbalanced) continue;
         if (textops::startsWith(t, p.open) && (self || opens > closes))

@@ -130,12 +130,6 @@ std::size_t countKeys(const std::vector<std::string>& keys, std::string_view wor
     }));
 }
 
-std::size_t countSubstrings(std::string_view text, std::string_view part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 struct Texts {
     std::vector<std::string> draftKeys;
     std::vector<std::string> rewriteKeys;
@@ -149,7 +143,7 @@ bool dropped(const Alternatives& entry, const Texts& t) {
     for (std::string_view x : entry.alternatives) {
         const bool phrase = textops::contains(x, " ") || textops::endsWith(x, "-");
         const bool madeUp =
-            phrase ? countSubstrings(t.rewriteLower, x) > countSubstrings(t.draftLower, x)
+            phrase ? notetext::occurrences(t.rewriteLower, x) > notetext::occurrences(t.draftLower, x)
                    : countKeys(t.rewriteKeys, x, x.size() >= 5) > countKeys(t.draftKeys, x, x.size() >= 5);
         if (madeUp) return false;
     }

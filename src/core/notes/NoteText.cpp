@@ -83,6 +83,13 @@ bool containsWholeWord(std::string_view text, std::string_view word) {
     return false;
 }
 
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    if (part.empty()) return 0;
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 std::size_t length(std::string_view text) { return text::graphemeCount(text); }
 
 bool contains(const std::vector<std::string>& words, std::string_view word) {

@@ -1,8 +1,8 @@
 #pragma once
 // Small text helpers shared by the change notes built on the word diff: cutting a text into
 // lower-case words by a character test, trimming Unicode punctuation, the curly-quoted phrases
-// of a note line and a whole-word search. Characters are grapheme clusters, judged by their
-// first scalar. All pure.
+// of a note line, a whole-word search and a count of occurrences. Characters are grapheme
+// clusters, judged by their first scalar. All pure.
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +29,9 @@ std::set<std::string> quotedPhrases(std::string_view line);
 // Whether `word` stands in `text` between word boundaries, as the regular expression \b…\b
 // with the word escaped finds it.
 bool containsWholeWord(std::string_view text, std::string_view word);
+
+// How often `part` stands in `text`, counted left to right without overlap; 0 for an empty part.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 // The number of user-perceived characters.
 std::size_t length(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/notes/NoteText.h"
 #include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -31,12 +32,6 @@ const std::string workoutBrief =
 const std::string fishermanPrompt =
     "old fisherman mending nets in a cabin, weathered hands working rope by lamplight, eye-level shot, warm golden "
     "light against dark wood interior, photorealistic --ar 3:2";
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 // What one AI-prompt rewrite must show. Empty fields are not checked.
 struct AdditionsCase {
@@ -68,7 +63,7 @@ TEST_P(Additions, NameWhatTheRewriteDecided) {
     EXPECT_LE(chose.size(), c.maxChose) << all;
     const std::string choseText = textops::join(chose, " ");
     for (const std::string& n : c.named) EXPECT_NE(choseText.find(n), std::string::npos) << n << " in " << all;
-    for (const std::string& o : c.once) EXPECT_EQ(occurrences(textops::join(lines, ""), o), 1u) << o << " in " << all;
+    for (const std::string& o : c.once) EXPECT_EQ(notetext::occurrences(textops::join(lines, ""), o), 1u) << o << " in " << all;
     if (!c.after.empty()) {
         // The model's other notes follow the "chose:" lines.
         ASSERT_GE(lines.size(), c.after.size());
