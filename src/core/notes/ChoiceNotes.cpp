@@ -231,6 +231,7 @@ std::vector<std::string> flaggingAdditions(const std::vector<std::string>& notes
 
     // The model's own choices join the list unless the draft or the list already names them.
     std::vector<std::string> choices = added;
+    std::vector<std::string> listWords = additionWords;  // the words of `choices`, kept in step
     for (const std::string& note : kept) {
         if (!isChoiceNote(note)) continue;
         const std::string_view items = std::string_view(note).substr(note.find(':') + 1);
@@ -240,12 +241,13 @@ std::vector<std::string> flaggingAdditions(const std::vector<std::string>& notes
             std::vector<std::string> itemWords;
             for (std::string& w : OutputGuard::words(t))
                 if (isChoiceWord(w) && !labelWords().count(w)) itemWords.push_back(std::move(w));
-            std::vector<std::string> listWords;
-            for (const std::string& c : choices) appendWords(listWords, c);
             const bool fresh = std::any_of(itemWords.begin(), itemWords.end(), [&](const std::string& w) {
                 return !anySameStem(draftWords, w) && !anySameStem(listWords, w);
             });
-            if (itemWords.empty() || fresh) choices.push_back(t);
+            if (itemWords.empty() || fresh) {
+                choices.push_back(t);
+                appendWords(listWords, t);
+            }
         }
     }
     std::vector<std::string> out = groupedChoices(choices, 110, 3);
