@@ -16,12 +16,6 @@ std::atomic<Appearance> gApplication{Appearance::light};
 std::atomic<bool> gReduceMotion{false};
 std::atomic<bool> gReduceTransparency{false};
 
-QColor rgba(int r, int g, int b, double a) {
-    QColor c(r, g, b);
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
-
 // Re-applies a bound text colour whenever the widget's palette changes (which is how an
 // appearance change arrives), and once when the widget is first polished.
 class TextColorBinding final : public QObject {
@@ -82,15 +76,15 @@ QColor blended(const QColor& a, const QColor& b, double f) {
 
 namespace SystemColor {
 const DynamicColor& label() {
-    static const DynamicColor c{rgba(0, 0, 0, 0.85), rgba(255, 255, 255, 0.85)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.85), withAlpha(QColor(255, 255, 255), 0.85)};
     return c;
 }
 const DynamicColor& secondaryLabel() {
-    static const DynamicColor c{rgba(0, 0, 0, 0.5), rgba(255, 255, 255, 0.55)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.5), withAlpha(QColor(255, 255, 255), 0.55)};
     return c;
 }
 const DynamicColor& tertiaryLabel() {
-    static const DynamicColor c{rgba(0, 0, 0, 0.26), rgba(255, 255, 255, 0.25)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.26), withAlpha(QColor(255, 255, 255), 0.25)};
     return c;
 }
 const DynamicColor& windowBackground() {

@@ -16,14 +16,6 @@ QImage blankImage(QSizeF size) {
 
 namespace Brand {
 
-namespace {
-QColor alphaColor(int r, int g, int b, double a) {
-    QColor c(r, g, b);
-    c.setAlphaF(static_cast<float>(a));
-    return c;
-}
-}  // namespace
-
 const QColor& ember() {
     static const QColor c(0xEE, 0x6A, 0x12);
     return c;
@@ -65,7 +57,7 @@ const QColor& onAction() {
     return c;
 }
 const QColor& hudVeil() {
-    static const QColor c = alphaColor(255, 255, 255, 0.76);
+    static const QColor c = withAlpha(QColor(255, 255, 255), 0.76);
     return c;
 }
 
@@ -75,15 +67,15 @@ const DynamicColor& emberText() {
 }
 const DynamicColor& marigoldText() { return emberText(); }
 const DynamicColor& hudTrack() {
-    static const DynamicColor c{alphaColor(0, 0, 0, 0.055), alphaColor(0, 0, 0, 0.30)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.055), withAlpha(QColor(0, 0, 0), 0.30)};
     return c;
 }
 const DynamicColor& hudRaised() {
-    static const DynamicColor c{alphaColor(255, 255, 255, 0.97), alphaColor(255, 255, 255, 0.16)};
+    static const DynamicColor c{withAlpha(QColor(255, 255, 255), 0.97), withAlpha(QColor(255, 255, 255), 0.16)};
     return c;
 }
 const DynamicColor& hudRaisedEdge() {
-    static const DynamicColor c{alphaColor(0, 0, 0, 0.10), alphaColor(255, 255, 255, 0.14)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.10), withAlpha(QColor(255, 255, 255), 0.14)};
     return c;
 }
 

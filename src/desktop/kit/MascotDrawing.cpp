@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "desktop/kit/Appearance.h"
 #include "desktop/kit/Mascot.h"
 
 namespace scrivlet::kit::Mascot {
@@ -55,11 +56,7 @@ const QColor& sweatBlue() {
     return c;
 }
 
-QColor alpha(const QColor& c, double a) {
-    QColor out = c;
-    out.setAlphaF(static_cast<float>(std::clamp(a, 0.0, 1.0)));
-    return out;
-}
+QColor alpha(const QColor& c, double a) { return withAlpha(c, std::clamp(a, 0.0, 1.0)); }
 
 // The vector from shoulder to hand of an arm on the left of the picture; the right arm mirrors x.
 QPointF armVector(Arm a, bool rightSide) {
