@@ -10,18 +10,41 @@
 
 namespace scrivlet::OutputGuard {
 
+namespace {
+
+// The two patterns of one long form of the table: as the lower-cased draft uses it, and as the
+// rewrite writes it in any case before a word.
+struct LongFormPatterns {
+    const text::Regex* used = nullptr;
+    const text::Regex* found = nullptr;
+};
+
+// Built once from the fixed table, in its order; the letter classes stay outside the
+// case-insensitive group, where they would be slow to build.
+const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
+    static const std::array<LongFormPatterns, contractable.size()> patterns = [] {
+        std::array<LongFormPatterns, contractable.size()> out;
+        for (std::size_t k = 0; k < contractable.size(); ++k) {
+            const std::string spaced = textops::replaceAll(contractable[k].first, " ", "\\s+");
+            out[k].used = guardtext::builtPattern("\\b" + spaced + "\\b", text::Regex::none);
+            out[k].found = guardtext::builtPattern("(?<![\\p{L}'\u2019])((?i:" + spaced + "))(?=\\s+[\\p{L}])",
+                                                   text::Regex::none);
+        }
+        return out;
+    }();
+    return patterns;
+}
+
+}  // namespace
+
 std::string restoringContractions(std::string_view draft, std::string_view output) {
     const bool curly = textops::contains(draft, "\u2019");
     const std::string prepared = guardtext::straightApostrophes(text::lower(draft));
     std::string text(output);
-    for (const auto& [longForm, contraction] : contractable) {
-        const std::string spaced = textops::replaceAll(longForm, " ", "\\s+");
-        // Both patterns come from the fixed table, so they are shared through the cache; the letter
-        // classes stay outside the case-insensitive group, where they would be slow to build.
-        const text::Regex* used = guardtext::builtPattern("\\b" + spaced + "\\b", text::Regex::none);
+    for (std::size_t k = 0; k < contractable.size(); ++k) {
+        const std::string_view contraction = contractable[k].second;
+        const auto [used, found] = longFormPatterns()[k];
         if (!used || used->search(prepared)) continue;
-        const text::Regex* found =
-            guardtext::builtPattern("(?<![\\p{L}'\u2019])((?i:" + spaced + "))(?=\\s+[\\p{L}])", text::Regex::none);
         if (!found) continue;
         text = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
             const std::string_view matched = m.str(s);
