@@ -82,15 +82,30 @@ std::string strippingFiller(std::string_view draft, std::string_view output) {
     return newHead + std::string(tail);
 }
 
+namespace {
+
+// The pattern of each style term with the comma and space before it and an optional " style"
+// after it, in the order of styleTermsLongestFirst(); built once from the fixed table.
+const std::vector<const text::Regex*>& styleTermPatterns() {
+    static const std::vector<const text::Regex*> patterns = [] {
+        std::vector<const text::Regex*> out;
+        for (std::string_view term : styleTermsLongestFirst())
+            out.push_back(guardtext::builtPattern(",?\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?",
+                                                  text::Regex::caseInsensitive));
+        return out;
+    }();
+    return patterns;
+}
+
+}  // namespace
+
 std::string strippingStyleWords(std::string_view draft, std::string_view output) {
     const std::string lowDraft = text::lower(draft);
     std::string text(output);
-    for (std::string_view term : styleTermsLongestFirst()) {
-        if (textops::contains(lowDraft, term)) continue;
-        // Built from the fixed table, so shared through the pattern cache.
-        const text::Regex* re = guardtext::builtPattern(
-            ",?\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?", text::Regex::caseInsensitive);
-        if (re) text = re->replaceAll(text, "");
+    const std::vector<std::string_view>& terms = styleTermsLongestFirst();
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        if (textops::contains(lowDraft, terms[k])) continue;
+        if (const text::Regex* re = styleTermPatterns()[k]) text = re->replaceAll(text, "");
     }
     static const text::Regex leadingComma("^\\s*,\\s*");
     static const text::Regex doubledComma(",\\s*,");
