@@ -1,25 +1,18 @@
 #include "platform/KeyboardLayout.h"
 
-#include <mutex>
+#include "platform/SharedSlot.h"
 
 namespace scrivlet::platform {
 
 namespace {
-std::mutex gMutex;
-std::shared_ptr<const KeyboardLayout>& slot() {
-    static std::shared_ptr<const KeyboardLayout> layout;
-    return layout;
+SharedSlot<KeyboardLayout>& slot() {
+    static SharedSlot<KeyboardLayout> s;
+    return s;
 }
 }  // namespace
 
-std::shared_ptr<const KeyboardLayout> KeyboardLayout::current() {
-    std::lock_guard lock(gMutex);
-    return slot();
-}
+std::shared_ptr<const KeyboardLayout> KeyboardLayout::current() { return slot().get(); }
 
-void KeyboardLayout::install(std::shared_ptr<const KeyboardLayout> layout) {
-    std::lock_guard lock(gMutex);
-    slot() = std::move(layout);
-}
+void KeyboardLayout::install(std::shared_ptr<const KeyboardLayout> layout) { slot().set(std::move(layout)); }
 
 }  // namespace scrivlet::platform

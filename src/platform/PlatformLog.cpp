@@ -1,43 +1,28 @@
 #include "platform/PlatformLog.h"
 
-#include <memory>
-#include <mutex>
-#include <utility>
+#include "platform/SharedSlot.h"
 
 namespace scrivlet::platform {
 namespace {
 
 using Sink = std::function<void(std::string_view)>;
 
-std::mutex& sinkMutex() {
-    static auto* m = new std::mutex;  // never destroyed: logging may happen during exit
-    return *m;
-}
-std::shared_ptr<const Sink>& sinkSlot() {
-    static auto* s = new std::shared_ptr<const Sink>;
+SharedSlot<Sink>& sinkSlot() {
+    static auto* s = new SharedSlot<Sink>;  // never destroyed: logging may happen during exit
     return *s;
 }
 
 }  // namespace
 
 void logLine(std::string_view line) {
-    std::shared_ptr<const Sink> sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = sinkSlot();
-    }
+    std::shared_ptr<const Sink> sink = sinkSlot().get();
     if (sink && *sink) (*sink)(line);
 }
 
 void setLogSink(std::function<void(std::string_view)> sink) {
     std::shared_ptr<const Sink> next;
     if (sink) next = std::make_shared<const Sink>(std::move(sink));
-    std::shared_ptr<const Sink> old;
-    {
-        std::lock_guard lock(sinkMutex());
-        old = std::exchange(sinkSlot(), std::move(next));
-    }
-    // `old` goes away here, outside the lock.
+    sinkSlot().set(std::move(next));
 }
 
 }  // namespace scrivlet::platform

@@ -1,11 +1,11 @@
 #include "core/foundation/AppProfiles.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/foundation/AISurfaces.h"
 #include "core/text/Unicode.h"
 #include "core/text/Strings.h"
+#include "platform/SharedSlot.h"
 
 namespace scrivlet {
 namespace {
@@ -196,31 +196,19 @@ const std::vector<WebAppRow>& nonAIHostModes() {
 // --- The hook -----------------------------------------------------------------------------------
 
 namespace {
-struct Hook {
-    std::mutex mutex;
-    std::shared_ptr<const BrowserLocation> current;
-};
-Hook& hook() {
-    static Hook h;
+platform::SharedSlot<BrowserLocation>& hook() {
+    static platform::SharedSlot<BrowserLocation> h;
     return h;
 }
 }  // namespace
 
 void setBrowserLocation(BrowserLocation next) {
-    auto fresh = next ? std::make_shared<const BrowserLocation>(std::move(next)) : nullptr;
-    Hook& h = hook();
-    std::lock_guard lock(h.mutex);
-    h.current = std::move(fresh);
+    hook().set(next ? std::make_shared<const BrowserLocation>(std::move(next)) : nullptr);
 }
 
 std::optional<std::string> browserLocation(std::int32_t pid) {
-    std::shared_ptr<const BrowserLocation> current;
-    {
-        Hook& h = hook();
-        std::lock_guard lock(h.mutex);
-        current = h.current;
-    }
     // The reader walks another application's tree and may take a while: never under the lock.
+    const std::shared_ptr<const BrowserLocation> current = hook().get();
     if (!current) return std::nullopt;
     return (*current)(pid);
 }

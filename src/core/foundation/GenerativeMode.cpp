@@ -2,10 +2,10 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
+#include "platform/SharedSlot.h"
 
 namespace scrivlet::GenerativeMode {
 namespace {
@@ -35,12 +35,8 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& w
     return false;
 }
 
-struct Scan {
-    std::mutex mutex;
-    std::shared_ptr<const ModelMarkerScan> current;
-};
-Scan& scan() {
-    static Scan s;
+platform::SharedSlot<ModelMarkerScan>& scan() {
+    static platform::SharedSlot<ModelMarkerScan> s;
     return s;
 }
 
@@ -87,19 +83,11 @@ std::optional<SurfaceKind> resolve(std::optional<SurfaceKind> surface, std::stri
 }
 
 void setModelMarkerScan(ModelMarkerScan next) {
-    auto fresh = next ? std::make_shared<const ModelMarkerScan>(std::move(next)) : nullptr;
-    Scan& s = scan();
-    std::lock_guard lock(s.mutex);
-    s.current = std::move(fresh);
+    scan().set(next ? std::make_shared<const ModelMarkerScan>(std::move(next)) : nullptr);
 }
 
 std::optional<SurfaceKind> modelMarker(std::int32_t pid) {
-    std::shared_ptr<const ModelMarkerScan> current;
-    {
-        Scan& s = scan();
-        std::lock_guard lock(s.mutex);
-        current = s.current;
-    }
+    const std::shared_ptr<const ModelMarkerScan> current = scan().get();
     if (!current) return std::nullopt;
     return (*current)(pid);
 }
