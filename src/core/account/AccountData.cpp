@@ -48,29 +48,6 @@ Account::JsonAnswer call(std::string_view method, std::string_view path,
 }
 
 
-// The totals of a statistics answer: missing or mistyped figures read as 0 or empty.
-Snapshot snapshotOf(const json& top) {
-    Snapshot out;
-    const auto integer = [&](const char* key) {
-        return top.contains(key) && top[key].is_number_integer() ? top[key].get<long long>() : 0;
-    };
-    const auto counts = [&](const char* key) {
-        std::map<std::string, long long> map;
-        if (!top.contains(key) || !top[key].is_object()) return map;
-        for (const auto& [name, value] : top[key].items()) {
-            if (!value.is_number_integer()) return std::map<std::string, long long>();
-            map[name] = value.get<long long>();
-        }
-        return map;
-    };
-    out.rewrites = integer("rewrites");
-    out.draftWords = integer("draftWords");
-    out.resultWords = integer("resultWords");
-    out.days = counts("days");
-    out.apps = counts("apps");
-    return out;
-}
-
 std::vector<Rule> rulesFrom(const json& list) {
     std::vector<Rule> out;
     for (const auto& item : list) {

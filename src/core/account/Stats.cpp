@@ -33,6 +33,23 @@ json toJson(const Snapshot& s) {
             {"days", s.days}, {"apps", s.apps}};
 }
 
+// The counts of a JSON object; none when it is no object or one of its values is no integer.
+std::optional<std::map<std::string, long long>> countsOf(const json& value) {
+    if (!value.is_object()) return std::nullopt;
+    std::map<std::string, long long> out;
+    for (const auto& [name, count] : value.items()) {
+        if (!count.is_number_integer()) return std::nullopt;
+        out[name] = count.get<long long>();
+    }
+    return out;
+}
+
+// The counts under a key of an object; none when the key is absent or its value is no counts.
+std::optional<std::map<std::string, long long>> countsAt(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? std::nullopt : countsOf(*it);
+}
+
 std::optional<Snapshot> snapshotFromJson(const json& v) {
     if (!v.is_object()) return std::nullopt;
     Snapshot s;
@@ -42,14 +59,11 @@ std::optional<Snapshot> snapshotFromJson(const json& v) {
     s.rewrites = v["rewrites"];
     s.draftWords = v["draftWords"];
     s.resultWords = v["resultWords"];
-    for (const char* key : {"days", "apps"}) {
-        if (!v.contains(key) || !v[key].is_object()) return std::nullopt;
-        auto& map = std::string_view(key) == "days" ? s.days : s.apps;
-        for (const auto& [name, value] : v[key].items()) {
-            if (!value.is_number_integer()) return std::nullopt;
-            map[name] = value.get<long long>();
-        }
-    }
+    auto days = countsAt(v, "days");
+    auto apps = countsAt(v, "apps");
+    if (!days || !apps) return std::nullopt;
+    s.days = std::move(*days);
+    s.apps = std::move(*apps);
     return s;
 }
 
@@ -176,6 +190,19 @@ void storeSnapshot(const std::optional<Snapshot>& value) {
     else defaults().remove(kSnapshotKey);
 }
 
+Snapshot snapshotOf(const nlohmann::json& top) {
+    Snapshot out;
+    const auto integer = [&](const char* key) {
+        return top.contains(key) && top[key].is_number_integer() ? top[key].get<long long>() : 0;
+    };
+    out.rewrites = integer("rewrites");
+    out.draftWords = integer("draftWords");
+    out.resultWords = integer("resultWords");
+    out.days = countsAt(top, "days").value_or(std::map<std::string, long long>());
+    out.apps = countsAt(top, "apps").value_or(std::map<std::string, long long>());
+    return out;
+}
+
 std::pair<std::optional<Snapshot>, std::vector<Event>> snapshotAndQueue() {
     std::lock_guard lock(statsLock());
     return {snapshot(), queue()};
@@ -256,13 +283,8 @@ std::mutex previewMutex;
 std::optional<Snapshot> previewFigures;
 
 std::map<std::string, long long> integerMap(const std::optional<nlohmann::json>& value) {
-    std::map<std::string, long long> out;
-    if (!value || !value->is_object()) return out;
-    for (const auto& [name, count] : value->items()) {
-        if (!count.is_number_integer()) return {};
-        out[name] = count.get<long long>();
-    }
-    return out;
+    const auto counts = value ? AccountData::countsOf(*value) : std::nullopt;
+    return counts.value_or(std::map<std::string, long long>());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ void record(const Event& event);
 void forgetStats();
 std::optional<Snapshot> snapshot();
 void storeSnapshot(const std::optional<Snapshot>& value);
+// The totals of a statistics answer: missing or mistyped figures read as 0 or empty.
+Snapshot snapshotOf(const nlohmann::json& answer);
 // The snapshot and the queue read under one hold of the lock.
 std::pair<std::optional<Snapshot>, std::vector<Event>> snapshotAndQueue();
 // False when the totals of earlier builds could not be handed over yet (the pass then ends).
