@@ -9,7 +9,6 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <cmath>
-#include <numbers>
 
 #include "core/foundation/AppProfiles.h"
 #include "desktop/kit/AppMark.h"
@@ -366,8 +365,7 @@ std::optional<QImage> HeroBanner::appIcon(const std::string& name) {
 }
 
 Animation HeroBanner::spring(const std::string& keyPath, double from, double to) {
-    const double w = 2 * std::numbers::pi / 0.45;
-    return Animation::springy(keyPath, from, to, Spring{1, w * w, 4 * std::numbers::pi / 0.45});
+    return Animation::springy(keyPath, from, to, Spring::withResponse(0.45, 1));
 }
 
 }  // namespace scrivlet::kit
