@@ -1,5 +1,6 @@
 #include "core/session/ClaudeClient.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -21,18 +22,12 @@ constexpr std::size_t kPersonalLimit = 4000;  // UTF-16 code units, and characte
 constexpr std::array<std::string_view, 4> kFallbackModels = {"claude-opus-5", "claude-opus-4-8", "claude-fable-",
                                                              "claude-mythos-"};
 
-bool startsWithAny(std::string_view model, std::initializer_list<std::string_view> prefixes) {
-    for (auto p : prefixes) {
-        if (model.starts_with(p)) return true;
-    }
-    return false;
-}
+// Models that take no "output_config".
+constexpr std::array<std::string_view, 2> kModelsWithoutEffort = {"claude-haiku-4-5", "claude-sonnet-4-5"};
 
-bool hasServerFallback(std::string_view model) {
-    for (auto p : kFallbackModels) {
-        if (model.starts_with(p)) return true;
-    }
-    return false;
+template <std::size_t N>
+bool startsWithAny(std::string_view model, const std::array<std::string_view, N>& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return model.starts_with(p); });
 }
 
 // Every character but letters, marks and digits of any script becomes the percent escapes of
@@ -110,8 +105,9 @@ Http::Request buildRequestFor(const ClaudeClient::Config& config, const ClaudeCl
         std::string encoded = percentEncodedAppName(*a.app);
         if (!encoded.empty()) request.headers.push_back({"x-scrivlet-app", std::move(encoded)});
     }
+    const bool serverFallback = startsWithAny(config.model, kFallbackModels);
     std::string betas;
-    if (hasServerFallback(config.model)) betas = "server-side-fallback-2026-07-01";
+    if (serverFallback) betas = "server-side-fallback-2026-07-01";
     if (config.fastMode) betas += (betas.empty() ? "" : ",") + std::string("fast-mode-2026-02-01");
     if (!betas.empty()) request.headers.push_back({"anthropic-beta", betas});
 
@@ -122,10 +118,10 @@ Http::Request buildRequestFor(const ClaudeClient::Config& config, const ClaudeCl
         {"system", systemBlocks(a.systemPrefix, a.systemTail, a.systemPersonal)},
         {"messages", json::array({{{"role", "user"}, {"content", content(a.user, a.image)}}})},
     };
-    if (!startsWithAny(config.model, {"claude-haiku-4-5", "claude-sonnet-4-5"})) {
+    if (!startsWithAny(config.model, kModelsWithoutEffort)) {
         body["output_config"] = {{"effort", config.effort}};
     }
-    if (hasServerFallback(config.model)) body["fallbacks"] = "default";
+    if (serverFallback) body["fallbacks"] = "default";
     if (config.fastMode) body["speed"] = "fast";
     // Text that is not valid UTF-8 is replaced rather than failing the request.
     request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
