@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 6> abbreviations{"e.g", "i.e", "etc", "vs
 // Characters that, at a sentence start, may stand before its first letter: the same marks the
 // sentence capitals let through.
 bool isOpeningMark(std::string_view c) {
-    return std::find(leadingMarks.begin(), leadingMarks.end(), c) != leadingMarks.end();
+    return guardtext::listed(leadingMarks, c);
 }
 
 bool isTerminator(std::string_view c) { return c == "." || c == "!" || c == "?"; }

@@ -20,11 +20,6 @@ namespace {
 
 bool isApostrophe(std::string_view c) { return c == "'" || c == "\u2019"; }
 
-template <std::size_t N>
-bool isIn(const std::array<std::string_view, N>& table, std::string_view value) {
-    return std::find(table.begin(), table.end(), value) != table.end();
-}
-
 // Whether a sentence mark at index k ends a sentence: followed by white space or the end, not part
 // of an ellipsis, and not the full stop of an abbreviation such as "e.g." or "p.m.".
 bool endsSentence(std::string_view text, const std::vector<Char>& chars, std::size_t k) {
@@ -34,7 +29,7 @@ bool endsSentence(std::string_view text, const std::vector<Char>& chars, std::si
     while (start > 0 && (text::isLetter(chars[start - 1].first) || chars[start - 1].in(text) == ".")) --start;
     if (start == k) return true;
     const std::string run = text::lower(text.substr(chars[start].begin, chars[k].begin - chars[start].begin));
-    return !isIn(sentenceAbbreviations, run);
+    return !guardtext::listed(sentenceAbbreviations, run);
 }
 
 // Whether the word that starts at index k and ends before index w may take a capital.
@@ -97,7 +92,7 @@ std::string capitalisingSentences(std::string_view text, bool english) {
         }
         if (atStart) {
             if (c == "#" && k + 1 < chars.size() && text::isLetter(chars[k + 1].first)) atStart = false;
-            else if (!text::isWhiteSpace(chars[k].first) && !isIn(leadingMarks, c)) atStart = false;
+            else if (!text::isWhiteSpace(chars[k].first) && !guardtext::listed(leadingMarks, c)) atStart = false;
         }
         out += c;
     }
@@ -159,7 +154,7 @@ std::string draftAddressee(std::string_view draft) {
     for (std::size_t k = from; k < to; ++k)
         if (!text::isLetter(chars[k].first)) return "";
     const std::string_view name = pieces[1].substr(chars[from].begin, chars[to - 1].end - chars[from].begin);
-    if (isIn(genericAddressees, text::lower(name))) return "";
+    if (guardtext::listed(genericAddressees, text::lower(name))) return "";
     return text::capitalizedFirst(name);
 }
 

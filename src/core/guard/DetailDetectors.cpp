@@ -4,8 +4,11 @@
 #include <set>
 
 #include "core/guard/Extractors.h"
+#include "core/guard/GuardText.h"
 
 namespace scrivlet::OutputGuard {
+
+using guardtext::addOnce;
 
 namespace {
 
@@ -14,10 +17,6 @@ bool supported(const std::vector<double>& figureValues, const std::vector<double
         for (double n : numbers)
             if (sameNumber(v, n)) return true;
     return false;
-}
-
-void addOnce(std::vector<std::string>& list, std::string item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
 }  // namespace

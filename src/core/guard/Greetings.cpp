@@ -13,11 +13,6 @@ namespace scrivlet::OutputGuard {
 
 namespace {
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& table, std::string_view word) {
-    return std::find(table.begin(), table.end(), word) != table.end();
-}
-
 bool blank(std::string_view line) { return text::trim(line, text::TrimSet::spacesAndTabs).empty(); }
 
 // The words of a sign-off: runs of letters, "'" and "-".
@@ -134,7 +129,7 @@ std::string strippingSelfGreeting(std::string_view text, const std::optional<std
     const std::string_view first =
         textops::trimCharacters(text::trim(lines.front(), text::TrimSet::spacesAndTabs), ",.!:;");
     const std::vector<std::string_view> words = textops::splitAt(first, ' ');
-    if (words.size() != 2 || !listed(selfGreetingWords, text::lower(words[0])) ||
+    if (words.size() != 2 || !guardtext::listed(selfGreetingWords, text::lower(words[0])) ||
         !text::equalsIgnoringCase(textops::trimCharacters(words[1], ",.!"), *signer))
         return std::string(text);
     const std::string draftFirst =
@@ -174,7 +169,7 @@ bool droppedGreeting(std::string_view draft, std::string_view output) {
         if (text::isLetter(c) || (!first.empty() && text::isMark(c))) first.append(low, start, i - start);
         else if (!first.empty()) break;
     }
-    return first.empty() || !listed(openingWords, first);
+    return first.empty() || !guardtext::listed(openingWords, first);
 }
 
 }  // namespace scrivlet::OutputGuard

@@ -4,6 +4,7 @@
 // one forward pass, case tests on whole characters, folding, and patterns built at run time.
 // Plain replacement, joining and line splitting are the shared text operations (textops).
 // Nothing here knows about the guard's rules; the rules live in the files that own them.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -63,6 +64,17 @@ const text::Regex* builtPattern(const std::string& pattern, unsigned flags);
 
 // Whole-word tests that look at the characters around an occurrence.
 bool isLetterOrNumber(char32_t c);
+
+// Whether a fixed table (or any list) holds the value.
+template <class Table, class Value>
+bool listed(const Table& table, const Value& value) {
+    return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
+// Appends the item to a list of findings unless the list already holds it.
+inline void addOnce(std::vector<std::string>& list, std::string item) {
+    if (!listed(list, item)) list.push_back(std::move(item));
+}
 
 // Case- and diacritic-insensitive form of a text: canonical decomposition without combining
 // marks, then lower-cased.

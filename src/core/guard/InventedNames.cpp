@@ -93,7 +93,7 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
             if (w->unknown) parts.push_back(w->text);
         if (multiWordOnly && parts.size() < 2) continue;
         std::string name = textops::join(parts, " ");
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        guardtext::addOnce(names, std::move(name));
     }
     return names;
 }

@@ -100,7 +100,7 @@ std::vector<std::string> references(std::string_view text) {
         const std::size_t j = referenceEnd(chars, i, text);
         if (j - i < 2) continue;
         const std::string token = text::lower(text.substr(chars[i].begin, chars[j - 1].end - chars[i].begin));
-        if (std::find(out.begin(), out.end(), token) == out.end()) out.push_back(token);
+        guardtext::addOnce(out, token);
     }
     return out;
 }

@@ -142,7 +142,7 @@ std::vector<std::string> censoredSwearing(std::string_view draft, std::string_vi
     const std::set<std::string> outputWords(kept.begin(), kept.end());
     for (const std::string& word : wordList(draft)) {
         if (!isSwearing(word) || outputWords.count(word)) continue;
-        if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
+        guardtext::addOnce(out, word);
     }
     return out;
 }
