@@ -72,20 +72,6 @@ void writeIfDifferent(const std::vector<Rule>& rules) {
     announce();
 }
 
-void forgetProfileIfAsked() {
-    if (!defaults().boolValue(kForgetProfileKey)) return;
-    if (!call("DELETE", "v1/profile").ok) return;
-    defaults().remove(kForgetProfileKey);
-    std::optional<std::string> document;
-    {
-        std::lock_guard memory(Memory::lock());
-        document = Memory::cloudDocument();
-    }
-    if (document) defaults().setData(kProfilePushedKey, *document);
-    else defaults().remove(kProfilePushedKey);
-    defaults().remove(kProfileServerUpdatedKey);
-}
-
 void refreshOnce() {
     if (!Account::installToken()) return;
     forgetServiceStatsIfAsked();

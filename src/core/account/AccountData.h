@@ -42,6 +42,8 @@ void scheduleProfilePush();  // 20 s later, when an owner is known
 void putProfile(const std::optional<std::string>& document);
 void adopt(const std::optional<std::string>& document, const std::optional<std::string>& updated, bool newOwner);
 void syncProfile(Mode mode);
+// Deletes the account's copy when forgetting the memory asked for it; step of a pass.
+void forgetProfileIfAsked();
 bool isAdopting();
 
 // Fills the seams the rules and the memory left for the account.

@@ -68,6 +68,14 @@ void adopt(const std::optional<std::string>& document, const std::optional<std::
     announce();
 }
 
+void forgetProfileIfAsked() {
+    if (!defaults().boolValue(kForgetProfileKey)) return;
+    if (!Account::jsonCall("DELETE", "v1/profile").ok) return;
+    defaults().remove(kForgetProfileKey);
+    storePushed(localDocument());
+    defaults().remove(kProfileServerUpdatedKey);
+}
+
 void syncProfile(Mode mode) {
     if (defaults().boolValue(kForgetProfileKey)) return;  // the deletion has to go through first
     const auto answer = Account::jsonCall("GET", "v1/profile");
