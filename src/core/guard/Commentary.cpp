@@ -109,11 +109,8 @@ bool looksLikeCommentary(std::string_view text, std::string_view besides) {
                        [&](std::string_view m) { return contains(answer, m) && !contains(draft, m); });
 }
 
-bool looksLikeCommentary(std::string_view text) {
-    const std::string answer = text::lower(text);
-    return std::any_of(narrationMarkers.begin(), narrationMarkers.end(),
-                       [&](std::string_view m) { return contains(answer, m); });
-}
+// With nothing beside it, every narration phrase counts.
+bool looksLikeCommentary(std::string_view text) { return looksLikeCommentary(text, std::string_view{}); }
 
 bool tooLongForDraft(std::string_view text, std::string_view draft, std::optional<RewriteMode> mode) {
     if (!mode || (*mode != RewriteMode::chat && *mode != RewriteMode::generic)) return false;
