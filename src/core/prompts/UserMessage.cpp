@@ -186,6 +186,9 @@ std::string chatGreeting(const RewriteContext& c) {
            "they put a commitment in somebody's mouth. Name the subject, leave it open.\n</greeting>";
 }
 
+// The tag that stands for attachment n (from 1) in the draft and in the answer.
+std::string imageTag(std::size_t n) { return "[image " + std::to_string(n) + "]"; }
+
 std::string draftText(const RewriteContext& c) {
     const auto& composer = c.composer;
     if (composer.formattedDraft) return normalise(tagged(*composer.formattedDraft, composer.mentions, {}));
@@ -205,7 +208,6 @@ std::string normalise(std::string_view input) {
 }
 
 std::string tagged(std::string_view input, const std::vector<std::string>& names, const std::vector<Range16>& ranges) {
-    auto tag = [](std::size_t n) { return "[image " + std::to_string(n) + "]"; };
     if (names.empty()) return std::string(input);
     if (!ranges.empty() && ranges.size() == names.size()) {
         std::size_t length = text::utf16Length(input);
@@ -226,14 +228,14 @@ std::string tagged(std::string_view input, const std::vector<std::string>& names
                 const auto& r = ranges[k - 1];
                 std::size_t b = text::byteOffsetOfUtf16(out, r.location);
                 std::size_t e = text::byteOffsetOfUtf16(out, r.end());
-                out.replace(b, e - b, tag(k));
+                out.replace(b, e - b, imageTag(k));
             }
             return out;
         }
     }
     std::string out(input);
     for (std::size_t k = 0; k < names.size(); ++k)
-        if (!names[k].empty()) out = textops::replaceAll(out, names[k], tag(k + 1));
+        if (!names[k].empty()) out = textops::replaceAll(out, names[k], imageTag(k + 1));
     return out;
 }
 
@@ -247,7 +249,7 @@ std::string keepingTags(std::string_view answer, std::size_t count) {
     std::size_t position = 0;
     std::vector<std::string> missing;
     for (std::size_t n = 1; n <= count; ++n) {
-        std::string tag = "[image " + std::to_string(n) + "]";
+        std::string tag = imageTag(n);
         if (auto hit = out.find(tag, position); hit != std::string::npos) {
             position = hit + tag.size();
             continue;
@@ -374,7 +376,7 @@ std::string closingInstructions(const RewriteContext& c) {
     if (!composer.mentions.empty()) {
         std::size_t n = composer.mentions.size();
         std::vector<std::string> tags;
-        for (std::size_t k = 1; k <= n; ++k) tags.push_back("[image " + std::to_string(k) + "]");
+        for (std::size_t k = 1; k <= n; ++k) tags.push_back(imageTag(k));
         closing += " " + textops::join(tags, ", ") + " in the draft " +
                    (n == 1 ? "is an attachment (an image or a file)" : "are attachments (images or files)") +
                    ", not words. Keep every one exactly as written, brackets included, once each, in the same order, "
