@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <variant>
 
 #include "core/account/Account.h"
+#include "core/account/AuthorisedCall.h"
 #include "core/foundation/Settings.h"
 #include "core/memory/JsonReading.h"
 #include "core/memory/MemoryState.h"
@@ -128,8 +128,7 @@ void distilIfDue() {
 }
 
 bool distilNow() {
-    const auto token = Account::installToken();
-    if (!token) return false;
+    if (!Account::installToken()) return false;
     Batch b;
     {
         std::lock_guard guard(lock());
@@ -142,17 +141,7 @@ bool distilNow() {
         ~Finish() { finish(); }
     } finishing;
 
-    auto request = Account::endpointRequest("v1/learn", "POST", kTimeout);
-    if (!request) {
-        detail::log("memory: distillation unreachable");
-        return false;
-    }
-    Account::addBearer(*request, *token);
-    request->headers.push_back({"Content-Type", "application/json"});
-    request->body = b.body.dump(-1, ' ', false, json::error_handler_t::replace);
-
-    const auto answer = Http::send(*request);
-    const auto* response = std::get_if<Http::Response>(&answer);
+    const auto response = Account::authorisedCall("POST", "v1/learn", kTimeout, b.body);
     if (!response || response->status == 0) {
         detail::log("memory: distillation unreachable");
         return false;
