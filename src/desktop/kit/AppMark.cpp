@@ -165,9 +165,7 @@ void drawTile(QPainter& p, const QRectF& rect, const TileContent& content) {
     square.addRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
     p.fillPath(square, content.color);
     if (content.symbol) {
-        const QSizeF s = Symbols::size(*content.symbol, 26);
-        Symbols::draw(p, *content.symbol, QRectF((kTileSide - s.width()) / 2, (kTileSide - s.height()) / 2, s.width(), s.height()),
-                      Qt::white, Weight::semibold);
+        Symbols::drawCentered(p, *content.symbol, QPointF(kTileSide / 2, kTileSide / 2), 26, Qt::white, Weight::semibold);
     } else if (!content.letters.empty()) {
         const QString letters = QString::fromStdString(content.letters);
         const QFont font = Fonts::system(text::graphemeCount(content.letters) == 1 ? 30 : 28, Weight::heavy);

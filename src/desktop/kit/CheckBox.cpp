@@ -86,10 +86,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(s.border, 1.5));
     p.drawPath(box);
     if (on_) {
-        const QSizeF tick = Symbols::size("checkmark", 9);
-        Symbols::draw(p, "checkmark",
-                      QRectF(kBox.center().x() - tick.width() / 2, kBox.center().y() - tick.height() / 2, tick.width(), tick.height()),
-                      Brand::onEmber(), Weight::bold);
+        Symbols::drawCentered(p, "checkmark", kBox.center(), 9, Brand::onEmber(), Weight::bold);
     }
 }
 

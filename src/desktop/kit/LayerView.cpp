@@ -74,9 +74,7 @@ void LayerView::paintEvent(QPaintEvent*) {
         p.drawPath(edge);
     }
     if (!symbol_.empty()) {
-        const QSizeF s = Symbols::size(symbol_, symbolSize_);
-        Symbols::draw(p, symbol_, QRectF((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height()),
-                      resolve(symbolTint_, this), symbolWeight_);
+        Symbols::drawCentered(p, symbol_, bounds.center(), symbolSize_, resolve(symbolTint_, this), symbolWeight_);
     }
 }
 

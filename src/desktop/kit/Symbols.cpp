@@ -396,6 +396,12 @@ void draw(QPainter& p, std::string_view name, const QRectF& rect, const QColor& 
     p.restore();
 }
 
+void drawCentered(QPainter& p, std::string_view name, QPointF centre, double pointSize, const QColor& color,
+                  Weight weight) {
+    const QSizeF s = size(name, pointSize);
+    draw(p, name, QRectF(centre.x() - s.width() / 2, centre.y() - s.height() / 2, s.width(), s.height()), color, weight);
+}
+
 std::optional<QImage> image(std::string_view name, double pointSize, Weight weight, const QColor& color) {
     if (!has(name)) return std::nullopt;
     const QSizeF s = size(name, pointSize);

@@ -36,6 +36,9 @@ QPainterPath path(std::string_view name, const QRectF& rect, Weight weight = Wei
 // Fills the glyph into `rect` in a colour; nothing for an unknown name.
 void draw(QPainter& p, std::string_view name, const QRectF& rect, const QColor& color,
           Weight weight = Weight::regular);
+// Fills the glyph at its natural size for `pointSize`, centred on `centre`.
+void drawCentered(QPainter& p, std::string_view name, QPointF centre, double pointSize, const QColor& color,
+                  Weight weight = Weight::regular);
 
 // The glyph as an image of its natural size (at kImageScale), or none for an unknown name.
 std::optional<QImage> image(std::string_view name, double pointSize, Weight weight = Weight::regular,
