@@ -26,29 +26,40 @@ struct Stored {
     std::optional<std::string> unreadableBytes;
 };
 
+// What can be read from a stored entry: each member of the right type; the key stands in for a
+// missing name.
+Entry salvage(const std::string& key, const json& j) {
+    Entry e;
+    e.name = key;
+    if (!j.is_object()) return e;
+    auto text = [&](const char* k, std::string& into) {
+        if (auto it = j.find(k); it != j.end() && it->is_string()) into = it->get<std::string>();
+    };
+    auto count = [&](const char* k, long long& into) {
+        if (auto it = j.find(k); it != j.end() && it->is_number_integer()) into = it->get<long long>();
+    };
+    text("name", e.name);
+    text("lastRole", e.lastRole);
+    text("lastHint", e.lastHint);
+    count("worked", e.worked);
+    count("failed", e.failed);
+    if (auto it = j.find("lastFailure"); it != j.end() && it->is_number())
+        e.lastFailure = text::fromSecondsSinceReferenceDate(it->get<double>());
+    return e;
+}
+
+// An entry decodes when every member is there with its type (lastFailure may be absent).
 std::optional<Entry> decodeEntry(const json& j) {
     if (!j.is_object()) return std::nullopt;
-    auto str = [&](const char* k) -> const std::string* {
+    auto is = [&](const char* k, bool (json::*type)() const noexcept) {
         auto it = j.find(k);
-        return it != j.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+        return it != j.end() && ((*it).*type)();
     };
-    auto count = [&](const char* k) -> std::optional<long long> {
-        auto it = j.find(k);
-        if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-        return it->get<long long>();
-    };
-    const auto* name = str("name");
-    const auto* role = str("lastRole");
-    const auto* hint = str("lastHint");
-    auto worked = count("worked");
-    auto failed = count("failed");
-    if (!name || !role || !hint || !worked || !failed) return std::nullopt;
-    Entry e{*name, *worked, *failed, *role, *hint, std::nullopt};
-    if (auto it = j.find("lastFailure"); it != j.end()) {
-        if (!it->is_number()) return std::nullopt;
-        e.lastFailure = text::fromSecondsSinceReferenceDate(it->get<double>());
-    }
-    return e;
+    if (!is("name", &json::is_string) || !is("lastRole", &json::is_string) || !is("lastHint", &json::is_string) ||
+        !is("worked", &json::is_number_integer) || !is("failed", &json::is_number_integer))
+        return std::nullopt;
+    if (j.contains("lastFailure") && !is("lastFailure", &json::is_number)) return std::nullopt;
+    return salvage({}, j);
 }
 
 ordered_json encodeEntry(const Entry& e) {
@@ -100,27 +111,6 @@ void store(const Stored& s) {
     for (const auto& [key, e] : s.entries) j[key] = encodeEntry(e);
     for (const auto& [key, raw] : s.undecodable) j[key] = ordered_json::parse(raw.dump());
     defaults.setData(kKey, j.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
-}
-
-// What can still be read from an entry that did not decode: each member of the right type.
-Entry salvage(const std::string& key, const json& j) {
-    Entry e;
-    e.name = key;
-    if (!j.is_object()) return e;
-    auto text = [&](const char* k, std::string& into) {
-        if (auto it = j.find(k); it != j.end() && it->is_string()) into = it->get<std::string>();
-    };
-    auto count = [&](const char* k, long long& into) {
-        if (auto it = j.find(k); it != j.end() && it->is_number_integer()) into = it->get<long long>();
-    };
-    text("name", e.name);
-    text("lastRole", e.lastRole);
-    text("lastHint", e.lastHint);
-    count("worked", e.worked);
-    count("failed", e.failed);
-    if (auto it = j.find("lastFailure"); it != j.end() && it->is_number())
-        e.lastFailure = text::fromSecondsSinceReferenceDate(it->get<double>());
-    return e;
 }
 
 Entry& entryFor(Stored& s, const std::string& app, const std::optional<std::string>& bundleID) {

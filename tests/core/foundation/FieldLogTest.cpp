@@ -98,6 +98,40 @@ TEST_F(FieldLogTest, DamagedEntriesAreKeptAndOthersStillCount) {
     EXPECT_EQ(bad.worked, 0);
 }
 
+// An entry reads only when every member is there with its type; a date, when there, is a number.
+TEST_F(FieldLogTest, AnEntryReadsOnlyWithEveryMemberOfItsType) {
+    const std::string members = R"("worked":1,"failed":2,"lastRole":"r","lastHint":"h")";
+    const struct {
+        std::string entry;
+        bool readable;
+    } cases[] = {
+        {R"({"name":"A",)" + members + "}", true},
+        {R"({"name":"A",)" + members + R"(,"lastFailure":10.5})", true},
+        {R"({"name":"A",)" + members + R"(,"lastFailure":"yesterday"})", false},
+        {"{" + members + "}", false},
+        {R"({"name":1,)" + members + "}", false},
+        {R"({"name":"A","worked":1.5,"failed":2,"lastRole":"r","lastHint":"h"})", false},
+        {R"({"name":"A","worked":1,"lastRole":"r","lastHint":"h"})", false},
+        {R"({"name":"A","worked":1,"failed":2,"lastRole":null,"lastHint":"h"})", false},
+        {R"({"name":"A","worked":1,"failed":2,"lastRole":"r"})", false},
+        {"[1]", false},
+    };
+    for (const auto& c : cases) {
+        Defaults::standard().setData(FieldLog::kKey, R"({"a":)" + c.entry + "}");
+        const auto all = FieldLog::entries();
+        ASSERT_EQ(all.count("a"), c.readable ? 1u : 0u) << c.entry;
+        if (c.readable) {
+            const auto& e = all.at("a");
+            EXPECT_EQ(e.name, "A");
+            EXPECT_EQ(e.worked, 1);
+            EXPECT_EQ(e.failed, 2);
+            EXPECT_EQ(e.lastRole, "r");
+            EXPECT_EQ(e.lastHint, "h");
+            EXPECT_EQ(e.lastFailure.has_value(), c.entry.find("lastFailure") != std::string::npos) << c.entry;
+        }
+    }
+}
+
 TEST_F(FieldLogTest, AValueThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
     auto d = Defaults::standard();
     for (std::string junk : {"[1,2,3]", "not json at all"}) {
