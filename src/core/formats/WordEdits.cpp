@@ -99,26 +99,23 @@ void logRewriteMiss(std::string_view rewrite) {
     Log::line("  attachments not found in the rewrite: " + debugQuoted(text::graphemePrefix(rewrite, 160)));
 }
 
-}  // namespace
-
-std::vector<Token> tokens(std::string_view text) {
-    const std::u16string units = text::toUtf16(text);
+std::vector<Token> tokensOf(std::u16string_view units) {
     std::vector<Token> out;
     std::size_t i = 0;
     while (i < units.size()) {
         const bool space = isSpaceUnit(units[i]);
         std::size_t j = i + 1;
         while (j < units.size() && isSpaceUnit(units[j]) == space) ++j;
-        out.push_back(Token{text::fromUtf16(std::u16string_view(units).substr(i, j - i)), i, j});
+        out.push_back(Token{text::fromUtf16(units.substr(i, j - i)), i, j});
         i = j;
     }
     return out;
 }
 
-Edit narrowed(const Edit& edit, std::string_view text) {
-    const std::u16string units = text::toUtf16(text);
+// `narrowed` over the text's UTF-16 units, so that the edits of one text convert it only once.
+Edit narrowedIn(const Edit& edit, std::u16string_view units) {
     if (edit.start > edit.end || edit.end > units.size()) return edit;
-    const std::u16string_view old = std::u16string_view(units).substr(edit.start, edit.end - edit.start);
+    const std::u16string_view old = units.substr(edit.start, edit.end - edit.start);
     const std::u16string replacement = text::toUtf16(edit.replacement);
     const std::u16string_view now = replacement;
 
@@ -133,8 +130,15 @@ Edit narrowed(const Edit& edit, std::string_view text) {
     return Edit{edit.start + p, edit.end - s, text::fromUtf16(now.substr(p, now.size() - p - s))};
 }
 
+}  // namespace
+
+std::vector<Token> tokens(std::string_view text) { return tokensOf(text::toUtf16(text)); }
+
+Edit narrowed(const Edit& edit, std::string_view text) { return narrowedIn(edit, text::toUtf16(text)); }
+
 std::vector<Edit> edits(std::string_view from, std::string_view to) {
-    const auto a = tokens(from);
+    const std::u16string fromUnits = text::toUtf16(from);
+    const auto a = tokensOf(fromUnits);
     const auto b = tokens(to);
     const std::size_t n = a.size(), m = b.size();
     if (n == 0) return {};
@@ -201,7 +205,7 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
 
     std::vector<Edit> out;
     for (const auto& edit : raw) {
-        auto e = narrowed(edit, from);
+        auto e = narrowedIn(edit, fromUnits);
         if (e.start != e.end || !e.replacement.empty()) out.push_back(std::move(e));
     }
     return out;
