@@ -35,6 +35,10 @@ std::string debugQuoted(std::string_view s);
 // Whether s is an emoji shortcode as a whole: ":" + one or more of A-Z a-z 0-9 _ + ' - + ":".
 bool isShortcode(std::string_view s);
 
+// The value of an ASCII hexadecimal digit (either letter case), or -1 for any other character.
+int hexDigitValue(char c);
+inline bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
+
 // Leading U+0020 spaces of s.
 std::size_t leadingSpaces(std::string_view s);
 

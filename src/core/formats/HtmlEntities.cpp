@@ -33,16 +33,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 52> kNamed =
     {"&iexcl;", "\u00A1"},  {"&iquest;", "\u00BF"}, {"&szlig;", "\u00DF"},  {"&amp;", "&"},
 }};
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 // The length of a numeric reference "&#x?[0-9a-fA-F]+;" starting at i, or 0.
 std::size_t numericReferenceAt(std::string_view s, std::size_t i) {
     if (s.compare(i, 2, "&#") != 0) return 0;
@@ -67,8 +57,8 @@ std::optional<std::uint32_t> referenceValue(std::string_view digits) {
     for (char c : digits) {
         int d;
         if (base == 16) {
-            if (!isHexDigit(c)) return std::nullopt;
-            d = hexValue(c);
+            d = hexDigitValue(c);
+            if (d < 0) return std::nullopt;
         } else {
             if (c < '0' || c > '9') return std::nullopt;
             d = c - '0';
@@ -127,7 +117,7 @@ std::optional<std::string> percentDecoded(std::string_view s) {
             continue;
         }
         if (i + 2 >= s.size() || !isHexDigit(s[i + 1]) || !isHexDigit(s[i + 2])) return std::nullopt;
-        out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+        out += static_cast<char>(hexDigitValue(s[i + 1]) * 16 + hexDigitValue(s[i + 2]));
         i += 2;
     }
     if (!text::isValidUtf8(out)) return std::nullopt;

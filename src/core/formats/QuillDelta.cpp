@@ -64,15 +64,8 @@ std::optional<std::string> hexScalars(const std::string& unicode) {
         if (piece.size() > 8) return std::nullopt;
         std::uint32_t value = 0;
         for (char c : piece) {
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return std::nullopt;
+            const int d = hexDigitValue(c);
+            if (d < 0) return std::nullopt;
             value = value * 16 + static_cast<std::uint32_t>(d);
         }
         if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
