@@ -169,7 +169,7 @@ bool teamHas(std::string_view t, std::string_view app, const std::vector<Rule>& 
 
 Outcome renaming(const std::vector<Rule>& list, const std::vector<std::string>& ids, std::string_view to,
                  const std::vector<Rule>& team) {
-    std::string cut(text::graphemePrefix(text::trim(to, text::TrimSet::spacesTabsAndLineBreaks), 280));
+    std::string cut = cutRuleText(to);
     if (cut.empty()) return Outcome::of(Outcome::Kind::empty);
 
     std::vector<const Rule*> targets;

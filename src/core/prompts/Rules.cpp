@@ -34,6 +34,11 @@ std::vector<std::string> texts(const std::vector<Rule>& rules) {
     return out;
 }
 
+std::string cutRuleText(std::string_view text) {
+    std::string_view t = text::trim(text, text::TrimSet::spacesTabsAndLineBreaks);
+    return std::string(text::graphemePrefix(t, 280));
+}
+
 // --- The store ----------------------------------------------------------------------------------
 
 namespace PersonalRules {
@@ -196,11 +201,6 @@ bool change(const std::function<std::optional<std::vector<Rule>>(std::vector<Rul
         AccountData::rulesEdited();
     }
     return wroteStore;
-}
-
-std::string cutRuleText(std::string_view text) {
-    std::string_view t = text::trim(text, text::TrimSet::spacesTabsAndLineBreaks);
-    return std::string(text::graphemePrefix(t, 280));
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ struct Rule {
 // Rule texts in a list's order.
 std::vector<std::string> texts(const std::vector<Rule>& rules);
 
+// A typed rule text as a rule keeps it: trimmed of spaces, tabs and line breaks and cut to 280
+// characters.
+std::string cutRuleText(std::string_view text);
+
 namespace PersonalRules {
 
 inline constexpr const char* kStoreKey = "io.harborkit.scrivlet.rules";
