@@ -1,19 +1,17 @@
 #include "desktop/kit/Markup.h"
 
+#include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/kit/Fonts.h"
 
 namespace scrivlet::kit::Markup {
 
 std::optional<Parsed> parse(std::string_view text) {
-    if (text.find("**") == std::string_view::npos && text.find("## ") == std::string_view::npos) return std::nullopt;
+    if (!text::contains(text, "**") && !text::contains(text, "## ")) return std::nullopt;
     Parsed out;
     std::size_t plainUnits = 0;  // UTF-16 length of out.plain, kept as it grows
-    std::size_t lineStart = 0;
     bool firstLine = true;
-    while (true) {
-        const std::size_t lineEnd = text.find('\n', lineStart);
-        std::string_view line = text.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - lineStart);
+    for (std::string_view line : textops::lines(text)) {
         if (!firstLine) {
             out.plain += '\n';
             ++plainUnits;
@@ -55,9 +53,6 @@ std::optional<Parsed> parse(std::string_view text) {
         out.plain += output;
         plainUnits += outputUnits;
         if (heading) out.heading.push_back(Range16{start, outputUnits});
-
-        if (lineEnd == std::string_view::npos) break;
-        lineStart = lineEnd + 1;
     }
     return out;
 }
