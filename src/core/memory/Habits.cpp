@@ -34,8 +34,7 @@ constexpr std::array<std::string_view, 10> kGreetingWords{"hey",     "hi",      
 constexpr std::array<std::string_view, 9> kSignoffWords{"thanks", "thank", "cheers",      "best", "regards",
                                                         "ta",     "much",  "appreciated", "thx"};
 // Stripped from both ends of a word before it is judged as a term.
-constexpr std::array<char32_t, 16> kTermPunctuation{U'.', U',', U';', U':', U'!',    U'?',    U'(',    U')',
-                                                    U'[', U']', U'"', U'\'', U'\u201C', U'\u201D', U'\u2018', U'\u2019'};
+constexpr std::string_view kTermPunctuation = ".,;:!?()[]\"'\u201C\u201D\u2018\u2019";
 
 constexpr int kMaxTerms = 400;
 constexpr int kMaxPlainTerms = 600;
@@ -66,25 +65,7 @@ std::vector<std::string_view> splitAt(std::string_view s, std::string_view separ
 std::vector<std::string_view> wordsOf(std::string_view draft) { return splitAt(draft, std::string_view(" \n\t", 3)); }
 std::vector<std::string_view> linesOf(std::string_view draft) { return splitAt(draft, "\n"); }
 
-bool isTermPunctuation(char32_t c) {
-    return std::find(kTermPunctuation.begin(), kTermPunctuation.end(), c) != kTermPunctuation.end();
-}
-
-std::string_view stripTermPunctuation(std::string_view word) {
-    std::size_t begin = 0;
-    while (begin < word.size()) {
-        std::size_t next = begin;
-        if (!isTermPunctuation(text::nextScalar(word, next))) break;
-        begin = next;
-    }
-    std::size_t end = word.size();
-    while (end > begin) {
-        std::size_t prev = end;
-        if (!isTermPunctuation(text::previousScalar(word, prev))) break;
-        end = prev;
-    }
-    return word.substr(begin, end - begin);
-}
+std::string_view stripTermPunctuation(std::string_view word) { return textops::trimCharacters(word, kTermPunctuation); }
 
 bool holdsPathCharacters(std::string_view s) { return s.find_first_of("@/\\") != std::string_view::npos; }
 
@@ -193,11 +174,8 @@ std::optional<std::string> Habits::signoff(std::string_view line) {
     if (full.empty() || text::graphemeCount(full) > 24) return std::nullopt;
     const auto pieces = splitAt(full, " ");
     if (pieces.empty()) return std::nullopt;
-    std::string word = text::lower(pieces.front());
-    const auto b = word.find_first_not_of(",.!");
-    if (b == std::string::npos) return std::nullopt;
-    word = word.substr(b, word.find_last_not_of(",.!") - b + 1);
-    if (!isOneOf(word, kSignoffWords)) return std::nullopt;
+    const std::string word = text::lower(pieces.front());
+    if (!isOneOf(textops::trimCharacters(word, ",.!"), kSignoffWords)) return std::nullopt;
     return std::string(full);
 }
 
