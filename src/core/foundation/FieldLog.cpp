@@ -100,10 +100,9 @@ void store(const Stored& s) {
     auto defaults = platform::Defaults::standard();
     if (s.unreadableBytes) {
         // Keep what could not be read before it is replaced, so nothing is lost silently.
-        std::string aside = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now());
-        for (int n = 2; defaults.has(aside); ++n)
-            aside = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now()) + "-" +
-                    std::to_string(n);
+        const std::string base = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now());
+        std::string aside = base;
+        for (int n = 2; defaults.has(aside); ++n) aside = base + "-" + std::to_string(n);
         defaults.setData(aside, *s.unreadableBytes);
         Log::line("field log: kept an unreadable record aside as " + aside);
     }
