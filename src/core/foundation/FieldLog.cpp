@@ -160,9 +160,11 @@ bool hasFailures() {
 
 void reset() { platform::Defaults::standard().remove(kKey); }
 
-Coverage coverage() {
+namespace {
+
+Coverage coverageOf(const std::map<std::string, Entry>& all) {
     Coverage c;
-    for (const auto& [key, e] : entries()) {
+    for (const auto& [key, e] : all) {
         if (e.worked + e.failed < 1) continue;
         ++c.apps;
         if (e.worked >= 1) ++c.working;
@@ -171,8 +173,7 @@ Coverage coverage() {
     return c;
 }
 
-std::string report() {
-    auto all = entries();
+std::string reportOf(const std::map<std::string, Entry>& all) {
     std::vector<std::pair<std::string, Entry>> failing;
     std::vector<std::string> working;
     for (const auto& [key, e] : all) {
@@ -201,12 +202,20 @@ std::string report() {
     return text::join(lines, "\n");
 }
 
+}  // namespace
+
+Coverage coverage() { return coverageOf(entries()); }
+
+std::string report() { return reportOf(entries()); }
+
+// One read of the stored value serves both the head line and the report below it.
 std::string coverageText() {
-    Coverage c = coverage();
+    const auto all = entries();
+    const Coverage c = coverageOf(all);
     if (c.apps == 0) return "Nothing recorded yet. The trigger has not been used on this Mac.\n";
     char head[128];
     std::snprintf(head, sizeof head, "%d of %d apps produced a rewrite (%.0f%%)", c.working, c.apps, c.percent);
-    return std::string(head) + "\n\n" + report() + "\n";
+    return std::string(head) + "\n\n" + reportOf(all) + "\n";
 }
 
 }  // namespace scrivlet::FieldLog
