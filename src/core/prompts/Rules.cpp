@@ -300,6 +300,19 @@ void resetForTesting() {
 // --- Rules --------------------------------------------------------------------------------------
 
 namespace Rules {
+namespace {
+
+// The rule texts one to a line, each after "- ".
+std::string bulleted(const std::vector<std::string>& ruleTexts) {
+    std::string out;
+    for (std::size_t k = 0; k < ruleTexts.size(); ++k) {
+        if (k) out += "\n";
+        out += "- " + ruleTexts[k];
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<Rule> applying(const std::vector<Rule>& rules, std::string_view app, const std::optional<std::string>& surface) {
     std::string lowApp = text::lower(app);
@@ -329,10 +342,7 @@ std::optional<std::string> personalBlock(const std::vector<std::string>& ruleTex
         "rules say otherwise on the same point, the team's rule wins; on everything else, follow both. Where these "
         "rules and the description of how they write disagree, these rules win: they wrote these on purpose, and "
         "the description was inferred from their drafts.\n\n";
-    for (std::size_t k = 0; k < ruleTexts.size(); ++k) {
-        if (k) out += "\n";
-        out += "- " + ruleTexts[k];
-    }
+    out += bulleted(ruleTexts);
     return out;
 }
 
@@ -385,10 +395,7 @@ std::optional<std::string> reminder(const std::vector<std::string>& rules, Rewri
         "the order, the punctuation, the length and the shape. A rule never adds a name or a fact the draft does not "
         "have. Where a team rule after this block speaks to the same point, the team's rule is followed and this one "
         "is set aside.\n";
-    for (std::size_t k = 0; k < rules.size(); ++k) {
-        if (k) out += "\n";
-        out += "- " + rules[k];
-    }
+    out += bulleted(rules);
     auto facts = ruleFacts(rules, mode, generator, draftWords);
     if (!facts.empty()) out += "\n" + textops::join(facts, "\n");
     out += "\n</your_rules>";
