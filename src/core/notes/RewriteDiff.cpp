@@ -107,6 +107,21 @@ std::string masked(std::string_view text) {
     return textops::join(kept, " ");
 }
 
+// The raw words joined by single spaces.
+std::string rawText(const std::vector<Word>& ws) {
+    std::vector<std::string> raws;
+    for (const Word& w : ws) raws.push_back(w.raw);
+    return textops::join(raws, " ");
+}
+
+// The edits that remove words, or not, and add words, or not.
+std::vector<Edit> editsThat(const std::vector<Edit>& edits, bool remove, bool add) {
+    std::vector<Edit> out;
+    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
+                 [&](const Edit& e) { return e.removed.empty() != remove && e.added.empty() != add; });
+    return out;
+}
+
 std::size_t countOf(std::string_view text, char mark) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), mark)); }
 
 // --- The table of longest common subsequences, in bounded memory -----------------------------
@@ -228,38 +243,12 @@ const std::vector<std::string_view>& functionWords() {
 
 // --- Words and edits ------------------------------------------------------------------------
 
-std::string Edit::addedText() const {
-    std::vector<std::string> raws;
-    for (const Word& w : added) raws.push_back(w.raw);
-    return textops::join(raws, " ");
-}
+std::string Edit::addedText() const { return rawText(added); }
+std::string Edit::removedText() const { return rawText(removed); }
 
-std::string Edit::removedText() const {
-    std::vector<std::string> raws;
-    for (const Word& w : removed) raws.push_back(w.raw);
-    return textops::join(raws, " ");
-}
-
-std::vector<Edit> Summary::swaps() const {
-    std::vector<Edit> out;
-    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
-                 [](const Edit& e) { return !e.removed.empty() && !e.added.empty(); });
-    return out;
-}
-
-std::vector<Edit> Summary::cuts() const {
-    std::vector<Edit> out;
-    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
-                 [](const Edit& e) { return !e.removed.empty() && e.added.empty(); });
-    return out;
-}
-
-std::vector<Edit> Summary::additions() const {
-    std::vector<Edit> out;
-    std::copy_if(edits.begin(), edits.end(), std::back_inserter(out),
-                 [](const Edit& e) { return e.removed.empty() && !e.added.empty(); });
-    return out;
-}
+std::vector<Edit> Summary::swaps() const { return editsThat(edits, true, true); }
+std::vector<Edit> Summary::cuts() const { return editsThat(edits, true, false); }
+std::vector<Edit> Summary::additions() const { return editsThat(edits, false, true); }
 
 std::vector<Word> words(std::string_view text) {
     const std::string straight = guardtext::straightApostrophes(text);
