@@ -61,6 +61,24 @@ bool wellFormed(const std::string& line) {
     return words <= (isFlagged(line) ? 12u : 6u);
 }
 
+bool isGuessLabel(std::string_view label) {
+    return std::find(colonOptional.begin(), colonOptional.end(), label) != colonOptional.end();
+}
+
+// The label a flagged line starts with ("assumed", "chose", …); none for any other line. No label
+// is the start of another, so at most one can match.
+std::optional<std::string_view> flagLabel(std::string_view line) {
+    if (isProgramNote(line)) return std::nullopt;
+    const std::string low = text::lower(line);
+    for (std::string_view label : flagPrefixes) {
+        if (!startsWith(low, label)) continue;
+        if (low.size() == label.size()) return std::nullopt;
+        const char next = low[label.size()];
+        if (next == ':' || (next == ' ' && isGuessLabel(label))) return label;
+    }
+    return std::nullopt;
+}
+
 void flaggedFirst(std::vector<std::string>& lines) {
     std::vector<std::string> flagged, others;
     for (std::string& l : lines) (isFlagged(l) ? flagged : others).push_back(std::move(l));
@@ -113,31 +131,14 @@ Split split(std::string_view reply) {
     return result;
 }
 
-bool isFlagged(std::string_view line) {
-    if (isProgramNote(line)) return false;
-    const std::string low = text::lower(line);
-    for (std::string_view label : flagPrefixes) {
-        if (!startsWith(low, label)) continue;
-        if (low.size() == label.size()) return false;
-        const char next = low[label.size()];
-        if (next == ':') return true;
-        if (next == ' ' && std::find(colonOptional.begin(), colonOptional.end(), label) != colonOptional.end())
-            return true;
-    }
-    return false;
-}
+bool isFlagged(std::string_view line) { return flagLabel(line).has_value(); }
 
 std::optional<Mark> mark(std::string_view line) {
-    if (!isFlagged(line)) return std::nullopt;
-    const std::string low = text::lower(line);
-    for (std::string_view label : flagPrefixes) {
-        if (!startsWith(low, label)) continue;
-        std::string_view rest = line.substr(std::min(label.size(), line.size()));
-        if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
-        const bool guess = std::find(colonOptional.begin(), colonOptional.end(), label) != colonOptional.end();
-        return Mark{guess ? "Guessed:" : "Chose:", text::trimmed(rest, text::TrimSet::whitespace)};
-    }
-    return std::nullopt;
+    const std::optional<std::string_view> label = flagLabel(line);
+    if (!label) return std::nullopt;
+    std::string_view rest = line.substr(std::min(label->size(), line.size()));
+    if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+    return Mark{isGuessLabel(*label) ? "Guessed:" : "Chose:", text::trimmed(rest, text::TrimSet::whitespace)};
 }
 
 std::string marked(std::string_view line) {
