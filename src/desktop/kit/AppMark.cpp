@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/foundation/AppProfiles.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
@@ -202,9 +203,7 @@ std::filesystem::path iconFolder() {
 }
 
 std::optional<std::string> resourceName(std::string_view name) {
-    std::string stem = text::lower(name);
-    for (char& ch : stem)
-        if (ch == ' ') ch = '-';
+    const std::string stem = text::replaceAll(text::lower(name), " ", "-");
     if (stem.empty()) return std::nullopt;
     for (char ch : stem)
         if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) return std::nullopt;
