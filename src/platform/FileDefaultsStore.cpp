@@ -315,11 +315,7 @@ void FileDefaultsStore::removeSuite(const std::string& suite) {
         }
     const std::string path = state_->jsonPath(suite);
     if (::unlink(path.c_str()) == 0) {
-        int dir = ::open(state_->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        fsyncFolder(state_->folder);
     } else if (errno != ENOENT) {
         logLine("defaults: cannot remove " + path + ": " + std::strerror(errno));
     }

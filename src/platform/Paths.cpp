@@ -32,14 +32,14 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+}  // namespace
+
 void fsyncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();

@@ -27,6 +27,10 @@ bool makeFolders(const std::string& path, mode_t mode = 0700);
 // The file gets `mode` (regardless of the umask). False (and no temporary file left) on failure.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// Flushes the folder's entries to disk, so that a rename or removal in it survives a crash.
+// Errors are ignored.
+void fsyncFolder(const std::string& folder);
+
 // Writes every byte to the descriptor, retrying short and interrupted writes. False on an error.
 bool writeAll(int fd, std::string_view bytes);
 
