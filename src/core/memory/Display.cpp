@@ -13,7 +13,6 @@ namespace {
 
 using text::TrimSet;
 
-constexpr int kHabitFloor = 4;
 constexpr std::array<std::string_view, 21> kProfileStopWords{
     "you",  "your", "the",  "and",  "not", "use",  "uses",  "them",  "they",   "with", "into",
     "that", "this", "when", "are",  "keep", "keeps", "write", "writes", "make", "makes"};
@@ -90,7 +89,7 @@ std::optional<std::vector<std::string>> observedForDisplay() {
         std::lock_guard guard(lock());
         habits = detail::store().habits;
     }
-    const auto claims = habits.claims(kHabitFloor);
+    const auto claims = habits.claims(Habits::kFloor);
     if (!claims) return std::nullopt;
     std::vector<std::string> out;
     for (const auto& claim : *claims)

@@ -24,7 +24,6 @@ constexpr std::int64_t kFirstThreshold = 6;
 constexpr std::int64_t kLaterThreshold = 12;
 constexpr std::size_t kSamples = 24;
 constexpr double kTimeout = 45;
-constexpr int kHabitFloor = 4;
 constexpr std::size_t kVoiceLimit = 1200;  // characters
 constexpr std::size_t kObservationLimit = 5;
 constexpr std::size_t kPreferenceLimit = 6;
@@ -54,7 +53,7 @@ Batch batch(const Store& store) {
                          {"vocabulary", p.vocabulary},
                          {"preferences", p.preferences},
                          {"perSurface", p.perSurface}};
-    b.body["observed"] = store.habits.render(kHabitFloor).value_or("");
+    b.body["observed"] = store.habits.render(Habits::kFloor).value_or("");
     json samples = json::array();
     const std::size_t first = store.journal.size() > kSamples ? store.journal.size() - kSamples : 0;
     for (std::size_t i = first; i < store.journal.size(); ++i) {

@@ -355,12 +355,12 @@ std::optional<std::string> Habits::render(int floor) const {
 }
 
 std::optional<std::string> Habits::mechanicalClaims() const {
-    if (drafts < 4) return std::nullopt;
+    if (drafts < kFloor) return std::nullopt;
     std::vector<std::string> lines;
     if (britishSpelling(*this)) lines.emplace_back(kBritishModel);
     else if (americanSpelling(*this)) lines.emplace_back(kAmericanModel);
     if (share(usesEmoji, drafts) > 0.6) lines.emplace_back(kEmojiModel);
-    else if (drafts >= 8 && usesEmoji == 0) lines.emplace_back(kNoEmojiModel);
+    else if (drafts >= 2 * kFloor && usesEmoji == 0) lines.emplace_back(kNoEmojiModel);
     if (lines.empty()) return std::nullopt;
     return "Counted across " + std::to_string(drafts) + " of their drafts, they:\n- " + textops::join(lines, "\n- ");
 }

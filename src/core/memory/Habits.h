@@ -58,8 +58,11 @@ struct Habits {
     // At most 16 terms, most frequent first (equal counts in code-point order).
     std::vector<std::string> recurringTerms() const;
 
+    // The floor the program asks `claims` and `render` with.
+    static constexpr int kFloor = 4;
+
     // Nothing below `floor` drafts or when no habit qualifies; else the qualifying claims in their
-    // fixed order. The program asks with a floor of 4.
+    // fixed order. The program asks with kFloor.
     std::optional<std::vector<Claim>> claims(int floor) const;
     // "Observed over N of their own drafts, they:" and one "- " line per claim (all of them,
     // the model-only ones included); nothing when `claims` gives nothing.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t kBlockLimit = 1200;  // characters after the header
 constexpr std::size_t kPreferenceLimit = 6;
-constexpr int kHabitFloor = 4;
 
 std::vector<std::string> first(const std::vector<std::string>& items, std::size_t n) {
     return {items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(n, items.size()))};
@@ -26,7 +25,7 @@ std::optional<std::string> renderBlock(std::string_view mode, const std::optiona
 
     std::optional<std::string> claims;
     if (profile.voice.empty()) {
-        claims = store.habits.render(kHabitFloor);
+        claims = store.habits.render(Habits::kFloor);
     } else {
         parts.push_back(profile.voice);
         // A distilled voice replaces the counted list, but not the mechanical facts it may omit.
