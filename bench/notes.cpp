@@ -86,11 +86,12 @@ void BM_MeaningChanges(benchmark::State& state, const Texts& t) {
 
 void BM_ChoiceNotes(benchmark::State& state, const Texts& t) {
     const std::vector<std::string> notes{"chose: geometric or icon-based style, scalability as the constraint"};
-    benchmark::DoNotOptimize(RewriteTrailer::flaggingAdditions(notes, t.draft, t.rewrite));
-    for (auto _ : state) {
+    const auto pass = [&] {
         const std::vector<std::string> kept = RewriteTrailer::truthful(notes, t.draft, t.rewrite, false);
-        benchmark::DoNotOptimize(RewriteTrailer::flaggingAdditions(kept, t.draft, t.rewrite));
-    }
+        return RewriteTrailer::flaggingAdditions(kept, t.draft, t.rewrite);
+    };
+    benchmark::DoNotOptimize(pass());
+    for (auto _ : state) benchmark::DoNotOptimize(pass());
 }
 
 BENCHMARK_CAPTURE(BM_NotesPass, message_200_words, message())->Unit(benchmark::kMicrosecond);
