@@ -203,6 +203,12 @@ bool change(const std::function<std::optional<std::vector<Rule>>(std::vector<Rul
     return wroteStore;
 }
 
+// Whether the list has a rule for exactly this app whose text is the lower-cased text, ignoring case.
+bool holds(const std::vector<Rule>& list, const std::string& lowText, const std::string& app) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Rule& r) { return r.app == app && text::lower(r.text) == lowText; });
+}
+
 }  // namespace
 
 std::vector<Rule> stored() { return decode(AccountData::defaults().object(kStoreKey)).rules; }
@@ -253,8 +259,7 @@ std::optional<Rule> add(std::string_view text, const std::string& app) {
     std::string low = text::lower(cut);
     std::optional<Rule> added;
     change([&](std::vector<Rule> list) -> std::optional<std::vector<Rule>> {
-        for (const auto& r : list)
-            if (r.app == app && text::lower(r.text) == low) return std::nullopt;
+        if (holds(list, low, app)) return std::nullopt;
         added = Rule::make(cut, app);
         list.push_back(*added);
         return list;
@@ -270,9 +275,7 @@ int add(std::string_view text, const std::vector<std::string>& apps) {
     change([&](std::vector<Rule> list) -> std::optional<std::vector<Rule>> {
         count = 0;
         for (const auto& app : apps) {
-            bool has = std::any_of(list.begin(), list.end(),
-                                   [&](const Rule& r) { return r.app == app && text::lower(r.text) == low; });
-            if (has) continue;
+            if (holds(list, low, app)) continue;
             list.push_back(Rule::make(cut, app));
             ++count;
         }
