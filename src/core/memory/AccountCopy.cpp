@@ -6,22 +6,19 @@
 #include "platform/Defaults.h"
 
 namespace scrivlet::Memory {
-namespace {
 
-std::vector<std::string> distinctSorted(std::vector<std::string> words) {
+std::vector<std::string> detail::distinctSorted(std::vector<std::string> words) {
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     return words;
 }
-
-}  // namespace
 
 std::optional<std::string> cloudDocument() {
     std::lock_guard guard(lock());
     const auto& store = detail::store();
     Cloud cloud{store.profile, store.habits, store.tones, store.changeTally, {}};
     cloud.removedWords =
-        distinctSorted(platform::Defaults::standard().stringArray(kRemovedVocabularyKey).value_or(std::vector<std::string>{}));
+        detail::distinctSorted(platform::Defaults::standard().stringArray(kRemovedVocabularyKey).value_or(std::vector<std::string>{}));
     return encodeCloud(cloud);
 }
 
@@ -63,7 +60,7 @@ bool adoptCloud(const std::optional<std::string>& document, bool newOwner) {
     if (realFile) {
         auto defaults = platform::Defaults::standard();
         if (cloud->removedWords.empty()) defaults.remove(kRemovedVocabularyKey);
-        else defaults.setStringArray(kRemovedVocabularyKey, distinctSorted(cloud->removedWords));
+        else defaults.setStringArray(kRemovedVocabularyKey, detail::distinctSorted(cloud->removedWords));
     }
     detail::post(didChange);
     detail::log("memory: profile from the account (" + std::to_string(cloud->profile.samplesSeen) + " samples)");

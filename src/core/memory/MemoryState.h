@@ -1,8 +1,10 @@
 #pragma once
 // The memory's shared state as its operations see it; internal to the memory module. Everything
-// here except post() is called with lock() held.
+// here except post() and distinctSorted() is called with lock() held.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/memory/Memory.h"
 
@@ -29,6 +31,9 @@ bool& distilling();
 // Replaces the cached store with an empty one and rewrites the file, removing every copy of it
 // kept aside; false when something of it may remain on disk.
 bool eraseFiles();
+
+// The words in ascending order, each once (the form the removed words are kept in).
+std::vector<std::string> distinctSorted(std::vector<std::string> words);
 
 // Posts on the default notification center; call after releasing the lock.
 void post(const char* name);

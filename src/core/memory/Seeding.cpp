@@ -60,9 +60,7 @@ void removeWord(std::string_view word) {
             for (const auto& w : *current)
                 if (w.is_string()) words.push_back(w.get<std::string>());
         words.push_back(lowered);
-        std::sort(words.begin(), words.end());
-        words.erase(std::unique(words.begin(), words.end()), words.end());
-        return std::optional<nlohmann::json>(words);
+        return std::optional<nlohmann::json>(detail::distinctSorted(std::move(words)));
     });
     detail::post(didChange);
     detail::log("memory: removed a word from the vocabulary");
