@@ -25,6 +25,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "tools/CheckPrinter.h"
 
 namespace scrivlet::AccountDataTest {
 namespace {
@@ -33,21 +34,17 @@ using nlohmann::json;
 
 int failures = 0;
 
-void print(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using tools::printLine;
 
 // A passed check prints its name only; a failed one always ends with the dash, detail or not.
 template <typename Detail>
 void check(std::string_view name, bool ok, Detail&& detail) {
     if (ok) {
-        print("  \u2705 " + std::string(name));
+        printLine("  \u2705 " + std::string(name));
         return;
     }
     ++failures;
-    print("  \u274C " + std::string(name) + "  \u2014 " + std::string(detail()));
+    printLine("  \u274C " + std::string(name) + "  \u2014 " + std::string(detail()));
 }
 
 void check(std::string_view name, bool ok) {
@@ -134,7 +131,7 @@ void scenario() {
     try {
         Account::ensureRegistered();
     } catch (const std::exception&) {
-        print("  \u274C registered with the local worker  \u2014 is the local development server running?");
+        printLine("  \u274C registered with the local worker  \u2014 is the local development server running?");
         ++failures;
         return;
     }
@@ -152,12 +149,12 @@ void scenario() {
     seeded.voice = "Writes short.";
     seeded.samplesSeen = 12;
     Memory::seedForReview(seeded);
-    print("Before the first sync");
+    printLine("Before the first sync");
     check("the history from before shows offline", rewrites() == 40, [] { return std::to_string(rewrites()); });
     AccountData::refresh();
 
     // 2. The first sync, signed out: the install owns its data on the service.
-    print("First sync, signed out");
+    printLine("First sync, signed out");
     check("owner known", AccountData::owner().has_value());
     check("history handed over once", d.boolValue(AccountData::kStatsImportedKey) && rewrites() == 40,
           [] { return std::to_string(rewrites()); });
@@ -190,7 +187,7 @@ void scenario() {
 
     // 3. Signing in: the account takes over what the install had.
     const auto installOwner = AccountData::owner();
-    print("Signing into a first account");
+    printLine("Signing into a first account");
     const std::string first = newEmail("first-");
     signIn(first);
     AccountData::refresh();
@@ -203,7 +200,7 @@ void scenario() {
 
     // 4. Another account shows only its own data.
     const auto firstOwner = AccountData::owner();
-    print("Switching to a fresh account (the owner's test)");
+    printLine("Switching to a fresh account (the owner's test)");
     raw("POST", "v1/auth/signout", json::object());
     signIn(newEmail("fresh-"));
     AccountData::refresh();
@@ -224,7 +221,7 @@ void scenario() {
     check("the fresh account counts its own", rewrites() == 1, [] { return std::to_string(rewrites()); });
 
     // 5. Back to the first account: its data again.
-    print("Back to the first account");
+    printLine("Back to the first account");
     raw("POST", "v1/auth/signout", json::object());
     signIn(first);
     AccountData::refresh();
@@ -235,7 +232,7 @@ void scenario() {
 
     // 6. Forgetting: figures and profile go, locally at once and on the service with the next
     // pass; the rules stay.
-    print("Forget everything");
+    printLine("Forget everything");
     Memory::forget();
     Stats::reset();
     d.setBool(AccountData::kForgetProfileKey, true);
@@ -270,7 +267,7 @@ bool isLocalHost(std::optional<std::string_view> host) { return host && (*host =
 std::int32_t run() {
     const auto origin = Account::origin();
     if (!isLocalHost(origin ? std::optional<std::string_view>(origin->host) : std::nullopt)) {
-        print("--test-account-data runs against a local worker only (SCRIVLET_PROXY_ORIGIN=http://localhost:8799)");
+        printLine("--test-account-data runs against a local worker only (SCRIVLET_PROXY_ORIGIN=http://localhost:8799)");
         return 2;
     }
     failures = 0;
@@ -294,7 +291,7 @@ std::int32_t run() {
     }).detach();
     waitRunningMainQueue(*finished);
 
-    print(failures == 0 ? "\n\u2713 all checks passed" : "\n\u2717 " + std::to_string(failures) + " failed");
+    printLine(failures == 0 ? "\n\u2713 all checks passed" : "\n\u2717 " + std::to_string(failures) + " failed");
     std::remove(memoryFile.c_str());
     platform::Defaults::removeSuite(kDefaultsSuite);
     return failures == 0 ? 0 : 1;

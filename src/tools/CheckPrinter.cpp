@@ -14,9 +14,14 @@ void check(std::string_view name, bool passed, std::string_view detail, int& fai
         line += "  \u2014 ";
         line += detail;
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    printLine(line);
     if (!passed) ++failures;
+}
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace scrivlet::tools

@@ -8,4 +8,8 @@ namespace scrivlet::tools {
 
 void check(std::string_view name, bool passed, std::string_view detail, int& failures);
 
+// Writes the line and a line feed to standard output, flushed at once so that a long run shows
+// each line as it happens even when the output is a pipe.
+void printLine(std::string_view line);
+
 }  // namespace scrivlet::tools

@@ -1,11 +1,11 @@
 #include "tools/CorrectionTest.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/memory/Memory.h"
+#include "tools/CheckPrinter.h"
 
 namespace scrivlet::CorrectionTest {
 namespace {
@@ -44,10 +44,7 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
+using tools::printLine;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -60,32 +57,32 @@ std::int32_t run() {
         const auto summary = Memory::correctionSummary(c.ours, c.theirs);
         if (c.refused()) {
             if (!summary) {
-                print("  \u2713 " + name + ": refused");
+                printLine("  \u2713 " + name + ": refused");
             } else {
                 ++failed;
-                print("  \u2717 " + name + ": expected no record, got " + quoted(*summary));
+                printLine("  \u2717 " + name + ": expected no record, got " + quoted(*summary));
             }
             continue;
         }
         if (!summary) {
             ++failed;
-            print("  \u2717 " + name + ": expected a record, got none");
+            printLine("  \u2717 " + name + ": expected a record, got none");
             continue;
         }
         std::vector<std::string_view> missing;
         for (auto text : c.contains)
             if (summary->find(text) == std::string::npos) missing.push_back(text);
         if (missing.empty()) {
-            print("  \u2713 " + name + ": " + *summary);
+            printLine("  \u2713 " + name + ": " + *summary);
             continue;
         }
         ++failed;
         std::string list = "[";
         for (std::size_t i = 0; i < missing.size(); ++i) list += (i ? ", " : "") + quoted(std::string(missing[i]));
-        print("  \u2717 " + name + ": missing " + list + "] in " + quoted(*summary));
+        printLine("  \u2717 " + name + ": missing " + list + "] in " + quoted(*summary));
     }
-    print(failed == 0 ? "\n\u2713 all " + std::to_string(cases().size()) + " cases behaved"
-                      : "\n\u2717 " + std::to_string(failed) + " failed");
+    printLine(failed == 0 ? "\n\u2713 all " + std::to_string(cases().size()) + " cases behaved"
+                          : "\n\u2717 " + std::to_string(failed) + " failed");
     return failed == 0 ? 0 : 1;
 }
 

@@ -18,6 +18,7 @@
 #include "core/text/Strings.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "tools/CheckPrinter.h"
 
 namespace scrivlet::MemoryTest {
 namespace {
@@ -70,16 +71,13 @@ constexpr std::string_view kOlderStore =
     R"("HUD":3,"Tern":1,"Q3":1},"usesBullets":0,"usesContractions":1,"usesEmoji":0,"usesExclamation":2,)"
     R"("wordCount":267}})";
 
-void print(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
+using tools::printLine;
 
 void header(std::string_view title, int rule, bool first) {
     std::string line = first ? "\n" : "";
     line += "\u2500\u2500 " + std::string(title) + " ";
     for (int i = 0; i < rule; ++i) line += "\u2500";
-    print(line);
+    printLine(line);
 }
 
 using text::contains;
@@ -97,8 +95,8 @@ Habits observed(const std::vector<std::string_view>& drafts) {
 // Prints a section's habit text, or a note that nothing was rendered, and an empty line.
 std::string printedHabits(const Habits& h) {
     const std::string text = h.render(4).value_or("");
-    print(text.empty() ? "  (nothing rendered)" : text);
-    print("");
+    printLine(text.empty() ? "  (nothing rendered)" : text);
+    printLine("");
     return text;
 }
 
@@ -159,7 +157,7 @@ private:
 std::int32_t run() {
     int failures = 0;
     auto check = [&](std::string_view name, bool passed) {
-        print(std::string("  ") + (passed ? "\u2713" : "\u2717") + " " + std::string(name));
+        printLine(std::string("  ") + (passed ? "\u2713" : "\u2717") + " " + std::string(name));
         if (!passed) ++failures;
     };
     auto termsInclude = [](const Habits& h, std::string_view term) {
@@ -208,7 +206,7 @@ std::int32_t run() {
         const auto terms = observed({kRedaction, kRedaction, kRedaction, kRedaction}).recurringTerms();
         std::string line = "  terms: ";
         for (std::size_t i = 0; i < terms.size(); ++i) line += (i ? ", " : "") + terms[i];
-        print(line);
+        printLine(line);
         check("no email address in vocabulary",
               std::none_of(terms.begin(), terms.end(), [](const auto& t) { return contains(t, "@"); }));
         check("no URL in vocabulary",
@@ -240,10 +238,10 @@ std::int32_t run() {
             if (!line.empty()) shown += (shown.empty() ? "  " : "\n  ") + std::string(line);
             start = end + 1;
         }
-        print(shown);
-        print("");
+        printLine(shown);
+        printLine("");
         const auto length = text::graphemeCount(text);
-        print("  " + std::to_string(length) + " characters, roughly " + std::to_string(length / 4) +
+        printLine("  " + std::to_string(length) + " characters, roughly " + std::to_string(length / 4) +
               " tokens on every rewrite\n");
         check("a block is produced", !text.empty());
         check("it contains no em dash to copy", !contains(text, "\u2014"));
@@ -358,8 +356,8 @@ std::int32_t run() {
     recordTerse(kTerse[0]);
     check("nothing is recorded while learning is off", journalSize() == 0);
 
-    print(failures == 0 ? "\n\u2713 all checks passed\n"
-                        : "\n\u2717 " + std::to_string(failures) + " check(s) failed\n");
+    printLine(failures == 0 ? "\n\u2713 all checks passed\n"
+                            : "\n\u2717 " + std::to_string(failures) + " check(s) failed\n");
     return failures > 0 ? 1 : 0;
 }
 

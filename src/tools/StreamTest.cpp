@@ -1,7 +1,6 @@
 #include "tools/StreamTest.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <semaphore>
@@ -42,8 +41,6 @@ std::string pieceOf(std::string_view line) {
     return piece->get<std::string>();
 }
 
-void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-
 }  // namespace
 
 std::int32_t run() {
@@ -83,14 +80,14 @@ std::int32_t run() {
     std::string body;
     for (const auto& line : lines) body += pieceOf(line);
 
-    print("\n  lines delivered: " + std::to_string(lines.size()) + "   reassembled: \"" + body + "\"\n\n");
+    printLine("\n  lines delivered: " + std::to_string(lines.size()) + "   reassembled: \"" + body + "\"\n");
     check("every line survives, including those sent before body() attached", lines.size() == 5,
           "got " + std::to_string(lines.size()) + " of 5", failures);
     check("the opening word is not lost", body.starts_with("Explain "),
           "got \"" + std::string(text::graphemePrefix(body, 24)) + "\"", failures);
     check("the whole body reassembles in order", body == kExpected, "got \"" + body + "\"", failures);
-    print(failures == 0 ? "\n\u2713 all checks passed\n\n"
-                        : "\n\u2717 " + std::to_string(failures) + " check(s) failed\n\n");
+    printLine(failures == 0 ? "\n\u2713 all checks passed\n"
+                            : "\n\u2717 " + std::to_string(failures) + " check(s) failed\n");
     return failures == 0 ? 0 : 1;
 }
 
