@@ -10,12 +10,10 @@ namespace scrivlet::OutputGuard {
 
 namespace {
 
-bool blankLine(std::string_view line) { return text::trim(line).empty(); }
-
 std::vector<std::string_view> nonBlankLines(std::string_view text) {
     std::vector<std::string_view> out;
     for (std::string_view line : textops::lines(text))
-        if (!blankLine(line)) out.push_back(line);
+        if (!text::isBlank(line)) out.push_back(line);
     return out;
 }
 
@@ -39,7 +37,7 @@ int blockCount(std::string_view text) {
     bool inside = false;
     const std::string normalised = Prompts::normalise(text);
     for (std::string_view line : textops::lines(normalised)) {
-        const bool blank = blankLine(line);
+        const bool blank = text::isBlank(line);
         if (!blank && !inside) ++blocks;
         inside = !blank;
     }
@@ -78,7 +76,7 @@ ReshapeInstruction reshapeInstruction(std::string_view draft) {
 
 std::string restoringEdges(std::string_view draft, std::string_view text) {
     std::string result(text);
-    if (text::trim(text).empty()) return result;
+    if (text::isBlank(text)) return result;
     const std::string_view lead = draft.substr(0, draft.size() - text::trimStart(draft).size());
     const std::string_view trail = draft.substr(text::trimEnd(draft).size());
     if (!lead.empty() && text::trimStart(result).size() == result.size()) result.insert(0, lead);

@@ -20,8 +20,6 @@ std::string joinLines(const std::vector<std::string_view>& lines, std::size_t fr
     return out;
 }
 
-bool onlyWhitespace(std::string_view s) { return text::trim(s).empty(); }
-
 bool matchesAttribution(std::string_view line) { return attribution().search(line); }
 
 }  // namespace
@@ -83,7 +81,7 @@ std::optional<Split> split(std::string_view t) {
     Split result;
     result.mine = joinLines(lines, 0, *stop);
     result.quoted = joinLines(lines, *stop, lines.size());
-    if (onlyWhitespace(result.mine)) return std::nullopt;
+    if (text::isBlank(result.mine)) return std::nullopt;
     if (atAttribution) result.correspondent = correspondent(trimSpacesTabs(lines[*stop]));
     if (!result.correspondent) result.correspondent = signOff(result.quoted);
     return result;
@@ -147,7 +145,7 @@ std::optional<Signature> signatureStart(std::string_view draft) {
     }
     if (!start) return std::nullopt;
     Signature result{joinLines(lines, 0, *start), joinLines(lines, *start, lines.size())};
-    if (onlyWhitespace(result.mine)) return std::nullopt;
+    if (text::isBlank(result.mine)) return std::nullopt;
     return result;
 }
 
