@@ -4,12 +4,6 @@
 namespace scrivlet::testing {
 namespace {
 
-void withProfile(const std::function<void(Memory::Profile&)>& set) {
-    Memory::Profile p;
-    set(p);
-    Memory::seedForReview(p);
-}
-
 void withTally(const std::map<std::string, std::int64_t>& tally) {
     Memory::Store s;
     s.changeTally = tally;

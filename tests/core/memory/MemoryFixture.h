@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -57,6 +58,13 @@ public:
     void reload() { Memory::setFileOverride(file()); }
 
     static void setLearns(bool on) { platform::Defaults::standard().setBool("learnsFromWriting", on); }
+
+    // A profile made by `set`, put in place as a review would.
+    static void withProfile(const std::function<void(Memory::Profile&)>& set) {
+        Memory::Profile p;
+        set(p);
+        Memory::seedForReview(p);
+    }
 
     static std::optional<Memory::EntryId> recordDraft(std::string_view draft, std::string_view app = "Slack",
                                                       std::vector<std::string> added = {}) {

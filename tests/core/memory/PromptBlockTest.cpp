@@ -12,12 +12,6 @@ std::optional<std::string> block(std::string_view mode = "Chat", std::optional<s
     return Memory::renderBlock(mode, surface);
 }
 
-void withProfile(const std::function<void(Memory::Profile&)>& set) {
-    Memory::Profile p;
-    set(p);
-    Memory::seedForReview(p);
-}
-
 void recordLowerCaseDrafts(int n) {
     for (int i = 0; i < n; ++i) Memory::record("lower case draft, british colour " + std::to_string(i), "Slack",
                                                "Chat", std::nullopt, std::nullopt, 1, {});
