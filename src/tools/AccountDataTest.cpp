@@ -19,6 +19,7 @@
 #include "core/memory/Memory.h"
 #include "core/prompts/AccountHooks.h"
 #include "core/prompts/Rules.h"
+#include "core/text/Strings.h"
 #include "core/text/Uuid.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -59,31 +60,26 @@ std::size_t queued() { return AccountData::snapshotAndQueue().second.size(); }
 
 std::vector<Stats::Share> appRows() { return Stats::shares(Stats::current().apps, 8); }
 
+// "[a, b, …]", each item as `describeOne` puts it.
+template <typename Item, typename Describe>
+std::string listed(const std::vector<Item>& items, Describe describeOne) {
+    std::vector<std::string> parts;
+    for (const auto& item : items) parts.push_back(describeOne(item));
+    return "[" + text::join(parts, ", ") + "]";
+}
+
 std::string describe(const std::vector<Stats::Share>& rows) {
-    std::string out = "[";
-    for (const auto& row : rows) {
-        if (out.size() > 1) out += ", ";
-        out += row.app + " " + std::to_string(row.count);
-    }
-    return out + "]";
+    return listed(rows, [](const Stats::Share& row) { return row.app + " " + std::to_string(row.count); });
 }
 
 std::string describe(const std::vector<Stats::Day>& days) {
-    std::string out = "[";
-    for (const auto& day : days) {
-        if (out.size() > 1) out += ", ";
-        out += Stats::key(day.date) + " " + std::to_string(day.count);
-    }
-    return out + "]";
+    return listed(days, [](const Stats::Day& day) { return Stats::key(day.date) + " " + std::to_string(day.count); });
 }
 
 std::string describe(const std::vector<Rule>& rules) {
-    std::string out = "[";
-    for (const auto& rule : rules) {
-        if (out.size() > 1) out += ", ";
-        out += "\"" + rule.text + "\"" + (rule.app.empty() ? "" : " for " + rule.app);
-    }
-    return out + "]";
+    return listed(rules, [](const Rule& rule) {
+        return "\"" + rule.text + "\"" + (rule.app.empty() ? "" : " for " + rule.app);
+    });
 }
 
 std::string describe(const json& object) { return object.dump(-1, ' ', false, json::error_handler_t::replace); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory/Memory.h"
+#include "core/text/Strings.h"
 #include "tools/CheckPrinter.h"
 
 namespace scrivlet::CorrectionTest {
@@ -69,17 +70,15 @@ std::int32_t run() {
             printLine("  \u2717 " + name + ": expected a record, got none");
             continue;
         }
-        std::vector<std::string_view> missing;
-        for (auto text : c.contains)
-            if (summary->find(text) == std::string::npos) missing.push_back(text);
+        std::vector<std::string> missing;  // quoted
+        for (auto part : c.contains)
+            if (!text::contains(*summary, part)) missing.push_back(quoted(std::string(part)));
         if (missing.empty()) {
             printLine("  \u2713 " + name + ": " + *summary);
             continue;
         }
         ++failed;
-        std::string list = "[";
-        for (std::size_t i = 0; i < missing.size(); ++i) list += (i ? ", " : "") + quoted(std::string(missing[i]));
-        printLine("  \u2717 " + name + ": missing " + list + "] in " + quoted(*summary));
+        printLine("  \u2717 " + name + ": missing [" + text::join(missing, ", ") + "] in " + quoted(*summary));
     }
     printLine(failed == 0 ? "\n\u2713 all " + std::to_string(cases().size()) + " cases behaved"
                           : "\n\u2717 " + std::to_string(failed) + " failed");

@@ -1,14 +1,17 @@
 #include "tools/LoginGateChecks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/account/AccountProfile.h"
 #include "core/account/LoginGate.h"
 #include "core/account/LoopbackCatcher.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignInTexts.h"
+#include "core/text/Strings.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -164,13 +167,8 @@ void rememberedState(const Check& check, const IsolatedGate& gate) {
 
 void windowTexts(const Check& check) {
     const auto& steps = SignInTexts::kSteps;
-    std::string joined;
-    bool hasPermission = false;
-    for (const auto step : steps) {
-        if (!joined.empty()) joined += " > ";
-        joined += step;
-        hasPermission = hasPermission || step == "Permission";
-    }
+    const std::string joined = text::join(std::vector<std::string_view>(steps.begin(), steps.end()), " > ");
+    const bool hasPermission = std::find(steps.begin(), steps.end(), "Permission") != steps.end();
     check("the steps start with Sign in",
           steps.front() == "Sign in" && joined == "Sign in > The basics > Permission > Try it", joined);
     check("the Mac's steps include the permission it asks for", hasPermission, "");

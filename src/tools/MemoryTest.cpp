@@ -13,6 +13,7 @@
 #include "core/foundation/Settings.h"
 #include "core/memory/Memory.h"
 #include "core/prompts/PromptBlocks.h"
+#include "core/prompts/TextOps.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
 #include "core/text/Strings.h"
@@ -204,9 +205,7 @@ std::int32_t run() {
     {
         header("redaction", 47, false);
         const auto terms = observed({kRedaction, kRedaction, kRedaction, kRedaction}).recurringTerms();
-        std::string line = "  terms: ";
-        for (std::size_t i = 0; i < terms.size(); ++i) line += (i ? ", " : "") + terms[i];
-        printLine(line);
+        printLine("  terms: " + text::join(terms, ", "));
         check("no email address in vocabulary",
               std::none_of(terms.begin(), terms.end(), [](const auto& t) { return contains(t, "@"); }));
         check("no URL in vocabulary",
@@ -229,16 +228,8 @@ std::int32_t run() {
         } catch (const std::exception&) {
             text = block;
         }
-        std::string shown;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            auto end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            const auto line = std::string_view(text).substr(start, end - start);
-            if (!line.empty()) shown += (shown.empty() ? "  " : "\n  ") + std::string(line);
-            start = end + 1;
-        }
-        printLine(shown);
+        const auto shown = textops::splitAt(text, '\n');  // without its empty lines
+        printLine(shown.empty() ? "" : "  " + textops::join(shown, "\n  "));
         printLine("");
         const auto length = text::graphemeCount(text);
         printLine("  " + std::to_string(length) + " characters, roughly " + std::to_string(length / 4) +
