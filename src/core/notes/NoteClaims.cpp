@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -22,7 +23,9 @@ namespace scrivlet::RewriteTrailer {
 
 namespace {
 
-using Words = std::vector<std::string_view>;
+// Word tables as constant lists over static arrays: no heap copies made at start-up, and a table
+// written at a call site allocates nothing.
+using Words = std::initializer_list<std::string_view>;
 
 const Words keepVerbs{"kept", "preserved", "left"};
 const Words dashVerbs{"removed", "replaced", "dropped", "swapped", "cut", "took"};
