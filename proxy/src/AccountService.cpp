@@ -72,18 +72,24 @@ bool isStringMap(const json& value) {
     return true;
 }
 
-// A team-rules document as the owner sent it: "global" text, "perSurface" texts, "items" with
-// "id", "text" and "app" texts. None when any part has another shape.
+// An array of rule objects, each with "id", "text" and "app" texts.
+bool isRuleList(const json& value) {
+    if (!value.is_array()) return false;
+    for (const auto& item : value) {
+        if (!item.is_object()) return false;
+        for (const char* key : {"id", "text", "app"}) {
+            if (!item.contains(key) || !item[key].is_string()) return false;
+        }
+    }
+    return true;
+}
+
+// A team-rules document as the owner sent it: "global" text, "perSurface" texts, "items" a rule
+// list. None when any part has another shape.
 std::optional<json> validRules(const json& body) {
     if (!body.contains("global") || !body["global"].is_string()) return std::nullopt;
     if (!body.contains("perSurface") || !isStringMap(body["perSurface"])) return std::nullopt;
-    if (!body.contains("items") || !body["items"].is_array()) return std::nullopt;
-    for (const auto& item : body["items"]) {
-        if (!item.is_object()) return std::nullopt;
-        for (const char* key : {"id", "text", "app"}) {
-            if (!item.contains(key) || !item[key].is_string()) return std::nullopt;
-        }
-    }
+    if (!body.contains("items") || !isRuleList(body["items"])) return std::nullopt;
     return json{{"global", body["global"]}, {"perSurface", body["perSurface"]}, {"items", body["items"]}};
 }
 
@@ -554,13 +560,7 @@ void AccountService::install(StandIn& standIn) {
         const auto body = objectBody(req, res);
         if (!body) return;
         const auto rules = body->find("rules");
-        bool valid = rules != body->end() && rules->is_array();
-        if (valid) {
-            for (const auto& item : *rules) {
-                for (const char* key : {"id", "text", "app"}) valid = valid && item.is_object() && item.contains(key) && item[key].is_string();
-            }
-        }
-        if (!valid) {
+        if (rules == body->end() || !isRuleList(*rules)) {
             StandIn::jsonError(res, 400, "invalid_request_error", "rules with id, text and app are needed");
             return;
         }
