@@ -108,10 +108,7 @@ bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
             bool timerDue = !timers.empty() && timers.begin()->first.first <= now;
             // Alternate between posted tasks and due timers so neither starves the other.
             if (timerDue && (lastWasPosted || posted.empty())) {
-                auto it = timers.begin();
-                timer = std::move(it->second);
-                timers.erase(it);
-                timer->scheduled = false;
+                timer = detail::takeFirstTimer(timers);
             } else if (!posted.empty()) {
                 task = std::move(posted.front());
                 posted.pop_front();
@@ -136,12 +133,7 @@ bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
         if (timer->task) timer->task();
         if (timer->repeats) {
             std::lock_guard lock(mutex);
-            if (!timer->cancelled) {
-                MonoTime now = Clock::current().monotonic();
-                MonoTime next = timer->key.first + timer->interval;
-                if (next <= now) next = now + timer->interval;  // fell behind: skip the missed ticks
-                schedule(timer, next);
-            }
+            detail::scheduleNextTick(timers, seq, timer, Clock::current().monotonic());
         }
         timer.reset();
     }
@@ -170,8 +162,7 @@ void RunLoopQueue::post(Task task) {
 }
 
 CancelHandle RunLoopQueue::postAfter(Seconds delay, Task task) {
-    auto rec = std::make_shared<detail::TimerRec>();
-    rec->task = std::move(task);
+    auto rec = detail::makeTimer(std::move(task));
     {
         std::lock_guard lock(state_->mutex);
         state_->schedule(rec, Clock::current().monotonic() + detail::toDuration(delay));
@@ -181,10 +172,7 @@ CancelHandle RunLoopQueue::postAfter(Seconds delay, Task task) {
 }
 
 CancelHandle RunLoopQueue::repeating(Seconds interval, Task task) {
-    auto rec = std::make_shared<detail::TimerRec>();
-    rec->task = std::move(task);
-    rec->repeats = true;
-    rec->interval = std::max<MonoTime::duration>(detail::toDuration(interval), kMinInterval);
+    auto rec = detail::makeTimer(std::move(task), std::max<MonoTime::duration>(detail::toDuration(interval), kMinInterval));
     {
         std::lock_guard lock(state_->mutex);
         state_->schedule(rec, Clock::current().monotonic() + rec->interval);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/MainQueue.h"
@@ -37,6 +38,36 @@ inline void scheduleTimer(TimerMap& timers, std::uint64_t& seq, const std::share
     rec->key = {due, ++seq};
     rec->scheduled = true;
     timers.emplace(rec->key, rec);
+}
+
+// A record for a task that runs once, or every `interval` when one is given.
+inline std::shared_ptr<TimerRec> makeTimer(Task task, std::optional<MonoTime::duration> interval = std::nullopt) {
+    auto rec = std::make_shared<TimerRec>();
+    rec->task = std::move(task);
+    if (interval) {
+        rec->repeats = true;
+        rec->interval = *interval;
+    }
+    return rec;
+}
+
+// Under the owner's mutex: takes the earliest timer out of the map.
+inline std::shared_ptr<TimerRec> takeFirstTimer(TimerMap& timers) {
+    auto it = timers.begin();
+    std::shared_ptr<TimerRec> rec = std::move(it->second);
+    timers.erase(it);
+    rec->scheduled = false;
+    return rec;
+}
+
+// Under the owner's mutex, after a repeating timer ran: files it again one interval after the
+// time it was due, or one interval from now when that has passed (the queue fell behind or the
+// clock jumped: the missed ticks are skipped). A cancelled timer stays out.
+inline void scheduleNextTick(TimerMap& timers, std::uint64_t& seq, const std::shared_ptr<TimerRec>& rec, MonoTime now) {
+    if (rec->cancelled) return;
+    MonoTime next = rec->key.first + rec->interval;
+    if (next <= now) next = now + rec->interval;
+    scheduleTimer(timers, seq, rec, next);
 }
 
 // Cancels one timer of a queue whose State has `mutex` and `timers`. The record is released after
