@@ -186,7 +186,7 @@ const char* HeroBanner::name(Mood mood) {
 
 HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::vector<Action> actions,
                        const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent)
-    : QWidget(parent), mood_(mood) {
+    : QWidget(parent) {
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
     picture_ = picture(mood, QSizeF(width, height));
 

@@ -106,7 +106,6 @@ private:
     std::vector<Pill*> pills_;
     ButtonHandlers actions_;
     bool played_ = false;
-    Mood mood_;
     QImage picture_;
 };
 
