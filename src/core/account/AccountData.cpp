@@ -11,6 +11,7 @@
 #include "core/account/AccountProfile.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/account/Stats.h"
+#include "core/account/Team.h"
 #include "core/foundation/Log.h"
 #include "core/memory/AccountSeam.h"
 #include "core/memory/Memory.h"
@@ -51,12 +52,7 @@ Account::JsonAnswer call(std::string_view method, std::string_view path,
 std::vector<Rule> rulesFrom(const json& list) {
     std::vector<Rule> out;
     for (const auto& item : list) {
-        if (!item.is_object() || !item.contains("text") || !item["text"].is_string()) continue;
-        Rule rule;
-        rule.text = item["text"].get<std::string>();
-        rule.id = item.contains("id") && item["id"].is_string() ? item["id"].get<std::string>() : Rule::newID();
-        rule.app = item.contains("app") && item["app"].is_string() ? item["app"].get<std::string>() : "";
-        out.push_back(std::move(rule));
+        if (auto rule = Account::ruleFromJson(item)) out.push_back(std::move(*rule));
     }
     return out;
 }
@@ -156,7 +152,7 @@ void refresh() {
 
 bool putRules(const std::vector<Rule>& rules) {
     json list = json::array();
-    for (const auto& rule : rules) list.push_back({{"id", rule.id}, {"text", rule.text}, {"app", rule.app}});
+    for (const auto& rule : rules) list.push_back(Account::ruleToJson(rule));
     return call("PUT", "v1/rules/personal", json{{"rules", list}}).ok;
 }
 

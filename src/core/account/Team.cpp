@@ -74,15 +74,8 @@ Rules rulesFromJson(const json& value) {
         for (const auto& item : *it) allObjects = allObjects && item.is_object();
         if (allObjects) {
             for (const auto& item : *it) {
-                const auto text = nonEmptyString(item, "text");
-                if (!text) continue;
-                Rule rule;
-                rule.text = *text;
-                const auto id = item.find("id");
-                rule.id = id != item.end() && id->is_string() ? id->get<std::string>() : Rule::newID();
-                const auto app = item.find("app");
-                rule.app = app != item.end() && app->is_string() ? app->get<std::string>() : "";
-                out.items.push_back(std::move(rule));
+                auto rule = ruleFromJson(item);
+                if (rule && !rule->text.empty()) out.items.push_back(std::move(*rule));
             }
         }
     }
@@ -91,7 +84,7 @@ Rules rulesFromJson(const json& value) {
 
 json rulesToJson(const Rules& rules) {
     json items = json::array();
-    for (const auto& rule : rules.items) items.push_back({{"id", rule.id}, {"text", rule.text}, {"app", rule.app}});
+    for (const auto& rule : rules.items) items.push_back(ruleToJson(rule));
     json perSurface = json::object();
     for (const auto& [key, text] : rules.perSurface) perSurface[key] = text;
     return {{"global", rules.global}, {"perSurface", perSurface}, {"items", items}};
@@ -136,6 +129,21 @@ void refreshInBackground(unsigned long long epoch) {
 }
 
 }  // namespace
+
+std::optional<Rule> ruleFromJson(const json& item) {
+    if (!item.is_object()) return std::nullopt;
+    const auto text = item.find("text");
+    if (text == item.end() || !text->is_string()) return std::nullopt;
+    Rule rule;
+    rule.text = text->get<std::string>();
+    const auto id = item.find("id");
+    rule.id = id != item.end() && id->is_string() ? id->get<std::string>() : Rule::newID();
+    const auto app = item.find("app");
+    rule.app = app != item.end() && app->is_string() ? app->get<std::string>() : "";
+    return rule;
+}
+
+json ruleToJson(const Rule& rule) { return {{"id", rule.id}, {"text", rule.text}, {"app", rule.app}}; }
 
 bool onTeam() {
     std::lock_guard lock(facts().mutex);

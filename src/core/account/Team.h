@@ -31,6 +31,11 @@ inline constexpr const char* kLastTeamRulesKey = "account.teamRules";
 inline constexpr double kTeamRulesLifetime = 600;
 inline constexpr double kTeamRulesRetry = 60;
 
+// One rule as the service's rule lists hold it ({"id", "text", "app"}): none unless it is an object
+// with a text; a missing id is made new, a missing app means every app.
+std::optional<Rule> ruleFromJson(const nlohmann::json& item);
+nlohmann::json ruleToJson(const Rule& rule);
+
 // Team facts; not kept across launches.
 bool onTeam();
 std::optional<std::string> teamName();
