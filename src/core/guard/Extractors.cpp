@@ -24,6 +24,15 @@ std::optional<double> readNumber(std::string_view digits) {
 
 std::string_view trimHorizontal(std::string_view s) { return text::trim(s, text::TrimSet::whitespace); }
 
+// The factor a scale suffix after a number stands for ("8k", "2m", "1.5bn"), in any case.
+std::optional<double> scaleOf(std::string_view suffix) {
+    const std::string s = text::lower(suffix);
+    if (s == "k") return 1000;
+    if (s == "m" || s == "mn") return 1000000;
+    if (s == "bn" || s == "b") return 1000000000;
+    return std::nullopt;
+}
+
 template <std::size_t N>
 std::optional<double> lookUp(const std::array<NamedValue, N>& table, std::string_view word) {
     for (const auto& e : table)
@@ -88,10 +97,7 @@ std::vector<Figure> figures(std::string_view text) {
         Figure f;
         f.raw = std::string(m.str(text));
         f.values.push_back(*number);
-        const std::string suffix = text::lower(trimHorizontal(m.group(text, 3)));
-        if (suffix == "k") f.values.push_back(*number * 1000);
-        else if (suffix == "m" || suffix == "mn") f.values.push_back(*number * 1000000);
-        else if (suffix == "bn" || suffix == "b") f.values.push_back(*number * 1000000000);
+        if (const auto scale = scaleOf(trimHorizontal(m.group(text, 3)))) f.values.push_back(*number * *scale);
         if (m.matched(1)) f.currency = std::string(m.group(text, 1));
         f.bytes = m.whole;
         f.range = map.range(m.whole);
@@ -223,10 +229,7 @@ std::vector<Money> monies(std::string_view text) {
         Money money;
         money.raw = std::string(m.str(text));
         money.values.push_back(*number);
-        const std::string scale = text::lower(m.group(text, 4));
-        if (scale == "k") money.values.push_back(*number * 1000);
-        else if (scale == "m") money.values.push_back(*number * 1000000);
-        else if (scale == "bn") money.values.push_back(*number * 1000000000);
+        if (const auto scale = scaleOf(m.group(text, 4))) money.values.push_back(*number * *scale);
         std::string word = m.matched(5) ? text::lower(m.group(text, 5)) : m.matched(1) ? text::lower(m.group(text, 1)) : "";
         if (word.size() >= 4 && word.back() == 's') word.pop_back();
         money.marking = std::string(m.group(text, 2)) + "|" + word;
