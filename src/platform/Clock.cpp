@@ -1,21 +1,11 @@
 #include "platform/Clock.h"
 
-#include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <vector>
+#include "platform/InstalledRegistry.h"
 
 namespace scrivlet::platform {
 namespace {
 
-// current() answers a reference, so a clock that was ever installed is never destroyed: it moves
-// to the graveyard when replaced. Tests install a small clock per test; that is all it costs.
-struct Registry {
-    std::mutex mutex;
-    std::shared_ptr<Clock> installed;
-    std::vector<std::shared_ptr<Clock>> graveyard;
-    std::atomic<Clock*> current{nullptr};
-};
+using Registry = detail::InstalledRegistry<Clock>;
 
 Registry& registry() {
     static auto* r = new Registry;  // never destroyed: clocks are read during exit too
@@ -37,17 +27,10 @@ Clock& Clock::current() {
 void Clock::install(std::shared_ptr<Clock> clock) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (r.installed && r.installed != clock &&
-        std::find(r.graveyard.begin(), r.graveyard.end(), r.installed) == r.graveyard.end())
-        r.graveyard.push_back(r.installed);
-    r.installed = std::move(clock);
+    r.replaceLocked(std::move(clock));
     r.current.store(r.installed.get(), std::memory_order_release);
 }
 
-std::shared_ptr<Clock> Clock::installed() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    return r.installed;
-}
+std::shared_ptr<Clock> Clock::installed() { return registry().installedNow(); }
 
 }  // namespace scrivlet::platform

@@ -1,5 +1,6 @@
 #include "platform/MainQueue.h"
 
+#include "platform/InstalledRegistry.h"
 #include "platform/TimerTable.h"
 
 #include <algorithm>
@@ -21,12 +22,8 @@ namespace scrivlet::platform {
 
 namespace {
 
-struct QueueRegistry {
-    std::mutex mutex;
-    std::shared_ptr<MainQueue> installed;
+struct QueueRegistry : detail::InstalledRegistry<MainQueue> {
     std::shared_ptr<MainQueue> fallback;  // the default RunLoopQueue, made at first need
-    std::vector<std::shared_ptr<MainQueue>> graveyard;
-    std::atomic<MainQueue*> current{nullptr};
 };
 
 QueueRegistry& queueRegistry() {
@@ -49,19 +46,12 @@ MainQueue& MainQueue::current() {
 void MainQueue::install(std::shared_ptr<MainQueue> queue) {
     auto& r = queueRegistry();
     std::lock_guard lock(r.mutex);
-    if (r.installed && r.installed != queue &&
-        std::find(r.graveyard.begin(), r.graveyard.end(), r.installed) == r.graveyard.end())
-        r.graveyard.push_back(r.installed);
-    r.installed = std::move(queue);
+    r.replaceLocked(std::move(queue));
     MainQueue* next = r.installed ? r.installed.get() : r.fallback.get();  // may be null: made lazily
     r.current.store(next, std::memory_order_release);
 }
 
-std::shared_ptr<MainQueue> MainQueue::installed() {
-    auto& r = queueRegistry();
-    std::lock_guard lock(r.mutex);
-    return r.installed;
-}
+std::shared_ptr<MainQueue> MainQueue::installed() { return queueRegistry().installedNow(); }
 
 // ---------------------------------------------------------------------------------------------
 // RunLoopQueue
