@@ -33,7 +33,6 @@ SegmentPicker::SegmentPicker(const QStringList& titles, int selected, std::funct
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restyle(false);
-    built_ = true;
 }
 
 QSize SegmentPicker::sizeHint() const { return row_->sizeHint(); }
@@ -63,7 +62,7 @@ void SegmentPicker::restyle(bool animated) {
 void SegmentPicker::pick(TextButton* sender) {
     const int tag = sender->property("tag").toInt();
     selected_ = tag;
-    restyle(built_);
+    restyle(true);
     if (onPick_) onPick_(tag);
 }
 

@@ -48,7 +48,6 @@ private:
     std::optional<int> thumbOn_;  // the segment the thumb is placed on
     QColor track_;                // resolved once, when built
     AnimationLayer thumb_;
-    bool built_ = false;
 };
 
 }  // namespace scrivlet::kit
