@@ -43,17 +43,12 @@ constexpr std::string_view closingCharacters = ",;.:!?)";
 // Taken off both ends of an added word.
 constexpr std::string_view addedWordTrim = " ,.;:!?\"'()[]\u201C\u201D";
 
-bool isFunctionWord(std::string_view w) {
-    const auto& fw = RewriteDiff::functionWords();
-    return std::find(fw.begin(), fw.end(), w) != fw.end();
-}
-
 bool isChoiceWord(const std::string& w) {
     if (notetext::length(w) < 3) return false;
     bool letter = false;
     std::size_t i = 0;
     while (i < w.size() && !letter) letter = text::isLetter(text::nextScalar(w, i));
-    return letter && !isFunctionWord(w) && !promptVerbs().count(w) && !stopWords().count(w);
+    return letter && !RewriteDiff::isFunctionWord(w) && !promptVerbs().count(w) && !stopWords().count(w);
 }
 
 bool hasDigit(std::string_view w) {
@@ -104,7 +99,7 @@ std::string phraseText(const std::vector<std::string>& raws) {
     while (!ws.empty() && !isChoiceWord(text::lower(ws.front()))) ws.erase(ws.begin());
     while (!ws.empty()) {
         const std::string last = text::lower(ws.back());
-        if (!(isFunctionWord(last) || (notetext::length(last) <= 2 && !hasDigit(last)))) break;
+        if (!(RewriteDiff::isFunctionWord(last) || (notetext::length(last) <= 2 && !hasDigit(last)))) break;
         ws.pop_back();
     }
     if (ws.empty()) return "";

@@ -241,6 +241,11 @@ const std::vector<std::string_view>& functionWords() {
     return table;
 }
 
+bool isFunctionWord(std::string_view word) {
+    const auto& table = functionWords();
+    return std::find(table.begin(), table.end(), word) != table.end();
+}
+
 // --- Words and edits ------------------------------------------------------------------------
 
 std::string Edit::addedText() const { return rawText(added); }

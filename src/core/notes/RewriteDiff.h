@@ -53,6 +53,8 @@ struct ShorthandEntry {
 };
 const std::vector<ShorthandEntry>& shorthand();
 const std::vector<std::string_view>& functionWords();
+// Whether the lower-case word is one of the function words.
+bool isFunctionWord(std::string_view word);
 
 std::vector<Word> words(std::string_view text);
 Summary summary(std::string_view draft, std::string_view rewrite);

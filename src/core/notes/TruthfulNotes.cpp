@@ -87,9 +87,8 @@ bool namesSomethingNew(const std::string& described, const std::string& joined) 
     const std::vector<std::string> words = notetext::cutWords(std::string_view(described).substr(quote), [](char32_t c) {
         return text::isLetter(c) || text::isNumber(c) || c == U'\'';
     });
-    const auto& functionWords = RewriteDiff::functionWords();
-    const bool content = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-        return notetext::length(w) >= 3 && std::find(functionWords.begin(), functionWords.end(), w) == functionWords.end();
+    const bool content = std::any_of(words.begin(), words.end(), [](const std::string& w) {
+        return notetext::length(w) >= 3 && !RewriteDiff::isFunctionWord(w);
     });
     if (!content) return false;
     return std::none_of(words.begin(), words.end(),
