@@ -75,8 +75,9 @@ void refreshOnce() {
     if (!importIfNeeded()) return;
     flushStats();
     const auto stats = call("GET", "v1/stats");
-    if (!stats.ok || stats.top.empty() || !stats.top.contains("owner") || !stats.top["owner"].is_string()) return;
-    const std::string newOwner = stats.top["owner"].get<std::string>();
+    const auto reported = stats.ok ? Account::stringMember(stats.top, "owner") : std::nullopt;
+    if (!reported) return;
+    const std::string newOwner = *reported;
     const auto stored = owner();
     const Mode mode = !stored ? Mode::first : *stored == newOwner ? Mode::same : Mode::switched;
     if (mode == Mode::switched) {
@@ -165,10 +166,7 @@ void syncRules(Mode mode) {
     }
     const auto answer = call("GET", "v1/rules/personal");
     if (!answer.ok) return;
-    const auto it = answer.top.find("owner");
-    const std::optional<std::string> replyOwner =
-        it != answer.top.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
-    if (replyOwner != owner()) return;  // the reply belongs to another owner than this pass's
+    if (Account::stringMember(answer.top, "owner") != owner()) return;  // the reply belongs to another owner than this pass's
     const auto list = answer.top.find("rules");
     const std::vector<Rule> theirs =
         list != answer.top.end() && list->is_array() ? rulesFrom(*list) : std::vector<Rule>();

@@ -30,6 +30,12 @@ std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& a
     return parsed;
 }
 
+std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::optional<nlohmann::json>& body,
                     int& status) {
     const auto answer = authorisedCall(method, path, 15, body);

@@ -5,6 +5,7 @@
 // Include only from .cpp files (full JSON header).
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/account/Http.h"
@@ -18,6 +19,9 @@ std::optional<Http::Response> authorisedCall(std::string_view method, std::strin
 
 // The answer's top-level object when the status is 200 and the body is one; none otherwise.
 std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer);
+
+// A text member of an answer; none when it is absent or not a string.
+std::optional<std::string> stringMember(const nlohmann::json& object, const char* key);
 
 // The account-data calls' reading: ok when the status is 200; the answer's top-level object
 // whatever the status (empty when there is none, or nothing was sent).

@@ -35,11 +35,6 @@ std::optional<text::TimePoint> updatedOf(const std::optional<std::string>& docum
     return updated.is_string() ? text::parseIso8601(updated.get<std::string>()) : std::nullopt;
 }
 
-std::optional<std::string> stringOf(const json& top, const char* key) {
-    const auto it = top.find(key);
-    return it != top.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
-}
-
 }  // namespace
 
 bool isAdopting() { return adopting.load(); }
@@ -55,7 +50,7 @@ void putProfile(const std::optional<std::string>& document) {
     const auto answer = Account::jsonCall("PUT", "v1/profile", json{{"profile", parsed}});
     if (!answer.ok) return;
     storePushed(document);
-    if (const auto updated = stringOf(answer.top, "updated")) defaults().setString(kProfileServerUpdatedKey, *updated);
+    if (const auto updated = Account::stringMember(answer.top, "updated")) defaults().setString(kProfileServerUpdatedKey, *updated);
 }
 
 void adopt(const std::optional<std::string>& document, const std::optional<std::string>& updated, bool newOwner) {
@@ -79,13 +74,13 @@ void forgetProfileIfAsked() {
 void syncProfile(Mode mode) {
     if (defaults().boolValue(kForgetProfileKey)) return;  // the deletion has to go through first
     const auto answer = Account::jsonCall("GET", "v1/profile");
-    if (!answer.ok || stringOf(answer.top, "owner") != owner()) return;
+    if (!answer.ok || Account::stringMember(answer.top, "owner") != owner()) return;
 
     std::optional<std::string> theirs;
     if (const auto it = answer.top.find("profile"); it != answer.top.end() && it->is_object()) {
         theirs = it->dump(-1, ' ', false, json::error_handler_t::replace);
     }
-    const auto theirUpdated = stringOf(answer.top, "updated");
+    const auto theirUpdated = Account::stringMember(answer.top, "updated");
     const auto mine = localDocument();
     const auto pushed = defaults().data(kProfilePushedKey);
     const bool localChanged = mine && (!pushed || *pushed != *mine);

@@ -65,9 +65,7 @@ bool retryContributionDeletion() {
 std::optional<std::string> sendFeedback(const std::string& message, const std::string& version) {
     const auto result = post("v1/feedback", json{{"message", message}, {"version", version}});
     if (result.ok) return std::nullopt;
-    const auto text = result.top.find("message");
-    if (text != result.top.end() && text->is_string()) return text->get<std::string>();
-    return "That did not send. Check your connection and try again.";
+    return stringMember(result.top, "message").value_or("That did not send. Check your connection and try again.");
 }
 
 std::string feedbackLine() {

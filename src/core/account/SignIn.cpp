@@ -73,19 +73,16 @@ BrowserStart startBrowserSignIn() {
         return BrowserOffline{};
     }
     const json top = topObject(answer->body);
-    const auto state = top.find("state");
-    const auto url = top.find("url");
+    const auto state = stringMember(top, "state");
+    const auto url = stringMember(top, "url");
     // Only a page the browser can load safely is opened: https, or http on this machine.
-    if (answer->status == 200 && state != top.end() && state->is_string() && url != top.end() && url->is_string() &&
-        safeToOpen(url->get<std::string>())) {
-        const std::string started = state->get<std::string>();
+    if (answer->status == 200 && state && url && safeToOpen(*url)) {
+        const std::string started = *state;
         listener->setOnCode([started](const std::string& code) { return redeemBrowserSignIn(started, code); });
-        return BrowserStarted{started, url->get<std::string>()};
+        return BrowserStarted{started, *url};
     }
     listener->stop();
-    const auto message = top.find("message");
-    return BrowserFailed{message != top.end() && message->is_string() ? message->get<std::string>()
-                                                                       : std::string(kSignInCouldNotStart)};
+    return BrowserFailed{stringMember(top, "message").value_or(kSignInCouldNotStart)};
 }
 
 bool redeemBrowserSignIn(const std::string& state, const std::string& code) {
