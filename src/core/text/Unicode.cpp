@@ -206,6 +206,26 @@ bool hasProperty(char32_t c, UProperty p) { return u_hasBinaryProperty(static_ca
 
 bool allAscii(std::string_view s) { return asciiPrefix(s.data(), s.size()) == s.size(); }
 
+std::size_t utf16Units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+
+// The sum of weight(c) over the scalars of s; runs of ASCII, which weigh one each, are counted
+// in bulk.
+template <class Weight>
+std::size_t sumOverScalars(std::string_view s, Weight weight) {
+    const std::size_t n = s.size();
+    std::size_t i = 0, sum = 0;
+    while (i < n) {
+        if (isAscii(static_cast<unsigned char>(s[i]))) {
+            const std::size_t k = asciiPrefix(s.data() + i, n - i);
+            i += k;
+            sum += k;
+            continue;
+        }
+        sum += weight(decodeNext(s, i));
+    }
+    return sum;
+}
+
 }  // namespace
 
 // --- Counting and slicing -------------------------------------------------------------------
@@ -263,21 +283,7 @@ std::vector<std::string_view> graphemes(std::string_view s) {
     return out;
 }
 
-std::size_t utf16Length(std::string_view s) {
-    const std::size_t n = s.size();
-    std::size_t i = 0, units = 0;
-    while (i < n) {
-        if (isAscii(static_cast<unsigned char>(s[i]))) {
-            const std::size_t k = asciiPrefix(s.data() + i, n - i);
-            i += k;
-            units += k;
-            continue;
-        }
-        const char32_t c = decodeNext(s, i);
-        units += c >= 0x10000 ? 2 : 1;
-    }
-    return units;
-}
+std::size_t utf16Length(std::string_view s) { return sumOverScalars(s, utf16Units); }
 
 std::size_t utf16Offset(std::string_view s, std::size_t byteOffset) {
     const std::size_t limit = std::min(byteOffset, s.size());
@@ -288,7 +294,7 @@ std::size_t utf16Offset(std::string_view s, std::size_t byteOffset) {
         std::size_t next = i;
         const char32_t c = decodeNext(s, next);
         if (next > limit) break;  // limit falls inside this sequence: count up to its start
-        units += c >= 0x10000 ? 2 : 1;
+        units += utf16Units(c);
         i = next;
     }
     return units;
@@ -302,7 +308,7 @@ std::size_t byteOffsetOfUtf16(std::string_view s, std::size_t utf16Offset) {
     while (i < n && units < utf16Offset) {
         std::size_t next = i;
         const char32_t c = decodeNext(s, next);
-        const std::size_t w = c >= 0x10000 ? 2 : 1;
+        const std::size_t w = utf16Units(c);
         if (units + w > utf16Offset) break;  // inside a surrogate pair: round down
         units += w;
         i = next;
@@ -355,19 +361,7 @@ std::string fromUtf16(std::u16string_view s) {
 }
 
 std::size_t scalarCount(std::string_view s) {
-    const std::size_t n = s.size();
-    std::size_t i = 0, count = 0;
-    while (i < n) {
-        if (isAscii(static_cast<unsigned char>(s[i]))) {
-            const std::size_t k = asciiPrefix(s.data() + i, n - i);
-            i += k;
-            count += k;
-            continue;
-        }
-        decodeNext(s, i);
-        ++count;
-    }
-    return count;
+    return sumOverScalars(s, [](char32_t) { return std::size_t{1}; });
 }
 
 std::vector<char32_t> scalars(std::string_view s) {
