@@ -191,6 +191,8 @@ bool AnimationLayer::finished(const Entry& e) const {
     return secondsSince(e.begin) >= e.animation.duration;
 }
 
+bool AnimationLayer::gone(const Entry& e) const { return e.animation.removedOnCompletion && finished(e); }
+
 void AnimationLayer::add(const std::string& key, Animation animation) {
     remove(key);
     const auto begin = platform::Clock::current().monotonic() +
@@ -212,14 +214,14 @@ bool AnimationLayer::has(const std::string& key) const { return animation(key) !
 
 const Animation* AnimationLayer::animation(const std::string& key) const {
     for (const Entry& e : entries_)
-        if (e.key == key && !(e.animation.removedOnCompletion && finished(e))) return &e.animation;
+        if (e.key == key && !gone(e)) return &e.animation;
     return nullptr;
 }
 
 std::vector<std::string> AnimationLayer::keys() const {
     std::vector<std::string> out;
     for (const Entry& e : entries_)
-        if (!(e.animation.removedOnCompletion && finished(e))) out.push_back(e.key);
+        if (!gone(e)) out.push_back(e.key);
     return out;
 }
 
@@ -246,7 +248,7 @@ bool AnimationLayer::isAnimating() const {
 }
 
 void AnimationLayer::prune() {
-    std::erase_if(entries_, [&](const Entry& e) { return e.animation.removedOnCompletion && finished(e); });
+    std::erase_if(entries_, [&](const Entry& e) { return gone(e); });
 }
 
 void AnimationLayer::frame() {

@@ -102,6 +102,8 @@ private:
     };
     static double secondsSince(platform::MonoTime begin);
     bool finished(const Entry& e) const;
+    // Finished and removed on completion: no longer kept, whether or not prune() has run.
+    bool gone(const Entry& e) const;
     void prune();
 
     std::function<void()> onFrame_;
