@@ -15,7 +15,6 @@ struct SerialExecutor::State {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
-    std::thread::id threadId;
     std::thread thread;
 };
 
@@ -46,7 +45,6 @@ void runLoop(std::shared_ptr<SerialExecutor::State> s) {
 SerialExecutor::SerialExecutor() : state_(std::make_shared<State>()) {
     std::lock_guard lock(state_->mutex);
     state_->thread = std::thread(runLoop, state_);
-    state_->threadId = state_->thread.get_id();
 }
 
 SerialExecutor::~SerialExecutor() {
@@ -72,11 +70,6 @@ void SerialExecutor::post(std::function<void()> task) {
         state_->tasks.push_back(std::move(task));
     }
     state_->wake.notify_one();
-}
-
-bool SerialExecutor::isCurrent() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->threadId == std::this_thread::get_id();
 }
 
 }  // namespace scrivlet

@@ -20,8 +20,6 @@ public:
 
     // Callable from any thread. A task that throws is logged and the next task runs.
     void post(std::function<void()> task);
-    // True on the executor's own thread.
-    bool isCurrent() const;
 
     struct State;
 
