@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "platform/Defaults.h"
+#include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet {
 namespace {
 
 class AISurfacesTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>()); }
-    void TearDown() override { platform::Defaults::installStore(nullptr); }
+    platform::fixture::ScopedDefaultsStore store;
 };
 
 std::string describe(const std::optional<AISurfaces::Surface>& s) {

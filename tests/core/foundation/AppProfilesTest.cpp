@@ -12,6 +12,7 @@
 
 #include "core/foundation/AISurfaces.h"
 #include "platform/Defaults.h"
+#include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet {
 namespace {
@@ -20,11 +21,8 @@ using Hints = std::vector<std::string>;
 
 class AppProfilesTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>()); }
-    void TearDown() override {
-        AppProfiles::setBrowserLocation(nullptr);
-        platform::Defaults::installStore(nullptr);
-    }
+    void TearDown() override { AppProfiles::setBrowserLocation(nullptr); }
+    platform::fixture::ScopedDefaultsStore store;
 };
 
 // What the resolution decided, in one comparable line.

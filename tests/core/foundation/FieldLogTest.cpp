@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Defaults.h"
+#include "platform/fixture/FixtureEnvironment.h"
 #include "scrivlet/Version.h"
 
 namespace scrivlet {
@@ -15,8 +16,7 @@ using platform::Defaults;
 
 class FieldLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>()); }
-    void TearDown() override { Defaults::installStore(nullptr); }
+    platform::fixture::ScopedDefaultsStore store;
     json stored() const { return json::parse(*Defaults::standard().data(FieldLog::kKey)); }
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Defaults.h"
+#include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet {
 namespace {
@@ -14,10 +15,7 @@ using platform::Defaults;
 
 class SettingsTest : public ::testing::Test {
 protected:
-    struct MemoryStore {
-        MemoryStore() { Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>()); }
-        ~MemoryStore() { Defaults::installStore(nullptr); }
-    } memoryStore;  // installed before `d` is made from it
+    platform::fixture::ScopedDefaultsStore memoryStore;  // installed before `d` is made from it
     Defaults d = Defaults::standard();
 };
 
