@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/account/Account.h"
+#include "core/account/AuthorisedCall.h"
 
 namespace scrivlet::Account {
 
@@ -13,10 +14,8 @@ nlohmann::json topObject(std::string_view body);
 
 inline constexpr std::string_view kUnreachableMessage = "Could not reach Lumeno. Check your connection.";
 
-struct PostResult {
-    bool ok = false;  // the service answered with status 200
-    nlohmann::json top = nlohmann::json::object();
-};
+// ok: the service answered with status 200; top: the answer's top-level object.
+using PostResult = JsonAnswer;
 
 // The one generic authenticated JSON POST: origin + path, 15 s, the bearer token, the device
 // fingerprint when there is one. Without a usable token nothing is sent ({false, {}}); when the

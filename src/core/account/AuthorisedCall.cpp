@@ -1,6 +1,7 @@
 #include "core/account/AuthorisedCall.h"
 
 #include "core/account/Account.h"
+#include "core/account/AccountCalls.h"
 
 namespace scrivlet::Account {
 namespace {
@@ -41,9 +42,7 @@ JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::o
     const auto answer = authorisedCall(method, path, 15, body);
     status = answer ? answer->status : 0;
     if (!answer) return {};
-    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) parsed = nlohmann::json::object();
-    return {answer->status == 200, std::move(parsed)};
+    return {answer->status == 200, topObject(answer->body)};
 }
 
 JsonAnswer jsonCall(std::string_view method, std::string_view path, const std::optional<nlohmann::json>& body) {
