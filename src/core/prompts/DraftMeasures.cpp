@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/guard/MessageRepairs.h"
 #include "core/guard/OutputGuardReaders.h"
 #include "core/prompts/NounHeuristic.h"
 #include "core/prompts/TextOps.h"
@@ -265,10 +266,8 @@ std::optional<std::string> chatShapeBlock(const RewriteContext& c) {
     const std::string& draft = c.composer.draft;
     std::vector<std::string> lines;
 
-    static const auto joined = text::Regex::tryCompile(
-        "\\b((?:what|when|where|who|which|how)(?: \\w+){0,3}) and "
-        "((?:should|can|could|do|does|did|is|are|will|would|shall) \\w+(?: \\w+){0,6})",
-        text::Regex::caseInsensitive);
+    // The same two questions in one breath that the guard splits after the rewrite.
+    static const text::Regex* joined = OutputGuard::compiled(OutputGuard::mergedQuestions);
     if (joined) {
         for (const auto& m : joined->findAll(draft)) {
             std::string a(m.group(draft, 1)), b(m.group(draft, 2));
