@@ -8,9 +8,6 @@
 namespace scrivlet::Account {
 namespace {
 
-// Nothing the service sends about an account comes near this; more is not an answer of its.
-constexpr std::size_t kMaxAnswer = 1u << 20;
-
 struct StoreSlot {
     std::mutex mutex;
     std::shared_ptr<platform::SecretStore> store;

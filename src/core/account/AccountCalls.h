@@ -1,5 +1,6 @@
 #pragma once
 // The account's own JSON calls (the full JSON header: include only from .cpp files).
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace scrivlet::Account {
 // An answer read by the account's conventions: the top-level JSON object of the body, or an
 // empty object when the body is not one (not JSON, an array, too deep, …).
 nlohmann::json topObject(std::string_view body);
+
+// Nothing the service sends about an account comes near this; more is not an answer of its.
+inline constexpr std::size_t kMaxAnswer = 1u << 20;
 
 inline constexpr std::string_view kUnreachableMessage = "Could not reach Lumeno. Check your connection.";
 

@@ -4,9 +4,6 @@
 #include "core/account/AccountCalls.h"
 
 namespace scrivlet::Account {
-namespace {
-constexpr std::size_t kMaxAnswer = 1u << 20;
-}
 
 std::optional<Http::Response> authorisedCall(std::string_view method, std::string_view path, double timeout,
                                              const std::optional<nlohmann::json>& body) {
