@@ -66,9 +66,6 @@ public:
     bool receivedData(std::string_view bytes);
     void completed(std::optional<Http::TransportError> error);
 
-    const Http::Request& request() const { return request_; }
-    double timeout() const { return timeout_; }
-
 private:
     LineStream(Http::Request request, double timeout, Limits limits);
     void runTransfer();
