@@ -5,8 +5,8 @@
 namespace scrivlet::platform {
 
 namespace {
-SharedSlot<KeyboardLayout>& slot() {
-    static SharedSlot<KeyboardLayout> s;
+SharedSlot<const KeyboardLayout>& slot() {
+    static SharedSlot<const KeyboardLayout> s;
     return s;
 }
 }  // namespace

@@ -6,8 +6,8 @@ namespace scrivlet::platform {
 namespace {
 
 template <class Service>
-SharedSlot<Service>& slot() {
-    static SharedSlot<Service> s;
+SharedSlot<const Service>& slot() {
+    static SharedSlot<const Service> s;
     return s;
 }
 

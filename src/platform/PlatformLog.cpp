@@ -7,8 +7,8 @@ namespace {
 
 using Sink = std::function<void(std::string_view)>;
 
-SharedSlot<Sink>& sinkSlot() {
-    static auto* s = new SharedSlot<Sink>;  // never destroyed: logging may happen during exit
+SharedSlot<const Sink>& sinkSlot() {
+    static auto* s = new SharedSlot<const Sink>;  // never destroyed: logging may happen during exit
     return *s;
 }
 

@@ -196,8 +196,8 @@ const std::vector<WebAppRow>& nonAIHostModes() {
 // --- The hook -----------------------------------------------------------------------------------
 
 namespace {
-platform::SharedSlot<BrowserLocation>& hook() {
-    static platform::SharedSlot<BrowserLocation> h;
+platform::SharedSlot<const BrowserLocation>& hook() {
+    static platform::SharedSlot<const BrowserLocation> h;
     return h;
 }
 }  // namespace

@@ -35,8 +35,8 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& w
     return false;
 }
 
-platform::SharedSlot<ModelMarkerScan>& scan() {
-    static platform::SharedSlot<ModelMarkerScan> s;
+platform::SharedSlot<const ModelMarkerScan>& scan() {
+    static platform::SharedSlot<const ModelMarkerScan> s;
     return s;
 }
 
