@@ -126,19 +126,7 @@ std::string strippingAskBack(std::string_view draft, std::string_view output) {
 namespace {
 
 std::vector<std::string> contentWords(std::string_view text) {
-    const std::string low = text::lower(text);
-    std::vector<std::string> out;
-    std::string current;
-    for (const guardtext::Char& c : guardtext::characters(low)) {
-        if (text::isLetter(c.first) || c.first == U'-') {
-            current += c.in(low);
-        } else if (!current.empty()) {
-            out.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return guardtext::runs(text::lower(text), [](char32_t c) { return text::isLetter(c) || c == U'-'; });
 }
 
 }  // namespace

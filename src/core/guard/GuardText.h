@@ -27,6 +27,23 @@ struct Char {
 
 std::vector<Char> characters(std::string_view text);
 
+// The runs of consecutive characters whose first scalar `part` accepts, in text order.
+template <class Part>
+std::vector<std::string> runs(std::string_view text, Part part) {
+    std::vector<std::string> out;
+    std::string current;
+    for (const Char& c : characters(text)) {
+        if (part(c.first)) {
+            current.append(c.in(text));
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
 // The scalar that starts at byte offset i (0 at or past the end).
 char32_t scalarAt(std::string_view text, std::size_t i);
 // The scalar that ends at byte offset i (0 at the start).

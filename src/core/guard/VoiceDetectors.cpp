@@ -44,20 +44,9 @@ bool containsPhrase(std::string_view phrase, std::string_view text) {
 }
 
 std::vector<std::string> apostropheWords(std::string_view text, bool numbers) {
-    const std::string low = guardtext::straightApostrophes(text::lower(text));
-    std::vector<std::string> out;
-    std::string current;
-    for (const guardtext::Char& c : guardtext::characters(low)) {
-        const bool part = text::isLetter(c.first) || c.first == U'\'' || (numbers && text::isNumber(c.first));
-        if (part) {
-            current.append(c.in(low));
-        } else if (!current.empty()) {
-            out.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return guardtext::runs(guardtext::straightApostrophes(text::lower(text)), [numbers](char32_t c) {
+        return text::isLetter(c) || c == U'\'' || (numbers && text::isNumber(c));
+    });
 }
 
 int pronouns(std::string_view text, const std::unordered_set<std::string>& set) {
