@@ -12,6 +12,7 @@
 #include "desktop/kit/ButtonHandler.h"
 #include "desktop/kit/LayerView.h"
 #include "desktop/kit/MiniSpinner.h"
+#include "desktop/kit/WrappingLabel.h"
 
 namespace scrivlet::kit {
 namespace {
@@ -99,6 +100,29 @@ TEST_F(AppearanceSwitch, BoundTextColoursAndDynamicFillsFollowTheAppearance) {
     Theme::set(&root, Appearance::light);
     EXPECT_EQ(Theme::effective(label), Appearance::light) << "a widget's own appearance covers its subtree";
     EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemColor::secondaryLabel().light);
+}
+
+// Each paragraph of the text, blank ones included, is one line unless it wraps; the cap holds.
+TEST(WrappingLabelLines, BlankParagraphsAreOneLineAndTheCapHolds) {
+    struct Case {
+        const char* text;
+        int maxLines;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a\n\nb", 0, {"a", "", "b"}},
+        {"", 0, {""}},
+        {"one\n", 0, {"one", ""}},
+        {"\nabc", 2, {"", "abc"}},
+        {"a\n\nb\nc", 2, {"a", "b c"}},
+    };
+    QFont font;
+    font.setPixelSize(12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QStringList lines = WrappingLabel::wrap(QString::fromUtf8(c.text), font, 400, c.maxLines);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ QStringList WrappingLabel::wrap(const QString& text, const QFont& font, double w
             }
             out << para.mid(line.textStart(), line.textLength()).trimmed();
         }
+        // An empty paragraph still gets its one (empty) line from the layout above.
         layout.endLayout();
-        if (para.isEmpty()) out << QString();
     }
     return out;
 }
