@@ -111,15 +111,7 @@ const std::vector<const text::Regex*>& signOffPatterns() {
 }  // namespace
 
 std::optional<text::Span> greeting(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t at = i;
-        if (!text::isWhiteSpace(text::nextScalar(s, i))) {
-            i = at;
-            break;
-        }
-    }
-    std::size_t firstStart = i;
+    const std::size_t firstStart = s.size() - text::trimStart(s).size();
     std::size_t firstEnd = letterRunEnd(s, firstStart);
     if (firstEnd == firstStart) return std::nullopt;
     std::string first = text::lower(s.substr(firstStart, firstEnd - firstStart));
