@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/account/ServiceOrigin.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 
@@ -25,14 +26,6 @@ bool equalsAsciiCaseless(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 // A header line break inside a value would let the value write headers of its own.
@@ -88,7 +81,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     }
     const auto colon = trimmed.find(':');
     if (colon != std::string_view::npos && colon > 0) {
-        t->head.headers.push_back({asciiLower(trimmed.substr(0, colon)),
+        t->head.headers.push_back({text::asciiLower(trimmed.substr(0, colon)),
                                    std::string(text::trim(trimmed.substr(colon + 1), text::TrimSet::spacesAndTabs))});
     }
     return n;

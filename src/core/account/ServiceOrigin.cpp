@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/foundation/Log.h"
+#include "core/text/Strings.h"
 
 #ifndef SCRIVLET_SERVICE_ORIGIN
 #define SCRIVLET_SERVICE_ORIGIN "https://api.lumeno.invalid"
@@ -17,14 +18,6 @@ namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool validRegName(std::string_view host) {
     if (host.empty()) return false;
@@ -99,7 +92,7 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
     if (!hasScheme(text)) return std::nullopt;
     const auto colon = text.find(':');
     ServiceUrl url;
-    url.scheme = asciiLower(text.substr(0, colon));
+    url.scheme = text::asciiLower(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
     if (!rest.starts_with("//")) return std::nullopt;
     rest.remove_prefix(2);
@@ -138,7 +131,7 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
         }
         if (value > 65535) return std::nullopt;
     }
-    url.host = asciiLower(host);
+    url.host = text::asciiLower(host);
 
     const auto fragment = rest.find('#');
     if (fragment != std::string_view::npos) rest = rest.substr(0, fragment);
@@ -149,7 +142,7 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    std::string h = asciiLower(host);
+    std::string h = text::asciiLower(host);
     if (!h.empty() && h.back() == '.') h.pop_back();
     if (h == "localhost" || h == "::1" || h == "0:0:0:0:0:0:0:1") return true;
     // Dotted IPv4 in 127.0.0.0/8.

@@ -11,6 +11,15 @@ inline bool contains(std::string_view s, std::string_view part) { return s.find(
 inline bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 inline bool endsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
+// ASCII letters lower-cased, every other byte kept: for names that protocols define in ASCII
+// (schemes, hosts, header names), where full Unicode case mapping would be wrong.
+inline std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 // Every occurrence of `from` replaced by `to`, left to right, without overlap; an empty `from`
 // leaves the text as it is.
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
