@@ -177,7 +177,7 @@ std::string wrapped(const std::string& core, const Marks& marks) {
 }
 
 // One line's Markdown: neighbouring runs with the same marks merged, each run's marks wrapped
-// around its text with the spaces at either end kept outside the marks.
+// around its text with the spaces and tabs at either end kept outside the marks.
 std::string lineMarkdown(const std::vector<Run>& runs) {
     std::vector<Run> merged;
     for (const auto& run : runs) {
@@ -193,13 +193,13 @@ std::string lineMarkdown(const std::vector<Run>& runs) {
             out += run.text;
             continue;
         }
+        // Everything trimmed off the core goes back around the marks, tabs too: dropping a tab
+        // there would run the marked word into its neighbour.
         const std::string_view t = run.text;
-        const std::size_t lead = leadingSpaces(t);
-        std::size_t trail = 0;
-        while (trail < t.size() && t[t.size() - 1 - trail] == ' ') ++trail;
-        out.append(lead, ' ');
+        const std::size_t lead = static_cast<std::size_t>(core.data() - t.data());
+        out.append(t.substr(0, lead));
         out += wrapped(std::string(core), run.marks);
-        out.append(trail, ' ');
+        out.append(t.substr(lead + core.size()));
     }
     return std::string(text::trim(out, text::TrimSet::spacesAndTabs));
 }

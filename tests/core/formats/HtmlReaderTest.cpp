@@ -38,6 +38,7 @@ const MarkdownCase kMarkdownCases[] = {
     {"an emoji image reads as its code", R"~(<b>hi</b> <img data-stringify-emoji=":wave:" src="w.png">)~", "**hi** :wave:"},
     {"a rejected image leaves nothing", R"~(<b>hi</b><img src="w.png" alt="picture">)~", "**hi**"},
     {"spaces stay outside bold", "<b>bold </b>plain", "**bold** plain"},
+    {"tabs stay outside the marks too", "<p>a<b>\tbold\t</b>c</p>", "a\t**bold**\tc"},
     {"two bold words with a plain space", "<b>one</b> <b>two</b>", "**one** **two**"},
     {"bold and italic", "<b><i>both</i></b>", "***both***"},
     {"a bold link keeps the marks inside the brackets", R"~(<a href="https://a.example"><b>x</b></a>)~", "[**x**](https://a.example)"},
