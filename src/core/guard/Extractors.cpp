@@ -241,8 +241,14 @@ std::vector<Money> monies(std::string_view text) {
 }
 
 bool has(std::string_view term, std::string_view text) {
-    const std::string straight =
-        text.find("\u2019") == std::string_view::npos ? std::string(text) : guardtext::straightApostrophes(text);
+    // The text is copied only when it has a "’" to straighten: the detectors ask many terms of the
+    // same, possibly long, text.
+    std::string straightened;
+    std::string_view straight = text;
+    if (text.find("\u2019") != std::string_view::npos) {
+        straightened = guardtext::straightApostrophes(text);
+        straight = straightened;
+    }
     // When every letter of both is ASCII, case-insensitive matching is plain ASCII case folding, so
     // a term that does not occur at all needs no pattern run over the text.
     const auto asciiLetters = [](std::string_view s) {
@@ -256,9 +262,17 @@ bool has(std::string_view term, std::string_view text) {
         }
         return true;
     };
-    if (asciiLetters(term) && asciiLetters(straight) &&
-        text::lower(straight).find(text::lower(term)) == std::string::npos)
-        return false;
+    // An ASCII term is sought byte by byte, ignoring ASCII case, without lower-casing the whole text
+    // again: the other characters of such a text lower-case to characters outside ASCII, which
+    // never equal a byte of the term.
+    const auto occurs = [&] {
+        if (std::any_of(term.begin(), term.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return text::lower(straight).find(text::lower(term)) != std::string::npos;
+        const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::search(straight.begin(), straight.end(), term.begin(), term.end(),
+                           [&](char a, char b) { return asciiLower(a) == asciiLower(b); }) != straight.end();
+    };
+    if (asciiLetters(term) && asciiLetters(straight) && !occurs()) return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
     const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
     return re && re->search(straight);
