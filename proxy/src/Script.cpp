@@ -19,11 +19,6 @@ bool Gate::waitArrived(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return arrived_; });
 }
 
-bool Gate::arrived() {
-    std::lock_guard lock(mutex_);
-    return arrived_;
-}
-
 void Gate::pass(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     arrived_ = true;

@@ -22,7 +22,6 @@ public:
     void open();
     // True once a reply reached the gate; waits at most `timeout` for it.
     bool waitArrived(std::chrono::milliseconds timeout);
-    bool arrived();
 
     // The stand-in's side: note the arrival and wait until the gate is open (or `limit` passed,
     // so that a test that never opens it cannot hang the stand-in for ever).
