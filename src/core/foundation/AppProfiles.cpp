@@ -269,6 +269,8 @@ AppProfile browserProfile(std::string_view bundleID, std::optional<std::int32_t>
                           std::move(composer), std::move(decoys), false, false);
     };
     const Hints pageDecoys{"search", "address", "url"};
+    const Hints knownPageComposer{"message", "prompt", "reply", "body", "ask"};  // a web app or a page the title names
+    const Hints otherPageComposer{"message", "comment", "reply", "body"};
 
     std::optional<std::string> location;
     if (pid) location = browserLocation(*pid);
@@ -289,9 +291,8 @@ AppProfile browserProfile(std::string_view bundleID, std::optional<std::int32_t>
         for (const WebAppRow& app : nonAIHostModes())
             if (AISurfaces::belongs(host, app.host))
                 return page(app.name, app.mode, T::unknown, std::nullopt, false,
-                            {"message", "prompt", "reply", "body", "ask"}, pageDecoys);
-        return page(*location, M::generic, T::unknown, std::nullopt, false, {"message", "comment", "reply", "body"},
-                    pageDecoys);
+                            knownPageComposer, pageDecoys);
+        return page(*location, M::generic, T::unknown, std::nullopt, false, otherPageComposer, pageDecoys);
     }
 
     for (const WebSignalRow& signal : webSignals())
@@ -299,9 +300,8 @@ AppProfile browserProfile(std::string_view bundleID, std::optional<std::int32_t>
             if (contains(title, needle))
                 return page(signal.name, signal.mode, signal.target,
                             signal.mode == M::aiPrompt ? std::optional<S>(S::textChat) : std::nullopt, false,
-                            {"message", "prompt", "reply", "body", "ask"}, pageDecoys);
-    return page("the browser", M::generic, T::unknown, std::nullopt, false, {"message", "comment", "reply", "body"},
-                pageDecoys);
+                            knownPageComposer, pageDecoys);
+    return page("the browser", M::generic, T::unknown, std::nullopt, false, otherPageComposer, pageDecoys);
 }
 
 bool isBrowser(std::string_view bundleID) {
