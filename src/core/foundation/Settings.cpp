@@ -49,7 +49,7 @@ ModelChoice model(std::optional<SurfaceKind> surface) {
     auto stored = defaults().stringValue("model");
     if (stored && (*stored == rawValue(ModelChoice::opus5) || *stored == rawValue(ModelChoice::sonnet5)))
         return *modelChoiceFromRaw(*stored);
-    if (defaults().boolValue("betterModelAlways")) return ModelChoice::sonnet5;
+    if (betterModelAlways()) return ModelChoice::sonnet5;
     if (qualityForCreative() && (surface == SurfaceKind::imageGen || surface == SurfaceKind::videoGen))
         return ModelChoice::sonnet5;
     return ModelChoice::haiku45;
