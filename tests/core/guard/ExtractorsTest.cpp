@@ -171,6 +171,9 @@ TEST(Has, WholeWordsAndPhrases) {
         {"i'll", "I\u2019ll do it", true},  // a typographic apostrophe in the text reads as "'"
         {"i\u2019ll", "I\u2019ll do it", false},
         {"a.b", "axb", false},           // the term is literal text
+        // Either side in capitals, among characters outside ASCII that are letters or not.
+        {"EOD", "back by eod", true},    {"eod", "done \u2014 EOD \U0001F389", true},
+        {"eod", "caf\u00E9 by Eod", true}, {"eod", "caf\u00E9 by eo d \u2014", false},
     };
     for (const Case& c : cases) EXPECT_EQ(has(c.term, c.text), c.found) << c.term << " in " << c.text;
     EXPECT_TRUE(hasWord("eod", "by eod"));
