@@ -87,11 +87,13 @@ void syncProfile(Mode mode) {
     const bool accountUnchanged = theirUpdated == defaults().stringValue(kProfileServerUpdatedKey);
 
     switch (mode) {
-    case Mode::first:
-        if (theirs && Memory::cloudWeight(theirs) >= Memory::cloudWeight(mine)) adopt(theirs, theirUpdated, false);
-        else if (Memory::cloudWeight(mine) < 1) storePushed(mine);
+    case Mode::first: {
+        const auto mineWeight = Memory::cloudWeight(mine);
+        if (theirs && Memory::cloudWeight(theirs) >= mineWeight) adopt(theirs, theirUpdated, false);
+        else if (mineWeight < 1) storePushed(mine);
         else putProfile(mine);
         return;
+    }
     case Mode::switched:
         adopt(theirs, theirUpdated, true);
         return;
