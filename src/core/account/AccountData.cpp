@@ -43,12 +43,6 @@ State& state() {
     return s;
 }
 
-Account::JsonAnswer call(std::string_view method, std::string_view path,
-                         const std::optional<json>& body = std::nullopt) {
-    return Account::jsonCall(method, path, body);
-}
-
-
 std::vector<Rule> rulesFrom(const json& list) {
     std::vector<Rule> out;
     for (const auto& item : list) {
@@ -74,7 +68,7 @@ void refreshOnce() {
     forgetProfileIfAsked();
     if (!importIfNeeded()) return;
     flushStats();
-    const auto stats = call("GET", "v1/stats");
+    const auto stats = Account::jsonCall("GET", "v1/stats");
     const auto reported = stats.ok ? Account::stringMember(stats.top, "owner") : std::nullopt;
     if (!reported) return;
     const std::string newOwner = *reported;
@@ -154,7 +148,7 @@ void refresh() {
 bool putRules(const std::vector<Rule>& rules) {
     json list = json::array();
     for (const auto& rule : rules) list.push_back(Account::ruleToJson(rule));
-    return call("PUT", "v1/rules/personal", json{{"rules", list}}).ok;
+    return Account::jsonCall("PUT", "v1/rules/personal", json{{"rules", list}}).ok;
 }
 
 void syncRules(Mode mode) {
@@ -164,7 +158,7 @@ void syncRules(Mode mode) {
         if (!putRules(PersonalRules::stored())) d.setBool(kRulesDirtyKey, true);
         return;
     }
-    const auto answer = call("GET", "v1/rules/personal");
+    const auto answer = Account::jsonCall("GET", "v1/rules/personal");
     if (!answer.ok) return;
     if (Account::stringMember(answer.top, "owner") != owner()) return;  // the reply belongs to another owner than this pass's
     const auto list = answer.top.find("rules");
