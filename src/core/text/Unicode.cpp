@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/text/Strings.h"
 #include "core/text/Utf8Internal.h"
 
 namespace scrivlet::text {
@@ -475,12 +476,7 @@ std::string mapCase(std::string_view s, CaseOp op) {
 }  // namespace
 
 std::string lower(std::string_view s) {
-    if (allAscii(s)) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-        return out;
-    }
+    if (allAscii(s)) return asciiLower(s);
     return mapCase(s, CaseOp::lower);
 }
 
