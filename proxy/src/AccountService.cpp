@@ -64,6 +64,9 @@ void reply(httplib::Response& res, const json& body) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
+// Adds n to the count under the key (0 while absent).
+void addCount(json& counts, const std::string& key, long long n) { counts[key] = counts.value(key, 0LL) + n; }
+
 bool isStringMap(const json& value) {
     if (!value.is_object()) return false;
     for (const auto& item : value) {
@@ -400,12 +403,12 @@ void AccountService::installStats(StandIn& standIn) {
         }
         data.imported = true;
         for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
-            data.stats[key] = data.stats[key].get<long long>() + (*body)[key].get<long long>();
+            addCount(data.stats, key, (*body)[key].get<long long>());
         }
         for (const char* key : {"days", "apps"}) {
             if (!body->contains(key) || !(*body)[key].is_object()) continue;
             for (const auto& [name, count] : (*body)[key].items()) {
-                if (count.is_number_integer()) data.stats[key][name] = data.stats[key].value(name, 0LL) + count.get<long long>();
+                if (count.is_number_integer()) addCount(data.stats[key], name, count.get<long long>());
             }
         }
         reply(res, {{"imported", true}});
@@ -434,13 +437,13 @@ void AccountService::installStats(StandIn& standIn) {
                 continue;
             }
             ++counted;
-            data.stats["rewrites"] = data.stats["rewrites"].get<long long>() + 1;
-            data.stats["draftWords"] = data.stats["draftWords"].get<long long>() + e["before"].get<long long>();
-            data.stats["resultWords"] = data.stats["resultWords"].get<long long>() + e["after"].get<long long>();
+            addCount(data.stats, "rewrites", 1);
+            addCount(data.stats, "draftWords", e["before"].get<long long>());
+            addCount(data.stats, "resultWords", e["after"].get<long long>());
             const std::string day = e["day"];
-            data.stats["days"][day] = data.stats["days"].value(day, 0LL) + 1;
+            addCount(data.stats["days"], day, 1);
             const std::string app = e["app"];
-            if (!app.empty()) data.stats["apps"][app] = data.stats["apps"].value(app, 0LL) + 1;
+            if (!app.empty()) addCount(data.stats["apps"], app, 1);
         }
         reply(res, {{"counted", counted}});
     });
