@@ -87,5 +87,24 @@ TEST(CommandLineArgs, ValuesAndNumbers) {
     EXPECT_EQ(CommandLine::parseNumber("-2.5"), -2.5);
 }
 
+// One sign at most, "+" allowed; nothing around the digits.
+TEST(CommandLineArgs, SignsAndSpellings) {
+    struct Case {
+        const char* text;
+        std::optional<long long> integer;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"+7", 7, 7.0},        {"-3", -3, -3.0},          {"+-1", std::nullopt, std::nullopt},
+        {"++1", std::nullopt, std::nullopt}, {"-+1", std::nullopt, std::nullopt}, {"+", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, 1.5}, {".5", std::nullopt, 0.5}, {"+2e3", std::nullopt, 2000.0},
+        {"1,5", std::nullopt, std::nullopt}, {"12 ", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandLine::parseInteger(c.text), c.integer) << c.text;
+        EXPECT_EQ(CommandLine::parseNumber(c.text), c.number) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::tools

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 
 namespace scrivlet::CommandLine {
 namespace {
@@ -22,26 +20,36 @@ std::optional<std::string> valueAfter(const Args& args, std::string_view flag) {
     return *(it + 1);
 }
 
+namespace {
+// One optional "+" (which the standard reader does not take) before what it reads; "+-1" is
+// not a number.
+std::string_view unsigned_(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return {};
+    }
+    return text;
+}
+}  // namespace
+
 std::optional<long long> parseInteger(std::string_view text) {
+    const std::string_view digits = unsigned_(text);
     long long v = 0;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || b == e) return std::nullopt;
+    const char* e = digits.data() + digits.size();
+    auto [p, ec] = std::from_chars(digits.data(), e, v);
+    if (digits.empty() || ec != std::errc() || p != e) return std::nullopt;
     return v;
 }
 
+// Plain decimal numbers, read the same whatever the process's locale: no hexadecimal, infinity
+// or NaN spellings.
 std::optional<double> parseNumber(std::string_view text) {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+' ||
-                          text[0] == '.'))
-        return std::nullopt;
-    std::string s(text);
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    // Only plain decimal numbers: no hexadecimal, infinity or NaN spellings.
-    if (end != s.c_str() + s.size() || !std::isfinite(v) || s.find_first_of("xXnNiI") != std::string::npos)
-        return std::nullopt;
+    const std::string_view number = unsigned_(text);
+    if (number.empty() || number.find_first_of("xXnNiIpP") != std::string_view::npos) return std::nullopt;
+    double v = 0;
+    const char* e = number.data() + number.size();
+    auto [p, ec] = std::from_chars(number.data(), e, v, std::chars_format::general);
+    if (ec != std::errc() || p != e || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -78,13 +78,7 @@ std::string option(const CommandLine::Args& args, std::string_view name, std::st
     return CommandLine::valueAfter(args, name).value_or(std::string(fallback));
 }
 
-long long page(const CommandLine::Args& args) {
-    const auto text = CommandLine::valueAfter(args, "--page");
-    if (!text || text->empty()) return 0;
-    // One sign at most: "+-1" is not a number.
-    if (text->size() > 1 && (*text)[0] == '+' && ((*text)[1] == '-' || (*text)[1] == '+')) return 0;
-    return CommandLine::parseInteger(*text).value_or(0);
-}
+long long page(const CommandLine::Args& args) { return CommandLine::integerAfter(args, "--page").value_or(0); }
 
 void layOut(QWidget& view) {
     view.ensurePolished();
