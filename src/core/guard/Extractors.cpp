@@ -268,9 +268,7 @@ bool has(std::string_view term, std::string_view text) {
     const auto occurs = [&] {
         if (std::any_of(term.begin(), term.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             return text::lower(straight).find(text::lower(term)) != std::string::npos;
-        const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return std::search(straight.begin(), straight.end(), term.begin(), term.end(),
-                           [&](char a, char b) { return asciiLower(a) == asciiLower(b); }) != straight.end();
+        return guardtext::findIgnoringAsciiCase(straight, term) != std::string_view::npos;
     };
     if (asciiLetters(term) && asciiLetters(straight) && !occurs()) return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";

@@ -77,6 +77,15 @@ const text::Regex* builtPattern(const std::string& pattern, unsigned flags) {
     }
 }
 
+std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, bool last) {
+    if (needle.empty()) return last ? text.size() : 0;
+    const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto same = [&](char a, char b) { return asciiLower(a) == asciiLower(b); };
+    const auto at = last ? std::find_end(text.begin(), text.end(), needle.begin(), needle.end(), same)
+                         : std::search(text.begin(), text.end(), needle.begin(), needle.end(), same);
+    return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 std::string folded(std::string_view text) {

@@ -79,6 +79,12 @@ bool isLowerCharacter(std::string_view character);
 // cannot be built (logged once per pattern), so the step that needed it lets the text pass.
 const text::Regex* builtPattern(const std::string& pattern, unsigned flags);
 
+// The byte offset of the first (or, with `last`, the last) occurrence of an ASCII needle in the
+// text, ignoring ASCII case; npos when there is none. Bytes outside ASCII never equal a byte of the
+// needle, so the offset is one of the text as given. An empty needle occurs at the start (at the
+// end for the last).
+std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, bool last = false);
+
 // Whole-word tests that look at the characters around an occurrence.
 bool isLetterOrNumber(char32_t c);
 

@@ -42,24 +42,6 @@ bool wanted(const Deliverable& row, std::string_view lowDraft) {
                        [&](std::string_view w) { return textops::contains(lowDraft, w); });
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The last (or first) occurrence of an ASCII needle, ignoring ASCII case; bytes outside ASCII
-// never equal a needle byte, so offsets stay those of the text.
-std::size_t findIgnoringCase(std::string_view text, std::string_view needle, bool last) {
-    if (needle.empty() || needle.size() > text.size()) return std::string_view::npos;
-    std::size_t found = std::string_view::npos;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && asciiLower(text[i + k]) == asciiLower(needle[k])) ++k;
-        if (k == needle.size()) {
-            found = i;
-            if (!last) return found;
-        }
-    }
-    return found;
-}
-
 bool isSentenceMark(char c) { return c == '.' || c == '!' || c == '?' || c == '\n'; }
 
 std::size_t spaceWords(std::string_view s) { return textops::splitAt(s, ' ').size(); }
@@ -97,7 +79,7 @@ std::string strippingAddedDeliverables(std::string_view draft, std::string_view 
     bool changed = false;
     for (const Deliverable& row : deliverables()) {
         if (wanted(row, lowDraft) || !has(row.phrase, text)) continue;
-        const std::size_t hit = findIgnoringCase(text, row.phrase, false);
+        const std::size_t hit = guardtext::findIgnoringAsciiCase(text, row.phrase);
         if (hit == std::string::npos) continue;
         std::size_t start = hit;
         while (start > 0 && !isSentenceMark(text[start - 1])) --start;
@@ -108,7 +90,7 @@ std::string strippingAddedDeliverables(std::string_view draft, std::string_view 
         // The opener whose last occurrence ends latest; of two ending together, the longer one.
         std::size_t openerAt = std::string::npos, openerEnd = 0;
         for (std::string_view opener : clauseOpeners) {
-            const std::size_t at = findIgnoringCase(leadIn, opener, true);
+            const std::size_t at = guardtext::findIgnoringAsciiCase(leadIn, opener, true);
             if (at == std::string::npos) continue;
             const std::size_t finish = at + opener.size();
             if (openerAt == std::string::npos || finish > openerEnd || (finish == openerEnd && at < openerAt)) {
