@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -127,9 +128,13 @@ Entry& entryFor(Stored& s, const std::string& app, const std::optional<std::stri
     return it->second;
 }
 
+// Notes read, change and write the whole record: one at a time, so two notes cannot lose a count.
+std::mutex noteMutex;
+
 }  // namespace
 
 void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID) {
+    std::lock_guard lock(noteMutex);
     Stored s = load();
     Entry& e = entryFor(s, app, bundleID);
     e.name = app;
@@ -139,14 +144,17 @@ void noteSuccess(const std::string& app, const std::optional<std::string>& bundl
 
 void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
                  const std::string& hint) {
-    Stored s = load();
-    Entry& e = entryFor(s, app, bundleID);
-    e.name = app;
-    e.failed += 1;
-    e.lastRole = role;
-    e.lastHint = hint;
-    e.lastFailure = platform::Clock::current().now();
-    store(s);
+    {
+        std::lock_guard lock(noteMutex);
+        Stored s = load();
+        Entry& e = entryFor(s, app, bundleID);
+        e.name = app;
+        e.failed += 1;
+        e.lastRole = role;
+        e.lastHint = hint;
+        e.lastFailure = platform::Clock::current().now();
+        store(s);
+    }
     Log::line("  field log: " + app + " [" + (bundleID ? *bundleID : std::string("?")) + "] focused=" + role +
               " hint=\"" + hint + "\"");
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -43,6 +45,22 @@ TEST_F(FieldLogTest, NotesCountPerKeyAndKeepTheLatestName) {
     EXPECT_TRUE(j.at("lastFailure").is_number());
     EXPECT_GT(j.at("lastFailure").get<double>(), 7e8);
     EXPECT_FALSE(stored().at("Mail").contains("lastFailure"));
+}
+
+TEST_F(FieldLogTest, NotesFromSeveralThreadsAllCount) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) {
+                if (t % 2) FieldLog::noteSuccess("Mail", std::string("com.apple.mail"));
+                else FieldLog::noteFailure("Mail", std::string("com.apple.mail"), "AXTextArea", "");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto e = FieldLog::entries().at("com.apple.mail");
+    EXPECT_EQ(e.worked, 50);
+    EXPECT_EQ(e.failed, 50);
 }
 
 TEST_F(FieldLogTest, CoverageAndReport) {
