@@ -186,7 +186,7 @@ std::optional<Snapshot> snapshot() {
 void storeSnapshot(const std::optional<Snapshot>& value) {
     std::lock_guard lock(statsLock());
     snapshotCache = value;
-    if (value) defaults().setData(kSnapshotKey, toJson(*value).dump());
+    if (value) defaults().setData(kSnapshotKey, toJson(*value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     else defaults().remove(kSnapshotKey);
 }
 

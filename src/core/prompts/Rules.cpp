@@ -136,7 +136,7 @@ json encode(const std::vector<Rule>& rules, const std::vector<std::pair<std::vec
         array.push_back(std::move(o));
         placeAfter(r.id);
     }
-    std::string bytes = array.dump();
+    std::string bytes = array.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     return json::binary(json::binary_t::container_type(bytes.begin(), bytes.end()));
 }
 

@@ -40,6 +40,17 @@ protected:
     }
 };
 
+// An application name is whatever the desktop reports, valid UTF-8 or not: it must not stop the
+// figures from being kept.
+TEST_F(StatsTest, AnAppNameThatIsNotUtf8IsCountedAndKept) {
+    registered();
+    AccountData::refresh();
+    note("a b", "a b c", std::string("Sl\xff" "ack"));
+    EXPECT_NO_THROW(AccountData::refresh());
+    EXPECT_TRUE(AccountData::snapshotAndQueue().second.empty());
+    EXPECT_EQ(current().rewrites, 1);
+}
+
 TEST_F(StatsTest, EarlierTotalsAreHandedOverOnceAndCountedOnce) {
     registered();
     seedLegacy();
