@@ -249,28 +249,7 @@ bool has(std::string_view term, std::string_view text) {
         straightened = guardtext::straightApostrophes(text);
         straight = straightened;
     }
-    // When every letter of both is ASCII, case-insensitive matching is plain ASCII case folding, so
-    // a term that does not occur at all needs no pattern run over the text.
-    const auto asciiLetters = [](std::string_view s) {
-        std::size_t i = 0;
-        while (i < s.size()) {
-            if (static_cast<unsigned char>(s[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            if (text::isLetter(text::nextScalar(s, i))) return false;
-        }
-        return true;
-    };
-    // An ASCII term is sought byte by byte, ignoring ASCII case, without lower-casing the whole text
-    // again: the other characters of such a text lower-case to characters outside ASCII, which
-    // never equal a byte of the term.
-    const auto occurs = [&] {
-        if (std::any_of(term.begin(), term.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            return text::lower(straight).find(text::lower(term)) != std::string::npos;
-        return guardtext::findIgnoringAsciiCase(straight, term) != std::string_view::npos;
-    };
-    if (asciiLetters(term) && asciiLetters(straight) && !occurs()) return false;
+    if (guardtext::certainlyAbsent(term, straight)) return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
     const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
     return re && re->search(straight);

@@ -86,6 +86,32 @@ std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle
     return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
+namespace {
+
+bool lettersAreAscii(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (text::isLetter(text::nextScalar(s, i))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool certainlyAbsent(std::string_view phrase, std::string_view text) {
+    if (!lettersAreAscii(phrase) || !lettersAreAscii(text)) return false;
+    // An ASCII phrase is sought byte by byte without lower-casing the whole text: the other
+    // characters of such a text lower-case to characters outside ASCII, which never equal a byte
+    // of the phrase.
+    if (std::any_of(phrase.begin(), phrase.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return text::lower(text).find(text::lower(phrase)) == std::string::npos;
+    return findIgnoringAsciiCase(text, phrase) == std::string_view::npos;
+}
+
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 std::string folded(std::string_view text) {

@@ -85,6 +85,11 @@ const text::Regex* builtPattern(const std::string& pattern, unsigned flags);
 // end for the last).
 std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle, bool last = false);
 
+// True when the phrase certainly does not occur in the text, matched ignoring case: when no letter
+// of either is outside ASCII (so that matching ignoring case is ASCII case folding) and the phrase
+// is nowhere in the text. False means only that a pattern search is needed to tell.
+bool certainlyAbsent(std::string_view phrase, std::string_view text);
+
 // Whole-word tests that look at the characters around an occurrence.
 bool isLetterOrNumber(char32_t c);
 
