@@ -170,17 +170,39 @@ void syncRules(Mode mode) {
         writeIfDifferent(theirs);
         return;
     }
+    const auto holds = [](const std::vector<Rule>& list, const Rule& rule) {
+        return std::any_of(list.begin(), list.end(), [&](const Rule& r) { return sameRule(r, rule); });
+    };
+    const std::vector<Rule> before = PersonalRules::stored();
     std::vector<Rule> merged = theirs;
     bool appended = false;
-    for (const auto& mine : PersonalRules::stored()) {
-        const bool known = std::any_of(merged.begin(), merged.end(), [&](const Rule& r) { return sameRule(r, mine); });
-        if (known) continue;
+    for (const auto& mine : before) {
+        if (holds(merged, mine)) continue;
         merged.push_back(mine);
         appended = true;
     }
     if (appended && !putRules(merged)) return;
     d.remove(kRulesDirtyKey);
-    writeIfDifferent(merged);
+    // The upload took a while: an edit made meanwhile is kept (a rule added stays, one removed stays
+    // away) and marked for the next pass, rather than written over by the merged list.
+    bool editedMeanwhile = false;
+    const bool saved = PersonalRules::update([&](std::vector<Rule> now) -> std::optional<std::vector<Rule>> {
+        editedMeanwhile = false;
+        std::vector<Rule> result;
+        for (const auto& rule : merged) {
+            if (holds(before, rule) && !holds(now, rule)) editedMeanwhile = true;
+            else result.push_back(rule);
+        }
+        for (const auto& rule : now) {
+            if (holds(before, rule) || holds(result, rule)) continue;
+            result.push_back(rule);
+            editedMeanwhile = true;
+        }
+        if (result == now) return std::nullopt;
+        return result;
+    });
+    if (editedMeanwhile) d.setBool(kRulesDirtyKey, true);
+    if (saved) announce();
 }
 
 void start() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "AccountTestFixture.h"
 #include "core/account/AccountData.h"
@@ -149,6 +150,28 @@ TEST_F(AccountDataTest, TheFirstPassMergesWithoutDoublingARule) {
     refresh();
     EXPECT_EQ(serviceTexts(accountOwner), (std::vector<std::string>{"never use EMOJI@", "Sign as Bo@Mail"}));
     EXPECT_EQ(texts(), serviceTexts(accountOwner));
+}
+
+// The first pass uploads the merged list and then stores it: edits made while the upload was on
+// its way are not written over, and are marked for the next pass.
+TEST_F(AccountDataTest, EditsDuringTheFirstUploadAreKept) {
+    registered();
+    const Rule kept = Rule::make("Never use emoji", "");
+    const Rule dropped = Rule::make("Sign as Bo", "Mail");
+    PersonalRules::write({kept, dropped});
+    auto held = proxy::Reply::plain(200, "{}");
+    held.gateBeforeHead = std::make_shared<proxy::Gate>();
+    standIn->respond("PUT", "v1/rules/personal", held);
+
+    std::thread pass([] { refresh(); });
+    ASSERT_TRUE(held.gateBeforeHead->waitArrived(std::chrono::seconds(10)));
+    PersonalRules::add("Keep it short", "Slack");
+    PersonalRules::remove({dropped.id});
+    held.gateBeforeHead->open();
+    pass.join();
+
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Never use emoji@", "Keep it short@Slack"}));
+    EXPECT_TRUE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
 }
 
 }  // namespace
