@@ -1,36 +1,22 @@
 #include "core/account/Account.h"
 
-#include <mutex>
-
 #include "core/account/AccountCalls.h"
 #include "core/account/DeviceID.h"
+#include "platform/SharedSlot.h"
 
 namespace scrivlet::Account {
 namespace {
 
-struct StoreSlot {
-    std::mutex mutex;
-    std::shared_ptr<platform::SecretStore> store;
-};
-
-StoreSlot& slot() {
-    static StoreSlot s;
+platform::SharedSlot<platform::SecretStore>& slot() {
+    static platform::SharedSlot<platform::SecretStore> s;
     return s;
 }
 
 }  // namespace
 
-std::shared_ptr<platform::SecretStore> store() {
-    auto& s = slot();
-    std::lock_guard lock(s.mutex);
-    return s.store;
-}
+std::shared_ptr<platform::SecretStore> store() { return slot().get(); }
 
-void installStore(std::shared_ptr<platform::SecretStore> newStore) {
-    auto& s = slot();
-    std::lock_guard lock(s.mutex);
-    s.store = std::move(newStore);
-}
+void installStore(std::shared_ptr<platform::SecretStore> newStore) { slot().set(std::move(newStore)); }
 
 std::optional<std::string> installToken() {
     auto s = store();
