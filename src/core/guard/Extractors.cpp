@@ -241,14 +241,10 @@ std::vector<Money> monies(std::string_view text) {
 }
 
 bool has(std::string_view term, std::string_view text) {
-    // The text is copied only when it has a "’" to straighten: the detectors ask many terms of the
-    // same, possibly long, text.
-    std::string straightened;
-    std::string_view straight = text;
-    if (text.find("\u2019") != std::string_view::npos) {
-        straightened = guardtext::straightApostrophes(text);
-        straight = straightened;
-    }
+    // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
+    // a "’" to straighten.
+    std::string storage;
+    const std::string_view straight = guardtext::straightApostrophes(text, storage);
     if (guardtext::certainlyAbsent(term, straight)) return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
     const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);

@@ -35,6 +35,12 @@ char32_t scalarBefore(std::string_view text, std::size_t i) {
 
 std::string straightApostrophes(std::string_view text) { return textops::replaceAll(text, "\u2019", "'"); }
 
+std::string_view straightApostrophes(std::string_view text, std::string& storage) {
+    if (text.find("\u2019") == std::string_view::npos) return text;
+    storage = straightApostrophes(text);
+    return storage;
+}
+
 std::size_t Utf16Mapper::operator()(std::size_t byteOffset) {
     if (byteOffset > text_.size()) byteOffset = text_.size();
     if (byteOffset < byte_) {  // asked out of order: start again from the beginning

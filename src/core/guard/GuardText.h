@@ -51,6 +51,9 @@ char32_t scalarBefore(std::string_view text, std::size_t i);
 
 // The text with every right single quotation mark (U+2019) read as an apostrophe.
 std::string straightApostrophes(std::string_view text);
+// The same as a view: the text itself when it has no U+2019, else the straightened copy made in
+// `storage`.
+std::string_view straightApostrophes(std::string_view text, std::string& storage);
 
 // Maps byte offsets of one text to UTF-16 offsets; cheap when asked in increasing order, as the
 // matches of one search come.

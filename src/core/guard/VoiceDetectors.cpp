@@ -36,11 +36,13 @@ bool containsPhrase(std::string_view phrase, std::string_view text) {
     // Only the phrase is matched without regard to case: a letter class under the case-insensitive
     // flag costs milliseconds to build, and the set of letters is the same in every case anyway.
     // The phrases come from fixed tables, so the shared cache of compiled patterns stays small.
+    std::string storage;
+    const std::string_view straight = guardtext::straightApostrophes(text, storage);
+    // The detectors ask many phrases of the same text, and most are not in it at all.
+    if (guardtext::certainlyAbsent(phrase, straight)) return false;
     const std::string pattern = "(?<![\\p{L}])(?i:" + text::Regex::escape(phrase) + ")(?![\\p{L}])";
     const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::none);
-    if (!re) return false;
-    if (text.find("\u2019") == std::string_view::npos) return re->search(text);
-    return re->search(guardtext::straightApostrophes(text));
+    return re && re->search(straight);
 }
 
 std::vector<std::string> apostropheWords(std::string_view text, bool numbers) {
