@@ -29,6 +29,10 @@ TEST(ContainsPhrase, OnlyLettersBoundAPhrase) {
         {"a.m", "at 3 a.m sharp", true},           // metacharacters are literal
         {"a.m", "at 3 aXm sharp", false},
         {"plz", "", false},
+        // Among characters outside ASCII, letters or not, in any case.
+        {"urgent", "\u2014 Urgent \U0001F525", true},
+        {"urgent", "caf\u00E9 URGENT", true},
+        {"urgent", "caf\u00E9 urgnt \u2014", false},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::containsPhrase(c.phrase, c.text), c.found) << c.phrase << " in " << c.text;
 }
