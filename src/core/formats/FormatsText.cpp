@@ -21,22 +21,12 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
     }
 }
 
-static char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    std::ranges::transform(out, out.begin(), lowerAscii);
-    return out;
-}
-
 std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view needle,
                                   std::size_t from) {
     if (needle.size() > haystack.size()) return std::string_view::npos;
     const auto it = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(std::min(from, haystack.size())),
                                 haystack.end(), needle.begin(), needle.end(),
-                                [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+                                [](char a, char b) { return text::asciiLower(a) == text::asciiLower(b); });
     if (it == haystack.end() && !needle.empty()) return std::string_view::npos;
     return static_cast<std::size_t>(it - haystack.begin());
 }

@@ -19,7 +19,7 @@ using text::replaceAll;
 
 // ASCII-only case folding: the names and markers this folder looks for are ASCII, and folding
 // only ASCII letters keeps byte offsets valid in the original text.
-std::string asciiLower(std::string_view s);
+using text::asciiLower;
 std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view needle,
                                   std::size_t from = 0);
 
