@@ -16,8 +16,6 @@ namespace {
 
 using guardtext::Char;
 
-constexpr std::array<std::string_view, 6> abbreviations{"e.g", "i.e", "etc", "vs", "approx", "cf"};
-
 // Characters that, at a sentence start, may stand before its first letter: the same marks the
 // sentence capitals let through.
 bool isOpeningMark(std::string_view c) {
@@ -25,14 +23,6 @@ bool isOpeningMark(std::string_view c) {
 }
 
 bool isTerminator(std::string_view c) { return c == "." || c == "!" || c == "?"; }
-
-// The run of letters and full stops that ends right before character k, lower-cased.
-std::string wordBefore(const std::vector<Char>& chars, std::size_t k, std::string_view text) {
-    std::size_t b = k;
-    while (b > 0 && (text::isLetter(chars[b - 1].first) || chars[b - 1].in(text) == ".")) --b;
-    if (b == k) return "";
-    return text::lower(text.substr(chars[b].begin, chars[k - 1].end - chars[b].begin));
-}
 
 // The character indices of the letters that begin sentences.
 std::vector<std::size_t> starts(const std::vector<Char>& chars, std::string_view text) {
@@ -46,12 +36,7 @@ std::vector<std::size_t> starts(const std::vector<Char>& chars, std::string_view
         } else if (c == "\n") {
             atStart = true;
         } else if (isTerminator(c)) {
-            const bool followedBySpace = k + 1 == chars.size() || text::isWhiteSpace(chars[k + 1].first);
-            const bool afterStop = k > 0 && chars[k - 1].in(text) == ".";
-            const std::string before = wordBefore(chars, k, text);
-            const bool abbreviation =
-                std::find(abbreviations.begin(), abbreviations.end(), before) != abbreviations.end();
-            if (followedBySpace && !afterStop && !abbreviation) atStart = true;
+            if (endsSentence(text, chars, k)) atStart = true;
         } else if (atStart) {
             atStart = text::isWhiteSpace(chars[k].first) || isOpeningMark(c);
         }

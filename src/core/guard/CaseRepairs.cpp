@@ -20,18 +20,6 @@ namespace {
 
 bool isApostrophe(std::string_view c) { return c == "'" || c == "\u2019"; }
 
-// Whether a sentence mark at index k ends a sentence: followed by white space or the end, not part
-// of an ellipsis, and not the full stop of an abbreviation such as "e.g." or "p.m.".
-bool endsSentence(std::string_view text, const std::vector<Char>& chars, std::size_t k) {
-    if (k + 1 < chars.size() && !text::isWhiteSpace(chars[k + 1].first)) return false;
-    if (k > 0 && chars[k - 1].in(text) == ".") return false;
-    std::size_t start = k;
-    while (start > 0 && (text::isLetter(chars[start - 1].first) || chars[start - 1].in(text) == ".")) --start;
-    if (start == k) return true;
-    const std::string run = text::lower(text.substr(chars[start].begin, chars[k].begin - chars[start].begin));
-    return !guardtext::listed(sentenceAbbreviations, run);
-}
-
 // Whether the word that starts at index k and ends before index w may take a capital.
 bool mayCapitalise(std::string_view text, const std::vector<Char>& chars, std::size_t k, std::size_t w) {
     for (std::size_t j = k; j < w; ++j)
@@ -53,6 +41,16 @@ std::string replacingAll(const text::Regex* re, std::string_view text, std::stri
 }
 
 }  // namespace
+
+bool endsSentence(std::string_view text, const std::vector<guardtext::Char>& chars, std::size_t k) {
+    if (k + 1 < chars.size() && !text::isWhiteSpace(chars[k + 1].first)) return false;
+    if (k > 0 && chars[k - 1].in(text) == ".") return false;
+    std::size_t start = k;
+    while (start > 0 && (text::isLetter(chars[start - 1].first) || chars[start - 1].in(text) == ".")) --start;
+    if (start == k) return true;
+    const std::string run = text::lower(text.substr(chars[start].begin, chars[k].begin - chars[start].begin));
+    return !guardtext::listed(sentenceAbbreviations, run);
+}
 
 std::string capitalisingSentences(std::string_view text, bool english) {
     const std::vector<Char> chars = guardtext::characters(text);

@@ -6,14 +6,21 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/guard/FixedPatterns.h"
+#include "core/guard/GuardText.h"
 
 namespace scrivlet::OutputGuard {
 
 // A full stop right after one of these does not end a sentence.
 inline constexpr std::array<std::string_view, 8> sentenceAbbreviations{"e.g", "i.e", "etc", "vs",
                                                                        "approx", "cf", "a.m", "p.m"};
+// Whether the sentence mark (".", "!" or "?") at character k of the text ends a sentence: followed
+// by white space or the end, not part of an ellipsis, and not the full stop of one of the
+// abbreviations above.
+bool endsSentence(std::string_view text, const std::vector<guardtext::Char>& chars, std::size_t k);
+
 // Characters that may stand between a sentence end and its first letter without cancelling the
 // capital: list markers, quotes, opening brackets, inverted marks and numbering ("1.", "2)").
 inline constexpr std::array<std::string_view, 23> leadingMarks{

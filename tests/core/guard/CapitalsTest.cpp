@@ -36,6 +36,8 @@ TEST(Capitals, SentenceStartsFollowTheWritersHabit) {
          "You mention publisher is $1000. Does it go from Studio to publisher? Zuvediri has a nice Journey View"},
         {"list items open sentences", "Two things:\n- Fix it\n1) Ship it", "two things:\n- fix it\n2) ship it\n• and test",
          "Two things:\n- Fix it\n2) Ship it\n• And test"},
+        {"a.m. and p.m. are not sentence ends either", "Call me at 3 p.m. tomorrow. Thanks",
+         "call me at 3 p.m. tomorrow. thanks", "Call me at 3 p.m. tomorrow. Thanks"},
         {"an ellipsis does not end a sentence", "Wait. Then go", "so wait... then go. ok", "So wait... then go. Ok"},
         {"nothing is ever lower-cased", "all lower here. fine", "ALL CAPS HERE. Fine", "ALL CAPS HERE. Fine"},
     };
