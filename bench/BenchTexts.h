@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/notes/RewriteDiff.h"
+#include "core/language/RewriteDiff.h"
 
 namespace scrivlet::bench {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTexts.h"
 #include "core/guard/Capitals.h"
 #include "core/guard/Commentary.h"
 #include "core/guard/CurrencyTimeRepairs.h"
@@ -18,9 +19,8 @@
 #include "core/guard/NarrationWatch.h"
 #include "core/guard/References.h"
 #include "core/guard/Shape.h"
-#include "core/notes/RewriteDiff.h"
-#include "BenchTexts.h"
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteDiff.h"
+#include "core/language/RewriteTrailer.h"
 
 namespace {
 

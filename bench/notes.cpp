@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchTexts.h"
+#include "core/language/RewriteDiff.h"
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
 #include "core/notes/MeaningNotes.h"
-#include "core/notes/RewriteDiff.h"
-#include "BenchTexts.h"
 #include "core/notes/TruthfulNotes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 # scrivlet_module(name dir DEPS ...): one static library per source folder, made of every .cpp
 # directly or deeper below it (sub-folders that are modules of their own are excluded by
-# EXCLUDE). Static libraries may depend on each other in a cycle; CMake repeats them on the
-# link line.
+# EXCLUDE). A module lists in DEPS only modules declared before it, so the libraries form no
+# cycle.
 set(SCRIVLET_CORE_MODULES "" CACHE INTERNAL "")
 function(scrivlet_module name dir)
   cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})

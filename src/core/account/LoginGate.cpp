@@ -6,7 +6,7 @@
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/foundation/Log.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "scrivlet/Version.h"

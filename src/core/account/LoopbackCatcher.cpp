@@ -13,7 +13,7 @@
 #include <future>
 
 #include "core/account/ServiceOrigin.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Account {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

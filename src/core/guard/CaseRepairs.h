@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
-#include "core/guard/GuardText.h"
+#include "core/language/FixedPatterns.h"
+#include "core/language/GuardText.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "core/guard/DashFilter.h"
-#include "core/notes/RewriteTrailer.h"
-#include "core/text/Unicode.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/text/Strings.h"
+#include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
-#include "core/prompts/DraftMeasures.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/DraftMeasures.h"
+#include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 // Patterns built from words of the draft or the rewrite are compiled for the call only

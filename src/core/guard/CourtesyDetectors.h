@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/foundation/Enums.h"
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -3,8 +3,8 @@
 #include <deque>
 #include <set>
 
-#include "core/guard/GuardText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

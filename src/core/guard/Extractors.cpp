@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/guard/GuardText.h"
+#include "core/guard/Capitals.h"
+#include "core/guard/CurrencyTimeRepairs.h"
+#include "core/guard/InventedNames.h"
+#include "core/language/GuardText.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {
@@ -288,6 +291,12 @@ std::string quotedList(const std::vector<std::string>& items) {
         out += "\"" + items[k] + "\"";
     }
     return out;
+}
+
+std::vector<FixedPattern> fixedPatterns() {
+    return {
+        figurePattern, moneyPattern, urlPattern, clockPattern, nameWordPattern, wordPattern,
+    };
 }
 
 }  // namespace scrivlet::OutputGuard

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/foundation/Models.h"
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 #include "core/text/Regex.h"
 
 namespace scrivlet::OutputGuard {
@@ -116,5 +116,8 @@ std::string quotedList(const std::vector<std::string>& items);
 
 // Two numbers are the same figure when they differ by less than 0.0001.
 bool sameNumber(double a, double b);
+
+// Every fixed pattern of the guard, so that a test can compile them all.
+std::vector<FixedPattern> fixedPatterns();
 
 }  // namespace scrivlet::OutputGuard

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/guard/GuardText.h"
-#include "core/guard/OutputGuardReaders.h"
-#include "core/prompts/DraftMeasures.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/DraftMeasures.h"
+#include "core/language/GuardText.h"
+#include "core/language/OutputGuardReaders.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

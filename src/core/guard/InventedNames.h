@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
-#include "core/session/RewriteContext.h"
+#include "core/foundation/RewriteContext.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

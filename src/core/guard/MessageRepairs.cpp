@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "core/guard/GuardText.h"
-#include "core/guard/OutputGuardReaders.h"
-#include "core/notes/RewriteDiff.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/language/OutputGuardReaders.h"
+#include "core/language/RewriteDiff.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 // Patterns built from words of the draft or the rewrite are compiled for the call only

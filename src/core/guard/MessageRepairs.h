@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 
@@ -26,10 +26,6 @@ inline constexpr FixedPattern youRequest{"youRequest",
                                          text::Regex::caseInsensitive};
 inline constexpr FixedPattern firstPerson{"firstPerson", R"re(\b(me|my|mine|i|myself)\b)re",
                                           text::Regex::caseInsensitive};
-inline constexpr FixedPattern mergedQuestions{
-    "mergedQuestions",
-    R"re(\b((?:what|when|where|who|which|how)(?: \w+){0,3}) and ((?:should|can|could|do|does|did|is|are|will|would|shall) \w+(?: \w+){0,6}))re",
-    text::Regex::caseInsensitive};
 inline constexpr FixedPattern listMarker{"listMarker", R"re(^\s*(?:\d{1,2}[.)]|[-*\x{2022}])\s+)re"};
 
 std::string keepingEmphasis(std::string_view draft, std::string_view output);

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/guard/OutputGuardReaders.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/OutputGuardReaders.h"
 #include "core/text/Regex.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

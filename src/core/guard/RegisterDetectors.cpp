@@ -4,10 +4,10 @@
 #include <set>
 
 #include "core/guard/Extractors.h"
-#include "core/guard/GuardText.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/guard/VoiceDetectors.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

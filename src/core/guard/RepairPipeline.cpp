@@ -4,18 +4,18 @@
 
 #include "core/guard/CaseRepairs.h"
 #include "core/guard/CourtesyDetectors.h"
-#include "core/guard/Emoji.h"
 #include "core/guard/CurrencyTimeRepairs.h"
-#include "core/guard/FixedPatterns.h"
+#include "core/guard/Emoji.h"
 #include "core/guard/GeneratorPromptRepairs.h"
 #include "core/guard/Greetings.h"
 #include "core/guard/MessageRepairs.h"
-#include "core/guard/OutputGuardReaders.h"
 #include "core/guard/ParameterRepairs.h"
-#include "core/guard/VoiceDetectors.h"
 #include "core/guard/PromptContentRepairs.h"
+#include "core/guard/VoiceDetectors.h"
 #include "core/guard/WordFormRepairs.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/FixedPatterns.h"
+#include "core/language/OutputGuardReaders.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

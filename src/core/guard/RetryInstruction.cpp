@@ -11,7 +11,7 @@
 #include "core/guard/PromptContentRepairs.h"
 #include "core/guard/RegisterDetectors.h"
 #include "core/guard/VoiceDetectors.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 
 namespace scrivlet::OutputGuard {
 

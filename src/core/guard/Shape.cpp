@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/prompts/TextOps.h"
-#include "core/prompts/UserMessage.h"
+#include "core/language/Normalise.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -1,6 +1,6 @@
 #include "core/guard/VoiceDetectors.h"
 
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

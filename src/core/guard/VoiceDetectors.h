@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "core/guard/GuardText.h"
 #include "core/guard/RegisterDetectors.h"
-#include "core/notes/RewriteDiff.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/language/RewriteDiff.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 

@@ -11,6 +11,8 @@ struct Calls {
     std::function<void()> markProfileForDeletion;
     std::function<void(double)> scheduleRefresh;
     std::function<void()> forgetSignals;
+    std::function<bool()> hasInstallToken;
+    AuthorisedCall authorisedCall;
 };
 
 Calls& calls() {
@@ -52,5 +54,18 @@ void forgetSignals() {
     if (auto f = installed(&Calls::forgetSignals)) f();
 }
 void setForgetSignals(std::function<void()> call) { install(&Calls::forgetSignals, std::move(call)); }
+
+bool hasInstallToken() {
+    auto f = installed(&Calls::hasInstallToken);
+    return f && f();
+}
+void setHasInstallToken(std::function<bool()> call) { install(&Calls::hasInstallToken, std::move(call)); }
+
+std::optional<ServiceAnswer> authorisedCall(std::string_view method, std::string_view path, double timeout,
+                                            const nlohmann::json& body) {
+    if (auto f = installed(&Calls::authorisedCall)) return f(method, path, timeout, body);
+    return std::nullopt;
+}
+void setAuthorisedCall(AuthorisedCall call) { install(&Calls::authorisedCall, std::move(call)); }
 
 }  // namespace scrivlet::Memory::AccountSeam

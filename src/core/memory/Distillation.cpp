@@ -3,13 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/account/Account.h"
-#include "core/account/AuthorisedCall.h"
 #include "core/foundation/Settings.h"
+#include "core/memory/AccountSeam.h"
 #include "core/memory/JsonReading.h"
 #include "core/memory/MemoryState.h"
 #include "core/memory/Saturating.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -127,7 +126,7 @@ void distilIfDue() {
 }
 
 bool distilNow() {
-    if (!Account::installToken()) return false;
+    if (!AccountSeam::hasInstallToken()) return false;
     Batch b;
     {
         std::lock_guard guard(lock());
@@ -140,7 +139,7 @@ bool distilNow() {
         ~Finish() { finish(); }
     } finishing;
 
-    const auto response = Account::authorisedCall("POST", "v1/learn", kTimeout, b.body);
+    const auto response = AccountSeam::authorisedCall("POST", "v1/learn", kTimeout, b.body);
     if (!response || response->status == 0) {
         detail::log("memory: distillation unreachable");
         return false;

@@ -8,7 +8,7 @@
 #include "core/guard/Shape.h"
 #include "core/memory/JsonReading.h"
 #include "core/memory/Saturating.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet {

@@ -3,10 +3,10 @@
 #include <set>
 
 #include "core/foundation/Settings.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/memory/MemoryState.h"
 #include "core/memory/Saturating.h"
-#include "core/notes/RewriteTrailer.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 

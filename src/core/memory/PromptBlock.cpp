@@ -3,7 +3,7 @@
 
 #include "core/memory/MemoryState.h"
 #include "core/prompts/PromptBlocks.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Memory {

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "core/guard/Extractors.h"
-#include "core/notes/NoteText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/NoteText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {

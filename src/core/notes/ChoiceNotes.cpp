@@ -4,11 +4,11 @@
 #include <set>
 
 #include "core/guard/Extractors.h"
+#include "core/language/NoteText.h"
+#include "core/language/RewriteDiff.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/ChoiceLines.h"
-#include "core/notes/NoteText.h"
-#include "core/notes/RewriteDiff.h"
-#include "core/notes/RewriteTrailer.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {

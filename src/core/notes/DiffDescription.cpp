@@ -4,11 +4,11 @@
 #include <array>
 #include <set>
 
-#include "core/guard/GuardText.h"
 #include "core/guard/Shape.h"
-#include "core/notes/NoteText.h"
-#include "core/prompts/DraftMeasures.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/DraftMeasures.h"
+#include "core/language/GuardText.h"
+#include "core/language/NoteText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteDiff {

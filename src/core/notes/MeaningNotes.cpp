@@ -5,10 +5,10 @@
 #include <optional>
 #include <set>
 
-#include "core/guard/GuardText.h"
-#include "core/guard/OutputGuardReaders.h"
-#include "core/notes/NoteText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/language/NoteText.h"
+#include "core/language/OutputGuardReaders.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {

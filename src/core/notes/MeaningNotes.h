@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/notes/RewriteDiff.h"
+#include "core/language/RewriteDiff.h"
 
 namespace scrivlet::RewriteTrailer {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/notes/RewriteDiff.h"
+#include "core/language/RewriteDiff.h"
 
 namespace scrivlet::RewriteTrailer {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::RewriteTrailer {
 

@@ -4,17 +4,17 @@
 #include <array>
 #include <set>
 
-#include "core/guard/FixedPatterns.h"
 #include "core/guard/InventedNames.h"
+#include "core/language/FixedPatterns.h"
+#include "core/language/NoteText.h"
+#include "core/language/RewriteDiff.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
 #include "core/notes/MeaningNotes.h"
 #include "core/notes/NoteClaims.h"
 #include "core/notes/NotePatterns.h"
-#include "core/notes/NoteText.h"
-#include "core/notes/RewriteDiff.h"
-#include "core/notes/RewriteTrailer.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/prompts/TextOps.h"
 #include "core/text/Regex.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/LanguageRecognizer.h"
 
@@ -156,7 +156,7 @@ std::optional<std::string> englishName(std::string_view code) {
 }
 
 std::optional<std::string> name(std::string_view input) {
-    // NFC first, so that a decomposed "ã" is the table's "ã" (the Part assumes composed text).
+    // NFC first, so that a decomposed "ã" is the table's "ã" (the tables hold composed text).
     std::string low = textops::replaceAll(text::lower(text::nfc(input)), "’", "'");
     auto ws = textops::splitAtNonLetters(low);
     if (ws.empty()) return std::nullopt;

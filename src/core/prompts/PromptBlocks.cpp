@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Paths.h"
 

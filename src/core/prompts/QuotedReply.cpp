@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::QuotedReply {

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/foundation/Log.h"
-#include "core/guard/OutputGuardReaders.h"
+#include "core/language/OutputGuardReaders.h"
 #include "core/prompts/AccountHooks.h"
-#include "core/prompts/TextOps.h"
 #include "core/text/Regex.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
 #include "platform/Clock.h"

@@ -2,11 +2,12 @@
 
 #include <optional>
 
-#include "core/prompts/DraftMeasures.h"
+#include "core/language/DraftMeasures.h"
+#include "core/prompts/MeasuredBlocks.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/prompts/Rules.h"
-#include "core/prompts/TextOps.h"
 #include "core/text/Regex.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Prompts {
@@ -196,16 +197,6 @@ std::string draftText(const RewriteContext& c) {
 }
 
 }  // namespace
-
-std::string normalise(std::string_view input) {
-    std::string s = textops::replaceAll(input, "<<<ADDED>>>", "");
-    s = textops::replaceAll(s, "\xEF\xBF\xBC", "\n");    // U+FFFC
-    s = textops::replaceAll(s, "\xE2\x80\xA8", "\n");    // U+2028
-    s = textops::replaceAll(s, "\xE2\x80\xA9", "\n\n");  // U+2029
-    s = textops::replaceAll(s, "\r\n", "\n");
-    s = textops::replaceAll(s, "\r", "\n");
-    return s;
-}
 
 std::string tagged(std::string_view input, const std::vector<std::string>& names, const std::vector<Range16>& ranges) {
     if (names.empty()) return std::string(input);

@@ -1,15 +1,16 @@
 #pragma once
-// The tagged user message of a rewrite request and its closing instructions (Part
-// 4.120), with the text operations the message needs: normalise (line ends and the change-notes
-// marker), tagged (attachment names replaced by "[image N]" tags) and keepingTags (the tags put
-// back into the model's answer). All pure; callable from any thread.
+// The tagged user message of a rewrite request and its closing instructions, with the text
+// operations the message needs: normalise (line ends and the change-notes marker, shared with the
+// guard from core/language/Normalise.h), tagged (attachment names replaced by "[image N]" tags)
+// and keepingTags (the tags put back into the model's answer). All pure; callable from any thread.
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/foundation/Models.h"
-#include "core/session/RewriteContext.h"
+#include "core/foundation/RewriteContext.h"
+#include "core/language/Normalise.h"
 
 namespace scrivlet::Prompts {
 
@@ -19,9 +20,6 @@ std::string userMessage(const RewriteContext& context);
 
 // The closing instructions that follow "</draft>\n\n".
 std::string closingInstructions(const RewriteContext& context);
-
-// Removes "<<<ADDED>>>"; U+FFFC and U+2028 become "\n", U+2029 "\n\n", "\r\n" and "\r" "\n".
-std::string normalise(std::string_view text);
 
 // The text with each name replaced by its tag "[image N]" (N from 1): at the given UTF-16 ranges
 // when there are as many ranges as names and each still holds its name, else at every plain

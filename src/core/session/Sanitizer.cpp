@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/guard/DashFilter.h"
-#include "core/prompts/TextOps.h"
 #include "core/text/Strings.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Sanitizer {

@@ -1,6 +1,6 @@
 #include "desktop/kit/Markup.h"
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/kit/Fonts.h"
 

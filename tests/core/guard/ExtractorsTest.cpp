@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 namespace scrivlet::OutputGuard {
 namespace {

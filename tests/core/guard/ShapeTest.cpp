@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 
 namespace scrivlet::OutputGuard {
 namespace {

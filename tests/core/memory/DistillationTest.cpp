@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/account/MemoryHooks.h"
 #include "core/memory/MemoryFixture.h"
 #include "core/text/Unicode.h"
 #include "proxy/ServiceFixture.h"
@@ -15,6 +16,7 @@ class Distillation : public ServiceFixture, public MemorySandbox {
 protected:
     void SetUp() override {
         ServiceFixture::SetUp();
+        Account::installDistillation();  // what the account installs at start
         token = registered();
         profiles = platform::NotificationCenter::standard().observe(
             Memory::profileUpdated, platform::Delivery::postingThread,

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/notes/NoteText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/NoteText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {

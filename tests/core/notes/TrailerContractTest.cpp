@@ -3,7 +3,7 @@
 // guess as a plain change; one parsed but never taught would never be written.
 #include <gtest/gtest.h>
 
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/prompts/PromptBlocks.h"
 
 namespace scrivlet::RewriteTrailer {

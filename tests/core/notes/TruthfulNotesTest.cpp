@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/NotePatterns.h"
-#include "core/notes/RewriteTrailer.h"
-#include "core/prompts/TextOps.h"
 #include "core/text/Regex.h"
+#include "core/text/TextOps.h"
 
 namespace scrivlet::RewriteTrailer {
 namespace {

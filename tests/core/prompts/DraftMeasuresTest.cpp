@@ -1,8 +1,9 @@
-#include "core/prompts/DraftMeasures.h"
+#include "core/language/DraftMeasures.h"
 
 #include <gtest/gtest.h>
 
 #include "core/prompts/Fixtures.h"
+#include "core/prompts/MeasuredBlocks.h"
 #include "platform/fixture/FakeLanguageRecognizer.h"
 
 namespace scrivlet {

@@ -6,7 +6,7 @@
 
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Models.h"
-#include "core/session/RewriteContext.h"
+#include "core/foundation/RewriteContext.h"
 
 namespace scrivlet::testing {
 

@@ -1,6 +1,6 @@
-#include "core/guard/OutputGuardReaders.h"
+#include "core/language/OutputGuardReaders.h"
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {

@@ -1,14 +1,14 @@
 #pragma once
-// Facts measured on a draft that the user message adapts its wording to, and the four
-// measured blocks that enter the message as sections of their own. All pure, cheap and callable
-// from any thread; the word lists are built once. The output guard and the change notes use
-// isOnlyGreeting, opensWithGreeting, apologises and sentenceCount too.
+// Facts measured on a draft that the user message adapts its wording to and builds its measured
+// blocks on. All pure, cheap and callable from any thread; the word lists are built once. The
+// output guard and the change notes use isOnlyGreeting, opensWithGreeting, apologises and
+// sentenceCount too.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/session/RewriteContext.h"
+#include "core/foundation/RewriteContext.h"
 
 namespace scrivlet::Prompts {
 
@@ -37,11 +37,5 @@ std::vector<std::string> nouns(std::string_view text);
 std::vector<std::string> sentences(std::string_view text);
 // Starts with a capital (or "@"), ends with ".", "?", "!" or ")", and holds no shorthand word.
 bool isFinished(std::string_view text);
-
-// The measured blocks of the user message, each none when its conditions do not hold.
-std::optional<std::string> pictureContentBlock(const RewriteContext& context);
-std::optional<std::string> alreadyBriefBlock(const RewriteContext& context);
-std::optional<std::string> formalGreetingBlock(const RewriteContext& context);
-std::optional<std::string> chatShapeBlock(const RewriteContext& context);
 
 }  // namespace scrivlet::Prompts

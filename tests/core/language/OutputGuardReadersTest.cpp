@@ -1,4 +1,4 @@
-#include "core/guard/OutputGuardReaders.h"
+#include "core/language/OutputGuardReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST(OutputGuardFlagStyle, DecisionBySurfaceAndTarget) {
         std::string draft;
         bool flagStyle;
     } cases[] = {
-        // A flag-parameterised target or a picture or video surface: always (the Parts' rule).
+        // A flag-parameterised target or a picture or video surface: always.
         {T::flagParameterised, S::textChat, "a cat", true},
         {T::conversational, S::imageGen, "a cat", true},
         {T::conversational, S::videoGen, "a cat", true},

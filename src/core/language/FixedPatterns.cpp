@@ -1,10 +1,6 @@
-#include "core/guard/FixedPatterns.h"
+#include "core/language/FixedPatterns.h"
 
 #include "core/foundation/Log.h"
-#include "core/guard/Capitals.h"
-#include "core/guard/CurrencyTimeRepairs.h"
-#include "core/guard/Extractors.h"
-#include "core/guard/InventedNames.h"
 
 namespace scrivlet::OutputGuard {
 
@@ -16,12 +12,6 @@ const text::Regex* compiled(const FixedPattern& pattern) {
         Log::line(std::string("  ✗ guard pattern ") + std::string(pattern.name) + " does not compile: " + e.what());
         return nullptr;
     }
-}
-
-std::vector<FixedPattern> fixedPatterns() {
-    return {
-        figurePattern, moneyPattern, urlPattern, clockPattern, nameWordPattern, wordPattern,
-    };
 }
 
 }  // namespace scrivlet::OutputGuard

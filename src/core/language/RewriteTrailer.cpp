@@ -1,13 +1,13 @@
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "core/guard/GuardText.h"
-#include "core/prompts/TextOps.h"
-#include "core/text/Unicode.h"
+#include "core/language/GuardText.h"
 #include "core/text/Strings.h"
+#include "core/text/TextOps.h"
+#include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteTrailer {
 

@@ -1,4 +1,4 @@
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 
 #include "core/text/Unicode.h"
 

@@ -1,11 +1,11 @@
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
 
 #include "core/foundation/Log.h"
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::guardtext {

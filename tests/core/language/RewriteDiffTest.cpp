@@ -1,4 +1,4 @@
-#include "core/notes/RewriteDiff.h"
+#include "core/language/RewriteDiff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/notes/RewriteDiff.h"
+#include "core/language/RewriteDiff.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "core/guard/GuardText.h"
-#include "core/notes/NoteText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/language/NoteText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RewriteDiff {

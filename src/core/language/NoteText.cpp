@@ -1,9 +1,9 @@
-#include "core/notes/NoteText.h"
+#include "core/language/NoteText.h"
 
 #include <algorithm>
 
-#include "core/guard/GuardText.h"
-#include "core/prompts/TextOps.h"
+#include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::notetext {

@@ -1,4 +1,4 @@
-#include "core/guard/GuardText.h"
+#include "core/language/GuardText.h"
 
 #include <gtest/gtest.h>
 

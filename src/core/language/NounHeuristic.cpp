@@ -1,9 +1,9 @@
-#include "core/prompts/NounHeuristic.h"
+#include "core/language/NounHeuristic.h"
 
 #include <string>
 #include <unordered_map>
 
-#include "core/prompts/TextOps.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Prompts {

@@ -1,6 +1,6 @@
 #pragma once
-// Small string operations shared by the prompt assembly and the output guard's readers: plain
-// substring replacement, the word splits the Parts name ("at non-letters", "at non-alphanumerics",
+// Small string operations shared by the prompt assembly, the guard, the notes and the memory: plain
+// substring replacement, the named word splits ("at non-letters", "at non-alphanumerics",
 // "at whitespace", "at single spaces"), trimming by a set of characters, lines. Strings are UTF-8;
 // character tests look at a character's (grapheme cluster's) first scalar unless a function says
 // it works on scalars. Every split drops empty pieces unless it says otherwise.

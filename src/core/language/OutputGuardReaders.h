@@ -1,6 +1,6 @@
 #pragma once
-// The output guard's readers that the prompt assembly needs too, kept here once so that the guard
-// and the prompts share them:
+// The output guard's readers that the prompt assembly and the change notes need too, kept here
+// once so that they share them:
 //
 //   greeting(of:), closingWord(in:), signOff(in:)   greetings and sign-offs
 //   generatorParameters(in:), valuedFlags           generator parameters
@@ -56,7 +56,7 @@ std::vector<std::string> generatorParameters(std::string_view text);
 // "style" together with "don't add" or "do not add". The caller passes the lines lower-cased.
 bool rulesForbidStyle(const std::vector<std::string>& lines);
 
-// --- Flag-style generator prompts (Parts 4.103 and 7.118, mended) -----------------------------
+// --- Flag-style generator prompts ------------------------------------------------------------
 
 // True when the text holds a known generator flag: "--" at the start or after white space, a name
 // that is "no" or one of valuedFlags() (in any letter case), and then white space or the end of
@@ -65,12 +65,12 @@ bool hasKnownGeneratorFlag(std::string_view text);
 
 // Whether an AI prompt is a flag-style prompt for an image or video generator:
 //   - a flag-parameterised target, or a picture or video surface (imageGen, videoGen,
-//     imageOrVideo): yes (the Parts' rule);
+//     imageOrVideo): yes;
 //   - a chat or coding surface (textChat, codeBuilder, codingAgent; an absent surface counts as
-//     textChat, as in both Parts): the target alone decides, so no;
+//     textChat, for the prompt and the guard alike): the target alone decides, so no;
 //   - any other surface (search, grounded): only when the draft holds a known generator flag.
-// The Parts' own rule counted any parameter starting with "--", so "git push --force" typed to a
-// coding tool got the picture blocks; this is the fix, shared by the prompt and the guard.
+// Counting any parameter that starts with "--" would give "git push --force" typed to a coding
+// tool the picture blocks; hence the known-flag test, shared by the prompt and the guard.
 bool isFlagStyle(PromptTarget target, std::optional<SurfaceKind> surface, std::string_view draft);
 
 }  // namespace scrivlet::OutputGuard

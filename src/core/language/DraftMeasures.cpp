@@ -1,0 +1,160 @@
+#include "core/language/DraftMeasures.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/language/NounHeuristic.h"
+#include "core/language/OutputGuardReaders.h"
+#include "core/text/Regex.h"
+#include "core/text/TextOps.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::Prompts {
+namespace {
+
+using Set = std::unordered_set<std::string>;
+
+const Set& greetingWords() {
+    static const Set words{"hi",      "hey",   "hello", "yo",    "hiya",    "morning", "afternoon",
+                           "evening", "ola",   "olá",   "oi",    "hola",    "bonjour", "salut",
+                           "hallo",   "ciao",  "bom",   "boa",   "dia",     "tarde",   "noite",
+                           "buenos",  "buenas", "dias", "there", "all",     "team",    "guys"};
+    return words;
+}
+
+const Set& openingWords() {
+    static const Set words{"hi",    "hey",   "hello", "yo",      "hiya",  "morning", "afternoon",
+                           "evening", "ola", "olá",   "oi",      "hola",  "bonjour", "salut",
+                           "hallo", "ciao",  "bom",   "boa",     "buenos", "buenas", "dear"};
+    return words;
+}
+
+const std::vector<std::string>& apologyFragments() {
+    static const std::vector<std::string> fragments{" sorry",   "apolog",  " my bad",      " desculpa", " desculpe",
+                                                    " perdón",  " perdon", " lo siento",   " pardon",   " désolé",
+                                                    " desole",  " entschuldig", " scusa",  " scusate"};
+    return fragments;
+}
+
+const Set& shorthand() {
+    static const Set words{"u", "ur", "im", "pls", "plz", "dont", "cant", "wont", "thx", "idk", "lol"};
+    return words;
+}
+
+const Set& sentenceEnders() {
+    static const Set enders{".", "!", "?", "。", "！", "？", "…"};
+    return enders;
+}
+
+}  // namespace
+
+bool isOnlyGreeting(std::string_view t) {
+    std::string low = text::lower(t);
+    auto words = textops::splitAtNonAlphanumerics(low);
+    if (words.empty() || words.size() > 2) return false;
+    return std::all_of(words.begin(), words.end(),
+                       [](std::string_view w) { return greetingWords().count(std::string(w)) > 0; });
+}
+
+bool opensWithGreeting(std::string_view t) {
+    std::string low = text::lower(t);
+    auto words = textops::splitAtNonAlphanumerics(low);
+    return !words.empty() && openingWords().count(std::string(words.front())) > 0;
+}
+
+bool apologises(std::string_view t) {
+    std::string padded = " " + text::lower(t) + " ";
+    for (const auto& f : apologyFragments())
+        if (textops::contains(padded, f)) return true;
+    return false;
+}
+
+std::optional<std::string> signedName(std::string_view draft) {
+    std::string lowered = text::lower(OutputGuard::signOff(draft));
+    std::string s(textops::trimCharacters(lowered, " ,.!\n-–—"));
+    if (s.empty()) return std::nullopt;
+    if (auto closing = OutputGuard::closingWord(s); closing && textops::startsWith(s, *closing))
+        s = s.substr(closing->size());
+    auto words = textops::splitAtNonLetters(s);
+    if (words.size() == 1 || words.size() == 2) return std::string(words.front());
+    return std::nullopt;
+}
+
+std::vector<std::string> emoji(std::string_view t) {
+    std::vector<std::string> out;
+    for (std::string_view g : text::graphemes(t)) {
+        auto scalars = text::scalars(g);
+        bool presentation = std::any_of(scalars.begin(), scalars.end(), text::isEmojiPresentation);
+        bool sequence = scalars.size() >= 2 && std::any_of(scalars.begin(), scalars.end(), text::isEmoji);
+        if (presentation || sequence) out.emplace_back(g);
+    }
+    return out;
+}
+
+int sentenceCount(std::string_view t) {
+    int count = 0;
+    bool content = false;
+    for (std::string_view g : text::graphemes(t)) {
+        if (sentenceEnders().count(std::string(g))) {
+            if (content) {
+                ++count;
+                content = false;
+            }
+        } else if (!textops::isWhiteSpace(g)) {
+            content = true;
+        }
+    }
+    return content ? count + 1 : count;
+}
+
+bool isGenerator(const RewriteContext& c) {
+    if (c.mode != RewriteMode::aiPrompt) return false;
+    return OutputGuard::isFlagStyle(c.profile.target, c.profile.surface, c.composer.draft);
+}
+
+std::string description(std::string_view draft) {
+    static const text::Regex flags("\\s--[a-z]+(?:\\s+[^\\s-][^\\s]*)?");
+    return text::trimmed(flags.replaceAll(draft, ""));
+}
+
+std::vector<std::string> nouns(std::string_view t) {
+    auto installed = platform::LexicalTagger::current();
+    const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
+    std::vector<std::string> out;
+    for (const auto& word : tagger.tag(t)) {
+        if (word.lexicalClass != platform::LexicalClass::noun) continue;
+        std::string low = text::lower(word.text);
+        if (text::graphemeCount(low) < 2) continue;
+        if (std::find(out.begin(), out.end(), low) == out.end()) out.push_back(std::move(low));
+    }
+    return out;
+}
+
+std::vector<std::string> sentences(std::string_view t) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == '.' || t[i] == '?' || t[i] == '!') {
+            std::string_view piece = text::trim(t.substr(start, i - start));
+            if (textops::splitAt(piece, ' ').size() >= 3) out.emplace_back(piece);
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+bool isFinished(std::string_view input) {
+    std::string_view t = text::trim(input);
+    auto gs = text::graphemes(t);
+    auto first = std::find_if(gs.begin(), gs.end(), [](std::string_view g) { return textops::isLetter(g) || g == "@"; });
+    if (first == gs.end()) return false;
+    if (!(*first == "@" || (textops::isLetter(*first) && textops::isUppercase(*first)))) return false;
+    std::string_view last = gs.back();
+    if (last != "." && last != "?" && last != "!" && last != ")") return false;
+    std::string low = text::lower(t);
+    for (auto w : textops::splitAtNonLetters(low))
+        if (shorthand().count(std::string(w))) return false;
+    return true;
+}
+
+}  // namespace scrivlet::Prompts
