@@ -4,6 +4,10 @@ scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
 scrivlet_cli_test(cli_compiled_out ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "--eval is not in this build." -- SCRIVLET --test-guard --eval)
 add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_SOURCE_DIR})
+# The same check on a small tree with one include against the order fails and names that include.
+add_test(NAME layering_reversed_include COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout [=[includes against the core's order (text foundation formats language prompts guard notes memory account session), or of a folder outside it:
+src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
+  -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture)
 scrivlet_cli_test(cli_test_memory ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "✓ all checks passed" -- SCRIVLET --test-memory)
 scrivlet_cli_test(cli_test_correction ${SCRIVLET_EXPECT} --status 0

@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
 # The core stays free of the desktop: no file under src/core includes Qt or X11, and only the text
-# kit (src/core/text) talks to ICU.
+# kit (src/core/text) talks to ICU. The core's folders keep one order, lowest first, and a file
+# includes only its own folder and the folders below it; a folder missing from the order fails
+# too, so a new one has to be given its place.
 set -u
 root=${1:?usage: check-layering.sh SOURCE_ROOT}
+order="text foundation formats language prompts guard notes memory account session"
 fail=0
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk)' "$root/src/core" || true)
 if [ -n "$bad" ]; then echo "desktop headers in src/core:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"]unicode/' "$root/src/core" | grep -v "^$root/src/core/text/" || true)
 if [ -n "$bad" ]; then echo "ICU outside src/core/text:"; echo "$bad"; fail=1; fi
+
+for dir in "$root"/src/core/*/; do
+  folder=$(basename "$dir")
+  case " $order " in *" $folder "*) ;; *) echo "src/core/$folder has no place in the core's order ($order)"; fail=1 ;; esac
+done
+bad=$(grep -rnE '^\s*#\s*include\s*[<"]core/[^/]+/' "$root/src/core" |
+  awk -v order="$order" -v prefix="$root/src/core/" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+    {
+      file = substr($0, length(prefix) + 1); split(file, parts, "/"); from = parts[1]
+      line = substr(file, index(file, ":") + 1); line = substr(line, index(line, ":") + 1)
+      match(line, /core\/[^\/]+\//); to = substr(line, RSTART + 5, RLENGTH - 6)
+      if (from == to) next
+      if (!(to in rank) || (from in rank && rank[to] > rank[from])) print "src/core/" file
+    }' || true)
+if [ -n "$bad" ]; then
+  echo "includes against the core's order ($order), or of a folder outside it:"
+  echo "$bad"
+  fail=1
+fi
 exit $fail
