@@ -1,5 +1,6 @@
 #pragma once
-// The platform's natural-language services that the prompt assembly asks for (Parts 4.103, 4.104):
+// The platform's natural-language services that the prompt assembly asks for (the language
+// guess and the nouns of a generator prompt):
 //
 //   LanguageRecognizer  the dominant language of a text with the probability of that guess (the
 //                       single best hypothesis). The real one uses CLD2 and lives in its own
@@ -8,7 +9,7 @@
 //                       platform/fixture/FakeLanguageRecognizer.h.
 //   LexicalTagger       the words of a text with their lexical class (punctuation and white space
 //                       omitted). No tagging library is available here; the prompt assembly
-//                       falls back to its own small heuristic (core/prompts/NounHeuristic.h) while
+//                       falls back to its own small heuristic (core/language/NounHeuristic.h) while
 //                       nothing is installed.
 //
 // Both are installed process-wide, like the main queue: install() at start-up (or in a test),

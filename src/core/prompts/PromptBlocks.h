@@ -81,8 +81,8 @@ std::string expandLocally(std::string_view text);
 std::filesystem::path sourceRoot();
 
 // The block folder: $LUMENO_PROMPTS_DIR when it is set and not empty, else "proxy/prompts" under
-// the checkout root. (The Part derives the root from a source file's path by removing a fixed
-// number of components; our sources sit at other depths, so the root itself is passed.)
+// the checkout root. (The root is passed in at build time rather than derived from a source
+// file's path, since the sources sit at different depths.)
 std::filesystem::path localPromptsDirectory(const std::filesystem::path& checkoutRoot = sourceRoot());
 
 // Every block of the folder, name to text, loaded once per process (a failed load is tried again

@@ -7,7 +7,7 @@
 // objects ({"id", "text", "app"}, all strings) as data, in the order rules were added, in the
 // account data's defaults override when set (AccountHooks.h), else in the standard defaults.
 //
-// Two faults of the Part are mended here:
+// Two faults of a plain list store are avoided here:
 //   - Stored data is decoded element by element. An element that does not decode is left out of
 //     the list the program uses, but kept as raw JSON and written back unchanged by every later
 //     write (after the nearest rule before it that is still in the list, or first). A stored

@@ -48,7 +48,7 @@ TEST_F(BlockTextsTest, TeamBlockSaysItWins) {
               std::string::npos);
 }
 
-TEST_F(BlockTextsTest, PrefixTeachesTheFlagPrefixesAndTheLadder) {  // Parts 16.112, 16.113, 16.116
+TEST_F(BlockTextsTest, PrefixTeachesTheFlagPrefixesAndTheLadder) {  // the flag prefixes and the style ladder
     std::string p = prefix();
     for (std::string phrase :
          {"`assumed:`", "`chose:`", "A guess that is in the text and not in a flagged line",
@@ -62,7 +62,7 @@ TEST_F(BlockTextsTest, PrefixTeachesTheFlagPrefixesAndTheLadder) {  // Parts 16.
     EXPECT_EQ(p.find("assumed: general fitness, four weeks"), std::string::npos);
 }
 
-TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // Parts 16.113, 16.122
+TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // the tails of surfaces and modes
     EXPECT_NE(tail(RewriteMode::aiPrompt, SurfaceKind::imageGen).find("A BARE SUBJECT IS NOT A PROMPT"), std::string::npos);
     EXPECT_NE(tail(RewriteMode::aiPrompt, SurfaceKind::search).find("questions aimed at the person typing"), std::string::npos);
     std::string email = tail(RewriteMode::email);
