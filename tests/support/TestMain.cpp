@@ -1,5 +1,7 @@
 // Test entry point: every test process gets a fresh temporary home before anything runs, so a
-// test never touches the developer's settings, data, keyring or session bus.
+// test never touches the developer's settings, data, keyring or session bus, and none of the
+// program's own variables in the developer's shell changes a test's outcome (a test that needs
+// one sets it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,19 +12,22 @@
 int main(int argc, char** argv) {
     scrivlet::testing::TempDir home;
     namespace fs = std::filesystem;
-    for (const char* sub : {"home", "config", "data", "runtime", "tmp"}) fs::create_directories(home / sub);
+    for (const char* sub : {"home", "config", "data", "state", "cache", "runtime", "tmp"}) fs::create_directories(home / sub);
     fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     setenv("HOME", (home / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("TMPDIR", (home / "tmp").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SCRIVLET_LOG");
-    unsetenv("GW_DEBUG");
+    for (const char* own : {"SCRIVLET_LOG", "GW_DEBUG", "GW_FORCE_CLIPBOARD", "SCRIVLET_PROXY_ORIGIN",
+                            "LUMENO_PROMPTS_DIR", "SCRIVLET_SCAN_LINKS", "SCRIVLET_SHOT_DELAY"})
+        unsetenv(own);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
