@@ -2,6 +2,8 @@
 
 #include "platform/InstalledRegistry.h"
 
+#include <thread>
+
 namespace scrivlet::platform {
 namespace {
 
@@ -29,6 +31,10 @@ void Clock::install(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(r.mutex);
     r.replaceLocked(std::move(clock));
     r.current.store(r.installed.get(), std::memory_order_release);
+}
+
+void SystemClock::sleep(Seconds interval) {
+    if (interval.count() > 0) std::this_thread::sleep_for(interval);
 }
 
 std::shared_ptr<Clock> Clock::installed() { return registry().installedNow(); }

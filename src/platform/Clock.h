@@ -15,6 +15,9 @@ public:
     virtual ~Clock() = default;
     virtual WallTime now() const = 0;        // wall-clock time
     virtual MonoTime monotonic() const = 0;  // never goes backwards
+    // Blocks the calling thread for the interval (nothing for zero or less). The fixture's clock
+    // blocks it until virtual time reaches the end.
+    virtual void sleep(Seconds interval) = 0;
 
     // The process-wide clock: the system clock unless a test installed another.
     static Clock& current();
@@ -29,6 +32,7 @@ class SystemClock final : public Clock {
 public:
     WallTime now() const override { return std::chrono::system_clock::now(); }
     MonoTime monotonic() const override { return std::chrono::steady_clock::now(); }
+    void sleep(Seconds interval) override;
 };
 
 }  // namespace scrivlet::platform

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -77,11 +78,13 @@ struct RunLoopQueue::State {
         detail::scheduleTimer(timers, seq, rec, due);
     }
 
-    bool loop(const std::function<bool()>* pred, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // keepQuit: a quit() that comes in stays pending for the loop that runs this one.
+    bool loop(const std::function<bool()>* pred, std::optional<std::chrono::steady_clock::time_point> deadline,
+              bool keepQuit = false);
 };
 
 bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
-                               std::optional<std::chrono::steady_clock::time_point> deadline) {
+                               std::optional<std::chrono::steady_clock::time_point> deadline, bool keepQuit) {
     if (!ran.exchange(true)) mainThread.store(std::this_thread::get_id());
     bool lastWasPosted = false;
     for (;;) {
@@ -91,7 +94,7 @@ bool RunLoopQueue::State::loop(const std::function<bool()>* pred,
         {
             std::unique_lock lock(mutex);
             if (quitRequested) {
-                quitRequested = false;
+                if (!keepQuit) quitRequested = false;
                 break;
             }
             MonoTime now = Clock::current().monotonic();
@@ -172,6 +175,32 @@ CancelHandle RunLoopQueue::repeating(Seconds interval, Task task) {
 }
 
 bool RunLoopQueue::isMainThread() const { return state_->mainThread.load() == std::this_thread::get_id(); }
+
+void RunLoopQueue::runFor(Seconds interval) {
+    if (!isMainThread()) {
+        Clock::current().sleep(interval);
+        return;
+    }
+    state_->loop(nullptr, std::chrono::steady_clock::now() + detail::toDuration(interval), true);
+}
+
+void RunLoopQueue::postAndWait(Task task) {
+    if (isMainThread()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    auto future = done.get_future();
+    post([&task, &done] {
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    future.get();
+}
 
 void RunLoopQueue::run() { state_->loop(nullptr, std::nullopt); }
 

@@ -32,6 +32,12 @@ public:
     virtual CancelHandle repeating(Seconds interval, Task task) = 0;
     // True when called on the thread that runs this queue.
     virtual bool isMainThread() const = 0;
+    // On the main thread: runs posted tasks and due timers for the interval of Clock::current()
+    // ("run the run loop for a while"), then returns. On any other thread: sleeps the interval.
+    virtual void runFor(Seconds interval) = 0;
+    // Runs the task on the main thread and returns once it ran (at once when called there).
+    // The main thread must be turning its loop, or this waits until it does.
+    virtual void postAndWait(Task task) = 0;
 
     // The installed queue, or the process-wide default RunLoopQueue (made at the first call).
     static MainQueue& current();
@@ -52,6 +58,8 @@ public:
     CancelHandle postAfter(Seconds delay, Task task) override;
     CancelHandle repeating(Seconds interval, Task task) override;
     bool isMainThread() const override;
+    void runFor(Seconds interval) override;
+    void postAndWait(Task task) override;
     void run();
     // Runs until pred() is true or the timeout passes; answers pred().
     // The timeout is real time (steady clock); timers are due by Clock::current()'s monotonic time.

@@ -31,4 +31,10 @@ if [ -n "$bad" ]; then
   echo "$bad"
   fail=1
 fi
+# The field reader and writer run on the platform layer's interfaces alone: no backend, no
+# fixture (tests install one) and no Qt, so they work the same on every desktop.
+bad=$(grep -rnE '#\s*include\s*[<"]platform/(fixture|x11)/' "$root/src/core" "$root/src/desktop/fields" || true)
+if [ -n "$bad" ]; then echo "backend or fixture headers in src/core or src/desktop/fields:"; echo "$bad"; fail=1; fi
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/fields" || true)
+if [ -n "$bad" ]; then echo "Qt in src/desktop/fields:"; echo "$bad"; fail=1; fi
 exit $fail

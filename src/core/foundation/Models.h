@@ -15,33 +15,14 @@
 
 #include "core/foundation/Enums.h"
 #include "core/foundation/Formatting.h"
+#include "platform/Geometry.h"
 
 namespace scrivlet {
 
-// A range of text in UTF-16 code units, the unit every range that crosses the accessibility layer
-// is counted in.
-struct Range16 {
-    std::size_t location = 0;
-    std::size_t length = 0;
-
-    constexpr std::size_t end() const { return location + length; }
-    bool operator==(const Range16&) const = default;
-};
-
-// A rectangle on screen, in points.
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    bool operator==(const Rect&) const = default;
-};
-
-// An opaque reference to the platform's text element. The platform layer derives its own element
-// type from it (the accessibility element of the desktop backend, the fixture's element in tests)
-// and code that must reach the element again casts back with std::dynamic_pointer_cast. Holding
-// the reference keeps the element alive.
+// An opaque reference to the platform's text element. The layer hands out its own element handle
+// (platform::AXElement, a plain copyable value); the field reader's element type derives from this
+// class and holds one, and code that must reach the element again casts back with
+// std::dynamic_pointer_cast. Holding the reference keeps the element alive.
 class ElementRef {
 public:
     virtual ~ElementRef() = 0;

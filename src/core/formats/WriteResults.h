@@ -1,0 +1,74 @@
+#pragma once
+// What every write path reports: the result of a write that landed, and the write-back's own
+// failures with their user messages. A failure travels as one exception type, WriteException,
+// holding either a WriteError or the foundation's WriteFailure, so the session catches one type
+// and shows what() as it stands.
+//
+// Also the rich paste in progress: the HTML and web custom clipboard types the next staged paste
+// carries instead of those made from its plain text. Only one write runs at a time, but the
+// values are read from the write's worker thread and set from the dispatcher, so they sit under
+// a small lock of their own.
+#include <exception>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/foundation/Models.h"
+#include "core/formats/WebCustomData.h"
+
+namespace scrivlet::TextWriter {
+
+// How a write got the text in.
+enum class Strategy { axValue, clipboard, streamed };
+
+struct Result {
+    Strategy strategy = Strategy::axValue;
+    std::string before;  // the field's full text before the write, as the write path knew it
+    double seconds = 0;  // from the start of the write path to its end
+
+    bool operator==(const Result&) const = default;
+};
+
+// The write-back's failures. The text two cases carry is the field's full text before the write.
+struct WriteError {
+    enum class Kind { bothStrategiesFailed, appChanged, appendedInsteadOfReplacing, selectionLost };
+
+    Kind kind = Kind::bothStrategiesFailed;
+    std::string original;  // bothStrategiesFailed, appendedInsteadOfReplacing
+    std::string appName;   // appChanged
+
+    static WriteError bothStrategiesFailed(std::string original) { return {Kind::bothStrategiesFailed, std::move(original), {}}; }
+    static WriteError appChanged(std::string appName) { return {Kind::appChanged, {}, std::move(appName)}; }
+    static WriteError appendedInsteadOfReplacing(std::string original) {
+        return {Kind::appendedInsteadOfReplacing, std::move(original), {}};
+    }
+    static WriteError selectionLost() { return {Kind::selectionLost, {}, {}}; }
+
+    // The user's message: the one the matching WriteFailure case shows.
+    std::string errorDescription() const;
+
+    bool operator==(const WriteError&) const = default;
+};
+
+class WriteException : public std::exception {
+public:
+    explicit WriteException(WriteError error);
+    explicit WriteException(WriteFailure failure);
+
+    const char* what() const noexcept override { return message_.c_str(); }
+    // The error it carries; nullptr for the other kind.
+    const WriteError* writeError() const { return std::get_if<WriteError>(&error_); }
+    const WriteFailure* writeFailure() const { return std::get_if<WriteFailure>(&error_); }
+
+private:
+    std::variant<WriteError, WriteFailure> error_;
+    std::string message_;
+};
+
+// The rich paste in progress (see above). Absent when no rich write is under way.
+std::optional<std::string> stagedHTML();
+void setStagedHTML(std::optional<std::string> html);
+std::optional<ChromiumCustomData::Table> stagedCustom();
+void setStagedCustom(std::optional<ChromiumCustomData::Table> custom);
+
+}  // namespace scrivlet::TextWriter

@@ -1,0 +1,103 @@
+#include "desktop/fields/SelectionCopy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/formats/Formatting.h"
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/SyntheticKeys.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+
+namespace scrivlet {
+namespace {
+
+constexpr double kCopyWait = 0.35;
+constexpr double kStep = 0.01;
+constexpr double kRestoreAfterCopy = 0.05;
+
+// A text flavour, unless it is larger than anything a field holds: another application's data is
+// bounded where it is read.
+std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::string_view type) {
+    auto data = pasteboard.data(type);
+    if (!data) return std::nullopt;
+    if (data->size() > Formatting::kMaxHtmlBytes) {
+        Log::line("  clipboard: the " + std::string(type) + " flavour holds " + std::to_string(data->size()) +
+                  " bytes, more than 8 MiB — read as none");
+        return std::nullopt;
+    }
+    return std::string(data->begin(), data->end());
+}
+
+// Sends ⌘C and waits for the change count to move; answers whether it moved in time.
+bool copyAndWait(double within) {
+    auto pasteboard = platform::Pasteboard::current();
+    const auto before = pasteboard->changeCount();
+    Keys::tap(Keys::Code::c, {.command = true});
+    auto& clock = platform::Clock::current();
+    const auto deadline = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(
+                                                  platform::Seconds(within));
+    for (;;) {
+        if (pasteboard->changeCount() != before) return true;
+        if (clock.monotonic() >= deadline) return false;
+        platform::MainQueue::current().runFor(platform::Seconds(kStep));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> SelectionCopier::copySelection() {
+    ClipboardScope scope;
+    scope.stash();
+    std::optional<std::string> copied;
+    if (copyAndWait(kCopyWait)) copied = readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+    scope.restore(platform::Seconds(kRestoreAfterCopy));
+    if (!copied) {
+        Log::line("  ⌘C produced nothing — no selection");
+        return std::nullopt;
+    }
+    if (text::graphemeCount(text::trim(*copied)) < 3) {
+        Log::line("  ⌘C produced only whitespace");
+        return std::nullopt;
+    }
+    Log::line("  ⌘C captured " + std::to_string(text::graphemeCount(*copied)) + " chars");
+    return copied;
+}
+
+std::optional<std::string> TextWriter::copySelectionText(double within) {
+    if (!copyAndWait(within)) return std::nullopt;
+    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+}
+
+std::optional<TextWriter::CopiedFormats> TextWriter::copySelectionFormats() {
+    ClipboardScope scope;
+    scope.stash();
+    if (!copySelectionText(kCopyWait)) {
+        scope.restore(platform::Seconds(kRestoreAfterCopy));
+        return std::nullopt;
+    }
+    auto pasteboard = platform::Pasteboard::current();
+    CopiedFormats formats;
+    formats.html = readFlavour(*pasteboard, platform::PasteboardType::html);
+    if (auto custom = pasteboard->data(platform::PasteboardType::webCustomData))
+        formats.custom = ChromiumCustomData::decode(*custom);
+    auto types = pasteboard->types();
+    if (types.size() > 8) types.resize(8);
+    std::string line = "  copied: ";
+    for (std::size_t i = 0; i < types.size(); ++i) line += (i ? ", " : "") + types[i];
+    if (!formats.custom.empty()) {
+        line += " · custom: ";
+        bool first = true;
+        for (const auto& [key, value] : formats.custom) {  // a std::map: sorted
+            line += (first ? "" : ", ") + key;
+            first = false;
+        }
+    }
+    Log::line(line);
+    scope.restore(platform::Seconds(kRestoreAfterCopy));
+    return formats;
+}
+
+}  // namespace scrivlet

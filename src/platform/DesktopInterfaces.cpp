@@ -1,0 +1,191 @@
+// Installation of the desktop interfaces, and the stand-ins used while none is installed: every
+// read answers absent, every key and write does nothing, and the first use after an install()
+// logs one line.
+#include "platform/Accessibility.h"
+#include "platform/Graphics.h"
+#include "platform/InterfaceSlot.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+#include "platform/PracticeField.h"
+#include "platform/Screens.h"
+#include "platform/ThreadStarter.h"
+#include "platform/Workspace.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace scrivlet::platform {
+namespace {
+
+using detail::InterfaceSlot;
+using detail::NothingInstalled;
+
+class AbsentAccessibility final : public Accessibility {
+public:
+    NothingInstalled nothing{"accessibility"};
+    AXElement application(std::int32_t) override { return nothing.note(), AXElement(); }
+    void setMessagingTimeout(const AXElement&, Seconds) override { nothing.note(); }
+    bool isEqual(const AXElement&, const AXElement&) override { return nothing.note(), false; }
+    std::optional<std::int32_t> pid(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<std::string> string(const AXElement&, std::string_view) override {
+        return nothing.note(), std::nullopt;
+    }
+    std::optional<std::string> url(const AXElement&, std::string_view) override { return nothing.note(), std::nullopt; }
+    std::vector<std::string> attributeNames(const AXElement&) override { return nothing.note(), std::vector<std::string>{}; }
+    bool isSettable(const AXElement&, std::string_view) override { return nothing.note(), false; }
+    std::vector<AXElement> children(const AXElement&) override { return nothing.note(), std::vector<AXElement>{}; }
+    std::optional<AXElement> parent(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<AXElement> window(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<AXElement> focusedWindow(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<AXElement> focusedElement(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<Range16> selectedRange(const AXElement&) override { return nothing.note(), std::nullopt; }
+    bool setSelectedRange(const AXElement&, Range16) override { return nothing.note(), false; }
+    std::optional<std::size_t> numberOfCharacters(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<Point> position(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<Size> size(const AXElement&) override { return nothing.note(), std::nullopt; }
+    std::optional<Rect> boundsForRange(const AXElement&, Range16) override { return nothing.note(), std::nullopt; }
+    std::optional<AXAttributedText> attributedText(const AXElement&, Range16) override {
+        return nothing.note(), std::nullopt;
+    }
+    bool setValue(const AXElement&, std::string_view) override { return nothing.note(), false; }
+    int setAppSwitch(const AXElement&, AXAppSwitch, bool) override { return nothing.note(), -1; }
+    bool isTrusted() override { return nothing.note(), false; }
+    bool requestTrust() override { return nothing.note(), false; }
+    void openAccessibilitySettings() override { nothing.note(); }
+};
+
+class AbsentKeyPoster final : public KeyPoster {
+public:
+    NothingInstalled nothing{"key poster"};
+    void press(std::uint16_t, std::uint64_t) override { nothing.note(); }
+};
+
+class AbsentKeySource final : public KeySource {
+public:
+    NothingInstalled nothing{"key source"};
+    bool start(Handler) override { return nothing.note(), false; }
+    void stop() override {}
+    bool isEnabled() const override { return false; }
+    void setEnabled(bool) override { nothing.note(); }
+    bool isValid() const override { return false; }
+    void setSwallowable(std::vector<KeyGrab>) override {}
+};
+
+class AbsentPasteboard final : public Pasteboard {
+public:
+    NothingInstalled nothing{"pasteboard"};
+    std::int64_t changeCount() override { return nothing.note(), 0; }
+    std::vector<PasteboardItem> items() override { return nothing.note(), std::vector<PasteboardItem>{}; }
+    std::vector<std::string> types() override { return nothing.note(), std::vector<std::string>{}; }
+    void clear() override { nothing.note(); }
+    void writeItems(std::vector<PasteboardItem>) override { nothing.note(); }
+    std::optional<Bytes> data(std::string_view) override { return nothing.note(), std::nullopt; }
+    std::optional<std::string> string(std::string_view) override { return nothing.note(), std::nullopt; }
+    void setData(std::string_view, Bytes) override { nothing.note(); }
+    void setString(std::string_view, std::string_view) override { nothing.note(); }
+};
+
+class AbsentWorkspace final : public Workspace {
+public:
+    NothingInstalled nothing{"workspace"};
+    std::optional<RunningApp> frontmost() override { return nothing.note(), std::nullopt; }
+    std::vector<RunningApp> running() override { return nothing.note(), std::vector<RunningApp>{}; }
+    std::int32_t ownPid() override { return nothing.note(), 0; }
+    std::optional<std::string> userFullName() override { return nothing.note(), std::nullopt; }
+    bool openURL(std::string_view) override { return nothing.note(), false; }
+    bool activate(std::int32_t) override { return nothing.note(), false; }
+};
+
+class AbsentScreens final : public Screens {
+public:
+    NothingInstalled nothing{"screens"};
+    std::vector<ScreenInfo> screens() override { return nothing.note(), std::vector<ScreenInfo>{}; }
+    std::optional<ScreenInfo> primary() override { return nothing.note(), std::nullopt; }
+    std::optional<Point> mouseLocation() override { return nothing.note(), std::nullopt; }
+    std::vector<WindowInfo> windows() override { return nothing.note(), std::vector<WindowInfo>{}; }
+    Image windowImage(std::uint32_t) override { return nothing.note(), Image(); }
+    bool capturePreflight() override { return nothing.note(), false; }
+    bool requestCapture() override { return nothing.note(), false; }
+};
+
+class AbsentGraphics final : public Graphics {
+public:
+    NothingInstalled nothing{"graphics"};
+    std::optional<Size> pixelSize(const Image&) override { return nothing.note(), std::nullopt; }
+    Image crop(const Image&, Rect) override { return nothing.note(), Image(); }
+    Image scale(const Image&, Size) override { return nothing.note(), Image(); }
+    std::optional<std::vector<std::uint8_t>> jpeg(const Image&, double) override { return nothing.note(), std::nullopt; }
+    std::optional<std::vector<std::uint8_t>> png(const Image&) override { return nothing.note(), std::nullopt; }
+    double textWidth(std::string_view, double) override { return nothing.note(), 0; }
+};
+
+class PlainThreadStarter final : public ThreadStarter {
+public:
+    std::jthread start(std::string, Body body) override { return std::jthread(std::move(body)); }
+};
+
+// One slot per interface, with its stand-in. Never destroyed: backends may be used during exit.
+template <class Interface, class Absent>
+struct Installed {
+    std::shared_ptr<Absent> absent = std::make_shared<Absent>();
+    InterfaceSlot<Interface> slot{absent};
+
+    static Installed& get() {
+        static auto* instance = new Installed;
+        return *instance;
+    }
+    static std::shared_ptr<Interface> current() { return get().slot.current(); }
+    static void install(std::shared_ptr<Interface> value) { get().slot.install(std::move(value), get().absent->nothing); }
+};
+
+}  // namespace
+
+std::shared_ptr<Accessibility> Accessibility::current() { return Installed<Accessibility, AbsentAccessibility>::current(); }
+void Accessibility::install(std::shared_ptr<Accessibility> a) { Installed<Accessibility, AbsentAccessibility>::install(std::move(a)); }
+
+std::shared_ptr<KeyPoster> KeyPoster::current() { return Installed<KeyPoster, AbsentKeyPoster>::current(); }
+void KeyPoster::install(std::shared_ptr<KeyPoster> p) { Installed<KeyPoster, AbsentKeyPoster>::install(std::move(p)); }
+
+std::shared_ptr<KeySource> KeySource::current() { return Installed<KeySource, AbsentKeySource>::current(); }
+void KeySource::install(std::shared_ptr<KeySource> s) { Installed<KeySource, AbsentKeySource>::install(std::move(s)); }
+
+std::shared_ptr<Pasteboard> Pasteboard::current() { return Installed<Pasteboard, AbsentPasteboard>::current(); }
+void Pasteboard::install(std::shared_ptr<Pasteboard> p) { Installed<Pasteboard, AbsentPasteboard>::install(std::move(p)); }
+
+std::shared_ptr<Workspace> Workspace::current() { return Installed<Workspace, AbsentWorkspace>::current(); }
+void Workspace::install(std::shared_ptr<Workspace> w) { Installed<Workspace, AbsentWorkspace>::install(std::move(w)); }
+
+std::shared_ptr<Screens> Screens::current() { return Installed<Screens, AbsentScreens>::current(); }
+void Screens::install(std::shared_ptr<Screens> s) { Installed<Screens, AbsentScreens>::install(std::move(s)); }
+
+std::shared_ptr<Graphics> Graphics::current() { return Installed<Graphics, AbsentGraphics>::current(); }
+void Graphics::install(std::shared_ptr<Graphics> g) { Installed<Graphics, AbsentGraphics>::install(std::move(g)); }
+
+namespace {
+SharedSlot<PracticeField>& practiceSlot() {
+    static auto* slot = new SharedSlot<PracticeField>;
+    return *slot;
+}
+SharedSlot<ThreadStarter>& starterSlot() {
+    static auto* slot = new SharedSlot<ThreadStarter>;
+    return *slot;
+}
+}  // namespace
+
+std::shared_ptr<PracticeField> PracticeField::current() { return practiceSlot().get(); }
+void PracticeField::install(std::shared_ptr<PracticeField> field) { practiceSlot().set(std::move(field)); }
+
+ThreadStarter& ThreadStarter::current() {
+    // The installed starter stays alive in a graveyard, so the reference never dangles.
+    static auto* plain = new PlainThreadStarter;
+    static auto* graveyard = new std::vector<std::shared_ptr<ThreadStarter>>;
+    static std::mutex mutex;
+    auto s = starterSlot().get();
+    if (!s) return *plain;
+    std::lock_guard lock(mutex);
+    if (std::find(graveyard->begin(), graveyard->end(), s) == graveyard->end()) graveyard->push_back(s);
+    return *s;
+}
+void ThreadStarter::install(std::shared_ptr<ThreadStarter> starter) { starterSlot().set(std::move(starter)); }
+
+}  // namespace scrivlet::platform

@@ -1,0 +1,110 @@
+#pragma once
+// Key events in the program's own terms. Keys are named by the program's virtual key codes and
+// modifier flags (below), whatever the desktop calls them; a backend translates its own keys.
+//
+// KeyPoster sends synthetic key presses to the frontmost application. KeySource hands every key
+// the user types (and every modifier change) to one handler, which may swallow it. Every event
+// the program posts carries kEventMarker, and the key source reports such events with `isOwn`
+// set, so the program never takes its own keys for the user's.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet::platform {
+
+// The virtual key codes the program presses or listens for.
+namespace KeyCode {
+inline constexpr std::uint16_t a = 0;
+inline constexpr std::uint16_t z = 6;
+inline constexpr std::uint16_t c = 8;
+inline constexpr std::uint16_t v = 9;
+inline constexpr std::uint16_t u = 32;
+inline constexpr std::uint16_t returnKey = 36;
+inline constexpr std::uint16_t tab = 48;
+inline constexpr std::uint16_t deleteKey = 51;  // backspace
+inline constexpr std::uint16_t escape = 53;
+inline constexpr std::uint16_t left = 123;
+inline constexpr std::uint16_t right = 124;
+inline constexpr std::uint16_t down = 125;
+inline constexpr std::uint16_t up = 126;
+}  // namespace KeyCode
+
+// Modifier flags, combined by OR.
+namespace KeyFlag {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+inline constexpr std::uint64_t modifiers = shift | control | option | command;
+}  // namespace KeyFlag
+
+// Carried by every key event the program posts. One constant for every poster and the source.
+inline constexpr std::uint32_t kEventMarker = 0x4C554D4E;
+
+class KeyPoster {
+public:
+    virtual ~KeyPoster() = default;
+    // Posts one key press (key down, then key up, no pause) to the frontmost application, both
+    // events marked with kEventMarker. Never reports a failure: an event that cannot be made is
+    // skipped.
+    virtual void press(std::uint16_t keyCode, std::uint64_t flags) = 0;
+
+    static std::shared_ptr<KeyPoster> current();
+    static void install(std::shared_ptr<KeyPoster> poster);  // nullptr: none (nothing is sent)
+};
+
+struct KeyEvent {
+    enum class Kind { keyDown, flagsChanged };
+    Kind kind = Kind::keyDown;
+    std::uint16_t keyCode = 0;
+    std::uint64_t flags = 0;  // KeyFlag bits held
+    // The text the key types (UTF-8, at most 8 UTF-16 units); empty for modifiers and keys that
+    // type nothing.
+    std::string text;
+    bool isRepeat = false;  // held down and repeating
+    bool isOwn = false;     // posted by this program (it carried kEventMarker)
+};
+
+// A key the handler may swallow: the key code with exactly these modifiers held.
+struct KeyGrab {
+    std::uint16_t keyCode = 0;
+    std::uint64_t flags = 0;
+
+    bool operator==(const KeyGrab&) const = default;
+    bool matches(const KeyEvent& e) const {
+        return e.kind == KeyEvent::Kind::keyDown && e.keyCode == keyCode && (e.flags & KeyFlag::modifiers) == flags;
+    }
+};
+
+class KeySource {
+public:
+    // Answers true to swallow the key (it then does not reach the application). Called on the key
+    // source's own thread for every key-down and modifier change; it must answer at once and
+    // never wait for the main thread.
+    using Handler = std::function<bool(const KeyEvent&)>;
+
+    // Posted on NotificationCenter::standard() when the desktop switched the source off (it then
+    // hands over nothing until setEnabled(true)).
+    static constexpr std::string_view kSwitchedOff = "platform.keySource.switchedOff";
+
+    virtual ~KeySource() = default;
+    // Starts handing keys to the handler; false when the desktop refuses (no permission).
+    virtual bool start(Handler handler) = 0;
+    virtual void stop() = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    // Whether the source still works at all (a stopped or broken source is not valid).
+    virtual bool isValid() const = 0;
+    // The keys the handler may swallow. A desktop can withhold only keys it claimed beforehand, so
+    // every other key is still handed over but goes on to the application whatever the handler
+    // answers. Replaces the previous set.
+    virtual void setSwallowable(std::vector<KeyGrab> keys) = 0;
+
+    static std::shared_ptr<KeySource> current();
+    static void install(std::shared_ptr<KeySource> source);  // nullptr: none
+};
+
+}  // namespace scrivlet::platform

@@ -1,0 +1,50 @@
+#pragma once
+// The general pasteboard (the clipboard): items of typed data in order, and a change count that
+// moves whenever anyone writes it. Types carry the program's names (below); a backend maps them
+// to its desktop's own (for X11, MIME types such as text/plain;charset=utf-8 and text/html).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace scrivlet::platform {
+
+namespace PasteboardType {
+inline constexpr std::string_view plainText = "public.utf8-plain-text";
+inline constexpr std::string_view html = "public.html";
+inline constexpr std::string_view rtf = "public.rtf";
+inline constexpr std::string_view webCustomData = "org.chromium.web-custom-data";
+}  // namespace PasteboardType
+
+using Bytes = std::vector<std::uint8_t>;
+// One item: its types with their data, in the item's order.
+using PasteboardItem = std::vector<std::pair<std::string, Bytes>>;
+
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual std::int64_t changeCount() = 0;
+    // Every item with every type whose data can be read whole, byte for byte. A type the backend
+    // cannot read whole is left out (and logged), never kept cut.
+    virtual std::vector<PasteboardItem> items() = 0;
+    // The types on the pasteboard, of every item in order, each once.
+    virtual std::vector<std::string> types() = 0;
+    virtual void clear() = 0;
+    // Writes the items after whatever is there (after clear(): exactly these); moves the count.
+    virtual void writeItems(std::vector<PasteboardItem> items) = 0;
+    // The first item's data of a type; absent when no item has it.
+    virtual std::optional<Bytes> data(std::string_view type) = 0;
+    // The same as text (UTF-8).
+    virtual std::optional<std::string> string(std::string_view type) = 0;
+    // Adds a type to the first item (making one when there is none).
+    virtual void setData(std::string_view type, Bytes data) = 0;
+    virtual void setString(std::string_view type, std::string_view text) = 0;
+
+    static std::shared_ptr<Pasteboard> current();
+    static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none
+};
+
+}  // namespace scrivlet::platform

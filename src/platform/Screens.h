@@ -1,0 +1,53 @@
+#pragma once
+// Screens and on-screen windows. Screen frames, visible frames and the mouse location are points
+// with the origin at the bottom left of the primary screen; window bounds are points with the
+// origin at the top left (as accessibility positions are).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/Graphics.h"
+
+namespace scrivlet::platform {
+
+struct ScreenInfo {
+    Rect frame;
+    Rect visibleFrame;  // without panels and docks
+
+    bool operator==(const ScreenInfo&) const = default;
+};
+
+struct WindowInfo {
+    std::uint32_t number = 0;
+    std::int32_t ownerPid = 0;
+    int layer = 0;  // 0: ordinary windows
+    Rect bounds;    // top-left origin
+    double alpha = 1;
+    bool onScreen = true;
+
+    bool operator==(const WindowInfo&) const = default;
+};
+
+class Screens {
+public:
+    virtual ~Screens() = default;
+    // Every screen; the primary one (origin 0,0) first.
+    virtual std::vector<ScreenInfo> screens() = 0;
+    virtual std::optional<ScreenInfo> primary() = 0;
+    virtual std::optional<Point> mouseLocation() = 0;
+    // The windows on screen, front to back.
+    virtual std::vector<WindowInfo> windows() = 0;
+    // A picture of one window; a null image when it cannot be captured.
+    virtual Image windowImage(std::uint32_t number) = 0;
+    // Whether capturing other windows is allowed. Never asks the user.
+    virtual bool capturePreflight() = 0;
+    // Asks for the permission (the desktop may prompt); answers the preflight afterwards.
+    virtual bool requestCapture() = 0;
+
+    static std::shared_ptr<Screens> current();
+    static void install(std::shared_ptr<Screens> screens);  // nullptr: none
+};
+
+}  // namespace scrivlet::platform

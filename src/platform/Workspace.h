@@ -1,0 +1,49 @@
+#pragma once
+// The running applications and the one in front, as the program needs them: to know where a
+// rewrite goes, to refuse keys once the user left, and to bring an application forward.
+// Activation, wake and screen changes are posted as named notifications on
+// NotificationCenter::standard(); an activation carries the RunningApp as its payload.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivlet::platform {
+
+struct RunningApp {
+    std::int32_t pid = 0;
+    std::optional<std::string> bundleID;  // the program's identifier for the application
+    std::optional<std::string> name;      // its localized name
+    bool regular = true;                  // an ordinary application with windows (not a helper)
+    bool isSelf = false;                  // this program
+
+    bool operator==(const RunningApp&) const = default;
+};
+
+namespace WorkspaceNotification {
+inline constexpr std::string_view didActivateApplication = "platform.workspace.didActivateApplication";
+inline constexpr std::string_view didWake = "platform.workspace.didWake";
+inline constexpr std::string_view screensDidWake = "platform.workspace.screensDidWake";
+inline constexpr std::string_view screensChanged = "platform.workspace.screensChanged";
+}  // namespace WorkspaceNotification
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual std::optional<RunningApp> frontmost() = 0;
+    // Every running application, by ascending pid.
+    virtual std::vector<RunningApp> running() = 0;
+    virtual std::int32_t ownPid() = 0;
+    virtual std::optional<std::string> userFullName() = 0;
+    // Opens an address with the desktop's handler; false when none took it.
+    virtual bool openURL(std::string_view address) = 0;
+    // Brings another application forward; false when there is no such application.
+    virtual bool activate(std::int32_t pid) = 0;
+
+    static std::shared_ptr<Workspace> current();
+    static void install(std::shared_ptr<Workspace> workspace);  // nullptr: none
+};
+
+}  // namespace scrivlet::platform

@@ -1,0 +1,313 @@
+// The clipboard scope, paste staging, synthetic keys and copy operations of the write-back, on
+// the fixture desktop.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/formats/RichText.h"
+#include "core/formats/WebCustomData.h"
+#include "core/formats/WriteResults.h"
+#include "core/foundation/Log.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/SelectionCopy.h"
+#include "desktop/fields/SyntheticKeys.h"
+#include "platform/Pasteboard.h"
+#include "platform/ThreadStarter.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace platform;
+using fixture::ElementId;
+using fixture::FixtureDesktop;
+using fixture::FixtureEnvironment;
+
+constexpr std::int32_t kMail = 101;
+constexpr std::int32_t kSafari = 202;
+
+Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+PasteboardItem plainItem(std::string_view text) { return {{std::string(PasteboardType::plainText), bytes(text)}}; }
+
+// Mail in front with a focused field; the log goes to a file the test reads.
+class Clipboard : public ::testing::Test {
+protected:
+    Clipboard() : desktop(env.clockPtr()) {
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        Trail::clearForTesting();
+        desktop.install();
+        desktop.addApp({kMail, "com.apple.mail", "Mail"});
+        desktop.addApp({kSafari, "com.apple.Safari", "Safari"});
+        window = desktop.addWindow(kMail, {.title = "New Message"});
+        field = desktop.addTextField(window, {.text = "hello world"});
+        desktop.focus(field);
+        desktop.setFrontmost(kMail);
+    }
+    ~Clipboard() override {
+        env.advance(Seconds(60));  // let every pending restore run before the next test
+        TextWriter::setStagedHTML(std::nullopt);
+        TextWriter::setStagedCustom(std::nullopt);
+        Log::resetForTesting({});
+    }
+
+    std::string log() const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::shared_ptr<Pasteboard> board() { return Pasteboard::current(); }
+    std::optional<std::string> plain() { return board()->string(PasteboardType::plainText); }
+    void userCopied(std::vector<PasteboardItem> items) {
+        board()->clear();
+        board()->writeItems(std::move(items));
+    }
+
+    testing::TempDir dir;
+    FixtureEnvironment env;
+    FixtureDesktop desktop;
+    ElementId window = 0;
+    ElementId field = 0;
+};
+
+TEST_F(Clipboard, TwoPastesWithinTheRestoreDelayPutBackTheUsersClipboardOnce) {
+    userCopied({plainItem("the user's text")});
+    ClipboardScope first;
+    first.stash();
+    TextWriter::stage("first rewrite", false, false, {});
+    first.restore(Seconds(0.4));
+    env.advance(Seconds(0.1));
+
+    ClipboardScope second;
+    second.stash();
+    EXPECT_NE(log().find("took over an earlier scope's pending restore"), std::string::npos);
+    TextWriter::stage("second rewrite", false, false, {});
+    second.restore(Seconds(0.4));
+    const auto count = board()->changeCount();
+    env.advance(Seconds(1));
+    EXPECT_EQ(plain(), "the user's text");
+    EXPECT_EQ(board()->changeCount(), count + 2);  // one clear and one write: restored once
+    EXPECT_FALSE(ClipboardScope::hasPending());
+}
+
+TEST_F(Clipboard, AnEmptySnapshotLeavesTheStagedText) {
+    board()->clear();
+    ClipboardScope scope;
+    scope.stash();
+    TextWriter::stage("staged", false, false, {});
+    scope.restore(Seconds(0.05));
+    env.advance(Seconds(0.1));
+    EXPECT_EQ(plain(), "staged");
+}
+
+TEST_F(Clipboard, AStagedRichWriteCarriesItsFlavoursWhateverTheArgumentsSay) {
+    const ChromiumCustomData::Table custom{{"slack/texty", R"({"ops":[{"insert":"hi\n"}]})"}};
+    TextWriter::setStagedHTML("<p><b>hi</b></p>");
+    TextWriter::setStagedCustom(custom);
+    for (bool rich : {false, true})
+        for (bool softBreaks : {false, true})
+            for (bool links : {false, true}) {
+                std::vector<TextLink> l;
+                if (links) l.push_back({"hi", "https://example.com"});
+                TextWriter::stage("hi", rich, softBreaks, l);
+                EXPECT_EQ(board()->string(PasteboardType::html), "<p><b>hi</b></p>");
+                EXPECT_EQ(plain(), "hi");
+                auto data = board()->data(PasteboardType::webCustomData);
+                ASSERT_TRUE(data);
+                EXPECT_EQ(ChromiumCustomData::decode(*data), custom);
+            }
+    EXPECT_NE(log().find("clipboard carries the selection's formatting (16 chars of HTML, and Slack's own)"),
+              std::string::npos);
+}
+
+TEST_F(Clipboard, StagingChoosesTheHtmlFlavour) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool rich;
+        bool softBreaks;
+        std::vector<TextLink> links;
+        std::optional<std::string> html;  // none: plain text only
+    };
+    const std::vector<TextLink> parenthesised{{"(see docs)", "https://example.com"}};
+    const std::vector<TextLink> otherCase{{"Docs", "https://example.com"}};
+    const std::vector<TextLink> insideWord{{"cat", "https://example.com"}};
+    const std::vector<TextLink> docs{{"docs", "https://example.com"}};
+    const std::vector<Case> cases{
+        {"an anchor starting with a parenthesis gets no leading word boundary", "read x(see docs) now", true, false,
+         parenthesised, RichText::html("read x(see docs) now", parenthesised)},
+        {"an anchor in another letter case is kept", "read the docs", true, false, otherCase,
+         RichText::html("read the docs", otherCase)},
+        {"an anchor only inside a longer word is not", "concatenate", true, false, insideWord, std::nullopt},
+        {"links win over soft breaks", "see docs\nbye", true, true, docs, RichText::html("see docs\nbye", docs)},
+        {"soft breaks over several lines", "one\ntwo", true, true, {}, RichText::softBreakHTML("one\ntwo")},
+        {"soft breaks with one line write only plain text", "**bold** line", true, true, {}, std::nullopt},
+        {"Markdown without soft breaks becomes blocks", "## Title\n\n- a\n- b", true, false, {},
+         RichText::htmlBlocks(RichText::promoteLeadingTitle("## Title\n\n- a\n- b"))},
+        {"a plain field gets plain text only", "## Title\n\n- a", false, false, docs, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TextWriter::stage(c.text, c.rich, c.softBreaks, c.links);
+        EXPECT_EQ(board()->string(PasteboardType::html), c.html) << c.name;
+        EXPECT_EQ(plain(), c.text) << c.name;
+        EXPECT_EQ(board()->types().size(), c.html ? 2u : 1u) << c.name;
+    }
+}
+
+TEST_F(Clipboard, SyntheticKeysAreMarkedAndNotedInTheTrail) {
+    Keys::tap(Keys::Code::a, {.command = true});
+    Keys::tap(Keys::Code::right);
+    Keys::tap(Keys::Code::deleteKey, {}, /*quiet=*/true);
+    Keys::repeatTap(Keys::Code::deleteKey, 0);
+    Keys::repeatTap(Keys::Code::left, 2);
+    auto keys = desktop.keyLog();
+    ASSERT_EQ(keys.size(), 5u);  // ⌘A, →, delete, ← twice; repeatTap(0) pressed nothing
+    EXPECT_EQ(keys[0].keyCode, 0);
+    EXPECT_EQ(keys[0].flags, KeyFlag::command);
+    for (const auto& k : keys) EXPECT_TRUE(k.isOwn);
+    const std::string trail = Trail::text();
+    EXPECT_NE(trail.find("sent ⌘A from ClipboardTest.cpp:"), std::string::npos) << trail;
+    EXPECT_NE(trail.find("sent 0× delete from ClipboardTest.cpp:"), std::string::npos) << trail;
+    EXPECT_EQ(trail.find("sent delete"), std::string::npos) << trail;  // the quiet one
+}
+
+TEST_F(Clipboard, CopyingASelection) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Range16 selection;
+        std::optional<std::string> copied;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"two letters are too few", "ab cd", {0, 2}, std::nullopt, "⌘C produced only whitespace"},
+        {"three letters come back with their spaces", " abc ", {0, 5}, " abc ", "⌘C captured 5 chars"},
+        {"no selection copies nothing", "abc", {3, 0}, std::nullopt, "⌘C produced nothing — no selection"},
+    };
+    for (const auto& c : cases) {
+        userCopied({plainItem("the user's text")});
+        desktop.setText(field, c.text, c.selection);
+        EXPECT_EQ(SelectionCopier::copySelection(), c.copied) << c.name;
+        EXPECT_NE(log().find(c.line), std::string::npos) << c.name;
+        env.advance(Seconds(0.05));
+        EXPECT_EQ(plain(), "the user's text") << c.name;
+    }
+}
+
+TEST_F(Clipboard, AssertSafeToTypeRefusesOnceTheUserLeft) {
+    EXPECT_NO_THROW(TextWriter::assertSafeToType(std::nullopt));
+    EXPECT_NO_THROW(TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"}));
+    desktop.setFrontmost(kSafari);
+    try {
+        TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"});
+        ADD_FAILURE() << "typed into the wrong application";
+    } catch (const TextWriter::WriteException& e) {
+        EXPECT_STREQ(e.what(), "You left Mail, so nothing was changed.");
+        ASSERT_TRUE(e.writeError());
+        EXPECT_EQ(e.writeError()->kind, TextWriter::WriteError::Kind::appChanged);
+    }
+    EXPECT_NE(log().find("  ✗ refusing to send ⌘A/⌘V — Mail is no longer frontmost"), std::string::npos);
+    desktop.setFrontmost(std::nullopt);
+    EXPECT_THROW(TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"}), TextWriter::WriteException);
+}
+
+// The hand-over of a pending restore, as the guard suite's clipboard checks run it.
+TEST_F(Clipboard, APendingRestoreIsHandedOverToTheNextScope) {
+    userCopied({plainItem("the user's real clipboard")});
+    ClipboardScope user;
+    user.stash();
+    board()->clear();
+    board()->setString(PasteboardType::plainText, "what the user had copied");
+    ClipboardScope staging;
+    staging.stash();
+    board()->clear();
+    board()->setString(PasteboardType::plainText, "the rewrite");
+    staging.restore(Seconds(0.05));
+
+    ClipboardScope taking;
+    struct Check {
+        const char* name;
+        std::function<bool()> passes;
+    };
+    const std::vector<Check> checks{
+        {"a scheduled restore is pending", [] { return ClipboardScope::hasPending(); }},
+        {"the next scope takes it over",
+         [&] {
+             taking.stash();
+             return !ClipboardScope::hasPending();
+         }},
+        {"an earlier scope's restore does not fire under a later scope's paste",
+         [&] {
+             board()->clear();
+             board()->setString(PasteboardType::plainText, "the spliced body");
+             MainQueue::current().runFor(Seconds(0.15));
+             return plain() == "the spliced body";
+         }},
+        {"the last scope puts back the user's clipboard, not the earlier scope's staging",
+         [&] {
+             taking.restore(Seconds(0.05));
+             MainQueue::current().runFor(Seconds(0.15));
+             return plain() == "what the user had copied";
+         }},
+        {"and nothing is left pending", [] { return !ClipboardScope::hasPending(); }},
+    };
+    for (const auto& check : checks) EXPECT_TRUE(check.passes()) << check.name << " (clipboard: " << plain().value_or("nil") << ")";
+    user.restore(Seconds(0.05));
+    MainQueue::current().runFor(Seconds(0.15));
+    EXPECT_EQ(plain(), "the user's real clipboard");
+}
+
+TEST_F(Clipboard, OutsideDataIsBoundedAndTheClipboardComesBackByteForByte) {
+    // The user's clipboard: a 20 MiB item and three other flavours in a second item.
+    std::string big(20u << 20, 'x');
+    big[12345] = '\0';
+    const std::vector<PasteboardItem> user{
+        {{std::string(PasteboardType::plainText), bytes(big)}},
+        {{std::string(PasteboardType::html), bytes("<p>mine</p>")},
+         {std::string(PasteboardType::rtf), bytes("{\\rtf1 mine}")},
+         {std::string(PasteboardType::webCustomData), ChromiumCustomData::encode({{"slack/texty", "{}"}})}},
+    };
+    userCopied(user);
+
+    // A field whose copy carries malformed custom data and HTML too large to read.
+    const std::string hugeHtml(9u << 20, '<');
+    auto rich = desktop.addTextField(window, {.text = "some words", .selection = Range16{0, 4}, .copyFlavours = [&](const std::string&) {
+                                                  return PasteboardItem{{std::string(PasteboardType::html), bytes(hugeHtml)},
+                                                                        {std::string(PasteboardType::webCustomData), Bytes{1, 2, 3}}};
+                                              }});
+    desktop.focus(rich);
+    auto formats = TextWriter::copySelectionFormats();
+    ASSERT_TRUE(formats);
+    EXPECT_EQ(formats->html, std::nullopt);
+    EXPECT_TRUE(formats->custom.empty());
+    EXPECT_NE(log().find("more than 8 MiB — read as none"), std::string::npos);
+    EXPECT_NE(log().find("  copied: public.utf8-plain-text, public.html, org.chromium.web-custom-data"), std::string::npos);
+    env.advance(Seconds(0.05));
+    EXPECT_EQ(board()->items(), user);
+
+    EXPECT_EQ(SelectionCopier::copySelection(), "some");
+    env.advance(Seconds(0.05));
+    EXPECT_EQ(board()->items(), user);
+}
+
+TEST_F(Clipboard, CopyingOffTheMainThreadSleepsInsteadOfPumping) {
+    desktop.setCopies(kMail, false);
+    std::optional<std::string> copied = "unset";
+    const auto start = env.clock().monotonic();
+    auto worker = ThreadStarter::current().start("copier", [&](std::stop_token) { copied = TextWriter::copySelectionText(0.35); });
+    env.runFor(Seconds(1));
+    worker.join();
+    EXPECT_EQ(copied, std::nullopt);
+    EXPECT_EQ(env.clock().monotonic() - start, std::chrono::seconds(1));
+    EXPECT_EQ(desktop.keyLog().size(), 1u);
+}
+
+}  // namespace
+}  // namespace scrivlet
