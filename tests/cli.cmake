@@ -8,6 +8,15 @@ add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layerin
 add_test(NAME layering_reversed_include COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout [=[includes against the core's order (text foundation formats language prompts guard notes memory account session), or of a folder outside it:
 src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture)
+# And on a tree whose core includes the fixture desktop and whose field writer includes the X11
+# backend and Qt: all three are named.
+add_test(NAME layering_fields COMMAND ${SCRIVLET_EXPECT} --status 1
+  --stdout-contains "backend or fixture headers in src/core or src/desktop/fields:"
+  --stdout-contains [=[src/core/text/Reader.h:3:#include "platform/fixture/FixtureDesktop.h"]=]
+  --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "platform/x11/X11Keys.h"]=]
+  --stdout-contains "Qt in src/desktop/fields:"
+  --stdout-contains "src/desktop/fields/Writer.cpp:4:#include <QString>"
+  -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fields-fixture)
 scrivlet_cli_test(cli_test_memory ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "✓ all checks passed" -- SCRIVLET --test-memory)
 scrivlet_cli_test(cli_test_correction ${SCRIVLET_EXPECT} --status 0

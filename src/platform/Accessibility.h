@@ -115,6 +115,9 @@ public:
     virtual std::optional<AXTextMarker> nextTextMarker(const AXElement&, const AXTextMarker&) { return std::nullopt; }
     virtual std::optional<AXTextMarker> previousTextMarker(const AXElement&, const AXTextMarker&) { return std::nullopt; }
     virtual std::optional<Rect> boundsForTextMarkerRange(const AXElement&, const AXTextMarkerRange&) { return std::nullopt; }
+    virtual std::optional<std::string> stringForTextMarkerRange(const AXElement&, const AXTextMarkerRange&) {
+        return std::nullopt;
+    }
     virtual std::optional<AXElement> elementForTextMarker(const AXElement&, const AXTextMarker&) { return std::nullopt; }
 
     // --- trust

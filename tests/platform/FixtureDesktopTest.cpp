@@ -228,6 +228,7 @@ TEST_F(Desktop, TextMarkersAndAttributedText) {
     auto selected = ax()->selectedTextMarkerRange(handle);
     ASSERT_TRUE(selected);
     EXPECT_EQ(ax()->boundsForTextMarkerRange(handle, *selected), ax()->boundsForRange(handle, {4, 3}));
+    EXPECT_EQ(ax()->stringForTextMarkerRange(handle, *selected), "the");
     auto next = ax()->nextTextMarker(handle, selected->start);
     ASSERT_TRUE(next);
     auto owner = ax()->elementForTextMarker(handle, *next);

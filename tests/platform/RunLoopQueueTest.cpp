@@ -31,6 +31,17 @@ TEST(RunLoopQueue, PostFromAnotherThreadWakesRun) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+TEST(RunLoopQueue, RunForTurnsTheLoopAndKeepsAQuitForTheOuterRun) {
+    RunLoopQueue q;
+    std::atomic<bool> hopped{false};
+    std::thread worker([&] { q.postAndWait([&] { hopped = q.isMainThread(); }); });
+    while (!hopped) q.runFor(Seconds(0.01));  // the worker's hop runs inside one of these
+    worker.join();
+    q.post([&] { q.quit(); });
+    q.runFor(Seconds(0.01));
+    q.run();  // the quit that came during runFor is still there: run returns at once
+}
+
 TEST(RunLoopQueue, PostsRunInOrder) {
     RunLoopQueue q;
     std::vector<int> order;

@@ -2,7 +2,9 @@
 # The core stays free of the desktop: no file under src/core includes Qt or X11, and only the text
 # kit (src/core/text) talks to ICU. The core's folders keep one order, lowest first, and a file
 # includes only its own folder and the folders below it; a folder missing from the order fails
-# too, so a new one has to be given its place.
+# too, so a new one has to be given its place. Neither the core nor the field reader and writer
+# (src/desktop/fields) includes the fixture desktop or a desktop backend, and the field reader and
+# writer include no Qt.
 set -u
 root=${1:?usage: check-layering.sh SOURCE_ROOT}
 order="text foundation formats language prompts guard notes memory account session"
