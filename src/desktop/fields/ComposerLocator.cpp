@@ -1,29 +1,483 @@
 #include "desktop/fields/ComposerLocator.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <vector>
 
+#include "core/formats/Formatting.h"
+#include "core/formats/QuillDelta.h"
+#include "core/foundation/Log.h"
+#include "core/prompts/QuotedReply.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
+#include "desktop/fields/LinkScan.h"
+#include "desktop/fields/MentionScan.h"
+#include "desktop/fields/SensitiveGuard.h"
+#include "desktop/fields/SyntheticKeys.h"
+#include "platform/Clock.h"
+#include "platform/Screens.h"
 
 namespace scrivlet {
 
 namespace {
 
+using platform::AXElement;
+namespace Attr = platform::AXAttribute;
+
 constexpr int kDescendantBudget = 2000;
 constexpr int kDescendantDepth = 14;
 
+constexpr std::array<std::string_view, 3> kEditableRoles{"AXTextArea", "AXTextField", "AXComboBox"};
+constexpr std::array<std::string_view, 2> kConditionalRoles{"AXWebArea", "AXGroup"};
+// Browser address and search bars, whatever the profile says.
+constexpr std::array<std::string_view, 7> kNeverComposer{"type a url",      "search google", "address and search",
+                                                         "enter website",   "search or enter", "type a search",
+                                                         "search or type"};
+
+constexpr double kFirstRetryPause = 0.12;
+constexpr int kFirstRetries = 2;
+constexpr double kNudgePause = 0.15;
+constexpr int kNudgeRetries = 6;
+constexpr int kSearchBudget = 6000;
+constexpr int kSearchClockEvery = 50;
+constexpr double kSearchSeconds = 1.5;
+constexpr int kSearchDepth = 40;
+constexpr std::size_t kLargestFocusedValue = 2000;
+
+constexpr std::size_t kSelectionLeast = 3;
+constexpr std::size_t kDescriptionTextLimit = 8000;
+constexpr double kSelectAllSettle = 0.04;
+constexpr std::string_view kSlack = "com.tinyspeck.slackmacgap";
+constexpr std::string_view kSlackTexty = "slack/texty";
+
+template <class List>
+bool isIn(const List& list, std::string_view s) {
+    return std::ranges::find(list, s) != list.end();
+}
+
+// The first word of the list that the (lower-cased) text contains.
+template <class List>
+std::optional<std::string_view> firstContained(std::string_view text, const List& words) {
+    for (std::string_view w : words)
+        if (text.find(w) != std::string_view::npos) return w;
+    return std::nullopt;
+}
+
+std::string loweredHint(const AXElement& e) { return text::lower(AX::hintText(e).value_or("")); }
+
+bool isDecoy(std::string_view hint, const AppProfile& profile) {
+    if (hint.empty()) return false;
+    if (firstContained(hint, kNeverComposer)) return true;
+    if (firstContained(hint, profile.composerHints())) return false;  // a composer hint overrides the profile's decoys
+    return firstContained(hint, profile.decoyHints()).has_value();
+}
+
+bool hasSettableStringValue(const AXElement& e) {
+    return platform::Accessibility::current()->isSettable(e, Attr::value) && AX::string(e, Attr::value).has_value();
+}
+
+// Whether an element can be the composer. The role is read first: an element of any other role is
+// no candidate, decoy or not.
+bool isCandidate(const AXElement& e, std::string_view role, std::string_view hint, const AppProfile& profile,
+                 bool isFocused) {
+    const bool editable = isIn(kEditableRoles, role);
+    if (!editable && !isIn(kConditionalRoles, role)) return false;
+    if (isDecoy(hint, profile)) return false;
+    if (editable) return true;
+    if (!hasSettableStringValue(e)) return false;
+    if (firstContained(hint, profile.composerHints())) return true;
+    if (!isFocused) return false;
+    auto value = AX::string(e, Attr::value);
+    const std::size_t count = value ? text::graphemeCount(*value) : 0;
+    if (count > kLargestFocusedValue) {
+        Log::line("  focused " + std::string(role) + " holds " + std::to_string(count) +
+                  " chars — too large to treat as a composer");
+        return false;
+    }
+    Log::line("  accepting focused " + std::string(role) + " with no matching hint (" + std::to_string(count) + " chars)");
+    return true;
+}
+
+int score(const AXElement& e, std::string_view role, std::string_view hint, int depth, const AppProfile& profile) {
+    int s = 0;
+    if (firstContained(hint, profile.composerHints())) s += 100;
+    if (firstContained(hint, profile.decoyHints())) s -= 100;
+    if (platform::Accessibility::current()->isSettable(e, Attr::value)) s += 20;
+    if (role == "AXTextArea") s += 15;
+    if (role == "AXTextField") s += 8;
+    if (role == "AXWebArea" || role == "AXGroup") s -= 40;
+    if (auto value = AX::string(e, Attr::value); value && !value->empty()) s += 10;
+    return s + std::min(depth, kSearchDepth);
+}
+
+bool stillInFocusedWindow(const AXElement& element, const AXElement& app) {
+    auto& ax = *platform::Accessibility::current();
+    auto focusedWindow = ax.focusedWindow(app);
+    auto window = ax.window(element);
+    if (!focusedWindow || !window || focusedWindow->isNull() || window->isNull()) return true;
+    return ax.isEqual(*focusedWindow, *window);
+}
+
+std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
+
+std::optional<std::string_view> bundleOf(const AppProfile& profile) {
+    if (profile.bundleID().empty()) return std::nullopt;
+    return profile.bundleID();
+}
+
+// Mail replies: the user's own text above a signature or a quoted thread.
+struct ReplySplit {
+    bool atSignature = false;
+};
+
+ReplySplit splitMailReply(Composer& c, bool fromChildren, bool forceClipboard) {
+    ReplySplit out;
+    if (!fromChildren && !forceClipboard) {
+        if (auto signature = QuotedReply::signatureStart(c.draft)) {
+            auto split = QuotedReply::split(c.draft);
+            if (!split || chars(signature->mine) < chars(split->mine)) {
+                Log::line("  email: " + std::to_string(chars(signature->mine)) +
+                          " chars written, a signature below kept as it is");
+                c.draft = signature->mine;
+                auto below = QuotedReply::split(signature->rest);
+                c.quotedThread = below ? below->quoted : "";
+                c.correspondent = below ? below->correspondent : std::nullopt;
+                c.isReplyFragment = true;
+                out.atSignature = true;
+                return out;
+            }
+        }
+    }
+    if (auto split = QuotedReply::split(c.draft)) {
+        c.draft = split->mine;
+        c.quotedThread = split->quoted;
+        c.correspondent = split->correspondent;
+        c.isReplyFragment = true;
+        Log::line("  mail reply: " + std::to_string(chars(split->mine)) + " chars written, " +
+                  std::to_string(chars(split->quoted)) + " chars of quoted thread below");
+    }
+    return out;
+}
+
+void keepLinks(Composer& c, const AXElement& element, std::string_view shown) {
+    const auto all = LinkScan::links(element);
+    c.links = LinkScan::within(shown, all);
+    if (all.empty()) return;
+    std::string line = "  draft carries " + std::to_string(c.links.size()) + " link(s)";
+    if (all.size() > c.links.size())
+        line += " (" + std::to_string(all.size() - c.links.size()) + " more in the field are not the draft's)";
+    Log::line(line);
+}
+
+std::string mentionLine(std::string_view where, std::size_t count) {
+    return "  " + std::string(where) + " mentions " + std::to_string(count) + " attachment(s) by name — kept as they are";
+}
+
 }  // namespace
 
-std::string ComposerLocator::descendantText(const platform::AXElement& element, std::size_t limit) {
+// ---------------------------------------------------------------------------------------------
+// Search
+
+std::optional<Composer> ComposerLocator::locate(std::int32_t pid, const AppProfile& profile) {
+    if (auto c = attemptLocate(pid, profile)) return c;
+    auto& clock = platform::Clock::current();
+    for (int i = 1; i <= kFirstRetries; ++i) {
+        clock.sleep(platform::Seconds(kFirstRetryPause));
+        if (auto c = attemptLocate(pid, profile)) {
+            Log::line("  composer found on retry " + std::to_string(i) + " (" + std::to_string(120 * i) + "ms)");
+            return c;
+        }
+    }
+    if (AppProfiles::exposesTreeWithoutNudge().contains(profile.bundleID())) {
+        Log::line("  no composer found — not nudging " + profile.bundleID() + " (measured: doesn't need it)");
+        return std::nullopt;
+    }
+    if (nudged_.contains(pid)) return std::nullopt;
+    nudged_.insert(pid);
+    Log::line("  no composer found — enabling accessibility mode for this app and retrying");
+    AX::enableWebContent(AX::application(pid), bundleOf(profile));
+    for (int i = 1; i <= kNudgeRetries; ++i) {
+        clock.sleep(platform::Seconds(kNudgePause));
+        if (auto c = attemptLocate(pid, profile)) {
+            Log::line("  composer found " + std::to_string(150 * i) + "ms after the nudge");
+            return c;
+        }
+    }
+    Log::line("  still no composer 900ms after the nudge");
+    return std::nullopt;
+}
+
+std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const AppProfile& profile) {
+    auto& ax = *platform::Accessibility::current();
+    const AXElement app = AX::application(pid);
+    if (!app) return std::nullopt;
+    const auto window = ax.focusedWindow(app);
+    const CacheKey key{pid, window && *window ? AX::string(*window, Attr::title).value_or("") : ""};
+
+    if (auto cached = cache_.find(key); cached != cache_.end()) {
+        const AXElement element = cached->second;
+        const std::string role = AX::role(element);
+        if (stillInFocusedWindow(element, app) && (isIn(kEditableRoles, role) || isIn(kConditionalRoles, role))) {
+            auto c = describe(element, profile);
+            if (c && !c->isEmpty) return c;
+        }
+    }
+    cache_.erase(key);
+
+    auto focused = ax.focusedElement(app);
+    if (focused && focused->isNull()) focused.reset();
+    if (focused && isCandidate(*focused, AX::role(*focused), loweredHint(*focused), profile, true)) {
+        auto c = describe(*focused, profile);
+        if (c && !c->isEmpty) {
+            cache_[key] = *focused;
+            return c;
+        }
+    }
+
+    if (auto found = search(app, profile, focused)) {
+        cache_[key] = *found;
+        return describe(*found, profile);
+    }
+    return std::nullopt;
+}
+
+std::optional<AXElement> ComposerLocator::search(const AXElement& app, const AppProfile& profile,
+                                                 const std::optional<AXElement>& focused) {
+    auto& clock = platform::Clock::current();
+    auto& ax = *platform::Accessibility::current();
+    const auto deadline =
+        clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(kSearchSeconds));
+    int budget = kSearchBudget;
+    bool stopped = false;
+    std::optional<AXElement> best;
+    int bestScore = 0;
+
+    auto visit = [&](auto& self, const AXElement& node, int level) -> void {
+        if (stopped) return;
+        if (budget < 1 || level > kSearchDepth) return;
+        if (budget % kSearchClockEvery == 0 && clock.monotonic() > deadline) {
+            stopped = true;
+            return;
+        }
+        --budget;
+        const std::string role = AX::role(node);
+        if (isIn(kEditableRoles, role) || isIn(kConditionalRoles, role)) {
+            const auto hint = AX::hintText(node);
+            const std::string lowered = text::lower(hint.value_or(""));
+            const bool positive = hint || role == "AXTextArea" || (focused && ax.isEqual(*focused, node));
+            if (isCandidate(node, role, lowered, profile, false) && positive && !SensitiveGuard::isSensitive(node)) {
+                const int s = score(node, role, lowered, level, profile);
+                if (!best || s > bestScore) {
+                    best = node;
+                    bestScore = s;
+                }
+            }
+        }
+        for (const auto& child : AX::children(node)) self(self, child, level + 1);
+    };
+    visit(visit, app, 0);
+
+    if (stopped) {
+        const std::string visited = std::to_string(kSearchBudget - budget);
+        Log::line("  composer search stopped after 1.5s, " + visited + " nodes in: too large a tree to walk");
+        Trail::note("search: stopped at " + visited + " nodes, over 1.5s");
+        return std::nullopt;
+    }
+    return best;
+}
+
+std::optional<Rect> ComposerLocator::focusedWindowRect(std::int32_t pid) {
+    auto& ax = *platform::Accessibility::current();
+    const AXElement app = AX::application(pid);
+    if (!app) return std::nullopt;
+    auto window = ax.focusedWindow(app);
+    if (!window || window->isNull()) return std::nullopt;
+    auto position = ax.position(*window);
+    auto size = ax.size(*window);
+    if (!position || !size || size->height <= 1) return std::nullopt;
+    double reference = 0;
+    const auto screens = platform::Screens::current()->screens();
+    auto primary = std::ranges::find_if(screens, [](const auto& s) { return s.frame.x == 0 && s.frame.y == 0; });
+    if (primary == screens.end()) primary = screens.begin();
+    if (primary != screens.end()) reference = primary->frame.y + primary->frame.height;
+    return Rect{position->x, reference - position->y - size->height, size->width, size->height};
+}
+
+bool ComposerLocator::exposesSelection(std::int32_t pid) {
+    auto& ax = *platform::Accessibility::current();
+    const AXElement app = AX::application(pid);
+    if (!app) return false;
+    auto focused = ax.focusedElement(app);
+    if (!focused || focused->isNull()) return false;
+    return isIn(ax.attributeNames(*focused), Attr::selectedText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Description
+
+std::optional<Composer> ComposerLocator::describe(const AXElement& element, const AppProfile& profile) {
+    if (SensitiveGuard::isSensitive(element)) return std::nullopt;
+    const auto hint = AX::hintText(element);
+    const std::string raw = AX::string(element, Attr::value).value_or("");
+    const std::string value = stripPlaceholder(raw, hint);
+    const bool terminal = AppProfiles::isTerminal(bundleOf(profile));
+
+    Composer c(std::make_shared<AXRef>(element), AX::role(element), hint);
+    c.blockEditor = profile.blockEditor;
+    c.wantsRichText = !terminal;
+    c.softLineBreaks = profile.mode == RewriteMode::chat;
+
+    const auto selected = AX::string(element, Attr::selectedText);
+    const auto range = AX::selectedRange(element);
+    if (selected && chars(text::trim(*selected)) >= kSelectionLeast && range && range->length >= kSelectionLeast) {
+        // A stripped placeholder moved the text forward; the selection moves back with it.
+        const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
+        const Range16 corrected{range->location > stripped ? range->location - stripped : 0, range->length};
+        c.isSelection = true;
+        c.draft = *selected;
+        c.preferClipboard = profile.forceClipboard();
+        c.selectedRange = corrected;
+        c.originalFullValue = value;
+        if (profile.mode == RewriteMode::aiPrompt) {
+            const Range16 sel = *c.selectedRange;
+            for (auto& m : MentionScan::mentions(element, value)) {
+                if (m.range.location < sel.location || m.range.end() > sel.end()) continue;
+                c.mentions.push_back(m.name);
+                c.mentionRanges.push_back({m.range.location - sel.location, m.range.length});
+            }
+            if (!c.mentions.empty()) Log::line(mentionLine("selection", c.mentions.size()));
+        } else if (readsFormatting_ && (profile.mode == RewriteMode::chat || profile.forceClipboard()) && !terminal) {
+            if (auto formats = TextWriter::copySelectionFormats()) takeFormatting(*formats, c, "selection");
+        }
+        keepLinks(c, element, c.draft);
+        return c;
+    }
+
+    // The whole field.
+    c.draft = value;
+    c.originalFullValue = value;
+    if (text::isBlank(value)) {
+        auto shown = descendantText(element, kDescriptionTextLimit);
+        if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
+            c.draft = shown;
+            c.originalFullValue = std::move(shown);
+            c.readStrategy = ReadStrategy::descendantText;
+        }
+    }
+    const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
+    ReplySplit reply;
+    if (profile.mode == RewriteMode::email) reply = splitMailReply(c, fromChildren, profile.forceClipboard());
+    // The environment is consulted only when nothing else decided.
+    c.preferClipboard = fromChildren || profile.forceClipboard() || std::getenv("GW_FORCE_CLIPBOARD") != nullptr;
+    c.isEmpty = text::isBlank(c.draft);
+
+    if (c.isReplyFragment && !c.preferClipboard && (reply.atSignature || !c.quotedThread.empty())) {
+        // The rewrite replaces exactly the user's own text at the top and leaves the rest alone.
+        const std::string own(text::trimEnd(c.draft));
+        if (c.originalFullValue.starts_with(own)) {
+            c.draft = own;
+            c.selectedRange = Range16{0, text::utf16Length(own)};
+            c.pasteOnly = true;
+        }
+    }
+
+    if (profile.mode == RewriteMode::aiPrompt) {
+        for (auto& m : MentionScan::mentions(element, c.draft)) {
+            c.mentions.push_back(std::move(m.name));
+            c.mentionRanges.push_back(m.range);
+        }
+        if (!c.mentions.empty()) Log::line(mentionLine("draft", c.mentions.size()));
+    }
+
+    if (readsFormatting_ && profile.bundleID() == kSlack && !c.isEmpty && !c.isReplyFragment) {
+        Keys::tap(Keys::Code::a, {.command = true});
+        platform::Clock::current().sleep(platform::Seconds(kSelectAllSettle));
+        if (auto formats = TextWriter::copySelectionFormats()) takeFormatting(*formats, c, "message");
+        Keys::tap(Keys::Code::right);  // collapses the selection at its end, also when nothing was copied
+    }
+
+    keepLinks(c, element, c.draft);
+    return c;
+}
+
+void ComposerLocator::takeFormatting(const TextWriter::CopiedFormats& formats, Composer& c, std::string_view what) {
+    const auto custom = formats.custom.find(std::string(kSlackTexty));
+    const bool hasCustom = custom != formats.custom.end();
+    if (formats.html) {
+        if (auto read = Formatting::read(*formats.html)) {
+            c.formattedDraft = read->markdown;
+            c.style = read->style;
+            c.originalHTML = formats.html;
+            c.preferClipboard = true;
+            if (hasCustom) {
+                c.customClipboardType = std::string(kSlackTexty);
+                c.originalCustom = custom->second;
+            }
+            std::string line = "  the " + std::string(what) + " carries formatting: " +
+                               std::to_string(chars(read->markdown)) + " chars of Markdown";
+            if (read->style.fontSize) line += ", " + *read->style.fontSize;
+            Log::line(line);
+            return;
+        }
+    }
+    if (!hasCustom) return;
+    auto markdown = Formatting::markdownFromQuillDelta(custom->second);
+    if (!markdown) return;
+    Log::line("  the " + std::string(what) + " carries Slack formatting: " + std::to_string(chars(*markdown)) +
+              " chars of Markdown");
+    c.formattedDraft = std::move(*markdown);
+    c.style = Formatting::Style{};
+    c.customClipboardType = std::string(kSlackTexty);
+    c.originalCustom = custom->second;
+    c.preferClipboard = true;
+}
+
+std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, bool isTerminal) {
+    const AXElement app = AX::application(pid);
+    auto focused = app ? platform::Accessibility::current()->focusedElement(app) : std::nullopt;
+    if (!focused || focused->isNull()) {
+        Log::line("  selection path: no focused element reported");
+        return std::nullopt;
+    }
+    // Like every reader, the selection path never reads a password or payment field.
+    if (SensitiveGuard::isSensitive(*focused)) {
+        Log::line("  selection path: the focused field is a sensitive field — not read");
+        return std::nullopt;
+    }
+    const std::string role = AX::role(*focused);
+    auto selected = AX::string(*focused, Attr::selectedText);
+    if (!selected) {
+        Log::line("  selection path: focused " + role + " exposes no AXSelectedText");
+        return std::nullopt;
+    }
+    if (chars(text::trim(*selected)) < kSelectionLeast) {
+        Log::line("  selection path: nothing selected");
+        return std::nullopt;
+    }
+    Composer c(std::make_shared<AXRef>(*focused), role, std::nullopt);
+    c.draft = std::move(*selected);
+    c.preferClipboard = true;
+    c.isSelection = true;
+    c.isTerminal = isTerminal;
+    c.wantsRichText = !isTerminal;
+    c.originalFullValue = AX::string(*focused, Attr::value).value_or("");
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers and diagnostics
+
+std::string ComposerLocator::descendantText(const AXElement& element, std::size_t limit) {
     int budget = kDescendantBudget;
     std::size_t total = 0;
     std::vector<std::string> collected;
-    auto visit = [&](auto& self, const platform::AXElement& node, int level) -> void {
+    auto visit = [&](auto& self, const AXElement& node, int level) -> void {
         if (budget < 1 || level > kDescendantDepth || total >= limit) return;
         --budget;
         if (AX::role(node) == "AXStaticText") {
-            auto value = AX::string(node, platform::AXAttribute::value);
+            auto value = AX::string(node, Attr::value);
             if (value && !text::isBlank(*value)) {
                 total += text::graphemeCount(*value);
                 collected.push_back(std::move(*value));
@@ -33,6 +487,41 @@ std::string ComposerLocator::descendantText(const platform::AXElement& element, 
     };
     visit(visit, element, 0);
     return text::trimmed(text::join(collected, "\n"));
+}
+
+bool ComposerLocator::isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder) {
+    if (!placeholder || text::isBlank(*placeholder)) return false;
+    return text::trim(value) == text::trim(*placeholder);
+}
+
+std::string ComposerLocator::stripPlaceholder(std::string_view value, const std::optional<std::string>& placeholder) {
+    if (!placeholder || placeholder->empty()) return std::string(value);
+    if (value == *placeholder || isOnlyPlaceholder(value, placeholder)) return "";
+    if (value.starts_with(*placeholder)) return std::string(value.substr(placeholder->size()));
+    return std::string(value);
+}
+
+std::string ComposerLocator::explain(const AXElement& element, const AppProfile& profile) {
+    const std::string role = AX::role(element);
+    if (isIn(kEditableRoles, role)) return role + ": accepted (editable role)";
+    if (!isIn(kConditionalRoles, role)) return role + ": rejected (role not a candidate)";
+    const bool settable = platform::Accessibility::current()->isSettable(element, Attr::value);
+    const bool stringValue = AX::string(element, Attr::value).has_value();
+    if (!settable || !stringValue)
+        return role + ": rejected (settable=" + (settable ? "true" : "false") +
+               " stringValue=" + (stringValue ? "true" : "false") + ")";
+    const std::string hint = loweredHint(element);
+    std::string hints;
+    for (const auto& h : profile.composerHints()) hints += (hints.empty() ? "\"" : ", \"") + h + "\"";
+    const auto matched = firstContained(hint, profile.composerHints());
+    return role + ": hint=\"" + hint + "\" matched=" + std::string(matched.value_or("NONE")) + " hints=[" + hints + "]";
+}
+
+ComposerLocator::FocusedDescription ComposerLocator::focusedDescription(std::int32_t pid) {
+    const AXElement app = AX::application(pid);
+    auto focused = app ? platform::Accessibility::current()->focusedElement(app) : std::nullopt;
+    if (!focused || focused->isNull()) return {"none", ""};
+    return {AX::role(*focused), AX::hintText(*focused).value_or("")};
 }
 
 }  // namespace scrivlet

@@ -1,20 +1,90 @@
 #pragma once
 // Finding the text field the user is writing in, in the frontmost application, and describing it
 // as a Composer.
+//
+// The search runs in steps of rising cost: the element that worked last time in the same window,
+// the focused element, a bounded scored walk of the whole tree, and finally a one-time nudge of
+// the application followed by short retries. Each instance is used by one thread only (the rewrite
+// session's on the main thread, the typing pill's on its own queue) and keeps its cache and its
+// nudged processes without locks.
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
+#include "core/foundation/AppProfiles.h"
+#include "core/foundation/Models.h"
+#include "desktop/fields/SelectionCopy.h"
 #include "platform/Accessibility.h"
 
 namespace scrivlet {
 
 class ComposerLocator {
 public:
+    // `readsFormatting`: whether describing a field may read its rich formats through synthetic
+    // copies (true for rewrites; false for probes, which must never post keys or use the clipboard).
+    explicit ComposerLocator(bool readsFormatting) : readsFormatting_(readsFormatting) {}
+
+    bool readsFormatting() const { return readsFormatting_; }
+
+    // The composer of the application: an attempt, two more 120 ms apart, then (once per process
+    // for this locator, and never for the applications that need no nudge) the nudge and up to six
+    // attempts 150 ms apart. A found composer may be empty. Blocks the calling thread.
+    std::optional<Composer> locate(std::int32_t pid, const AppProfile& profile);
+    // One attempt: the cached element, the focused element, the search.
+    std::optional<Composer> attemptLocate(std::int32_t pid, const AppProfile& profile);
+    void forgetCache() { cache_.clear(); }
+
+    // The composer of one element; none for a sensitive field.
+    std::optional<Composer> describe(const platform::AXElement& element, const AppProfile& profile);
+
+    // The focused window's frame in screen points with a bottom-left origin; none when it cannot
+    // be read or is 1 point high or less.
+    static std::optional<Rect> focusedWindowRect(std::int32_t pid);
+    // Whether the focused element lists "AXSelectedText".
+    static bool exposesSelection(std::int32_t pid);
+    // A composer made of the focused element's selected text alone (the terminals' path); none,
+    // with one log line, when nothing of at least 3 characters is selected or the field is
+    // sensitive.
+    static std::optional<Composer> selectionComposer(std::int32_t pid, bool isTerminal);
+    // Stores copied formats (HTML, else the web custom "slack/texty" Quill delta) in the composer;
+    // `what` names the copied thing in the log.
+    static void takeFormatting(const TextWriter::CopiedFormats& formats, Composer& composer, std::string_view what);
+
     // The visible static text under an element: every non-blank "AXStaticText" value met in a
     // depth-first walk of at most 2000 nodes and 14 levels below the element, joined with line
     // feeds and trimmed. Collecting stops once `limit` characters are gathered; the last string
     // is kept whole, so the result may run past the limit.
     static std::string descendantText(const platform::AXElement& element, std::size_t limit);
+    // Whether the value, trimmed, is the (non-blank) placeholder itself.
+    static bool isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
+    // The value without a leading copy of the placeholder; "" when it is only the placeholder.
+    static std::string stripPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
+
+    // A one-line diagnosis of why the element is or is not a composer.
+    static std::string explain(const platform::AXElement& element, const AppProfile& profile);
+    struct FocusedDescription {
+        std::string role;         // "none" when no focused element can be read
+        std::string placeholder;  // the hint text, or ""
+    };
+    static FocusedDescription focusedDescription(std::int32_t pid);
+
+private:
+    struct CacheKey {
+        std::int32_t pid = 0;
+        std::string window;  // the focused window's title, or ""
+        auto operator<=>(const CacheKey&) const = default;
+    };
+
+    std::optional<platform::AXElement> search(const platform::AXElement& app, const AppProfile& profile,
+                                              const std::optional<platform::AXElement>& focused);
+
+    bool readsFormatting_;
+    std::map<CacheKey, platform::AXElement> cache_;
+    std::set<std::int32_t> nudged_;
 };
 
 }  // namespace scrivlet
