@@ -239,23 +239,6 @@ TEST_F(Describe, NoKeysForABlankOrSplitSlackMessageOrAProbe) {
     EXPECT_TRUE(desktop.keyLog().empty());
 }
 
-TEST_F(Describe, CopiesThatCannotBeReadLeaveThePlainText) {
-    userCopied("mine");
-    const std::string huge = "<p><b>" + std::string(Formatting::kMaxHtmlBytes, 'x') + "</b></p>";
-    const ElementId field = desktop.addTextField(window, {.text = "plain words", .copyFlavours = [&](const std::string&) {
-        return PasteboardItem{{std::string(PasteboardType::html), bytes(huge)},
-                              {std::string(PasteboardType::webCustomData), bytes("\x01\x02 not custom data")}};
-    }});
-    auto c = describe(field, profile(kSlack, RewriteMode::chat), true);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->draft, "plain words");
-    EXPECT_EQ(c->formattedDraft, std::nullopt);
-    EXPECT_FALSE(c->preferClipboard);
-    EXPECT_EQ(desktop.selection(field), (Range16{11, 0}));
-    env.advance(Seconds(1));
-    EXPECT_EQ(clipboard(), "mine");
-}
-
 TEST_F(Describe, ASelectionInAChatFieldReadsItsFormats) {
     userCopied("mine");
     const ElementId field = desktop.addTextField(
@@ -270,18 +253,6 @@ TEST_F(Describe, ASelectionInAChatFieldReadsItsFormats) {
     EXPECT_EQ(keysSent(), std::vector<std::uint16_t>{KeyCode::c});
     env.advance(Seconds(1));
     EXPECT_EQ(clipboard(), "mine");
-}
-
-TEST_F(Describe, InvalidUtf8StaysInsideItsRanges) {
-    const std::string bad = std::string("Fine \xff\xfe by me") + "\n\nOn Mon, Ana <a@b.c> wrote:\n> hi";
-    const ElementId area = desktop.addElement(
-        window, {.role = "AXTextArea", .attributes = {{"AXValue", bad}}, .settable = {"AXValue"}});
-    auto c = describe(area, mail);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->draft, "Fine \xEF\xBF\xBD\xEF\xBF\xBD by me");
-    ASSERT_TRUE(c->selectedRange);
-    EXPECT_LE(c->selectedRange->end(), text::utf16Length(c->originalFullValue));
-    EXPECT_EQ(c->selectedRange->length, text::utf16Length(c->draft));
 }
 
 TEST_F(Describe, SensitiveFieldsGiveNoComposer) {

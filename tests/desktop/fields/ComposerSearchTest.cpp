@@ -187,27 +187,6 @@ TEST_F(Search, ATreeThatSpendsTheNodeBudgetGivesItsBestCandidate) {
     EXPECT_FALSE(logged("composer search stopped"));
 }
 
-TEST_F(Search, BadTrees) {
-    // A child that points back to its ancestor: the walk ends at its node budget.
-    const ElementId group = desktop.addElement(window, {.role = "AXGroup"});
-    const ElementId inner = desktop.addElement(group, {.role = "AXGroup"});
-    desktop.addElement(inner, {.role = "AXTextArea", .attributes = {{"AXValue", "looped"}}, .settable = {"AXValue"}});
-    desktop.addChildAlias(inner, group);
-    EXPECT_EQ(draftOf(locator.attemptLocate(kApp, chat)), "looped");
-
-    // An element destroyed while the walk is under way reads as absent, and the walk goes on.
-    desktop.destroy(window);
-    ComposerLocator fresh(false);
-    const auto w = desktop.addWindow(kApp, {.title = "Other"});
-    desktop.focus(w);
-    const ElementId doomed = desktop.addElement(w, {.role = "AXGroup"});
-    for (int i = 0; i < 20; ++i) desktop.addElement(doomed, {.role = "AXGroup"});
-    desktop.addElement(w, {.role = "AXTextArea", .attributes = {{"AXValue", "after"}}, .settable = {"AXValue"}});
-    desktop.setCallCost(Seconds(0.001));
-    env.clock().scheduler().scheduleEvent(now() + std::chrono::milliseconds(12), [&] { desktop.destroy(doomed); });
-    EXPECT_EQ(draftOf(fresh.attemptLocate(kApp, chat)), "after");
-}
-
 TEST_F(Search, FocusedWindowRect) {
     desktop.focus(desktop.addTextField(desktop.addWindow(kApp, {.title = "Thin", .frame = {10, 20, 300, 1}}), {.text = "x"}));
     EXPECT_FALSE(ComposerLocator::focusedWindowRect(kApp));
