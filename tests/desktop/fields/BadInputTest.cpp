@@ -22,12 +22,8 @@ using fixture::FixtureDesktop;
 
 constexpr std::int32_t kApp = 101;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-AppProfile profile(std::string bundleID, RewriteMode mode) {
-    return AppProfile(std::move(bundleID), "App", mode, PromptTarget::unknown, std::nullopt, false, false, {"message"},
-                      {"search"}, false, false);
-}
+using testing::bytes;
+using testing::testProfile;
 
 class BadInput : public testing::FieldTest {
 protected:
@@ -44,7 +40,7 @@ protected:
 };
 
 TEST_F(BadInput, Cases) {
-    const AppProfile slack = profile("com.tinyspeck.slackmacgap", RewriteMode::chat);
+    const AppProfile slack = testProfile("com.tinyspeck.slackmacgap", RewriteMode::chat);
     const std::string huge = "<p><b>" + std::string(Formatting::kMaxHtmlBytes, 'x') + "</b></p>";
     struct Case {
         const char* name;
@@ -92,7 +88,7 @@ TEST_F(BadInput, Cases) {
         {"an attribute that is not UTF-8 reads with U+FFFD and its ranges stay inside the text",
          [&](ElementId w) {
              const ElementId area = textArea(w, "Fine \xff\xfe by me\n\nOn Mon, Ana <a@b.c> wrote:\n> hi");
-             return ComposerLocator(false).describe(handle(area), profile("com.apple.mail", RewriteMode::email));
+             return ComposerLocator(false).describe(handle(area), testProfile("com.apple.mail", RewriteMode::email));
          },
          [](const std::optional<Composer>& c) {
              ASSERT_TRUE(c);

@@ -24,12 +24,8 @@ using fixture::FixtureDesktop;
 constexpr std::int32_t kApp = 101;
 constexpr const char* kSlack = "com.tinyspeck.slackmacgap";
 
-AppProfile profile(std::string bundleID, RewriteMode mode, bool forceClipboard = false) {
-    return AppProfile(std::move(bundleID), "App", mode, PromptTarget::unknown, std::nullopt, false, false, {"message"},
-                      {"search"}, forceClipboard, false);
-}
-
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using testing::bytes;
+using testing::testProfile;
 
 class Describe : public testing::FieldTest {
 protected:
@@ -57,8 +53,8 @@ protected:
 
     testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
     ElementId window = 0;
-    AppProfile mail = profile("com.apple.mail", RewriteMode::email);
-    AppProfile chat = profile("com.example.chat", RewriteMode::chat);
+    AppProfile mail = testProfile("com.apple.mail", RewriteMode::email);
+    AppProfile chat = testProfile("com.example.chat", RewriteMode::chat);
 };
 
 TEST_F(Describe, Placeholders) {
@@ -170,7 +166,7 @@ TEST_F(Describe, MailReplies) {
     };
     for (const auto& c : cases) {
         auto composer = describe(desktop.addTextField(window, {.text = c.text}),
-                                 profile("com.apple.mail", RewriteMode::email, c.forceClipboard));
+                                 testProfile("com.apple.mail", RewriteMode::email, c.forceClipboard));
         ASSERT_TRUE(composer) << c.name;
         EXPECT_EQ(composer->draft, c.draft) << c.name;
         EXPECT_EQ(composer->quotedThread, c.quoted) << c.name;
@@ -193,7 +189,7 @@ TEST_F(Describe, TheRichChatPathCopiesTheWholeMessageAndPutsTheClipboardBack) {
         window, {.text = "hi there", .copyFlavours = [](const std::string&) {
                      return PasteboardItem{{std::string(PasteboardType::html), bytes("<p><b>hi</b> there</p>")}};
                  }});
-    auto c = describe(field, profile(kSlack, RewriteMode::chat), true);
+    auto c = describe(field, testProfile(kSlack, RewriteMode::chat), true);
     ASSERT_TRUE(c);
     EXPECT_EQ(keysSent(), (std::vector<std::uint16_t>{KeyCode::a, KeyCode::c, KeyCode::right}));
     EXPECT_TRUE(desktop.keyLog()[0].flags & KeyFlag::command);
@@ -215,7 +211,7 @@ TEST_F(Describe, SlackFormattingFromTheQuillDeltaWhenTheHtmlSaysNothing) {
         return PasteboardItem{{std::string(PasteboardType::html), bytes("<p>hi</p>")},
                               {std::string(PasteboardType::webCustomData), ChromiumCustomData::encode(custom)}};
     }});
-    auto c = describe(field, profile(kSlack, RewriteMode::chat), true);
+    auto c = describe(field, testProfile(kSlack, RewriteMode::chat), true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->formattedDraft, "**hi**");
     EXPECT_EQ(c->style, Formatting::Style{});
@@ -227,14 +223,14 @@ TEST_F(Describe, SlackFormattingFromTheQuillDeltaWhenTheHtmlSaysNothing) {
 }
 
 TEST_F(Describe, NoKeysForABlankOrSplitSlackMessageOrAProbe) {
-    auto c = describe(desktop.addTextField(window, {.text = "   "}), profile(kSlack, RewriteMode::chat), true);
+    auto c = describe(desktop.addTextField(window, {.text = "   "}), testProfile(kSlack, RewriteMode::chat), true);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->isEmpty);
     c = describe(desktop.addTextField(window, {.text = "Sure\n\nOn Mon, Ana <a@b.c> wrote:\n> hi"}),
-                 profile(kSlack, RewriteMode::email), true);
+                 testProfile(kSlack, RewriteMode::email), true);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->isReplyFragment);
-    c = describe(desktop.addTextField(window, {.text = "a probe never copies"}), profile(kSlack, RewriteMode::chat), false);
+    c = describe(desktop.addTextField(window, {.text = "a probe never copies"}), testProfile(kSlack, RewriteMode::chat), false);
     ASSERT_TRUE(c);
     EXPECT_TRUE(desktop.keyLog().empty());
 }

@@ -19,12 +19,6 @@ using fixture::ElementId;
 
 constexpr std::int32_t kApp = 101;
 
-AppProfile profile(std::string bundleID, RewriteMode mode = RewriteMode::chat, std::vector<std::string> hints = {"message"},
-                   std::vector<std::string> decoys = {"search"}, bool forceClipboard = false) {
-    return AppProfile(std::move(bundleID), "App", mode, PromptTarget::unknown, std::nullopt, false, false,
-                      std::move(hints), std::move(decoys), forceClipboard, false);
-}
-
 class Search : public testing::FieldTest {
 protected:
     Search() {
@@ -36,7 +30,7 @@ protected:
     std::string draftOf(const std::optional<Composer>& c) const { return c ? c->draft : "<none>"; }
 
     ComposerLocator locator{false};
-    AppProfile chat = profile("com.example.chat");
+    AppProfile chat = testing::testProfile("com.example.chat");
     ElementId window = 0;
 };
 
@@ -72,7 +66,7 @@ TEST_F(Search, AProcessIsNudgedOncePerLocator) {
 
 TEST_F(Search, AnApplicationThatNeedsNoNudgeIsNeverNudged) {
     const auto start = now();
-    EXPECT_FALSE(locator.locate(kApp, profile("com.apple.mail", RewriteMode::email)));
+    EXPECT_FALSE(locator.locate(kApp, testing::testProfile("com.apple.mail", RewriteMode::email)));
     EXPECT_NEAR(elapsed(start), 0.24, 1e-6);
     EXPECT_TRUE(logged("  no composer found — not nudging com.apple.mail (measured: doesn't need it)"));
     EXPECT_TRUE(desktop.requests().empty());

@@ -6,13 +6,26 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
+#include "platform/Pasteboard.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::testing {
+
+inline platform::Bytes bytes(std::string_view s) { return platform::Bytes(s.begin(), s.end()); }
+
+// A profile of an application that is not in the table: "message" marks its composer, "search"
+// its decoys.
+inline AppProfile testProfile(std::string bundleID, RewriteMode mode = RewriteMode::chat, bool forceClipboard = false) {
+    return AppProfile(std::move(bundleID), "App", mode, PromptTarget::unknown, std::nullopt, false, false, {"message"},
+                      {"search"}, forceClipboard, false);
+}
 
 class FieldTest : public ::testing::Test {
 protected:

@@ -21,7 +21,7 @@ using Link = LinkScan::Link;
 
 constexpr std::int32_t kApp = 101;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using testing::bytes;
 
 class Links : public testing::FieldTest {
 protected:
