@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "platform/BoundedJson.h"
 
 namespace scrivlet::proxy {
 namespace {
@@ -100,7 +101,7 @@ std::optional<json> distilledProfile(const json& request) {
 
 void addLearnEndpoint(StandIn& standIn) {
     standIn.addEndpoint("POST", "v1/learn", [](const httplib::Request& req, httplib::Response& res, const std::string&) {
-        const auto body = json::parse(req.body, nullptr, false);
+        const auto body = scrivlet::platform::parseJson(req.body);
         const auto profile = body.is_discarded() ? std::nullopt : distilledProfile(body);
         if (!profile) {
             StandIn::jsonError(res, 400, "invalid_request_error", "not a distillation request");

@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+#include "platform/BoundedJson.h"
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -105,7 +107,7 @@ json raw(const std::string& method, const std::string& path, const std::optional
     const auto outcome = Http::send(request);
     const auto* response = std::get_if<Http::Response>(&outcome);
     if (!response) return json::object();
-    json parsed = json::parse(response->body, nullptr, false);
+    json parsed = platform::parseJson(response->body);
     return parsed.is_object() ? parsed : json::object();
 }
 

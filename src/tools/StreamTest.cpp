@@ -3,6 +3,8 @@
 #include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "platform/BoundedJson.h"
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -30,7 +32,7 @@ constexpr std::string_view kExpected = "Explain what this regex does";
 std::string pieceOf(std::string_view line) {
     if (!line.starts_with("data:")) return {};
     const auto payload = text::trim(line.substr(5), text::TrimSet::spacesAndTabs);
-    const auto event = nlohmann::json::parse(payload, nullptr, false);
+    const auto event = platform::parseJson(payload);
     if (event.is_discarded() || !event.is_object()) return {};
     const auto type = event.find("type");
     if (type == event.end() || *type != "content_block_delta") return {};

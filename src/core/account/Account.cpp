@@ -1,6 +1,7 @@
 #include "core/account/Account.h"
 
 #include "core/account/AccountCalls.h"
+#include "platform/BoundedJson.h"
 #include "core/account/DeviceID.h"
 #include "platform/SharedSlot.h"
 
@@ -49,7 +50,7 @@ Http::TransportError refusedOriginError() {
 }
 
 nlohmann::json topObject(std::string_view body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    auto parsed = platform::parseJson(body);
     if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json::object();
     return parsed;
 }

@@ -1,6 +1,7 @@
 #include "core/account/AuthorisedCall.h"
 
 #include "core/account/Account.h"
+#include "platform/BoundedJson.h"
 #include "core/account/AccountCalls.h"
 
 namespace scrivlet::Account {
@@ -23,7 +24,7 @@ std::optional<Http::Response> authorisedCall(std::string_view method, std::strin
 
 std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer) {
     if (!answer || answer->status != 200) return std::nullopt;
-    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    auto parsed = platform::parseJson(answer->body);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

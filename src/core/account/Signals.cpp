@@ -4,6 +4,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include "core/account/AuthorisedCall.h"
 #include "core/foundation/Log.h"
 #include "core/text/Dates.h"
@@ -30,7 +32,7 @@ platform::Defaults defaults() { return platform::Defaults::standard(); }
 json readData(const char* key) {
     const auto bytes = defaults().data(key);
     if (!bytes) return json();
-    auto parsed = json::parse(*bytes, nullptr, false);
+    auto parsed = platform::parseJson(*bytes);
     return parsed.is_discarded() ? json() : parsed;
 }
 

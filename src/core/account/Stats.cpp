@@ -5,6 +5,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include "core/account/AccountData.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/foundation/Log.h"
@@ -84,7 +86,7 @@ std::vector<Event>& queue() {
     if (!queueCache) {
         queueCache.emplace();
         if (const auto bytes = defaults().data(kStatsQueueKey)) {
-            const auto parsed = json::parse(*bytes, nullptr, false);
+            const auto parsed = platform::parseJson(*bytes);
             if (parsed.is_array()) {
                 for (const auto& item : parsed) {
                     if (!item.is_object() || !item.contains("day") || !item["day"].is_string() || !item.contains("app") ||
@@ -175,7 +177,7 @@ std::optional<Snapshot> snapshot() {
     if (!snapshotCache) {
         std::optional<Snapshot> stored;
         if (const auto bytes = defaults().data(kSnapshotKey)) {
-            const auto parsed = json::parse(*bytes, nullptr, false);
+            const auto parsed = platform::parseJson(*bytes);
             if (!parsed.is_discarded()) stored = snapshotFromJson(parsed);
         }
         snapshotCache = stored;

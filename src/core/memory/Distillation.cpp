@@ -10,6 +10,7 @@
 #include "core/memory/Saturating.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -144,7 +145,7 @@ bool distilNow() {
         detail::log("memory: distillation unreachable");
         return false;
     }
-    const auto reply = json::parse(response->body, nullptr, false);
+    const auto reply = platform::parseJson(response->body);
     const auto* profile = response->status == 200 ? jr::member(reply, "profile") : nullptr;
     if (!profile || !profile->is_object()) {
         detail::log("memory: distillation refused (" + std::to_string(response->status) + ")");

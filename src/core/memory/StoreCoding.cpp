@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include "core/memory/JsonReading.h"
 #include "core/memory/MemoryStore.h"
 #include "core/text/Dates.h"
@@ -109,7 +111,7 @@ std::optional<std::vector<Signal>> readJournal(const json& value) {
 }
 
 std::optional<json> parsedObject(std::string_view bytes) {
-    auto parsed = json::parse(bytes, nullptr, false);
+    auto parsed = platform::parseJson(bytes);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -11,6 +11,7 @@
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
@@ -91,7 +92,7 @@ Decoded decode(const std::optional<json>& value) {
         d.unreadable = true;
         return d;
     }
-    ordered_json parsed = ordered_json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    ordered_json parsed = platform::parseOrderedJson(bytes);
     if (parsed.is_discarded() || !parsed.is_array()) {
         d.unreadable = true;
         return d;
