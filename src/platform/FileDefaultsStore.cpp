@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <nlohmann/json.hpp>
+
+#include "platform/BoundedJson.h"
 
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
@@ -150,21 +153,42 @@ struct FileDefaultsStore::State {
     std::string folder;
     std::mutex mutex;
 
+    // What a suite's file held when it was last looked at.
+    enum class FileKind {
+        usable,       // read and decoded
+        undecodable,  // read, but not a settings object (or too large): kept aside before a write
+        cannotRead,   // there, but not readable as a file (permissions, a pipe, a folder)
+    };
     struct Cached {
         StatKey stat;
-        bool unreadable = false;
+        FileKind kind = FileKind::usable;
         json object = json::object();
     };
     std::map<std::string, Cached> cache;
+    // Suites whose file this process will not write: it could not be read (never saved over, as it
+    // may hold the user's settings), or a write failed. Their settings live here for the run.
+    std::map<std::string, json> inMemory;
+    // Suites whose leftover temporary files have been looked at in this process.
+    std::set<std::string> swept;
 
     std::string jsonPath(const std::string& suite) const { return folder + "/" + suite + ".json"; }
     std::string lockPath(const std::string& suite) const { return folder + "/" + suite + ".lock"; }
+
+    // Keeps the suite in memory from now on, starting from `object`; one log line says why.
+    json& keepInMemory(const std::string& suite, json object, const std::string& why) {
+        auto [it, inserted] = inMemory.try_emplace(suite, std::move(object));
+        if (inserted)
+            logLine("defaults: " + jsonPath(suite) + " " + why +
+                    "; it is left as it is and the settings are kept in memory for this run");
+        return it->second;
+    }
 
     // The suite's current contents (under `mutex`). `exists` tells whether a file (readable or
     // not) is there. With `fresh`, the file is read even when the stat triple matches the cache.
     const Cached* load(const std::string& suite, bool fresh, bool& exists) {
         exists = false;
         const std::string path = jsonPath(suite);
+        if (swept.insert(suite).second) removeDeadWritersTemporaries(path);
         struct stat st{};
         if (::stat(path.c_str(), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR) {
@@ -172,72 +196,125 @@ struct FileDefaultsStore::State {
                 return nullptr;
             }
             exists = true;  // there, but we cannot look at it
-            return remember(suite, StatKey{}, true, json::object());
+            return remember(suite, StatKey{}, FileKind::cannotRead, json::object());
         }
         exists = true;
         auto hit = cache.find(suite);
         if (!fresh && hit != cache.end() && hit->second.stat == keyOf(st)) return &hit->second;
 
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Non-blocking: a pipe or a device put in the file's place must not hang the program.
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (fd.fd < 0) {
             if (errno == ENOENT) {  // removed since the stat
                 cache.erase(suite);
                 exists = false;
                 return nullptr;
             }
-            return remember(suite, keyOf(st), true, json::object());
+            return remember(suite, keyOf(st), FileKind::cannotRead, json::object());
         }
-        if (::fstat(fd.fd, &st) != 0) return remember(suite, StatKey{}, true, json::object());
-        if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileBytes)
-            return remember(suite, keyOf(st), true, json::object());
+        if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return remember(suite, keyOf(st), FileKind::cannotRead, json::object());
+        if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes)
+            return remember(suite, keyOf(st), FileKind::undecodable, json::object());
+        errno = 0;
         auto bytes = readFd(fd.fd, kMaxFileBytes);
-        if (!bytes) return remember(suite, keyOf(st), true, json::object());
-        json parsed = json::parse(*bytes, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) return remember(suite, keyOf(st), true, json::object());
-        return remember(suite, keyOf(st), false, decodeFromFile(std::move(parsed)));
+        if (!bytes) {
+            // Grown past the bound since the stat reads as too large; anything else is a read error.
+            const bool tooLarge = errno == 0;
+            return remember(suite, keyOf(st), tooLarge ? FileKind::undecodable : FileKind::cannotRead, json::object());
+        }
+        json parsed = parseJson(*bytes);
+        if (parsed.is_discarded() || !parsed.is_object())
+            return remember(suite, keyOf(st), FileKind::undecodable, json::object());
+        return remember(suite, keyOf(st), FileKind::usable, decodeFromFile(std::move(parsed)));
     }
 
-    const Cached* remember(const std::string& suite, StatKey key, bool unreadable, json object) {
+    const Cached* remember(const std::string& suite, StatKey key, FileKind kind, json object) {
         auto& c = cache[suite];
         c.stat = key;
-        c.unreadable = unreadable;
+        c.kind = kind;
         c.object = std::move(object);
+        if (kind == FileKind::cannotRead) keepInMemory(suite, json::object(), "cannot be read");
         return &c;
     }
 
+    // The suite's object for reading: the in-memory copy of a suite left alone, else the file's.
+    // Null when there is none.
+    const json* current(const std::string& suite) {
+        bool exists = false;
+        const Cached* c = inMemory.count(suite) ? nullptr : load(suite, false, exists);
+        if (auto it = inMemory.find(suite); it != inMemory.end()) return &it->second;
+        if (!c || c->kind != FileKind::usable) return nullptr;
+        return &c->object;
+    }
+
+    // Opens and locks the suite's lock file. A lock file removed (with its suite) between the
+    // open and the lock is no lock at all: open the new one.
+    int lockSuite(const std::string& suite) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::open(lockPath(suite).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) return -1;
+            int rc;
+            while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            struct stat held{}, named{};
+            if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(lockPath(suite).c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return fd;
+            const int error = rc == 0 ? ENOENT : errno;
+            ::close(fd);
+            if (rc != 0) {
+                errno = error;
+                return -1;
+            }
+        }
+        errno = EBUSY;
+        return -1;
+    }
+
     // Runs `change` on the suite's object under the suite's lock and writes the result when
-    // `change` answers true. Never throws for file trouble: it logs and leaves the file as it was.
+    // `change` answers true. Never throws for file trouble: it logs, leaves the file as it was and
+    // keeps the change in memory for the run.
     void mutate(const std::string& suite, const std::function<bool(json&)>& change) {
         if (!isValidSuiteName(suite)) return;
         std::lock_guard lock(mutex);
+        if (auto it = inMemory.find(suite); it != inMemory.end()) {
+            change(it->second);
+            return;
+        }
+        auto inMemoryAfter = [&](const std::string& why) {
+            bool exists = false;
+            const Cached* c = load(suite, true, exists);
+            json object = c && c->kind == FileKind::usable ? c->object : json::object();
+            change(object);
+            keepInMemory(suite, std::move(object), why);
+        };
         if (!makeFolders(folder, 0700)) {
-            logLine("defaults: cannot create the settings folder " + folder + ": " + std::strerror(errno));
+            inMemoryAfter(std::string("cannot be written (no settings folder: ") + std::strerror(errno) + ")");
             return;
         }
-        Fd lockFd(::open(lockPath(suite).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        Fd lockFd(lockSuite(suite));
         if (lockFd.fd < 0) {
-            logLine("defaults: cannot open " + lockPath(suite) + ": " + std::strerror(errno));
+            inMemoryAfter(std::string("cannot be written (cannot lock ") + lockPath(suite) + ": " + std::strerror(errno) + ")");
             return;
-        }
-        while (::flock(lockFd.fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                logLine("defaults: cannot lock " + lockPath(suite) + ": " + std::strerror(errno));
-                return;
-            }
         }
         // Read again under the lock (never from the cache), so another process's writes are kept.
         bool exists = false;
-        const Cached* current = load(suite, true, exists);
-        const bool unreadable = current && current->unreadable;
-        json object = current && !unreadable ? current->object : json::object();
+        const Cached* loaded = load(suite, true, exists);
+        if (auto it = inMemory.find(suite); it != inMemory.end()) {  // found unreadable just now
+            change(it->second);
+            return;
+        }
+        const bool undecodable = loaded && loaded->kind == FileKind::undecodable;
+        json object = loaded && !undecodable ? loaded->object : json::object();
         if (!change(object)) return;
 
         const std::string path = jsonPath(suite);
-        if (exists && unreadable) {
+        if (exists && undecodable) {
             std::string aside = keepAsideUnreadable(path);
             if (aside.empty()) {
-                logLine("defaults: " + path + " cannot be read and cannot be kept aside (" + std::strerror(errno) +
-                        "); not writing over it");
+                keepInMemory(suite, std::move(object),
+                             std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
                 return;
             }
             logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
@@ -245,12 +322,13 @@ struct FileDefaultsStore::State {
         std::string bytes = encodeForFile(object).dump(2, ' ', false, json::error_handler_t::replace);
         bytes += '\n';
         if (!writeFileAtomically(path, bytes, 0600)) {
-            logLine("defaults: cannot write " + path + ": " + std::strerror(errno));
+            const std::string why = std::string("cannot be written (") + std::strerror(errno) + ")";
             cache.erase(suite);
+            keepInMemory(suite, std::move(object), why);
             return;
         }
         struct stat st{};
-        if (::stat(path.c_str(), &st) == 0) remember(suite, keyOf(st), false, std::move(object));
+        if (::stat(path.c_str(), &st) == 0) remember(suite, keyOf(st), FileKind::usable, std::move(object));
         else cache.erase(suite);
     }
 };
@@ -274,11 +352,10 @@ bool FileDefaultsStore::isValidSuiteName(const std::string& suite) {
 std::optional<json> FileDefaultsStore::read(const std::string& suite, const std::string& key) {
     if (!isValidSuiteName(suite)) return std::nullopt;
     std::lock_guard lock(state_->mutex);
-    bool exists = false;
-    const State::Cached* c = state_->load(suite, false, exists);
-    if (!c || c->unreadable) return std::nullopt;
-    auto it = c->object.find(key);
-    if (it == c->object.end()) return std::nullopt;
+    const json* object = state_->current(suite);
+    if (!object) return std::nullopt;
+    auto it = object->find(key);
+    if (it == object->end()) return std::nullopt;
     return *it;
 }
 
@@ -299,27 +376,28 @@ std::vector<std::string> FileDefaultsStore::keys(const std::string& suite) {
     std::vector<std::string> out;
     if (!isValidSuiteName(suite)) return out;
     std::lock_guard lock(state_->mutex);
-    bool exists = false;
-    const State::Cached* c = state_->load(suite, false, exists);
-    if (!c || c->unreadable) return out;
-    for (auto it = c->object.begin(); it != c->object.end(); ++it) out.push_back(it.key());
+    const json* object = state_->current(suite);
+    if (!object) return out;
+    for (auto it = object->begin(); it != object->end(); ++it) out.push_back(it.key());
     return out;
 }
 
 void FileDefaultsStore::removeSuite(const std::string& suite) {
     if (!isValidSuiteName(suite)) return;
     std::lock_guard lock(state_->mutex);
-    Fd lockFd(::open(state_->lockPath(suite).c_str(), O_RDWR | O_CLOEXEC));
+    state_->inMemory.erase(suite);
+    state_->cache.erase(suite);
+    Fd lockFd(::open(state_->lockPath(suite).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (lockFd.fd >= 0)
         while (::flock(lockFd.fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     const std::string path = state_->jsonPath(suite);
-    if (::unlink(path.c_str()) == 0) {
-        fsyncFolder(state_->folder);
-    } else if (errno != ENOENT) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         logLine("defaults: cannot remove " + path + ": " + std::strerror(errno));
-    }
-    state_->cache.erase(suite);
+    // The lock file goes with its suite; a writer that opened it before this removal sees that it
+    // holds a removed lock and opens the new one.
+    if (lockFd.fd >= 0) ::unlink(state_->lockPath(suite).c_str());
+    fsyncFolder(state_->folder);
 }
 
 void FileDefaultsStore::update(const std::string& suite, const std::string& key,

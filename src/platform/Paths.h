@@ -27,6 +27,12 @@ bool makeFolders(const std::string& path, mode_t mode = 0700);
 // The file gets `mode` (regardless of the umask). False (and no temporary file left) on failure.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// Removes the temporary files of `path` that writers left when they were killed mid-save: those
+// whose writer process no longer exists. A file of this process or of a live process (which may
+// be about to rename it) is never touched; one of a process id reused since is left for later.
+// Answers how many were removed.
+std::size_t removeDeadWritersTemporaries(const std::string& path);
+
 // Flushes the folder's entries to disk, so that a rename or removal in it survives a crash.
 // Errors are ignored.
 void fsyncFolder(const std::string& folder);

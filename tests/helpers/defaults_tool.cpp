@@ -6,6 +6,8 @@
 //   defaults_tool set-data <suite> <key> <text>   stores the text as binary data
 //   defaults_tool remove <suite> <key>
 //   defaults_tool increment <suite> <key> <times> adds 1 to an integer key, via update(), n times
+//   defaults_tool churn <suite> <key>        writes a growing value again and again until killed,
+//                                            printing a line after each write
 //   defaults_tool folder                     prints the store's folder
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
     if (cmd == "remove") {
         d.remove(key);
         return 0;
+    }
+    if (cmd == "churn") {
+        // Large values, so a write takes long enough to be cut in the middle.
+        std::string filler(20000, 'x');
+        for (long n = 1;; ++n) {
+            d.set(key, json{{"n", n}, {"filler", filler}});
+            std::printf("saved %ld\n", n);
+            std::fflush(stdout);
+        }
     }
     if (cmd == "increment" && argc == 5) {
         int times = std::atoi(argv[4]);

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 extern char** environ;
 
@@ -259,6 +263,142 @@ TEST_F(FileDefaultsStoreTest, DefaultFolderFollowsXdgConfigHome) {
     EXPECT_EQ(FileDefaultsStore::defaultFolder(), "/home/someone/.config/Lumeno");
 }
 
+
+// ---- hostile files at the suite's path ----
+
+// What the store does with a file it finds: `keptAside` files are read but do not decode, and
+// go aside before the first write replaces them; the others cannot be read at all, are left
+// exactly where they are, and the settings live in memory for the run.
+struct HostileFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool keptAside;
+};
+
+std::string deepNesting(std::size_t levels) {
+    return R"({"x": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// The bytes (or kind) of what is at the path, to show it was left as it was.
+std::string fingerprint(const fs::path& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return "missing";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (st.st_size > (1 << 20)) return "large file of " + std::to_string(st.st_size) + " bytes";
+    return "file:" + slurp(p);
+}
+
+std::vector<HostileFile> hostileFiles() {
+    return {
+        {"truncated", [](const fs::path& p) { spit(p, R"({"model": "claude-son)"); }, true},
+        {"wrong type", [](const fs::path& p) { spit(p, R"(["model", 3])"); }, true},
+        {"not UTF-8", [](const fs::path& p) { spit(p, "{\"model\": \"\xff\xfe\"}"); }, true},
+        {"100 MB", [](const fs::path& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_EQ(::ftruncate(fd, 100 << 20), 0);
+             ::close(fd);
+         }, true},
+        {"100,000 levels deep", [](const fs::path& p) { spit(p, deepNesting(100000)); }, true},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+    };
+}
+
+TEST_F(FileDefaultsStoreTest, HostileFilesAreReadSafelyAndNeverLost) {
+    fixture::FixtureEnvironment env;
+    env.clock().setNow(WallTime(std::chrono::seconds(1797084309)));  // 2026-12-12T14:05:09Z
+    for (const auto& hostile : hostileFiles()) {
+        SCOPED_TRACE(hostile.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        hostile.make(file());
+        const std::string before = fingerprint(file());
+        LogCapture log;
+        FileDefaultsStore fresh(folder.string());  // as a new start would
+        EXPECT_EQ(fresh.read(suite, "model"), std::nullopt);
+        fresh.write(suite, "model", "claude-opus-5");
+        EXPECT_EQ(fresh.read(suite, "model"), json("claude-opus-5"));  // the run goes on with it
+        const fs::path aside = folder / (suite + ".json.unreadable-20261212T140509Z");
+        if (hostile.keptAside) {
+            EXPECT_EQ(fingerprint(aside), before);
+            EXPECT_EQ(json::parse(slurp(file())), (json{{"model", "claude-opus-5"}}));
+            EXPECT_NE(log.all().find("kept it aside"), std::string::npos) << log.all();
+        } else {
+            EXPECT_EQ(fingerprint(file()), before);
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_NE(log.all().find("kept in memory for this run"), std::string::npos) << log.all();
+            // Nothing written later in the run goes to the file either.
+            fresh.remove(suite, "model");
+            EXPECT_EQ(fresh.read(suite, "model"), std::nullopt);
+            EXPECT_EQ(fingerprint(file()), before);
+        }
+    }
+}
+
+// Without permissions: a file that cannot be read is left alone (a root-owned file from a sudo
+// run must not reset every setting), and a folder that cannot be written keeps the file as it
+// was while the run goes on with the change in memory.
+void permissionCases(const fs::path& folder, const std::string& suite) {
+    const fs::path file = folder / (suite + ".json");
+    {
+        SCOPED_TRACE("no read permission");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        spit(file, R"({"model": "claude-sonnet-5"})");
+        fs::permissions(file, fs::perms::none);
+        FileDefaultsStore fresh(folder.string());
+        EXPECT_EQ(fresh.read(suite, "model"), std::nullopt);
+        fresh.write(suite, "formality", 5);
+        EXPECT_EQ(fresh.read(suite, "formality"), json(5));
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(slurp(file), R"({"model": "claude-sonnet-5"})");
+        EXPECT_EQ(filesIn(folder), (std::vector<std::string>{suite + ".json"}));  // nothing kept aside
+    }
+    {
+        SCOPED_TRACE("no write permission on the folder");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        spit(file, R"({"model": "claude-sonnet-5"})");
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        FileDefaultsStore fresh(folder.string());
+        EXPECT_EQ(fresh.read(suite, "model"), json("claude-sonnet-5"));
+        fresh.write(suite, "formality", 5);
+        EXPECT_EQ(fresh.read(suite, "formality"), json(5));
+        EXPECT_EQ(fresh.read(suite, "model"), json("claude-sonnet-5"));
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(slurp(file), R"({"model": "claude-sonnet-5"})");
+    }
+}
+
+TEST_F(FileDefaultsStoreTest, FilesWithoutPermissionsAreLeftAsTheyAre) {
+    SCRIVLET_RUN_WITHOUT_PRIVILEGES([&] { permissionCases(folder, suite); });
+}
+
+TEST_F(FileDefaultsStoreTest, RemovingASuiteRemovesItsLockFile) {
+    store->write(suite, "a", 1);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{suite + ".json", suite + ".lock"}));
+    store->removeSuite(suite);
+    EXPECT_TRUE(filesIn(folder).empty());
+    store->write(suite, "b", 2);  // a new lock file serves the next writes
+    EXPECT_EQ(FileDefaultsStore(folder.string()).read(suite, "b"), json(2));
+}
+
+TEST_F(FileDefaultsStoreTest, TemporariesOfDeadWritersGoAtTheNextLoad) {
+    fs::create_directories(folder);
+    spit(file(), R"({"a": 1})");
+    // A process id that is certainly not running: above the kernel's limit.
+    const std::string dead = file().string() + ".tmp-4194305-1";
+    const std::string mine = file().string() + ".tmp-" + std::to_string(::getpid()) + "-99";
+    const std::string live = file().string() + ".tmp-1-3";  // pid 1 lives as long as the machine
+    const std::string other = file().string() + ".tmp-notapid";
+    for (const auto& p : {dead, mine, live, other}) spit(p, "half");
+    FileDefaultsStore fresh(folder.string());
+    EXPECT_EQ(fresh.read(suite, "a"), json(1));
+    EXPECT_FALSE(fs::exists(dead));
+    for (const auto& p : {mine, live, other}) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
 // ---- across processes ----
 
 #ifdef DEFAULTS_TOOL
@@ -358,6 +498,35 @@ TEST_F(CrossProcess, ConcurrentUpdatesFromTwoProcessesLoseNothing) {
     EXPECT_EQ(store->read(suite, "counter"), json(150));
     EXPECT_EQ(tool({"get", suite, "counter"}), std::make_pair(0, std::string("150\n")));
     EXPECT_EQ(store->read(suite, "other"), json("kept"));
+}
+
+
+TEST_F(CrossProcess, KillingWritersMidSaveLeavesALoadableFileAndNoTemporaries) {
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> saves(0, 3);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Spawned writer = spawnTool({"churn", suite, "value"});
+        char c;
+        for (int left = saves(random); left > 0;) {
+            const auto n = ::read(writer.out, &c, 1);
+            ASSERT_EQ(n, 1) << "the writer ended by itself";
+            if (c == '\n') --left;
+        }
+        ::kill(writer.pid, SIGKILL);
+        finish(writer);
+
+        FileDefaultsStore fresh(folder.string());  // the next start
+        const auto value = fresh.read(suite, "value");
+        if (fs::exists(file())) {
+            ASSERT_TRUE(json::parse(slurp(file()), nullptr, false).is_object()) << "the file left does not load";
+            EXPECT_TRUE(value.has_value());
+        }
+        for (const auto& name : filesIn(folder)) {
+            ASSERT_EQ(name.find(".tmp-"), std::string::npos) << name << " left by a dead writer";
+            ASSERT_EQ(name.find(".unreadable-"), std::string::npos) << name;
+        }
+    }
 }
 
 #endif  // DEFAULTS_TOOL
