@@ -4,6 +4,8 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include "core/account/AccountData.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/memory/Memory.h"
@@ -29,7 +31,7 @@ void storePushed(const std::optional<std::string>& document) {
 // When the document's profile was last distilled.
 std::optional<text::TimePoint> updatedOf(const std::optional<std::string>& document) {
     if (!document) return std::nullopt;
-    const auto parsed = json::parse(*document, nullptr, false);
+    const auto parsed = platform::parseJson(*document);
     if (!parsed.is_object() || !parsed.contains("profile") || !parsed["profile"].is_object()) return std::nullopt;
     const auto& updated = parsed["profile"].value("updated", json());
     return updated.is_string() ? text::parseIso8601(updated.get<std::string>()) : std::nullopt;
@@ -45,7 +47,7 @@ void scheduleProfilePush() {
 
 void putProfile(const std::optional<std::string>& document) {
     if (!document) return;
-    const auto parsed = json::parse(*document, nullptr, false);
+    const auto parsed = platform::parseJson(*document);
     if (parsed.is_discarded()) return;
     const auto answer = Account::jsonCall("PUT", "v1/profile", json{{"profile", parsed}});
     if (!answer.ok) return;
@@ -98,7 +100,10 @@ void syncProfile(Mode mode) {
         adopt(theirs, theirUpdated, true);
         return;
     case Mode::same:
-        if (localChanged && !accountUnchanged && theirs) {
+        if (!mine) {
+            // The memory file could not be read here: the account's copy is what the user learnt.
+            if (theirs) adopt(theirs, theirUpdated, false);
+        } else if (localChanged && !accountUnchanged && theirs) {
             const auto localDate = updatedOf(mine);
             const auto theirDate = updatedOf(theirs);
             if (localDate && (!theirDate || *localDate > *theirDate)) putProfile(mine);

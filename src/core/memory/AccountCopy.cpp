@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/memory/MemoryState.h"
-#include "core/memory/Saturating.h"
+#include "core/foundation/Saturating.h"
 #include "platform/Defaults.h"
 
 namespace scrivlet::Memory {
@@ -15,6 +15,9 @@ std::vector<std::string> detail::distinctSorted(std::vector<std::string> words) 
 
 std::optional<std::string> cloudDocument() {
     std::lock_guard guard(lock());
+    // Without the file, the store is not what this account has learnt; pushing it would wipe the
+    // account's copy too.
+    if (detail::fileLost()) return std::nullopt;
     const auto& store = detail::store();
     Cloud cloud{store.profile, store.habits, store.tones, store.changeTally, {}};
     cloud.removedWords =
@@ -41,6 +44,7 @@ bool adoptCloud(const std::optional<std::string>& document, bool newOwner) {
     // For another owner nothing of the previous account may stay, readable copy or not.
     if (!cloud) cloud = Cloud{};
     bool realFile = false;
+    bool restored = false;
     {
         std::lock_guard guard(lock());
         auto& store = detail::store();
@@ -54,7 +58,8 @@ bool adoptCloud(const std::optional<std::string>& document, bool newOwner) {
             store.unseenUpdate = false;
             detail::bumpGeneration();
         }
-        detail::save();
+        restored = detail::fileLost();
+        detail::save(/*replaceUnreadable=*/restored);
         realFile = !fileOverride();
     }
     if (realFile) {
@@ -63,6 +68,7 @@ bool adoptCloud(const std::optional<std::string>& document, bool newOwner) {
         else defaults.setStringArray(kRemovedVocabularyKey, detail::distinctSorted(cloud->removedWords));
     }
     detail::post(didChange);
+    if (restored) detail::log("memory: the store could not be read here, so it was restored from the account's copy");
     detail::log("memory: profile from the account (" + std::to_string(cloud->profile.samplesSeen) + " samples)");
     return true;
 }

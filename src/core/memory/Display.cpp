@@ -3,9 +3,9 @@
 #include <array>
 #include <set>
 
+#include "core/foundation/Saturating.h"
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/MemoryState.h"
-#include "core/memory/Saturating.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Memory {

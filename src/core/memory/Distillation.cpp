@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/foundation/Saturating.h"
 #include "core/foundation/Settings.h"
 #include "core/memory/AccountSeam.h"
 #include "core/memory/JsonReading.h"
 #include "core/memory/MemoryState.h"
-#include "core/memory/Saturating.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/BoundedJson.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/foundation/Saturating.h"
 #include "core/guard/Shape.h"
 #include "core/memory/JsonReading.h"
-#include "core/memory/Saturating.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -87,7 +87,7 @@ std::optional<std::pair<std::string, Habits::Count>> topEntry(const Habits::Tall
     return best;
 }
 
-void add(Habits::Count& count, Habits::Count n) { Memory::addSaturating(count, n); }
+void add(Habits::Count& count, Habits::Count n) { addSaturating(count, n); }
 
 double share(Habits::Count part, Habits::Count whole) {
     return static_cast<double>(part) / static_cast<double>(whole);

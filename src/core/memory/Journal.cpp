@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <set>
 
+#include "core/foundation/Saturating.h"
 #include "core/foundation/Settings.h"
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/MemoryState.h"
-#include "core/memory/Saturating.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"

@@ -31,6 +31,10 @@ struct State {
     bool loaded = false;
     std::optional<std::string> override;
     FileState file = FileState::usable;
+    // This process could not read or decode the file, so what the memory holds now is not what the
+    // user has learnt: there is nothing of its own to push to the account until the account's copy
+    // has been taken in (or the user forgot everything).
+    bool fileLost = false;
     EntryId lastEntry = 0;
     std::uint64_t generation = 0;
     bool distilling = false;
@@ -58,12 +62,14 @@ void load() {
     if (s.loaded) return;
     s.loaded = true;  // before reading, so a failed read is never retried
     const std::string path = fileURL();
+    platform::removeDeadWritersTemporaries(path);
     // Non-blocking, so a pipe put in the file's place cannot hang the program; it is no store either.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     auto cannotRead = [&](int error) {
         detail::log(std::string("memory: the store cannot be read (") + std::strerror(error) +
                     "), so it is left as it is and not saved over in this run");
         s.file = FileState::leaveAlone;
+        s.fileLost = true;
     };
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) cannotRead(errno);  // else: no memory yet
@@ -91,6 +97,7 @@ void load() {
     if (!decoded) {
         detail::log("memory: unreadable store, starting fresh");
         s.file = FileState::keepAside;
+        s.fileLost = true;
         return;
     }
     for (auto& entry : decoded->journal) entry.entry = ++s.lastEntry;
@@ -138,6 +145,7 @@ void setFileOverride(std::optional<std::string> path) {
     s.loaded = false;
     s.store = Store{};
     s.file = FileState::usable;
+    s.fileLost = false;
     ++s.generation;
 }
 
@@ -155,10 +163,18 @@ Store& store() {
     return state().store;
 }
 
-bool save() {
+bool fileLost() {
+    load();
+    return state().fileLost;
+}
+
+bool save(bool replaceUnreadable) {
     auto& s = state();
     load();
-    if (s.file == FileState::leaveAlone) return false;
+    if (s.file == FileState::leaveAlone) {
+        if (!replaceUnreadable) return false;
+        s.file = FileState::keepAside;  // its bytes go aside, never under the new file
+    }
     const std::string path = fileURL();
     platform::makeFolders(folderOf(path), 0700);
     if (s.file == FileState::keepAside) {
@@ -171,6 +187,7 @@ bool save() {
         if (!aside.empty()) log("memory: kept the unreadable store aside as " + nameOf(aside));
         s.file = FileState::usable;
     }
+    if (replaceUnreadable) s.fileLost = false;
     return platform::writeFileAtomically(path, encodeStore(s.store), 0600);
 }
 
@@ -180,6 +197,7 @@ bool eraseFiles() {
     s.loaded = true;
     // Forgetting is the user's word to destroy what the file holds, readable or not.
     s.file = FileState::usable;
+    s.fileLost = false;
     const std::string path = fileURL();
     const std::string empty = encodeStore(Store{});
     platform::makeFolders(folderOf(path), 0700);

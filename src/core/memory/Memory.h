@@ -112,7 +112,8 @@ bool distilNow();
 
 // --- Account copy -------------------------------------------------------------------------------
 
-// The local account copy (compact, keys sorted); none only when it cannot be encoded.
+// The local account copy (compact, keys sorted); none when the memory file could not be read or
+// decoded in this process and the account's copy has not been taken in since.
 std::optional<std::string> cloudDocument();
 // How much learning a document holds; 0 for none or one that does not decode.
 std::int64_t cloudWeight(const std::optional<std::string>& document);

@@ -14,8 +14,13 @@ namespace scrivlet::Memory::detail {
 Store& store();
 // Writes the whole store to the file atomically. False when nothing was written: the file could
 // not be read earlier in this process (it is never saved over), could not be kept aside, or the
-// write failed. Callers keep their change in the cached store either way.
-bool save();
+// write failed. Callers keep their change in the cached store either way. With
+// `replaceUnreadable` (the store now holds what the file held, taken from the account), a file
+// that could not be read is kept aside too and the new one written beside it.
+bool save(bool replaceUnreadable = false);
+// True while this process has not read or decoded the file and has not taken its contents back
+// from the account: the store holds none of what was learnt before.
+bool fileLost();
 
 EntryId newEntryId();
 // The entry with this id, or nullptr when it has left the journal.

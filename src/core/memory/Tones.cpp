@@ -5,7 +5,7 @@
 
 #include "core/foundation/Settings.h"
 #include "core/memory/MemoryState.h"
-#include "core/memory/Saturating.h"
+#include "core/foundation/Saturating.h"
 
 namespace scrivlet::Memory {
 namespace {

@@ -1,12 +1,16 @@
 // The learnt profile kept in step with the account, against the service stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "AccountTestFixture.h"
 #include "core/account/AccountData.h"
 #include "core/account/Stats.h"
 #include "core/memory/Memory.h"
+#include "core/memory/MemoryFixture.h"
+#include "support/Unprivileged.h"
 
 namespace scrivlet::AccountData {
 namespace {
@@ -100,6 +104,72 @@ TEST_F(ProfileSyncTest, ALocalChangeOnTheSameOwnerIsPushedAndAForgetDeletesTheCo
     bool deleted = false;
     for (const auto& r : standIn->requests()) deleted = deleted || (r.method == "DELETE" && r.path == "v1/profile");
     EXPECT_TRUE(deleted);
+}
+
+// A memory file that this process cannot read or decode holds none of what was learnt: the
+// account's copy must survive it, and the memory takes it back in.
+class UnreadableMemoryFile : public ProfileSyncTest {
+protected:
+    std::string path() const { return (dir / "memory.json").string(); }
+    std::int64_t accountDrafts() const {
+        const auto sent = lastProfilePut();
+        return sent ? (*sent)["profile"]["habits"].value("drafts", std::int64_t{-1}) : -1;
+    }
+    std::vector<std::string> keptAside() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().starts_with("memory.json.unreadable-")) out.push_back(e.path());
+        return out;
+    }
+
+    // Learns eight drafts and syncs them; then `damage` spoils the file and the next start syncs.
+    void learnThenLose(const std::function<void()>& damage) {
+        registered();
+        for (int i = 0; i < 8; ++i)
+            Memory::record("draft number " + std::to_string(i) + " for the team", "Slack", "Chat", std::nullopt,
+                           std::nullopt, 1, {});
+        refresh();
+        ASSERT_EQ(accountDrafts(), 8);
+        const auto puts = standIn->requests().size();
+
+        damage();
+        Memory::setFileOverride(path());  // the next start reads the file again
+        refresh();
+        const auto requests = standIn->requests();
+        for (std::size_t i = puts; i < requests.size(); ++i) {
+            const auto& r = requests[i];
+            EXPECT_FALSE(r.method == "PUT" && r.path == "v1/profile") << "the empty memory was pushed: " << r.body;
+        }
+        EXPECT_EQ(Memory::snapshot().habits.drafts, 8);  // restored from the account
+        const auto onDisk = Memory::decodeStore(scrivlet::testing::MemorySandbox::read(path()));
+        ASSERT_TRUE(onDisk) << "no new memory file was written";
+        EXPECT_EQ(onDisk->habits.drafts, 8);
+    }
+};
+
+TEST_F(UnreadableMemoryFile, ATruncatedFileIsRestoredFromTheAccountCopy) {
+    std::string before;
+    learnThenLose([&] {
+        before = scrivlet::testing::MemorySandbox::read(path()).substr(0, 100);
+        scrivlet::testing::MemorySandbox::write(path(), before);
+    });
+    const auto aside = keptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(scrivlet::testing::MemorySandbox::read(aside[0]), before);
+}
+
+TEST_F(UnreadableMemoryFile, AFileThatCannotBeReadIsKeptAsideAndRestored) {
+    SCRIVLET_RUN_WITHOUT_PRIVILEGES([&] {
+        std::string before;
+        learnThenLose([&] {
+            before = scrivlet::testing::MemorySandbox::read(path());
+            std::filesystem::permissions(path(), std::filesystem::perms::none);
+        });
+        const auto aside = keptAside();
+        ASSERT_EQ(aside.size(), 1u);
+        std::filesystem::permissions(aside[0], std::filesystem::perms::owner_read);
+        EXPECT_EQ(scrivlet::testing::MemorySandbox::read(aside[0]), before);
+    });
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ bool awaitSaves(int fd, int saves) {
 
 TEST_F(MemoryTest, KillingAWriterMidSaveLeavesALoadableFile) {
     std::mt19937 random(20260314);
-    std::uniform_int_distribution<int> saves(0, 12);
+    std::uniform_int_distribution<int> saves(0, 4);
     namespace fs = std::filesystem;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto [pid, out] = startWriter(file());
         ASSERT_GT(pid, 0);
@@ -63,8 +63,13 @@ TEST_F(MemoryTest, KillingAWriterMidSaveLeavesALoadableFile) {
             ASSERT_TRUE(store) << "the file left behind does not load";
             EXPECT_LE(store->journal.size(), Memory::kJournalLimit);
         }
-        for (const auto& e : fs::directory_iterator(dir.path()))
+        // The next load removes what the killed writer left half-written.
+        reload();
+        Memory::snapshot();
+        for (const auto& e : fs::directory_iterator(dir.path())) {
             ASSERT_FALSE(e.path().filename().string().starts_with("memory.json.unreadable-"));
+            ASSERT_FALSE(e.path().filename().string().starts_with("memory.json.tmp-")) << "left by a dead writer";
+        }
     }
     reload();
     EXPECT_FALSE(Memory::snapshot().journal.empty());

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/memory/MemoryFixture.h"
 #include "core/text/Dates.h"
 #include "platform/Paths.h"
+#include "support/Unprivileged.h"
 
 namespace scrivlet::testing {
 namespace {
@@ -208,15 +210,81 @@ TEST_F(MemoryTest, FileThatCannotBeReadIsNeverSavedOver) {
     EXPECT_TRUE(keptAside(dir.path()).empty());
 }
 
-TEST_F(MemoryTest, FileWithoutReadPermissionIsNeverSavedOver) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
-    const std::string golden = read(kGoldenPath);
-    write(file(), golden);
-    fs::permissions(file(), fs::perms::none);
-    reload();
-    recordDraft("a change that would have replaced it");
-    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(onDisk(), golden);
+// What is at the path, to show it was left as it was.
+std::string fingerprint(const fs::path& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return "missing";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (st.st_size > (1 << 20)) return "large file of " + std::to_string(st.st_size) + " bytes";
+    return "file:" + MemorySandbox::read(p);
+}
+
+TEST_F(MemoryTest, HostileFilesAreKeptAsideOrLeftAloneNeverLost) {
+    struct Hostile {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool keptAside;  // read but not decoded; else it cannot be read and stays where it is
+    };
+    const Hostile table[] = {
+        {"truncated", [](const fs::path& p) { write(p, read(kGoldenPath).substr(0, 200)); }, true},
+        {"wrong type", [](const fs::path& p) { write(p, R"({"profile": [], "journal": {}})"); }, true},
+        {"not UTF-8", [](const fs::path& p) { write(p, "\xff\xfe{\"journal\": []}"); }, true},
+        {"100 MB", [](const fs::path& p) { write(p, ""); fs::resize_file(p, 100u << 20); }, true},
+        {"100,000 levels deep",
+         [](const fs::path& p) { write(p, R"({"x": )" + std::string(100000, '[') + std::string(100000, ']') + "}"); },
+         true},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+    };
+    for (const auto& hostile : table) {
+        SCOPED_TRACE(hostile.name);
+        for (const auto& p : keptAside(dir.path())) fs::remove(p);
+        fs::remove_all(file());
+        hostile.make(file());
+        const std::string before = fingerprint(file());
+        reload();
+        EXPECT_EQ(Memory::snapshot(), Memory::Store{});
+        recordDraft("the next change after it");
+        EXPECT_EQ(Memory::snapshot().journal.size(), 1u);  // the run goes on with what it learns
+        const auto aside = keptAside(dir.path());
+        if (hostile.keptAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(fingerprint(aside[0]), before);
+            EXPECT_EQ(Memory::decodeStore(onDisk())->journal.size(), 1u);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(fingerprint(file()), before);
+        }
+    }
+}
+
+// As root these run as the user nobody (permissions do not bind the super-user).
+TEST_F(MemoryTest, FilesWithoutPermissionsAreNeverSavedOver) {
+    SCRIVLET_RUN_WITHOUT_PRIVILEGES([&] {
+        const std::string golden = read(kGoldenPath);
+        {
+            SCOPED_TRACE("no read permission");
+            write(file(), golden);
+            fs::permissions(file(), fs::perms::none);
+            reload();
+            recordDraft("a change that would have replaced it");
+            fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(onDisk(), golden);
+            EXPECT_TRUE(keptAside(dir.path()).empty());
+        }
+        {
+            SCOPED_TRACE("no write permission on the folder");
+            write(file(), golden);
+            fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+            reload();
+            const auto before = Memory::snapshot().journal.size();
+            recordDraft("a change that cannot be saved");
+            EXPECT_EQ(Memory::snapshot().journal.size(), before + 1);
+            fs::permissions(dir.path(), fs::perms::owner_all);
+            EXPECT_EQ(onDisk(), golden);
+        }
+    });
 }
 
 TEST_F(MemoryTest, MissingFolderIsCreatedByTheFirstChange) {
