@@ -28,10 +28,11 @@ scrivlet_cli_test(cli_test_stream ${SCRIVLET_EXPECT} --status 0
 # is touched, and a local service that is down fails at registration.
 set(SCRIVLET_WITH_STAND_IN ${CMAKE_CURRENT_SOURCE_DIR}/support/with-stand-in.sh $<TARGET_FILE:scrivlet-proxy>)
 # Twice in a row against one service: each run starts from nothing and leaves neither its defaults
-# suite nor its memory file behind.
+# suite (nor its lock file) nor its memory file behind.
 scrivlet_cli_test(cli_test_account_data ${SCRIVLET_WITH_STAND_IN} -- ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "✓ all checks passed" -- bash -c [=["$0" --test-account-data && "$0" --test-account-data &&
   test ! -e "$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.test-account-data.json" &&
+  test ! -e "$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.test-account-data.lock" &&
   test -z "$(find "$TMPDIR" -name 'lumeno-account-data-*')"]=] SCRIVLET)
 scrivlet_cli_test(cli_test_account_data_remote env SCRIVLET_PROXY_ORIGIN=https://example.com ${SCRIVLET_EXPECT}
   --status 2

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/foundation/Log.h"
+#include "core/foundation/Saturating.h"
 #include "core/text/Dates.h"
 #include "core/text/Strings.h"
+#include "platform/BoundedJson.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "scrivlet/Version.h"
@@ -36,8 +38,12 @@ Entry salvage(const std::string& key, const json& j) {
     auto text = [&](const char* k, std::string& into) {
         if (auto it = j.find(k); it != j.end() && it->is_string()) into = it->get<std::string>();
     };
-    auto count = [&](const char* k, long long& into) {
-        if (auto it = j.find(k); it != j.end() && it->is_number_integer()) into = it->get<long long>();
+    auto count = [&](const char* k, std::int64_t& into) {
+        auto it = j.find(k);
+        if (it == j.end()) return;
+        // A count past the signed range (written elsewhere) reads as the largest count.
+        if (it->is_number_unsigned()) into = static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), INT64_MAX));
+        else if (it->is_number_integer()) into = it->get<std::int64_t>();
     };
     text("name", e.name);
     text("lastRole", e.lastRole);
@@ -85,7 +91,7 @@ Stored load() {
         out.unreadableBytes = raw->dump(-1, ' ', false, json::error_handler_t::replace);
         return out;
     }
-    json j = json::parse(bytes, nullptr, false);
+    json j = platform::parseJson(bytes);
     if (j.is_discarded() || !j.is_object()) {
         out.unreadableBytes = bytes;
         return out;
@@ -138,7 +144,7 @@ void noteSuccess(const std::string& app, const std::optional<std::string>& bundl
     Stored s = load();
     Entry& e = entryFor(s, app, bundleID);
     e.name = app;
-    e.worked += 1;
+    addSaturating(e.worked, 1);
     store(s);
 }
 
@@ -149,7 +155,7 @@ void noteFailure(const std::string& app, const std::optional<std::string>& bundl
         Stored s = load();
         Entry& e = entryFor(s, app, bundleID);
         e.name = app;
-        e.failed += 1;
+        addSaturating(e.failed, 1);
         e.lastRole = role;
         e.lastHint = hint;
         e.lastFailure = platform::Clock::current().now();
@@ -173,7 +179,7 @@ namespace {
 Coverage coverageOf(const std::map<std::string, Entry>& all) {
     Coverage c;
     for (const auto& [key, e] : all) {
-        if (e.worked + e.failed < 1) continue;
+        if (saturatingSum(e.worked, e.failed) < 1) continue;
         ++c.apps;
         if (e.worked >= 1) ++c.working;
     }

@@ -7,6 +7,7 @@
 // written back unchanged, so one damaged entry never costs the other apps their counts. A stored
 // value that is not a JSON object at all is copied aside under "fieldLog.apps.unreadable-<UTC
 // time>" before the next note replaces it.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ inline constexpr const char* kKey = "fieldLog.apps";
 
 struct Entry {
     std::string name;
-    long long worked = 0;
-    long long failed = 0;
+    std::int64_t worked = 0;
+    std::int64_t failed = 0;
     std::string lastRole;
     std::string lastHint;
     std::optional<platform::WallTime> lastFailure;

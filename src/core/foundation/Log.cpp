@@ -51,8 +51,9 @@ void decide() {
     });
 }
 
+// Only the user may read a new log file: its lines quote words of the user's text.
 int openLogFile(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
 
 // The descriptor to append to, re-opened when the file was removed or replaced (for example by

@@ -150,9 +150,28 @@ TEST_F(FieldLogTest, AnEntryReadsOnlyWithEveryMemberOfItsType) {
     }
 }
 
+TEST_F(FieldLogTest, CountsAtTheirLimitStayThere) {
+    const std::string max = "9223372036854775807";
+    Defaults::standard().setData(FieldLog::kKey,
+                                 R"({"a": {"name": "A", "worked": )" + max + R"(, "failed": )" + max +
+                                     R"(, "lastRole": "", "lastHint": ""},
+                                     "b": {"name": "B", "worked": 18446744073709551615, "failed": 0, "lastRole": "", "lastHint": ""}})");
+    FieldLog::noteSuccess("A", std::string("a"));
+    FieldLog::noteFailure("A", std::string("a"), "AXGroup", "");
+    FieldLog::noteSuccess("B", std::string("b"));
+    EXPECT_EQ(FieldLog::entries().at("a").worked, INT64_MAX);
+    EXPECT_EQ(FieldLog::entries().at("a").failed, INT64_MAX);
+    EXPECT_EQ(FieldLog::entries().at("b").worked, INT64_MAX);  // read past the range as the limit
+    EXPECT_EQ(FieldLog::coverage().apps, 2);
+    const auto report = FieldLog::report();
+    EXPECT_NE(report.find("failed " + max + "x, worked " + max + "x"), std::string::npos) << report;
+    EXPECT_EQ(report.find("-9223372036854775808"), std::string::npos) << report;
+}
+
 TEST_F(FieldLogTest, AValueThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
     auto d = Defaults::standard();
-    for (std::string junk : {"[1,2,3]", "not json at all"}) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (std::string junk : {std::string("[1,2,3]"), std::string("not json at all"), R"({"x": )" + deep + "}"}) {
         d.setData(FieldLog::kKey, junk);
         EXPECT_TRUE(FieldLog::entries().empty());
         FieldLog::noteSuccess("Mail", std::nullopt);

@@ -1,6 +1,8 @@
 #include "core/foundation/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +86,16 @@ TEST_F(LogTest, ReopensARemovedOrReplacedFile) {
     Log::line("three");
     EXPECT_EQ(messagesOf(file), std::vector<std::string>{"three"});
     EXPECT_EQ(messagesOf(dir / "rotated.log"), std::vector<std::string>{"two"});
+}
+
+TEST_F(LogTest, ANewLogFileIsReadableByItsOwnerOnly) {
+    enable();
+    const auto mask = ::umask(0);  // whatever the umask, the lines quote the user's words
+    Log::line("cut before; wrote by");
+    ::umask(mask);
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(LogTest, UnopenablePathIsRetriedAtEachLine) {
