@@ -5,6 +5,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include "core/account/Account.h"
 #include "core/session/LineStream.h"
 #include "core/session/Sanitizer.h"
@@ -15,6 +17,9 @@ namespace scrivlet {
 namespace {
 
 using nlohmann::json;
+
+// The transfer code of a connection that closed early (the HTTP library's "partial file").
+constexpr int kConnectionDropped = 18;
 
 constexpr std::size_t kPersonalLimit = 4000;  // UTF-16 code units, and characters
 
@@ -160,6 +165,9 @@ struct Call : std::enable_shared_from_this<Call> {
     std::string errorBody;
     std::string answer;
     std::optional<std::string> stopReason;
+    // The service said the answer is complete: a "message_delta" with a stop reason, or
+    // "message_stop". A reply that ends without either was cut off.
+    bool done = false;
     std::optional<std::string> category;
     std::optional<std::string> explanation;
 
@@ -188,6 +196,13 @@ struct Call : std::enable_shared_from_this<Call> {
         consumer.line = [self](std::string line) {
             self->executor->post([self, line = std::move(line)] { self->onLine(line); });
         };
+        // A last line without its line feed was cut mid-way: part of an error body still counts,
+        // but never as an event of the stream.
+        consumer.unterminated = [self](std::string line) {
+            self->executor->post([self, line = std::move(line)] {
+                if (self->status != 200) self->onLine(line);
+            });
+        };
         consumer.end = [self](std::optional<ClientError> failure) {
             self->executor->post([self, failure = std::move(failure)] { self->onEnd(failure); });
         };
@@ -203,7 +218,7 @@ struct Call : std::enable_shared_from_this<Call> {
         if (!line.starts_with("data:")) return;
         const std::string_view payload = text::trim(std::string_view(line).substr(5), text::TrimSet::whitespace);
         if (payload.empty() || payload == "[DONE]") return;
-        const json event = json::parse(payload, nullptr, false);
+        const json event = platform::parseJson(payload);
         if (event.is_discarded() || !event.is_object() || event.empty()) return;
         const auto type = textMember(event, "type");
         if (!type) return;
@@ -219,11 +234,14 @@ struct Call : std::enable_shared_from_this<Call> {
             const auto delta = event.find("delta");
             if (delta == event.end() || !delta->is_object()) return;
             stopReason = textMember(*delta, "stop_reason");
+            if (stopReason) done = true;
             const auto details = delta->find("stop_details");
             if (details != delta->end() && details->is_object()) {
                 category = textMember(*details, "category");
                 explanation = textMember(*details, "explanation");
             }
+        } else if (*type == "message_stop") {
+            done = true;
         } else if (*type == "error") {
             const auto error = event.find("error");
             if (error == event.end() || !error->is_object()) return;
@@ -243,6 +261,10 @@ struct Call : std::enable_shared_from_this<Call> {
             fail(ClientError::serviceCapped());
         } else if (status != 200) {
             fail(ClientError::httpError(status, std::move(errorBody)));
+        } else if (!done) {
+            // Half an answer would replace the user's draft with half a rewrite.
+            fail(ClientError::transport(
+                Http::TransportError(kConnectionDropped, "the connection closed before the answer was complete")));
         } else if (stopReason == std::optional<std::string>("refusal")) {
             fail(ClientError::refused(category, explanation));
         } else {

@@ -118,7 +118,7 @@ void LineStream::completed(std::optional<Http::TransportError> error) {
         finished_ = true;
         failure_ = error;
         if (!buffer_.empty()) {
-            pending_.push_back(lineText(buffer_));
+            tail_ = lineText(buffer_);
             buffer_.clear();
         }
         if (lines_) {
@@ -131,6 +131,7 @@ void LineStream::completed(std::optional<Http::TransportError> error) {
     }
     if (consumer) {
         for (auto& line : last) consumer->line(std::move(line));
+        deliverTail(*consumer);
     }
     if (error) Log::line("  network: " + error->description());
     const std::optional<ClientError> failure =
@@ -138,6 +139,17 @@ void LineStream::completed(std::optional<Http::TransportError> error) {
     if (consumer) consumer->end(failure);
     // A transfer that ends without ever sending a head leaves nothing to wait for.
     if (waiter) waiter(failure ? HeadResult(*failure) : HeadResult(ClientError::emptyResponse()));
+}
+
+void LineStream::deliverTail(const Consumer& consumer) {
+    std::optional<std::string> tail;
+    {
+        std::lock_guard lock(lock_);
+        tail.swap(tail_);
+    }
+    if (!tail) return;
+    if (consumer.unterminated) consumer.unterminated(std::move(*tail));
+    else consumer.line(std::move(*tail));
 }
 
 void LineStream::body(Consumer consumer) {
@@ -156,6 +168,7 @@ void LineStream::body(Consumer consumer) {
         // The same error the consumer would have got had it been attached: one failure, one type.
         const auto failure = failure_;
         lock.unlock();
+        deliverTail(consumer);
         consumer.end(failure ? std::optional<ClientError>(ClientError::transport(*failure)) : std::nullopt);
         return;
     }

@@ -44,6 +44,9 @@ public:
         // Called once, after the last line: none when the transfer completed, else
         // ClientError::transport carrying the transfer's failure.
         std::function<void(std::optional<ClientError> failure)> end;
+        // The bytes after the last line feed when the body ended without one: a line that may
+        // have been cut by a dropped connection. Without this function it goes to `line`.
+        std::function<void(std::string line)> unterminated;
     };
 
     using Limits = LineLimits;
@@ -69,6 +72,8 @@ public:
 private:
     LineStream(Http::Request request, double timeout, Limits limits);
     void runTransfer();
+    // Hands the unterminated last line, if any, to the consumer (not under the lock).
+    void deliverTail(const Consumer& consumer);
     // Cuts every complete line off the buffer (under the lock).
     void cutLines(std::vector<std::string>& into);
 
@@ -80,6 +85,7 @@ private:
     std::string buffer_;
     std::optional<Consumer> lines_;
     std::vector<std::string> pending_;
+    std::optional<std::string> tail_;  // an unterminated last line, once the transfer completed
     HeadHandler responseWaiter_;
     std::optional<Head> response_;
     std::optional<Http::TransportError> failure_;

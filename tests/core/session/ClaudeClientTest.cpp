@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "proxy/ServiceFixture.h"
 
@@ -188,6 +195,102 @@ TEST_F(ClaudeClientService, AStreamCutMidEventIsATransportFailure) {
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), ClientError::Kind::transport);
     EXPECT_EQ(pieces.all(), std::vector<std::string>{"Explain "});
+}
+
+// A server on 127.0.0.1 that answers one request with exactly the given bytes and then closes
+// the connection, so the framing of the reply is the test's to choose.
+class RawReply {
+public:
+    explicit RawReply(std::string bytes) : bytes_(std::move(bytes)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawReply() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve() {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // The request: its head, then as many body bytes as it announced.
+        std::string request;
+        char buffer[4096];
+        std::size_t headEnd = std::string::npos;
+        std::size_t wanted = 0;
+        for (;;) {
+            if (headEnd == std::string::npos && (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
+                const auto at = request.find("Content-Length: ");
+                wanted = headEnd + 4 + (at < headEnd ? std::stoul(request.substr(at + 16)) : 0);
+            }
+            if (headEnd != std::string::npos && request.size() >= wanted) break;
+            const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::send(fd, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+
+    std::string bytes_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::string chunked(const std::string& body) {
+    std::ostringstream out;
+    out << std::hex << body.size() << "\r\n" << body << "\r\n";
+    return out.str();
+}
+
+TEST_F(ClaudeClientService, AReplyThatEndsBeforeTheServiceSaidDoneFailsWhateverItsFraming) {
+    registered();
+    const std::string hello = events::messageStart() + events::delta("Hello ");
+    // The last event is whole as JSON but its line was never ended: it may be cut, so it is not read.
+    const std::string cut = hello + R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"world"}})";
+    const std::string whole = hello + events::delta("world") + events::messageDelta("end_turn") + events::messageStop();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+    struct Case {
+        const char* framing;
+        std::string reply;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"length, cut short", head + "Content-Length: 4000\r\n\r\n" + cut, "Connection problem"},
+        {"length, all of it", head + "Content-Length: " + std::to_string(cut.size()) + "\r\n\r\n" + cut,
+         "Connection problem"},
+        {"chunked, cut short", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(cut), "Connection problem"},
+        {"chunked, all of it", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(cut) + "0\r\n\r\n",
+         "Connection problem"},
+        {"neither", head + "Connection: close\r\n\r\n" + cut, "Connection problem"},
+        {"neither, finished", head + "Connection: close\r\n\r\n" + whole, "answer: Hello world"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.framing);
+        RawReply server(c.reply);
+        pointAt(server.origin());
+        auto client = this->client();
+        Pieces pieces;
+        const auto outcome = call(client, pieces);
+        EXPECT_EQ(outcome.message().substr(0, c.message.size()), c.message) << outcome.message();
+        if (outcome.error) {
+            EXPECT_EQ(outcome.error->kind(), ClientError::Kind::transport);
+            EXPECT_EQ(pieces.all(), std::vector<std::string>{"Hello "});  // the session rolls these back
+        }
+    }
 }
 
 TEST_F(ClaudeClientService, AStalledStreamEndsAtTheIdleLimitButASlowOneDoesNot) {
