@@ -119,21 +119,35 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
-bool urlHostIsLoopback(const std::string& url) {
-    CURLU* u = curl_url();
-    if (!u) return false;
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// Whether the URL's host is this machine's loopback, and the resolve entry that pins the name
+// "localhost" to the loopback addresses (empty for a literal address or another host).
+struct LoopbackTarget {
     bool loopback = false;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
-            std::string_view h(host);
-            if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-            loopback = Account::isLoopbackHost(h);
-            curl_free(host);
+    std::string pin;
+};
+
+LoopbackTarget loopbackTarget(const std::string& url) {
+    LoopbackTarget out;
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return out;
+    char* host = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) return out;
+    std::string h(host);
+    curl_free(host);
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    out.loopback = Account::isLoopbackHost(h);
+    if (out.loopback && text::asciiLower(h) == "localhost") {
+        char* port = nullptr;
+        if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+            out.pin = h + ":" + port + ":127.0.0.1,[::1]";
+            curl_free(port);
         }
     }
-    curl_url_cleanup(u);
-    return loopback;
+    return out;
 }
 
 }  // namespace
@@ -198,8 +212,15 @@ std::optional<TransportError> perform(const Request& request, const Sink& sink) 
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
-    // The loopback stand-in is never reached through a proxy from the environment.
-    if (urlHostIsLoopback(request.url)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    // The loopback stand-in is never reached through a proxy from the environment, and the name
+    // "localhost" is never asked of the resolver, which could answer with another host.
+    const LoopbackTarget target = loopbackTarget(request.url);
+    std::unique_ptr<curl_slist, SlistDeleter> pinned;
+    if (target.loopback) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    if (!target.pin.empty()) {
+        pinned.reset(curl_slist_append(nullptr, target.pin.c_str()));
+        curl_easy_setopt(c, CURLOPT_RESOLVE, pinned.get());
+    }
 
     if (request.method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);

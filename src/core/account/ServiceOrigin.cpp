@@ -142,10 +142,11 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    std::string h = text::asciiLower(host);
-    if (!h.empty() && h.back() == '.') h.pop_back();
+    // Only names that never reach the resolver: "localhost." (or any other spelling) would be
+    // looked up, and the answer could be any host on the network.
+    const std::string h = text::asciiLower(host);
     if (h == "localhost" || h == "::1" || h == "0:0:0:0:0:0:0:1") return true;
-    // Dotted IPv4 in 127.0.0.0/8.
+    // Dotted IPv4 in 127.0.0.0/8, all four parts written out.
     int parts = 0;
     int first = -1;
     std::string_view rest = h;

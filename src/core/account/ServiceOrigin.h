@@ -33,7 +33,9 @@ bool hasScheme(std::string_view text);
 // The URL when the text is "scheme://authority[/path][?query][#fragment]" with a valid host and
 // port and no white space or control characters; none otherwise.
 std::optional<ServiceUrl> parseServiceUrl(std::string_view text);
-// "localhost", an address in 127.0.0.0/8, or "::1".
+// Exactly "localhost" (any case; the HTTP client pins it to 127.0.0.1 and ::1), an address in
+// 127.0.0.0/8 written as four decimal parts, or "::1". A trailing dot, a short or hexadecimal
+// form, or a name that merely resolves to this machine is not loopback.
 bool isLoopbackHost(std::string_view host);
 // https anywhere, http only to a loopback host.
 bool safeForToken(const ServiceUrl& url);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "support/TempDir.h"
 
 namespace scrivlet::Account {
@@ -33,6 +36,14 @@ TEST(ServiceOrigin, ChoosesByTheEnvironmentValue) {
         {"http://exa mple.com", std::nullopt, true},
         {"http://127.0.0.1:99999", std::nullopt, true},
         {"https:api.example.com", std::nullopt, true},
+        // Loopback means the literal addresses or exactly "localhost" (which the client pins to
+        // them); every other spelling would be asked of the resolver.
+        {"http://LOCALHOST:9000", "http://LOCALHOST:9000", true},
+        {"http://localhost.:9000", std::nullopt, true},
+        {"http://127.1:9000", std::nullopt, true},
+        {"http://0x7f.1:9000", std::nullopt, true},
+        {"http://0x7f.0.0.1:9000", std::nullopt, true},
+        {"http://2130706433:9000", std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value.value_or("(unset)")));
@@ -89,13 +100,34 @@ TEST(ServiceOrigin, TheWebSiteIsAnHttpsSiteWhosePagesSitUnderIt) {
 }
 
 TEST(ServiceOrigin, KnowsTheLoopbackHosts) {
-    for (auto host : {"localhost", "LOCALHOST", "localhost.", "127.0.0.1", "127.1.2.3", "::1"}) {
+    for (auto host : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1"}) {
         EXPECT_TRUE(isLoopbackHost(host)) << host;
     }
     for (auto host : {"", "128.0.0.1", "127.0.0", "127.0.0.1.5", "127.0.0.256", "localhost.example", "10.0.0.1",
-                      "::2"}) {
+                      "::2", "localhost.", "127.1", "0x7f.1", "[::1]"}) {
         EXPECT_FALSE(isLoopbackHost(host)) << host;
     }
+}
+
+// A name that only /etc/hosts maps to this machine is still a name the resolver answers, so it
+// is no loopback host.
+TEST(ServiceOrigin, ANameThatResolvesToLoopbackIsNotLoopback) {
+    std::ifstream hosts("/etc/hosts");
+    std::string name;
+    for (std::string line; name.empty() && std::getline(hosts, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string address, candidate;
+        words >> address;
+        if (!address.starts_with("127.") && address != "::1") continue;
+        while (words >> candidate)
+            if (candidate != "localhost") {
+                name = candidate;
+                break;
+            }
+    }
+    if (name.empty()) GTEST_SKIP() << "/etc/hosts maps no other name to this machine";
+    EXPECT_FALSE(isLoopbackHost(name)) << name;
+    EXPECT_FALSE(chooseOrigin("http://" + name + ":8080", kBuiltIn).url) << name;
 }
 
 TEST(ServiceOrigin, IsChosenOncePerProcess) {
