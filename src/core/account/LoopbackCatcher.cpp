@@ -1,16 +1,20 @@
 #include "core/account/LoopbackCatcher.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <vector>
 
 #include "core/account/ServiceOrigin.h"
 #include "core/text/TextOps.h"
@@ -20,7 +24,12 @@ namespace scrivlet::Account {
 namespace {
 
 constexpr std::size_t kMaxRequest = 4096;
-std::atomic<double> receiveTimeout{5.0};
+// Connections read at once; a further one waits in the backlog until a place is free (at the
+// latest when the oldest reaches its deadline).
+constexpr std::size_t kMaxConnections = 64;
+// Hand-offs running at once; a request with a code beyond that is turned away.
+constexpr int kMaxHandOffs = 8;
+std::atomic<double> receiveTimeout{2.0};
 std::atomic<double> handOffTimeout{20.0};
 
 void sendAll(int fd, std::string_view bytes) {
@@ -74,21 +83,23 @@ bool handOff(const LoopbackCatcher::OnCode& onCode, const std::string& code) {
 }  // namespace
 
 LoopbackCatcher::LoopbackCatcher() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::shutdown(fd, SHUT_RDWR);
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (wake >= 0) ::close(wake);
         ::close(fd);
         return;
     }
     port_ = ntohs(address.sin_port);
     sock_ = fd;
+    wake_ = wake;
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "Lumeno sign-in");  // thread names hold 15 bytes
         loop();
@@ -113,67 +124,122 @@ void LoopbackCatcher::stop() {
     if (stopped_) return;
     stopped_ = true;
     if (sock_ != -1) {
+        // Refuses new connections now; the loop closes the socket when it wakes.
         ::shutdown(sock_, SHUT_RDWR);
-        ::close(sock_);
-        sock_ = -1;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
     }
 }
 
 void LoopbackCatcher::loop() {
-    for (;;) {
-        int listening = -1;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopped_) return;
-            listening = sock_;
-        }
-        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            std::lock_guard lock(mutex_);
-            if (stopped_) return;
-            continue;
-        }
-        const bool accepted = answer(fd);
+    using Clock = std::chrono::steady_clock;
+    struct Connection {
+        int fd;
+        Clock::time_point deadline;
+        std::string request;
+    };
+    std::vector<Connection> open;
+    const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(receiveTimeout.load()));
+    auto close = [](int fd) {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
-        if (accepted) {
-            stop();
-            return;
+    };
+
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) break;
+        }
+        std::vector<pollfd> watched;
+        watched.push_back({wake_, POLLIN, 0});
+        // A full table leaves new connections in the backlog rather than dropping them.
+        watched.push_back({sock_, static_cast<short>(open.size() < kMaxConnections ? POLLIN : 0), 0});
+        auto now = Clock::now();
+        auto wait = std::chrono::milliseconds(1000);
+        for (const auto& c : open) {
+            watched.push_back({c.fd, POLLIN, 0});
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(c.deadline - now, Clock::duration::zero())));
+        }
+        if (::poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
+        now = Clock::now();
+
+        std::vector<Connection> still;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            auto& c = open[i];
+            bool finished = false;
+            if (watched[i + 2].revents != 0) {
+                char buffer[1024];
+                const ssize_t n = ::recv(c.fd, buffer, std::min(sizeof buffer, kMaxRequest - c.request.size()), 0);
+                if (n > 0) c.request.append(buffer, static_cast<std::size_t>(n));
+                finished = (n == 0) || (n < 0 && errno != EAGAIN && errno != EINTR) || c.request.size() >= kMaxRequest ||
+                           c.request.find("\r\n\r\n") != std::string::npos;
+            }
+            if (!finished && now >= c.deadline) finished = true;  // what came in time is all there is
+            if (!finished) {
+                still.push_back(std::move(c));
+                continue;
+            }
+            if (c.request.empty()) {
+                close(c.fd);
+                continue;
+            }
+            answer(c.fd, std::move(c.request));
+        }
+        open = std::move(still);
+
+        if (watched[1].revents != 0) {
+            for (;;) {
+                const int fd = ::accept4(sock_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) break;
+                open.push_back({fd, Clock::now() + limit, {}});
+                if (open.size() >= kMaxConnections) break;
+            }
         }
     }
+    for (const auto& c : open) close(c.fd);
+    // Answers still handing off hold no reference to the socket; wait for them, as they use this.
+    std::unique_lock lock(mutex_);
+    ::close(sock_);
+    sock_ = -1;
+    handOffDone_.wait(lock, [this] { return handOffs_ == 0; });
+    ::close(wake_);
+    wake_ = -1;
 }
 
-bool LoopbackCatcher::answer(int fd) {
-    timeval timeout{};
-    const double seconds = receiveTimeout.load();
-    timeout.tv_sec = static_cast<time_t>(seconds);
-    timeout.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(timeout.tv_sec)) * 1e6);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-
-    // Read until the head is complete, the bound is reached, or the time-out ends the wait.
-    std::string request;
-    char buffer[1024];
-    while (request.size() < kMaxRequest && request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, kMaxRequest - request.size()), 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (request.empty()) return false;
-
+void LoopbackCatcher::answer(int fd, std::string request) {
     const auto caught = code(text::sanitizeUtf8(request));
     if (!caught) {
         sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return false;
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return;
     }
     OnCode onCode;
     {
         std::lock_guard lock(mutex_);
+        if (handOffs_ >= kMaxHandOffs) {
+            sendAll(fd, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+            return;
+        }
+        ++handOffs_;
         onCode = onCode_;
     }
-    const bool accepted = handOff(onCode, *caught);
-    sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + confirmationPage(accepted) +
-                    "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    return accepted;
+    // The redemption may take seconds; the loop goes on serving other connections meanwhile.
+    std::thread([this, fd, onCode = std::move(onCode), code = *caught] {
+        const bool accepted = handOff(onCode, code);
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + confirmationPage(accepted) +
+                        "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        if (accepted) stop();
+        std::lock_guard lock(mutex_);
+        --handOffs_;
+        handOffDone_.notify_all();
+    }).detach();
 }
 
 std::string LoopbackCatcher::confirmationPage(bool accepted) {

@@ -5,8 +5,11 @@
 // page of the web site. It serves requests until one carries a code that is accepted, or until it
 // is stopped.
 //
-// A connection that sends nothing, or sends slowly, cannot hold the listener: each connection
-// gets a receive time-out and at most 4096 bytes are read from it.
+// Any local program can connect, so no connection may hold the listener: connections are served
+// side by side in one poll loop, each must deliver its request line and headers (at most 4096
+// bytes) within 2 s of being accepted, and a code is handed off on a thread of its own, so a
+// silent, trickling or slow-to-redeem client never delays the browser's redirect.
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,13 +48,17 @@ public:
 
 private:
     void loop();
-    bool answer(int fd);
+    // Answers one complete request on its own thread; closes the connection.
+    void answer(int fd, std::string request);
 
     std::optional<int> port_;
-    mutable std::mutex mutex_;  // guards onCode_, stopped_ and the closing of sock_
+    mutable std::mutex mutex_;  // guards onCode_, stopped_, sock_ and handOffs_
     OnCode onCode_;
     int sock_ = -1;
+    int wake_ = -1;  // an eventfd that ends the loop's wait when stopped
     bool stopped_ = false;
+    int handOffs_ = 0;  // answers running on their own threads
+    std::condition_variable handOffDone_;
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ int connectTo(int port) {
 class LoopbackCatcherTest : public ::testing::Test {
 protected:
     void SetUp() override { LoopbackCatcher::setTimeoutsForTesting(0.05, 20); }
-    void TearDown() override { LoopbackCatcher::setTimeoutsForTesting(5, 20); }
+    void TearDown() override { LoopbackCatcher::setTimeoutsForTesting(2, 20); }
     // The browser's request to the listener; the Location it was sent on to ("" for none).
     static std::string browse(int port, const std::string& target) {
         httplib::Client client("127.0.0.1", port);
@@ -109,6 +110,49 @@ TEST_F(LoopbackCatcherTest, ServesUntilACodeIsAcceptedAndNoSilentClientHoldsIt) 
     EXPECT_EQ(LoopbackCatcher::confirmationPage(true), "https://lumeno.invalid/signin/app?done=1");
 }
 
+// Whether the listener has finished with the connection within `wait`: answered it or closed it.
+bool closedByListener(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
+}
+
+TEST_F(LoopbackCatcherTest, SilentAndTricklingClientsNeverDelayTheRedirect) {
+    // Deadlines far beyond the test, so the redirect can only get through by being served beside them.
+    LoopbackCatcher::setTimeoutsForTesting(60, 20);
+    LoopbackCatcher catcher;
+    catcher.setOnCode([](const std::string& code) { return code == "good-code-1234567890"; });
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(connectTo(*catcher.port()));
+    const int trickling = connectTo(*catcher.port());
+    ASSERT_GE(trickling, 0);
+    ASSERT_EQ(::send(trickling, "GET /done?co", 12, MSG_NOSIGNAL), 12);
+    // A redirect whose code the service refuses, then the real one: both answered at once.
+    EXPECT_EQ(browse(*catcher.port(), "/done?code=stale-code-1234567890"), LoopbackCatcher::confirmationPage(false));
+    for (int fd : silent) {
+        EXPECT_GE(fd, 0);
+        EXPECT_FALSE(closedByListener(fd, std::chrono::milliseconds(0)));  // still waiting: served side by side
+    }
+    EXPECT_EQ(browse(*catcher.port(), "/done?code=good-code-1234567890"), LoopbackCatcher::confirmationPage(true));
+    for (int fd : silent) ::close(fd);
+    ::close(trickling);
+}
+
+TEST_F(LoopbackCatcherTest, AConnectionGetsOneDeadlineForItsWholeRequest) {
+    LoopbackCatcher::setTimeoutsForTesting(0.3, 20);
+    LoopbackCatcher catcher;
+    const int trickling = connectTo(*catcher.port());
+    ASSERT_GE(trickling, 0);
+    // A byte every 100 ms would keep a per-read time-out of 300 ms waiting for ever.
+    bool closed = false;
+    const std::string request = "GET /done?code=slow-code-1234567890 HTTP/1.1\r\n";
+    for (std::size_t i = 0; i < request.size() && !closed; ++i) {
+        ::send(trickling, &request[i], 1, MSG_NOSIGNAL);
+        closed = closedByListener(trickling, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(closed) << "the listener kept reading a trickling request";
+    ::close(trickling);
+}
+
 TEST_F(LoopbackCatcherTest, AHandOffThatDoesNotAnswerInTimeFails) {
     LoopbackCatcher::setTimeoutsForTesting(0.05, 0.01);
     LoopbackCatcher catcher;
@@ -130,7 +174,7 @@ protected:
     }
     void TearDown() override {
         stopBrowserSignIn();
-        LoopbackCatcher::setTimeoutsForTesting(5, 20);
+        LoopbackCatcher::setTimeoutsForTesting(2, 20);
         AccountFixture::TearDown();
     }
     // The browser: opens the page, signs in with the address, and follows the service's redirect
