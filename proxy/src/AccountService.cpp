@@ -4,6 +4,7 @@
 #include <random>
 
 #include "StandIn.h"
+#include "platform/BoundedJson.h"
 
 namespace scrivlet::proxy {
 namespace {
@@ -51,7 +52,7 @@ std::string randomCode() {
 
 // The request body as an object; none (and a 400 answer) when it is not one.
 std::optional<json> objectBody(const httplib::Request& req, httplib::Response& res) {
-    auto body = json::parse(req.body, nullptr, false);
+    auto body = scrivlet::platform::parseJson(req.body);
     if (body.is_discarded() || !body.is_object()) {
         StandIn::jsonError(res, 400, "invalid_request_error", "the body must be a JSON object");
         return std::nullopt;
@@ -183,7 +184,11 @@ AccountService::Team* AccountService::ownedTeam(const std::string& token, httpli
 std::string AccountService::ownerLocked(const std::string& token) const {
     const auto session = sessions_.find(token);
     if (session != sessions_.end()) return "account:" + session->second;
-    return "install:" + token.substr(0, 16);
+    // An identifier of its own for each install: the owner travels in answers and is stored in the
+    // program's settings, so no part of the secret token may show in it.
+    auto [it, inserted] = installOwners_.try_emplace(token);
+    if (inserted) it->second = "install:" + randomHex(8);
+    return it->second;
 }
 
 std::string AccountService::ownerOf(const std::string& token) const {

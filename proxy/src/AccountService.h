@@ -109,6 +109,7 @@ private:
         bool empty() const { return rules.empty() && profile.is_null() && stats["rewrites"] == 0 && !imported; }
     };
     std::map<std::string, Data> data_;  // by owner
+    mutable std::map<std::string, std::string> installOwners_;  // install token → its owner
     unsigned long long profileVersions_ = 0;
     std::string ownerLocked(const std::string& token) const;
 };

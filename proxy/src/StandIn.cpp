@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 #include <random>
 #include <stdexcept>
 
@@ -21,19 +23,7 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string randomToken() {
-    static std::mutex mutex;
-    static std::random_device device;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::lock_guard lock(mutex);
-    std::string token = "sti_";
-    for (int i = 0; i < 32; ++i) {
-        const auto byte = static_cast<unsigned>(device()) & 0xFF;
-        token += hex[byte >> 4];
-        token += hex[byte & 0xF];
-    }
-    return token;
-}
+std::string randomToken() { return "sti_" + randomHex(32); }
 
 // The pieces the echo answer streams in: each word with the spaces after it.
 std::vector<std::string> wordPieces(const std::string& text) {
@@ -66,6 +56,20 @@ bool RecordedRequest::has(std::string_view name) const {
         if (h.first == name) return true;
     }
     return false;
+}
+
+std::string randomHex(std::size_t bytes) {
+    static std::mutex mutex;
+    static std::random_device device;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::lock_guard lock(mutex);
+    std::string out;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned>(device()) & 0xFF;
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+    }
+    return out;
 }
 
 std::string echoAnswer(std::string_view user) {
@@ -339,7 +343,7 @@ void StandIn::handleInstall(const httplib::Request& req, httplib::Response& res)
 }
 
 void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res) {
-    const json body = json::parse(req.body, nullptr, false);
+    const json body = scrivlet::platform::parseJson(req.body);
     if (body.is_discarded() || !body.is_object()) {
         jsonError(res, 400, "invalid_request_error", "the body is not a JSON object");
         return;

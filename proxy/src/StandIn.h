@@ -131,5 +131,7 @@ private:
 // text between "<draft>\n" and "\n</draft>", or the whole message without those tags) with every
 // run of spaces made one.
 std::string echoAnswer(std::string_view userMessage);
+// `bytes` random bytes in lower-case hexadecimal.
+std::string randomHex(std::size_t bytes);
 
 }  // namespace scrivlet::proxy

@@ -75,6 +75,19 @@ TEST_F(AccountServiceHttp, ACodeSignsInOnlyTheInstallAndAddressItWasIssuedFor) {
     EXPECT_EQ(call("GET", "v1/account", mine).second, json({{"signedIn", false}}));
 }
 
+// The owner is stored by the program in plain settings: no part of the secret token may be in it.
+TEST_F(AccountServiceHttp, AnInstallsOwnerIsItsOwnRandomIdentifier) {
+    const std::string first = token();
+    const std::string second = token();
+    const auto owner = call("GET", "v1/profile", first).second.value("owner", "");
+    ASSERT_TRUE(owner.starts_with("install:")) << owner;
+    EXPECT_EQ(call("GET", "v1/profile", first).second.value("owner", ""), owner);  // stable for the install
+    EXPECT_NE(call("GET", "v1/profile", second).second.value("owner", ""), owner);
+    const std::string id = owner.substr(8);
+    for (std::size_t at = 0; at + 8 <= id.size(); ++at)
+        EXPECT_EQ(first.find(id.substr(at, 8)), std::string::npos) << owner << " shares text with " << first;
+}
+
 TEST(AccountServiceModes, TheStartAnswerCarriesTheCodeOnlyInTestMode) {
     StandIn standIn;  // not in test mode
     standIn.start();
