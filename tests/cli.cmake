@@ -1,6 +1,18 @@
 # Command-line modes registered as tests: a test name, then the command (SCRIVLET is the program).
 scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
   --stdout "Nothing recorded yet. The trigger has not been used on this Mac." -- SCRIVLET --coverage)
+# A pipe, or settings nested far too deeply, at the settings file's place: the mode still answers
+# (and leaves the pipe where it is).
+scrivlet_cli_test(cli_coverage_settings_fifo ${SCRIVLET_EXPECT} --status 0
+  --stdout-contains "Nothing recorded yet." -- bash -c [=[mkdir -p "$XDG_CONFIG_HOME/Lumeno" &&
+  mkfifo "$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.json" && "$0" --coverage &&
+  test -p "$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.json"]=] SCRIVLET)
+scrivlet_cli_test(cli_coverage_settings_deep ${SCRIVLET_EXPECT} --status 0
+  --stdout-contains "Nothing recorded yet." -- bash -c [=[f="$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.json" &&
+  mkdir -p "$XDG_CONFIG_HOME/Lumeno" && printf '{"x": ' > "$f" &&
+  head -c 100000 /dev/zero | tr '\0' '[' >> "$f" && head -c 100000 /dev/zero | tr '\0' ']' >> "$f" &&
+  printf '}' >> "$f" && "$0" --coverage]=] SCRIVLET)
+set_tests_properties(cli_coverage_settings_fifo cli_coverage_settings_deep PROPERTIES TIMEOUT 30)
 scrivlet_cli_test(cli_compiled_out ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "--eval is not in this build." -- SCRIVLET --test-guard --eval)
 add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_SOURCE_DIR})

@@ -106,6 +106,20 @@ TEST_F(ProfileSyncTest, ALocalChangeOnTheSameOwnerIsPushedAndAForgetDeletesTheCo
     EXPECT_TRUE(deleted);
 }
 
+TEST_F(ProfileSyncTest, AnAnswerNestedTooDeeplyIsRefusedLikeAnyUnreadableAnswer) {
+    registered();
+    learn("Writes short.");
+    refresh();
+    const std::string owner = standIn->accounts().ownerOf(*Account::installToken());
+    // 300,000 levels in well under the answer's 1 MiB limit.
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    standIn->respond("GET", "v1/profile",
+                     proxy::Reply::plain(200, R"({"owner": ")" + owner + R"(", "updated": "2026-12-12T20:00:00Z", "profile": {"x": )" + deep + "}}",
+                                         {}, "application/json"));
+    refresh();
+    EXPECT_EQ(localVoice(), "Writes short.");
+}
+
 // A memory file that this process cannot read or decode holds none of what was learnt: the
 // account's copy must survive it, and the memory takes it back in.
 class UnreadableMemoryFile : public ProfileSyncTest {

@@ -224,17 +224,19 @@ TEST_F(RulesStoreTest, AStoredValueThatIsNotAnArrayIsKeptAsideBeforeTheFirstWrit
 }
 
 TEST_F(RulesStoreTest, GarbageBytesAreKeptAsideToo) {
-    storeBytes("not json at all");
-    EXPECT_TRUE(PersonalRules::stored().empty());
-    PersonalRules::remove({});
-    bool found = false;
-    for (const auto& k : Defaults::standard().keys())
-        if (k.rfind(PersonalRules::kBackupKeyPrefix, 0) == 0) {
-            found = true;
-            EXPECT_EQ(bytesOf(*Defaults::standard().object(k)), "not json at all");
-        }
-    EXPECT_TRUE(found);
-    EXPECT_EQ(bytesOf(*storedValue()), "[]");
+    // Nesting that would run the parser's stack out reads like any other garbage.
+    const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
+    for (const std::string& garbage : {std::string("not json at all"), deep}) {
+        storeBytes(garbage);
+        EXPECT_TRUE(PersonalRules::stored().empty());
+        PersonalRules::remove({});
+        bool found = false;
+        for (const auto& k : Defaults::standard().keys())
+            if (k.rfind(PersonalRules::kBackupKeyPrefix, 0) == 0 && bytesOf(*Defaults::standard().object(k)) == garbage)
+                found = true;
+        EXPECT_TRUE(found);
+        EXPECT_EQ(bytesOf(*storedValue()), "[]");
+    }
 }
 
 // Fault 2 of the issue: concurrent read-modify-writes (the editor and the account sync) lose
