@@ -25,6 +25,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
+#include "support/Fingerprint.h"
 #include "support/Unprivileged.h"
 
 extern char** environ;
@@ -34,6 +35,7 @@ namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
+using testing::fingerprint;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -277,16 +279,6 @@ struct HostileFile {
 
 std::string deepNesting(std::size_t levels) {
     return R"({"x": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
-}
-
-// The bytes (or kind) of what is at the path, to show it was left as it was.
-std::string fingerprint(const fs::path& p) {
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return "missing";
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (S_ISFIFO(st.st_mode)) return "fifo";
-    if (st.st_size > (1 << 20)) return "large file of " + std::to_string(st.st_size) + " bytes";
-    return "file:" + slurp(p);
 }
 
 std::vector<HostileFile> hostileFiles() {

@@ -10,6 +10,7 @@
 #include "core/memory/MemoryFixture.h"
 #include "core/text/Dates.h"
 #include "platform/Paths.h"
+#include "support/Fingerprint.h"
 #include "support/Unprivileged.h"
 
 namespace scrivlet::testing {
@@ -208,16 +209,6 @@ TEST_F(MemoryTest, FileThatCannotBeReadIsNeverSavedOver) {
     ASSERT_EQ(::lstat(file().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(keptAside(dir.path()).empty());
-}
-
-// What is at the path, to show it was left as it was.
-std::string fingerprint(const fs::path& p) {
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return "missing";
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (S_ISFIFO(st.st_mode)) return "fifo";
-    if (st.st_size > (1 << 20)) return "large file of " + std::to_string(st.st_size) + " bytes";
-    return "file:" + MemorySandbox::read(p);
 }
 
 TEST_F(MemoryTest, HostileFilesAreKeptAsideOrLeftAloneNeverLost) {
