@@ -285,6 +285,10 @@ struct FileDefaultsStore::State {
         auto inMemoryAfter = [&](const std::string& why) {
             bool exists = false;
             const Cached* c = load(suite, true, exists);
+            if (auto it = inMemory.find(suite); it != inMemory.end()) {  // the file cannot be read either
+                change(it->second);
+                return;
+            }
             json object = c && c->kind == FileKind::usable ? c->object : json::object();
             change(object);
             keepInMemory(suite, std::move(object), why);

@@ -361,6 +361,20 @@ void permissionCases(const fs::path& folder, const std::string& suite) {
         fs::permissions(folder, fs::perms::owner_all);
         EXPECT_EQ(slurp(file), R"({"model": "claude-sonnet-5"})");
     }
+    {
+        SCOPED_TRACE("neither readable nor in a writable folder");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        spit(file, R"({"model": "claude-sonnet-5"})");
+        fs::permissions(file, fs::perms::none);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        FileDefaultsStore fresh(folder.string());
+        fresh.write(suite, "formality", 5);  // the first thing this run does
+        EXPECT_EQ(fresh.read(suite, "formality"), json(5));
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(slurp(file), R"({"model": "claude-sonnet-5"})");
+    }
 }
 
 TEST_F(FileDefaultsStoreTest, FilesWithoutPermissionsAreLeftAsTheyAre) {

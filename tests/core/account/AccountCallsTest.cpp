@@ -88,6 +88,17 @@ TEST_F(AccountPost, ARefusedOriginSendsNothingAnywhere) {
     EXPECT_TRUE(standIn->requests().empty());
 }
 
+TEST_F(AccountPost, LocalhostReachesTheLoopbackAndATrailingDotReachesNothing) {
+    registered();
+    standIn->respond("POST", "v1/feedback", Reply::plain(200, "{}"));
+    pointAt("http://LocalHost:" + std::to_string(standIn->port()));  // pinned to 127.0.0.1 and ::1
+    EXPECT_TRUE(post("v1/feedback", nlohmann::json::object()).ok);
+    const auto sent = standIn->requests().size();
+    pointAt("http://localhost.:" + std::to_string(standIn->port()));  // a name for the resolver
+    EXPECT_FALSE(post("v1/feedback", nlohmann::json::object()).ok);
+    EXPECT_EQ(standIn->requests().size(), sent);
+}
+
 class UnderAPath : public scrivlet::testing::ServiceFixture {
     proxy::Options standInOptions() override {
         proxy::Options o;
