@@ -20,7 +20,7 @@ std::string_view trimmed(std::string_view s) { return text::trim(s, text::TrimSe
 
 bool isWordStart(char32_t c) { return c == U'_' || text::isLetter(c) || text::isNumber(c); }
 
-const text::Regex& anchorPattern(std::string_view anchor) {
+text::Regex anchorPattern(std::string_view anchor) {
     std::size_t i = 0;
     const char32_t first = text::nextScalar(anchor, i);
     std::size_t j = anchor.size();
@@ -84,7 +84,7 @@ std::string html(std::string_view text, const std::vector<TextLink>& links) {
     for (const auto& link : links) {
         const std::string anchor = escapeHtml(link.text);
         if (anchor.empty()) continue;
-        const auto& pattern = anchorPattern(anchor);
+        const auto pattern = anchorPattern(anchor);
         std::optional<text::Span> found;
         for (std::size_t from = 0; from <= s.size();) {
             const auto match = pattern.find(s, from);

@@ -11,6 +11,7 @@
 
 #include "core/foundation/ProcessArgs.h"
 #include "core/text/Dates.h"
+#include "core/text/Regex.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLog.h"
@@ -139,6 +140,7 @@ void resetForTesting(const Config& config) {
 
 void installAsPlatformSink() {
     platform::setLogSink([](std::string_view m) { line(m); });
+    text::Regex::setLogSink([](std::string_view m) { line(m); });
 }
 
 }  // namespace Log

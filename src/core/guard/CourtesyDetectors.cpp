@@ -80,7 +80,7 @@ std::vector<std::string> softenedFirmness(std::string_view draft, std::string_vi
                                     "(?:\\s+will|'ll|\\s+are\\s+going\\s+to|\\s+am\\s+going\\s+to)?\\s+" + verb +
                                     ")(?![\\p{L}])");
             // Pronoun and modal come from two short lists, so this one may be shared.
-            const text::Regex* same =
+            const auto same =
                 guardtext::builtPattern("(?<![\\p{L}])(?i:" + pronoun + "\\s+" + modalWord + ")(?![\\p{L}])", 0);
             if (committed && same && committed->search(d) && !same->search(d))
                 out.push_back(text::lower(m.str(o)));

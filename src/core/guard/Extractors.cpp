@@ -250,7 +250,7 @@ bool has(std::string_view term, std::string_view text) {
     const std::string_view straight = guardtext::straightApostrophes(text, storage);
     if (guardtext::certainlyAbsent(term, straight)) return false;
     const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
-    const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+    const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
     return re && re->search(straight);
 }
 

@@ -73,7 +73,7 @@ std::string restoringClosingWord(std::string_view draft, std::string_view output
     for (std::size_t k = lines.size(); k-- > 0;) {
         const std::string low = text::lower(textops::trimCharacters(lines[k], ",.! "));
         if (low != *oc && !textops::startsWith(low, *oc + ",")) continue;
-        const text::Regex* re = guardtext::builtPattern(text::Regex::escape(*oc), text::Regex::caseInsensitive);
+        const auto re = guardtext::builtPattern(text::Regex::escape(*oc), text::Regex::caseInsensitive);
         if (const auto m = re ? re->find(lines[k]) : std::nullopt)
             lines[k].replace(m->whole.begin, m->whole.size(), text::capitalizedFirst(*dc));
         return textops::join(lines, "\n");

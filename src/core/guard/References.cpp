@@ -47,7 +47,7 @@ bool standsWhole(std::string_view text, std::size_t end) {
 
 // The first case-insensitive occurrence of the reference in the text that stands whole.
 std::optional<text::Span> findWhole(std::string_view text, std::string_view reference) {
-    const text::Regex* re = guardtext::builtPattern(text::Regex::escape(reference), text::Regex::caseInsensitive);
+    const auto re = guardtext::builtPattern(text::Regex::escape(reference), text::Regex::caseInsensitive);
     if (!re) return std::nullopt;
     std::size_t from = 0;
     while (from <= text.size()) {
@@ -140,7 +140,7 @@ RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_vi
         if (text::graphemeCount(name) < 2) continue;
         const std::string pattern =
             "(?<![\\p{L}\\p{N}@_./])" + text::Regex::escape(name) + "(?![\\p{L}\\p{N}_])";
-        const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+        const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
         if (!re) continue;
         const auto m = re->find(result.text);
         if (!m) continue;

@@ -41,7 +41,7 @@ bool containsPhrase(std::string_view phrase, std::string_view text) {
     // The detectors ask many phrases of the same text, and most are not in it at all.
     if (guardtext::certainlyAbsent(phrase, straight)) return false;
     const std::string pattern = "(?<![\\p{L}])(?i:" + text::Regex::escape(phrase) + ")(?![\\p{L}])";
-    const text::Regex* re = guardtext::builtPattern(pattern, text::Regex::none);
+    const auto re = guardtext::builtPattern(pattern, text::Regex::none);
     return re && re->search(straight);
 }
 

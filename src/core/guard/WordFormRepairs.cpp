@@ -15,8 +15,8 @@ namespace {
 // The two patterns of one long form of the table: as the lower-cased draft uses it, and as the
 // rewrite writes it in any case before a word.
 struct LongFormPatterns {
-    const text::Regex* used = nullptr;
-    const text::Regex* found = nullptr;
+    std::optional<text::Regex> used;
+    std::optional<text::Regex> found;
 };
 
 // Built once from the fixed table, in its order; the letter classes stay outside the
@@ -43,7 +43,7 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
     std::string text(output);
     for (std::size_t k = 0; k < contractable.size(); ++k) {
         const std::string_view contraction = contractable[k].second;
-        const auto [used, found] = longFormPatterns()[k];
+        const auto& [used, found] = longFormPatterns()[k];
         if (!used || used->search(prepared)) continue;
         if (!found) continue;
         text = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
@@ -105,10 +105,10 @@ std::string restoringDigits(std::string_view draft, std::string_view output) {
         if (!ascii || n < 10 || n > 100) continue;
         const std::string digits = std::to_string(n);
         // Numbers from 10 to 100 and their spellings: a small, fixed set of shared patterns.
-        const text::Regex* inDigits = guardtext::builtPattern("\\b" + digits + "\\b", text::Regex::none);
+        const auto inDigits = guardtext::builtPattern("\\b" + digits + "\\b", text::Regex::none);
         if (!inDigits || inDigits->search(text)) continue;
         for (const std::string& form : spelled(n)) {
-            const text::Regex* word =
+            const auto word =
                 guardtext::builtPattern("\\b" + text::Regex::escape(form) + "\\b", text::Regex::caseInsensitive);
             if (!word) continue;
             const auto found = word->find(text);

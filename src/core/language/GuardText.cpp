@@ -71,15 +71,15 @@ bool isLowerCharacter(std::string_view character) {
     return text::lower(character) == character && text::upper(character) != character;
 }
 
-const text::Regex* builtPattern(const std::string& pattern, unsigned flags) {
+std::optional<text::Regex> builtPattern(const std::string& pattern, unsigned flags) {
     try {
-        return &text::Regex::cached(pattern, flags);
+        return text::Regex::cached(pattern, flags);
     } catch (const text::RegexError& e) {
         static std::mutex mutex;
         static std::set<std::string>* logged = new std::set<std::string>;
         std::lock_guard lock(mutex);
         if (logged->insert(pattern).second) Log::line(std::string("  ✗ guard pattern not built: ") + e.what());
-        return nullptr;
+        return std::nullopt;
     }
 }
 

@@ -5,6 +5,7 @@
 // Plain replacement, joining and line splitting are the shared text operations (textops).
 // Nothing here knows about the guard's rules; the rules live in the files that own them.
 #include <algorithm>
+#include <optional>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -80,7 +81,7 @@ bool isLowerCharacter(std::string_view character);
 
 // A pattern built from draft words, through the shared cache of compiled patterns; null when it
 // cannot be built (logged once per pattern), so the step that needed it lets the text pass.
-const text::Regex* builtPattern(const std::string& pattern, unsigned flags);
+std::optional<text::Regex> builtPattern(const std::string& pattern, unsigned flags);
 
 // The byte offset of the first (or, with `last`, the last) occurrence of an ASCII needle in the
 // text, ignoring ASCII case; npos when there is none. Bytes outside ASCII never equal a byte of the

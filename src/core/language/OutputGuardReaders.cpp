@@ -98,11 +98,11 @@ std::vector<std::string_view> filledLines(std::string_view s) {
 }
 
 // The sign-off phrases as case-insensitive literal patterns, in the order of signOffPhrases().
-const std::vector<const text::Regex*>& signOffPatterns() {
-    static const std::vector<const text::Regex*> patterns = [] {
-        std::vector<const text::Regex*> out;
+const std::vector<text::Regex>& signOffPatterns() {
+    static const std::vector<text::Regex> patterns = [] {
+        std::vector<text::Regex> out;
         for (const auto& phrase : signOffPhrases())
-            out.push_back(&text::Regex::cached(text::Regex::escape(phrase), text::Regex::caseInsensitive));
+            out.emplace_back(text::Regex::escape(phrase), text::Regex::caseInsensitive);
         return out;
     }();
     return patterns;
@@ -148,8 +148,8 @@ std::string signOff(std::string_view s) {
     if (trimmedText.empty()) return "";
     std::string_view tail = text::graphemeSuffix(trimmedText, 40);
 
-    for (const text::Regex* re : signOffPatterns()) {
-        auto matches = re->findAll(tail);
+    for (const text::Regex& re : signOffPatterns()) {
+        auto matches = re.findAll(tail);
         if (matches.empty()) continue;
         const auto& last = matches.back();
         std::string_view after = textops::trimCharacters(tail.substr(last.whole.end), " ,.!\n");
@@ -171,7 +171,9 @@ std::string signOff(std::string_view s) {
 
 std::vector<std::string> generatorParameters(std::string_view s) {
     static const text::Regex flag("(?<!\\S)--([a-z]+)", text::Regex::caseInsensitive);
-    static const text::Regex weight("\\S+::-?[\\d.]*", text::Regex::caseInsensitive);
+    // Anchored at a token's start: unanchored, the search tried every start inside a long token
+    // and backtracked over the rest of it from each, which made one long token quadratic.
+    static const text::Regex weight("(?<!\\S)\\S+::-?[\\d.]*", text::Regex::caseInsensitive);
     std::vector<std::string> out;
     auto matches = flag.findAll(s);
     for (std::size_t k = 0; k < matches.size(); ++k) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/text/Utf8Internal.h"
 
@@ -119,6 +120,41 @@ private:
     std::vector<Entry> entries_;
 };
 
+// --- The step limit ------------------------------------------------------------------------------
+
+// ICU counts the limit in its own units of backtracking steps (here about a fifth of a
+// millisecond each). A linear pattern needs a few steps per character, so the allowance per byte
+// leaves a margin of well over a hundred, and the base covers short texts with heavy
+// look-arounds; a run-away pattern still gives up within a fifth of a second on a short text and
+// within a few seconds on the largest text the program reads.
+constexpr std::int64_t kBaseStepUnits = 1000;
+constexpr std::int64_t kBytesPerStepUnit = 64;
+
+int32_t stepLimit(std::size_t textSize) {
+    const std::int64_t units = kBaseStepUnits + static_cast<std::int64_t>(textSize) / kBytesPerStepUnit;
+    return static_cast<int32_t>(std::min<std::int64_t>(units, 0x7FFFFFFF));
+}
+
+std::atomic<void (*)(std::string_view)> logSink{nullptr};
+
+// Each pattern that gives up is reported once; the set is bounded, so a flood of distinct
+// run-away patterns cannot grow it without end.
+void reportGivenUp(const std::string& pattern, UErrorCode status) {
+    static std::mutex mutex;
+    static auto* reported = new std::unordered_set<std::string>;
+    {
+        std::lock_guard lock(mutex);
+        if (reported->size() >= 1000 || !reported->insert(pattern).second) return;
+    }
+    if (auto* sink = logSink.load()) {
+        std::string line = "  ✗ pattern gave up (";
+        line += u_errorName(status);
+        line += "), treated as no match: ";
+        line += pattern;
+        sink(line);
+    }
+}
+
 // A matcher set to a text for the duration of one call.
 class Session {
 public:
@@ -127,7 +163,11 @@ public:
         matcher_ = MatcherPool::local().take(impl);
         if (!matcher_) throw RegexError("cannot create a matcher for: " + impl->pattern);
         matcher_->reset(ut_.get());
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_->setTimeLimit(stepLimit(text.size()), status);
     }
+    // True once a search ran out of steps or stack: the whole call then counts as finding nothing.
+    bool gaveUp() const { return gaveUp_; }
     // The pooled matcher keeps a shallow clone of the UText, which points at the caller's text;
     // it is never read again before the next reset() sets a new text.
     ~Session() { MatcherPool::local().give(impl_, std::move(matcher_)); }
@@ -139,17 +179,18 @@ public:
     bool findFrom(std::size_t from) {
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->find(static_cast<int64_t>(from), status);
-        return U_SUCCESS(status) && found;
+        return checked(status) && found;
     }
     bool findNext() {
+        if (gaveUp_) return false;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->find(status);
-        return U_SUCCESS(status) && found;
+        return checked(status) && found;
     }
     bool matchesAll() {
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->matches(status);
-        return U_SUCCESS(status) && found;
+        return checked(status) && found;
     }
 
     Span whole() {
@@ -173,6 +214,15 @@ public:
     }
 
 private:
+    bool checked(UErrorCode status) {
+        if (U_SUCCESS(status)) return true;
+        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+            gaveUp_ = true;
+            reportGivenUp(impl_->pattern, status);
+        }
+        return false;
+    }
+
     Span clampSpan(int64_t b, int64_t e) const {
         const auto n = static_cast<int64_t>(text_.size());
         b = std::clamp<int64_t>(b, 0, n);
@@ -184,6 +234,7 @@ private:
     std::string_view text_;
     Utf8Text ut_;
     std::unique_ptr<icu::RegexMatcher> matcher_;
+    bool gaveUp_ = false;
 };
 
 // The byte offset of the scalar boundary at or after `from` (an offset inside a sequence moves
@@ -333,9 +384,19 @@ struct CacheEq {
     }
 };
 
+// Least recently used out: each entry carries the tick of its last use, and a miss that finds the
+// cache full drops the entry with the oldest tick. The scan costs far less than the compile
+// that comes with every miss, and a hit needs only the shared lock.
+struct CacheEntry {
+    explicit CacheEntry(Regex r, std::uint64_t tick) : regex(std::move(r)), lastUse(tick) {}
+    const Regex regex;
+    std::atomic<std::uint64_t> lastUse;
+};
+
 struct PatternCache {
     std::shared_mutex mutex;
-    std::unordered_map<CacheKey, std::unique_ptr<const Regex>, CacheHash, CacheEq> map;
+    std::unordered_map<CacheKey, std::unique_ptr<CacheEntry>, CacheHash, CacheEq> map;
+    std::atomic<std::uint64_t> clock{0};
 };
 
 PatternCache& patternCache() {
@@ -372,20 +433,34 @@ std::optional<Regex> Regex::tryCompile(std::string_view pattern, unsigned flags,
     return Regex(std::move(impl));
 }
 
-const Regex& Regex::cached(std::string_view pattern, unsigned flags) {
+Regex Regex::cached(std::string_view pattern, unsigned flags) {
     PatternCache& cache = patternCache();
     const CacheKeyView key{pattern, flags};
     {
         std::shared_lock lock(cache.mutex);
         auto it = cache.map.find(key);
-        if (it != cache.map.end()) return *it->second;
+        if (it != cache.map.end()) {
+            it->second->lastUse.store(++cache.clock, std::memory_order_relaxed);
+            return it->second->regex;
+        }
     }
     // Compile outside the lock; if another thread won the race, its object is the one kept.
-    auto fresh = std::make_unique<const Regex>(pattern, flags);
+    Regex fresh(pattern, flags);
     std::unique_lock lock(cache.mutex);
-    auto [it, inserted] = cache.map.try_emplace(CacheKey{std::string(pattern), flags}, std::move(fresh));
-    return *it->second;
+    auto it = cache.map.find(key);
+    if (it != cache.map.end()) return it->second->regex;
+    if (cache.map.size() >= cacheCapacity) {
+        auto oldest = cache.map.begin();
+        for (auto e = cache.map.begin(); e != cache.map.end(); ++e)
+            if (e->second->lastUse.load(std::memory_order_relaxed) < oldest->second->lastUse.load(std::memory_order_relaxed))
+                oldest = e;
+        cache.map.erase(oldest);
+    }
+    cache.map.emplace(CacheKey{std::string(pattern), flags}, std::make_unique<CacheEntry>(fresh, ++cache.clock));
+    return fresh;
 }
+
+void Regex::setLogSink(void (*sink)(std::string_view line)) { logSink.store(sink); }
 
 std::string Regex::escape(std::string_view literal) {
     std::string out;
@@ -428,6 +503,7 @@ std::vector<Match> Regex::findAll(std::string_view text) const {
     std::vector<Match> out;
     Session s(impl_, text);
     while (s.findNext()) out.push_back(s.current());
+    if (s.gaveUp()) out.clear();
     return out;
 }
 
@@ -440,7 +516,7 @@ std::size_t Regex::count(std::string_view text) const {
     Session s(impl_, text);
     std::size_t n = 0;
     while (s.findNext()) ++n;
-    return n;
+    return s.gaveUp() ? 0 : n;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
@@ -455,6 +531,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
         expand(out, parts, m, text);
         last = m.whole.end;
     }
+    if (s.gaveUp()) return std::string(text);
     out.append(text.substr(last));
     return out;
 }
@@ -498,6 +575,7 @@ std::vector<std::string> Regex::split(std::string_view text) const {
         out.emplace_back(text.substr(last, w.begin - last));
         last = w.end;
     }
+    if (s.gaveUp()) return {std::string(text)};
     out.emplace_back(text.substr(last));
     return out;
 }

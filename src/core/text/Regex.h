@@ -4,8 +4,15 @@
 //
 // Fixed patterns are compiled once: keep them in function-local statics or use Regex::cached().
 // Patterns built at run time go through Regex::cached(), a thread-safe cache of compiled
-// patterns, so that a hot path never compiles the same pattern twice. A Regex object is
-// immutable and may be used from many threads at once.
+// patterns, so that a hot path never compiles the same pattern twice. The cache holds a bounded
+// number of patterns (the least recently used go first); a Regex is a shared handle, so one the
+// cache has let go stays valid for whoever still holds it. A Regex object is immutable and may be
+// used from many threads at once.
+//
+// Every match runs under a step limit that grows with the text, far above what any ordinary text
+// needs. A pattern that backtracks without end on some input hits it; that call then behaves as
+// for a pattern that never compiled: no match, nothing replaced, the text in one piece. The
+// pattern is reported once to the sink set with setLogSink().
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -58,7 +65,11 @@ public:
                                            std::string* error = nullptr);
     // The shared compiled pattern for (pattern, flags), compiled at first use. Thread-safe.
     // Throws RegexError like the constructor.
-    static const Regex& cached(std::string_view pattern, unsigned flags = none);
+    static Regex cached(std::string_view pattern, unsigned flags = none);
+    // How many patterns the cache keeps at most.
+    static constexpr std::size_t cacheCapacity = 512;
+    // Where a pattern that ran out of steps is reported (once per pattern); none drops the line.
+    static void setLogSink(void (*sink)(std::string_view line));
     // The pattern that matches the literal text, for building patterns at run time.
     static std::string escape(std::string_view literal);
 

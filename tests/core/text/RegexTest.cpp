@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -233,12 +235,14 @@ TEST(Regex, InvalidPatterns) {
     EXPECT_TRUE(copy.fullMatch("aA"));
 }
 
+// Handles from the cache share one compiled pattern per key: the address of the pattern text
+// names it.
 TEST(Regex, CacheReturnsOneObjectPerKey) {
-    const Regex& a = Regex::cached(R"(\p{Lu}+)");
-    const Regex& b = Regex::cached(std::string(R"(\p{Lu}+)"));
-    const Regex& c = Regex::cached(R"(\p{Lu}+)", Regex::caseInsensitive);
-    EXPECT_EQ(&a, &b);
-    EXPECT_NE(&a, &c);
+    const Regex a = Regex::cached(R"(\p{Lu}+)");
+    const Regex b = Regex::cached(std::string(R"(\p{Lu}+)"));
+    const Regex c = Regex::cached(R"(\p{Lu}+)", Regex::caseInsensitive);
+    EXPECT_EQ(&a.pattern(), &b.pattern());
+    EXPECT_NE(&a.pattern(), &c.pattern());
     EXPECT_EQ(c.flags(), unsigned(Regex::caseInsensitive));
     EXPECT_FALSE(a.search("abc"));
     EXPECT_TRUE(c.search("abc"));
@@ -247,7 +251,7 @@ TEST(Regex, CacheReturnsOneObjectPerKey) {
 TEST(Regex, CacheAndPatternsFromManyThreads) {
     constexpr int kThreads = 8;
     constexpr int kPatterns = 40;
-    std::vector<std::vector<const Regex*>> seen(kThreads, std::vector<const Regex*>(kPatterns));
+    std::vector<std::vector<const std::string*>> seen(kThreads, std::vector<const std::string*>(kPatterns));
     std::atomic<int> wrong{0};
     const std::string text = "\u00C9t\u00E9 word-17 \U0001F600 word-3 fin";
     std::vector<std::thread> threads;
@@ -256,9 +260,9 @@ TEST(Regex, CacheAndPatternsFromManyThreads) {
             for (int round = 0; round < 30; ++round) {
                 for (int k = 0; k < kPatterns; ++k) {
                     const int p = (k + t * 7) % kPatterns;
-                    const Regex& re = Regex::cached("word-(\\d+)|x{" + std::to_string(p + 1) + "}");
-                    if (round == 0) seen[t][p] = &re;
-                    else if (seen[t][p] != &re) ++wrong;
+                    const Regex re = Regex::cached("word-(\\d+)|x{" + std::to_string(p + 1) + "}");
+                    if (round == 0) seen[t][p] = &re.pattern();
+                    else if (seen[t][p] != &re.pattern()) ++wrong;
                     const auto all = re.findAll(text);
                     if (all.size() != 2 || all[0].group(text, 1) != "17" || all[1].whole != Span{19, 25}) ++wrong;
                 }
@@ -282,6 +286,58 @@ TEST(Regex, CacheAndPatternsFromManyThreads) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
+}  // namespace scrivlet::text
+
+namespace scrivlet::text {
+namespace {
+
+// The cache keeps a bounded number of patterns: a stream of distinct ones pushes the least
+// recently used out, the ones still in use stay compiled, and a handle the cache let go of keeps
+// working.
+TEST(Regex, CacheLetsTheLeastRecentlyUsedGo) {
+    const Regex held = Regex::cached("held-(\\d+)");
+    const Regex hot = Regex::cached("hot-(\\d+)");
+    const std::string* hotPattern = &hot.pattern();
+    for (std::size_t k = 0; k < 3 * Regex::cacheCapacity; ++k) {
+        Regex::cached("distinct-" + std::to_string(k));
+        if (k % 16 == 0) EXPECT_EQ(&Regex::cached("hot-(\\d+)").pattern(), hotPattern) << k;
+    }
+    EXPECT_NE(&Regex::cached("held-(\\d+)").pattern(), &held.pattern());  // compiled afresh
+    const auto m = held.find("a held-42 b");
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->group("a held-42 b", 1), "42");
+}
+
+std::vector<std::string>& reportedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A pattern that backtracks without end gives up within its step limit: every call then acts as
+// for a pattern that never compiled, and the pattern is reported once.
+TEST(Regex, RunAwayPatternGivesUpAsNoMatch) {
+    Regex::setLogSink([](std::string_view line) { reportedLines().emplace_back(line); });
+    const Regex runaway("(a|aa)+(b|c)$|(x+x+)+y");
+    const std::string text = std::string(64, 'a') + "!" + std::string(4000, 'x');
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runaway.find(text).has_value());
+    EXPECT_TRUE(runaway.findAll(text).empty());
+    EXPECT_EQ(runaway.count(text), 0u);
+    EXPECT_EQ(runaway.replaceAll(text, "-"), text);
+    EXPECT_EQ(runaway.split(text), std::vector<std::string>{text});
+    EXPECT_FALSE(runaway.fullMatch(text));
+    // Generous: the limit stops each call after well under a second; without it one call runs
+    // for longer than the universe has existed.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(std::count_if(reportedLines().begin(), reportedLines().end(),
+                            [](const std::string& l) { return l.find("(a|aa)+(b|c)$") != std::string::npos; }),
+              1);
+    // The same pattern on a short text still answers.
+    EXPECT_TRUE(runaway.search("aaab"));
+    Regex::setLogSink(nullptr);
 }
 
 }  // namespace
