@@ -112,11 +112,14 @@ bool looksLikeCommentary(std::string_view text, std::string_view besides) {
 // With nothing beside it, every narration phrase counts.
 bool looksLikeCommentary(std::string_view text) { return looksLikeCommentary(text, std::string_view{}); }
 
+bool tooLongForDraft(std::size_t answerWords, std::size_t draftWords, std::optional<RewriteMode> mode) {
+    if (!mode || (*mode != RewriteMode::chat && *mode != RewriteMode::generic)) return false;
+    return draftWords <= 6 && answerWords >= 40 && answerWords >= 8 * draftWords;
+}
+
 bool tooLongForDraft(std::string_view text, std::string_view draft, std::optional<RewriteMode> mode) {
     if (!mode || (*mode != RewriteMode::chat && *mode != RewriteMode::generic)) return false;
-    const std::size_t d = wordCount(draft);
-    const std::size_t n = wordCount(text);
-    return d <= 6 && n >= 40 && n >= 8 * d;
+    return tooLongForDraft(wordCount(text), wordCount(draft), mode);
 }
 
 bool looksLikeCommentary(std::string_view text, std::string_view draft, std::optional<RewriteMode> mode) {

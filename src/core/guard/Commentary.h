@@ -70,6 +70,8 @@ bool looksLikeCommentary(std::string_view text);
 // A chat or plain-text answer of 40 words or more, and 8 times the draft's words or more, to a
 // draft of at most 6 words.
 bool tooLongForDraft(std::string_view text, std::string_view draft, std::optional<RewriteMode> mode);
+// The same test on the two texts' word counts.
+bool tooLongForDraft(std::size_t answerWords, std::size_t draftWords, std::optional<RewriteMode> mode);
 bool looksLikeCommentary(std::string_view text, std::string_view draft, std::optional<RewriteMode> mode);
 // An answer on topic for the thread that is not a rewrite of the draft.
 bool driftedFromDraft(std::string_view text, std::string_view draft);

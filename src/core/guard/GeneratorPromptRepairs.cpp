@@ -86,12 +86,15 @@ namespace {
 
 // The pattern of each style term with the comma and space before it and an optional " style"
 // after it, in the order of styleTermsLongestFirst(); built once from the fixed table.
-const std::vector<const text::Regex*>& styleTermPatterns() {
-    static const std::vector<const text::Regex*> patterns = [] {
-        std::vector<const text::Regex*> out;
+// A match starts at the comma, or where the spaces before the term begin: the same leftmost match
+// as an optional comma and spaces tried from every position, without trying each start inside a
+// long run of spaces (which made a run of spaces quadratic).
+const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
+    static const std::vector<std::optional<text::Regex>> patterns = [] {
+        std::vector<std::optional<text::Regex>> out;
         for (std::string_view term : styleTermsLongestFirst())
-            out.push_back(guardtext::builtPattern(",?\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?",
-                                                  text::Regex::caseInsensitive));
+            out.push_back(guardtext::builtPattern(
+                "(?:,|(?<![\\s,]))\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?", text::Regex::caseInsensitive));
         return out;
     }();
     return patterns;
@@ -105,7 +108,7 @@ std::string strippingStyleWords(std::string_view draft, std::string_view output)
     const std::vector<std::string_view>& terms = styleTermsLongestFirst();
     for (std::size_t k = 0; k < terms.size(); ++k) {
         if (textops::contains(lowDraft, terms[k])) continue;
-        if (const text::Regex* re = styleTermPatterns()[k]) text = re->replaceAll(text, "");
+        if (const auto& re = styleTermPatterns()[k]) text = re->replaceAll(text, "");
     }
     static const text::Regex leadingComma("^\\s*,\\s*");
     static const text::Regex doubledComma(",\\s*,");

@@ -4,6 +4,7 @@
 // never reaches the field before the guard has seen the whole of it. The session makes a new
 // watch for every run; once tripped it stays tripped, and the guard then treats the answer as
 // commentary without testing it again.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,17 @@ public:
     // may go on to the dash filter and the writer; false when the watch is, or now becomes,
     // tripped, in which case the piece is dropped.
     bool take(std::string_view piece, std::string_view draft, std::optional<RewriteMode> mode);
+
+private:
+    // What the tests need of `seen`, kept up to date piece by piece, so that a long answer in
+    // small pieces costs time in proportion to its length rather than to its square.
+    std::string lowered_;       // the lower-cased text of seen[0, done_)
+    std::size_t done_ = 0;      // seen's bytes taken in; the rest is an unfinished UTF-8 sequence
+    std::size_t words_ = 0;     // runs of non-white-space in seen[0, done_)
+    bool inWord_ = false;
+    std::string draft_;         // the draft the two readings below belong to
+    std::string loweredDraft_;
+    std::size_t draftWords_ = 0;
 };
 
 }  // namespace scrivlet::OutputGuard

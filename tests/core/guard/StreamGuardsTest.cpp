@@ -162,5 +162,40 @@ TEST(NarrationWatch, LengthTripsOnlyOnceTheStreamIsLongEnough) {
     EXPECT_EQ(fed, 39u);  // the 40th word trips it
 }
 
+// The watch reads the stream piece by piece; it must trip on exactly the piece where the whole
+// stream so far first reads as commentary or too long, wherever the pieces cut the text: inside
+// a phrase, inside a multi-byte character, around characters whose lower case is ASCII (the
+// Kelvin sign, a dotted capital I), a final sigma, invalid bytes.
+TEST(NarrationWatch, TripsWhereTheWholeStreamWould) {
+    const std::vector<std::string> answers{
+        "Sure. Could you clarify what you mean? \xCE\xA3\xCE\x91\xCE\xA3 done",
+        "\xE2\x84\xAA" "EEPING IT TIGHT is the aim \xF0\x9F\x98\x80 here",
+        "\xC4\xB0 NEED MORE TO WORK WITH",
+        "bad \xE2\x28\xA1 bytes \xF0\x9F\x98 then I can only rewrite \x80\x80 this",
+        std::string(45, 'w') + " " + "one two three four five six seven eight nine ten eleven twelve thirteen "
+            "fourteen fifteen sixteen seventeen eighteen nineteen twenty twentyone twentytwo twentythree "
+            "twentyfour twentyfive twentysix twentyseven twentyeight twentynine thirty thirtyone thirtytwo "
+            "thirtythree thirtyfour thirtyfive thirtysix thirtyseven thirtyeight thirtynine forty",
+        "plain rewrite with the system prompt quoted from the draft",
+    };
+    const std::vector<std::string> drafts{"hey there", "quoting the system prompt here", ""};
+    for (const std::string& answer : answers) {
+        for (const std::string& draft : drafts) {
+            for (std::size_t size : {1u, 2u, 3u, 5u, 11u}) {
+                NarrationWatch watch;
+                std::string sofar;
+                for (std::size_t at = 0; at < answer.size(); at += size) {
+                    const std::string piece = answer.substr(at, size);
+                    sofar += piece;
+                    const bool whole = looksLikeCommentary(sofar, draft) || tooLongForDraft(sofar, draft, RewriteMode::chat);
+                    EXPECT_EQ(watch.take(piece, draft, RewriteMode::chat), !whole)
+                        << answer << " | " << draft << " | piece " << size << " at " << at;
+                    if (whole) break;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::OutputGuard
