@@ -19,6 +19,9 @@ using namespace formats::detail;
 
 namespace {
 
+// How many list levels show as indentation in the Markdown read from HTML.
+constexpr std::size_t kDeepestListIndent = 4;
+
 struct Marks {
     bool bold = false;
     bool italic = false;
@@ -364,7 +367,10 @@ private:
                 auto& [ordered, count] = lists_.back();
                 ++count;
                 std::string prefix;
-                for (std::size_t i = 1; i < lists_.size(); ++i) prefix += "  ";
+                // Nesting deeper than the Quill side's four indents reads as the fourth, so a page
+                // of unclosed lists cannot make the Markdown grow with the square of the page.
+                const std::size_t depth = std::min<std::size_t>(lists_.size() - 1, kDeepestListIndent);
+                prefix.assign(2 * depth, ' ');
                 prefix += ordered ? std::to_string(count) + ". " : "- ";
                 lines_.back().prefix = std::move(prefix);
                 formatted_ = true;

@@ -16,6 +16,8 @@ namespace patterns = formats::patterns;
 
 namespace {
 
+std::string slice(std::string_view s, text::Span span) { return std::string(s.substr(span.begin, span.size())); }
+
 bool isBlank(std::string_view line) { return text::trim(line, text::TrimSet::spacesAndTabs).empty(); }
 bool isListLine(std::string_view line) { return RichText::listItem(line).has_value(); }
 
@@ -229,14 +231,15 @@ std::string inlineHtml(std::string_view line) {
     // A link's address is shelved too, so that asterisks or tildes in it never become marks
     // inside the href.
     Shelf addresses(U'\uE002', U'\uE003');
-    s = patterns::link().replaceAll(s, [&](const text::Match& m, std::string_view t) {
-        return "<a href=\"" + addresses.put(std::string(m.group(t, 2))) + "\">" + std::string(m.group(t, 1)) + "</a>";
+    s = patterns::replacingMarks(s, patterns::linkMarks(), [&](const patterns::Mark& m) {
+        return "<a href=\"" + addresses.put(slice(s, *m.address)) + "\">" + slice(s, m.inner) + "</a>";
     });
     s = patterns::bold().replaceAll(s, "<strong>$1</strong>");
-    s = patterns::italic().replaceAll(s, "<em>$1</em>");
+    s = patterns::replacingMarks(s, patterns::italicMarks(),
+                                 [&](const patterns::Mark& m) { return "<em>" + slice(s, m.inner) + "</em>"; });
     s = patterns::strike().replaceAll(s, "<s>$1</s>");
-    static const text::Regex escapedUnderline("&lt;u&gt;(.+?)&lt;/u&gt;");
-    s = escapedUnderline.replaceAll(s, "<u>$1</u>");
+    s = patterns::replacingMarks(s, patterns::escapedUnderlineMarks(),
+                                 [&](const patterns::Mark& m) { return "<u>" + slice(s, m.inner) + "</u>"; });
     s = addresses.restore(s, [](const std::string& address) { return address; });
     return code.restore(s, [](const std::string& content) { return "<code>" + content + "</code>"; });
 }
@@ -247,11 +250,9 @@ std::string html(std::string_view markdown, const Style& style, bool softBreaks,
 
 std::string inlinePlain(std::string_view line) {
     std::string s(line);
-    static const text::Regex anyLink("\\[([^\\]]+)\\]\\(([^)\\s]+)\\)");
-    static const text::Regex underline("<u>(.+?)</u>");
-    for (const text::Regex* re : {&patterns::codeSpan(), &anyLink, &patterns::bold(), &patterns::italic(),
-                                  &patterns::strike(), &underline})
-        s = re->replaceAll(s, "$1");
+    for (const patterns::MarkFinder* marks : {&patterns::codeMarks(), &patterns::anyLinkMarks(), &patterns::boldMarks(),
+                                              &patterns::italicMarks(), &patterns::strikeMarks(), &patterns::underlineMarks()})
+        s = patterns::replacingMarks(s, *marks, [&](const patterns::Mark& m) { return slice(s, m.inner); });
     return s;
 }
 

@@ -142,41 +142,32 @@ private:
     std::vector<Embed> embeds_;
     json ops_ = json::array();
 
-    static const text::Regex& inlinePattern() {
-        static const text::Regex re(patterns::codeSpan().pattern() + "|" + patterns::bold().pattern() + "|" +
-                                    patterns::italic().pattern() + "|" + patterns::strike().pattern() +
-                                    "|<u>(.+?)</u>|" + patterns::link().pattern());
-        return re;
-    }
-
     // Marks inside marks are read recursively. The depth is bounded by the kinds of mark: a lazy
     // match ends at the first closer of its own kind, so no mark can hold another of its kind.
+    // The marks are taken as one alternation of code, bold, italic, strike, underline and link.
     void inlineText(std::string_view text, const json& attributes) {
+        static constexpr const char* kMarks[] = {"code", "bold", "italic", "strike", "underline", "link"};
         const std::string s(text);
+        patterns::FirstMarks marks(s, {&patterns::codeMarks(), &patterns::boldMarks(), &patterns::italicMarks(),
+                                       &patterns::strikeMarks(), &patterns::underlineMarks(), &patterns::linkMarks()});
         std::size_t pos = 0;
-        for (const auto& m : inlinePattern().findAll(s)) {
-            emit(std::string_view(s).substr(pos, m.whole.begin - pos), attributes);
-            pos = m.whole.end;
+        std::size_t kind = 0;
+        for (auto m = marks.next(0, kind); m; m = marks.next(pos, kind)) {
+            emit(std::string_view(s).substr(pos, m->whole.begin - pos), attributes);
+            pos = m->whole.end;
             json inner = attributes;
-            if (m.matched(1)) {
+            const std::string_view content = std::string_view(s).substr(m->inner.begin, m->inner.size());
+            if (kind == 0) {
                 inner["code"] = true;
-                emit(m.group(s, 1), inner);
-                continue;
+                emit(content, inner);
+            } else if (kind == 5) {
+                inner["link"] = s.substr(m->address->begin, m->address->size());
+                inlineText(content, inner);
+            } else {
+                inner[kMarks[kind]] = true;
+                inlineText(content, inner);
             }
-            static constexpr std::pair<std::size_t, const char*> kMarks[] = {
-                {2, "bold"}, {3, "italic"}, {4, "strike"}, {5, "underline"}};
-            bool handled = false;
-            for (const auto& [group, mark] : kMarks) {
-                if (!m.matched(group)) continue;
-                inner[mark] = true;
-                inlineText(m.group(s, group), inner);
-                handled = true;
-                break;
-            }
-            if (!handled && m.matched(6)) {
-                inner["link"] = std::string(m.group(s, 7));
-                inlineText(m.group(s, 6), inner);
-            }
+            if (pos >= s.size()) break;
         }
         emit(std::string_view(s).substr(pos), attributes);
     }

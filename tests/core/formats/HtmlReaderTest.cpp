@@ -26,6 +26,9 @@ const MarkdownCase kMarkdownCases[] = {
     {"a link around an underline is not underlined", R"~(<a href="https://a.example"><u>link</u></a>)~", "[link](https://a.example)"},
     {"a refused link keeps its text", R"~(<a href="javascript:x()"><b>go</b></a>)~", "**go**"},
     {"nested unordered lists", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n  - b"},
+    // Nesting past four levels shows as the fourth, however many lists stay open.
+    {"lists nested past the fourth level", "<ul><li>1<ul><li>2<ul><li>3<ul><li>4<ul><li>5<ul><li>6</li></ul></li></ul></li></ul></li></ul></li></ul></li></ul>",
+     "- 1\n  - 2\n    - 3\n      - 4\n        - 5\n        - 6"},
     {"an ordered list", "<ol><li>x</li><li>y</li></ol>", "1. x\n2. y"},
     {"h1 gets two marks", "<h1>T</h1>", "## T"},
     {"h2 gets three marks", "<h2>T</h2>", "### T"},
