@@ -1,7 +1,11 @@
 #include "core/guard/CurrencyTimeRepairs.h"
 
 #include <charconv>
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -12,13 +16,6 @@
 namespace scrivlet::OutputGuard {
 
 namespace {
-
-bool shareValue(const Money& a, const Money& b) {
-    for (double x : a.values)
-        for (double y : b.values)
-            if (sameNumber(x, y)) return true;
-    return false;
-}
 
 using TimeKey = std::tuple<int, std::string, std::string>;
 
@@ -46,29 +43,69 @@ bool endsSentence(std::string_view output, std::size_t end) {
 
 }  // namespace
 
+namespace {
+
+// The draft's amounts by value, so that each amount of the answer finds the draft amounts that
+// share a value without going through all of them (thousands of amounts made that quadratic).
+// Values within the matching tolerance of each other are rare, so a search visits few groups.
+class DraftAmounts {
+public:
+    struct Group {
+        std::size_t first = SIZE_MAX;        // the first draft amount with this value
+        std::size_t firstMarked = SIZE_MAX;  // the first one with a currency
+        std::set<std::string> markings;
+    };
+
+    explicit DraftAmounts(const std::vector<Money>& amounts) {
+        for (std::size_t k = 0; k < amounts.size(); ++k) {
+            for (double v : amounts[k].values) {
+                Group& g = byValue_[v];
+                g.first = std::min(g.first, k);
+                if (amounts[k].marking != "|") g.firstMarked = std::min(g.firstMarked, k);
+                g.markings.insert(amounts[k].marking);
+            }
+        }
+    }
+
+    // Calls f for each group whose value is the same number as one of the amount's values.
+    template <class F>
+    void sharing(const Money& m, F&& f) const {
+        for (double y : m.values) {
+            for (auto it = byValue_.upper_bound(y - 0.001); it != byValue_.end() && it->first < y + 0.001; ++it)
+                if (sameNumber(it->first, y)) f(it->second);
+        }
+    }
+
+private:
+    std::map<double, Group> byValue_;
+};
+
+}  // namespace
+
 std::string restoringCurrency(std::string_view draft, std::string_view output) {
     const std::vector<Money> draftAmounts = monies(draft);
     const std::vector<Money> outputAmounts = monies(output);
-    std::string result(output);
-    for (auto it = outputAmounts.rbegin(); it != outputAmounts.rend(); ++it) {
-        const Money& m = *it;
+    const DraftAmounts byValue(draftAmounts);
+    // The amounts are apart and in text order, so the text is put together in one pass.
+    std::string result;
+    std::size_t copied = 0;
+    for (const Money& m : outputAmounts) {
         if (m.marking == "|") continue;  // never adds a currency to a bare number
-        std::vector<const Money*> matches;
-        for (const Money& d : draftAmounts)
-            if (shareValue(d, m)) matches.push_back(&d);
-        if (matches.empty()) continue;
-        bool markedAlike = false;
-        for (const Money* d : matches) markedAlike = markedAlike || d->marking == m.marking;
-        if (markedAlike) continue;
-        const Money* chosen = matches.front();
-        for (const Money* d : matches) {
-            if (d->marking != "|") {
-                chosen = d;
-                break;
-            }
-        }
-        result.replace(m.bytes.begin, m.bytes.size(), chosen->raw);
+        bool shared = false, markedAlike = false;
+        std::size_t first = SIZE_MAX, firstMarked = SIZE_MAX;
+        byValue.sharing(m, [&](const DraftAmounts::Group& g) {
+            shared = true;
+            markedAlike = markedAlike || g.markings.count(m.marking) > 0;
+            first = std::min(first, g.first);
+            firstMarked = std::min(firstMarked, g.firstMarked);
+        });
+        if (!shared || markedAlike) continue;
+        const Money& chosen = draftAmounts[firstMarked != SIZE_MAX ? firstMarked : first];
+        result.append(output.substr(copied, m.bytes.begin - copied));
+        result.append(chosen.raw);
+        copied = m.bytes.end;
     }
+    result.append(output.substr(copied));
     return result;
 }
 

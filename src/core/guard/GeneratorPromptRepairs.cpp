@@ -86,15 +86,13 @@ namespace {
 
 // The pattern of each style term with the comma and space before it and an optional " style"
 // after it, in the order of styleTermsLongestFirst(); built once from the fixed table.
-// A match starts at the comma, or where the spaces before the term begin: the same leftmost match
-// as an optional comma and spaces tried from every position, without trying each start inside a
-// long run of spaces (which made a run of spaces quadratic).
 const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
     static const std::vector<std::optional<text::Regex>> patterns = [] {
         std::vector<std::optional<text::Regex>> out;
         for (std::string_view term : styleTermsLongestFirst())
-            out.push_back(guardtext::builtPattern(
-                "(?:,|(?<![\\s,]))\\s*\\b" + text::Regex::escape(term) + "\\b(?: style)?", text::Regex::caseInsensitive));
+            out.push_back(guardtext::builtPattern(std::string(guardtext::commaAndSpacesFromRunStart) + "\\b" +
+                                                      text::Regex::escape(term) + "\\b(?: style)?",
+                                                  text::Regex::caseInsensitive));
         return out;
     }();
     return patterns;
@@ -105,10 +103,16 @@ const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
 std::string strippingStyleWords(std::string_view draft, std::string_view output) {
     const std::string lowDraft = text::lower(draft);
     std::string text(output);
+    // A term matches only where the case-folded text holds it, so the patterns run only for the
+    // few terms present rather than once each over a long text.
+    std::string folded = text::caseFolded(text);
     const std::vector<std::string_view>& terms = styleTermsLongestFirst();
     for (std::size_t k = 0; k < terms.size(); ++k) {
-        if (textops::contains(lowDraft, terms[k])) continue;
-        if (const auto& re = styleTermPatterns()[k]) text = re->replaceAll(text, "");
+        if (textops::contains(lowDraft, terms[k]) || !textops::contains(folded, terms[k])) continue;
+        if (const auto& re = styleTermPatterns()[k]) {
+            text = re->replaceAll(text, "");
+            folded = text::caseFolded(text);
+        }
     }
     static const text::Regex leadingComma("^\\s*,\\s*");
     static const text::Regex doubledComma(",\\s*,");

@@ -1,7 +1,9 @@
 #include "core/guard/ParameterRepairs.h"
 
 #include <optional>
+#include <set>
 
+#include "core/language/GuardText.h"
 #include "core/language/OutputGuardReaders.h"
 #include "core/text/Regex.h"
 #include "core/text/TextOps.h"
@@ -53,11 +55,13 @@ std::string restoringParameters(std::string_view draft, std::string_view output)
         const std::string tail = text::lower(token) == "--no"
                                      ? R"((?:\s+[^-\n][^\n]*?)?(?=\s--|\s*$))"
                                      : R"((?:\s+(?!--)\S+)?)";
-        text = removingAll(text, "\\s*(?i:" + text::Regex::escape(token) + ")(?![\\p{L}])" + tail);
+        text = removingAll(text, std::string(guardtext::spacesFromRunStart) + "(?i:" + text::Regex::escape(token) +
+                                     ")(?![\\p{L}])" + tail);
         if ((token == "--ar" || token == "--aspect") && value) {
             const std::string v = text::Regex::escape(*value);
-            text = removingAll(text, "(?i:,?\\s*(?:in\\s+(?:an?\\s+)?)?" + v + "\\s+(?:aspect\\s+ratio|ratio|format|aspect))");
-            text = removingAll(text, "(?i:,?\\s*(?:aspect\\s+ratio|ratio)\\s*(?:of\\s+)?:?\\s*" + v + ")");
+            const std::string opening(guardtext::commaAndSpacesFromRunStart);
+            text = removingAll(text, opening + "(?i:(?:in\\s+(?:an?\\s+)?)?" + v + "\\s+(?:aspect\\s+ratio|ratio|format|aspect))");
+            text = removingAll(text, opening + "(?i:(?:aspect\\s+ratio|ratio)\\s*(?:of\\s+)?:?\\s*" + v + ")");
         }
     }
     text = withoutTrailingSeparators(text::trim(text));
@@ -68,20 +72,34 @@ std::string parametersLast(std::string_view draft, std::string_view output) {
     const std::vector<std::string> flags = draftFlags(draft);
     if (flags.empty()) return std::string(output);
     std::string text(output);
+    // A flag the draft repeats is removed again only when the text changed since its pattern last
+    // found nothing in it: a prompt that repeats a few flags thousands of times then costs a few
+    // passes over the text, not one per repeat, with the same result.
+    std::set<std::string> foundNothing;
+    const auto remove = [&](const std::string& pattern) {
+        if (foundNothing.count(pattern)) return;
+        std::string removed = removingAll(text, pattern);
+        if (removed == text) {
+            foundNothing.insert(pattern);
+        } else {
+            foundNothing.clear();
+            text = std::move(removed);
+        }
+    };
     for (const std::string& flag : flags) {
         std::vector<std::string> pieces;
         for (std::string_view piece : textops::splitAt(flag, ' ')) pieces.push_back(text::Regex::escape(piece));
         // Not where the flag is only the start of a longer token ("--ar 16:9.5", "--v 6.1").
-        text = removingAll(text, "(?i:\\s*" + textops::join(pieces, "\\s+") + ")(?![\\w:.])");
+        remove(std::string(guardtext::spacesFromRunStart) + "(?i:" + textops::join(pieces, "\\s+") + ")(?![\\w:.])");
     }
     for (const std::string& flag : flags) {
         if (!textops::startsWith(flag, "--no ")) continue;
         for (std::string_view item : textops::splitAt(std::string_view(flag).substr(5), ',')) {
             item = text::trim(item, text::TrimSet::spacesAndTabs);
             if (item.empty()) continue;
-            text = removingAll(text, "(?i:,?\\s*\\b(?:with\\s+)?(?:no|without)\\s+(?:visible\\s+|any\\s+)?" +
-                                         text::Regex::escape(item) +
-                                         "\\b(?:\\s+(?:visible|present|in\\s+sight|in\\s+(?:the\\s+)?frame))?)");
+            remove(std::string(guardtext::commaAndSpacesFromRunStart) +
+                   "(?i:\\b(?:with\\s+)?(?:no|without)\\s+(?:visible\\s+|any\\s+)?" + text::Regex::escape(item) +
+                   "\\b(?:\\s+(?:visible|present|in\\s+sight|in\\s+(?:the\\s+)?frame))?)");
         }
     }
     text = withoutTrailingSeparators(text::trim(text));

@@ -160,8 +160,10 @@ std::string strippingRuleName(std::string_view draft, std::string_view output, c
         if (first.empty() || textops::contains(lowDraft, first)) continue;
         const std::string escaped = text::Regex::escape(name);
         // Names come from the standing rules, which change rarely: the shared cache serves them.
+        // The spaces are taken from where their run starts, the leftmost match anyway, so a long
+        // run of spaces is not tried again from each of its positions.
         if (const auto linked = guardtext::builtPattern(
-                "\\s+(?:at|from|of|by|for) " + escaped + "\\b", text::Regex::caseInsensitive))
+                "(?<!\\s)\\s+(?:at|from|of|by|for) " + escaped + "\\b", text::Regex::caseInsensitive))
             text = linked->replaceAll(text, "");
         if (const auto possessive = guardtext::builtPattern(
                 "\\b" + escaped + "(?:'s|\\x{2019}s)\\s+", text::Regex::caseInsensitive))

@@ -79,6 +79,13 @@ private:
 bool isUpperCharacter(std::string_view character);
 bool isLowerCharacter(std::string_view character);
 
+// Pattern openings for spaces (and an optional comma) before a word: they let a match start only
+// where the run of spaces starts (or at the comma), which is where the leftmost match of "\s*"
+// (or ",?\s*") starts anyway when the match before it ended on a word. Tried from every position
+// of a long run of spaces, the plain forms cost the square of the run.
+inline constexpr std::string_view spacesFromRunStart = "(?<!\\s)\\s*";
+inline constexpr std::string_view commaAndSpacesFromRunStart = "(?:,|(?<![\\s,]))\\s*";
+
 // A pattern built from draft words, through the shared cache of compiled patterns; null when it
 // cannot be built (logged once per pattern), so the step that needed it lets the text pass.
 std::optional<text::Regex> builtPattern(const std::string& pattern, unsigned flags);

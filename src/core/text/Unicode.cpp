@@ -499,6 +499,11 @@ std::string capitalizedFirst(std::string_view s) {
 
 std::string capitalizedWords(std::string_view s) { return mapCase(s, CaseOp::title); }
 
+std::string caseFolded(std::string_view s) {
+    if (allAscii(s)) return asciiLower(s);
+    return mapCase(s, CaseOp::fold);
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (allAscii(a) && allAscii(b)) {
         if (a.size() != b.size()) return false;

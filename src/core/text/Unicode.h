@@ -72,6 +72,8 @@ std::string capitalizedFirst(std::string_view s);
 // the rest lower.
 std::string capitalizedWords(std::string_view s);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);  // by full case folding
+// Full case folding, as case-insensitive matching compares text.
+std::string caseFolded(std::string_view s);
 
 // --- Character classes (on one scalar) ------------------------------------------------------
 
