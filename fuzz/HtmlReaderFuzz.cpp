@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "core/formats/Formatting.h"
 
 using namespace scrivlet;
@@ -14,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto read = Formatting::read(html);
     if (!read) return 0;
     if (read->markdown.empty()) std::abort();  // a reading always has Markdown
-    Formatting::html(read->markdown, read->style, false, read->markdown);
+    fuzz::checkGrowth(read->markdown.size(), size, 4, 64);
+    const std::string written = Formatting::html(read->markdown, read->style, false, read->markdown);
+    fuzz::checkGrowth(written.size(), read->markdown.size(), 32);
     Formatting::html(read->markdown, read->style, true);
     Formatting::visibleLength(read->markdown, std::nullopt, read->style, false);
     Formatting::restoringLinks(read->markdown, Formatting::plain(read->markdown));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "core/formats/QuillDelta.h"
 
 using namespace scrivlet;
@@ -14,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto embeds = Formatting::quillEmbeds(input);
     const auto markdown = Formatting::markdownFromQuillDelta(input);
+    if (markdown) fuzz::checkGrowth(markdown->size(), size, 4, 64);
     Formatting::readTexty(input);
 
     const std::string written = Formatting::quillDelta(markdown ? *markdown : input, embeds);
     if (!Formatting::quillOps(written)) std::abort();  // what we write is always a readable delta
+    fuzz::checkGrowth(written.size(), markdown ? markdown->size() : size, 32);
     Formatting::markdownFromQuillDelta(written);
     Formatting::embedOverhead(input, embeds);
     return 0;

@@ -1,0 +1,124 @@
+// The stress table's operations on hostile inputs of 8 KB, 64 KB and 1 MB: for each operation
+// and size, the CPU time of its slowest input (named in the counter "input"), so a cost that grows
+// faster than the text shows as a growth well beyond sixteen-fold from 64 KB to 1 MB. Then the
+// whole guard pass (emoji, repairs, fidelity check, stream guards) and the whole notes pass on
+// an ordinary 200-word and 5,000-word draft and rewrite.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchTexts.h"
+#include "support/StressTable.h"
+
+namespace {
+
+using namespace scrivlet;
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Sample {
+    std::string draft;
+    std::string answer;
+};
+
+const Sample& sample(std::size_t input, std::size_t size) {
+    static std::vector<std::vector<std::pair<std::size_t, Sample>>> made(stress::inputs().size());
+    for (const auto& [s, sample] : made[input])
+        if (s == size) return sample;
+    Sample s;
+    s.draft = stress::inputs()[input].make(size);
+    s.answer = stress::answerTo(s.draft);
+    made[input].emplace_back(size, std::move(s));
+    return made[input].back().second;
+}
+
+void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
+    // Patterns built from the text are compiled once on a small input first, as a long-running
+    // process has them compiled.
+    for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
+        const Sample& s = sample(k, 1024);
+        benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
+    }
+    for (auto _ : state) {
+        double worst = 0;
+        std::size_t which = 0;
+        for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
+            const Sample& s = sample(k, size);
+            const double start = cpuSeconds();
+            benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
+            const double took = cpuSeconds() - start;
+            if (took > worst) {
+                worst = took;
+                which = k;
+            }
+        }
+        state.SetIterationTime(worst);
+        state.SetLabel(stress::inputs()[which].name);
+    }
+}
+
+const int registered = [] {
+    for (std::size_t op = 0; op < stress::operations().size(); ++op) {
+        for (std::size_t size : {std::size_t{8} << 10, std::size_t{64} << 10, std::size_t{1} << 20}) {
+            const std::string name = stress::operations()[op].name + "/" +
+                                     (size >= (1u << 20) ? "1MB" : std::to_string(size >> 10) + "KB");
+            benchmark::RegisterBenchmark(name.c_str(), [op, size](benchmark::State& st) { worstInput(st, op, size); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return 0;
+}();
+
+// An ordinary draft and a faithful rewrite, built to a word count.
+const std::vector<bench::Sentence>& ordinary() {
+    static const std::vector<bench::Sentence> s{
+        {"hey ana the quarterly numbers are in and revenue is up 12 percent",
+         "Hey Ana, the quarterly numbers are in, and revenue is up 12 percent."},
+        {"can u send me the slides before the call at 4pm", "Can you send me the slides before the call at 4pm?"},
+        {"the vendor quoted $4,500 for the new racks which seems high",
+         "The vendor quoted $4,500 for the new racks, which seems high."},
+        {"lets move the offsite to june if the venue is free", "Let's move the offsite to June if the venue is free."},
+    };
+    return s;
+}
+
+void guardPass(benchmark::State& state, std::size_t words) {
+    const bench::Texts t = bench::buildTexts(ordinary(), words, 4);
+    OutputGuard::RepairOptions o;
+    o.mode = RewriteMode::email;
+    o.language = "English";
+    for (auto _ : state) {
+        OutputGuard::NarrationWatch watch;
+        OutputGuard::DashFilter dashes;
+        for (std::size_t at = 0; at < t.rewrite.size(); at += 40) {
+            const std::string_view piece = std::string_view(t.rewrite).substr(at, 40);
+            if (watch.take(piece, t.draft, o.mode)) benchmark::DoNotOptimize(dashes.filter(piece));
+        }
+        const std::string cleaned = OutputGuard::strippingAddedEmoji(t.draft, t.rewrite, false);
+        const std::string repaired = OutputGuard::repairingDetails(t.draft, cleaned, o);
+        benchmark::DoNotOptimize(OutputGuard::fidelityInstruction(t.draft, repaired, "", o.mode, std::nullopt,
+                                                                  o.language, Formality::neutral));
+    }
+}
+
+void notesPass(benchmark::State& state, std::size_t words) {
+    const bench::Texts t = bench::buildTexts(ordinary(), words, 4);
+    const std::vector<std::string> notes{"capitalised the sentence starts", "tidied the wording",
+                                         "assumed: the call is today"};
+    for (auto _ : state) benchmark::DoNotOptimize(RewriteTrailer::truthful(notes, t.draft, t.rewrite, true));
+}
+
+BENCHMARK_CAPTURE(guardPass, whole_guard_200_words, 200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(guardPass, whole_guard_5000_words, 5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(notesPass, whole_notes_200_words, 200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(notesPass, whole_notes_5000_words, 5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,192 @@
+#pragma once
+// Hostile but legitimate outside text, and the operations of the guard, the notes, the formats
+// and the prompts that read it. The stress test runs every operation on every input at one size;
+// the stress bench times each operation at several sizes. Each input is built to the size asked
+// for, so a cost that grows faster than the text shows up as the sizes grow.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/formats/Formatting.h"
+#include "core/formats/QuillDelta.h"
+#include "core/formats/RichText.h"
+#include "core/formats/WordEdits.h"
+#include "core/guard/CourtesyDetectors.h"
+#include "core/guard/CurrencyTimeRepairs.h"
+#include "core/guard/DashFilter.h"
+#include "core/guard/Emoji.h"
+#include "core/guard/GeneratorPromptRepairs.h"
+#include "core/guard/NarrationWatch.h"
+#include "core/guard/ParameterRepairs.h"
+#include "core/guard/PromptContentRepairs.h"
+#include "core/guard/RepairPipeline.h"
+#include "core/guard/RetryInstruction.h"
+#include "core/notes/ChoiceNotes.h"
+#include "core/notes/DiffDescription.h"
+#include "core/notes/RewriteDiff.h"
+#include "core/notes/RewriteTrailer.h"
+#include "core/notes/TruthfulNotes.h"
+#include "core/prompts/DraftMeasures.h"
+
+namespace scrivlet::stress {
+
+struct Input {
+    std::string name;
+    std::string (*make)(std::size_t size);
+};
+
+// `unit` repeated up to `size` bytes (whole units only), after `lead`.
+inline std::string repeated(std::string_view lead, std::string_view unit, std::size_t size) {
+    std::string out(lead);
+    while (out.size() + unit.size() <= size) out.append(unit);
+    return out;
+}
+
+inline const std::vector<Input>& inputs() {
+    static const std::vector<Input> all{
+        {"long token", [](std::size_t n) {
+             return repeated("why does this payload fail validation? ", "{\"k\":[1,2.5,\"v::x\"],\"a\":{\"b\":null}},", n);
+         }},
+        {"spaces", [](std::size_t n) { return repeated("a photo", " ", n - 16) + " watercolor --ar"; }},
+        {"unclosed marks", [](std::size_t n) { return repeated("", "**a *b _c `d ~~e [f](g ", n); }},
+        {"unclosed lists", [](std::size_t n) { return repeated("", "<ul><li>x", n); }},
+        {"amounts", [](std::size_t n) { return repeated("", "$12.50 and \u20AC3,400 or 8k at 9:30 ", n); }},
+        {"flags", [](std::size_t n) { return repeated("a cat ", "--ar 16:9 --v 6 cat::2 ", n); }},
+        {"handles", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k) out += "@user" + std::to_string(k) + " #chan" + std::to_string(k) + " ";
+             return out;
+         }},
+        {"emoji", [](std::size_t n) { return repeated("", "\U0001F600\U0001F44D\U0001F3FD\U0001F1F5\U0001F1F9 ok ", n); }},
+        {"invalid UTF-8", [](std::size_t n) { return repeated("", "ab\xFF\xC0\x80 \xE2\x82 c\xF0\x9F ", n); }},
+        {"lone surrogates", [](std::size_t n) { return repeated("", "x\xED\xA0\x80y\xED\xBF\xBF ", n); }},
+        {"right-to-left", [](std::size_t n) { return repeated("", "\u202E\u200F\u05E9\u05DC\u05D5\u05DD \u200E", n); }},
+        {"requests", [](std::size_t n) {
+             return repeated("", "please send it now. you must reply by today. can you check? we need it. ", n);
+         }},
+        {"prose lines", [](std::size_t n) {
+             return repeated("Hi Ana,\n\n", "The budget for the pilot is 8k, and we need it by Thursday.\n", n);
+         }},
+    };
+    return all;
+}
+
+// A faithful-looking answer to a draft: the same text with a few bytes changed and capitals.
+inline std::string answerTo(const std::string& draft) {
+    std::string out = draft;
+    for (std::size_t i = 0; i < out.size(); i += 97)
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    return out;
+}
+
+struct Operation {
+    std::string name;
+    std::string folder;  // guard, notes, formats or prompts
+    // Runs on a draft and an answer; returns the size of what it produced.
+    std::function<std::size_t(const std::string& draft, const std::string& answer)> run;
+    // Readers and writers of a format: their output must stay within a fixed multiple of the input.
+    bool format = false;
+};
+
+// The text as a JSON string, invalid UTF-8 replaced.
+inline std::string jsonString(const std::string& s) {
+    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+inline std::size_t total(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.size();
+    return n;
+}
+
+inline const std::vector<Operation>& operations() {
+    using namespace scrivlet;
+    static const std::vector<Operation> all{
+        {"fidelityInstruction", "guard", [](const std::string& d, const std::string& a) {
+             const auto r = OutputGuard::fidelityInstruction(d, a, "", RewriteMode::aiPrompt, SurfaceKind::textChat,
+                                                             std::string("English"), Formality::neutral);
+             return r ? r->size() : 0;
+         }},
+        {"repairingDetails email", "guard", [](const std::string& d, const std::string& a) {
+             OutputGuard::RepairOptions o;
+             o.mode = RewriteMode::email;
+             return OutputGuard::repairingDetails(d, a, o).size();
+         }},
+        {"repairingDetails image prompt", "guard", [](const std::string& d, const std::string& a) {
+             OutputGuard::RepairOptions o;
+             o.mode = RewriteMode::aiPrompt;
+             o.surface = SurfaceKind::imageGen;
+             return OutputGuard::repairingDetails(d, a, o).size();
+         }},
+        {"strippingStyleWords", "guard",
+         [](const std::string& d, const std::string& a) { return OutputGuard::strippingStyleWords("", a + d).size(); }},
+        {"strippingRuleName", "guard", [](const std::string& d, const std::string& a) {
+             return OutputGuard::strippingRuleName(d, a, {"Acme", "Ana"}).size();
+         }},
+        {"restoringCurrency", "guard",
+         [](const std::string& d, const std::string& a) { return OutputGuard::restoringCurrency(d, a).size(); }},
+        {"softenedFirmness", "guard",
+         [](const std::string& d, const std::string& a) { return total(OutputGuard::softenedFirmness(d, a)); }},
+        {"parametersLast", "guard",
+         [](const std::string& d, const std::string& a) { return OutputGuard::parametersLast(d, a).size(); }},
+        {"strippingAddedEmoji", "guard",
+         [](const std::string& d, const std::string& a) { return OutputGuard::strippingAddedEmoji(d, a, false).size(); }},
+        {"stream guards in 40-byte pieces", "guard", [](const std::string& d, const std::string& a) {
+             OutputGuard::NarrationWatch watch;
+             OutputGuard::DashFilter dashes;
+             std::size_t n = 0;
+             for (std::size_t at = 0; at < a.size(); at += 40) {
+                 const std::string_view piece = std::string_view(a).substr(at, 40);
+                 if (watch.take(piece, d, RewriteMode::document)) n += dashes.filter(piece).size();
+             }
+             return n + dashes.flush().size();
+         }},
+        {"truthful notes", "notes", [](const std::string& d, const std::string& a) {
+             return total(RewriteTrailer::truthful({"Fixed typos", "Tidied the wording", "assumed: a, b"}, d, a, true));
+         }},
+        {"flaggingAdditions", "notes", [](const std::string& d, const std::string& a) {
+             return total(RewriteTrailer::flaggingAdditions({"chose: a warm tone", "assumed: four weeks"}, d, a));
+         }},
+        {"split reply", "notes", [](const std::string&, const std::string& a) {
+             return RewriteTrailer::split(a + "\n\n---\nFixed typos\n").body.size();
+         }},
+        {"describe diff", "notes",
+         [](const std::string& d, const std::string& a) { return total(RewriteDiff::describe(d, a, 3)); }},
+        {"read HTML", "formats", [](const std::string&, const std::string& a) {
+             const auto r = Formatting::read(a);
+             return r ? r->markdown.size() : 0;
+         }, true},
+        {"Markdown to HTML", "formats", [](const std::string& d, const std::string& a) {
+             return Formatting::html(a, Formatting::Style{}, false, d).size();
+         }, true},
+        {"plain", "formats", [](const std::string&, const std::string& a) { return Formatting::plain(a).size(); }, true},
+        {"visibleLength", "formats", [](const std::string& d, const std::string& a) {
+             return Formatting::visibleLength(a, d, Formatting::Style{}, false) > 0 ? 1 : 0;
+         }},
+        {"quillDelta", "formats", [](const std::string&, const std::string& a) {
+             return Formatting::quillDelta(a, {}).size();
+         }, true},
+        {"Markdown from a Quill delta", "formats", [](const std::string&, const std::string& a) {
+             const auto m = Formatting::markdownFromQuillDelta("[{\"insert\":" + jsonString(a) + "}]");
+             return m ? m->size() : 0;
+         }, true},
+        {"restoringLinks", "formats",
+         [](const std::string& d, const std::string& a) { return Formatting::restoringLinks(d, a).size(); }},
+        {"word edits", "formats", [](const std::string& d, const std::string& a) {
+             return TextWriter::edits(d, a).size();
+         }},
+        {"htmlBlocks", "formats", [](const std::string&, const std::string& a) { return RichText::htmlBlocks(a).size(); }, true},
+        {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
+             return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
+                    Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));
+         }},
+    };
+    return all;
+}
+
+}  // namespace scrivlet::stress
