@@ -40,8 +40,10 @@ const std::size_t longestMarker = [] {
 // in the draft (else the watch would have tripped), so only new occurrences can trip it.
 bool NarrationWatch::take(std::string_view piece, std::string_view draft, std::optional<RewriteMode> mode) {
     if (tripped) return false;
-    if (draft != draft_) {
-        draft_.assign(draft);
+    if (!draftRead_ || draft.data() != draftData_ || draft.size() != draftSize_) {
+        draftRead_ = true;
+        draftData_ = draft.data();
+        draftSize_ = draft.size();
         loweredDraft_ = text::lower(draft);
         draftWords_ = wordCount(draft);
     }

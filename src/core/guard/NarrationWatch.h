@@ -20,7 +20,8 @@ public:
 
     // Takes one piece of the stream (after the session's run-token test). True when the piece
     // may go on to the dash filter and the writer; false when the watch is, or now becomes,
-    // tripped, in which case the piece is dropped.
+    // tripped, in which case the piece is dropped. The draft is the run's, the same text for
+    // every piece: its readings are taken again only when it is a different string.
     bool take(std::string_view piece, std::string_view draft, std::optional<RewriteMode> mode);
 
 private:
@@ -30,7 +31,9 @@ private:
     std::size_t done_ = 0;      // seen's bytes taken in; the rest is an unfinished UTF-8 sequence
     std::size_t words_ = 0;     // runs of non-white-space in seen[0, done_)
     bool inWord_ = false;
-    std::string draft_;         // the draft the two readings below belong to
+    const char* draftData_ = nullptr;  // the draft the two readings below belong to
+    std::size_t draftSize_ = 0;
+    bool draftRead_ = false;
     std::string loweredDraft_;
     std::size_t draftWords_ = 0;
 };
