@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 #include "core/notes/ChoiceNotes.h"
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/TruthfulNotes.h"
 
 using namespace scrivlet;

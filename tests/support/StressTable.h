@@ -26,12 +26,12 @@
 #include "core/guard/PromptContentRepairs.h"
 #include "core/guard/RepairPipeline.h"
 #include "core/guard/RetryInstruction.h"
+#include "core/language/DraftMeasures.h"
+#include "core/language/RewriteDiff.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
-#include "core/notes/RewriteDiff.h"
-#include "core/notes/RewriteTrailer.h"
 #include "core/notes/TruthfulNotes.h"
-#include "core/prompts/DraftMeasures.h"
 
 namespace scrivlet::stress {
 
