@@ -6,6 +6,7 @@
 
 #include "core/formats/FormatsText.h"
 #include "core/foundation/Log.h"
+#include "core/text/Lcs.h"
 #include "core/text/Regex.h"
 #include "core/text/Unicode.h"
 
@@ -144,25 +145,32 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
     if (n == 0) return {};
 
     std::vector<Edit> raw;
-    if ((n + 1) > kMaxEditCells / (m + 1)) {
-        raw.push_back(Edit{0, a.back().end, std::string(to)});
+    // A common opening is aligned whatever the table says (the walk takes equal tokens together),
+    // so it is left out of the table. Only above the old cap of four million cells, where the
+    // text used to be replaced whole, a common ending is left out too: a reply above a long
+    // quoted thread then costs the table of the reply alone.
+    std::size_t lead = 0;
+    while (lead < n && lead < m && a[lead].text == b[lead].text) ++lead;
+    std::size_t trail = 0;
+    if ((n + 1) > kExactEditCells / (m + 1))
+        while (trail < n - lead && trail < m - lead && a[n - 1 - trail].text == b[m - 1 - trail].text) ++trail;
+    const std::size_t rn = n - lead - trail, rm = m - lead - trail;
+    if (rn == 0 && rm == 0) {
+        // Nothing differs.
+    } else if (rn > 0 && (rn + 1) > kMaxEditCells / (rm + 1)) {
+        raw.push_back(Edit{a[lead].start, a[n - 1 - trail].end, [&] {
+                               std::string middle;
+                               for (std::size_t j = lead; j < m - trail; ++j) middle += b[j].text;
+                               return middle;
+                           }()});
     } else {
         // Tokens compared by identity of their text.
-        std::unordered_map<std::string_view, std::uint32_t> ids;
-        auto idOf = [&](const Token& t) {
-            return ids.try_emplace(t.text, static_cast<std::uint32_t>(ids.size())).first->second;
-        };
-        std::vector<std::uint32_t> x(n), y(m);
-        for (std::size_t i = 0; i < n; ++i) x[i] = idOf(a[i]);
-        for (std::size_t j = 0; j < m; ++j) y[j] = idOf(b[j]);
-
-        // L[i][j]: the longest common subsequence of a[i…] and b[j…].
-        const std::size_t width = m + 1;
-        std::vector<std::uint32_t> L((n + 1) * width, 0);
-        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return L[i * width + j]; };
-        for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;)
-                at(i, j) = x[i] == y[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        std::unordered_map<std::string_view, int> ids;
+        auto idOf = [&](const Token& t) { return ids.try_emplace(t.text, static_cast<int>(ids.size())).first->second; };
+        std::vector<int> x(rn), y(rm);
+        for (std::size_t i = 0; i < rn; ++i) x[i] = idOf(a[lead + i]);
+        for (std::size_t j = 0; j < rm; ++j) y[j] = idOf(b[lead + j]);
+        text::LcsRows table(x, y);
 
         // The edit being built while the walk is off the common subsequence.
         bool isOpen = false;
@@ -176,29 +184,31 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
             if (isOpen) raw.push_back(std::move(open));
             isOpen = false;
         };
+        // Where the part in the table ends in the field's text, for what is added after it.
+        const std::size_t partEnd = rn > 0 ? a[lead + rn - 1].end : lead > 0 ? a[lead - 1].end : 0;
         std::size_t i = 0, j = 0;
-        while (i < n && j < m) {
+        while (i < rn && j < rm) {
             if (x[i] == y[j]) {
                 close();
                 ++i;
                 ++j;
-            } else if (at(i + 1, j) >= at(i, j + 1)) {  // a tie drops the field's token first
-                openAt(a[i].start);
-                open.end = a[i].end;
+            } else if (table.row(i + 1)[j] >= table.row(i)[j + 1]) {  // a tie drops the field's token first
+                openAt(a[lead + i].start);
+                open.end = a[lead + i].end;
                 ++i;
             } else {
-                openAt(a[i].start);
-                open.replacement += b[j].text;
+                openAt(a[lead + i].start);
+                open.replacement += b[lead + j].text;
                 ++j;
             }
         }
-        if (i < n) {
-            openAt(a[i].start);
-            open.end = a[n - 1].end;
+        if (i < rn) {
+            openAt(a[lead + i].start);
+            open.end = a[lead + rn - 1].end;
         }
-        if (j < m) {
-            openAt(a[n - 1].end);
-            for (; j < m; ++j) open.replacement += b[j].text;
+        if (j < rm) {
+            openAt(partEnd);
+            for (; j < rm; ++j) open.replacement += b[lead + j].text;
         }
         close();
     }

@@ -138,9 +138,11 @@ RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_vi
         const std::string spelling(draft.substr(inDraft->begin, inDraft->size()));
         const std::string_view name = std::string_view(spelling).substr(1);
         if (text::graphemeCount(name) < 2) continue;
+        // Only the name ignores case: over the letter classes of the look-arounds it made the
+        // pattern eight times larger and slower to build, and every draft brings new names.
         const std::string pattern =
-            "(?<![\\p{L}\\p{N}@_./])" + text::Regex::escape(name) + "(?![\\p{L}\\p{N}_])";
-        const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+            "(?<![\\p{L}\\p{N}@_./])(?i:" + text::Regex::escape(name) + ")(?![\\p{L}\\p{N}_])";
+        const auto re = guardtext::builtPattern(pattern, text::Regex::none);
         if (!re) continue;
         const auto m = re->find(result.text);
         if (!m) continue;

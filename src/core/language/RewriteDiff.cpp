@@ -8,6 +8,7 @@
 
 #include "core/language/GuardText.h"
 #include "core/language/NoteText.h"
+#include "core/text/Lcs.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -124,62 +125,6 @@ std::vector<Edit> editsThat(const std::vector<Edit>& edits, bool remove, bool ad
 
 std::size_t countOf(std::string_view text, char mark) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), mark)); }
 
-// --- The table of longest common subsequences, in bounded memory -----------------------------
-//
-// L[i][j] is the length of the longest common subsequence of a[i:] and b[j:]. The walk needs two
-// neighbouring rows at a time, moving down. Instead of the whole (n+1) x (m+1) table, every k-th
-// row (k about the square root of n) is kept from one backward pass; a block of k rows is filled
-// again from the checkpoint below it when the walk enters the block. The values are the table's
-// own, so the alignment is the same, tie rule included; memory grows with the square root of n
-// times m instead of n times m, for twice the work.
-class LcsRows {
-public:
-    LcsRows(const std::vector<int>& a, const std::vector<int>& b)
-        : a_(a), b_(b), n_(a.size()), m_(b.size()),
-          k_(std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n_ + 1)))))) {
-        std::vector<std::uint32_t> next(m_ + 1, 0), cur(m_ + 1, 0);
-        checkpoints_[n_] = next;
-        for (std::size_t i = n_; i-- > 0;) {
-            fill(i, next, cur);
-            if (i % k_ == 0) checkpoints_[i] = cur;
-            std::swap(next, cur);
-        }
-    }
-
-    // Row i of the table, 0 <= i <= n.
-    const std::vector<std::uint32_t>& row(std::size_t i) {
-        if (auto it = checkpoints_.find(i); it != checkpoints_.end()) return it->second;
-        const std::size_t start = (i / k_) * k_;
-        if (start != blockStart_ || block_.empty()) loadBlock(start);
-        return block_[i - start];
-    }
-
-private:
-    void fill(std::size_t i, const std::vector<std::uint32_t>& next, std::vector<std::uint32_t>& cur) const {
-        cur[m_] = 0;
-        for (std::size_t j = m_; j-- > 0;)
-            cur[j] = a_[i] == b_[j] ? next[j + 1] + 1 : std::max(next[j], cur[j + 1]);
-    }
-
-    void loadBlock(std::size_t start) {
-        const std::size_t end = std::min(start + k_, n_);  // a checkpoint
-        block_.assign(end - start, std::vector<std::uint32_t>(m_ + 1, 0));
-        const std::vector<std::uint32_t>* next = &checkpoints_.at(end);
-        for (std::size_t i = end; i-- > start;) {
-            fill(i, *next, block_[i - start]);
-            next = &block_[i - start];
-        }
-        blockStart_ = start;
-    }
-
-    const std::vector<int>& a_;
-    const std::vector<int>& b_;
-    std::size_t n_, m_, k_;
-    std::unordered_map<std::size_t, std::vector<std::uint32_t>> checkpoints_;
-    std::vector<std::vector<std::uint32_t>> block_;
-    std::size_t blockStart_ = 0;
-};
-
 }  // namespace
 
 // --- Tables ---------------------------------------------------------------------------------
@@ -285,7 +230,7 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
     }
     const std::vector<int> ra(a.begin() + static_cast<std::ptrdiff_t>(p), a.end());
     const std::vector<int> rb(b.begin() + static_cast<std::ptrdiff_t>(p), b.end());
-    LcsRows table(ra, rb);
+    text::LcsRows table(ra, rb);
     std::size_t i = 0, j = 0;
     const std::size_t rn = ra.size(), rm = rb.size();
     while (i < rn || j < rm) {

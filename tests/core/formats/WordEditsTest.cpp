@@ -105,24 +105,42 @@ TEST(EditsTest, MentionsAndChannelsStayOutsideEveryEdit) {
     }
 }
 
-TEST(EditsTest, AboveTheCellCapOneNarrowedEditReplacesTheText) {
-    // A reply above a long quoted thread: thousands of words on both sides.
+TEST(EditsTest, ALongQuotedThreadKeepsWordEdits) {
+    // A reply above a long quoted thread: thousands of words on both sides, more than the whole
+    // table of the two texts; the edits stay at word level, so what lies between them is kept.
     std::string thread;
-    for (int i = 0; i < 2100; ++i) thread += "word" + std::to_string(i % 50) + " ";
-    const std::string draft = "hi team\n" + thread;
-    const std::string rewrite = "Hi team,\n" + thread;
-    ASSERT_GT((tokens(draft).size() + 1) * (tokens(rewrite).size() + 1), kMaxEditCells);
+    for (int i = 0; i < 2100; ++i) thread += "word" + std::to_string(i % 50) + " @ana ";
+    const std::string draft = "hi team\nthe deploy is done\n" + thread;
+    const std::string rewrite = "Hi team,\nThe deploy is done.\n" + thread;
+    ASSERT_GT((tokens(draft).size() + 1) * (tokens(rewrite).size() + 1), kExactEditCells);
     const auto result = edits(draft, rewrite);
-    EXPECT_EQ(result, (std::vector<Edit>{{0, 7, "Hi team,"}}));
+    EXPECT_EQ(result, (std::vector<Edit>{{0, 1, "H"}, {7, 7, ","}, {8, 9, "T"}, {26, 26, "."}}));
     EXPECT_EQ(applyEdits(result, draft), rewrite);
     EXPECT_TRUE(edits(draft, draft).empty());
 
-    // Just below the cap the word-level result is exact.
+    // Below the cap the word-level result is exact.
     std::string shorter;
     for (int i = 0; i < 600; ++i) shorter += "w" + std::to_string(i) + " ";
-    ASSERT_LT((tokens(shorter).size() + 2) * (tokens(shorter).size() + 2), kMaxEditCells);
+    ASSERT_LT((tokens(shorter).size() + 2) * (tokens(shorter).size() + 2), kExactEditCells);
     const auto small = edits("a " + shorter + "z", "A " + shorter + "Z");
     EXPECT_EQ(small.size(), 2u);
+}
+
+TEST(EditsTest, AboveTheCellCapOneNarrowedEditReplacesWhatDiffers) {
+    // Two long texts that differ throughout: one edit over the part between their common opening
+    // and ending, narrowed.
+    std::string from = "same start ", to = "same start ";
+    for (int i = 0; i < 6000; ++i) {
+        from += "a" + std::to_string(i) + " ";
+        to += "b" + std::to_string(i) + " ";
+    }
+    from += "same end";
+    to += "same end";
+    ASSERT_GT((tokens(from).size() + 1) * (tokens(to).size() + 1), kMaxEditCells);
+    const auto result = edits(from, to);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].start, 11u);
+    EXPECT_EQ(applyEdits(result, from), to);
 }
 
 TEST(TokensTest, AlternatesRunsWithUtf16Ranges) {
