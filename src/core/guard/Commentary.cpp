@@ -90,8 +90,12 @@ std::vector<std::string> contentWords(std::string_view text) {
 }
 
 std::size_t wordCount(std::string_view text) {
-    std::size_t count = 0;
     bool inWord = false;
+    return wordCount(text, inWord);
+}
+
+std::size_t wordCount(std::string_view text, bool& inWord) {
+    std::size_t count = 0;
     std::size_t i = 0;
     while (i < text.size()) {
         const char32_t c = text::nextScalar(text, i);

@@ -62,6 +62,9 @@ std::string shipped(std::string_view rawAnswer);
 std::vector<std::string> contentWords(std::string_view text);
 // The number of runs of non-white-space characters.
 std::size_t wordCount(std::string_view text);
+// The runs that start in a text that goes on from where `inWord` says the text before it ended,
+// which it then updates: a stream counted piece by piece.
+std::size_t wordCount(std::string_view text, bool& inWord);
 
 // The first narration phrase the answer holds and the draft does not makes it commentary.
 bool looksLikeCommentary(std::string_view text, std::string_view besides);

@@ -53,13 +53,7 @@ bool NarrationWatch::take(std::string_view piece, std::string_view draft, std::o
     if (end > done_) {
         const std::string_view fresh = std::string_view(seen).substr(done_, end - done_);
         lowered_ += text::lower(fresh);
-        std::size_t i = 0;
-        while (i < fresh.size()) {
-            const char32_t c = text::nextScalar(fresh, i);
-            const bool space = text::isWhiteSpace(c) || text::isNewline(c);
-            if (!space && !inWord_) ++words_;
-            inWord_ = !space;
-        }
+        words_ += wordCount(fresh, inWord_);
         done_ = end;
     }
     const std::string_view window = std::string_view(lowered_).substr(std::min(searchFrom, lowered_.size()));
