@@ -21,6 +21,11 @@ namespace {
 
 // How many list levels show as indentation in the Markdown read from HTML.
 constexpr std::size_t kDeepestListIndent = 4;
+// How many times one link's address is written: once per differently marked piece and per line
+// of its text. An ordinary link needs a few; further pieces of one link stay plain text, so that
+// a long address around a page of pieces cannot make the Markdown grow with their product.
+constexpr std::size_t kMostPiecesPerLink = 8;
+constexpr std::size_t kLongestStyleValue = 256;
 
 struct Marks {
     bool bold = false;
@@ -37,6 +42,7 @@ struct Marks {
 struct Run {
     std::string text;
     Marks marks;
+    std::size_t anchor = 0;  // the link element the text is in, when marks.link holds
 };
 
 struct Line {
@@ -60,6 +66,8 @@ struct Open {
     // Index in the open stack of the innermost element, this one or further out, that declares
     // "font-size"; -1 for none.
     std::ptrdiff_t fontSizeOwner = -1;
+    // The innermost link element, this one or further out, by the order links were opened.
+    std::size_t anchor = 0;
 };
 
 // Characters counted per CSS value. On equal counts the value seen first wins.
@@ -181,7 +189,7 @@ std::string wrapped(const std::string& core, const Marks& marks) {
 
 // One line's Markdown: neighbouring runs with the same marks merged, each run's marks wrapped
 // around its text with the spaces and tabs at either end kept outside the marks.
-std::string lineMarkdown(const std::vector<Run>& runs) {
+std::string lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>& piecesPerAnchor) {
     std::vector<Run> merged;
     for (const auto& run : runs) {
         if (!merged.empty() && merged.back().marks == run.marks)
@@ -201,7 +209,13 @@ std::string lineMarkdown(const std::vector<Run>& runs) {
         const std::string_view t = run.text;
         const std::size_t lead = static_cast<std::size_t>(core.data() - t.data());
         out.append(t.substr(0, lead));
-        out += wrapped(std::string(core), run.marks);
+        if (run.marks.link && ++piecesPerAnchor[run.anchor] > kMostPiecesPerLink) {
+            Marks plain = run.marks;
+            plain.link.reset();
+            out += wrapped(std::string(core), plain);
+        } else {
+            out += wrapped(std::string(core), run.marks);
+        }
         out.append(t.substr(lead + core.size()));
     }
     return std::string(text::trim(out, text::TrimSet::spacesAndTabs));
@@ -258,6 +272,7 @@ private:
     bool formatted_ = false;
     // Where "</name" was last found for the skipped elements; npos once it is known absent.
     std::unordered_map<std::string, std::size_t> closerAt_;
+    std::vector<std::size_t> piecesPerAnchor_{0};  // pieces written per link element
 
     void text(std::string_view raw) {
         std::string s = replaceAll(replaceAll(decode(raw), "\r\n", " "), "\n", " ");
@@ -267,9 +282,15 @@ private:
         add(std::move(s));
         if (open_.empty() || open_.back().fontSizeOwner < 0) return;
         const Css& css = open_[static_cast<std::size_t>(open_.back().fontSizeOwner)].css;
-        if (auto it = css.find("font-family"); it != css.end()) families_.add(it->second, count);
-        if (auto it = css.find("font-size"); it != css.end()) sizes_.add(it->second, count);
-        if (auto it = css.find("color"); it != css.end()) colors_.add(it->second, count);
+        // The style goes out again on every line of a paste: a value longer than any real font,
+        // size or colour is not taken, so it cannot be repeated over a page of lines.
+        const auto tally = [&](Tally& t, const char* property) {
+            if (auto it = css.find(property); it != css.end() && it->second.size() <= kLongestStyleValue)
+                t.add(it->second, count);
+        };
+        tally(families_, "font-family");
+        tally(sizes_, "font-size");
+        tally(colors_, "color");
     }
 
     void add(std::string s) {
@@ -278,7 +299,8 @@ private:
         if (marks.any()) formatted_ = true;
         Line& line = lines_.back();
         if (!text::trim(s, text::TrimSet::spacesAndTabs).empty()) line.hasText = true;
-        line.runs.push_back(Run{std::move(s), std::move(marks)});
+        const std::size_t anchor = open_.empty() ? 0 : open_.back().anchor;
+        line.runs.push_back(Run{std::move(s), std::move(marks), anchor});
     }
 
     void endLine(bool blankIfEmpty) {
@@ -393,7 +415,13 @@ private:
         if (el.italic) m.italic = *el.italic;
         if (el.strike) m.strike = *el.strike;
         if (el.underline) m.underline = *el.underline;
-        if (el.link) m.link = el.link;
+        if (el.link) {
+            m.link = el.link;
+            el.anchor = piecesPerAnchor_.size();
+            piecesPerAnchor_.push_back(0);
+        } else if (parent) {
+            el.anchor = parent->anchor;
+        }
         m.code = m.code || el.code;
         el.effective = std::move(m);
         el.fontSizeOwner = el.css.contains("font-size") ? static_cast<std::ptrdiff_t>(open_.size())
@@ -424,7 +452,7 @@ private:
         for (const auto& line : lines_) {
             std::string out;
             if (line.hasText)
-                out = line.prefix + lineMarkdown(line.runs);
+                out = line.prefix + lineMarkdown(line.runs, piecesPerAnchor_);
             else if (!line.blank)
                 continue;
             if (!first) joined += '\n';

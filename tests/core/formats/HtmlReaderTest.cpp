@@ -24,6 +24,10 @@ const MarkdownCase kMarkdownCases[] = {
     {"weight 600 is bold, 599 is not", R"~(<span style="font-weight:600">a</span> <span style="font-weight:599">b</span>)~", "**a** b"},
     {"a css style overrides the tag", R"~(<i style="font-style:normal">a</i><span style="font-style:italic">b</span>)~", "a*b*"},
     {"a link around an underline is not underlined", R"~(<a href="https://a.example"><u>link</u></a>)~", "[link](https://a.example)"},
+    // A link's address is written for at most eight pieces; the rest of its text stays plain.
+    {"a link over many pieces", R"~(<a href="https://a.example">1<b>2</b>3<b>4</b>5<b>6</b>7<b>8</b>9<b>10</b></a>)~",
+     "[1](https://a.example)[**2**](https://a.example)[3](https://a.example)[**4**](https://a.example)"
+     "[5](https://a.example)[**6**](https://a.example)[7](https://a.example)[**8**](https://a.example)9**10**"},
     {"a refused link keeps its text", R"~(<a href="javascript:x()"><b>go</b></a>)~", "**go**"},
     {"nested unordered lists", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n  - b"},
     // Nesting past four levels shows as the fourth, however many lists stay open.
