@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string written = Formatting::quillDelta(markdown ? *markdown : input, embeds);
     if (!Formatting::quillOps(written)) std::abort();  // what we write is always a readable delta
-    fuzz::checkGrowth(written.size(), markdown ? markdown->size() : size, 32);
+    // JSON escapes a byte in up to six, and a link goes on at most eight pieces: linear.
+    fuzz::checkGrowth(written.size(), markdown ? markdown->size() : size, 64);
     Formatting::markdownFromQuillDelta(written);
     Formatting::embedOverhead(input, embeds);
     return 0;

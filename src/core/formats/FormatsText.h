@@ -10,6 +10,12 @@
 
 namespace scrivlet::formats::detail {
 
+// How many times one link's address is written, in Markdown or in a delta: once per differently
+// marked piece (and line) of its text. An ordinary link needs a few; further pieces of one link
+// go out without it, so that a long address around a page of pieces cannot make the output grow
+// with their product.
+inline constexpr std::size_t kMostPiecesPerLink = 8;
+
 // The text split at every occurrence of the separator, empty pieces kept ("" gives one piece).
 std::vector<std::string_view> split(std::string_view s, char separator);
 

@@ -21,10 +21,6 @@ namespace {
 
 // How many list levels show as indentation in the Markdown read from HTML.
 constexpr std::size_t kDeepestListIndent = 4;
-// How many times one link's address is written: once per differently marked piece and per line
-// of its text. An ordinary link needs a few; further pieces of one link stay plain text, so that
-// a long address around a page of pieces cannot make the Markdown grow with their product.
-constexpr std::size_t kMostPiecesPerLink = 8;
 constexpr std::size_t kLongestStyleValue = 256;
 
 struct Marks {

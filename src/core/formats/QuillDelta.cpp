@@ -141,6 +141,7 @@ private:
     };
     std::vector<Embed> embeds_;
     json ops_ = json::array();
+    std::size_t linkPieces_ = 0;  // pieces written so far of the link being written
 
     // Marks inside marks are read recursively. The depth is bounded by the kinds of mark: a lazy
     // match ends at the first closer of its own kind, so no mark can hold another of its kind.
@@ -162,6 +163,7 @@ private:
                 emit(content, inner);
             } else if (kind == 5) {
                 inner["link"] = s.substr(m->address->begin, m->address->size());
+                linkPieces_ = 0;
                 inlineText(content, inner);
             } else {
                 inner[kMarks[kind]] = true;
@@ -175,7 +177,13 @@ private:
     void addText(std::string_view text, const json& attributes) {
         if (text.empty()) return;
         json op = {{"insert", std::string(text)}};
-        if (!attributes.empty()) op["attributes"] = attributes;
+        if (attributes.contains("link") && ++linkPieces_ > kMostPiecesPerLink) {
+            json plain = attributes;
+            plain.erase("link");
+            if (!plain.empty()) op["attributes"] = std::move(plain);
+        } else if (!attributes.empty()) {
+            op["attributes"] = attributes;
+        }
         ops_.push_back(std::move(op));
     }
 

@@ -74,6 +74,18 @@ TEST(QuillWriteTest, ListsAndCodeBecomeAttributes) {
     EXPECT_EQ(markdownFromQuillDelta(delta), "Questions:\n- Is it `MAU`?\n- Why DAU?");
 }
 
+// A link goes on at most eight pieces of its text; the rest go out without it.
+TEST(QuillWriteTest, ALinkOverManyPiecesStopsAtEight) {
+    const json link = {{"link", "https://a.example"}};
+    const json boldLink = {{"bold", true}, {"link", "https://a.example"}};
+    const std::vector<std::pair<std::string, json>> expected = {
+        {"1", link},  {"2", boldLink}, {"3", link},  {"4", boldLink},       {"5", link},
+        {"6", boldLink}, {"7", link},  {"8", boldLink}, {"9", json::object()}, {"10", {{"bold", true}}},
+        {"\n", json::object()},
+    };
+    EXPECT_EQ(textInserts(quillDelta("[1**2**3**4**5**6**7**8**9**10**](https://a.example)", {})), expected);
+}
+
 TEST(QuillWriteTest, EmbedsGoBackAsTheFieldsOwnObjects) {
     const auto embeds = quillEmbeds(kMarksDelta);
     ASSERT_EQ(embeds.size(), 2u);
