@@ -76,6 +76,9 @@ inline const std::vector<Input>& inputs() {
     return all;
 }
 
+// An ordinary short draft, for answers that have little to do with it.
+inline const std::string kShortDraft = "hey can u check the deploy before standup";
+
 // A faithful-looking answer to a draft: the same text with a few bytes changed and capitals.
 inline std::string answerTo(const std::string& draft) {
     std::string out = draft;
@@ -132,6 +135,13 @@ inline const std::vector<Operation>& operations() {
          [](const std::string& d, const std::string& a) { return OutputGuard::restoringCurrency(d, a).size(); }},
         {"softenedFirmness", "guard",
          [](const std::string& d, const std::string& a) { return total(OutputGuard::softenedFirmness(d, a)); }},
+        {"softenedFirmness to a short draft", "guard",
+         [](const std::string&, const std::string& a) { return total(OutputGuard::softenedFirmness(kShortDraft, a)); }},
+        {"fidelityInstruction to a short draft", "guard", [](const std::string&, const std::string& a) {
+             const auto r = OutputGuard::fidelityInstruction(kShortDraft, a, "", RewriteMode::chat, std::nullopt,
+                                                             std::string("English"), Formality::neutral);
+             return r ? r->size() : 0;
+         }},
         {"parametersLast", "guard",
          [](const std::string& d, const std::string& a) { return OutputGuard::parametersLast(d, a).size(); }},
         {"strippingAddedEmoji", "guard",

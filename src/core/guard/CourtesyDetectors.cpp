@@ -1,6 +1,7 @@
 #include "core/guard/CourtesyDetectors.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "core/guard/Extractors.h"
@@ -60,30 +61,43 @@ std::vector<std::string> softenedFirmness(std::string_view draft, std::string_vi
     static const text::Regex* asked = compiled(askedInDraft);
     static const text::Regex* request = compiled(askedYou);
     if (asked && request && !asked->search(d)) {
+        // Whether the draft gives each verb as an instruction, read once per verb: an answer that
+        // repeats a request thousands of times would otherwise search the draft for each.
+        std::map<std::string, bool> instructed;
         for (const text::Match& m : request->findAll(o)) {
             const std::string verb = text::lower(m.group(o, 2));
             if (text::graphemeCount(verb) < 3) continue;
-            auto instruction = text::Regex::tryCompile(
-                "(?:^|[.!?;:,\\n]\\s*|(?<![\\p{L}])(?i:and|then|so|pls|please|plz|just)\\s+)(?i:" +
-                text::Regex::escape(verb) + ")(?![\\p{L}])");
-            if (instruction && instruction->search(d)) out.push_back(text::lower(m.str(o)));
+            auto [it, fresh] = instructed.try_emplace(verb, false);
+            if (fresh) {
+                auto instruction = text::Regex::tryCompile(
+                    "(?:^|[.!?;:,\\n]\\s*|(?<![\\p{L}])(?i:and|then|so|pls|please|plz|just)\\s+)(?i:" +
+                    text::Regex::escape(verb) + ")(?![\\p{L}])");
+                it->second = instruction && instruction->search(d);
+            }
+            if (it->second) out.push_back(text::lower(m.str(o)));
         }
     }
 
     static const text::Regex* modal = compiled(modalPronoun);
     if (modal) {
+        std::map<std::string, bool> firmer;  // by pronoun, modal and verb, read once each
         for (const text::Match& m : modal->findAll(o)) {
             const std::string pronoun = text::Regex::escape(text::lower(m.group(o, 1)));
             const std::string modalWord = text::Regex::escape(text::lower(m.group(o, 2)));
             const std::string verb = text::Regex::escape(text::lower(m.group(o, 3)));
+            auto [it, fresh] = firmer.try_emplace(pronoun + "\n" + modalWord + "\n" + verb, false);
+            if (!fresh) {
+                if (it->second) out.push_back(text::lower(m.str(o)));
+                continue;
+            }
             auto committed = text::Regex::tryCompile("(?<![\\p{L}])(?i:" + pronoun +
                                     "(?:\\s+will|'ll|\\s+are\\s+going\\s+to|\\s+am\\s+going\\s+to)?\\s+" + verb +
                                     ")(?![\\p{L}])");
             // Pronoun and modal come from two short lists, so this one may be shared.
             const auto same =
                 guardtext::builtPattern("(?<![\\p{L}])(?i:" + pronoun + "\\s+" + modalWord + ")(?![\\p{L}])", 0);
-            if (committed && same && committed->search(d) && !same->search(d))
-                out.push_back(text::lower(m.str(o)));
+            it->second = committed && same && committed->search(d) && !same->search(d);
+            if (it->second) out.push_back(text::lower(m.str(o)));
         }
     }
     return out;
