@@ -71,9 +71,13 @@ std::vector<Link> htmlLinks(std::string_view html) {
     auto read = Formatting::read(html);
     if (!read) return {};
     std::vector<Link> out;
-    for (const auto& m : formats::patterns::link().findAll(read->markdown)) {
-        auto shown = text::trimmed(Formatting::inlinePlain(m.group(read->markdown, 1)));
-        std::string address(m.group(read->markdown, 2));
+    // The link finder gives the pattern's matches without trying every "[" against the rest of
+    // a long copy.
+    const std::string_view md = read->markdown;
+    const auto& marks = formats::patterns::linkMarks();
+    for (auto m = marks.next(md, 0); m; m = m->whole.end < md.size() ? marks.next(md, m->whole.end) : std::nullopt) {
+        auto shown = text::trimmed(Formatting::inlinePlain(md.substr(m->inner.begin, m->inner.size())));
+        std::string address(md.substr(m->address->begin, m->address->size()));
         if (!shown.empty() && !address.empty()) out.push_back({std::move(shown), std::move(address)});
     }
     return out;
