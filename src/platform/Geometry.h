@@ -8,7 +8,9 @@
 // left of the primary screen; screens, visible frames and the mouse location are points with the
 // origin at the bottom left of the primary screen. Callers convert with the primary screen's
 // height (y' = height - y - rect height).
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace scrivlet {
 
@@ -46,6 +48,30 @@ struct Rect {
     double height = 0;
 
     bool operator==(const Rect&) const = default;
+
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+    // The rectangle grown by dx on the left and right and dy on both other sides.
+    Rect grownBy(double dx, double dy) const { return {x - dx, y - dy, width + 2 * dx, height + 2 * dy}; }
+    // Whether the point lies inside, the far edges excluded.
+    bool contains(Point p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
+    bool contains(const Rect& r) const { return r.x >= x && r.y >= y && r.maxX() <= maxX() && r.maxY() <= maxY(); }
 };
+
+// The common part of two rectangles; none when they do not overlap (touching edges included).
+inline std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+inline bool intersects(const Rect& a, const Rect& b) { return intersection(a, b).has_value(); }
+// The smallest rectangle holding both.
+inline Rect unionOf(const Rect& a, const Rect& b) {
+    const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
 
 }  // namespace scrivlet

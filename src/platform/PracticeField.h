@@ -19,7 +19,10 @@ public:
     virtual bool setMarkup(std::string_view lightMarkup, double pointSize) = 0;
     virtual void setPlainText(std::string_view text) = 0;
     virtual std::string value() = 0;
-    // The caret and the selection, in screen points with a top-left origin.
+    // The field's bounds on screen (points, top-left origin); absent while it is in no window.
+    virtual std::optional<Rect> frame() = 0;
+    // The caret and the selection, in screen points with a top-left origin; absent while the
+    // field has no active editor.
     virtual std::optional<Range16> selection() = 0;
     virtual std::optional<Rect> caretRect() = 0;
     virtual std::optional<Rect> selectionRect() = 0;

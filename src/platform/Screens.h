@@ -19,11 +19,13 @@ struct ScreenInfo {
     bool operator==(const ScreenInfo&) const = default;
 };
 
+// One entry of the window list. What a backend cannot learn of a window (a window that names no
+// process, a window gone while it was listed) stays absent, and callers skip such entries.
 struct WindowInfo {
-    std::uint32_t number = 0;
-    std::int32_t ownerPid = 0;
-    int layer = 0;  // 0: ordinary windows
-    Rect bounds;    // top-left origin
+    std::optional<std::uint32_t> number;
+    std::optional<std::int32_t> ownerPid;
+    std::optional<int> layer;  // 0: ordinary windows
+    std::optional<Rect> bounds;  // top-left origin
     double alpha = 1;
     bool onScreen = true;
 
