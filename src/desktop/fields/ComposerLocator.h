@@ -64,6 +64,17 @@ public:
     // The value without a leading copy of the placeholder; "" when it is only the placeholder.
     static std::string stripPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
 
+    // A terminal's screen: its largest text area holding more than 200 characters (the first of
+    // two equally long ones), with the text, found in a walk of at most 4000 nodes and 14 levels.
+    struct TerminalScreen {
+        platform::AXElement element;
+        std::string text;
+    };
+    static std::optional<TerminalScreen> terminalScreen(std::int32_t pid);
+    // A terminal's real input field, when it has one: the first text field or area whose value is
+    // text and settable, within 3000 nodes and 12 levels.
+    static std::optional<platform::AXElement> terminalInput(std::int32_t pid);
+
     // A one-line diagnosis of why the element is or is not a composer.
     static std::string explain(const platform::AXElement& element, const AppProfile& profile);
     struct FocusedDescription {

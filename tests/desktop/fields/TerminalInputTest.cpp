@@ -1,0 +1,183 @@
+// The input box of a full-screen program in a terminal: finding it at the bottom of the screen,
+// reading the typed text out of it with its wraps joined, refusing what is not typed text, the
+// attachment chips of an input line, and the walks that find a terminal's screen and input field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/text/Unicode.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/TUIInput.h"
+#include "FieldTestSupport.h"
+
+namespace scrivlet {
+namespace {
+
+namespace fixture = platform::fixture;
+
+std::string screen(const std::string& name) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "screens" / name);
+    EXPECT_TRUE(in) << name;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A box `width` characters wide (borders included) around the lines, each padded to the border.
+std::string box(const std::vector<std::string>& lines, std::size_t width = 30) {
+    std::string out = "╭" + repeat("─", width - 2) + "╮\n";
+    for (const auto& line : lines) {
+        const std::size_t length = text::graphemeCount(line);
+        out += "│" + line + std::string(width - 2 > length ? width - 2 - length : 0, ' ') + "│\n";
+    }
+    return out + "╰" + repeat("─", width - 2) + "╯";
+}
+
+std::string show(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "nil"; }
+
+struct ExtractCase {
+    std::string name;
+    std::string screen;
+    std::optional<std::string> typed;
+};
+
+TEST(TerminalInput, ScreensGiveTheTypedTextOrNothing) {
+    const std::string wrapped = "  ⏵⏵ auto mode on";
+    const ExtractCase cases[] = {
+        {"finds the input inside the box", screen("agent-busy.txt"), "can you make the profile show what it fixes most"},
+        {"an empty input box holds nothing", screen("agent-empty.txt"), std::nullopt},
+        {"joins a wrapped input", screen("wrap-short-lines.txt"), "first line of the prompt\nsecond line of the prompt"},
+        {"refuses the placeholder in an empty box", screen("wrap-placeholder.txt"), std::nullopt},
+        {"rejoins a path split by the wrap", screen("wrap-path.txt"),
+         "can you check @src/desktop/fields/SelectionCopyTest.cpp and tell me why the counts are wrong"},
+        {"rejoins a word wrap with a space, not a newline", screen("wrap-words.txt"),
+         "the rewrite HUD feels slow and the transition into it never finishes cleanly"},
+        {"keeps a sentence break a break", screen("wrap-sentence.txt"),
+         "the transition into the HUD never finishes cleanly.\nalso check @release.sh"},
+        {"does not glue a word onto the path below it", screen("wrap-word-before-path.txt"),
+         "check the counts and then go and fix the failing test @src/core/memory/Habits.cpp"},
+        {"refuses a plain shell scrollback with no box", "$ cmake --build build\nCompiling\n$ ", std::nullopt},
+        {"refuses when the box has no bottom rule", "╭────────────────╮\n│ > half a box    │", std::nullopt},
+        {"refuses when the rule is far above the end",
+         "╭────────────╮\n│ > text      │\n╰────────────╯\n" + repeat("output line\n", 8) + "output line", std::nullopt},
+        {"refuses an empty box", "╭────────────────╮\n│                │\n╰────────────────╯\n status", std::nullopt},
+        {"refuses a box padded with non-breaking space",
+         "╭────────────────╮\n│\u00A0\u00A0\u00A0\u00A0│\n╰────────────────╯\n status", std::nullopt},
+        {"refuses a box holding only a prompt glyph", "╭────────────────╮\n│ >              │\n╰────────────────╯\n status",
+         std::nullopt},
+        // Boxes of rules only lose their prompt marker and keep each line.
+        {"rules only", "─────────────────\n❯ make it shorter\n  and kinder\n─────────────────\n", "make it shorter\nand kinder"},
+        {"side borders with a one-blank gap", box({" > a line that stops", " > one blank short "}, 23) + "\n status",
+         "a line that stops\none blank short"},
+        {"a handle split by the wrap joins without a blank", box({" > ask @sam-rivera-des", "   igner about it"}, 24),
+         "ask @sam-rivera-designer about it"},
+        {"a placeholder phrase under the box does not refuse it",
+         box({" > keep going"}) + "\n  esc to interrupt", "keep going"},
+        {"a placeholder phrase inside the box refuses it", box({" > fix it", "  esc to interrupt"}), std::nullopt},
+        {"ask anything with other text refuses it", box({" > Ask anything, or fix it"}, 40), std::nullopt},
+        {"4000 characters pass", box({" > " + std::string(4000, 'a')}, 4005), std::string(4000, 'a')},
+        {"4001 characters give nothing", box({" > " + std::string(4001, 'a')}, 4006), std::nullopt},
+        {"a closing rule with 5 lines below is found", box({" > hi"}) + repeat("\nx", 5), "hi"},
+        {"a closing rule with 6 lines below is not", box({" > hi"}) + repeat("\nx", 6), std::nullopt},
+        {"rules 12 lines apart pair", box({" > hi", "", "", "", "", "", "", "", "", "", ""}), "hi"},
+        {"rules 13 lines apart do not", box({" > hi", "", "", "", "", "", "", "", "", "", "", ""}), std::nullopt},
+        {"two adjacent rules are no box", "text\n" + repeat("─", 10) + "\n" + repeat("─", 10) + "\n", std::nullopt},
+        {"a rule under 8 characters is no rule", "───────\n > hi\n───────", std::nullopt},
+        {"a line 70% box drawing is a rule", "───────abc\n > hi\n───────abc", "hi"},
+        {"a line under 70% box drawing is not", "──────abcd\n > hi\n──────abcd", std::nullopt},
+        // Bad input.
+        {"invalid UTF-8 reads with replacement characters", box({" > caf\xC3 ok"}), "caf\uFFFD ok"},
+        // The first line runs up to its border and ends in a plain word: a wrap, joined with a blank.
+        {"lines of different widths", "╭──────────╮\n│ > first line of it│\n│   second │\n╰──────╯", "first line of it second"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(show(TUIInput::extract(c.screen)), show(c.typed)) << c.name;
+        if (c.typed) {
+            EXPECT_TRUE(TUIInput::hasInputBox(c.screen)) << c.name;
+        }
+    }
+}
+
+TEST(TerminalInput, ABoxIsRecognisedWhateverItHolds) {
+    const std::pair<std::string, bool> cases[] = {
+        {screen("agent-busy.txt"), true},
+        {screen("agent-empty.txt"), true},  // a program is running, with nothing typed
+        {screen("shell-scrollback.txt"), false},
+        {screen("command-rule.txt"), false},
+        {"a\nb", false},
+    };
+    for (const auto& [text, box] : cases) EXPECT_EQ(TUIInput::hasInputBox(text), box) << text;
+}
+
+TEST(TerminalInput, AScreenOfAMebibyteWithoutABoxCostsOnlyItsLastLines) {
+    const std::string scrollback = repeat(std::string(1023, 'x') + "\n", 1024);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TUIInput::extract(scrollback));
+    EXPECT_FALSE(TUIInput::extract(std::string(1 << 20, 'y')));  // one line, no line feed at all
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(TerminalInput, AttachmentChipsComeWithTheirUtf16Ranges) {
+    using A = TUIInput::Attachment;
+    const std::pair<std::string, std::vector<A>> cases[] = {
+        {"look at [Image #1] and [Pasted text #2 +40 lines] then fix [the] bug",
+         {{"[Image #1]", {8, 10}}, {"[Pasted text #2 +40 lines]", {23, 26}}}},
+        {"😀 [Image #1]", {{"[Image #1]", {3, 10}}}},  // the emoji is two UTF-16 units
+        {"é😀[File a.txt] [Imagery] [PDF]", {{"[File a.txt]", {3, 12}}, {"[PDF]", {26, 5}}}},
+        {"[Image " + std::string(60, 'n') + "]", {}},  // more than 60 characters after the kind
+        {"[Image " + std::string(59, 'n') + "]", {{"[Image " + std::string(59, 'n') + "]", {0, 67}}}},
+        {"[Image #1\n]", {}},
+    };
+    for (const auto& [line, chips] : cases) EXPECT_EQ(TUIInput::attachments(line), chips) << line;
+}
+
+class TerminalWalks : public testing::FieldTest {};
+
+TEST_F(TerminalWalks, TheScreenIsTheLongestTextAreaOfMoreThan200Characters) {
+    const auto term = desktop.addTerminal({.pid = 301, .screen = screen("agent-busy.txt")});
+    auto found = ComposerLocator::terminalScreen(301);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->text, screen("agent-busy.txt"));
+    EXPECT_EQ(TUIInput::extract(found->text), "can you make the profile show what it fixes most");
+    EXPECT_EQ(desktop.idOf(found->element), term.screen);
+
+    const auto small = desktop.addTerminal({.pid = 302, .screen = std::string(150, 's')});
+    EXPECT_FALSE(ComposerLocator::terminalScreen(302));
+    const auto longer = desktop.addTextField(small.window, {.text = std::string(300, 'l')});
+    desktop.addTextField(small.window, {.text = std::string(250, 'm')});
+    found = ComposerLocator::terminalScreen(302);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(desktop.idOf(found->element), longer);
+    EXPECT_FALSE(ComposerLocator::terminalScreen(999));
+}
+
+TEST_F(TerminalWalks, TheInputFieldIsTheFirstSettableTextElement) {
+    const auto term = desktop.addTerminal({.pid = 301, .screen = std::string(300, 's')});
+    EXPECT_FALSE(ComposerLocator::terminalInput(301));  // the screen is read-only
+    const auto input = desktop.addTextField(term.window, {.role = "AXTextField", .text = "ls"});
+    desktop.addTextField(term.window, {.role = "AXTextArea", .text = "later"});
+    auto found = ComposerLocator::terminalInput(301);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(desktop.idOf(*found), input);
+}
+
+TEST_F(TerminalWalks, AWalkStopsAtItsDepth) {
+    const auto app = desktop.addApp({.pid = 303, .name = "Deep"});
+    auto parent = desktop.addWindow(app, {});
+    for (int level = 2; level <= 14; ++level) parent = desktop.addElement(parent, {});
+    desktop.addTextField(parent, {.text = std::string(300, 'd')});  // level 15
+    EXPECT_FALSE(ComposerLocator::terminalScreen(303));
+    EXPECT_FALSE(ComposerLocator::terminalInput(303));
+}
+
+}  // namespace
+}  // namespace scrivlet
