@@ -1,0 +1,30 @@
+#include "desktop/fields/AXGeometry.h"
+
+namespace scrivlet::AX {
+
+namespace {
+
+platform::Accessibility& ax() { return *platform::Accessibility::current(); }
+
+}  // namespace
+
+std::optional<Rect> frame(const platform::AXElement& element) {
+    if (!element) return std::nullopt;
+    const auto position = ax().position(element);
+    if (!position) return std::nullopt;
+    const auto size = ax().size(element);
+    if (!size) return std::nullopt;
+    return Rect{position->x, position->y, size->width, size->height};
+}
+
+std::optional<Rect> boundsForRange(const platform::AXElement& element, Range16 range) {
+    if (!element) return std::nullopt;
+    return ax().boundsForRange(element, range);
+}
+
+std::optional<std::size_t> numberOfCharacters(const platform::AXElement& element) {
+    if (!element) return std::nullopt;
+    return ax().numberOfCharacters(element);
+}
+
+}  // namespace scrivlet::AX
