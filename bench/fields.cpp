@@ -8,8 +8,7 @@
 
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/ComposerLocator.h"
-#include "platform/fixture/FixtureDesktop.h"
-#include "platform/fixture/FixtureEnvironment.h"
+#include "FixtureScene.h"
 
 namespace {
 
@@ -18,15 +17,8 @@ using namespace scrivlet::platform;
 
 constexpr std::int32_t kApp = 101;
 
-struct Scene {
-    fixture::FixtureEnvironment env;
-    fixture::FixtureDesktop desktop{env.clockPtr()};
-    fixture::ElementId window = 0;
-
-    explicit Scene(bool focusedField) {
-        desktop.install();
-        desktop.addApp({kApp, "com.example.notes", "Notes"});
-        window = desktop.addWindow(kApp, {.title = "Draft"});
+struct Scene : bench::FixtureScene {
+    explicit Scene(bool focusedField) : FixtureScene({kApp, "com.example.notes", "Notes"}, "Draft") {
         desktop.setFrontmost(kApp);
         desktop.setCallCost(Seconds(0.0001));
         if (focusedField) {

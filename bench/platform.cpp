@@ -8,24 +8,17 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "platform/Accessibility.h"
 #include "platform/Pasteboard.h"
-#include "platform/fixture/FixtureDesktop.h"
-#include "platform/fixture/FixtureEnvironment.h"
+#include "FixtureScene.h"
 
 namespace {
 
 using namespace scrivlet;
 using namespace scrivlet::platform;
 
-struct Scene {
-    fixture::FixtureEnvironment env;
-    fixture::FixtureDesktop desktop{env.clockPtr()};
-    fixture::ElementId window = 0;
+struct Scene : bench::FixtureScene {
     fixture::ElementId field = 0;
 
-    Scene() {
-        desktop.install();
-        desktop.addApp({101, "com.apple.mail", "Mail"});
-        window = desktop.addWindow(101, {.title = "New Message"});
+    Scene() : FixtureScene({101, "com.apple.mail", "Mail"}, "New Message") {
         for (int i = 0; i < 19; ++i) desktop.addElement(window, {.role = "AXStaticText", .attributes = {{"AXValue", "label"}}});
         field = desktop.addTextField(window, {.text = std::string(2000, 'a')});
         desktop.focus(field);
