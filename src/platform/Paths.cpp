@@ -82,6 +82,12 @@ std::string dataHome() {
     return (h == "/" ? "" : h) + "/.local/share";
 }
 
+std::string stateHome() {
+    if (auto v = absoluteEnv("XDG_STATE_HOME")) return *v;
+    std::string h = home();
+    return (h == "/" ? "" : h) + "/.local/state";
+}
+
 std::optional<std::string> runtimeDir() { return absoluteEnv("XDG_RUNTIME_DIR"); }
 
 std::string tempDir() {

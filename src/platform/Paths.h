@@ -16,6 +16,7 @@ namespace scrivlet::platform {
 std::string home();                       // $HOME, else the password database, else "/"
 std::string configHome();                 // $XDG_CONFIG_HOME, else ~/.config
 std::string dataHome();                   // $XDG_DATA_HOME, else ~/.local/share
+std::string stateHome();                  // $XDG_STATE_HOME, else ~/.local/state
 std::optional<std::string> runtimeDir();  // $XDG_RUNTIME_DIR; none when unset or relative
 std::string tempDir();                    // $TMPDIR, else /tmp
 

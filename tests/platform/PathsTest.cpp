@@ -22,11 +22,13 @@ TEST(Paths, XdgFoldersFromAbsoluteEnvironmentValuesOnly) {
     ScopedEnv home("HOME", "/home/ann");
     ScopedEnv config("XDG_CONFIG_HOME", "/cfg/");
     ScopedEnv data("XDG_DATA_HOME", "relative/data");
+    ScopedEnv state("XDG_STATE_HOME", "/st//");
     ScopedEnv runtime("XDG_RUNTIME_DIR", "run/user/1");
     ScopedEnv tmp("TMPDIR", "/var/tmp");
     EXPECT_EQ(platform::home(), "/home/ann");
     EXPECT_EQ(configHome(), "/cfg");
     EXPECT_EQ(dataHome(), "/home/ann/.local/share");  // relative value ignored
+    EXPECT_EQ(stateHome(), "/st");
     EXPECT_EQ(runtimeDir(), std::nullopt);
     EXPECT_EQ(tempDir(), "/var/tmp");
 }
@@ -35,10 +37,12 @@ TEST(Paths, Fallbacks) {
     ScopedEnv home("HOME", "/home/bo");
     ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     ScopedEnv data("XDG_DATA_HOME", "");
+    ScopedEnv state("XDG_STATE_HOME", "state");
     ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/7");
     ScopedEnv tmp("TMPDIR", "tmp");
     EXPECT_EQ(configHome(), "/home/bo/.config");
     EXPECT_EQ(dataHome(), "/home/bo/.local/share");
+    EXPECT_EQ(stateHome(), "/home/bo/.local/state");
     EXPECT_EQ(runtimeDir(), "/run/user/7");
     EXPECT_EQ(tempDir(), "/tmp");
 }
