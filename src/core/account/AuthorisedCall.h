@@ -17,6 +17,10 @@ namespace scrivlet::Account {
 std::optional<Http::Response> authorisedCall(std::string_view method, std::string_view path, double timeout,
                                              const std::optional<nlohmann::json>& body = std::nullopt);
 
+// A refusal that asking again will not change (400, 409, 410, 422): a report so refused is done
+// with, while other failures (no answer, 401, 429, 5xx, …) are worth another try later.
+inline bool isDefiniteRefusal(int status) { return status == 400 || status == 409 || status == 410 || status == 422; }
+
 // The answer's top-level object when the status is 200 and the body is one; none otherwise.
 std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer);
 

@@ -229,7 +229,7 @@ bool importIfNeeded() {
         return true;
     }
     // A refusal that will not change by asking again must not hold up every later upload.
-    if (status == 400 || status == 409 || status == 410 || status == 422) {
+    if (Account::isDefiniteRefusal(status)) {
         d.setBool(kStatsImportedKey, true);
         d.setInteger("data.stats.importRefused", status);
         Log::line("account data: history from before refused (" + std::to_string(status) + "); going on without it");
