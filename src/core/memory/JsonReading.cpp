@@ -2,15 +2,12 @@
 
 #include <cmath>
 
+#include "core/foundation/JsonValues.h"
+
 namespace scrivlet::Memory::json_reading {
 
 std::optional<std::int64_t> integer(const json& value) {
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (auto whole = jsonInt64(value)) return whole;
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // 2^63 is the first double above INT64_MAX.
@@ -74,10 +71,6 @@ std::optional<std::map<std::string, std::map<std::string, std::int64_t>>> nested
     return out;
 }
 
-const json* member(const json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+const json* member(const json& object, const char* key) { return jsonMember(object, key); }
 
 }  // namespace scrivlet::Memory::json_reading
