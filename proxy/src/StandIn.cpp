@@ -1,6 +1,7 @@
 #include "StandIn.h"
 
 #include "LearnEndpoint.h"
+#include "ShellEndpoints.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,7 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     addEndpoint("POST", "v1/rewrite", [this](const httplib::Request& req, httplib::Response& res,
                                              const std::string&) { handleRewrite(req, res); });
     addLearnEndpoint(*this);
+    addShellEndpoints(*this);
     accounts_.install(*this);
 }
 

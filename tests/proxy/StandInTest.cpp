@@ -56,6 +56,18 @@ TEST_F(StandInHttp, ScriptedAnswersTakeThePlaceOfEndpoints) {
     EXPECT_EQ(standIn.countRequests("v1/account"), 1u);
 }
 
+TEST_F(StandInHttp, CrashSummariesNeedATokenAndAnnouncementsDoNot) {
+    EXPECT_EQ(client().Post("/v1/crash", R"({"count":1})", "application/json")->status, 401);
+    const auto crash = client().Post("/v1/crash", {{"Authorization", "Bearer " + token()}}, R"({"count":1})",
+                                     "application/json");
+    EXPECT_EQ(crash->status, 200);
+    EXPECT_EQ(crash->body, "{}");
+    EXPECT_EQ(standIn.requests().back().body, R"({"count":1})");
+    const auto announcement = client().Get("/v1/announcement");
+    EXPECT_EQ(announcement->status, 200);
+    EXPECT_EQ(announcement->body, "{}");
+}
+
 TEST_F(StandInHttp, RefusesRewriteBodiesItCannotRead) {
     const httplib::Headers auth{{"Authorization", "Bearer " + token()}};
     for (std::string body : {"not json", "[]", R"({"model":"m"})", R"({"model":"m","system":[{"text":1}],"messages":[{}]})"}) {
