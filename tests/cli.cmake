@@ -55,3 +55,18 @@ scrivlet_cli_test(cli_test_account_data_down ${SCRIVLET_WITH_STAND_IN} --down --
   --stdout-contains "✗ 1 failed" -- SCRIVLET --test-account-data)
 scrivlet_cli_test(cli_test_account_data_refused env SCRIVLET_PROXY_ORIGIN=http://example.com ${SCRIVLET_EXPECT}
   --status 2 --stdout-contains "runs against a local worker only" -- SCRIVLET --test-account-data)
+# The autostart entry starts the program with "--login-item", and a relaunched copy may get
+# "--installed": both take the interactive path, exactly as a start without arguments does.
+scrivlet_cli_test(cli_interactive_flags bash -c [=[
+  plain=$("$0" 2>&1
+    echo "status $?")
+  for flag in --login-item --installed
+  do
+    got=$("$0" "$flag" 2>&1
+      echo "status $?")
+    if [ "$got" != "$plain" ]
+    then
+      printf '%s gave:\n%s\nwithout it:\n%s\n' "$flag" "$got" "$plain"
+      exit 1
+    fi
+  done]=] SCRIVLET)

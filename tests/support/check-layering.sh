@@ -4,7 +4,8 @@
 # includes only its own folder and the folders below it; a folder missing from the order fails
 # too, so a new one has to be given its place. Neither the core nor the field reader and writer
 # (src/desktop/fields) includes the fixture desktop or a desktop backend, and the field reader and
-# writer include no Qt.
+# writer include no Qt. The shell's windowless logic (src/desktop/shell) reaches the desktop only
+# through the platform layer's interfaces: no Qt, no fixture, no X11.
 set -u
 root=${1:?usage: check-layering.sh SOURCE_ROOT}
 order="text foundation formats language prompts guard notes memory account session"
@@ -39,4 +40,7 @@ bad=$(grep -rnE '#\s*include\s*[<"]platform/(fixture|x11)/' "$root/src/core" "$r
 if [ -n "$bad" ]; then echo "backend or fixture headers in src/core or src/desktop/fields:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "Qt in src/desktop/fields:"; echo "$bad"; fail=1; fi
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|platform/x11/)' \
+  "$root/src/desktop/shell" 2>/dev/null || true)
+if [ -n "$bad" ]; then echo "Qt, fixture or X11 headers in src/desktop/shell:"; echo "$bad"; fail=1; fi
 exit $fail
