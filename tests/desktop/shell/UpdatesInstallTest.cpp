@@ -154,7 +154,7 @@ TEST_F(LoginItem, TheAutostartEntryStartsThisExecutableAsALoginItem) {
     EXPECT_EQ(entry, (dir / "autostart" / "io.harborkit.scrivlet.desktop").string());
     EXPECT_FALSE(Install::launchesAtLogin());
 
-    for (const std::string exe : {Install::bundleURL(), std::string("/opt/my apps/Scriv \"let\" $HOME 100%/a\\b`c'd/scrivlet")}) {
+    for (const std::string& exe : {Install::bundleURL(), std::string("/opt/my apps/Scriv \"let\" $HOME 100%/a\\b`c'd/scrivlet")}) {
         SCOPED_TRACE(exe);
         Install::testing::setExecutable(exe);
         Install::setLaunchesAtLogin(true);
