@@ -522,6 +522,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool isLetter(char32_t c) { return (categoryMask(c) & U_GC_L_MASK) != 0; }
 bool isMark(char32_t c) { return (categoryMask(c) & U_GC_M_MASK) != 0; }
+bool isControl(char32_t c) { return (categoryMask(c) & U_GC_CC_MASK) != 0; }
 bool isDigit(char32_t c) { return (categoryMask(c) & U_GC_ND_MASK) != 0; }
 bool isNumber(char32_t c) { return (categoryMask(c) & U_GC_N_MASK) != 0; }
 bool isAlphanumeric(char32_t c) { return (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0; }

@@ -86,6 +86,7 @@ bool isWhiteSpace(char32_t c);    // the White_Space property
 bool isNewline(char32_t c);       // U+000A–U+000D, U+0085, U+2028, U+2029
 bool isPunctuation(char32_t c);   // P*
 bool isSymbol(char32_t c);        // S*
+bool isControl(char32_t c);       // Cc
 bool isUppercase(char32_t c);     // Uppercase property
 bool isLowercase(char32_t c);     // Lowercase property
 bool isEmoji(char32_t c);                 // Emoji property (note: digits, '#' and '*' have it)

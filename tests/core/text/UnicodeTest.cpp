@@ -416,7 +416,7 @@ TEST(UnicodeCase, EqualsIgnoringCase) {
 TEST(UnicodeClasses, PerScalar) {
     enum : unsigned {
         L = 1 << 0, M = 1 << 1, Nd = 1 << 2, N = 1 << 3, AN = 1 << 4, WS = 1 << 5, NL = 1 << 6, P = 1 << 7,
-        S = 1 << 8, UP = 1 << 9, LO = 1 << 10, EM = 1 << 11, EP = 1 << 12, XP = 1 << 13,
+        S = 1 << 8, UP = 1 << 9, LO = 1 << 10, EM = 1 << 11, EP = 1 << 12, XP = 1 << 13, CC = 1 << 14,
     };
     struct Case {
         char32_t c;
@@ -436,9 +436,12 @@ TEST(UnicodeClasses, PerScalar) {
         {U' ', WS},
         {U'\u00A0', WS},
         {U'\u3000', WS},
-        {U'\n', WS | NL},
-        {U'\u000B', WS | NL},
-        {U'\u0085', WS | NL},
+        {U'\n', WS | NL | CC},
+        {U'\u000B', WS | NL | CC},
+        {U'\u0085', WS | NL | CC},
+        {U'\u0001', CC},
+        {U'\u007F', CC},
+        {U'\u009F', CC},
         {U'\u2028', WS | NL},
         {U'\u2029', WS | NL},
         {U'\u200B', 0},                  // zero width space: a format character
@@ -464,6 +467,7 @@ TEST(UnicodeClasses, PerScalar) {
         EXPECT_EQ(isNewline(c.c), (c.flags & NL) != 0);
         EXPECT_EQ(isPunctuation(c.c), (c.flags & P) != 0);
         EXPECT_EQ(isSymbol(c.c), (c.flags & S) != 0);
+        EXPECT_EQ(isControl(c.c), (c.flags & CC) != 0);
         EXPECT_EQ(isUppercase(c.c), (c.flags & UP) != 0);
         EXPECT_EQ(isLowercase(c.c), (c.flags & LO) != 0);
         EXPECT_EQ(isEmoji(c.c), (c.flags & EM) != 0);
