@@ -10,6 +10,7 @@
 #include "core/foundation/Log.h"
 #include "desktop/shell/OutsideJson.h"
 #include "platform/Defaults.h"
+#include "platform/ThreadStarter.h"
 
 namespace scrivlet {
 namespace {
@@ -61,7 +62,7 @@ void Announcements::check() {
     if (inFlight_) return;
     inFlight_ = true;
     if (worker_.joinable()) worker_.join();  // the last check's thread, done but for its return
-    worker_ = std::jthread([weak = weak_from_this()] {
+    worker_ = platform::ThreadStarter::current().start("announcements", [weak = weak_from_this()](std::stop_token) {
         Answer answer = fetch();
         platform::MainQueue::current().post([weak, answer = std::move(answer)] {
             if (auto self = weak.lock()) self->apply(answer);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "core/account/Stats.h"
 #include "core/formats/LogCapture.h"
@@ -43,11 +42,7 @@ protected:
     }
     // Runs the main queue until the check in flight has been applied.
     void settle(Announcements& a) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (a.checking() && std::chrono::steady_clock::now() < limit) {
-            if (env.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(a.checking());
+        ASSERT_TRUE(env.runUntil([&] { return !a.checking(); }, Seconds(20)));
     }
     void checkNow(Announcements& a) {
         a.check();
