@@ -10,6 +10,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
+#include "platform/Accessibility.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
 #include "scrivlet/Version.h"
@@ -201,6 +202,12 @@ std::optional<std::string> displayVersion(std::string_view shortVersion, std::st
 }
 
 std::optional<std::string> displayVersion() { return displayVersion(kVersion, kBuildNumber); }
+
+void logAccessibilityState(std::string_view reason) {
+    const auto accessibility = platform::Accessibility::current();
+    const bool trusted = accessibility && accessibility->isTrusted();
+    Log::line(accessibilityStateLine(reason, trusted, originalURL(), displayVersion()));
+}
 
 std::string accessibilityStateLine(std::string_view reason, bool trusted, std::string_view path,
                                    const std::optional<std::string>& version) {

@@ -73,8 +73,9 @@ std::string desktopExecLine(const std::vector<std::string>& arguments);
 std::optional<std::string> displayVersion(std::string_view shortVersion, std::string_view build);
 std::optional<std::string> displayVersion();  // this build's
 
-// The one diagnostic line about the permission state, from the facts it reports; `reason` says
-// who asks.
+// Writes the one diagnostic line about the permission state; `reason` says who asks.
+void logAccessibilityState(std::string_view reason);
+// The line itself, from the facts it reports.
 std::string accessibilityStateLine(std::string_view reason, bool trusted, std::string_view path,
                                    const std::optional<std::string>& version);
 

@@ -14,6 +14,7 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
+#include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
 
@@ -86,6 +87,20 @@ TEST(Install, DisplayVersionAndTheAccessibilityLine) {
     EXPECT_NE(Install::accessibilityStateLine("r", false, "/Applications/Lumeno/scrivlet", "1").find(
                   " inApplications=true "),
               std::string::npos);
+    // The trust answer comes from the layer; the path is this executable's.
+    platform::fixture::FixtureEnvironment env;
+    platform::fixture::FixtureDesktop desktop(env.clockPtr());
+    desktop.install();
+    LogCapture log;
+    for (const bool trusted : {true, false}) {
+        desktop.setTrusted(trusted);
+        Install::logAccessibilityState("check");
+    }
+    const std::string tail = " path=" + Install::bundleURL() + " original=" + Install::bundleURL() +
+                             " translocated=false diskImage=false inApplications=false bundleID=io.harborkit.scrivlet";
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"accessibility (check): AXIsProcessTrusted=true" + tail + " version=" + *Install::displayVersion(),
+                                        "accessibility (check): AXIsProcessTrusted=false" + tail + " version=" + *Install::displayVersion()}));
 }
 
 // The arguments of an Exec value, read by the desktop entry rules: first the string escapes of
