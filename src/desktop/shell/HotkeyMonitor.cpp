@@ -1,0 +1,302 @@
+#include "desktop/shell/HotkeyMonitor.h"
+
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet {
+namespace {
+
+using platform::KeyEvent;
+using platform::KeyGrab;
+namespace KeyFlag = platform::KeyFlag;
+namespace KeyCode = platform::KeyCode;
+
+constexpr std::uint16_t kKeypadEnter = 76;
+constexpr std::uint16_t kKeypadPlus = 69;
+constexpr std::uint16_t kEqualsKey = 24;  // types "+" with Shift on the ANSI layout
+constexpr std::uint16_t kHighestKeyCode = 127;
+// How much of a key's text is read, in UTF-16 units: a panel key, or typed text.
+constexpr std::size_t kKeyTextUnits = 4;
+constexpr std::size_t kTypedTextUnits = 8;
+constexpr std::uint64_t kChordFlags = KeyFlag::control | KeyFlag::option | KeyFlag::command;
+
+struct TriggerRow {
+    HotkeyMonitor::Trigger trigger;
+    std::string_view raw;
+    std::uint16_t keyCode;
+    std::uint64_t flag;
+    std::uint64_t voiding;
+    std::string_view label;
+};
+
+constexpr std::array<TriggerRow, 4> kTriggers{{
+    {HotkeyMonitor::Trigger::doubleRightCommand, "doubleRightCommand", 54, KeyFlag::command,
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Right \u2318"},
+    {HotkeyMonitor::Trigger::doubleLeftCommand, "doubleLeftCommand", 55, KeyFlag::command,
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Left \u2318"},
+    {HotkeyMonitor::Trigger::doubleRightOption, "doubleRightOption", 61, KeyFlag::option,
+     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Double-tap Right \u2325"},
+    {HotkeyMonitor::Trigger::doubleFn, "doubleFn", 63, HotkeyMonitor::kSecondaryFnFlag,
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option | KeyFlag::command,
+     "Double-tap fn  (may conflict with Dictation)"},
+}};
+
+const TriggerRow& row(HotkeyMonitor::Trigger trigger) {
+    for (const auto& r : kTriggers) {
+        if (r.trigger == trigger) return r;
+    }
+    return kTriggers[0];
+}
+
+// The first `units` UTF-16 units of the key's text (never half a surrogate pair).
+std::string_view keyText(const KeyEvent& event, std::size_t units) {
+    return std::string_view(event.text).substr(0, text::byteOffsetOfUtf16(event.text, units));
+}
+
+bool hasControlCharacter(std::string_view s) {
+    for (char32_t c : text::scalars(s)) {
+        if (text::isControl(c)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view HotkeyMonitor::rawValue(Trigger trigger) { return row(trigger).raw; }
+
+std::optional<HotkeyMonitor::Trigger> HotkeyMonitor::fromRaw(std::string_view raw) {
+    for (const auto& r : kTriggers) {
+        if (r.raw == raw) return r.trigger;
+    }
+    return std::nullopt;
+}
+
+std::string_view HotkeyMonitor::label(Trigger trigger) { return row(trigger).label; }
+std::uint16_t HotkeyMonitor::keyCode(Trigger trigger) { return row(trigger).keyCode; }
+std::uint64_t HotkeyMonitor::modifierFlag(Trigger trigger) { return row(trigger).flag; }
+std::uint64_t HotkeyMonitor::voidingFlags(Trigger trigger) { return row(trigger).voiding; }
+
+const std::map<std::uint16_t, int>& HotkeyMonitor::digitKeyCodes() {
+    // The digit row of the ANSI layout, of which the register keys 1 to 3 are kept.
+    static const std::map<std::uint16_t, int> table = [] {
+        const std::map<std::uint16_t, int> row{{18, 1}, {19, 2}, {20, 3}, {21, 4}, {23, 5},
+                                               {22, 6}, {26, 7}, {28, 8}, {25, 9}};
+        std::map<std::uint16_t, int> out;
+        for (const auto& [code, digit] : row) {
+            if (digit <= 3) out[code] = digit;
+        }
+        return out;
+    }();
+    return table;
+}
+
+std::shared_ptr<HotkeyMonitor> HotkeyMonitor::create(Trigger trigger, std::function<void()> onFire) {
+    return std::shared_ptr<HotkeyMonitor>(new HotkeyMonitor(trigger, std::move(onFire)));
+}
+
+HotkeyMonitor::HotkeyMonitor(Trigger trigger, std::function<void()> onFire)
+    : onFire_(std::move(onFire)), trigger_(trigger) {}
+
+HotkeyMonitor::~HotkeyMonitor() { stop(); }
+
+bool HotkeyMonitor::start() {
+    stop();
+    auto source = platform::KeySource::current();
+    if (!source) return false;
+    const std::weak_ptr<HotkeyMonitor> weak = weak_from_this();
+    const bool started = source->start([weak](const KeyEvent& event) {
+        const auto self = weak.lock();  // kept alive for the call
+        return self && self->handle(event);
+    });
+    if (!started) return false;
+    source->setSwallowable(swallowableKeys(capturesText()));
+    source_ = std::move(source);
+    // A desktop that switched the source off (too slow, or the user's input) gets it back at once;
+    // checkTap() covers one that stays off.
+    switchedOff_ = platform::NotificationCenter::standard().observe(
+        std::string(platform::KeySource::kSwitchedOff), platform::Delivery::mainQueue,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock(); self && self->source_) self->source_->setEnabled(true);
+        });
+    return true;
+}
+
+void HotkeyMonitor::stop() {
+    switchedOff_.reset();
+    if (source_) source_->stop();
+    source_.reset();
+}
+
+void HotkeyMonitor::checkTap() {
+    if (!source_) return;
+    if (!source_->isValid()) {
+        Log::line("event tap's port is no longer valid \u2014 installing it again");
+        start();
+    } else if (!source_->isEnabled()) {
+        Log::line("event tap was switched off \u2014 switching it back on");
+        source_->setEnabled(true);
+    }
+}
+
+HotkeyMonitor::Trigger HotkeyMonitor::trigger() const {
+    std::lock_guard lock(mutex_);
+    return trigger_;
+}
+
+void HotkeyMonitor::setTrigger(Trigger trigger) {
+    std::lock_guard lock(mutex_);
+    trigger_ = trigger;
+    lastPress_.reset();
+    wasDown_ = false;
+    secondTap_ = false;
+    pressHadKey_ = false;
+}
+
+void HotkeyMonitor::setCapturesText(bool captures) {
+    if (capturesText_.exchange(captures) == captures) return;
+    if (source_) source_->setSwallowable(swallowableKeys(captures));
+}
+
+void HotkeyMonitor::setCaptureHandler(CaptureHandler handler) {
+    auto shared = handler ? std::make_shared<const CaptureHandler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(mutex_);
+    captureHandler_ = std::move(shared);
+}
+
+void HotkeyMonitor::setOnTap(TapHandler onTap) {
+    auto shared = onTap ? std::make_shared<const TapHandler>(std::move(onTap)) : nullptr;
+    std::lock_guard lock(mutex_);
+    onTap_ = std::move(shared);
+}
+
+bool HotkeyMonitor::handle(const KeyEvent& event) {
+    // The program's own synthetic keys neither cancel a pending tap nor reach the handler.
+    if (event.isOwn) return false;
+    if (event.kind == KeyEvent::Kind::keyDown) return handleKeyDown(event);
+    detect(event);
+    return false;  // modifier changes are never swallowed
+}
+
+void HotkeyMonitor::detect(const KeyEvent& event) {
+    int tap = 0;
+    bool fire = false;
+    {
+        std::lock_guard lock(mutex_);
+        const TriggerRow& t = row(trigger_);
+        if (event.keyCode != t.keyCode) return;
+        if ((event.flags & t.flag) == 0) {  // the release
+            wasDown_ = false;
+            if (pressHadKey_) {
+                lastPress_.reset();
+                secondTap_ = false;
+            } else if (secondTap_) {
+                secondTap_ = false;
+                fire = true;
+            }
+        } else if (event.flags & t.voiding) {
+            wasDown_ = false;  // a chord is no tap; a pending first press stays pending
+        } else if (!wasDown_) {
+            wasDown_ = true;
+            pressHadKey_ = false;
+            // The monotonic clock: a step of the wall clock can neither fake nor cancel a tap.
+            const auto now = platform::Clock::current().monotonic();
+            if (lastPress_ && now - *lastPress_ < platform::Seconds(kDoubleTapWindow)) {
+                lastPress_.reset();
+                secondTap_ = true;
+                tap = 2;
+            } else {
+                lastPress_ = now;
+                secondTap_ = false;
+                tap = 1;
+            }
+        }
+    }
+    if (tap) postTap(tap);
+    if (fire) postFire();
+}
+
+bool HotkeyMonitor::handleKeyDown(const KeyEvent& event) {
+    std::shared_ptr<const CaptureHandler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        // Any key-down cancels a pending double tap; one pressed while the trigger is held (such
+        // as Command-C) also voids that press.
+        if (wasDown_) pressHadKey_ = true;
+        lastPress_.reset();
+        secondTap_ = false;
+        handler = captureHandler_;
+    }
+    if (!handler) return false;
+    const TriggerKey key = keyFor(event, capturesText());
+    const bool swallow = (*handler)(key);  // outside the lock: it may read a field
+    return key.kind != TriggerKey::Kind::other && swallow;
+}
+
+TriggerKey HotkeyMonitor::keyFor(const KeyEvent& event, bool capturesText) {
+    const std::uint64_t flags = event.flags;
+    if (event.keyCode == KeyCode::z && (flags & KeyFlag::command) &&
+        !(flags & (KeyFlag::shift | KeyFlag::control | KeyFlag::option)))
+        return TriggerKey::undo();
+    // Shift does not count here: Shift-Return is Return, and a "+" typed with Shift is a plus.
+    if (flags & kChordFlags) return TriggerKey::other();
+    switch (event.keyCode) {
+        case KeyCode::returnKey:
+        case kKeypadEnter: return TriggerKey::enter();
+        case KeyCode::deleteKey: return TriggerKey::backspace();
+        case KeyCode::escape: return TriggerKey::escape();
+        case KeyCode::tab:
+            if (!capturesText) return TriggerKey::text("\t");
+            break;
+        default: break;
+    }
+    if (!capturesText) {
+        const auto& digits = digitKeyCodes();
+        if (const auto it = digits.find(event.keyCode); it != digits.end()) return TriggerKey::formality(it->second);
+        if (event.keyCode == kKeypadPlus) return TriggerKey::plus();
+        return keyText(event, kKeyTextUnits) == "+" ? TriggerKey::plus() : TriggerKey::other();
+    }
+    const std::string_view typed = keyText(event, kTypedTextUnits);
+    if (typed.empty() || hasControlCharacter(typed)) return TriggerKey::other();
+    return TriggerKey::text(std::string(typed));
+}
+
+std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(bool capturesText) {
+    std::vector<KeyGrab> keys{{KeyCode::z, KeyFlag::command}};
+    const auto withAndWithoutShift = [&keys](std::uint16_t code) {
+        keys.push_back({code, 0});
+        keys.push_back({code, KeyFlag::shift});
+    };
+    if (capturesText) {
+        // Typed text: any key without Control, Option or Command may be taken.
+        for (std::uint16_t code = 0; code <= kHighestKeyCode; ++code) withAndWithoutShift(code);
+        return keys;
+    }
+    for (std::uint16_t code : {KeyCode::returnKey, kKeypadEnter, KeyCode::deleteKey, KeyCode::escape, KeyCode::tab,
+                               kKeypadPlus})
+        withAndWithoutShift(code);
+    for (const auto& [code, digit] : digitKeyCodes()) withAndWithoutShift(code);
+    keys.push_back({kEqualsKey, KeyFlag::shift});
+    return keys;
+}
+
+void HotkeyMonitor::postTap(int press) {
+    platform::MainQueue::current().post([weak = weak_from_this(), press] {
+        const auto self = weak.lock();
+        if (!self) return;
+        std::shared_ptr<const TapHandler> onTap;
+        {
+            std::lock_guard lock(self->mutex_);
+            onTap = self->onTap_;
+        }
+        if (onTap && *onTap) (*onTap)(press);
+    });
+}
+
+void HotkeyMonitor::postFire() {
+    platform::MainQueue::current().post([weak = weak_from_this()] {
+        if (const auto self = weak.lock(); self && self->onFire_) self->onFire_();
+    });
+}
+
+}  // namespace scrivlet
