@@ -73,7 +73,9 @@ TEST(CrashSummary, SignaturesOfTheReportsTable) {
         SCOPED_TRACE(c.name);
         const auto s = CrashReports::summary(c.report);
         ASSERT_EQ(s.has_value(), c.signature.has_value());
-        if (s) EXPECT_EQ(s->signature, *c.signature);
+        if (s) {
+            EXPECT_EQ(s->signature, *c.signature);
+        }
     }
 }
 
