@@ -35,6 +35,12 @@ nlohmann::json parseJson(std::string_view text, std::size_t maxDepth) {
     return nlohmann::json::parse(text, nullptr, false);
 }
 
+std::optional<nlohmann::json> parseJsonObject(std::string_view text, std::size_t maxDepth) {
+    auto parsed = parseJson(text, maxDepth);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
 nlohmann::ordered_json parseOrderedJson(std::string_view text, std::size_t maxDepth) {
     if (!jsonDepthWithin(text, maxDepth)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
     return nlohmann::ordered_json::parse(text, nullptr, false);

@@ -6,6 +6,7 @@
 // before the parser sees the text; a refused text reads exactly as one that is not JSON.
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string_view>
 
 namespace scrivlet::platform {
@@ -20,6 +21,9 @@ bool jsonDepthWithin(std::string_view text, std::size_t maxDepth = kMaxJsonDepth
 // The parsed value, or a discarded value (is_discarded()) when the text is not JSON or nests
 // too deeply. Never throws for bad input.
 nlohmann::json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+// The parsed value when it is an object; none when the text is not JSON, nests too deeply or
+// holds another kind of value.
+std::optional<nlohmann::json> parseJsonObject(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 // The same, keeping the members of objects in the order the text has them.
 nlohmann::ordered_json parseOrderedJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 

@@ -44,6 +44,13 @@ TEST(BoundedJson, RefusesNestingBeyondTheLimitAndReadsEverythingWithin) {
     }
 }
 
+TEST(BoundedJson, AnObjectOrNone) {
+    EXPECT_EQ(parseJsonObject(R"({"id": 7})"), nlohmann::json({{"id", 7}}));
+    for (const std::string& text :
+         std::vector<std::string>{"[1]", "7", "\"text\"", "null", "{", R"({"x": )" + nested(64) + "}"})
+        EXPECT_EQ(parseJsonObject(text), std::nullopt) << text.substr(0, 20);
+}
+
 TEST(BoundedJson, KeepsTheOrderOfMembersWhenAsked) {
     const auto value = parseOrderedJson(R"({"b": 1, "a": 2})");
     ASSERT_TRUE(value.is_object());

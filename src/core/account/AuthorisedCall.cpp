@@ -24,9 +24,7 @@ std::optional<Http::Response> authorisedCall(std::string_view method, std::strin
 
 std::optional<nlohmann::json> objectOn200(const std::optional<Http::Response>& answer) {
     if (!answer || answer->status != 200) return std::nullopt;
-    auto parsed = platform::parseJson(answer->body);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
+    return platform::parseJsonObject(answer->body);
 }
 
 std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {

@@ -110,12 +110,6 @@ std::optional<std::vector<Signal>> readJournal(const json& value) {
     return out;
 }
 
-std::optional<json> parsedObject(std::string_view bytes) {
-    auto parsed = platform::parseJson(bytes);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
 }  // namespace
 
 bool Signal::operator==(const Signal& o) const {
@@ -149,7 +143,7 @@ std::string encodeStore(const Store& store) {
 }
 
 std::optional<Store> decodeStore(std::string_view bytes) {
-    const auto document = parsedObject(bytes);
+    const auto document = platform::parseJsonObject(bytes);
     if (!document) return std::nullopt;
     Store s;
     const bool ok = readRequired(*document, "profile", s.profile, readProfile) &&
@@ -174,7 +168,7 @@ std::string encodeCloud(const Cloud& cloud) {
 }
 
 std::optional<Cloud> decodeCloud(std::string_view bytes) {
-    const auto document = parsedObject(bytes);
+    const auto document = platform::parseJsonObject(bytes);
     if (!document) return std::nullopt;
     Cloud c;
     const bool ok = readOptional(*document, "profile", c.profile, readProfile) &&

@@ -8,7 +8,7 @@
 #include "core/account/Stats.h"
 #include "core/foundation/JsonValues.h"
 #include "core/foundation/Log.h"
-#include "desktop/shell/OutsideJson.h"
+#include "platform/BoundedJson.h"
 #include "platform/Defaults.h"
 #include "platform/ThreadStarter.h"
 
@@ -72,7 +72,7 @@ void Announcements::check() {
 
 Announcements::Answer Announcements::answerOf(int status, const std::string& body) {
     if (status != 200) return Unavailable{};
-    const auto parsed = shell_json::parseObject(body);
+    const auto parsed = platform::parseJsonObject(body);
     if (!parsed) return Unavailable{};
     const auto* idMember = jsonMember(*parsed, "id");
     const auto id = idMember ? jsonInt64(*idMember) : std::nullopt;

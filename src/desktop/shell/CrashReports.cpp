@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/account/Account.h"
@@ -18,7 +19,7 @@
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
-#include "desktop/shell/OutsideJson.h"
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
@@ -26,7 +27,7 @@
 namespace scrivlet::CrashReports {
 namespace {
 
-using shell_json::json;
+using nlohmann::json;
 using Account::stringMember;
 
 constexpr std::string_view kNamePrefix = "Scrivlet";
@@ -133,9 +134,9 @@ Outcome post(const Group& group) {
 std::optional<Summary> summary(std::string_view ips) {
     const auto lineEnd = ips.find('\n');
     if (lineEnd == std::string_view::npos) return std::nullopt;
-    const auto header = shell_json::parseObject(ips.substr(0, lineEnd));
+    const auto header = platform::parseJsonObject(ips.substr(0, lineEnd));
     if (!header) return std::nullopt;
-    const auto body = shell_json::parseObject(ips.substr(lineEnd + 1));
+    const auto body = platform::parseJsonObject(ips.substr(lineEnd + 1));
     if (!body) return std::nullopt;
 
     if (const auto bugType = stringMember(*header, "bug_type"); bugType && *bugType != kCrashType) return std::nullopt;

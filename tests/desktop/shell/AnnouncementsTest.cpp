@@ -137,6 +137,8 @@ TEST_F(AnnouncementsTest, AnswersThatAreNoAnnouncementChangeNothing) {
         {"message not text", 200, R"({"id": 9, "message": ["Nine"]})"},
         {"not JSON", 200, "<html>Nine</html>"},
         {"an array", 200, R"([{"id": 9, "message": "Nine"}])"},
+        {"nested too deep", 200, R"({"id": 9, "message": "Nine", "x": )" + std::string(100000, '[') +
+                                     std::string(100000, ']') + "}"},
         {"over the bound", 200, R"({"id": 9, "message": ")" + std::string(1u << 20, 'n') + "\"}"},
         {"status 500", 500, R"({"id": 9, "message": "Nine"})"},
         {"status 201", 201, R"({"id": 9, "message": "Nine"})"},

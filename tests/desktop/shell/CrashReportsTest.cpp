@@ -68,6 +68,8 @@ TEST(CrashSummary, SignaturesOfTheReportsTable) {
         {"a header that is not JSON", "Process: Scrivlet\n{}", std::nullopt},
         {"a body that is an array", kHeader.dump() + "\n[1, 2]", std::nullopt},
         {"a report that is not UTF-8", notUtf8, std::nullopt},
+        {"a body nested 100,000 levels deep", kHeader.dump() + "\n{\"x\": " + std::string(100000, '[') +
+                                                  std::string(100000, ']') + "}", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
