@@ -1,7 +1,6 @@
 #include "core/formats/FormatsText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/text/Unicode.h"
 
@@ -47,30 +46,6 @@ std::string escapeHtml(std::string_view s) {
 
 std::string escapeAttribute(std::string_view s) {
     return replaceAll(escapeHtml(s), "\"", "&quot;");
-}
-
-std::string debugQuoted(std::string_view s) {
-    std::string out = "\"";
-    for (char32_t c : text::scalars(s)) {
-        switch (c) {
-        case U'\\': out += "\\\\"; break;
-        case U'"': out += "\\\""; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\0': out += "\\0"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += text::fromScalar(c);
-            }
-        }
-    }
-    out += '"';
-    return out;
 }
 
 bool isShortcode(std::string_view s) {

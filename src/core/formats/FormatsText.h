@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text/Strings.h"
+#include "core/text/Unicode.h"
 
 namespace scrivlet::formats::detail {
 
@@ -34,9 +35,7 @@ std::string escapeHtml(std::string_view s);
 // An attribute value written between double quotes: escapeHtml plus the double quote.
 std::string escapeAttribute(std::string_view s);
 
-// The text between double quotes with backslashes, quotes and control characters escaped, for
-// log lines that show a piece of a text.
-std::string debugQuoted(std::string_view s);
+using text::debugQuoted;
 
 // Whether s is an emoji shortcode as a whole: ":" + one or more of A-Z a-z 0-9 _ + ' - + ":".
 bool isShortcode(std::string_view s);

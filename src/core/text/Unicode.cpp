@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -623,6 +624,30 @@ std::vector<std::string_view> words(std::string_view s) {
         if (holdsWordCharacter(piece)) out.push_back(piece);
         start = end;
     }
+    return out;
+}
+
+std::string debugQuoted(std::string_view s) {
+    std::string out = "\"";
+    for (char32_t c : scalars(s)) {
+        switch (c) {
+            case U'\\': out += "\\\\"; break;
+            case U'"': out += "\\\""; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += fromScalar(c);
+                }
+        }
+    }
+    out += '"';
     return out;
 }
 

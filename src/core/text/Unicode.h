@@ -103,6 +103,15 @@ std::string nfd(std::string_view s);
 // True when the two strings are canonically equivalent (equal after NFC).
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
+// --- Log forms ----------------------------------------------------------------------------
+
+// The one form in which a log line quotes a text: between double quotes, with double quotes,
+// backslashes, tabs, line feeds and carriage returns escaped, and every other control character
+// (C0, DEL, C1) and every direction override or isolate (U+202A to U+202E, U+2066 to U+2069)
+// written as "\u{…}" in hexadecimal, so that a text read from another application never reaches a
+// log or a terminal raw or reordered.
+std::string debugQuoted(std::string_view s);
+
 // --- Words ----------------------------------------------------------------------------------
 
 // The words of s by the Unicode word-break rules, keeping only segments that hold a letter or a

@@ -566,3 +566,28 @@ TEST(UnicodeWords, WordBreakRules) {
 
 }  // namespace
 }  // namespace scrivlet::text
+
+namespace scrivlet::text {
+namespace {
+
+TEST(DebugQuoted, EscapesEverythingThatCouldActOrReorder) {
+    const struct {
+        std::string_view in;
+        std::string_view out;
+    } cases[] = {
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\""},
+        {std::string_view("a\0b", 3), "\"a\\0b\""},
+        {"\x1b[31mred", "\"\\u{1b}[31mred\""},
+        {"del\x7f", "\"del\\u{7f}\""},
+        {"csi\u009b2J", "\"csi\\u{9b}2J\""},
+        {"abc\u202Edcba", "\"abc\\u{202e}dcba\""},
+        {"x\u2066y\u2069", "\"x\\u{2066}y\\u{2069}\""},
+        {"café ✓ \u00A0", "\"café ✓ \u00A0\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(debugQuoted(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace scrivlet::text
