@@ -53,14 +53,18 @@ void tap(Code code, Modifiers modifiers, bool quiet, std::source_location from) 
     platform::KeyPoster::current()->press(virtualKeyCode(code), flags);
 }
 
-void repeatTap(Code code, int times, std::source_location from) {
+void repeatTap(Code code, int times, std::source_location from) { repeatTapWhile(code, times, nullptr, from); }
+
+bool repeatTapWhile(Code code, int times, const std::function<bool()>& stillSafe, std::source_location from) {
     if (code == Code::deleteKey)
         Trail::note("sent " + std::to_string(times) + "× delete from " + place(from));
     auto poster = platform::KeyPoster::current();
     for (int i = 0; i < times; ++i) {
+        if (stillSafe && i % 100 == 0 && !stillSafe()) return false;
         poster->press(virtualKeyCode(code), 0);
         platform::Clock::current().sleep(platform::Seconds(0.0009));
     }
+    return true;
 }
 
 }  // namespace Keys

@@ -1,0 +1,266 @@
+// Writing a rewrite into the input box a full-screen program draws in a terminal: the box can be
+// neither selected nor set, so the line is cleared with Delete bursts until a fresh read of the
+// screen shows it empty, the rewrite is pasted in pieces and read back. A box holding image chips
+// is rewritten only between the chips, moving the cursor with the arrow keys.
+#include <algorithm>
+
+#include "core/foundation/Log.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/TUIInput.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::Seconds;
+
+namespace {
+
+constexpr std::size_t kPieceSize = 120;
+constexpr int kMaxBurst = 2000;
+constexpr int kRounds = 10;
+
+[[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
+
+std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
+int burstFor(std::string_view s) { return static_cast<int>(std::min<std::size_t>(chars(s) + 2, kMaxBurst)); }
+
+// The box's typed text; "" when there is no screen, no box, or nothing typed.
+std::string readBox(std::int32_t pid) {
+    auto screen = ComposerLocator::terminalScreen(pid);
+    if (!screen) return {};
+    return TUIInput::extract(screen->text).value_or("");
+}
+
+// The user left the terminal while it was being cleared: nothing more is typed anywhere, and what
+// was cleared goes to the clipboard instead of into whatever is in front now.
+[[noreturn]] void leftWhileClearing(std::string_view cleared, const WriteTarget& target) {
+    Log::line("  ✗ app changed while clearing — restoring");
+    if (!cleared.empty())
+        detail::giveBack(cleared, "  ↩︎ the " + std::to_string(chars(cleared)) + " characters that were cleared are on the clipboard");
+    fail(WriteError::appChanged(target.appName));
+}
+
+// Pastes the cleared text back at the cursor, unless the terminal is no longer in front.
+void putBack(std::string_view text, const WriteTarget& target) {
+    if (text.empty()) return;
+    if (!detail::targetInFront(target)) {
+        detail::giveBack(text, "  ↩︎ the " + std::to_string(chars(text)) + " characters that were cleared are on the clipboard");
+        return;
+    }
+    ClipboardScope scope;
+    scope.stash();
+    stage(text, false, false, {});
+    detail::paste();
+    scope.restore(Seconds(0.4));
+    Log::line("  ↩︎ restored the " + std::to_string(chars(text)) + " characters that were cleared");
+}
+
+// The text cut at the chips in order; none when one is missing.
+std::optional<std::vector<std::string>> cutAt(std::string_view text, const std::vector<std::string>& images) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (const auto& image : images) {
+        const auto at = text.find(image, from);
+        if (at == std::string_view::npos) return std::nullopt;
+        out.emplace_back(text.substr(from, at - from));
+        from = at + image.size();
+    }
+    out.emplace_back(text.substr(from));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> tuiPieces(std::string_view text, std::size_t size) {
+    size = std::max<std::size_t>(size, 1);
+    std::vector<std::string> pieces;
+    std::string pending;
+    bool firstLine = true;
+    std::size_t from = 0;
+    for (;;) {
+        const auto to = text.find('\n', from);
+        const auto line = text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+        if (!firstLine) pending += '\n';
+        firstLine = false;
+        if (!line.empty()) {
+            const auto bounds = text::graphemeBoundaries(line);  // 0 … line.size()
+            std::size_t start = 0;                                // index into bounds
+            const std::size_t last = bounds.size() - 1;
+            while (last - start > size) {
+                const std::size_t limit = bounds[start + size];
+                const auto window = line.substr(bounds[start], limit - bounds[start]);
+                const auto space = window.rfind(' ');
+                std::size_t cut = start + size;
+                if (space != std::string_view::npos)
+                    cut = static_cast<std::size_t>(
+                        std::ranges::lower_bound(bounds, bounds[start] + space + 1) - bounds.begin());
+                pieces.push_back(pending + std::string(line.substr(bounds[start], bounds[cut] - bounds[start])));
+                pending.clear();
+                start = cut;
+            }
+            pieces.push_back(pending + std::string(line.substr(bounds[start])));
+            pending.clear();
+        }
+        if (to == std::string_view::npos) break;
+        from = to + 1;
+    }
+    if (!pending.empty()) {
+        if (pieces.empty()) pieces.push_back(pending);
+        else pieces.back() += pending;
+    }
+    return pieces;
+}
+
+std::optional<TUIImagePlan> tuiImagePlan(std::string_view original, std::string_view rewrite,
+                                         const std::vector<std::string>& mentions) {
+    std::vector<std::string> images;
+    for (const auto& m : mentions)
+        if (text::lower(m).starts_with("[image")) images.push_back(m);
+    if (images.empty()) return std::nullopt;
+    auto old = cutAt(original, images);
+    auto rewritten = cutAt(rewrite, images);
+    if (!old || !rewritten) return std::nullopt;
+    return TUIImagePlan{std::move(*old), std::move(*rewritten), std::move(images)};
+}
+
+Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite, std::string_view original,
+                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started) {
+    WriteLock lock;
+    ClipboardScope scope;
+    scope.stash();
+    auto refuse = [&] {
+        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
+        scope.restore(Seconds(0.4));
+        fail(WriteError::appChanged(target->appName));
+    };
+    const auto inFront = [&] { return detail::targetInFront(target); };
+    for (std::size_t i = plan.old.size(); i-- > 0;) {
+        if (!inFront()) refuse();
+        if (plan.old[i] != plan.rewritten[i]) {
+            if (!Keys::repeatTapWhile(Keys::Code::deleteKey, static_cast<int>(chars(plan.old[i])), inFront)) refuse();
+            detail::pause(0.08);
+            for (const auto& piece : tuiPieces(plan.rewritten[i], kPieceSize)) {
+                if (!inFront()) refuse();
+                stage(piece, false, false, {});
+                detail::paste();
+                detail::pause(0.05);
+            }
+        }
+        if (i >= 1) {
+            detail::pause(0.06);
+            if (!Keys::repeatTapWhile(Keys::Code::left, static_cast<int>(chars(plan.rewritten[i]) + chars(plan.images[i - 1])),
+                                      inFront))
+                refuse();
+        }
+    }
+    std::size_t right = 0;
+    for (const auto& image : plan.images) right += chars(image);
+    for (std::size_t i = 1; i < plan.rewritten.size(); ++i) right += chars(plan.rewritten[i]);
+    if (!Keys::repeatTapWhile(Keys::Code::right, static_cast<int>(right), inFront)) refuse();
+    detail::pause(0.25);
+    const auto box = readBox(pid);
+    const bool same = whitespaceCollapsed(box) == whitespaceCollapsed(rewrite);
+    Log::line("  wrote around " + std::to_string(plan.images.size()) + " image(s) in " + std::to_string(plan.old.size()) +
+              " stretch(es); " +
+              (same ? std::string("the box reads as the rewrite")
+                    : "the box reads differently (" + std::to_string(chars(box)) + " chars)"));
+    scope.restore(Seconds(0.4));
+    if (!same) {
+        // The box holds a mix of old and new stretches: not a success, and the original is kept
+        // for the user to paste.
+        detail::giveBack(original, "  ✗ the box does not read as the rewrite — the original is on the clipboard");
+        fail(WriteError::bothStrategiesFailed(std::string(original)));
+    }
+    return {Strategy::clipboard, std::string(original), detail::since(started)};
+}
+
+Result replaceTUILine(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    const auto start = detail::now();
+    const std::string& original = composer.originalFullValue;
+    assertSafeToType(target);
+    if (!target) fail(WriteError::bothStrategiesFailed(original));
+    if (text::isBlank(rewrite)) {
+        Log::line("  ✗ the rewrite is empty — nothing written");
+        fail(WriteError::bothStrategiesFailed(original));
+    }
+    if (auto plan = tuiImagePlan(original, rewrite, composer.mentions))
+        return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start);
+
+    const auto inFront = [&] { return detail::targetInFront(target); };
+    if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(original), inFront)) leftWhileClearing(original, *target);
+
+    const auto squashedOriginal = whitespaceCollapsed(original);
+    bool clear = false;
+    int inARow = 0;
+    for (int round = 1; round <= kRounds && !clear; ++round) {
+        detail::pause(0.07);
+        const auto box = readBox(target->pid);
+        const auto squashed = whitespaceCollapsed(box);
+        const std::string prefix = "  clearing TUI input, round " + std::to_string(round) + ": ";
+        if (!squashed.empty() && squashedOriginal.starts_with(squashed)) {
+            Log::line(prefix + std::to_string(chars(box)) + " chars remain — " + text::debugQuoted(text::graphemePrefix(box, 60)));
+            if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(box), inFront)) leftWhileClearing(original, *target);
+            inARow = 0;
+            if (round == kRounds) break;
+            continue;
+        }
+        if (box.empty())
+            Log::line(prefix + "reads empty (" + std::to_string(inARow + 1) + " in a row)");
+        else
+            Log::line(prefix + "only the program's own hint is left (" + std::to_string(chars(box)) + " chars, " +
+                      std::to_string(inARow + 1) + " in a row)");
+        if (inARow > 0) clear = true;
+        else inARow = 1;
+    }
+    if (!clear) {
+        const auto box = readBox(target->pid);
+        Log::line("  ✗ input still holds " + std::to_string(chars(box)) + " chars after 10 rounds — not pasting on top");
+        putBack(original, *target);
+        fail(WriteError::bothStrategiesFailed(original));
+    }
+
+    if (!inFront()) {
+        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
+        leftWhileClearing(original, *target);
+    }
+    {
+        ClipboardScope scope;
+        scope.stash();
+        for (const auto& piece : tuiPieces(rewrite, kPieceSize)) {
+            if (!inFront()) {
+                scope.restore(Seconds(0.4));
+                leftWhileClearing(original, *target);
+            }
+            stage(piece, false, false, {});
+            detail::paste();
+            detail::pause(0.025);
+        }
+        scope.restore(Seconds(0.4));
+    }
+
+    const auto squashedRewrite = whitespaceCollapsed(rewrite);
+    for (int round = 1; round <= kRounds; ++round) {
+        detail::pause(0.15);
+        const auto box = readBox(target->pid);
+        const auto squashed = whitespaceCollapsed(box);
+        if (squashed.empty()) continue;
+        const bool landed = squashedRewrite.starts_with(text::graphemePrefix(squashed, 24)) ||
+                            text::contains(squashed, "Pasted text") || chars(squashed) >= chars(squashedRewrite) / 2;
+        if (landed) {
+            Log::line("  TUI input verified empty, pasted " + std::to_string(chars(rewrite)) + " chars, read back " +
+                      std::to_string(chars(box)));
+            return {Strategy::clipboard, original, detail::since(start)};
+        }
+    }
+    Log::line("  ✗ paste did not land — restoring");
+    putBack(original, *target);
+    fail(WriteError::bothStrategiesFailed(original));
+}
+
+}  // namespace scrivlet::TextWriter

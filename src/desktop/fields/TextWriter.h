@@ -1,0 +1,137 @@
+#pragma once
+// Writing a finished rewrite into another application's field, verifying that it landed, and
+// taking it back on request. Four paths: the whole field (anchored or word edits, the value set,
+// select-all and a staged paste), a selection or the user's part of a reply above a quoted
+// thread, the input line of a full-screen program in a terminal, and the undo.
+//
+// Every operation blocks its calling thread with bounded waits on Clock::current() (8 ms polls,
+// 40 ms settles, 0.3 s and 0.9 s waits) and must not run on the main thread of the interactive
+// program, which never waits for the write lock below. Every failure is thrown as
+// WriteException, holding a WriteError or a WriteFailure. No synthetic key goes to an application
+// that is no longer frontmost, and nothing is pasted over text not proven to be the draft.
+//
+// Units: edit offsets, selected ranges and the undo's stretch lengths are UTF-16; box lengths,
+// Delete counts and excerpt lengths are characters (grapheme clusters).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/formats/WordEdits.h"
+#include "core/formats/WriteResults.h"
+#include "core/foundation/Models.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+
+namespace scrivlet::TextWriter {
+
+// --- the write lock --------------------------------------------------------------------------
+
+// One process-wide, re-entrant lock around every write and every revert, so an undo or a rerun
+// never presses keys while a write is still pressing its own, and the staged rich-paste values
+// (stagedHTML, stagedCustom) are set and read only by its holder. A waiting thread polls in 8 ms
+// steps of Clock::current(), so a virtual clock keeps moving while it waits. A holder may hop to
+// the main thread; the main thread itself never takes it.
+class WriteLock {
+public:
+    WriteLock();
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    // Whether the calling thread holds the lock.
+    static bool heldByCurrentThread();
+};
+
+// --- the whole field -------------------------------------------------------------------------
+
+// Writes the rewrite over the whole field: anchored edits, word edits (at most 12), the value set,
+// then select-all and a staged paste. `knownOriginal` is the field's text when the rewrite was
+// asked for, when the caller knows it; the composer's draft otherwise.
+Result replaceWholeField(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+                         const std::optional<WriteTarget>& target);
+
+// Applies the edits from the last to the first, each through the accessibility selection and a
+// one-edit paste (or a Delete), and checks that the field then reads as `expecting`. False when
+// the application refused a selection, the target left the front, or the field reads otherwise;
+// edits already made stay.
+bool applyEdits(const std::vector<Edit>& edits, const platform::AXElement& element, const Composer& composer,
+                const std::optional<WriteTarget>& target, std::string_view expecting);
+
+// The seconds waited until the element's value is exactly the text; none after 0.3 s.
+std::optional<double> awaitValue(const platform::AXElement& element, std::string_view expected);
+
+// What a paste is compared against so that a paste that did nothing is not taken for one that
+// landed: the field's text read before the paste's first key, and the text written. A hit counts
+// only when the field's text then differs from `before` or equals `written` (both in the form
+// that only collapses white space).
+struct LandingBaseline {
+    std::string before;
+    std::string written;
+};
+
+// The element in which the needle shows within 0.9 s (the given one or the application's
+// focused element); none otherwise.
+std::optional<platform::AXElement> awaitLanded(const platform::AXElement& element, std::string_view needle,
+                                               ReadStrategy strategy, std::optional<std::int32_t> pid,
+                                               const std::optional<LandingBaseline>& baseline = std::nullopt);
+// Whether the element's descendant text holds the needle within 0.9 s.
+bool awaitDescendantText(const platform::AXElement& element, std::string_view needle);
+// The values of the element's static-text descendants, each followed by one space (at most 1200
+// elements, depth 14).
+std::string collectDescendantText(const platform::AXElement& element);
+// The three diagnostic lines of a write that did not verify (built only when the log is on).
+void logUnverified(const platform::AXElement& element, std::string_view text, const std::optional<WriteTarget>& target);
+
+// The field's text as a write path reads it back: "AXValue", or the descendant text; none when
+// the field cannot be read at all.
+std::optional<std::string> readField(const platform::AXElement& element, ReadStrategy strategy);
+// Every run of spaces and line breaks as one space, both ends trimmed; case, quotes and Markdown
+// marks kept. The form in which a paste is told apart from the text that stood there before.
+std::string whitespaceCollapsed(std::string_view text);
+
+// --- a selection and a reply's top -----------------------------------------------------------
+
+Result replaceSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
+Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const Composer& composer,
+                       const std::optional<WriteTarget>& target);
+bool selectionStillHolds(std::string_view draft, const platform::AXElement& element, bool byCopy);
+bool reselect(std::string_view draft, const platform::AXElement& element);
+// Whether a selection (or copy) is the draft: never for an empty or blank selection.
+bool selectionMatches(std::string_view selected, std::string_view draft);
+// Whether the draft above a quoted thread was replaced by the rewrite.
+bool replyTopDraftReplaced(std::string_view now, std::string_view draft, std::string_view rewrite);
+
+// --- a terminal program's input line ---------------------------------------------------------
+
+Result replaceTUILine(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
+
+// The input line cut at its image chips: one more stretch than chips, old and new.
+struct TUIImagePlan {
+    std::vector<std::string> old;
+    std::vector<std::string> rewritten;
+    std::vector<std::string> images;
+
+    bool operator==(const TUIImagePlan&) const = default;
+};
+std::optional<TUIImagePlan> tuiImagePlan(std::string_view original, std::string_view rewrite,
+                                         const std::vector<std::string>& mentions);
+Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite, std::string_view original,
+                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started);
+// The text cut into pieces of at most `size` characters (at the last space when there is one),
+// every line break at the start of the piece after it. `size` is at least 1.
+std::vector<std::string> tuiPieces(std::string_view text, std::size_t size);
+
+// --- the undo --------------------------------------------------------------------------------
+
+// Puts the field back to `original` by the gentlest strategy that fits, retrying once. Never
+// throws. True when it saw the field restored (a verified set or paste, or the practice field);
+// false when a frontmost check stopped it, when it left the field alone, and when it left the text
+// on the clipboard for the user.
+bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
+// Waits until the element's value stops changing (40 ms polls), at most `within`.
+void awaitStable(const platform::AXElement& element, platform::Seconds within);
+
+}  // namespace scrivlet::TextWriter

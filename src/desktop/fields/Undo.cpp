@@ -1,0 +1,303 @@
+// Taking a written rewrite back: the gentlest strategy that fits the field, verified, retried once
+// after the field settled, and otherwise the original left on the clipboard for the user. A
+// reply whose quoted thread is still in the field is never flattened to plain text.
+#include "core/foundation/Log.h"
+#include "core/prompts/QuotedReply.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/SelectionCopy.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+#include "platform/PracticeField.h"
+#include "platform/Workspace.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr std::size_t kThreadProbe = 120;
+constexpr std::size_t kReadLimit = 8000;
+using Outcome = detail::RevertOutcome;
+
+std::string flag(bool b) { return b ? "true" : "false"; }
+
+void putOnPasteboard(std::string_view text) {
+    auto pasteboard = platform::Pasteboard::current();
+    pasteboard->clear();
+    pasteboard->setString(platform::PasteboardType::plainText, text);
+}
+
+class Undo {
+public:
+    Undo(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target, AXElement element)
+        : original_(original), composer_(composer), target_(target), element_(std::move(element)),
+          pause_(composer.preferClipboard ? 0.25 : 0.025) {}
+
+    Outcome run() {
+        if (ownField()) return practiceField();
+        if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText)
+            if (auto split = QuotedReply::split(original_)) return replyTop(*split);
+        if (((composer_.isSelection && composer_.softLineBreaks) || composer_.pasteOnly) && composer_.selectedRange)
+            return selection(*composer_.selectedRange);
+        return wholeValue();
+    }
+
+private:
+    bool ownField() {
+        auto pid = platform::Accessibility::current()->pid(element_);
+        return pid && *pid == platform::Workspace::current()->ownPid();
+    }
+
+    Outcome practiceField() {
+        bool set = false;
+        auto apply = [&] {
+            if (auto field = platform::PracticeField::current()) {
+                field->setPlainText(original_);
+                set = true;
+            }
+        };
+        auto& queue = platform::MainQueue::current();
+        if (queue.isMainThread()) apply();
+        else queue.postAndWait(apply);
+        if (set) Log::line("  undo: in-process field set on the main thread");
+        return {set, false};
+    }
+
+    // Stops silently when the target left the front; a clipboard already taken comes back 0.4 s later.
+    bool inFront(ClipboardScope* scope) {
+        if (detail::targetInFront(target_)) return true;
+        if (scope) scope->restore(Seconds(0.4));
+        return false;
+    }
+
+    std::optional<LandingBaseline> baseline(std::string_view written, ReadStrategy strategy) {
+        auto before = readField(element_, strategy);
+        if (!before) return std::nullopt;
+        return LandingBaseline{whitespaceCollapsed(*before), std::string(written)};
+    }
+
+    Outcome replyTop(const QuotedReply::Split& split) {
+        if (!inFront(nullptr)) return {};
+        ClipboardScope scope;
+        scope.stash();
+        awaitStable(element_, Seconds(0.5));
+        detail::press(Keys::Code::up, {.command = true});
+        detail::pause(0.060);
+        const auto now = QuotedReply::split(ComposerLocator::descendantText(element_, kReadLimit));
+        if (!now) return restoreWholeBody(scope, "the quote marker is no longer in the field");
+        for (int i = detail::filledLines(now->mine); i > 0; --i) {
+            detail::press(Keys::Code::down, {.shift = true, .option = true});
+            detail::pause(0.025);
+        }
+        if (!inFront(&scope)) return {};
+        const auto copied = copySelectionText(0.35);
+        if (!copied || !selectionMatches(*copied, now->mine)) {
+            detail::press(Keys::Code::left);
+            return restoreWholeBody(scope, "the selection did not read as the text above the quote");
+        }
+        const auto before = baseline(split.mine, ReadStrategy::descendantText);
+        putOnPasteboard(split.mine);
+        if (!inFront(&scope)) return {};
+        detail::paste();
+        const bool landed = awaitLanded(element_, verificationNeedle(split.mine), ReadStrategy::descendantText,
+                                        detail::pidOf(target_), before)
+                                .has_value();
+        const bool threadKept = awaitDescendantText(element_, text::graphemePrefix(split.quoted, kThreadProbe));
+        Log::line("  reply-top undo: restored=" + flag(landed) + " threadKept=" + flag(threadKept));
+        if (threadKept) {
+            scope.restore(Seconds(0.4));
+            return {landed, false};
+        }
+        return restoreWholeBody(scope, "the thread is missing after the top was put back");
+    }
+
+    Outcome restoreWholeBody(ClipboardScope& scope, std::string_view reason) {
+        if (QuotedReply::split(ComposerLocator::descendantText(element_, kReadLimit))) {
+            Log::line("  reply-top undo: " + std::string(reason) +
+                      " — but the thread is still in the field, so it is left alone rather than flattened to plain text");
+            scope.restore(Seconds(0.4));
+            return {};
+        }
+        Log::line("  reply-top undo: " + std::string(reason) + " — restoring the whole body as plain text");
+        if (!inFront(&scope)) return {};
+        const auto before = baseline(original_, ReadStrategy::descendantText);
+        putOnPasteboard(original_);
+        awaitStable(element_, Seconds(0.5));
+        detail::selectAll();
+        detail::pause(pause_);
+        if (!inFront(&scope)) return {};
+        detail::paste();
+        const bool landed = awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText,
+                                        detail::pidOf(target_), before)
+                                .has_value();
+        const auto thread = QuotedReply::split(original_);
+        const bool threadKept =
+            awaitDescendantText(element_, thread ? text::graphemePrefix(thread->quoted, kThreadProbe) : std::string_view());
+        if (landed && threadKept) {
+            Log::line("  whole-body restore: restored=true threadKept=true");
+            scope.restore(Seconds(0.4));
+            return {true, false};
+        }
+        Log::line("  ✗ whole-body restore: restored=" + flag(landed) + " threadKept=" + flag(threadKept) +
+                  " — the original is still on the clipboard");
+        scope.restore(Seconds(30));
+        return {false, true};
+    }
+
+    // The text around the rewritten stretch, as it stood before the rewrite; none when the
+    // selected range does not lie inside the original.
+    struct Around {
+        std::string prefix;
+        std::string suffix;
+    };
+    std::optional<Around> around(Range16 range) const {
+        const std::size_t length = text::utf16Length(original_);
+        if (range.location > length || range.length > length - range.location) return std::nullopt;
+        return Around{original_.substr(0, text::byteOffsetOfUtf16(original_, range.location)),
+                      original_.substr(text::byteOffsetOfUtf16(original_, range.end()))};
+    }
+    static bool holdsAround(const std::optional<std::string>& value, const Around& a) {
+        return value && value->size() >= a.prefix.size() + a.suffix.size() && value->starts_with(a.prefix) &&
+               value->ends_with(a.suffix);
+    }
+    // The user edited the field around the stretch since the rewrite (or it cannot be told): the
+    // whole trigger-time value must not be written back over those edits.
+    Outcome leaveDraftOnClipboard() {
+        detail::giveBack(composer_.draft, "  ✗ the text around the selection changed since the rewrite — left the field "
+                                          "as it is; the draft is on the clipboard");
+        return {false, true};
+    }
+
+    Outcome selection(Range16 range) {
+        const auto a = around(range);
+        if (!a) return leaveDraftOnClipboard();
+        auto value = AX::string(element_, "AXValue");
+        if (!holdsAround(value, *a)) return leaveDraftOnClipboard();
+        const std::size_t current = text::utf16Length(*value);
+        const Range16 stretch{text::utf16Length(a->prefix),
+                              current - text::utf16Length(a->prefix) - text::utf16Length(a->suffix)};
+        if (platform::Accessibility::current()->setSelectedRange(element_, stretch)) {
+            detail::pause(0.060);
+            if (!inFront(nullptr)) return {};
+            ClipboardScope scope;
+            scope.stash();
+            setStagedHTML(composer_.originalHTML);
+            if (composer_.originalHTML && composer_.originalCustom)
+                setStagedCustom(ChromiumCustomData::Table{
+                    {composer_.customClipboardType.value_or("slack/texty"), *composer_.originalCustom}});
+            else
+                setStagedCustom(std::nullopt);
+            stage(composer_.draft, composer_.wantsRichText, true, {});
+            setStagedHTML(std::nullopt);
+            setStagedCustom(std::nullopt);
+            const auto before = baseline(composer_.draft, composer_.readStrategy);
+            detail::paste();
+            const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
+                                            detail::pidOf(target_), before)
+                                    .has_value();
+            scope.restore(Seconds(0.4));
+            Log::line("  selection undo: restored=" + flag(landed));
+            if (landed) return {true, false};
+            if (!holdsAround(AX::string(element_, "AXValue"), *a)) return leaveDraftOnClipboard();
+        }
+        return wholeValue();
+    }
+
+    bool restored(const std::optional<LandingBaseline>& before) {
+        if (composer_.readStrategy == ReadStrategy::descendantText)
+            return awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText,
+                               detail::pidOf(target_), before)
+                .has_value();
+        return awaitValue(element_, original_).has_value();
+    }
+
+    Outcome wholeValue() {
+        if (!composer_.preferClipboard && platform::Accessibility::current()->setValue(element_, original_) &&
+            awaitValue(element_, original_))
+            return {true, false};
+        if (!inFront(nullptr)) return {};
+        ClipboardScope scope;
+        scope.stash();
+        putOnPasteboard(original_);
+        if (composer_.preferClipboard) awaitStable(element_, Seconds(0.5));
+        const auto before = baseline(original_, composer_.readStrategy);
+        detail::selectAll();
+        detail::pause(pause_);
+        detail::paste();
+        if (restored(before)) {
+            scope.restore(Seconds(0.4));
+            return {true, false};
+        }
+        Log::line("  undo missed — settling and trying once more");
+        awaitStable(element_, Seconds(1.0));
+        if (!inFront(&scope)) return {};
+        detail::selectAll();
+        detail::pause(pause_);
+        if (!inFront(&scope)) return {};
+        detail::paste();
+        if (restored(before)) {
+            scope.restore(Seconds(0.4));
+            return {true, false};
+        }
+        Log::line("  ✗ undo could not restore the draft — it is still on the clipboard");
+        scope.restore(Seconds(30));
+        return {false, true};
+    }
+
+    std::string original_;
+    const Composer& composer_;
+    std::optional<WriteTarget> target_;
+    AXElement element_;
+    double pause_;
+};
+
+}  // namespace
+
+void awaitStable(const AXElement& element, Seconds within) {
+    const auto deadline = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(within);
+    std::optional<std::string> previous = AX::string(element, "AXValue");
+    bool previousReadable = previous.has_value();
+    if (detail::now() >= deadline) return;
+    for (;;) {
+        detail::pause(0.040);
+        auto read = AX::string(element, "AXValue");
+        if (read) {
+            if (previousReadable && previous == read) return;
+            previous = read;
+            previousReadable = true;
+        } else {
+            if (!previousReadable) return;
+            previous.reset();
+            previousReadable = false;
+        }
+        if (detail::now() >= deadline) return;
+    }
+}
+
+namespace detail {
+
+RevertOutcome revertDetailed(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    const AXElement element = elementOf(composer);
+    if (!element) {
+        giveBack(original, "  ✗ undo: the field has no element to restore — the draft is on the clipboard");
+        return {false, true};
+    }
+    return Undo(original, composer, target, element).run();
+}
+
+}  // namespace detail
+
+bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    return detail::revertDetailed(original, composer, target).restored;
+}
+
+}  // namespace scrivlet::TextWriter

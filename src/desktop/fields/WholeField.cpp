@@ -1,0 +1,228 @@
+// Writing a rewrite over a whole field: the stretches between its anchors, the words that
+// changed, the value set, and at last select-all with a staged paste, verified and taken back
+// when it landed beside the draft.
+#include <algorithm>
+
+#include "core/formats/Formatting.h"
+#include "core/foundation/Log.h"
+#include "core/guard/References.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/Pasteboard.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr std::size_t kEditCap = 12;
+
+std::string count(std::string_view s) { return std::to_string(text::graphemeCount(s)); }
+
+std::string stretch(std::string_view text, const Edit& edit) {
+    const auto from = text::byteOffsetOfUtf16(text, edit.start);
+    const auto to = text::byteOffsetOfUtf16(text, edit.end);
+    return std::string(text.substr(from, to > from ? to - from : 0));
+}
+
+void logEdits(const std::vector<Edit>& edits, std::string_view original) {
+    for (const auto& e : edits)
+        Log::line("    edit " + std::to_string(e.start) + "..<" + std::to_string(e.end) + " → " +
+                  text::debugQuoted(text::graphemePrefix(e.replacement, 60)) + " was " +
+                  text::debugQuoted(text::graphemePrefix(stretch(original, e), 60)));
+}
+
+Result clipboardResult(std::string_view original, platform::MonoTime start) {
+    return {Strategy::clipboard, std::string(original), detail::since(start)};
+}
+
+[[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
+
+// Select-all and a staged paste (mode P: a field that prefers the clipboard).
+Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
+                 const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
+    auto ax = platform::Accessibility::current();
+    assertSafeToType(target);
+    ClipboardScope scope;
+    scope.stash();
+    stage(text, composer.wantsRichText, composer.softLineBreaks, composer.links);
+    if (preferClipboard) awaitStable(element, Seconds(0.5));
+
+    const auto app = AX::application(target ? target->pid : 0);
+    std::optional<AXElement> focused;
+    if (app)
+        if (auto f = ax->focusedElement(app); f && *f) focused = f;
+    const bool same = focused && ax->isEqual(*focused, element);
+    Log::line("  write: composer=" + AX::role(element) + " focused=" + (focused ? AX::role(*focused) : std::string("none")) +
+              " same=" + (same ? "true" : "false") + " valueBefore=" + count(AX::string(element, "AXValue").value_or("")) +
+              " chars");
+
+    // The user may have moved to another field of the same application while the rewrite
+    // streamed: that field must not be selected and replaced. Checked once, before any key.
+    if (detail::focusMovedAway(element, composer, target, composer.draft)) {
+        Log::line("  ✗ the focus moved to another field of " + (target ? target->appName : std::string("the app")) +
+                  " — not typing; the rewrite is on the clipboard");
+        throw WriteException(WriteFailure::selectionMoved());
+    }
+    std::optional<LandingBaseline> baseline;
+    if (auto before = readField(element, composer.readStrategy))
+        baseline = LandingBaseline{whitespaceCollapsed(*before), std::string(text)};
+
+    detail::selectAll();
+    detail::pause(preferClipboard ? 0.25 : 0.025);
+    auto selectedCount = [&](const std::optional<AXElement>& e) {
+        auto s = e ? AX::string(*e, "AXSelectedText") : std::nullopt;
+        return s ? count(*s) + " chars" : std::string("not reported");
+    };
+    Log::line("  write: after ⌘A selected=" + selectedCount(focused) + " composerSel=" + selectedCount(element));
+
+    bool draftCleared = false;
+    if (preferClipboard && text.find('\n') != std::string_view::npos) {
+        auto selection = focused ? AX::string(*focused, "AXSelectedText") : std::nullopt;
+        if (!selection) selection = AX::string(element, "AXSelectedText");
+        if (selection && normalised(*selection) == normalised(original)) {
+            Log::line("  multi-line rewrite: clearing the block before pasting");
+            detail::press(Keys::Code::deleteKey);
+            detail::pause(0.080);
+            draftCleared = true;
+        } else {
+            if (composer.blockEditor) {
+                Log::line("  block editor: clearing unverified, will check the outcome");
+                detail::press(Keys::Code::deleteKey);
+                detail::pause(0.120);
+                const auto now = readField(element, composer.readStrategy).value_or("");
+                const auto draft = normalised(composer.draft);
+                if (!draft.empty() && normalised(now).find(draft) != std::string::npos) {
+                    Log::line("  ✗ the delete did not remove the draft — restoring, not pasting");
+                    revert(original, composer, target);
+                    scope.restore(Seconds(0.1));
+                    fail(WriteError::selectionLost());
+                }
+                Log::line("  the draft is gone — pasting into the emptied block");
+                draftCleared = true;
+            }
+            Log::line("  selection is " + (selection ? count(*selection) + " chars" : std::string("not reported")) +
+                      ", expected " + count(original) + " — not clearing, pasting anyway");
+        }
+    }
+
+    try {
+        assertSafeToType(target);
+    } catch (const WriteException&) {
+        Log::line("  ✗ focus moved between ⌘A and ⌘V — not pasting");
+        scope.restore(Seconds(0.1));
+        if (draftCleared) {
+            // The Delete already took the draft out of the field: put it back before giving up.
+            const auto outcome = detail::revertDetailed(original, composer, target);
+            if (!outcome.restored && !outcome.leftOnClipboard)
+                detail::giveBack(original, "  ✗ the draft was cleared before " + target->appName +
+                                               " left the front — it is on the clipboard");
+        }
+        throw;
+    }
+
+    detail::paste();
+    const auto landed = awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target), baseline);
+    scope.restore(Seconds(0.4));
+    if (!landed) {
+        logUnverified(element, text, target);
+        detail::afterUnverifiedPaste(element, composer, target, composer.draft, original, original);
+        fail(WriteError::bothStrategiesFailed(std::string(original)));
+    }
+    const auto now = readField(*landed, composer.readStrategy).value_or("");
+    if (appended(original, text, now)) {
+        Log::line("  ✗ the paste landed beside the draft rather than over it — restoring");
+        revert(original, composer, target);
+        fail(WriteError::appendedInsteadOfReplacing(std::string(original)));
+    }
+    return clipboardResult(original, start);
+}
+
+}  // namespace
+
+Result replaceWholeField(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+                         const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    const auto start = detail::now();
+    const AXElement element = detail::elementOf(composer);
+    const std::string original = knownOriginal ? *knownOriginal : composer.draft;
+    if (!element) {
+        Log::line("  ✗ the field has no element to write into — nothing written");
+        fail(WriteError::bothStrategiesFailed(original));
+    }
+    if (text::isBlank(text)) {
+        Log::line("  ✗ the rewrite is empty — nothing written");
+        fail(WriteError::bothStrategiesFailed(original));
+    }
+
+    // Text the user typed while the rewrite streamed must not be written over.
+    if (composer.readStrategy == ReadStrategy::axValue)
+        if (auto live = detail::liveValue(element, composer)) {
+            const auto now = normalised(*live);
+            if (now != normalised(knownOriginal ? *knownOriginal : composer.originalFullValue) && now != normalised(text)) {
+                Log::line("  ✗ the field changed since the rewrite was asked for (" + count(composer.originalFullValue) +
+                          " → " + count(*live) + " chars) — not writing over it; the rewrite is on the clipboard");
+                auto pasteboard = platform::Pasteboard::current();
+                pasteboard->clear();
+                pasteboard->setString(platform::PasteboardType::plainText, Formatting::plain(text));
+                throw WriteException(WriteFailure::fieldChanged());
+            }
+        }
+
+    if (!composer.mentions.empty()) {
+        const bool onDraft = original == composer.draft;
+        const auto edits = editsAround(composer.mentions, original, text, onDraft ? composer.mentionRanges : std::vector<Range16>{});
+        if (!edits) {
+            Log::line("  the rewrite did not keep every attachment, once and in order — writing the field whole");
+        } else {
+            logEdits(*edits, original);
+            std::vector<std::string> ranges;
+            for (const auto& r : composer.mentionRanges)
+                ranges.push_back(std::to_string(r.location) + "+" + std::to_string(r.length));
+            Log::line("    anchors " + text::join(ranges, " ") + (onDraft ? "" : " (not used: the field is not the draft)"));
+            if (!edits->empty() && !applyEdits(*edits, element, composer, target, text)) {
+                Log::line("  the app would not take a partial selection — writing the field whole");
+            } else {
+                Log::line("  wrote around " + std::to_string(composer.mentions.size()) + " attachment(s) in " +
+                          std::to_string(edits->size()) + " edit(s)");
+                return clipboardResult(original, start);
+            }
+        }
+    }
+
+    const bool protect = composer.softLineBreaks || !composer.links.empty() || !OutputGuard::references(original).empty();
+    if (!protect) {
+        Log::line("  nothing to protect in this draft — writing the field whole");
+    } else {
+        const auto edits = TextWriter::edits(original, text);
+        if (edits.empty()) {
+            Log::line("  entities present but nothing changed at word level — writing the field whole");
+        } else if (std::ranges::any_of(edits, [](const Edit& e) { return e.replacement.find('\n') != std::string::npos; })) {
+            Log::line("  an edit spans a line break — writing the field whole");
+        } else if (edits.size() > kEditCap) {
+            Log::line("  " + std::to_string(edits.size()) + " edits is past the cap of " + std::to_string(kEditCap) +
+                      " — writing the field whole");
+        } else if (applyEdits(edits, element, composer, target, text)) {
+            Log::line("  wrote " + std::to_string(edits.size()) + " edit(s), leaving every unchanged span alone");
+            return clipboardResult(original, start);
+        } else {
+            Log::line("  the app would not take a partial selection — writing the field whole");
+        }
+    }
+
+    if (composer.preferClipboard) return pastePath(text, composer, element, original, target, true, start);
+    if (composer.softLineBreaks && text.find('\n') != std::string_view::npos)
+        return pastePath(text, composer, element, original, target, false, start);
+    if (platform::Accessibility::current()->setValue(element, text) && awaitValue(element, text))
+        return {Strategy::axValue, original, detail::since(start)};
+    return pastePath(text, composer, element, original, target, false, start);
+}
+
+}  // namespace scrivlet::TextWriter

@@ -1,0 +1,350 @@
+// The pieces every write path shares: the write lock, the waits that decide whether a field holds
+// a text, the applier of minimal edits, and the give-back to the clipboard.
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr double kPoll = 0.008;
+constexpr double kValueWait = 0.3;
+constexpr double kLandingWait = 0.9;
+constexpr double kSelectionSettle = 0.040;
+constexpr double kEditSettle = 0.120;
+constexpr std::size_t kWalkBudget = 1200;
+constexpr int kWalkDepth = 14;
+constexpr std::size_t kDescendantLimit = 8000;
+
+struct LockState {
+    std::mutex mutex;
+    std::thread::id owner;
+    int depth = 0;
+};
+
+LockState& lockState() {
+    static auto* state = new LockState;
+    return *state;
+}
+
+std::shared_ptr<platform::Accessibility> ax() { return platform::Accessibility::current(); }
+
+std::optional<AXElement> focusedOf(std::int32_t pid) {
+    auto app = AX::application(pid);
+    if (!app) return std::nullopt;
+    auto focused = ax()->focusedElement(app);
+    if (!focused || !*focused) return std::nullopt;
+    return focused;
+}
+
+// Whether a hit in `found` counts: its text changed since the paste began, or is what was written.
+bool changedOrWritten(const AXElement& found, ReadStrategy strategy, const std::optional<LandingBaseline>& baseline) {
+    if (!baseline) return true;
+    auto text = readField(found, strategy);
+    if (!text) return true;  // the needle was just read there; an unreadable re-read decides nothing
+    const auto now = whitespaceCollapsed(*text);
+    return now != baseline->before || now == whitespaceCollapsed(baseline->written);
+}
+
+}  // namespace
+
+// --- the write lock --------------------------------------------------------------------------
+
+WriteLock::WriteLock() {
+    auto& s = lockState();
+    for (;;) {
+        {
+            std::lock_guard guard(s.mutex);
+            if (s.depth == 0 || s.owner == std::this_thread::get_id()) {
+                s.owner = std::this_thread::get_id();
+                ++s.depth;
+                return;
+            }
+        }
+        platform::Clock::current().sleep(Seconds(kPoll));
+    }
+}
+
+WriteLock::~WriteLock() {
+    auto& s = lockState();
+    std::lock_guard guard(s.mutex);
+    if (--s.depth == 0) s.owner = {};
+}
+
+bool WriteLock::heldByCurrentThread() {
+    auto& s = lockState();
+    std::lock_guard guard(s.mutex);
+    return s.depth > 0 && s.owner == std::this_thread::get_id();
+}
+
+// --- reading a field back --------------------------------------------------------------------
+
+std::string whitespaceCollapsed(std::string_view text) {
+    std::string out;
+    bool pendingSpace = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const char32_t c = text::nextScalar(text, i);
+        if (text::isWhiteSpace(c) || text::isNewline(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out.append(text.substr(at, i - at));
+    }
+    return out;
+}
+
+std::string collectDescendantText(const AXElement& element) {
+    std::string out;
+    std::size_t budget = kWalkBudget;
+    auto visit = [&](auto&& self, const AXElement& e, int depth) -> void {
+        if (budget == 0 || depth > kWalkDepth) return;
+        --budget;
+        if (AX::role(e) == "AXStaticText")
+            if (auto value = AX::string(e, "AXValue")) out += *value + " ";
+        for (const auto& child : AX::children(e)) self(self, child, depth + 1);
+    };
+    visit(visit, element, 0);
+    return out;
+}
+
+std::optional<std::string> readField(const AXElement& element, ReadStrategy strategy) {
+    if (strategy == ReadStrategy::descendantText) {
+        if (!AX::string(element, "AXRole")) return std::nullopt;
+        return collectDescendantText(element);
+    }
+    return AX::string(element, "AXValue");
+}
+
+std::optional<double> awaitValue(const AXElement& element, std::string_view expected) {
+    const auto start = detail::now();
+    for (;;) {
+        if (AX::string(element, "AXValue").value_or("") == expected) return detail::since(start);
+        if (detail::since(start) >= kValueWait) return std::nullopt;
+        detail::pause(kPoll);
+    }
+}
+
+std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view needle, ReadStrategy strategy,
+                                     std::optional<std::int32_t> pid, const std::optional<LandingBaseline>& baseline) {
+    if (needle.empty()) return element;
+    const auto n = normalised(needle);
+    const auto sq = squeezed(needle);
+    const auto start = detail::now();
+    for (;;) {
+        if (strategy == ReadStrategy::axValue &&
+            normalised(AX::string(element, "AXValue").value_or("")).find(n) != std::string::npos &&
+            changedOrWritten(element, strategy, baseline))
+            return element;
+        const auto descendants = collectDescendantText(element);
+        if (normalised(descendants).find(n) != std::string::npos && changedOrWritten(element, strategy, baseline))
+            return element;
+        if (!sq.empty() && squeezed(descendants).find(sq) != std::string::npos &&
+            changedOrWritten(element, strategy, baseline)) {
+            Log::line("  verified ignoring whitespace — a node boundary inside the rewrite, which is what a link "
+                      "looks like from out here");
+            return element;
+        }
+        if (pid)
+            if (auto focused = focusedOf(*pid); focused && !ax()->isEqual(*focused, element)) {
+                if (normalised(AX::string(*focused, "AXValue").value_or("")).find(n) != std::string::npos &&
+                    changedOrWritten(*focused, ReadStrategy::axValue, baseline)) {
+                    Log::line("  verified against the focused element — the original was replaced by the app mid-write");
+                    return focused;
+                }
+                if (normalised(collectDescendantText(*focused)).find(n) != std::string::npos &&
+                    changedOrWritten(*focused, ReadStrategy::descendantText, baseline)) {
+                    Log::line("  verified against the focused element's descendants");
+                    return focused;
+                }
+            }
+        if (detail::since(start) >= kLandingWait) return std::nullopt;
+        detail::pause(kPoll);
+    }
+}
+
+bool awaitDescendantText(const AXElement& element, std::string_view needle) {
+    const auto n = normalised(needle);
+    if (n.empty()) return true;
+    const auto start = detail::now();
+    for (;;) {
+        if (normalised(ComposerLocator::descendantText(element, kDescendantLimit)).find(n) != std::string::npos)
+            return true;
+        if (detail::since(start) >= kLandingWait) return false;
+        detail::pause(kPoll);
+    }
+}
+
+void logUnverified(const AXElement& element, std::string_view text, const std::optional<WriteTarget>& target) {
+    if (!Log::enabled()) return;
+    const auto value = AX::string(element, "AXValue").value_or("");
+    Log::line("  ✗ not verified. composer=" + AX::role(element) + " holds " + std::to_string(text::graphemeCount(value)) +
+              " chars: " + text::debugQuoted(text::graphemePrefix(value, 70)));
+    std::optional<AXElement> focused = target ? focusedOf(target->pid) : std::nullopt;
+    const bool same = focused && ax()->isEqual(*focused, element);
+    const auto focusedValue = focused ? AX::string(*focused, "AXValue").value_or("") : std::string();
+    Log::line("    focused=" + (focused ? AX::role(*focused) : std::string("none")) + " same=" + (same ? "true" : "false") +
+              " holding " + text::debugQuoted(text::graphemePrefix(focusedValue, 70)));
+    Log::line("    looked for " + text::debugQuoted(verificationNeedle(text)));
+}
+
+// --- minimal edits ---------------------------------------------------------------------------
+
+bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const Composer& composer,
+                const std::optional<WriteTarget>& target, std::string_view expecting) {
+    ClipboardScope scope;
+    scope.stash();
+    auto finish = [&](bool ok) {
+        scope.restore(Seconds(0.4));
+        return ok;
+    };
+    const std::string& field = composer.originalFullValue;
+    const std::size_t fieldLength = text::utf16Length(field);
+    auto pasteboard = platform::Pasteboard::current();
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        if (target && !detail::targetInFront(target)) {
+            Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
+            return finish(false);
+        }
+        const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
+        if (edit.end < edit.start) return finish(false);
+        const Range16 asked{edit.start, edit.end - edit.start};
+        if (!ax()->setSelectedRange(element, asked)) {
+            // The application refused the range outright; what it reports now decides as below.
+        }
+        detail::pause(kSelectionSettle);
+        const auto got = AX::selectedRange(element);
+        if (!got || *got != asked) {
+            bool accepted = false;
+            if (asked.length > 0 && got && got->length == asked.length && asked.end() <= fieldLength) {
+                const auto selected = AX::string(element, "AXSelectedText");
+                const auto from = text::byteOffsetOfUtf16(field, asked.location);
+                const auto to = text::byteOffsetOfUtf16(field, asked.end());
+                accepted = selected && normalised(*selected) == normalised(std::string_view(field).substr(from, to - from));
+            }
+            if (!accepted) {
+                const Range16 read = got.value_or(Range16{});
+                Log::line("  the app would not take a partial selection — writing the whole field (asked " +
+                          std::to_string(asked.location) + "+" + std::to_string(asked.length) + ", got " +
+                          std::to_string(read.location) + "+" + std::to_string(read.length) + " of " +
+                          std::to_string(edits.size()) + " edit(s), field " + std::to_string(fieldLength) + ")");
+                return finish(false);
+            }
+            Log::line("    the app placed the selection at " + std::to_string(got->location) +
+                      ", and it holds the right text — going on");
+        }
+        if (edit.replacement.empty()) {
+            detail::press(Keys::Code::deleteKey);
+        } else {
+            pasteboard->clear();
+            pasteboard->setString(platform::PasteboardType::plainText, edit.replacement);
+            detail::pause(kSelectionSettle);
+            detail::paste();
+        }
+        detail::pause(kEditSettle);
+    }
+    detail::pause(kEditSettle);
+    const auto now = readField(element, composer.readStrategy).value_or("");
+    if (normalised(now) == normalised(expecting)) return finish(true);
+    Log::line("  partial edits left the field holding something else — falling back");
+    return finish(false);
+}
+
+// --- shared helpers --------------------------------------------------------------------------
+
+namespace detail {
+
+AXElement elementOf(const Composer& composer) {
+    auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref());
+    return ref ? ref->element : AXElement();
+}
+
+void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command = true}, false, from); }
+void paste() { Keys::tap(Keys::Code::v, {.command = true}, true); }
+void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }
+
+bool targetInFront(const std::optional<WriteTarget>& target) {
+    if (!target) return true;
+    auto front = platform::Workspace::current()->frontmost();
+    return front && front->pid == target->pid;
+}
+
+void giveBack(std::string_view text, std::string_view logLine) {
+    ClipboardScope scope;
+    scope.stash();
+    auto pasteboard = platform::Pasteboard::current();
+    pasteboard->clear();
+    pasteboard->setString(platform::PasteboardType::plainText, text);
+    Log::line(logLine);
+    scope.restore(Seconds(30));
+}
+
+std::optional<std::string> liveValue(const AXElement& element, const Composer& composer) {
+    auto value = AX::string(element, "AXValue");
+    if (!value) return std::nullopt;
+    return ComposerLocator::stripPlaceholder(*value, composer.placeholder());
+}
+
+bool focusMovedAway(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
+                    std::string_view draft) {
+    if (!target) return false;
+    auto focused = focusedOf(target->pid);
+    if (!focused) return false;
+    // The composer itself, or something inside it.
+    std::optional<AXElement> walk = focused;
+    for (int depth = 0; walk && *walk && depth < 64; ++depth) {
+        if (ax()->isEqual(*walk, element)) return false;
+        walk = AX::parent(*walk);
+    }
+    const auto needle = normalised(draft);
+    if (needle.empty()) return true;
+    if (normalised(AX::string(*focused, "AXValue").value_or("")).find(needle) != std::string::npos) return false;
+    if (normalised(collectDescendantText(*focused)).find(needle) != std::string::npos) return false;
+    (void)composer;
+    return true;
+}
+
+int filledLines(std::string_view s) {
+    int n = 0;
+    std::size_t from = 0;
+    for (;;) {
+        const auto to = s.find('\n', from);
+        if (!text::isBlank(s.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from))) ++n;
+        if (to == std::string_view::npos) break;
+        from = to + 1;
+    }
+    return std::max(n, 1);
+}
+
+void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
+                          std::string_view draft, std::string_view original, std::string_view giveBackText) {
+    auto now = readField(element, composer.readStrategy);
+    if (!now) {
+        giveBack(giveBackText, "  ✗ the field cannot be read after the paste — the draft is on the clipboard");
+        return;
+    }
+    const auto needle = normalised(draft);
+    if (!needle.empty() && normalised(*now).find(needle) != std::string::npos) return;
+    revertDetailed(original, composer, target);
+}
+
+}  // namespace detail
+
+}  // namespace scrivlet::TextWriter

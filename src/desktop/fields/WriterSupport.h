@@ -1,0 +1,65 @@
+#pragma once
+// What the write paths share and nobody else needs: the field's element, the clock, key presses
+// and the give-back that leaves a text on the clipboard for the user.
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/Models.h"
+#include "desktop/fields/SyntheticKeys.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+
+namespace scrivlet::TextWriter::detail {
+
+// The composer's accessibility element; null when its reference is not one.
+platform::AXElement elementOf(const Composer& composer);
+
+inline void pause(double seconds) { platform::Clock::current().sleep(platform::Seconds(seconds)); }
+inline platform::MonoTime now() { return platform::Clock::current().monotonic(); }
+inline double since(platform::MonoTime start) { return platform::Seconds(now() - start).count(); }
+
+// ⌘A (noted in the trail), ⌘V (quiet), Delete (noted) and the plain keys the paths press.
+void selectAll(std::source_location from = std::source_location::current());
+void paste();
+void press(Keys::Code code, Keys::Modifiers modifiers = {});
+
+inline std::optional<std::int32_t> pidOf(const std::optional<WriteTarget>& target) {
+    return target ? std::optional<std::int32_t>(target->pid) : std::nullopt;
+}
+// Whether the target (if any) is still the frontmost application, without a log line.
+bool targetInFront(const std::optional<WriteTarget>& target);
+
+// Leaves the text on the clipboard for 30 s with the log line, then puts the user's clipboard
+// back (taking over any restore still pending, so the user's own items come back).
+void giveBack(std::string_view text, std::string_view logLine);
+
+// The field's current value as the composer was read: a leading placeholder stripped.
+std::optional<std::string> liveValue(const platform::AXElement& element, const Composer& composer);
+
+// Whether the application's focused element is elsewhere than the composer: readable, not the
+// composer's element nor inside it, and holding nothing of the draft.
+bool focusMovedAway(const platform::AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
+                    std::string_view draft);
+
+// The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
+// how many paragraphs ⇧⌥↓ must take in to select it from the top.
+int filledLines(std::string_view text);
+
+// What a revert did, for the write paths that must know whether the original is already on the
+// clipboard.
+struct RevertOutcome {
+    bool restored = false;
+    bool leftOnClipboard = false;
+};
+RevertOutcome revertDetailed(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
+
+// After a paste that did not verify: revert when the field no longer holds the draft, leave it
+// when it does, and give `giveBackText` back on the clipboard when it cannot be read.
+void afterUnverifiedPaste(const platform::AXElement& element, const Composer& composer,
+                          const std::optional<WriteTarget>& target, std::string_view draft, std::string_view original,
+                          std::string_view giveBackText);
+
+}  // namespace scrivlet::TextWriter::detail
