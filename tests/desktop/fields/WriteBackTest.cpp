@@ -1,0 +1,646 @@
+// The write-back on the fixture desktop: the whole field, a selection and a reply's top, a
+// terminal program's input line, and the undo, with the field behaviours each path defends
+// against. Every case runs on the fixture clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "core/foundation/Log.h"
+#include "core/formats/WriteResults.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/TextWriter.h"
+#include "FieldTestSupport.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+#include "platform/PracticeField.h"
+#include "platform/ThreadStarter.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace platform;
+using fixture::ElementId;
+using fixture::FixtureDesktop;
+
+constexpr std::int32_t kMail = 101;
+constexpr std::int32_t kOther = 202;
+constexpr std::int32_t kTerm = 303;
+const WriteTarget kMailTarget{kMail, "Mail"};
+const WriteTarget kTermTarget{kTerm, "Terminal"};
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class WriteBack : public testing::FieldTest {
+protected:
+    WriteBack() {
+        desktop.addApp({kMail, "com.apple.mail", "Mail"});
+        desktop.addApp({kOther, "com.example.other", "Other"});
+        window = desktop.addWindow(kMail, {.title = "New Message"});
+        desktop.setFrontmost(kMail);
+        userCopied("the user's own clipboard");
+    }
+    ~WriteBack() override {
+        TextWriter::setStagedHTML(std::nullopt);
+        TextWriter::setStagedCustom(std::nullopt);
+    }
+
+    ElementId field(FixtureDesktop::TextFieldSpec spec) {
+        const ElementId id = desktop.addTextField(window, spec);
+        desktop.focus(id);
+        return id;
+    }
+    Composer composer(ElementId id, std::string draft, std::optional<std::string> placeholder = std::nullopt) {
+        Composer c(std::make_shared<AXRef>(handle(id)), "AXTextArea", std::move(placeholder));
+        c.draft = draft;
+        c.originalFullValue = draft;
+        return c;
+    }
+    void userCopied(std::string_view text) {
+        auto board = Pasteboard::current();
+        board->clear();
+        board->setString(PasteboardType::plainText, text);
+    }
+    std::string clipboard() { return Pasteboard::current()->string(PasteboardType::plainText).value_or("<none>"); }
+    // The keys that reached an application other than `pid`.
+    std::size_t keysElsewhere(std::int32_t pid) const {
+        std::size_t n = 0;
+        for (const auto& k : desktop.keyLog())
+            if (k.pid != pid) ++n;
+        return n;
+    }
+    std::size_t presses(std::uint16_t code, std::uint64_t flags = 0) const {
+        std::size_t n = 0;
+        for (const auto& k : desktop.keyLog())
+            if (k.keyCode == code && k.flags == flags) ++n;
+        return n;
+    }
+    // Runs the call and answers the message of the WriteException it throws ("" when none).
+    template <class F>
+    std::string failure(F&& call) {
+        try {
+            call();
+        } catch (const TextWriter::WriteException& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    ElementId window = 0;
+};
+
+const std::string kRejected = WriteFailure::rejected().errorDescription();
+
+// --- the whole field -------------------------------------------------------------------------
+
+TEST_F(WriteBack, PlainValueFieldIsWrittenByOneValueSetWithTheClipboardUntouched) {
+    const auto f = field({.text = "hello wrld"});
+    const auto count = desktop.pasteboardChangeCount();
+    const auto result = TextWriter::replaceWholeField("Hello, world.", composer(f, "hello wrld"), std::nullopt, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::axValue);
+    EXPECT_EQ(desktop.text(f), "Hello, world.");
+    EXPECT_TRUE(desktop.keyLog().empty());
+    EXPECT_EQ(desktop.pasteboardChangeCount(), count);
+}
+
+TEST_F(WriteBack, DraftWithAHandleIsWrittenByWordEdits) {
+    const std::string draft = "ping @bruno about the launch";
+    const auto f = field({.text = draft});
+    const auto result = TextWriter::replaceWholeField("Ping @bruno about the launch today.", composer(f, draft), draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(desktop.text(f), "Ping @bruno about the launch today.");
+    EXPECT_TRUE(logged("  wrote 2 edit(s), leaving every unchanged span alone"));
+    EXPECT_EQ(presses(KeyCode::a, KeyFlag::command), 0u);
+    env.advance(Seconds(0.4));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, EditsPastTheCapOrAcrossALineBreakWriteTheFieldWhole) {
+    const struct {
+        std::string draft, rewrite, line;
+    } cases[] = {
+        {"@ana a b c d e f g h i j k l m", "@ana A B C D E F G H I J K L M",
+         "  13 edits is past the cap of 12 — writing the field whole"},
+        {"@ana one two", "@ana one\ntwo", "  an edit spans a line break — writing the field whole"},
+    };
+    for (const auto& c : cases) {
+        const auto f = field({.text = c.draft});
+        const auto result = TextWriter::replaceWholeField(c.rewrite, composer(f, c.draft), c.draft, kMailTarget);
+        EXPECT_EQ(result.strategy, TextWriter::Strategy::axValue) << c.line;
+        EXPECT_EQ(desktop.text(f), c.rewrite);
+        EXPECT_TRUE(logged(c.line)) << c.line;
+    }
+}
+
+TEST_F(WriteBack, FieldRejectingPartialSelectionsIsWrittenWhole) {
+    const std::string draft = "ping @bruno about it";
+    const auto f = field({.text = draft, .behaviour = {.rejectsPartialSelection = true}});
+    TextWriter::replaceWholeField("Ping @bruno about it.", composer(f, draft), draft, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "Ping @bruno about it.");
+    EXPECT_TRUE(logged("the app would not take a partial selection"));
+}
+
+TEST_F(WriteBack, SplitLinkNodesVerifyThroughTheSqueezedForm) {
+    const std::string draft = "read the docs";
+    const auto f = field({.text = draft, .staticTextChildren = true, .valueSettable = false,
+                          .behaviour = {.nodeOfItsOwn = "docs"}});
+    auto c = composer(f, draft);
+    c.readStrategy = ReadStrategy::descendantText;
+    const auto result = TextWriter::replaceWholeField("Read the docs.", c, draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_TRUE(logged("verified ignoring whitespace"));
+}
+
+TEST_F(WriteBack, PasteBesideTheDraftIsTakenBack) {
+    const std::string draft = "the numbers for march are in the sheet";
+    const auto f = field({.text = draft, .behaviour = {.pastesAtEnd = true}});
+    auto c = composer(f, draft);
+    c.softLineBreaks = true;
+    const auto message = failure([&] {
+        TextWriter::replaceWholeField("The numbers for March\nare in the sheet.", c, draft, kMailTarget);
+    });
+    EXPECT_EQ(message, WriteFailure::appendedInsteadOfReplacing().errorDescription());
+    EXPECT_EQ(desktop.text(f), draft);
+    env.advance(Seconds(0.4));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, BlockEditorKeepingTheDraftAfterDeleteEndsWithoutPasting) {
+    const std::string draft = "first part of the draft";
+    const auto f = field({.text = draft + "\n-- sent from my phone", .behaviour = {.keepsTextOnDelete = true}});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    c.blockEditor = true;
+    c.originalFullValue = desktop.text(f);
+    const auto message =
+        failure([&] { TextWriter::replaceWholeField("First part\nof the draft.", c, std::nullopt, kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::selectionLost().errorDescription());
+    EXPECT_TRUE(logged("  ✗ the delete did not remove the draft — restoring, not pasting"));
+    EXPECT_TRUE(desktop.text(f).starts_with(draft));
+}
+
+// --- faults of the whole field ---------------------------------------------------------------
+
+TEST_F(WriteBack, TextTypedWhileTheRewriteStreamedIsNotWrittenOver) {
+    const auto f = field({.text = "hello wrld and a new line"});
+    auto c = composer(f, "hello wrld");
+    const auto message = failure([&] { TextWriter::replaceWholeField("Hello, world.", c, "hello wrld", kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::fieldChanged().errorDescription());
+    EXPECT_EQ(desktop.text(f), "hello wrld and a new line");
+    EXPECT_EQ(clipboard(), "Hello, world.");
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+TEST_F(WriteBack, FieldReportingItsPlaceholderBeforeItsValueIsWritten) {
+    const auto f = field({.text = "Type / for commandswhat is the best way"});
+    auto c = composer(f, "what is the best way", "Type / for commands");
+    TextWriter::replaceWholeField("What is the best way?", c, c.draft, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "What is the best way?");
+}
+
+TEST_F(WriteBack, FocusMovedToAnotherFieldOfTheSameAppIsNotTyped) {
+    const std::string draft = "see you at noon";
+    const auto f = field({.text = draft, .valueSettable = false});
+    const auto other = field({.text = "Subject: lunch"});
+    desktop.focus(other);
+    const auto message = failure([&] { TextWriter::replaceWholeField("See you at noon.", composer(f, draft), draft, kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::selectionMoved().errorDescription());
+    EXPECT_EQ(desktop.text(other), "Subject: lunch");
+    EXPECT_EQ(desktop.text(f), draft);
+    EXPECT_TRUE(desktop.keyLog().empty());
+    EXPECT_EQ(clipboard(), "See you at noon.");
+}
+
+TEST_F(WriteBack, EditorReplacingItsElementStillGetsThePaste) {
+    const std::string draft = "first line of it";
+    const auto f = field({.text = draft, .valueSettable = false, .behaviour = {.replacesOnPaste = true}});
+    const auto result = TextWriter::replaceWholeField("First line\nof it.", composer(f, draft), draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_TRUE(logged("verified against the focused element"));
+}
+
+TEST_F(WriteBack, PasteThatDoesNothingUnderAKeptGreetingDoesNotCountAsLanded) {
+    const std::string draft = "Hi Ana,\nthanks for the notes";
+    const auto f = field({.text = draft, .valueSettable = false, .behaviour = {.ignoresPaste = true}});
+    const auto message = failure([&] {
+        TextWriter::replaceWholeField("Hi Ana,\n\nThanks for the notes.", composer(f, draft), draft, kMailTarget);
+    });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_EQ(desktop.text(f), draft);
+}
+
+TEST_F(WriteBack, ChangeOfCapitalsAndMarksOnlyStillCountsAsLanded) {
+    const std::string draft = "note: ship friday";
+    const auto f = field({.text = draft, .valueSettable = false});
+    const auto result = TextWriter::replaceWholeField("**Note:** ship Friday", composer(f, draft), draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(desktop.text(f), "**Note:** ship Friday");
+}
+
+TEST_F(WriteBack, DeleteThatRemovedTheDraftAndAPasteThatNeverLandedPutTheDraftBack) {
+    const std::string draft = "line one\nline two";
+    const auto f = field({.text = draft, .behaviour = {.ignoresPaste = true}});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    const auto message = failure([&] { TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget); });
+    EXPECT_EQ(message, kRejected);
+    // The undo's paste is ignored too, so the draft waits on the clipboard for the user.
+    EXPECT_TRUE(logged("  ✗ undo could not restore the draft — it is still on the clipboard"));
+    EXPECT_EQ(clipboard(), draft);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, FieldThatCannotBeReadAfterTheFailedPasteGetsNoFurtherKey) {
+    const std::string draft = "line one\nline two";
+    const auto f = field({.text = draft, .behaviour = {.ignoresPaste = true, .unreadableAfterPaste = true}});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    const auto message = failure([&] { TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_TRUE(logged("  ✗ the field cannot be read after the paste — the draft is on the clipboard"));
+    const auto log = desktop.keyLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().keyCode, KeyCode::v);
+    EXPECT_EQ(clipboard(), draft);
+}
+
+TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
+    const std::string draft = "line one\nline two";
+    const auto f = field({.text = draft});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    desktop.setFrontmostAt(Seconds(0.33), kOther);  // after ⌘A and the clearing Delete, before ⌘V
+    const auto message = failure([&] { TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
+    EXPECT_TRUE(logged("  multi-line rewrite: clearing the block before pasting"));
+    // The undo cannot type into a field the user left, so the draft waits on the clipboard.
+    EXPECT_TRUE(logged("  ✗ the draft was cleared before Mail left the front — it is on the clipboard"));
+    EXPECT_EQ(clipboard(), draft);
+    EXPECT_EQ(keysElsewhere(kMail), 0u);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, BadInputEndsInAFailureWithNothingTyped) {
+    const auto f = field({.text = "some text"});
+    Composer noElement(nullptr, "AXTextArea", std::nullopt);
+    noElement.draft = "some text";
+    EXPECT_EQ(failure([&] { TextWriter::replaceWholeField("Some text.", noElement, std::nullopt, kMailTarget); }), kRejected);
+    EXPECT_EQ(failure([&] { TextWriter::replaceWholeField("  ", composer(f, "some text"), std::nullopt, kMailTarget); }),
+              kRejected);
+    auto pastRange = composer(f, "some");
+    pastRange.isSelection = true;
+    pastRange.originalFullValue = "some text";
+    pastRange.selectedRange = Range16{40, 4};
+    pastRange.mentions = {"@gone"};
+    pastRange.mentionRanges = {{0, 5}};
+    desktop.setText(f, "some text", Range16{0, 4});
+    TextWriter::replaceSelection("Some", pastRange, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "Some text");
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+// --- a selection and a reply's top -----------------------------------------------------------
+
+TEST_F(WriteBack, LostSelectionThatCannotBeReselectedIsRefused) {
+    const auto f = field({.text = "intro. other words now. outro", .selection = Range16{0, 0}});
+    auto c = composer(f, "the fix works");
+    c.isSelection = true;
+    c.pasteOnly = true;
+    c.originalFullValue = "intro. the fix works. outro";
+    const auto message = failure([&] { TextWriter::replaceSelection("The fix works!", c, kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::selectionLost().errorDescription());
+    EXPECT_EQ(desktop.text(f), "intro. other words now. outro");
+    EXPECT_TRUE(desktop.keyLog().empty());
+    env.advance(Seconds(0.1));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, EditElsewhereBeforeADirectValueIsKept) {
+    const auto f = field({.text = "INTRO! the fix works. outro", .selection = Range16{7, 14}});
+    auto c = composer(f, "the fix works.");
+    c.isSelection = true;
+    c.originalFullValue = "intro. the fix works. outro";
+    c.selectedRange = Range16{7, 14};
+    TextWriter::replaceSelection("The fix works!", c, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "INTRO! The fix works! outro");
+}
+
+const std::string kThread = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\n"
+                            "> Hi Bruno, can we start in October?";
+
+class ReplyTop : public WriteBack {
+protected:
+    ElementId mailField(const std::string& text, FixtureDesktop::FieldBehaviour behaviour = {}) {
+        return field({.text = text, .selection = Range16{0, 0}, .staticTextChildren = true, .behaviour = behaviour});
+    }
+    Composer reply(ElementId f, const std::string& draft) {
+        auto c = composer(f, draft);
+        c.originalFullValue = desktop.text(f);
+        c.isReplyFragment = true;
+        c.preferClipboard = true;
+        c.readStrategy = ReadStrategy::descendantText;
+        c.quotedThread = kThread;
+        return c;
+    }
+};
+
+TEST_F(ReplyTop, TwoParagraphReplyIsSelectedWithTwoPressesAndWritten) {
+    const std::string draft = "thanks, that works\n\nsee you then";
+    const auto f = mailField(draft + "\n" + kThread);
+    TextWriter::replaceReplyTop("Thanks, that works for us.\n\nSee you then.", kThread, reply(f, draft), kMailTarget);
+    EXPECT_EQ(presses(KeyCode::down, KeyFlag::shift | KeyFlag::option), 2u);
+    EXPECT_EQ(desktop.text(f), "Thanks, that works for us.\n\nSee you then.\n" + kThread);
+    EXPECT_TRUE(logged("  reply-top write verified: thread untouched"));
+}
+
+TEST_F(ReplyTop, CopiedSelectionThatIsNotTheDraftPastesNothing) {
+    const std::string draft = "thanks, that works";
+    const auto f = mailField("thanks, that works for the team\n" + kThread);
+    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", kThread, reply(f, draft), kMailTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_EQ(presses(KeyCode::left), 1u);
+    EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 0u);
+}
+
+TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
+    const std::string draft = "thanks, that works";
+    const auto f = mailField(draft + "\n" + kThread, {.pastesOverAll = true});  // the paste wipes the thread
+    auto c = reply(f, draft);
+    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", kThread, c, kMailTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_TRUE(logged("  ✗ reply-top: landed="));
+    EXPECT_TRUE(logged("restoring the whole body as plain text"));
+    EXPECT_NE(desktop.text(f).find("Vicente"), std::string::npos);
+}
+
+TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
+    const std::string rd = "thanks, that works for us";
+    const std::string qt = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\nHi Bruno, we can offer a "
+                           "70/30 split and a start in October. Does that work for your side? Let me know and I will send "
+                           "the paperwork over.\nVicente";
+    const std::string rk = "Hi Vicente,\n\nThanks, that works for us.\n\nBest,\nBruno";
+    const std::string rf = "Hi Vicente,\n\nThat arrangement suits us well.\n\nBest,\nBruno";
+    const struct {
+        std::string selected, draft;
+        bool matches;
+    } selections[] = {
+        {"only on mobile", "only on mobile", true},
+        {"  only on ’mobile’  ", "only on 'mobile'", true},
+        {"only on mobile", "the fix works but only on mobile, not web", false},
+        {"", "only on mobile", false},
+        {"thanks, that works for us\nOn 22 Sep 2026, at 10:14, Vicente Duarte wrote:", rd, false},
+        {rd + "\n", rd, true},
+        {"thanks, that works", rd, false},
+    };
+    for (const auto& s : selections) EXPECT_EQ(TextWriter::selectionMatches(s.selected, s.draft), s.matches) << s.selected;
+    const struct {
+        std::string now, rewrite;
+        bool replaced;
+    } replies[] = {
+        {rk + "\n" + qt, rk, true},
+        {rd + "\n" + rk + "\n" + qt, rk, false},
+        {rf + "\n" + qt, rf, true},
+        {rd + "\n" + rf + "\n" + qt, rf, false},
+        {rd + "\n" + rf + "\n" + qt + repeat(" x", 3000), rf, false},
+    };
+    for (const auto& r : replies) EXPECT_EQ(TextWriter::replyTopDraftReplaced(r.now, rd, r.rewrite), r.replaced) << r.now;
+}
+
+// --- a terminal program's input line ---------------------------------------------------------
+
+TEST(WriteChecks, TerminalPiecesAndImagePlans) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(TextWriter::tuiPieces("one two three", 8), (V{"one two ", "three"}));
+    EXPECT_EQ(TextWriter::tuiPieces("a\n\nb", 8), (V{"a", "\n\nb"}));
+    EXPECT_EQ(TextWriter::tuiPieces("a\n", 8), (V{"a\n"}));
+    EXPECT_EQ(TextWriter::tuiPieces("", 8), V{});
+    EXPECT_EQ(TextWriter::tuiPieces(repeat("x", 300), 120), (V{repeat("x", 120), repeat("x", 120), repeat("x", 60)}));
+    const std::string x = repeat("word ", 80) + "\nsecond line";
+    const auto pieces = TextWriter::tuiPieces(x, 120);
+    std::string joined;
+    for (const auto& p : pieces) {
+        joined += p;
+        std::string bare;
+        for (char ch : p)
+            if (ch != '\n') bare += ch;
+        EXPECT_FALSE(bare.empty());
+        EXPECT_LE(bare.size(), 120u);
+    }
+    EXPECT_EQ(joined, x);
+
+    const auto plan = TextWriter::tuiImagePlan("put [Image #1] on the left and [Image #2] right",
+                                               "Place [Image #1] on the left and [Image #2] on the right.",
+                                               {"[Image #1]", "[Image #2]"});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->old, (V{"put ", " on the left and ", " right"}));
+    EXPECT_EQ(plan->rewritten, (V{"Place ", " on the left and ", " on the right."}));
+    EXPECT_FALSE(TextWriter::tuiImagePlan("a [Pasted text #1 +3 lines] b", "x", {"[Pasted text #1 +3 lines]"}));
+    EXPECT_FALSE(TextWriter::tuiImagePlan("a [image 1] b [image 2]", "A [image 1] b", {"[image 1]", "[image 2]"}));
+}
+
+class TerminalWrite : public WriteBack {
+protected:
+    FixtureDesktop::Terminal terminal(const std::string& input, std::string hint = "", int foldLines = 3) {
+        auto t = desktop.addTerminal({.pid = kTerm, .screen = repeat("previous output of the agent\n", 10),
+                                      .input = input, .hint = std::move(hint), .foldLines = foldLines});
+        desktop.setFrontmost(kTerm);
+        return t;
+    }
+    Composer box(const FixtureDesktop::Terminal& t, const std::string& input, std::vector<std::string> mentions = {}) {
+        auto c = composer(t.screen, input);
+        c.isTUI = true;
+        c.isTerminal = true;
+        c.mentions = std::move(mentions);
+        return c;
+    }
+};
+
+TEST_F(TerminalWrite, LineIsClearedPastedAndReadBack) {
+    const auto t = terminal("fix the bug pls");
+    TextWriter::replaceTUILine("Please fix the bug.", box(t, "fix the bug pls"), kTermTarget);
+    EXPECT_EQ(desktop.terminalInput(t), "Please fix the bug.");
+    EXPECT_TRUE(Trail::text().find("sent 17× delete") != std::string::npos) << Trail::text();
+    EXPECT_TRUE(logged("  TUI input verified empty, pasted 19 chars"));
+}
+
+TEST_F(TerminalWrite, LongLinesGetAtMost2000DeletesABurst) {
+    const std::string input = repeat("abcdefghij", 300);
+    const auto t = terminal(input);
+    TextWriter::replaceTUILine("Short now.", box(t, input), kTermTarget);
+    EXPECT_TRUE(Trail::text().find("sent 2000× delete") != std::string::npos) << Trail::text();
+    EXPECT_EQ(desktop.terminalInput(t), "Short now.");
+}
+
+TEST_F(TerminalWrite, TheProgramsHintTwiceCountsAsClear) {
+    const auto t = terminal("fix it", "waiting on you");
+    TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget);
+    EXPECT_TRUE(logged("round 1: only the program's own hint is left (14 chars, 1 in a row)"));
+    EXPECT_TRUE(logged("round 2: only the program's own hint is left (14 chars, 2 in a row)"));
+}
+
+TEST_F(TerminalWrite, FoldedPasteCountsAsLanded) {
+    const auto t = terminal("one", "", 1);
+    TextWriter::replaceTUILine("One.\nTwo.\nThree.", box(t, "one"), kTermTarget);
+    EXPECT_NE(desktop.terminalInput(t).find("[Pasted text #1 +2 lines]"), std::string::npos);
+}
+
+TEST_F(TerminalWrite, FrontmostChangeBetweenDeleteBurstsStopsAtOnce) {
+    const std::string input = repeat("x", 3000);
+    const auto t = terminal(input);
+    desktop.setFrontmostAt(Seconds(1.82), kOther);  // after the first burst of 2000, before the next
+    const auto message = failure([&] { TextWriter::replaceTUILine("Short.", box(t, input), kTermTarget); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Terminal").errorDescription());
+    EXPECT_EQ(keysElsewhere(kTerm), 0u);
+    EXPECT_TRUE(logged("  ✗ app changed while clearing — restoring"));
+    EXPECT_TRUE(logged("  ↩︎ the 3000 characters that were cleared are on the clipboard"));
+    EXPECT_EQ(clipboard(), input);
+}
+
+TEST_F(TerminalWrite, ImageChipsStayInPlace) {
+    const std::string input = "put [image 1] on the left and [image 2] right";
+    const auto t = terminal(input);
+    TextWriter::replaceTUILine("Place [image 1] on the left and [image 2] on the right.", box(t, input, {"[image 1]", "[image 2]"}),
+                               kTermTarget);
+    EXPECT_EQ(desktop.terminalInput(t), "Place [image 1] on the left and [image 2] on the right.");
+    EXPECT_TRUE(logged("  wrote around 2 image(s) in 3 stretch(es); the box reads as the rewrite"));
+}
+
+TEST_F(TerminalWrite, ChipWriteThatReadsDifferentlyFails) {
+    const std::string input = "see [image 1] here";
+    const auto t = terminal(input, "", 1);
+    const auto message = failure([&] {
+        TextWriter::replaceTUILine("See [image 1] here,\nand there.", box(t, input, {"[image 1]"}), kTermTarget);
+    });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_TRUE(logged("the box reads differently"));
+    EXPECT_EQ(clipboard(), input);
+}
+
+TEST_F(TerminalWrite, UnreadableScreenWithoutTargetOrBoxFails) {
+    const auto t = terminal("fix it");
+    EXPECT_EQ(failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), std::nullopt); }), kRejected);
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+// --- the undo --------------------------------------------------------------------------------
+
+TEST_F(WriteBack, UndoOfAValueFieldIsOneSetAndAnIgnoredSetFallsBackToAPaste) {
+    const auto f = field({.text = "Hello, world."});
+    EXPECT_TRUE(TextWriter::revert("hello wrld", composer(f, "hello wrld"), kMailTarget));
+    EXPECT_EQ(desktop.text(f), "hello wrld");
+    EXPECT_TRUE(desktop.keyLog().empty());
+
+    desktop.setText(f, "Hello, world.");
+    desktop.setBehaviour(f, {.ignoresValueSet = true});
+    EXPECT_TRUE(TextWriter::revert("hello wrld", composer(f, "hello wrld"), kMailTarget));
+    EXPECT_EQ(desktop.text(f), "hello wrld");
+    EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 1u);
+    env.advance(Seconds(0.4));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, UndoRefusedTwiceLeavesTheOriginalOnTheClipboard) {
+    const auto f = field({.text = "Hello, world.", .behaviour = {.ignoresValueSet = true, .ignoresPaste = true}});
+    EXPECT_FALSE(TextWriter::revert("hello wrld", composer(f, "hello wrld"), kMailTarget));
+    EXPECT_TRUE(logged("  undo missed — settling and trying once more"));
+    EXPECT_TRUE(logged("  ✗ undo could not restore the draft — it is still on the clipboard"));
+    env.advance(Seconds(29));
+    EXPECT_EQ(clipboard(), "hello wrld");
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+TEST_F(WriteBack, UndoInThePracticeFieldSetsItAtOnce) {
+    const auto own = desktop.addWindow(FixtureDesktop::kOwnPid, {.title = "Practice"});
+    const auto f = desktop.addTextField(own, {.text = "Hello, world."});
+    EXPECT_TRUE(TextWriter::revert("hello wrld", composer(f, "hello wrld"), std::nullopt));
+    EXPECT_EQ(PracticeField::current()->value(), "hello wrld");
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+TEST_F(WriteBack, ChatSelectionUndoSelectsTheRewrittenStretchAndPastesTheDraftWithItsHTML) {
+    const auto f = field({.text = "before. The fix\nworks. after"});
+    auto c = composer(f, "the fix works");
+    c.isSelection = true;
+    c.softLineBreaks = true;
+    c.wantsRichText = true;
+    c.originalFullValue = "before. the fix works after";
+    c.selectedRange = Range16{8, 13};
+    c.originalHTML = "<b>the fix works</b>";
+    EXPECT_TRUE(TextWriter::revert(c.originalFullValue, c, kMailTarget));
+    EXPECT_EQ(desktop.text(f), "before. the fix works after");
+    EXPECT_TRUE(logged("clipboard carries the selection's formatting"));
+    EXPECT_TRUE(logged("  selection undo: restored=true"));
+}
+
+TEST_F(WriteBack, SelectionUndoAfterAnEditElsewhereLeavesTheField) {
+    const auto f = field({.text = "BEFORE! The fix works. after"});
+    auto c = composer(f, "the fix works");
+    c.isSelection = true;
+    c.softLineBreaks = true;
+    c.originalFullValue = "before. the fix works after";
+    c.selectedRange = Range16{8, 13};
+    EXPECT_FALSE(TextWriter::revert(c.originalFullValue, c, kMailTarget));
+    EXPECT_EQ(desktop.text(f), "BEFORE! The fix works. after");
+    EXPECT_EQ(clipboard(), "the fix works");
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+TEST_F(ReplyTop, UndoNeverFlattensAReplyWhoseThreadIsStillThere) {
+    const std::string draft = "thanks, that works";
+    const auto f = mailField("Thanks, that works for the whole team.\n" + kThread);
+    desktop.setCopies(kMail, false);  // the selection cannot be proven to be the top
+    auto c = reply(f, draft);
+    EXPECT_FALSE(TextWriter::revert(draft + "\n" + kThread, c, kMailTarget));
+    EXPECT_TRUE(logged("so it is left alone rather than flattened to plain text"));
+    EXPECT_EQ(desktop.text(f), "Thanks, that works for the whole team.\n" + kThread);
+}
+
+// --- one write at a time ---------------------------------------------------------------------
+
+TEST_F(WriteBack, RevertAndWriteOnTwoThreadsNeverInterleaveTheirKeys) {
+    const auto f = field({.text = "first draft", .valueSettable = false});
+    std::atomic<int> done{0};
+    auto writer = ThreadStarter::current().start("writer", [&](std::stop_token) {
+        try {
+            TextWriter::replaceWholeField("First draft.", composer(f, "first draft"), "first draft", kMailTarget);
+        } catch (...) {
+        }
+        ++done;
+    });
+    auto reverter = ThreadStarter::current().start("reverter", [&](std::stop_token) {
+        TextWriter::revert("first draft", composer(f, "first draft"), kMailTarget);
+        ++done;
+    });
+    EXPECT_TRUE(env.runUntil([&] { return done == 2; }, Seconds(20)));
+    writer.join();
+    reverter.join();
+    // Each path's ⌘A is followed by its own ⌘V before the other's ⌘A.
+    const auto log = desktop.keyLog();
+    int open = 0;
+    for (const auto& k : log) {
+        if (k.keyCode == KeyCode::a) ++open;
+        if (k.keyCode == KeyCode::v) --open;
+        EXPECT_LE(open, 1);
+    }
+}
+
+TEST_F(WriteBack, LockHolderHoppingToTheMainThreadCompletes) {
+    const auto own = desktop.addWindow(FixtureDesktop::kOwnPid, {.title = "Practice"});
+    const auto f = desktop.addTextField(own, {.text = "Hello."});
+    std::atomic<bool> restored{false};
+    auto worker = ThreadStarter::current().start("undo", [&](std::stop_token) {
+        restored = TextWriter::revert("hello", composer(f, "hello"), std::nullopt);
+    });
+    EXPECT_TRUE(env.runUntil([&] { return restored.load(); }, Seconds(5)));
+    worker.join();
+    EXPECT_EQ(PracticeField::current()->value(), "hello");
+}
+
+}  // namespace
+}  // namespace scrivlet
