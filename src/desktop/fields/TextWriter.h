@@ -53,6 +53,10 @@ public:
 Result replaceWholeField(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
                          const std::optional<WriteTarget>& target);
 
+// Whether the draft holds something a whole-field write would lose, so the writer rebuilds the
+// rewrite from word edits: soft line breaks (a chat composer), links, or a handle or channel.
+bool rebuildsFromEdits(const Composer& composer, std::string_view original);
+
 // Applies the edits from the last to the first, each through the accessibility selection and a
 // one-edit paste (or a Delete), and checks that the field then reads as `expecting`. False when
 // the application refused a selection, the target left the front, or the field reads otherwise;

@@ -147,6 +147,10 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
 
 }  // namespace
 
+bool rebuildsFromEdits(const Composer& composer, std::string_view original) {
+    return composer.softLineBreaks || !composer.links.empty() || !OutputGuard::references(original).empty();
+}
+
 Result replaceWholeField(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
                          const std::optional<WriteTarget>& target) {
     WriteLock lock;
@@ -197,8 +201,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
         }
     }
 
-    const bool protect = composer.softLineBreaks || !composer.links.empty() || !OutputGuard::references(original).empty();
-    if (!protect) {
+    if (!rebuildsFromEdits(composer, original)) {
         Log::line("  nothing to protect in this draft — writing the field whole");
     } else {
         const auto edits = TextWriter::edits(original, text);

@@ -182,6 +182,25 @@ TEST_F(WriteBack, BlockEditorKeepingTheDraftAfterDeleteEndsWithoutPasting) {
     EXPECT_TRUE(desktop.text(f).starts_with(draft));
 }
 
+TEST_F(WriteBack, FieldSettingItsValueLateIsPasted) {
+    const std::string draft = "hello wrld";
+    const auto f = field({.text = draft, .behaviour = {.valueSetDelay = Seconds(2)}});
+    const auto result = TextWriter::replaceWholeField("Hello, world.", composer(f, draft), draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(desktop.text(f), "Hello, world.");
+}
+
+TEST_F(WriteBack, EditorReplacingItsElementWhenTheBlockIsClearedStillGetsThePaste) {
+    const std::string draft = "line one\nline two";
+    const auto f = field({.text = draft, .behaviour = {.replacesOnClear = true}});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    const auto result = TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_TRUE(logged("  multi-line rewrite: clearing the block before pasting"));
+    EXPECT_TRUE(logged("verified against the focused element"));
+}
+
 // --- faults of the whole field ---------------------------------------------------------------
 
 TEST_F(WriteBack, TextTypedWhileTheRewriteStreamedIsNotWrittenOver) {
@@ -320,6 +339,18 @@ TEST_F(WriteBack, LostSelectionThatCannotBeReselectedIsRefused) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+TEST_F(WriteBack, SelectionRewriteChangingOnlyCapitalsAndMarksVerifies) {
+    const auto f = field({.text = "intro. note: ship friday", .selection = Range16{7, 17}});
+    auto c = composer(f, "note: ship friday");
+    c.isSelection = true;
+    c.pasteOnly = true;
+    c.originalFullValue = "intro. note: ship friday";
+    c.selectedRange = Range16{7, 17};
+    const auto result = TextWriter::replaceSelection("**Note:** ship Friday", c, kMailTarget);
+    EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(desktop.text(f), "intro. **Note:** ship Friday");
+}
+
 TEST_F(WriteBack, EditElsewhereBeforeADirectValueIsKept) {
     const auto f = field({.text = "INTRO! the fix works. outro", .selection = Range16{7, 14}});
     auto c = composer(f, "the fix works.");
@@ -411,6 +442,30 @@ TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
     for (const auto& r : replies) EXPECT_EQ(TextWriter::replyTopDraftReplaced(r.now, rd, r.rewrite), r.replaced) << r.now;
 }
 
+TEST(WriteChecks, WhenTheWriterRebuildsFromEdits) {
+    const struct {
+        std::string name;
+        bool chat;
+        bool link;
+        std::string draft;
+        bool taken;
+    } cases[] = {
+        {"an @ opens the path", false, false, "ping @bruno", true},
+        {"a # opens it too", false, false, "posted in #launch", true},
+        {"and a link with neither", false, true, "here is the link man", true},
+        {"plain prose does not", false, false, "here is the link man", false},
+        {"a chat composer qualifies with nothing visible in it", true, false, "here is the link man", true},
+        {"a Markdown heading is not a channel", false, false, "# Standup\nauth is done", false},
+    };
+    for (const auto& c : cases) {
+        Composer composer(nullptr, "AXTextArea", std::nullopt);
+        composer.draft = c.draft;
+        composer.softLineBreaks = c.chat;
+        if (c.link) composer.links = {{"the link", "https://example.com/a"}};
+        EXPECT_EQ(TextWriter::rebuildsFromEdits(composer, c.draft), c.taken) << c.name;
+    }
+}
+
 // --- a terminal program's input line ---------------------------------------------------------
 
 TEST(WriteChecks, TerminalPiecesAndImagePlans) {
@@ -466,6 +521,46 @@ TEST_F(TerminalWrite, LineIsClearedPastedAndReadBack) {
     EXPECT_EQ(desktop.terminalInput(t), "Please fix the bug.");
     EXPECT_TRUE(Trail::text().find("sent 17× delete") != std::string::npos) << Trail::text();
     EXPECT_TRUE(logged("  TUI input verified empty, pasted 19 chars"));
+}
+
+TEST_F(TerminalWrite, TenCharactersGetTwelveDeletes) {
+    const auto t = terminal("0123456789");
+    TextWriter::replaceTUILine("Done.", box(t, "0123456789"), kTermTarget);
+    EXPECT_TRUE(Trail::text().find("sent 12× delete") != std::string::npos) << Trail::text();
+}
+
+TEST_F(TerminalWrite, DraftTextComingBackAfterAnEmptyReadResetsTheCount) {
+    const auto t = terminal("fix it");
+    desktop.setTerminalInputAt(Seconds(0.1), t, "fix it");  // between the first and the second read
+    TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget);
+    EXPECT_TRUE(logged("round 1: reads empty (1 in a row)"));
+    EXPECT_TRUE(logged("round 2: 6 chars remain — \"fix it\""));
+    EXPECT_TRUE(logged("round 3: reads empty (1 in a row)"));
+    EXPECT_TRUE(logged("round 4: reads empty (2 in a row)"));
+    EXPECT_EQ(desktop.terminalInput(t), "Fix it.");
+}
+
+TEST_F(TerminalWrite, FirstClearReadInRoundTenFailsWithThePutBack) {
+    auto t = desktop.addTerminal({.pid = kTerm, .screen = repeat("previous output of the agent\n", 10), .input = "fix it",
+                                  .ignoresDelete = true});
+    desktop.setFrontmost(kTerm);
+    desktop.setTerminalInputAt(Seconds(0.73), t, "");  // between the ninth and the tenth read
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_TRUE(logged("round 9: 6 chars remain"));
+    EXPECT_TRUE(logged("round 10: reads empty (1 in a row)"));
+    EXPECT_TRUE(logged("  ✗ input still holds 0 chars after 10 rounds — not pasting on top"));
+    EXPECT_TRUE(logged("  ↩︎ restored the 6 characters that were cleared"));
+    EXPECT_EQ(desktop.terminalInput(t), "fix it");
+}
+
+TEST_F(TerminalWrite, ScreenThatCannotBeReadGetsTheLineBack) {
+    const auto t = terminal("fix it");
+    desktop.destroyAt(Seconds(0.05), t.screen);
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_TRUE(logged("  ✗ paste did not land — restoring"));
+    EXPECT_EQ(keysElsewhere(kTerm), 0u);
 }
 
 TEST_F(TerminalWrite, LongLinesGetAtMost2000DeletesABurst) {
