@@ -226,9 +226,8 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
         if (edit.end < edit.start) return finish(false);
         const Range16 asked{edit.start, edit.end - edit.start};
-        if (!ax()->setSelectedRange(element, asked)) {
-            // The application refused the range outright; what it reports now decides as below.
-        }
+        // A refused range is not final: what the application reports afterwards decides, below.
+        (void)ax()->setSelectedRange(element, asked);
         detail::pause(kSelectionSettle);
         const auto got = AX::selectedRange(element);
         if (!got || *got != asked) {

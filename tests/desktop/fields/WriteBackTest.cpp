@@ -78,6 +78,13 @@ protected:
             if (k.keyCode == code && k.flags == flags) ++n;
         return n;
     }
+    // After a failure: no key reached another application, and once every restore is due the
+    // pasteboard holds the user's own items again.
+    void expectUserStateBack() {
+        EXPECT_EQ(keysElsewhere(kMail), 0u);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
     // Runs the call and answers the message of the WriteException it throws ("" when none).
     template <class F>
     std::string failure(F&& call) {
@@ -166,20 +173,22 @@ TEST_F(WriteBack, PasteBesideTheDraftIsTakenBack) {
     EXPECT_EQ(desktop.text(f), draft);
     env.advance(Seconds(0.4));
     EXPECT_EQ(clipboard(), "the user's own clipboard");
+    EXPECT_EQ(keysElsewhere(kMail), 0u);
 }
 
 TEST_F(WriteBack, BlockEditorKeepingTheDraftAfterDeleteEndsWithoutPasting) {
     const std::string draft = "first part of the draft";
-    const auto f = field({.text = draft + "\n-- sent from my phone", .behaviour = {.keepsTextOnDelete = true}});
+    const auto f = field({.text = draft, .behaviour = {.keepsTextOnDelete = true, .reportsNoSelection = true}});
     auto c = composer(f, draft);
     c.preferClipboard = true;
     c.blockEditor = true;
-    c.originalFullValue = desktop.text(f);
-    const auto message =
-        failure([&] { TextWriter::replaceWholeField("First part\nof the draft.", c, std::nullopt, kMailTarget); });
+    const auto message = failure([&] { TextWriter::replaceWholeField("First part\nof the draft.", c, draft, kMailTarget); });
     EXPECT_EQ(message, WriteFailure::selectionLost().errorDescription());
+    EXPECT_TRUE(logged("  block editor: clearing unverified, will check the outcome"));
     EXPECT_TRUE(logged("  ✗ the delete did not remove the draft — restoring, not pasting"));
-    EXPECT_TRUE(desktop.text(f).starts_with(draft));
+    EXPECT_EQ(desktop.text(f), draft);
+    EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 1u);  // only the undo's
+    expectUserStateBack();
 }
 
 TEST_F(WriteBack, FieldSettingItsValueLateIsPasted) {
@@ -249,6 +258,7 @@ TEST_F(WriteBack, PasteThatDoesNothingUnderAKeptGreetingDoesNotCountAsLanded) {
     });
     EXPECT_EQ(message, kRejected);
     EXPECT_EQ(desktop.text(f), draft);
+    expectUserStateBack();
 }
 
 TEST_F(WriteBack, ChangeOfCapitalsAndMarksOnlyStillCountsAsLanded) {
@@ -285,6 +295,7 @@ TEST_F(WriteBack, FieldThatCannotBeReadAfterTheFailedPasteGetsNoFurtherKey) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().keyCode, KeyCode::v);
     EXPECT_EQ(clipboard(), draft);
+    expectUserStateBack();
 }
 
 TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
@@ -396,6 +407,8 @@ TEST_F(ReplyTop, CopiedSelectionThatIsNotTheDraftPastesNothing) {
     EXPECT_EQ(message, kRejected);
     EXPECT_EQ(presses(KeyCode::left), 1u);
     EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 0u);
+    EXPECT_EQ(desktop.text(f), "thanks, that works for the team\n" + kThread);
+    expectUserStateBack();
 }
 
 TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
@@ -406,7 +419,8 @@ TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
     EXPECT_EQ(message, kRejected);
     EXPECT_TRUE(logged("  ✗ reply-top: landed="));
     EXPECT_TRUE(logged("restoring the whole body as plain text"));
-    EXPECT_NE(desktop.text(f).find("Vicente"), std::string::npos);
+    EXPECT_EQ(desktop.text(f), draft + "\n" + kThread);
+    expectUserStateBack();
 }
 
 TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
@@ -455,6 +469,7 @@ TEST(WriteChecks, WhenTheWriterRebuildsFromEdits) {
         {"and a link with neither", false, true, "here is the link man", true},
         {"plain prose does not", false, false, "here is the link man", false},
         {"a chat composer qualifies with nothing visible in it", true, false, "here is the link man", true},
+        {"and the same draft outside a chat does not", false, false, "here is the link man", false},
         {"a Markdown heading is not a channel", false, false, "# Standup\nauth is done", false},
     };
     for (const auto& c : cases) {
