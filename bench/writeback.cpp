@@ -24,6 +24,18 @@ struct Scene : bench::FixtureScene {
         c.originalFullValue = draft;
         return c;
     }
+    // Writes the rewrite over the draft once per iteration, the field reset before each.
+    void writeRepeatedly(benchmark::State& state, const std::string& draft, const std::string& rewrite, bool settable) {
+        const auto field = desktop.addTextField(window, {.text = draft, .valueSettable = settable});
+        desktop.focus(field);
+        const auto c = composer(field, draft);
+        const WriteTarget target{101, "Mail"};
+        for (auto _ : state) {
+            desktop.setText(field, draft);
+            benchmark::DoNotOptimize(TextWriter::replaceWholeField(rewrite, c, draft, target));
+            env.advance(Seconds(1));  // the clipboard restore
+        }
+    }
 };
 
 std::string prose(std::size_t chars) {
@@ -37,15 +49,7 @@ void BM_WholeFieldPaste(benchmark::State& state) {
     Scene scene;
     const auto draft = prose(static_cast<std::size_t>(state.range(0)));
     const auto rewrite = "The numbers " + draft.substr(12);
-    const auto field = scene.desktop.addTextField(scene.window, {.text = draft, .valueSettable = false});
-    scene.desktop.focus(field);
-    const auto composer = scene.composer(field, draft);
-    const WriteTarget target{101, "Mail"};
-    for (auto _ : state) {
-        scene.desktop.setText(field, draft);
-        benchmark::DoNotOptimize(TextWriter::replaceWholeField(rewrite, composer, draft, target));
-        scene.env.advance(Seconds(1));  // the clipboard restore
-    }
+    scene.writeRepeatedly(state, draft, rewrite, false);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WholeFieldPaste)->Arg(1000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -55,15 +59,7 @@ void BM_TwelveWordEditsInALongField(benchmark::State& state) {
     std::string draft = "@ana " + prose(4000);
     std::string rewrite = draft;
     for (std::size_t at = 100; at < 4000; at += 330) rewrite[at] = 'X';
-    const auto field = scene.desktop.addTextField(scene.window, {.text = draft});
-    scene.desktop.focus(field);
-    const auto composer = scene.composer(field, draft);
-    const WriteTarget target{101, "Mail"};
-    for (auto _ : state) {
-        scene.desktop.setText(field, draft);
-        benchmark::DoNotOptimize(TextWriter::replaceWholeField(rewrite, composer, draft, target));
-        scene.env.advance(Seconds(1));
-    }
+    scene.writeRepeatedly(state, draft, rewrite, true);
 }
 BENCHMARK(BM_TwelveWordEditsInALongField)->Unit(benchmark::kMillisecond);
 

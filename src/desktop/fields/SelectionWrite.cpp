@@ -1,6 +1,7 @@
 // Writing a rewrite over part of a field: the selected draft (or a paste-only draft above kept
 // text), and the user's own part of a reply above a quoted thread.
 #include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
@@ -18,8 +19,6 @@ using platform::Seconds;
 
 namespace {
 
-constexpr std::size_t kThreadProbe = 120;
-constexpr std::size_t kReadLimit = 8000;
 
 [[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
 
@@ -150,7 +149,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     }
     std::optional<LandingBaseline> baseline;
     if (auto before = readField(element, composer.readStrategy))
-        baseline = LandingBaseline{whitespaceCollapsed(*before), std::string(rewrite)};
+        baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::paste();
     const auto landed =
@@ -207,7 +206,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     Log::line("  reply-top: selection verified as the draft by ⌘C (" + std::to_string(chars(*copied)) + " chars)");
     std::optional<LandingBaseline> baseline;
     if (auto before = readField(element, composer.readStrategy))
-        baseline = LandingBaseline{whitespaceCollapsed(*before), std::string(rewrite)};
+        baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     try {
         assertSafeToType(target);
@@ -219,8 +218,8 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     const bool landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
     scope.restore(Seconds(0.4));
-    const bool quoteKept = awaitDescendantText(element, text::graphemePrefix(quoted, kThreadProbe));
-    const auto now = ComposerLocator::descendantText(element, kReadLimit);
+    const bool quoteKept = awaitDescendantText(element, text::graphemePrefix(quoted, detail::kThreadProbe));
+    const auto now = ComposerLocator::descendantText(element, detail::kReadLimit);
     const bool draftReplaced = replyTopDraftReplaced(now, composer.draft, rewrite);
     if (landed && quoteKept && draftReplaced) {
         Log::line("  reply-top write verified: thread untouched");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -164,7 +165,7 @@ Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite
     if (!Keys::repeatTapWhile(Keys::Code::right, static_cast<int>(right), inFront)) refuse();
     detail::pause(0.25);
     const auto box = readBox(pid);
-    const bool same = whitespaceCollapsed(box) == whitespaceCollapsed(rewrite);
+    const bool same = OutputGuard::squashed(box) == OutputGuard::squashed(rewrite);
     Log::line("  wrote around " + std::to_string(plan.images.size()) + " image(s) in " + std::to_string(plan.old.size()) +
               " stretch(es); " +
               (same ? std::string("the box reads as the rewrite")
@@ -195,13 +196,13 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     const auto inFront = [&] { return detail::targetInFront(target); };
     if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(original), inFront)) leftWhileClearing(original, *target);
 
-    const auto squashedOriginal = whitespaceCollapsed(original);
+    const auto squashedOriginal = OutputGuard::squashed(original);
     bool clear = false;
     int inARow = 0;
     for (int round = 1; round <= kRounds && !clear; ++round) {
         detail::pause(0.07);
         const auto box = readBox(target->pid);
-        const auto squashed = whitespaceCollapsed(box);
+        const auto squashed = OutputGuard::squashed(box);
         const std::string prefix = "  clearing TUI input, round " + std::to_string(round) + ": ";
         if (!squashed.empty() && squashedOriginal.starts_with(squashed)) {
             Log::line(prefix + std::to_string(chars(box)) + " chars remain — " + text::debugQuoted(text::graphemePrefix(box, 60)));
@@ -244,11 +245,11 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         scope.restore(Seconds(0.4));
     }
 
-    const auto squashedRewrite = whitespaceCollapsed(rewrite);
+    const auto squashedRewrite = OutputGuard::squashed(rewrite);
     for (int round = 1; round <= kRounds; ++round) {
         detail::pause(0.15);
         const auto box = readBox(target->pid);
-        const auto squashed = whitespaceCollapsed(box);
+        const auto squashed = OutputGuard::squashed(box);
         if (squashed.empty()) continue;
         const bool landed = squashedRewrite.starts_with(text::graphemePrefix(squashed, 24)) ||
                             text::contains(squashed, "Pasted text") || chars(squashed) >= chars(squashedRewrite) / 2;

@@ -69,8 +69,9 @@ std::optional<double> awaitValue(const platform::AXElement& element, std::string
 
 // What a paste is compared against so that a paste that did nothing is not taken for one that
 // landed: the field's text read before the paste's first key, and the text written. A hit counts
-// only when the field's text then differs from `before` or equals `written` (both in the form
-// that only collapses white space).
+// only when the field's text then differs from `before` or equals `written`, both compared in the
+// squashed form (OutputGuard::squashed: white space runs as one space; case, quotes and Markdown
+// marks kept), so a rewrite that changes only capitals or marks still counts.
 struct LandingBaseline {
     std::string before;
     std::string written;
@@ -92,9 +93,6 @@ void logUnverified(const platform::AXElement& element, std::string_view text, co
 // The field's text as a write path reads it back: "AXValue", or the descendant text; none when
 // the field cannot be read at all.
 std::optional<std::string> readField(const platform::AXElement& element, ReadStrategy strategy);
-// Every run of spaces and line breaks as one space, both ends trimmed; case, quotes and Markdown
-// marks kept. The form in which a paste is told apart from the text that stood there before.
-std::string whitespaceCollapsed(std::string_view text);
 
 // --- a selection and a reply's top -----------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // after the field settled, and otherwise the original left on the clipboard for the user. A
 // reply whose quoted thread is still in the field is never flattened to plain text.
 #include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
@@ -23,8 +24,6 @@ using platform::Seconds;
 
 namespace {
 
-constexpr std::size_t kThreadProbe = 120;
-constexpr std::size_t kReadLimit = 8000;
 using Outcome = detail::RevertOutcome;
 
 std::string flag(bool b) { return b ? "true" : "false"; }
@@ -81,7 +80,7 @@ private:
     std::optional<LandingBaseline> baseline(std::string_view written, ReadStrategy strategy) {
         auto before = readField(element_, strategy);
         if (!before) return std::nullopt;
-        return LandingBaseline{whitespaceCollapsed(*before), std::string(written)};
+        return LandingBaseline{OutputGuard::squashed(*before), std::string(written)};
     }
 
     Outcome replyTop(const QuotedReply::Split& split) {
@@ -91,7 +90,7 @@ private:
         awaitStable(element_, Seconds(0.5));
         detail::press(Keys::Code::up, {.command = true});
         detail::pause(0.060);
-        const auto now = QuotedReply::split(ComposerLocator::descendantText(element_, kReadLimit));
+        const auto now = QuotedReply::split(ComposerLocator::descendantText(element_, detail::kReadLimit));
         if (!now) return restoreWholeBody(scope, "the quote marker is no longer in the field");
         for (int i = detail::filledLines(now->mine); i > 0; --i) {
             detail::press(Keys::Code::down, {.shift = true, .option = true});
@@ -110,7 +109,7 @@ private:
         const bool landed = awaitLanded(element_, verificationNeedle(split.mine), ReadStrategy::descendantText,
                                         detail::pidOf(target_), before)
                                 .has_value();
-        const bool threadKept = awaitDescendantText(element_, text::graphemePrefix(split.quoted, kThreadProbe));
+        const bool threadKept = awaitDescendantText(element_, text::graphemePrefix(split.quoted, detail::kThreadProbe));
         Log::line("  reply-top undo: restored=" + flag(landed) + " threadKept=" + flag(threadKept));
         if (threadKept) {
             scope.restore(Seconds(0.4));
@@ -120,7 +119,7 @@ private:
     }
 
     Outcome restoreWholeBody(ClipboardScope& scope, std::string_view reason) {
-        if (QuotedReply::split(ComposerLocator::descendantText(element_, kReadLimit))) {
+        if (QuotedReply::split(ComposerLocator::descendantText(element_, detail::kReadLimit))) {
             Log::line("  reply-top undo: " + std::string(reason) +
                       " — but the thread is still in the field, so it is left alone rather than flattened to plain text");
             scope.restore(Seconds(0.4));
@@ -140,7 +139,7 @@ private:
                                 .has_value();
         const auto thread = QuotedReply::split(original_);
         const bool threadKept =
-            awaitDescendantText(element_, thread ? text::graphemePrefix(thread->quoted, kThreadProbe) : std::string_view());
+            awaitDescendantText(element_, thread ? text::graphemePrefix(thread->quoted, detail::kThreadProbe) : std::string_view());
         if (landed && threadKept) {
             Log::line("  whole-body restore: restored=true threadKept=true");
             scope.restore(Seconds(0.4));

@@ -5,6 +5,7 @@
 
 #include "core/formats/Formatting.h"
 #include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/guard/References.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -73,7 +74,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     }
     std::optional<LandingBaseline> baseline;
     if (auto before = readField(element, composer.readStrategy))
-        baseline = LandingBaseline{whitespaceCollapsed(*before), std::string(text)};
+        baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
     detail::selectAll();
     detail::pause(preferClipboard ? 0.25 : 0.025);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -28,7 +29,6 @@ constexpr double kSelectionSettle = 0.040;
 constexpr double kEditSettle = 0.120;
 constexpr std::size_t kWalkBudget = 1200;
 constexpr int kWalkDepth = 14;
-constexpr std::size_t kDescendantLimit = 8000;
 
 struct LockState {
     std::mutex mutex;
@@ -56,8 +56,8 @@ bool changedOrWritten(const AXElement& found, ReadStrategy strategy, const std::
     if (!baseline) return true;
     auto text = readField(found, strategy);
     if (!text) return true;  // the needle was just read there; an unreadable re-read decides nothing
-    const auto now = whitespaceCollapsed(*text);
-    return now != baseline->before || now == whitespaceCollapsed(baseline->written);
+    const auto now = OutputGuard::squashed(*text);
+    return now != baseline->before || now == OutputGuard::squashed(baseline->written);
 }
 
 }  // namespace
@@ -92,24 +92,6 @@ bool WriteLock::heldByCurrentThread() {
 }
 
 // --- reading a field back --------------------------------------------------------------------
-
-std::string whitespaceCollapsed(std::string_view text) {
-    std::string out;
-    bool pendingSpace = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t at = i;
-        const char32_t c = text::nextScalar(text, i);
-        if (text::isWhiteSpace(c) || text::isNewline(c)) {
-            pendingSpace = !out.empty();
-            continue;
-        }
-        if (pendingSpace) out += ' ';
-        pendingSpace = false;
-        out.append(text.substr(at, i - at));
-    }
-    return out;
-}
 
 std::string collectDescendantText(const AXElement& element) {
     std::string out;
@@ -185,7 +167,7 @@ bool awaitDescendantText(const AXElement& element, std::string_view needle) {
     if (n.empty()) return true;
     const auto start = detail::now();
     for (;;) {
-        if (normalised(ComposerLocator::descendantText(element, kDescendantLimit)).find(n) != std::string::npos)
+        if (normalised(ComposerLocator::descendantText(element, detail::kReadLimit)).find(n) != std::string::npos)
             return true;
         if (detail::since(start) >= kLandingWait) return false;
         detail::pause(kPoll);

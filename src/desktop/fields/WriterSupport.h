@@ -1,6 +1,7 @@
 #pragma once
 // What the write paths share and nobody else needs: the field's element, the clock, key presses
 // and the give-back that leaves a text on the clipboard for the user.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -13,6 +14,10 @@
 #include "platform/Clock.h"
 
 namespace scrivlet::TextWriter::detail {
+
+// A quoted thread is probed by its first characters; fields are read back up to this many.
+inline constexpr std::size_t kThreadProbe = 120;
+inline constexpr std::size_t kReadLimit = 8000;
 
 // The composer's accessibility element; null when its reference is not one.
 platform::AXElement elementOf(const Composer& composer);
