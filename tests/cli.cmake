@@ -77,3 +77,24 @@ scrivlet_cli_test(cli_interactive_flags bash -c [=[
       exit 1
     fi
   done]=] SCRIVLET)
+# The guard suite: every check passes, and the output ends with a blank line and the summary.
+# (No semicolons in these scripts: CMake would split the argument there.)
+scrivlet_cli_test(cli_test_guard ${SCRIVLET_EXPECT} --status 0 --stdout-contains "✓ all checks passed"
+  -- bash -c [=["$0" --test-guard > "$TMPDIR/guard.out"
+  s=$?
+  cat "$TMPDIR/guard.out"
+  test "$(tail -n 2 "$TMPDIR/guard.out")" = "$(printf '\n\342\234\223 all checks passed')" || exit 9
+  exit $s]=] SCRIVLET)
+# It runs on settings of its own: the user's settings file is the same byte for byte after a
+# whole run and after a run killed part-way.
+scrivlet_cli_test(cli_test_guard_settings ${SCRIVLET_EXPECT} --status 0
+  -- bash -c [=[d="$XDG_CONFIG_HOME/Lumeno" && mkdir -p "$d" || exit 1
+  printf '{"betterModelAlways": true, "qualityForCreative": false, "contributeRewrites": true, "model": "claude-opus-5"}\n' > "$d/io.harborkit.scrivlet.json"
+  cp "$d/io.harborkit.scrivlet.json" "$TMPDIR/before.json" || exit 1
+  "$0" --test-guard > /dev/null && cmp "$TMPDIR/before.json" "$d/io.harborkit.scrivlet.json" || exit 1
+  "$0" --test-guard > /dev/null &
+  p=$!
+  sleep 0.005
+  kill -KILL $p 2>/dev/null
+  wait $p
+  cmp "$TMPDIR/before.json" "$d/io.harborkit.scrivlet.json"]=] SCRIVLET)

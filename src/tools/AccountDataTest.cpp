@@ -289,7 +289,7 @@ std::int32_t run() {
     }).detach();
     waitRunningMainQueue(*finished);
 
-    printLine(failures == 0 ? "\n\u2713 all checks passed" : "\n\u2717 " + std::to_string(failures) + " failed");
+    tools::printSummary(failures);
     std::remove(memoryFile.c_str());
     platform::Defaults::removeSuite(kDefaultsSuite);
     return failures == 0 ? 0 : 1;

@@ -1,11 +1,10 @@
 #include "tools/CheckPrinter.h"
 
 #include <cstdio>
-#include <string>
 
 namespace scrivlet::tools {
 
-void check(std::string_view name, bool passed, std::string_view detail, int& failures) {
+std::string checkLine(std::string_view name, bool passed, std::string_view detail) {
     std::string line = "  ";
     line += passed ? "\u2705" : "\u274C";
     line += ' ';
@@ -14,9 +13,19 @@ void check(std::string_view name, bool passed, std::string_view detail, int& fai
         line += "  \u2014 ";
         line += detail;
     }
-    printLine(line);
+    return line;
+}
+
+std::string summaryText(std::int64_t failures) {
+    return failures == 0 ? "\n\u2713 all checks passed" : "\n\u2717 " + std::to_string(failures) + " failed";
+}
+
+void check(std::string_view name, bool passed, std::string_view detail, int& failures) {
+    printLine(checkLine(name, passed, detail));
     if (!passed) ++failures;
 }
+
+void printSummary(std::int64_t failures) { printLine(summaryText(failures)); }
 
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

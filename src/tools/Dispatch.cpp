@@ -6,6 +6,7 @@
 #include "core/foundation/FieldLog.h"
 #include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
+#include "tools/DryRun.h"
 #include "tools/MemoryTest.h"
 #include "tools/StreamTest.h"
 
@@ -46,7 +47,7 @@ const std::vector<ModeRow>& modeTable() {
         {"--test-memory", K::plain, [](const CommandLine::Args&) { return MemoryTest::run(); }},
         {"--probe-tui", K::plain, {}},
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
-        {"--test-guard", K::plain, {}},
+        {"--test-guard", K::plain, [](const CommandLine::Args&) { return DryRun::testGuard(); }},
         {"--resolve", K::plain, {}},
         {"--hosts", K::plain, {}},
         {"--titles", K::plain, {}},

@@ -7,15 +7,14 @@
 // Checks that state a rule put their case to the gate's pure rule; the others drive the gate's
 // real operations against a settings suite of their own, which is emptied before and after and
 // never the user's. The gate is process-wide, so nothing else may use it while the checks run.
-#include <functional>
-#include <string_view>
+#include "tools/CheckPrinter.h"
 
 namespace scrivlet::LoginGateChecks {
 
 // The settings suite the store-backed checks run in.
 inline constexpr const char* kSuite = "io.harborkit.scrivlet.logingate-check";
 
-using Check = std::function<void(std::string_view name, bool passed, std::string_view detail)>;
+using Check = tools::Check;
 
 // Calls `check` once per check, in a fixed order, and never stops early. The two checks of the
 // remembered state are left out when an account profile is loaded in this process (the loaded

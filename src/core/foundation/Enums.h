@@ -233,6 +233,9 @@ constexpr std::string_view name(ReadStrategy e) { return enums_detail::rawOf(enu
 // Paragraphs are separated by exactly one "\n".
 std::optional<std::string_view> instruction(Formality f);
 
+// The models the settings' model picker offers, in its order.
+inline constexpr std::array<ModelChoice, 2> offeredModels{ModelChoice::haiku45, ModelChoice::sonnet5};
+
 // The title of the model in the settings pop-up and on the overview pane.
 constexpr std::string_view pickerTitle(ModelChoice m) {
     switch (m) {

@@ -1,6 +1,5 @@
 #pragma once
 // The segment picker for choosing the model a rewrite runs on.
-#include <array>
 #include <functional>
 
 #include "core/foundation/Enums.h"
@@ -9,10 +8,8 @@
 
 namespace scrivlet::kit::ModelPicker {
 
-// The models the control offers, in order.
-inline constexpr std::array<ModelChoice, 2> kOffered{ModelChoice::haiku45, ModelChoice::sonnet5};
-
-// A picker of the offered models' titles with `selected` chosen ("Quick" when it is not offered).
+// A picker of the titles of `offeredModels`, in their order, with `selected` chosen ("Quick"
+// when it is not offered).
 // `handlers` is the owner's list of handlers; this control adds nothing to it.
 SegmentPicker* control(ModelChoice selected, bool enabled, ButtonHandlers& handlers,
                        std::function<void(ModelChoice)> onPick, QWidget* parent = nullptr);

@@ -6,42 +6,20 @@
 
 #include "LogCapture.h"
 #include "core/text/Unicode.h"
+#include "tools/cases/EditCases.h"
 
 namespace scrivlet::TextWriter {
 namespace {
 
-// The text with the edits applied from the last to the first, as the writer applies them.
-std::string applyEdits(const std::vector<Edit>& edits, std::string_view text) {
-    std::u16string units = text::toUtf16(text);
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-        units.replace(it->start, it->end - it->start, text::toUtf16(it->replacement));
-    return text::fromUtf16(units);
-}
-
-// Whether the first occurrence of the needle lies outside every edit. An insertion touches the
-// needle only when it falls strictly inside it.
-bool untouched(std::string_view needle, const std::vector<Edit>& edits, std::string_view text) {
-    const auto units = text::toUtf16(text);
-    const auto n = text::toUtf16(needle);
-    const auto at = units.find(n);
-    if (at == std::u16string::npos) return false;
-    return std::ranges::none_of(edits, [&](const Edit& e) { return at < e.end && e.start < at + n.size(); });
-}
+using cases::untouched;
 
 struct Pair {
     std::string draft, rewrite;
 };
 
-const Pair kPairs[] = {
-    {"can you take a look at the pr", "Can you take a look at the PR?"},
-    {"standup\nauth is done", "Standup\nAuth is done"},
-    {"@bruno can you post this in #launch before friday", "@bruno, could you post this in #launch before Friday?"},
-    {"ok", "OK."},
-    {"hello", "hello"},
-    {"@Rafael Montano what's up man! Upload the video to #yellow-prototype please!",
-     "@Rafael Montano, could you upload the video to #yellow-prototype please?"},
-    {"upload the video please @Rafael Montano", "Could you upload the video, @Rafael Montano?"},
-    {"upload the video please @Rafael Montano", "@Rafael Montano, could you upload the video?"},
+// Beyond the suite's pairs and protected needles: white space runs, emptied and padded texts,
+// emoji and combining marks.
+const Pair kMorePairs[] = {
     {"one  two\t\tthree\n\nfour", "one two three four five"},
     {"a b c", ""},
     {"x", "  leading and trailing  "},
@@ -49,10 +27,19 @@ const Pair kPairs[] = {
     {"caf\u00E9 cr\u00E8me", "cafe\u0301 cr\u00E8me br\u00FBl\u00E9e"},
 };
 
+std::vector<Pair> allPairs() {
+    std::vector<Pair> pairs;
+    for (const auto& p : cases::kRebuildPairs) pairs.push_back({std::string(p.draft), std::string(p.rewrite)});
+    for (const auto* rows : {&cases::kProtectedFirst, &cases::kProtectedAfter})
+        for (const auto& r : *rows) pairs.push_back({std::string(r.draft), std::string(r.rewrite)});
+    for (const auto& p : kMorePairs) pairs.push_back(p);
+    return pairs;
+}
+
 TEST(EditsTest, EditsRebuildTheRewrite) {
-    for (const auto& [draft, rewrite] : kPairs) {
+    for (const auto& [draft, rewrite] : allPairs()) {
         const auto result = edits(draft, rewrite);
-        EXPECT_EQ(applyEdits(result, draft), rewrite) << draft;
+        EXPECT_EQ(cases::apply(result, draft), rewrite) << draft;
         for (std::size_t i = 0; i < result.size(); ++i) {
             EXPECT_LE(result[i].start, result[i].end);
             if (i > 0) {
@@ -79,29 +66,13 @@ TEST(EditsTest, ExactEdits) {
 }
 
 TEST(EditsTest, MentionsAndChannelsStayOutsideEveryEdit) {
-    struct Protected {
-        std::string draft, rewrite, needle;
-        bool untouched;
-    };
-    const std::string rafael = "@Rafael Montano what's up man! Upload the video to #yellow-prototype please!";
-    const std::string rafaelRewrite = "@Rafael Montano, could you upload the video to #yellow-prototype please?";
-    const std::string bruno = "@bruno can you post this in #launch before friday";
-    const std::string brunoRewrite = "@bruno, could you post this in #launch before Friday?";
-    const std::string trailing = "upload the video please @Rafael Montano";
-    const Protected cases[] = {
-        {rafael, rafaelRewrite, "@Rafael Montano", true},
-        {rafael, rafaelRewrite, "#yellow-prototype", true},
-        {bruno, brunoRewrite, "@bruno", true},
-        {bruno, brunoRewrite, "#launch", true},
-        {trailing, "Could you upload the video, @Rafael Montano?", "@Rafael Montano", true},
-        // A mention the model moved is covered by an edit, so it is not claimed as protected.
-        {trailing, "@Rafael Montano, could you upload the video?", "@Rafael Montano", false},
-    };
-    for (const auto& c : cases) {
-        const auto result = edits(c.draft, c.rewrite);
-        EXPECT_FALSE(result.empty());
-        EXPECT_EQ(untouched(c.needle, result, c.draft), c.untouched) << c.needle << " in " << c.draft;
-        EXPECT_EQ(applyEdits(result, c.draft), c.rewrite);
+    for (const auto* rows : {&cases::kProtectedFirst, &cases::kProtectedAfter}) {
+        for (const auto& c : *rows) {
+            const auto result = edits(c.draft, c.rewrite);
+            EXPECT_FALSE(result.empty()) << c.name;
+            EXPECT_EQ(untouched(c.needle, result, c.draft), c.untouched) << c.name;
+            EXPECT_EQ(cases::apply(result, c.draft), c.rewrite) << c.name;
+        }
     }
 }
 
@@ -115,7 +86,7 @@ TEST(EditsTest, ALongQuotedThreadKeepsWordEdits) {
     ASSERT_GT((tokens(draft).size() + 1) * (tokens(rewrite).size() + 1), kExactEditCells);
     const auto result = edits(draft, rewrite);
     EXPECT_EQ(result, (std::vector<Edit>{{0, 1, "H"}, {7, 7, ","}, {8, 9, "T"}, {26, 26, "."}}));
-    EXPECT_EQ(applyEdits(result, draft), rewrite);
+    EXPECT_EQ(cases::apply(result, draft), rewrite);
     EXPECT_TRUE(edits(draft, draft).empty());
 
     // Below the cap the word-level result is exact.
@@ -140,7 +111,7 @@ TEST(EditsTest, AboveTheCellCapOneNarrowedEditReplacesWhatDiffers) {
     const auto result = edits(from, to);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].start, 11u);
-    EXPECT_EQ(applyEdits(result, from), to);
+    EXPECT_EQ(cases::apply(result, from), to);
 }
 
 TEST(TokensTest, AlternatesRunsWithUtf16Ranges) {

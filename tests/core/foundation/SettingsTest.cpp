@@ -6,6 +6,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "tools/cases/ModelCases.h"
 
 namespace scrivlet {
 namespace {
@@ -87,6 +88,16 @@ TEST_F(SettingsTest, ModelForSurface) {
     expectAll("opus stored", {M::opus5, M::opus5, M::opus5, M::opus5, M::opus5});
     d.setString("model", "claude-haiku-4.5");
     EXPECT_EQ(Settings::model(), M::haiku45);
+}
+
+// No model stored and the creative-quality switch on: the "better model" switch moves chat up and
+// leaves a video brief where it was.
+TEST_F(SettingsTest, BetterModelSwitchWithNothingStored) {
+    d.setBool("qualityForCreative", true);
+    for (const auto& row : cases::kModelRows) {
+        d.setBool("betterModelAlways", row.betterModelAlways);
+        EXPECT_EQ(Settings::model(row.surface) == row.model, row.is) << row.name;
+    }
 }
 
 TEST_F(SettingsTest, PillSpotsAndHiddenApps) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ReferenceCases.h"
+
 namespace scrivlet::OutputGuard {
 namespace {
 
@@ -24,10 +26,7 @@ TEST(References, WhatCountsAsAReference) {
         {"cc @ana: please", {"@ana"}},
         {"(@ana) and \"@bo\" and `@cy`", {"@ana", "@bo", "@cy"}},
         {"@Ana and @ana and @ANA", {"@ana"}},
-        {"# Standup\n## Auth", {}},
-        {"post in #yellow-prototype", {"#yellow-prototype"}},
         {"issue #42, not ##x", {"#42"}},
-        {"@jo\u00E3o uploaded it", {"@jo\u00E3o"}},
         {"@joa\u0303o uploaded it", {"@joa\u0303o"}},  // the accent is part of its letter
         {"@a", {"@a"}},
         {"at @. or @, nothing", {}},
@@ -37,6 +36,7 @@ TEST(References, WhatCountsAsAReference) {
         {"here is the link man", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(references(c.text), c.refs) << c.text;
+    for (const auto& row : cases::kReferenceCases) EXPECT_EQ(references(row.text), row.references) << row.name;
 }
 
 TEST(References, DroppedReferences) {

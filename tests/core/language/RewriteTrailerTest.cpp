@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/NoteCases.h"
+
 namespace scrivlet::RewriteTrailer {
 namespace {
 
@@ -70,9 +72,10 @@ TEST(RewriteTrailer, FlaggedLines) {
         {"assumed four weeks", true}, {"Assumed: four weeks", true}, {"picked:x", true},     {"guessed the budget", true},
         {"invented: a name", true},   {"chose: portrait", true},     {"chose the table format", false},
         {"named the sections", false}, {"kept what was assumed", false}, {"assumed", false}, {"pickedx", false},
-        {"\x01note:it could not see attachments.", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isFlagged(c.line), c.flagged) << c.line;
+    const auto& note = cases::kProgramNoteNotFlagged;
+    EXPECT_EQ(isFlagged(note.line), note.flagged) << note.name;
 }
 
 TEST(RewriteTrailer, MarksAndLabels) {
@@ -89,7 +92,6 @@ TEST(RewriteTrailer, MarksAndLabels) {
         std::string line, shown;
     };
     const std::vector<Case> cases{
-        {"\x01note:it could not see attachments.", "Note: it could not see attachments."},
         {"assumed: four weeks, a gym", "Guessed: four weeks, a gym"},
         {"chose: portrait, window light", "Chose: portrait, window light"},
         {"guessed the budget", "Guessed: the budget"},
@@ -97,9 +99,10 @@ TEST(RewriteTrailer, MarksAndLabels) {
         {" Left It Alone ", " Left It Alone "},
         {"moved the ask up front", "Changed: moved the ask up front"},
         {"chose the table format", "Changed: chose the table format"},
-        {"note: tightened it", "Changed: note: tightened it"},
     };
     for (const Case& c : cases) EXPECT_EQ(marked(c.line), c.shown) << c.line;
+    for (const auto& row : {cases::kProgramNoteShown, cases::kModelNoteIsAChange})
+        EXPECT_EQ(marked(row.line), row.shown) << row.name;
 }
 
 TEST(RewriteTrailer, PlainPhrasesForTheMemory) {
