@@ -98,3 +98,8 @@ scrivlet_cli_test(cli_test_guard_settings ${SCRIVLET_EXPECT} --status 0
   kill -KILL $p 2>/dev/null
   wait $p
   cmp "$TMPDIR/before.json" "$d/io.harborkit.scrivlet.json"]=] SCRIVLET)
+# Without the prompt blocks the prompt-wording checks fail, and so does the run.
+scrivlet_cli_test(cli_test_guard_no_prompts ${SCRIVLET_EXPECT} --status 1
+  --stdout-contains "  ❌ the prompt teaches the `assumed:` prefix"
+  --stdout-contains "  ✅ the parser recognises `assumed:`"
+  -- bash -c [=[mkdir -p "$TMPDIR/no-blocks" && LUMENO_PROMPTS_DIR="$TMPDIR/no-blocks" exec "$0" --test-guard]=] SCRIVLET)

@@ -15,6 +15,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", GuardChecks::modelChoice},
         {"", GuardChecks::mentionEdits},
         {"", GuardChecks::references},
+        {"", GuardChecks::changeNoteTrailers},
         {"signing in, for everybody:", LoginGateChecks::run},
     };
     return sections;

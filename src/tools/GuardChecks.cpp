@@ -1,16 +1,19 @@
 #include "tools/GuardChecks.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "core/foundation/Enums.h"
 #include "core/foundation/Settings.h"
 #include "core/guard/References.h"
 #include "core/language/RewriteTrailer.h"
+#include "core/prompts/PromptBlocks.h"
 #include "platform/Defaults.h"
 #include "tools/cases/EditCases.h"
 #include "tools/cases/ModelCases.h"
 #include "tools/cases/ReferenceCases.h"
+#include "tools/cases/TrailerCases.h"
 #include "tools/cases/NoteCases.h"
 
 namespace scrivlet::GuardChecks {
@@ -92,6 +95,27 @@ void references(const tools::Check& check) {
     for (const auto& row : cases::kReferenceCases) {
         const auto found = OutputGuard::references(row.text);
         check(row.name, found == row.references, listText(found));
+    }
+}
+
+void changeNoteTrailers(const tools::Check& check) {
+    const auto splitChecks = [&](const std::vector<cases::SplitRow>& rows) {
+        for (const auto& row : rows) check(row.name, cases::meets(row, RewriteTrailer::split(row.reply)), "");
+    };
+    splitChecks(cases::splitRows());
+    for (const auto& row : cases::kFlagRows) check(row.name, RewriteTrailer::isFlagged(row.line) == row.flagged, "");
+    splitChecks(cases::laterSplitRows());
+
+    // Without the block folder the prompt is its placeholders, and the prefix checks fail.
+    std::string prompt = "\u27E6invariants\u27E7\n\n\u27E6standards\u27E7\n\n\u27E6examples\u27E7";
+    try {
+        prompt = Prompts::expandLocally(prompt);
+    } catch (const std::exception&) {
+    }
+    for (const std::string_view prefix : cases::kFlagPrefixes) {
+        const std::string quoted = "`" + std::string(prefix) + "`";
+        check("the prompt teaches the " + quoted + " prefix", prompt.find(quoted) != std::string::npos, "");
+        check("the parser recognises " + quoted, RewriteTrailer::isFlagged(std::string(prefix) + " something"), "");
     }
 }
 

@@ -14,5 +14,8 @@ void modelChoice(const tools::Check& check);
 void mentionEdits(const tools::Check& check);
 // What counts as a reference to keep.
 void references(const tools::Check& check);
+// The change-note trailer: body and note lines, flagged lines, the length cap, and the flag
+// prefixes the system prompt teaches (read from the local prompt blocks).
+void changeNoteTrailers(const tools::Check& check);
 
 }  // namespace scrivlet::GuardChecks

@@ -89,6 +89,7 @@ TEST_F(GuardSectionTest, ModelChoice) {
 }
 TEST_F(GuardSectionTest, MentionEdits) { expectAllPass(GuardChecks::mentionEdits); }
 TEST_F(GuardSectionTest, References) { expectAllPass(GuardChecks::references); }
+TEST_F(GuardSectionTest, ChangeNoteTrailers) { expectAllPass(GuardChecks::changeNoteTrailers); }
 
 // The run's headers and check names in order, as kept in guard-run.txt beside this test: every
 // printed line with its mark and detail taken off, the summary aside. In the file a header stands

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tools/cases/NoteCases.h"
+#include "tools/cases/TrailerCases.h"
 
 namespace scrivlet::RewriteTrailer {
 namespace {
@@ -17,30 +20,47 @@ std::string repeated(std::string_view s, int n) {
 }
 
 TEST(RewriteTrailer, SplitsBodyAndNotes) {
+    // The suite's rows, each meeting what its check asks; where this test pins the exact split,
+    // the pin is keyed to the row's name.
+    struct Pin {
+        std::string body;
+        List chips;
+    };
+    const std::string w16 = repeated("word ", 16);
+    const std::map<std::string_view, Pin> pins{
+        {"body stops at the marker", {"The rewrite.", {"named the sections"}}},
+        {"chips parse", {"The rewrite.", {"named the sections", "set the format"}}},
+        {"flagged lines come first in the combined list",
+         {"The rewrite.", {"assumed: four weeks, three sessions, a gym", "chose: portrait, window light", "set the layout"}}},
+        {"over-long trailer is discarded, body kept", {"The rewrite.", {}}},
+        {"marker first keeps a misplaced rewrite", {"What is the capital of Portugal?", {}}},
+        {"marker first with only chips yields no body", {"", {"left it alone"}}},
+        {"a flagged line with eight words is still a chip, not a body",
+         {"", {"assumed: general fitness, four weeks, three sessions a week, a gym"}}},
+        {"but a long line with no body is still not typed into the field", {"assumed: " + w16.substr(0, w16.size() - 1), {}}},
+    };
+    for (const auto* rows : {&cases::splitRows(), &cases::laterSplitRows()}) {
+        for (const auto& row : *rows) {
+            const Split s = split(row.reply);
+            EXPECT_TRUE(cases::meets(row, s)) << row.name;
+            if (const auto pin = pins.find(row.name); pin != pins.end()) {
+                EXPECT_EQ(s.body, pin->second.body) << row.name;
+                EXPECT_EQ(s.chips, pin->second.chips) << row.name;
+            }
+        }
+    }
+
     struct Case {
         std::string name, reply, body;
         List chips;
     };
-    const std::string w16 = repeated("word ", 16);
     const std::vector<Case> cases{
         {"no marker is all body, untrimmed", "  Just the rewrite.\n", "  Just the rewrite.\n", {}},
-        {"body stops at the marker", "The rewrite.\n" + M + "\nnamed the sections", "The rewrite.", {"named the sections"}},
-        {"two change lines in order", "The rewrite.\n" + M + "\nnamed the sections\nset the format", "The rewrite.",
-         {"named the sections", "set the format"}},
         {"bullets are stripped", "x\n" + M + "\n- named the sections\n  \u2022 set it \n* ok.", "x",
          {"named the sections", "set it", "ok"}},
-        {"flagged lines first", "The rewrite.\n" + M + "\nset the layout\nassumed: four weeks, three sessions, a gym\nchose: portrait, window light",
-         "The rewrite.", {"assumed: four weeks, three sessions, a gym", "chose: portrait, window light", "set the layout"}},
-        {"an over-long trailer is dropped, body kept", "The rewrite.\n" + M + "\n" + repeated("a very long explanatory sentence\n", 6),
-         "The rewrite.", {}},
-        {"marker first keeps a misplaced rewrite", M + "\nWhat is the capital of Portugal?", "What is the capital of Portugal?", {}},
-        {"marker first with only chips", M + "\nleft it alone", "", {"left it alone"}},
-        {"a flagged line of eleven words is a chip", M + "\nassumed: general fitness, four weeks, three sessions a week, a gym",
-         "", {"assumed: general fitness, four weeks, three sessions a week, a gym"}},
         {"five well-formed lines", M + "\none\ntwo\nthree\nassumed: a\nchose: b", "",
          {"assumed: a", "chose: b", "one", "two", "three"}},
         {"only the marker", "  " + M + "  \n ", "", {}},
-        {"an over-long flagged line with no body is written", M + "\nassumed: " + w16, "assumed: " + w16.substr(0, w16.size() - 1), {}},
         {"a change line of seven words with no body is written", M + "\nmoved the ask to the very top",
          "moved the ask to the very top", {}},
     };
@@ -51,13 +71,11 @@ TEST(RewriteTrailer, SplitsBodyAndNotes) {
     }
 }
 
+// The exact cut of the suite's over-long flagged line.
 TEST(RewriteTrailer, LongLinesAreCutForThePanel) {
-    const Split s = split("The rewrite.\n" + M + "\nassumed: " + repeated("word ", 16) + "\nset the layout");
-    EXPECT_EQ(s.body, "The rewrite.");
+    const Split s = split(cases::trailer_detail::kLongFlagged);
     ASSERT_EQ(s.chips.size(), 2u);
     const std::string& cut = s.chips[0];
-    EXPECT_EQ(cut.rfind("assumed: word", 0), 0u);
-    EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026");
     EXPECT_EQ(cut, "assumed: " + repeated("word ", 12) + "wo\u2026");
     EXPECT_EQ(s.flagged(), List{cut});
     EXPECT_EQ(s.changes(), List{"set the layout"});
@@ -69,11 +87,12 @@ TEST(RewriteTrailer, FlaggedLines) {
         bool flagged;
     };
     const std::vector<Case> cases{
-        {"assumed four weeks", true}, {"Assumed: four weeks", true}, {"picked:x", true},     {"guessed the budget", true},
-        {"invented: a name", true},   {"chose: portrait", true},     {"chose the table format", false},
-        {"named the sections", false}, {"kept what was assumed", false}, {"assumed", false}, {"pickedx", false},
+        {"Assumed: four weeks", true}, {"picked:x", true},        {"guessed the budget", true},
+        {"invented: a name", true},    {"chose: portrait", true}, {"assumed", false},
+        {"pickedx", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isFlagged(c.line), c.flagged) << c.line;
+    for (const auto& row : cases::kFlagRows) EXPECT_EQ(isFlagged(row.line), row.flagged) << row.name;
     const auto& note = cases::kProgramNoteNotFlagged;
     EXPECT_EQ(isFlagged(note.line), note.flagged) << note.name;
 }
