@@ -45,6 +45,15 @@ public:
     static bool heldByCurrentThread();
 };
 
+// --- the dispatcher --------------------------------------------------------------------------
+
+// Writes a finished rewrite by the path the composer calls for (a rich paste first staging its
+// HTML and custom types, then the terminal input line, a paste over the draft only, a reply's
+// fragment, a selection, or the whole field), under the write lock for the whole call.
+// `knownOriginal` goes to the whole-field path.
+Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+             const std::optional<WriteTarget>& target);
+
 // --- the whole field -------------------------------------------------------------------------
 
 // Writes the rewrite over the whole field: anchored edits, word edits (at most 12), the value set,

@@ -1,0 +1,53 @@
+#pragma once
+// The caret panel as the rewrite session sees it: where it stands, what it shows and the rule
+// and sign-in offers beside it. Every call is made on the main thread.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/account/SignInTexts.h"
+#include "core/foundation/Enums.h"
+#include "core/foundation/Models.h"
+
+namespace scrivlet {
+
+struct PanelPhase {
+    enum class Kind { working, done, failed, asking, notice };
+
+    Kind kind = Kind::working;
+    std::vector<std::string> added;  // done: the note lines to show
+    std::string text;                // failed, notice: the message; asking: the follow-up so far
+
+    static PanelPhase working() { return {Kind::working, {}, {}}; }
+    static PanelPhase done(std::vector<std::string> added) { return {Kind::done, std::move(added), {}}; }
+    static PanelPhase failed(std::string message) { return {Kind::failed, {}, std::move(message)}; }
+    static PanelPhase asking(std::string typed) { return {Kind::asking, {}, std::move(typed)}; }
+    static PanelPhase notice(std::string message) { return {Kind::notice, {}, std::move(message)}; }
+
+    bool operator==(const PanelPhase&) const = default;
+};
+
+class RewritePanel {
+public:
+    virtual ~RewritePanel() = default;
+
+    // Shows the panel at the anchor, or changes it in place when it is up.
+    virtual void show(const PanelAnchor& anchor, PanelLayout layout, const PanelPhase& phase, Formality formality) = 0;
+    // Changes the visible panel's phase and marked register; nothing when it is hidden.
+    virtual void update(const PanelPhase& phase, Formality formality) = 0;
+    virtual void dismiss() = 0;
+    virtual bool isVisible() const = 0;
+    // Measures the field again for the panel to follow; none clears it.
+    virtual void setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) = 0;
+    // Moves the visible panel off the freshly written text.
+    virtual void moveClear(const Rect& written) = 0;
+    // Offers to keep the refine instruction as a rule for the application.
+    virtual void offerRule(const std::string& app, std::function<void()> accept) = 0;
+    // Accepts an offered rule chip; true when there was one.
+    virtual bool acceptChip() = 0;
+    // Shows the sign-in card beside the panel (the panel stays up 15 s while it shows).
+    virtual void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) = 0;
+};
+
+}  // namespace scrivlet

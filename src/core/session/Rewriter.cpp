@@ -1,0 +1,1199 @@
+#include "core/session/Rewriter.h"
+
+#include <cmath>
+
+#include "core/account/AccountProfile.h"
+#include "core/account/LoginGate.h"
+#include "core/account/Reports.h"
+#include "core/account/Signals.h"
+#include "core/account/SignInTexts.h"
+#include "core/account/Stats.h"
+#include "core/formats/Formatting.h"
+#include "core/formats/WordEdits.h"
+#include "core/formats/WriteResults.h"
+#include "core/foundation/FieldLog.h"
+#include "core/foundation/GenerativeMode.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
+#include "core/guard/Commentary.h"
+#include "core/guard/DashFilter.h"
+#include "core/guard/NarrationWatch.h"
+#include "core/memory/Memory.h"
+#include "core/notes/ChoiceNotes.h"
+#include "core/notes/RewriteTrailer.h"
+#include "core/notes/TruthfulNotes.h"
+#include "core/prompts/LanguageGuess.h"
+#include "core/prompts/PromptBlocks.h"
+#include "core/prompts/Rules.h"
+#include "core/prompts/UserMessage.h"
+#include "core/session/GuardPass.h"
+#include "core/text/Regex.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
+#include "core/text/Uuid.h"
+#include "platform/Defaults.h"
+#include "platform/Notifications.h"
+#include "platform/Screens.h"
+#include "platform/ThreadStarter.h"
+#include "platform/Workspace.h"
+
+namespace scrivlet {
+
+using platform::MainQueue;
+using platform::Seconds;
+
+struct Rewriter::Shared {
+    std::atomic<int> runToken{0};
+};
+
+// Everything one run carries from the main thread to its worker, its stream and its outcome.
+struct Rewriter::RunState {
+    explicit RunState(Session s) : session(std::move(s)), context{.profile = session.profile, .composer = session.composer} {}
+
+    Session session;  // the session as it was when the run started
+    RewriteContext context;
+    int token = 0;
+    std::shared_ptr<ClaudeClient> client;
+    std::optional<ImageCapture> image;
+    std::optional<std::string> personal;  // memory block and rules block
+    std::optional<std::string> rulesBlock;
+    std::string rulesApp;
+    std::string requestID;
+    OutputGuard::NarrationWatch watch;
+    OutputGuard::DashFilter dash;
+    std::shared_ptr<StreamingTextWriter> writer;
+    std::vector<std::string> notes;
+    std::optional<std::string> instruction;
+    Formality formality = Formality::neutral;
+    ModelChoice model = ModelChoice::haiku45;
+    platform::MonoTime start;
+    bool retriedAfterCommentary = false;
+    bool retriedWithoutThread = false;
+    bool refined = false;
+    // The field to put back before the request (a rerun or a re-roll over our rewrite).
+    std::optional<std::string> revertFirst;
+};
+
+namespace {
+
+bool toldNoScreenRecording = false;
+
+constexpr std::string_view kKeptWriting = "You kept writing, so your text was left as it is.";
+constexpr std::string_view kKeptWritingClipboard =
+    "You kept writing, so your text was left as it is. The rewrite is on your clipboard.";
+
+MainQueue& mainQueue() { return MainQueue::current(); }
+
+std::string modeLabel(RewriteMode mode) {
+    switch (mode) {
+        case RewriteMode::aiPrompt: return "AI prompt";
+        case RewriteMode::email: return "Email";
+        case RewriteMode::chat: return "Chat";
+        case RewriteMode::document: return "Document";
+        case RewriteMode::generic: return "Text";
+    }
+    return "Text";
+}
+
+int registerNumber(Formality f) { return f == Formality::casual ? 1 : f == Formality::formal ? 5 : 3; }
+Formality fromNumber(int n) { return n < 3 ? Formality::casual : n == 3 ? Formality::neutral : Formality::formal; }
+std::string registerName(Formality f) { return std::string(name(f)); }
+
+std::optional<std::string> surfaceName(const std::optional<SurfaceKind>& s) {
+    return s ? std::optional<std::string>(std::string(rawValue(*s))) : std::nullopt;
+}
+
+int words(std::string_view text) { return static_cast<int>(text::words(text).size()); }
+
+double msSince(platform::MonoTime start) {
+    return Seconds(platform::Clock::current().monotonic() - start).count() * 1000;
+}
+
+std::string trimmedCopy(std::string_view s) { return text::trimmed(s); }
+
+bool promptOrProofread(const AppProfile& p) { return p.mode == RewriteMode::aiPrompt || p.proofread; }
+
+int countMatches(std::string_view pattern, std::string_view text) {
+    return static_cast<int>(text::Regex::cached(pattern).count(text));
+}
+
+}  // namespace
+
+// --- creation ------------------------------------------------------------------------------------
+
+std::shared_ptr<Rewriter> Rewriter::create(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
+                                           std::shared_ptr<AccountIdentity> account) {
+    return std::shared_ptr<Rewriter>(new Rewriter(std::move(surface), std::move(panel), std::move(account)));
+}
+
+Rewriter::Rewriter(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
+                   std::shared_ptr<AccountIdentity> account)
+    : surface_(std::move(surface)),
+      account_(std::move(account)),
+      panel_(std::move(panel)),
+      client_(makeClient()),
+      shared_(std::make_shared<Shared>()),
+      requestID_(text::upper(text::newUuid())),
+      armedAt_(platform::WallTime::max()) {}
+
+Rewriter::~Rewriter() { joinWorkersForTesting(); }
+
+void Rewriter::joinWorkersForTesting() {
+    std::vector<std::jthread> threads;
+    {
+        std::lock_guard guard(threadsMutex_);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+}
+
+void Rewriter::startThread(std::string name, std::function<void()> body) {
+    auto thread = platform::ThreadStarter::current().start(std::move(name), [body = std::move(body)](std::stop_token) { body(); });
+    std::lock_guard guard(threadsMutex_);
+    // Finished threads are joined as new ones start, so the list stays short.
+    std::erase_if(threads_, [](std::jthread& t) { return !t.joinable(); });
+    threads_.push_back(std::move(thread));
+}
+
+void Rewriter::arm(platform::WallTime at) { armedAt_ = at; }
+
+int Rewriter::runToken() const { return shared_->runToken.load(); }
+
+std::shared_ptr<ClaudeClient> Rewriter::makeClient(std::optional<ModelChoice> override) {
+    const ModelChoice model = override ? *override : Settings::model();
+    const std::string id(rawValue(model));
+    const bool fast = platform::Defaults::standard().boolValue("fastMode") &&
+                      (id.starts_with("claude-opus-5") || id.starts_with("claude-opus-4-8"));
+    return std::make_shared<ClaudeClient>(ClaudeClient::Config{id, 4096, "low", fast, 30},
+                                          ClaudeClient::Backend::hostedByAccount());
+}
+
+void Rewriter::rebuildClient() {
+    client_ = makeClient();
+    Log::line("model=" + std::string(rawValue(Settings::model())) +
+              " fastMode=" + (platform::Defaults::standard().boolValue("fastMode") ? "true" : "false"));
+}
+
+std::string Rewriter::diagnostics() const {
+    const bool armed = platform::Clock::current().now() >= armedAt_;
+    return std::string("rewriter: inFlight=") + (inFlight_ ? "true" : "false") +
+           " run=" + std::to_string(shared_->runToken.load()) + " armed=" + (armed ? "true" : "false");
+}
+
+PanelLayout Rewriter::layout() const {
+    return session_ && promptOrProofread(session_->profile) ? PanelLayout::prompt : PanelLayout::register_;
+}
+
+// --- the trigger ---------------------------------------------------------------------------------
+
+void Rewriter::fire() {
+    Trail::note(std::string("trigger: fire (inFlight=") + (inFlight_ ? "true" : "false") + ")");
+    if (platform::Clock::current().now() < armedAt_) {
+        Log::line("trigger ignored — still settling");
+        Trail::note("ignored: settling");
+        return;
+    }
+    if (inFlight_) {
+        Log::line("  ignored — a rewrite is already in flight");
+        Trail::note("ignored: a rewrite is already in flight");
+        return;
+    }
+    auto pid = surface_->frontmostPid();
+    if (!pid) {
+        Trail::note("ignored: no frontmost app");
+        return;
+    }
+    const AppIdentity app = surface_->identity(*pid);
+    if (LoginGate::refusesRewrite(*pid == surface_->ownPid())) {
+        askToLogIn();
+        return;
+    }
+    AppProfile profile = AppProfiles::resolve(app.bundleID, app.windowTitle, app.pid);
+    if (standIn) {
+        if (auto stand = standIn()) {
+            Log::line("  standing in for " + stand->name());
+            profile.mode = stand->mode;
+            profile.target = stand->target;
+            profile.surface = stand->surface;
+        }
+    }
+    Log::line("trigger fired");
+    Log::line("  app=" + app.name + " profile=" + profile.name() + " mode=" + modeLabel(profile.mode) +
+              " surface=" + surfaceName(profile.surface).value_or("none") + " target=" + std::string(name(profile.target)));
+
+    if (AppProfiles::isBlocked(app.bundleID, Settings::allowTerminals())) {
+        Log::line("  ✗ blocked app — refusing to rewrite");
+        fail(AppProfiles::isTerminal(app.bundleID) ? "Terminals are off. Enable in the menu bar."
+                                                    : "Lumeno doesn't rewrite text in " + app.name + ".");
+        return;
+    }
+    if (AppProfiles::isTerminal(app.bundleID)) {
+        terminalPath(app, std::move(profile));
+        return;
+    }
+
+    auto composer = surface_->locate(app.pid, profile);
+    if (!composer) {
+        Log::line("  ✗ no composer found");
+        auto [role, hint] = surface_->focusedDescription(app.pid);
+        FieldLog::noteFailure(profile.name(), app.bundleID, role, hint.value_or(""));
+        noteFailure("noField");
+        fail("No text field found in " + profile.name() + ".");
+        return;
+    }
+    const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;
+    if (composer->isEmpty) {
+        Log::line("  composer empty — nothing to rewrite");
+        fail("Nothing to rewrite yet. Type something first.");
+        return;
+    }
+    if (OutputGuard::looksLikeAddress(composer->draft)) {
+        Log::line("  draft is a web address — refusing");
+        fail("That looks like a web address, so it is left alone.");
+        return;
+    }
+    if (OutputGuard::isPlaceholderOnly(composer->draft)) {
+        Log::line("  draft is a placeholder — nothing to rewrite");
+        fail("Nothing to rewrite yet. Type something first.");
+        return;
+    }
+    if (const std::size_t n = text::graphemeCount(composer->draft); n > 4000) {
+        Log::line("  ✗ draft too long (" + std::to_string(n) + " chars)");
+        fail("That's " + std::to_string(n) + " characters, too long to rewrite.");
+        return;
+    }
+
+    if (session_ && session_->pid == app.pid && lastWritten_) {
+        const std::string ours = trimmedCopy(*lastWritten_);
+        const bool reroll = ours == trimmedCopy(draft) ||
+                            (composer->style && trimmedCopy(Formatting::plain(*lastWritten_)) == trimmedCopy(composer->draft));
+        if (reroll) {
+            Log::line("  field matches our last rewrite — re-rolling from the original draft");
+            // The revert runs on the new run's worker, before its request: the main thread never
+            // waits for the write lock.
+            startRun(startingFormality(session_->appName), std::nullopt, false, session_->originalFullValue);
+            return;
+        }
+        if (session_->entry) Memory::noteCorrection(*session_->entry, *lastWritten_, composer->draft);
+        else Memory::noteCorrection(*lastWritten_, composer->draft);
+    }
+    begin(app, std::move(profile), std::move(*composer));
+}
+
+void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
+    bool isBox = false;
+    auto composer = surface_->selectionComposer(app.pid, true);
+    if (!composer) {
+        Log::line(std::string("  no selection via accessibility (exposes attribute: ") +
+                  (surface_->exposesSelection(app.pid) ? "true" : "false") + ") — trying ⌘C");
+        composer = surface_->copyTerminalSelection(app.pid);
+    }
+    if (!composer && Settings::rewriteTUIInput()) {
+        composer = surface_->locateTUIComposer(app.pid);
+        if (composer) {
+            isBox = true;
+            Log::line("  read the input line of a full-screen program");
+        }
+    }
+    if (!composer) {
+        Log::line("  terminal with no selection the terminal itself owns");
+        fail("No selection the terminal can read. In a full-screen app, hold ⌥ while selecting, then try again.");
+        return;
+    }
+    if (!isBox && !surface_->terminalShowsInputBox(app.pid)) {
+        Log::line("  terminal selection at a shell prompt — proofreading, not a prompt");
+        profile.mode = RewriteMode::generic;
+        profile.target = PromptTarget::unknown;
+        profile.surface = std::nullopt;
+        profile.proofread = true;
+    }
+    begin(app, std::move(profile), std::move(*composer));
+}
+
+void Rewriter::begin(const AppIdentity& app, AppProfile profile, Composer composer) {
+    refinedWith_.reset();
+    const auto start = platform::Clock::current().monotonic();
+    retriedAfterCommentary_ = false;
+    retriedWithoutThread_ = false;
+    FieldLog::noteSuccess(profile.name(), app.bundleID);
+    std::vector<std::string> conversation;
+    if (!composer.isTerminal) conversation = surface_->conversation(composer, 2500, profile.mode == RewriteMode::email);
+    if (!composer.quotedThread.empty()) {
+        conversation.insert(conversation.begin(), std::string(text::graphemePrefix(composer.quotedThread, 2500)));
+        Log::line("  reply context: " + std::to_string(text::graphemeCount(conversation.front())) + " chars of quoted thread");
+    }
+    std::string line = "  composer role=" + composer.role() + " draft=" + std::to_string(text::graphemeCount(composer.draft)) + " chars";
+    if (composer.isSelection) line += " SELECTION of " + std::to_string(text::graphemeCount(composer.originalFullValue));
+    if (composer.isTerminal) line += " TERMINAL";
+    Log::line(line);
+    Log::line("  context " + std::to_string(conversation.size()) + " blocks in " +
+              std::to_string(static_cast<long long>(std::llround(msSince(start)))) + "ms");
+
+    Session s{.composer = composer,
+              .profile = std::move(profile),
+              .conversation = std::move(conversation),
+              .windowTitle = app.windowTitle,
+              .originalDraft = composer.formattedDraft ? *composer.formattedDraft : composer.draft,
+              .originalFullValue = composer.originalFullValue,
+              .anchor = surface_->anchor(composer),
+              .pid = app.pid,
+              .appName = app.name,
+              .entry = std::nullopt};
+    session_ = std::move(s);
+    lastWritten_.reset();
+    startRun(startingFormality(app.name), std::nullopt, false, std::nullopt);
+}
+
+Formality Rewriter::startingFormality(const std::string& app) {
+    if (session_ && session_->profile.proofread) return Formality::neutral;
+    const Formality setting = Settings::formality();
+    auto learned = Memory::pickedTone(app);
+    if (!learned) return setting;
+    const Formality f = fromNumber(*learned);
+    if (f != setting) Log::line("  tone " + registerName(f) + " learned for " + app);
+    return f;
+}
+
+void Rewriter::askToLogIn() {
+    if (!mainQueue().isMainThread()) {
+        mainQueue().post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->askToLogIn();
+        });
+        return;
+    }
+    Log::line("  ✗ not signed in — offering the sign-in instead of rewriting");
+    Trail::note("refused: not logged in");
+    startThread("account-refresh", [] { Account::refreshAccount(); });
+    panel_->show(windowAnchor(), PanelLayout::prompt, PanelPhase::notice(std::string(SignInTexts::kCard.headline)),
+                 Settings::formality());
+    panel_->offerSignIn(SignInTexts::kCard, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            if (self->onLogInNeeded) self->onLogInNeeded();
+    });
+    publish();
+}
+
+void Rewriter::fail(const std::string& message) {
+    Trail::note("fail: " + std::string(text::graphemePrefix(message, 60)));
+    if (!mainQueue().isMainThread()) {
+        mainQueue().post([weak = weak_from_this(), message] {
+            if (auto self = weak.lock()) self->failOnMain(message);
+        });
+        return;
+    }
+    failOnMain(message);
+}
+
+void Rewriter::failOnMain(const std::string& message) {
+    canRetry_ = false;
+    panel_->show(windowAnchor(), layout(), PanelPhase::failed(message), Settings::formality());
+    publish();
+}
+
+void Rewriter::noteFailure(const std::string& reason) {
+    const std::optional<std::string> app =
+        session_ && !session_->profile.bundleID().empty() ? std::optional<std::string>(session_->profile.bundleID()) : std::nullopt;
+    Signals::Note note{.app = app,
+                       .mode = session_ ? modeLabel(session_->profile.mode) : "generic",
+                       .surface = session_ ? surfaceName(session_->profile.surface) : std::nullopt,
+                       .registerLevel = registerNumber(Settings::formality()),
+                       .draftWords = session_ ? words(session_->originalDraft) : 0,
+                       .resultWords = 0,
+                       .outcome = reason,
+                       .retried = retriedAfterCommentary_,
+                       .writeStrategy = "none",
+                       .latency = 0};
+    Signals::note(note);
+}
+
+PanelAnchor Rewriter::windowAnchor() {
+    auto pid = surface_->frontmostPid();
+    if (!pid) return {};
+    auto window = surface_->focusedWindowRect(*pid);
+    if (!window) return {};
+    Rect mark{window->x + window->width / 2 - 1, window->y + window->height / 4, 2, 1};
+    return PanelAnchor{std::nullopt, mark};
+}
+
+void Rewriter::armStuckGuard(int token) {
+    cancelStuckGuard();
+    stuckGuard_ = mainQueue().postAfter(Seconds(45), [weak = weak_from_this(), token] {
+        auto self = weak.lock();
+        if (!self || !self->inFlight_ || self->shared_->runToken.load() != token) return;
+        Log::line("  ✗ run " + std::to_string(token) + " never finished — releasing the trigger");
+        Trail::note("run " + std::to_string(token) + " never finished — released");
+        self->inFlight_ = false;
+        // The run is given up: its late reply must not write over whatever the user did since.
+        self->shared_->runToken.fetch_add(1);
+        self->fail("That rewrite did not come back. Try again.");
+        self->publish();
+    });
+}
+
+void Rewriter::cancelStuckGuard() {
+    if (stuckGuard_) stuckGuard_->cancel();
+    stuckGuard_.reset();
+}
+
+// --- one request ---------------------------------------------------------------------------------
+
+bool Rewriter::isRetryable(const ClientError& error) {
+    switch (error.kind()) {
+        case ClientError::Kind::rateLimited:
+        case ClientError::Kind::transport:
+        case ClientError::Kind::notRegistered:
+        case ClientError::Kind::emptyResponse: return true;
+        case ClientError::Kind::httpError: return error.status() == 408 || error.status() == 429 || error.status() >= 500;
+        case ClientError::Kind::refused:
+        case ClientError::Kind::serviceCapped: return false;
+    }
+    return false;
+}
+
+void Rewriter::run(Formality formality, std::optional<std::string> instruction, bool retry) {
+    startRun(formality, std::move(instruction), retry, std::nullopt);
+}
+
+void Rewriter::startRun(Formality formality, std::optional<std::string> instruction, bool retry,
+                        std::optional<std::string> revertFirst) {
+    if (!session_) return;
+    if (!retry) requestID_ = text::upper(text::newUuid());
+    canRetry_ = false;
+    retryFormality_ = formality;
+    const int token = shared_->runToken.fetch_add(1) + 1;
+    inFlight_ = true;
+    armStuckGuard(token);
+
+    auto run = std::make_shared<RunState>(*session_);
+    run->token = token;
+    Session& s = run->session;
+
+    // Surface kind, corrected from the draft, the conversation or what the app shows.
+    const auto pid = s.pid;
+    auto kind = GenerativeMode::resolve(s.profile.surface, s.originalDraft, s.conversation, s.profile.mediaCapableChat,
+                                        [pid] { return GenerativeMode::modelMarker(pid); });
+    if (kind && kind != s.profile.surface) {
+        Log::line("  surface " + surfaceName(s.profile.surface).value_or("?") + " → " + std::string(rawValue(*kind)));
+        s.profile.surface = kind;
+        session_->profile.surface = kind;
+    }
+
+    Composer requestComposer = s.composer;
+    if (requestComposer.formattedDraft) requestComposer.formattedDraft = s.originalDraft;
+    else requestComposer.draft = s.originalDraft;
+    requestComposer.isEmpty = false;
+
+    const ModelChoice model = Settings::model(s.profile.surface);
+    RewriteContext& ctx = run->context;
+    ctx = RewriteContext{.profile = s.profile, .composer = requestComposer};
+    ctx.conversation = s.conversation;
+    ctx.windowTitle = s.windowTitle;
+    ctx.mode = s.profile.mode;
+    ctx.formality = formality;
+    ctx.language = LanguageGuess::detect(s.originalDraft);
+    ctx.style = Settings::expansionStyle();
+    ctx.instruction = instruction;
+    ctx.signerFirstName = account_ ? account_->firstName() : std::nullopt;
+    ctx.withholdThread = retriedWithoutThread_;
+    ctx.thorough = model == ModelChoice::sonnet5 && Settings::model() == ModelChoice::sonnet5;
+    Log::line("  language: " + ctx.language.value_or("not named"));
+    if (s.composer.formattedDraft) {
+        const std::string& f = *s.composer.formattedDraft;
+        Log::line("  formatting kept: " + std::to_string(countMatches(R"(\*\*[^*]+\*\*)", f)) + " bold, " +
+                  std::to_string(countMatches("`[^`]+`", f)) + " code, " +
+                  std::to_string(countMatches(R"(\]\(https?://)", f)) + " web link(s), " +
+                  std::to_string(countMatches(R"(\]\(mailto:)", f)) + " email link(s)");
+    }
+
+    // The panel follows the field while the run works.
+    panel_->setLiveAnchor([surface = surface_, composer = s.composer]() -> std::optional<PanelAnchor> {
+        return surface->anchor(composer);
+    });
+    panel_->show(s.anchor, layout(), PanelPhase::working(), formality);
+
+    Composer writerComposer = s.composer;
+    if (std::getenv("SCRIVLET_SCAN_LINKS") && s.composer.links.empty() && s.composer.softLineBreaks &&
+        s.composer.wantsRichText && text::graphemeCount(s.composer.draft) >= 12 && !s.composer.isSelection) {
+        Log::line("  no links in the tree — asking the pasteboard");
+        auto links = surface_->linksOnPasteboard();
+        if (links.empty()) {
+            Log::line("  pasteboard had none either");
+        } else {
+            Log::line("  " + std::to_string(links.size()) + " link(s) read off the pasteboard (the app exposes none)");
+            writerComposer.links = std::move(links);
+        }
+    }
+
+    if (model == Settings::model()) {
+        run->client = client_;
+    } else {
+        run->client = makeClient(model);
+        Log::line("  using " + std::string(rawValue(model)) + " for this " + surfaceName(s.profile.surface).value_or("?") + " surface");
+    }
+    run->model = model;
+
+    if (s.profile.mode == RewriteMode::aiPrompt) {
+        if (!platform::Defaults::standard().boolValue("readAttachments")) {
+            Log::line("  no screenshot: Read attachments is off");
+        } else if (s.composer.isTerminal) {
+            // The permission is not what stands in the way here, so nothing asks for it.
+            Log::line("  no screenshot: terminal");
+        } else {
+            auto screens = platform::Screens::current();
+            if (screens && screens->capturePreflight()) {
+                if (auto capture = surface_->captureWindow(s.pid, s.anchor.field)) {
+                    run->image = capture->image;
+                    Log::line("  screenshot " + std::to_string(std::lround(capture->width)) + "x" +
+                              std::to_string(std::lround(capture->height)) + " ≈" +
+                              std::to_string(static_cast<long long>(capture->width * capture->height / 750)) + " tokens");
+                }
+            } else {
+                Log::line("  no screenshot: no Screen Recording permission");
+                if (!toldNoScreenRecording) {
+                    toldNoScreenRecording = true;
+                    run->notes.push_back(std::string(RewriteTrailer::programNotePrefix) +
+                                         "it could not see attachments. Allow Screen Recording for Lumeno in System "
+                                         "Settings, then restart it.");
+                }
+            }
+        }
+    }
+    ctx.composer = requestComposer;
+
+    run->rulesApp = s.profile.name().empty() || s.profile.name() == AppProfile::generic().name() ? s.appName : s.profile.name();
+    const auto surfaceRaw = surfaceName(s.profile.surface);
+    run->rulesBlock = Rules::personalBlock(run->rulesApp, surfaceRaw);
+    if (run->rulesBlock) {
+        Log::line("  your rules for " + run->rulesApp + " included");
+        for (const auto& rule : Rules::applying(PersonalRules::current(), run->rulesApp, surfaceRaw))
+            ctx.standingRules.push_back(rule.text);
+    }
+    std::optional<std::string> memoryBlock;
+    if (Settings::learns()) {
+        std::lock_guard guard(Memory::lock());
+        memoryBlock = Memory::renderBlock(modeLabel(s.profile.mode), surfaceRaw);
+    }
+    if (memoryBlock && run->rulesBlock) run->personal = *memoryBlock + "\n\n" + *run->rulesBlock;
+    else if (memoryBlock) run->personal = memoryBlock;
+    else run->personal = run->rulesBlock;
+
+    run->writer = surface_->streamingWriter(writerComposer, WriteTarget{s.pid, s.appName}, modeLabel(s.profile.mode));
+    {
+        // A writer finishing after its run went stale writes nothing.
+        auto sharedState = shared_;
+        run->writer->setRunCheck([sharedState, token] { return sharedState->runToken.load() == token; });
+    }
+    std::string line = "  run #" + std::to_string(token) + " formality=" + registerName(formality) +
+                       " streaming=" + (run->writer->isStreaming() ? "true" : "false");
+    if (instruction) line += " instruction=\"" + *instruction + "\"";
+    Log::line(line);
+
+    run->requestID = requestID_;
+    run->instruction = std::move(instruction);
+    run->formality = formality;
+    run->start = platform::Clock::current().monotonic();
+    run->retriedAfterCommentary = retriedAfterCommentary_;
+    run->retriedWithoutThread = retriedWithoutThread_;
+    run->refined = refinedWith_.has_value();
+    run->revertFirst = std::move(revertFirst);
+    publish();
+
+    std::weak_ptr<Rewriter> weak = weak_from_this();
+    auto shared = shared_;
+    auto surface = surface_;
+    auto ownPid = surface_->ownPid();
+    startThread("rewrite-run", [weak, shared, surface, run, ownPid] {
+        const int token = run->token;
+        auto post = [weak](std::function<void(Rewriter&)> body) {
+            MainQueue::current().post([weak, body = std::move(body)] {
+                if (auto self = weak.lock()) body(*self);
+            });
+        };
+        Session& s = run->session;
+        const WriteTarget target{s.pid, s.appName};
+
+        // A rerun or a re-roll puts the field back first, before anything is sent.
+        if (run->revertFirst && !surface->revert(*run->revertFirst, s.composer, target)) {
+            Log::line("  ✗ the field could not be put back — not rerunning");
+            post([token](Rewriter& self) {
+                if (self.shared_->runToken.load() != token) return;
+                self.inFlight_ = false;
+                self.cancelStuckGuard();
+                self.fail(std::string(kKeptWriting));
+                self.publish();
+            });
+            return;
+        }
+
+        ClaudeClient::Rewrite request;
+        request.systemPrefix = Prompts::systemPrefix();
+        request.systemTail = Prompts::modeTail(run->context.mode, run->context.style, run->context.profile.target,
+                                               run->context.profile.surface, run->image.has_value(), run->context.language);
+        request.systemPersonal = run->personal;
+        request.user = Prompts::userMessage(run->context);
+        request.image = run->image;
+        request.surface = surfaceName(run->context.profile.surface);
+        request.app = run->rulesApp;
+        request.practice = s.pid == ownPid;
+        request.requestID = run->requestID;
+
+        // Each piece, on the client's executor: dropped once the run is stale or the watch
+        // tripped, else dash-filtered into the writer (also when nothing is left of it).
+        auto onDelta = [shared, run](const std::string& piece) {
+            if (shared->runToken.load() != run->token) return;
+            if (!run->watch.take(piece, run->session.originalDraft, run->context.mode)) return;
+            run->writer->feed(run->dash.filter(piece));
+        };
+
+        ClaudeClient::Result result = run->client->rewrite(std::move(request), onDelta).get();
+        if (auto* error = std::get_if<ClientError>(&result)) {
+            Log::line("  ✗ " + error->errorDescription());
+            run->writer->rollback();
+            post([token, message = error->errorDescription(), retryable = isRetryable(*error),
+                  formality = run->formality](Rewriter& self) { self.failRequest(token, message, retryable, formality); });
+            return;
+        }
+        const std::string& reply = std::get<std::string>(result);
+        if (shared->runToken.load() != token) return;
+
+        RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
+                                                           .draft = s.originalDraft,
+                                                           .composer = &s.composer,
+                                                           .context = &run->context,
+                                                           .formality = run->formality,
+                                                           .instruction = run->instruction,
+                                                           .rules = run->rulesBlock,
+                                                           .appName = s.appName,
+                                                           .watchTripped = run->watch.tripped,
+                                                           .retriedAfterCommentary = run->retriedAfterCommentary,
+                                                           .retriedWithoutThread = run->retriedWithoutThread,
+                                                           .refined = run->refined});
+        run->notes.insert(run->notes.end(), outcome.notes.begin(), outcome.notes.end());
+
+        using Kind = RewritePass::PassOutcome::Kind;
+        switch (outcome.kind) {
+            case Kind::leaveAlone:
+                run->writer->rollback();
+                post([run](Rewriter& self) { self.leaveAlone(run, run->notes); });
+                return;
+            case Kind::retry:
+                run->writer->rollback();
+                post([run, outcome](Rewriter& self) {
+                    if (self.shared_->runToken.load() != run->token) return;
+                    self.retriedAfterCommentary_ = true;
+                    if (outcome.withoutThread) self.retriedWithoutThread_ = true;
+                    self.inFlight_ = false;
+                    self.rerunOnMain(run->formality, outcome.instruction, true, true);
+                });
+                return;
+            case Kind::fail:
+                run->writer->rollback();
+                post([run, outcome](Rewriter& self) {
+                    if (self.shared_->runToken.load() != run->token) return;
+                    self.inFlight_ = false;
+                    self.cancelStuckGuard();
+                    if (outcome.failureReason) self.noteFailure(*outcome.failureReason);
+                    self.failOnMain(outcome.message);
+                });
+                return;
+            case Kind::write: break;
+        }
+
+        // The spaces the stream's filter still holds back go in first.
+        if (std::string spaces = run->dash.flush(); !spaces.empty()) run->writer->feed(spaces);
+        try {
+            WriteOutcome written = run->writer->finish(outcome.text);
+            if (written.stale) return;  // a newer run or the user took over while we waited
+            Log::line("  wrote via " + written.via + " in " + std::to_string(std::lround(written.seconds * 1000)) + "ms");
+            post([run, text = outcome.text, via = written.via](Rewriter& self) { self.succeed(run, text, via); });
+        } catch (const std::exception& e) {
+            Log::line(std::string("  ✗ ") + e.what());
+            run->writer->rollback();
+            post([token, message = std::string(e.what()), formality = run->formality](Rewriter& self) {
+                self.failRequest(token, message, false, formality);
+            });
+        }
+    });
+}
+
+// --- completion ----------------------------------------------------------------------------------
+
+void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std::string> notes) {
+    if (shared_->runToken.load() != run->token) return;
+    cancelStuckGuard();
+    inFlight_ = false;
+    notes.emplace_back(RewritePass::kLeftAlone);
+    panel_->update(PanelPhase::done(std::move(notes)), run->formality);
+    publish();
+}
+
+void Rewriter::failRequest(int token, const std::string& message, bool retryable, Formality formality) {
+    if (shared_->runToken.load() != token) return;
+    cancelStuckGuard();
+    inFlight_ = false;
+    std::string shown = message;
+    if (retryable) {
+        canRetry_ = session_.has_value();
+        if (session_) {
+            shown = trimmedCopy(message);
+            if (!shown.ends_with(".")) shown += ".";
+            shown += " Press Return to try again.";
+        }
+    } else {
+        canRetry_ = false;
+    }
+    panel_->update(PanelPhase::failed(shown), formality);
+    publish();
+}
+
+void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& text, const std::string& via) {
+    if (shared_->runToken.load() != run->token) return;
+    cancelStuckGuard();
+    inFlight_ = false;
+    lastWritten_ = text;
+    const Session& s = run->session;
+
+    if (pendingContribution_) pendingContribution_->cancel();
+    pendingContribution_.reset();
+    if (platform::Defaults::standard().boolValue("contributeRewrites")) {
+        Account::Contribution c{.draft = s.originalDraft,
+                                .rewrite = text,
+                                .mode = modeLabel(run->context.mode),
+                                .surface = surfaceName(run->context.profile.surface),
+                                .model = std::string(rawValue(run->model)),
+                                .registerLabel = registerName(run->formality)};
+        pendingContribution_ = mainQueue().postAfter(Seconds(60), [weak = weak_from_this(), c] {
+            if (auto self = weak.lock()) self->startThread("contribution", [c] { Account::contribute(c); });
+        });
+    }
+
+    Stats::note(s.originalDraft, text, Stats::place(s.appName, run->context.profile.name()));
+
+    const bool meaning = run->context.mode != RewriteMode::aiPrompt && !refinedWith_;
+    std::vector<std::string> notes = RewriteTrailer::truthful(run->writer->added(), s.originalDraft, text, meaning);
+    if (run->context.mode == RewriteMode::aiPrompt) notes = RewriteTrailer::flaggingAdditions(notes, s.originalDraft, text);
+
+    if (run->instruction) {
+        auto defaults = platform::Defaults::standard();
+        defaults.setInteger("io.harborkit.scrivlet.tabUses", defaults.integerValue("io.harborkit.scrivlet.tabUses") + 1);
+    }
+    remember(run->instruction, notes);
+
+    Log::line("  total " + std::to_string(std::lround(msSince(run->start))) + "ms");
+    if (!notes.empty()) Log::line("  added: " + text::join(notes, " · "));
+
+    Signals::note({.app = s.profile.bundleID().empty() ? std::nullopt : std::optional<std::string>(s.profile.bundleID()),
+                   .mode = modeLabel(run->context.mode),
+                   .surface = surfaceName(s.profile.surface),
+                   .registerLevel = registerNumber(run->formality),
+                   .draftWords = words(s.originalDraft),
+                   .resultWords = words(text),
+                   .outcome = "done",
+                   .retried = retriedAfterCommentary_,
+                   .writeStrategy = via,
+                   .latency = msSince(run->start) / 1000});
+
+    std::string plain = s.composer.style ? Formatting::plain(text) : text;
+    std::vector<std::string> shown = run->notes;
+    shown.insert(shown.end(), notes.begin(), notes.end());
+    if (learnedToneNote_) {
+        shown.push_back(*learnedToneNote_);
+        learnedToneNote_.reset();
+    }
+    publish();
+    mainQueue().postAfter(Seconds(0.06), [weak = weak_from_this(), run, plain = std::move(plain), shown = std::move(shown)] {
+        if (auto self = weak.lock()) self->settle(run, plain, shown, 0, std::nullopt);
+    });
+}
+
+void Rewriter::settle(const std::shared_ptr<RunState>& run, std::string plain, std::vector<std::string> shown, int tries,
+                      std::optional<Rect> last) {
+    if (shared_->runToken.load() != run->token) return;
+    auto again = [&](std::optional<Rect> next) {
+        mainQueue().postAfter(Seconds(0.06), [weak = weak_from_this(), run, plain, shown, tries, next] {
+            if (auto self = weak.lock()) self->settle(run, plain, shown, tries + 1, next);
+        });
+    };
+    auto done = [&](std::optional<Rect> rect) {
+        panel_->update(PanelPhase::done(shown), run->formality);
+        platform::NotificationCenter::standard().post(didFinish);
+        if (rect) panel_->moveClear(*rect);
+        if (refinedWith_ && run->instruction && trimmedCopy(*run->instruction) == *refinedWith_) {
+            const std::string rule = *refinedWith_;
+            refinedWith_.reset();
+            const std::string app = run->session.appName;
+            panel_->offerRule(app, [rule, app] {
+                PersonalRules::add(rule, app);
+                Log::line("  refine kept as a rule for " + app);
+            });
+        }
+        publish();
+    };
+
+    const Composer& composer = run->session.composer;
+    if (auto rect = surface_->textRect(plain, composer, false)) {
+        if (last && std::abs(rect->maxY() - last->maxY()) < 2 && std::abs(rect->x - last->x) < 2) return done(rect);
+        if (tries < 8) return again(rect);
+        return done(rect);
+    }
+    if (last) {
+        if (tries < 8) return again(last);
+        return done(last);
+    }
+    auto outline = surface_->textRect(plain, composer, true);
+    if (!outline) return done(std::nullopt);
+    if (tries < 8) return again(std::nullopt);
+    done(outline);
+}
+
+void Rewriter::remember(const std::optional<std::string>& instruction, const std::vector<std::string>& added) {
+    if (!session_) return;
+    if (!session_->entry) {
+        session_->entry = Memory::record(session_->originalDraft, session_->appName, modeLabel(session_->profile.mode),
+                                         surfaceName(session_->profile.surface), instruction,
+                                         registerNumber(Settings::formality()), added);
+    } else {
+        Memory::noteInstruction(*session_->entry, instruction);
+    }
+    startThread("distil", [] { Memory::distilIfDue(); });
+}
+
+// --- keys while the panel listens -----------------------------------------------------------------
+
+void Rewriter::publish() {
+    std::lock_guard guard(snapshotMutex_);
+    Snapshot& s = snapshot_;
+    s.hasSession = session_.has_value();
+    s.pid = session_ ? session_->pid : 0;
+    s.promptOrProofread = session_ && promptOrProofread(session_->profile);
+    s.composer = session_ ? std::make_shared<const Composer>(session_->composer) : nullptr;
+    s.originalDraft = session_ ? session_->originalDraft : std::string();
+    s.originalFullValue = session_ ? session_->originalFullValue : std::string();
+    s.lastWritten = lastWritten_;
+    s.inFlight = inFlight_;
+    s.canRetry = canRetry_;
+    s.retryFormality = retryFormality_;
+    s.panelVisible = panel_->isVisible();
+}
+
+bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const {
+    if (!s.lastWritten) return false;
+    const Composer& c = *s.composer;
+    if (c.isTUI) return TextWriter::squeezed(current) == TextWriter::squeezed(*s.lastWritten);
+    if (c.isSelection || c.pasteOnly || c.isReplyFragment) {
+        // The field holds more than the rewritten stretch: compare with the whole text the
+        // rewrite made of it. A draft that cannot be placed counts as moved on.
+        auto whole = TextWriter::splice(*s.lastWritten, c.draft, c.originalFullValue, c.selectedRange);
+        if (!whole) return false;
+        return TextWriter::normalised(text::trim(*whole)) == TextWriter::normalised(text::trim(current));
+    }
+    return trimmedCopy(current) == trimmedCopy(*s.lastWritten);
+}
+
+bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>& capturesText) {
+    using K = TriggerKey::Kind;
+    Snapshot s;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        s = snapshot_;
+    }
+    std::weak_ptr<Rewriter> weak = weak_from_this();
+    auto post = [weak](std::function<void(Rewriter&)> body) {
+        MainQueue::current().post([weak, body = std::move(body)] {
+            if (auto self = weak.lock()) body(*self);
+        });
+    };
+    auto dismiss = [&] {
+        {
+            std::lock_guard guard(snapshotMutex_);
+            snapshot_.panelVisible = false;
+        }
+        post([](Rewriter& self) {
+            self.panel_->dismiss();
+            self.publish();
+        });
+    };
+    // The undo is the key handler's at once: later keys see no session any more.
+    auto takeUndo = [&] {
+        {
+            std::lock_guard guard(snapshotMutex_);
+            snapshot_.lastWritten.reset();
+            snapshot_.hasSession = false;
+            snapshot_.panelVisible = false;
+        }
+        post([](Rewriter& self) { self.undoOnMain(); });
+    };
+    // At most one field read per key.
+    bool read = false;
+    std::optional<std::string> current;
+    auto field = [&]() -> const std::optional<std::string>& {
+        if (!read) {
+            read = true;
+            if (s.composer) current = surface_->currentValue(*s.composer);
+        }
+        return current;
+    };
+
+    // 1. ⌘Z, panel or not, while the field still holds our rewrite in the same app.
+    if (key.kind == K::undo) {
+        if (s.hasSession && s.lastWritten && surface_->frontmostPid() == s.pid && holdsRewrite(s, field().value_or(""))) {
+            Log::line("  ⌘Z claimed — reverting our rewrite");
+            Trail::note("key: ⌘Z taken, undoing");
+            takeUndo();
+            return true;
+        }
+        return false;
+    }
+    if (!s.panelVisible) return false;
+
+    // 3. The follow-up field takes every key.
+    if (s.followUp) {
+        auto setFollowUp = [&](std::optional<std::string> value) {
+            std::lock_guard guard(snapshotMutex_);
+            snapshot_.followUp = std::move(value);
+        };
+        switch (key.kind) {
+            case K::text:
+            case K::backspace: {
+                std::string typed = *s.followUp;
+                if (key.kind == K::text) typed += key.typed;
+                else if (!typed.empty()) typed = std::string(text::graphemePrefix(typed, text::graphemeCount(typed) - 1));
+                setFollowUp(typed);
+                post([typed](Rewriter& self) { self.panel_->update(PanelPhase::asking(typed), Settings::formality()); });
+                return true;
+            }
+            case K::escape:
+                setFollowUp(std::nullopt);
+                capturesText(false);
+                return true;
+            case K::enter: {
+                setFollowUp(std::nullopt);
+                capturesText(false);
+                const std::string typed = *s.followUp;
+                if (text::isBlank(typed)) return true;
+                Log::line("  follow-up: \"" + typed + "\"");
+                post([typed](Rewriter& self) {
+                    self.refinedWith_ = trimmedCopy(typed);
+                    self.rerunOnMain(Settings::formality(), typed, true, false);
+                });
+                return true;
+            }
+            default: return true;
+        }
+    }
+
+    // 4. The user moved on: no key of ours rewrites or undoes any more.
+    const bool movedOn = !s.inFlight && s.hasSession && s.lastWritten && field() && !holdsRewrite(s, *field());
+    const bool isTab = key.kind == K::text && key.typed == "\t";
+    if (movedOn && (key.kind == K::formality || isTab || key.kind == K::plus)) {
+        Log::line("  key after the field moved on — passed through, panel dismissed");
+        dismiss();
+        return false;
+    }
+
+    switch (key.kind) {
+        case K::formality: {
+            if (key.digit < 1 || key.digit > 3 || s.promptOrProofread) return false;
+            // A digit while the panel shows a message of no session reaches the application.
+            if (!s.hasSession) return false;
+            const Formality f = key.digit == 1 ? Formality::casual : key.digit == 2 ? Formality::neutral : Formality::formal;
+            Log::line("  captured key " + std::to_string(key.digit) + " (" + registerName(f) + ") — swallowed, re-running");
+            Trail::note("key: tone " + std::to_string(key.digit) + " taken");
+            post([f](Rewriter& self) {
+                self.panel_->update(PanelPhase::working(), f);
+                self.pick(f);
+            });
+            return true;
+        }
+        case K::text:
+            if (isTab) {
+                if (!s.hasSession || s.inFlight) return true;
+                {
+                    std::lock_guard guard(snapshotMutex_);
+                    snapshot_.followUp = std::string();
+                }
+                capturesText(true);
+                post([capturesText](Rewriter& self) { self.openFollowUp(capturesText); });
+                return true;
+            }
+            dismiss();
+            return false;
+        case K::escape:
+            if (movedOn) {
+                Log::line("  esc: the field no longer holds the rewrite — not undoing");
+                dismiss();
+                return false;
+            }
+            Log::line("  captured esc — swallowed, undoing");
+            Trail::note("key: esc taken, undoing");
+            takeUndo();
+            return true;
+        case K::enter:
+            if (s.canRetry && !s.inFlight && s.hasSession) {
+                {
+                    std::lock_guard guard(snapshotMutex_);
+                    snapshot_.canRetry = false;
+                }
+                if (field() && *field() != s.originalFullValue) {
+                    post([](Rewriter& self) { self.canRetry_ = false; });
+                    dismiss();
+                    return false;
+                }
+                Log::line("  captured return on a failure — retrying");
+                Trail::note("key: return taken, retrying");
+                const Formality f = s.retryFormality;
+                post([f](Rewriter& self) {
+                    self.canRetry_ = false;
+                    self.rerunOnMain(f, std::nullopt, false, true);
+                });
+                return true;
+            }
+            dismiss();
+            return false;
+        case K::plus: {
+            // The chip lives on the main thread; accepting it is posted, and the key is taken
+            // when the panel offered nothing the key handler could know of only by waiting.
+            post([](Rewriter& self) {
+                if (self.panel_->acceptChip()) Trail::note("key: + taken, rule chip accepted");
+                else self.panel_->dismiss();
+                self.publish();
+            });
+            return true;
+        }
+        default:
+            dismiss();
+            return false;
+    }
+}
+
+void Rewriter::pick(Formality formality) {
+    if (session_ && !promptOrProofread(session_->profile)) {
+        const std::string& app = session_->appName;
+        auto before = Memory::pickedTone(app);
+        Memory::notePickedTone(registerNumber(formality), app);
+        auto after = Memory::pickedTone(app);
+        if (after && after != before) {
+            const std::string name = registerName(fromNumber(*after));
+            learnedToneNote_ = std::string(RewriteTrailer::programNotePrefix) + "rewrites in " + app + " now start " + name + ".";
+            Log::line("  tone " + name + " now learned for " + app);
+        }
+    }
+    if (!session_) {
+        // Nothing to rerun: the panel must not stay working.
+        panel_->dismiss();
+        publish();
+        return;
+    }
+    rerunOnMain(formality, std::nullopt, true, false);
+}
+
+void Rewriter::rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry) {
+    if (!mainQueue().isMainThread()) {
+        mainQueue().post([weak = weak_from_this(), formality, instruction, remember, retry] {
+            if (auto self = weak.lock()) self->rerunOnMain(formality, instruction, remember, retry);
+        });
+        return;
+    }
+    rerunOnMain(formality, std::move(instruction), remember, retry);
+}
+
+void Rewriter::rerunOnMain(Formality formality, std::optional<std::string> instruction, bool remember, bool retry) {
+    if (!session_) return;
+    if (remember) platform::Defaults::standard().setInteger("formality", registerNumber(formality));
+    const Session& s = *session_;
+    auto current = surface_->currentValue(s.composer);
+    std::optional<std::string> revertFirst;
+    Snapshot snap;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snap = snapshot_;
+    }
+    snap.lastWritten = lastWritten_;
+    snap.composer = std::make_shared<const Composer>(s.composer);
+    if (current && *current == s.originalFullValue) {
+        Log::line("  field still holds the original — no revert before the rerun");
+    } else if (!current || (lastWritten_ ? holdsRewrite(snap, *current) : text::isBlank(*current))) {
+        Log::line("  field holds " + std::to_string(current ? text::graphemeCount(*current) : 0) + " chars, read " +
+                  std::to_string(text::graphemeCount(s.originalFullValue)) + " chars — reverting before the rerun");
+        revertFirst = s.originalFullValue;
+    } else {
+        Log::line("  ✗ field holds " + std::to_string(text::graphemeCount(*current)) +
+                  " chars that are neither the draft nor our rewrite — not reverting, not rerunning");
+        inFlight_ = false;
+        if (lastWritten_) {
+            // The message promises the rewrite on the clipboard: put it there first, under the
+            // write lock, which the main thread never waits for.
+            std::weak_ptr<Rewriter> weak = weak_from_this();
+            startThread("keep-on-clipboard", [weak, surface = surface_, plain = Formatting::plain(*lastWritten_)] {
+                surface->putOnPasteboard(plain);
+                MainQueue::current().post([weak] {
+                    if (auto self = weak.lock()) self->failOnMain(std::string(kKeptWritingClipboard));
+                });
+            });
+            Trail::note("fail: " + std::string(text::graphemePrefix(kKeptWritingClipboard, 60)));
+        } else {
+            fail(std::string(kKeptWriting));
+        }
+        publish();
+        return;
+    }
+    startRun(formality, std::move(instruction), retry, std::move(revertFirst));
+}
+
+void Rewriter::undo() {
+    if (!mainQueue().isMainThread()) {
+        mainQueue().post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->undoOnMain();
+        });
+        return;
+    }
+    undoOnMain();
+}
+
+void Rewriter::undoOnMain() {
+    if (session_ && session_->entry) Memory::noteUndone(*session_->entry);
+    Signals::noteKept(false);
+    if (pendingContribution_) pendingContribution_->cancel();
+    pendingContribution_.reset();
+    // A run still in flight is made stale, so an undone rewrite's answer is never written.
+    if (inFlight_) {
+        shared_->runToken.fetch_add(1);
+        inFlight_ = false;
+        cancelStuckGuard();
+    }
+    if (session_) {
+        startThread("undo", [surface = surface_, original = session_->originalFullValue, composer = session_->composer,
+                             target = WriteTarget{session_->pid, session_->appName}] {
+            surface->revert(original, composer, target);
+        });
+    }
+    session_.reset();
+    lastWritten_.reset();
+    panel_->dismiss();
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.followUp.reset();
+    }
+    publish();
+}
+
+void Rewriter::openFollowUp(const std::function<void(bool)>& capturesText) {
+    if (!session_ || inFlight_) {
+        {
+            std::lock_guard guard(snapshotMutex_);
+            snapshot_.followUp.reset();
+        }
+        capturesText(false);
+        return;
+    }
+    {
+        std::lock_guard guard(snapshotMutex_);
+        if (!snapshot_.followUp) snapshot_.followUp = std::string();
+    }
+    capturesText(true);
+    panel_->show(session_->anchor, layout(), PanelPhase::asking(""), Settings::formality());
+    publish();
+}
+
+}  // namespace scrivlet

@@ -1,0 +1,177 @@
+#pragma once
+// The rewrite session controller: one long-lived object that carries a trigger to written text.
+// `fire` refuses or opens a session; `run` sends one request on a worker thread; streamed pieces
+// pass the commentary watch and the dash filter into the run's writer; the whole answer passes
+// the guard pass; the writer writes it; the completion records it and shows the panel done.
+// While the panel is up, `handleKey` answers the register, undo, retry, follow-up and rule keys.
+//
+// Threads. Every field is the main thread's except the run token (atomic, compared by the worker
+// and by the client's executor) and the key snapshot (under its own mutex), which the main thread
+// publishes after every change so the key handler, on the key source's thread, never waits for
+// the main thread. Each run has one worker thread for its request and its pass; the outcome of a
+// pass is applied on the main queue, and only while its run is still the current one. The main
+// thread never waits for the write lock: the reverts before a rerun run first on the new run's
+// worker, the undo's revert on a thread of its own.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/foundation/AppProfiles.h"
+#include "core/foundation/Enums.h"
+#include "core/foundation/Models.h"
+#include "core/session/ClaudeClient.h"
+#include "core/session/RewritePanel.h"
+#include "core/session/TextSurface.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet {
+
+class Rewriter : public std::enable_shared_from_this<Rewriter> {
+public:
+    // The notification posted after every finished rewrite.
+    static constexpr const char* didFinish = "LumenoRewriteDidFinish";
+
+    // One open rewrite session. A copy taken when a run starts stays valid while it works.
+    struct Session {
+        Composer composer;
+        AppProfile profile;
+        std::vector<std::string> conversation;
+        std::optional<std::string> windowTitle;
+        std::string originalDraft;
+        std::string originalFullValue;
+        PanelAnchor anchor;
+        std::int32_t pid = 0;
+        std::string appName;
+        // The journal entry of this session's rewrite, once recorded.
+        std::optional<std::uint64_t> entry;
+    };
+
+    // `account` may be null: the requests then carry no signer's first name.
+    static std::shared_ptr<Rewriter> create(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
+                                            std::shared_ptr<AccountIdentity> account = nullptr);
+    ~Rewriter();
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+    // --- the shell's side (main thread) ---
+    void fire();
+    // Triggers before this instant are ignored; the distant future until the shell arms it.
+    void arm(platform::WallTime at);
+    void rebuildClient();
+    std::string diagnostics() const;
+    std::function<void()> onLogInNeeded;
+    // The practice page's stand-in profile.
+    std::function<std::optional<AppProfile>()> standIn;
+
+    // --- the session's operations ---
+    void askToLogIn();  // any thread
+    void begin(const AppIdentity& app, AppProfile profile, Composer composer);
+    Formality startingFormality(const std::string& app);
+    void fail(const std::string& message);  // any thread
+    void noteFailure(const std::string& reason);
+    PanelAnchor windowAnchor();
+    void run(Formality formality, std::optional<std::string> instruction, bool retry);
+
+    // --- keys while the panel listens ---
+    // Called on the key source's thread; never waits for the main thread. True: swallowed.
+    bool handleKey(const TriggerKey& key, const std::function<void(bool)>& capturesText);
+    void pick(Formality formality);  // main thread
+    void rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);  // any thread
+    void undo();  // any thread
+    void openFollowUp(const std::function<void(bool)>& capturesText);  // main thread
+
+    static bool isRetryable(const ClientError& error);
+    static std::shared_ptr<ClaudeClient> makeClient(std::optional<ModelChoice> override = std::nullopt);
+
+    // --- for tests and the field report ---
+    bool inFlight() const { return inFlight_; }
+    bool canRetry() const { return canRetry_; }
+    int runToken() const;
+    const std::optional<Session>& session() const { return session_; }
+    const std::optional<std::string>& lastWritten() const { return lastWritten_; }
+    const std::string& requestID() const { return requestID_; }
+    bool retriedAfterCommentary() const { return retriedAfterCommentary_; }
+    bool retriedWithoutThread() const { return retriedWithoutThread_; }
+    // Waits for every worker and background thread this controller started (tests only).
+    void joinWorkersForTesting();
+
+    struct Shared;
+    struct RunState;
+
+private:
+    Rewriter(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
+             std::shared_ptr<AccountIdentity> account);
+
+    void terminalPath(const AppIdentity& app, AppProfile profile);
+    PanelLayout layout() const;
+    void armStuckGuard(int token);
+    void cancelStuckGuard();
+    void startThread(std::string name, std::function<void()> body);
+    void startRun(Formality formality, std::optional<std::string> instruction, bool retry,
+                  std::optional<std::string> revertFirst);
+    void rerunOnMain(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);
+    void undoOnMain();
+    void failOnMain(const std::string& message);
+
+    // Outcomes of a run, on the main thread; each does nothing once its run is stale.
+    void succeed(const std::shared_ptr<RunState>& run, const std::string& text, const std::string& via);
+    void failRequest(int token, const std::string& message, bool retryable, Formality formality);
+    void leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std::string> notes);
+    void settle(const std::shared_ptr<RunState>& run, std::string plain, std::vector<std::string> shown, int tries,
+                std::optional<Rect> last);
+    void remember(const std::optional<std::string>& instruction, const std::vector<std::string>& added);
+
+    // The key snapshot.
+    struct Snapshot {
+        bool hasSession = false;
+        std::int32_t pid = 0;
+        bool promptOrProofread = false;
+        std::shared_ptr<const Composer> composer;
+        std::string originalDraft;
+        std::string originalFullValue;
+        std::optional<std::string> lastWritten;
+        bool inFlight = false;
+        bool canRetry = false;
+        Formality retryFormality = Formality::neutral;
+        bool panelVisible = false;
+        // The follow-up being typed; absent while the field is closed. Both threads change it,
+        // the key handler first, so fast keys route in order.
+        std::optional<std::string> followUp;
+    };
+    void publish();
+    bool holdsRewrite(const Snapshot& s, const std::string& current) const;
+
+    std::shared_ptr<TextSurface> surface_;
+    std::shared_ptr<AccountIdentity> account_;
+    std::shared_ptr<RewritePanel> panel_;
+    std::shared_ptr<ClaudeClient> client_;
+    std::shared_ptr<Shared> shared_;
+
+    std::optional<Session> session_;
+    bool inFlight_ = false;
+    bool canRetry_ = false;
+    Formality retryFormality_ = Formality::neutral;
+    bool retriedAfterCommentary_ = false;
+    bool retriedWithoutThread_ = false;
+    std::string requestID_;
+    platform::CancelHandle pendingContribution_;
+    platform::CancelHandle stuckGuard_;
+    std::optional<std::string> lastWritten_;
+    platform::WallTime armedAt_;
+    std::optional<std::string> refinedWith_;
+    std::optional<std::string> learnedToneNote_;
+
+    mutable std::mutex snapshotMutex_;
+    Snapshot snapshot_;
+
+    std::mutex threadsMutex_;
+    std::vector<std::jthread> threads_;
+};
+
+}  // namespace scrivlet

@@ -1,0 +1,72 @@
+// The write dispatcher: which path a finished rewrite takes into the field.
+#include "core/formats/Formatting.h"
+#include "core/formats/QuillDelta.h"
+#include "core/foundation/Log.h"
+#include "core/prompts/QuotedReply.h"
+#include "desktop/fields/TextWriter.h"
+
+namespace scrivlet::TextWriter {
+namespace {
+
+// Clears the staged rich-paste values on every way out of the rich branch.
+struct StagedReset {
+    ~StagedReset() {
+        setStagedHTML(std::nullopt);
+        setStagedCustom(std::nullopt);
+    }
+};
+
+}  // namespace
+
+Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+             const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+
+    if (composer.style && !stagedHTML()) {
+        StagedReset reset;
+        setStagedHTML(Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft));
+        if (composer.customClipboardType == "slack/texty") {
+            auto embeds = composer.originalCustom ? Formatting::quillEmbeds(*composer.originalCustom) : Formatting::EmbedTable{};
+            setStagedCustom(ChromiumCustomData::Table{{"slack/texty", Formatting::quillDelta(text, embeds)}});
+        }
+        return write(Formatting::plain(text), composer, knownOriginal, target);
+    }
+
+    if (composer.isTUI) return replaceTUILine(text, composer, target);
+
+    if (composer.pasteOnly) {
+        Log::line("  write path: over the draft only (something below it is kept)");
+        return replaceSelection(text, composer, target);
+    }
+
+    if (composer.isReplyFragment) {
+        if (composer.preferClipboard) {
+            if (auto split = QuotedReply::split(composer.originalFullValue)) {
+                try {
+                    return replaceReplyTop(text, split->quoted, composer, target);
+                } catch (...) {
+                    Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
+                    throw;
+                }
+            }
+        }
+        const std::string& full = composer.originalFullValue;
+        const std::size_t at = composer.draft.empty() ? std::string::npos : full.find(composer.draft);
+        if (at != std::string::npos) {
+            std::string spliced = full.substr(0, at) + std::string(text) + full.substr(at + composer.draft.size());
+            return replaceWholeField(spliced, composer, full, target);
+        }
+        Log::line("  ✗ reply fragment no longer present in the field — not writing");
+        throw WriteException(WriteError::bothStrategiesFailed(full));
+    }
+
+    if (composer.isSelection) {
+        Log::line("  write path: selection");
+        return replaceSelection(text, composer, target);
+    }
+
+    Log::line("  write path: whole field");
+    return replaceWholeField(text, composer, knownOriginal, target);
+}
+
+}  // namespace scrivlet::TextWriter

@@ -1,0 +1,139 @@
+#include "desktop/fields/StreamingWriter.h"
+
+#include "core/formats/Formatting.h"
+#include "core/formats/RichText.h"
+#include "core/foundation/Log.h"
+#include "core/notes/RewriteTrailer.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet {
+namespace {
+
+// Every run of white space as one space, both ends trimmed.
+std::string squashed(std::string_view text) {
+    std::vector<std::string> pieces;
+    for (auto w : text::words(text)) pieces.emplace_back(w);
+    return text::join(pieces, " ");
+}
+
+void onMain(const std::function<void()>& body) {
+    auto& queue = platform::MainQueue::current();
+    if (queue.isMainThread()) body();
+    else queue.postAndWait(body);
+}
+
+const char* viaOf(TextWriter::Strategy strategy) {
+    switch (strategy) {
+        case TextWriter::Strategy::axValue: return "AXValue";
+        case TextWriter::Strategy::clipboard: return "clipboard";
+        case TextWriter::Strategy::streamed: return "streamed";
+    }
+    return "AXValue";
+}
+
+}  // namespace
+
+std::optional<std::string> lostLinksNote(const std::vector<TextLink>& links, std::string_view text, std::size_t* lost) {
+    std::vector<std::string> missing;
+    for (const auto& link : links)
+        if (!RichText::anchorRange(link.text, text)) missing.push_back("“" + link.text + "”");
+    if (lost) *lost = missing.size();
+    if (missing.empty()) return std::nullopt;
+    if (missing.size() > 2) missing.resize(2);
+    return "assumed: the link on " + text::join(missing, ", ") + " could not be kept";
+}
+
+bool repeatsDraft(std::string_view text, const Composer& composer) {
+    const std::string& reference = composer.formattedDraft ? *composer.formattedDraft : composer.draft;
+    return squashed(text) == squashed(reference) || squashed(Formatting::plain(text)) == squashed(composer.draft);
+}
+
+StreamingWriter::StreamingWriter(Composer composer, std::optional<WriteTarget> target, std::optional<std::string>)
+    : composer_(std::move(composer)), target_(std::move(target)) {
+    if (!composer_.originalFullValue.empty()) {
+        original_ = composer_.originalFullValue;
+    } else {
+        auto element = TextWriter::detail::elementOf(composer_);
+        auto value = element ? AX::string(element, "AXValue") : std::nullopt;
+        original_ = value ? *value : composer_.draft;
+    }
+}
+
+bool StreamingWriter::isStreaming() const {
+    std::lock_guard guard(lock_);
+    return false;
+}
+
+std::vector<std::string> StreamingWriter::added() const {
+    std::lock_guard guard(lock_);
+    return added_;
+}
+
+void StreamingWriter::feed(std::string_view piece) {
+    std::lock_guard guard(lock_);
+    accumulated_.append(piece);
+}
+
+void StreamingWriter::setRunCheck(std::function<bool()> stillCurrent) {
+    std::lock_guard guard(lock_);
+    stillCurrent_ = std::move(stillCurrent);
+}
+
+WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authoritative) {
+    // The lock is held for the whole write, and only once it is held is the run asked whether it
+    // still counts: a run made stale while another write or an undo held the lock writes nothing.
+    TextWriter::WriteLock writeLock;
+    std::string streamed;
+    std::function<bool()> stillCurrent;
+    {
+        std::lock_guard guard(lock_);
+        streamed = accumulated_;
+        stillCurrent = stillCurrent_;
+    }
+    auto split = RewriteTrailer::split(streamed);
+    const std::string text = authoritative ? *authoritative : split.body;
+    std::vector<std::string> notes = split.chips;
+
+    std::size_t lost = 0;
+    if (auto note = lostLinksNote(composer_.links, text, &lost)) {
+        notes.push_back(*note);
+        Log::line("  ✗ " + std::to_string(lost) + " link(s) lost: the rewrite reworded the anchor");
+    }
+    {
+        std::lock_guard guard(lock_);
+        added_ = notes;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        Log::line("  run no longer current — nothing written");
+        return {.via = "untouched", .seconds = 0, .original = original_, .stale = true};
+    }
+
+    if (repeatsDraft(text, composer_)) {
+        Log::line("  rewrite is the draft — field left untouched");
+        return {.via = "untouched", .seconds = 0, .original = original_};
+    }
+
+    if (auto field = localField_.lock()) {
+        const auto start = TextWriter::detail::now();
+        onMain([&] {
+            if (!field->setMarkup(text, 13)) field->setPlainText(text);
+        });
+        return {.via = "in-process", .seconds = TextWriter::detail::since(start), .original = original_};
+    }
+
+    auto result = TextWriter::write(text, composer_, original_, target_);
+    return {.via = viaOf(result.strategy), .seconds = result.seconds, .original = original_};
+}
+
+void StreamingWriter::rollback() {
+    auto field = localField_.lock();
+    if (!field) return;  // nothing reaches another application's field before finish
+    onMain([&] { field->setPlainText(original_); });
+}
+
+}  // namespace scrivlet

@@ -1,0 +1,134 @@
+// The pass over a whole answer: which outcome each kind of answer gets, on the first attempt and
+// on the retry, and the notes it leaves for the panel.
+#include <gtest/gtest.h>
+
+#include "core/notes/RewriteTrailer.h"
+#include "core/session/GuardPass.h"
+
+namespace scrivlet::RewritePass {
+namespace {
+
+using Kind = PassOutcome::Kind;
+
+struct Attempt {
+    Composer composer{nullptr, "AXTextArea", std::nullopt};
+    RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
+
+    Attempt(RewriteMode mode, std::string draft) {
+        composer.draft = std::move(draft);
+        context.profile.mode = mode;
+        context.mode = mode;
+        context.composer = composer;
+    }
+
+    PassOutcome pass(std::string_view reply, bool retried = false, bool withoutThread = false, bool tripped = false,
+                     Formality formality = Formality::neutral) const {
+        return guardPass({.reply = reply,
+                          .draft = composer.draft,
+                          .composer = &composer,
+                          .context = &context,
+                          .formality = formality,
+                          .instruction = std::nullopt,
+                          .rules = std::nullopt,
+                          .appName = "Notes",
+                          .watchTripped = tripped,
+                          .retriedAfterCommentary = retried,
+                          .retriedWithoutThread = withoutThread,
+                          .refined = false});
+    }
+};
+
+const std::string kUnrelated =
+    "Thanks for the update on the quarterly budget numbers, the finance team will review the spreadsheet and "
+    "circulate the revised forecast to every regional office before the board meeting next month.";
+
+TEST(GuardPass, NoChangeAndBlankAnswersLeaveTheDraftAlone) {
+    Attempt chat(RewriteMode::chat, "can we move the sync to thursday");
+    for (std::string_view reply : {"No changes needed.", "no change", "   \n ", "<<<ADDED>>>\nchose: nothing"}) {
+        SCOPED_TRACE(std::string(reply));
+        auto out = chat.pass(reply);
+        EXPECT_EQ(out.kind, Kind::leaveAlone);
+        EXPECT_TRUE(out.text.empty());
+    }
+}
+
+TEST(GuardPass, EmailWithoutItsSignOffRetriesOnceThenWritesTheRetry) {
+    Attempt email(RewriteMode::email, "Hi Sam,\n\nthe invoice is attached, can you check it by friday?\n\nThanks,\nAna");
+    const std::string answer = "Hi Sam,\n\nThe invoice is attached. Could you check it by Friday?";
+    auto first = email.pass(answer);
+    ASSERT_EQ(first.kind, Kind::retry);
+    EXPECT_EQ(first.instruction, std::string(kSignOffRetry));
+    EXPECT_FALSE(first.withoutThread);
+    // The retry's answer is not checked for the sign-off again.
+    EXPECT_EQ(email.pass(answer, /*retried=*/true).kind, Kind::write);
+}
+
+TEST(GuardPass, ChatDraftOfThreeLinesAnsweredAsOneGetsTheReshapeRetry) {
+    Attempt chat(RewriteMode::chat, "hey\ncan you send the deck\nneed it for the call");
+    auto out = chat.pass("Hey, can you send the deck? I need it for the call.");
+    ASSERT_EQ(out.kind, Kind::retry);
+    ASSERT_TRUE(out.instruction);
+    EXPECT_FALSE(out.instruction->empty());
+    // On the retry the shape is not asked for again.
+    EXPECT_EQ(chat.pass("Hey, can you send the deck? I need it for the call.", true).kind, Kind::write);
+}
+
+TEST(GuardPass, CommentaryRetriesThenFailsOrTakesTheThreadWithheldRun) {
+    Attempt chat(RewriteMode::chat, "ok so the thing we talked about");
+    const std::string commentary = "Could you clarify what you would like me to rewrite here?";
+
+    auto first = chat.pass(commentary);
+    ASSERT_EQ(first.kind, Kind::retry);
+    EXPECT_EQ(first.instruction, std::string(kRefusalRetry));
+
+    auto second = chat.pass(commentary, true);
+    ASSERT_EQ(second.kind, Kind::fail);
+    EXPECT_EQ(second.message, kCommentaryFailure);
+    EXPECT_EQ(second.failureReason, "commentary");
+
+    // An answer to the thread instead of the draft (the stream's watch tripped on it).
+    auto drift = chat.pass(kUnrelated, true, false, /*tripped=*/true);
+    ASSERT_EQ(drift.kind, Kind::retry);
+    EXPECT_TRUE(drift.withoutThread);
+    EXPECT_FALSE(drift.instruction);
+
+    auto third = chat.pass(kUnrelated, true, true, true);
+    ASSERT_EQ(third.kind, Kind::fail);
+    EXPECT_EQ(third.message, kDriftFailure);
+    EXPECT_EQ(third.failureReason, "drifted");
+}
+
+TEST(GuardPass, DroppedHandleRetriesNamingItThenFails) {
+    Attempt chat(RewriteMode::chat, "can you loop in @ana on the launch plan");
+    const std::string answer = "Could you loop the design lead in on the launch plan?";
+    auto first = chat.pass(answer);
+    ASSERT_EQ(first.kind, Kind::retry);
+    ASSERT_TRUE(first.instruction);
+    EXPECT_NE(first.instruction->find("The draft contains @ana."), std::string::npos);
+
+    auto second = chat.pass(answer, true);
+    ASSERT_EQ(second.kind, Kind::fail);
+    EXPECT_EQ(second.message, "That rewrite dropped @ana. Try again.");
+    EXPECT_FALSE(second.failureReason);
+}
+
+TEST(GuardPass, WritesTheShippedBodyWithoutTheChangeNotes) {
+    Attempt chat(RewriteMode::chat, "can we move the sync to thursday");
+    auto out = chat.pass("Can we move the sync to Thursday?\n<<<ADDED>>>\nchose: a question mark");
+    ASSERT_EQ(out.kind, Kind::write);
+    EXPECT_EQ(out.text, "Can we move the sync to Thursday?");
+    for (const auto& note : out.notes) EXPECT_TRUE(note.starts_with(RewriteTrailer::programNotePrefix)) << note;
+}
+
+TEST(GuardPass, AttachmentTagsComeBackAsTheMentionsTheyStoodFor) {
+    Attempt chat(RewriteMode::chat, "look at shot.png and then diagram.png");
+    chat.composer.mentions = {"shot.png", "diagram.png"};
+    auto out = chat.pass("Take a look at [image 1] and then [image 2].");
+    ASSERT_EQ(out.kind, Kind::write);
+    EXPECT_NE(out.text.find("shot.png"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("diagram.png"), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("[image"), std::string::npos) << out.text;
+}
+
+}  // namespace
+}  // namespace scrivlet::RewritePass
