@@ -149,7 +149,11 @@ void Rewriter::joinWorkersForTesting() {
 }
 
 void Rewriter::startThread(std::string name, std::function<void()> body) {
-    auto thread = platform::ThreadStarter::current().start(std::move(name), [body = std::move(body)](std::stop_token) { body(); });
+    busyThreads_.fetch_add(1);
+    auto thread = platform::ThreadStarter::current().start(std::move(name), [this, body = std::move(body)](std::stop_token) {
+        body();
+        busyThreads_.fetch_sub(1);
+    });
     std::lock_guard guard(threadsMutex_);
     // Finished threads are joined as new ones start, so the list stays short.
     std::erase_if(threads_, [](std::jthread& t) { return !t.joinable(); });
@@ -646,7 +650,12 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
             run->writer->feed(run->dash.filter(piece));
         };
 
-        ClaudeClient::Result result = run->client->rewrite(std::move(request), onDelta).get();
+        // The wait is cut into short sleeps on the program's clock, so a virtual clock sees the
+        // worker waiting and keeps moving while the service answers.
+        auto pending = run->client->rewrite(std::move(request), onDelta);
+        while (pending.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+            platform::Clock::current().sleep(Seconds(0.002));
+        ClaudeClient::Result result = pending.get();
         if (auto* error = std::get_if<ClientError>(&result)) {
             Log::line("  ✗ " + error->errorDescription());
             run->writer->rollback();

@@ -98,8 +98,10 @@ public:
     const std::string& requestID() const { return requestID_; }
     bool retriedAfterCommentary() const { return retriedAfterCommentary_; }
     bool retriedWithoutThread() const { return retriedWithoutThread_; }
-    // Waits for every worker and background thread this controller started (tests only).
+    // Waits for every worker and background thread this controller started. A worker may be
+    // sleeping on a virtual clock: a test pumps until busyThreads() is 0 before joining.
     void joinWorkersForTesting();
+    int busyThreads() const { return busyThreads_.load(); }
 
     struct Shared;
     struct RunState;
@@ -170,6 +172,7 @@ private:
     mutable std::mutex snapshotMutex_;
     Snapshot snapshot_;
 
+    std::atomic<int> busyThreads_{0};
     std::mutex threadsMutex_;
     std::vector<std::jthread> threads_;
 };

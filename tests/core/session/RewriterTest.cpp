@@ -1,0 +1,415 @@
+// The session controller from a trigger to written text, against the service stand-in on
+// 127.0.0.1 over real HTTP, with an in-memory field behind the text surface and a panel that
+// records every call. The test thread is the main thread and pumps the fixture queue; each run's
+// worker is a thread of its own.
+#include "core/session/Rewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/foundation/AppProfiles.h"
+#include "core/foundation/Log.h"
+#include "core/notes/RewriteTrailer.h"
+#include "core/text/Unicode.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "proxy/ServiceFixture.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Seconds;
+using proxy::Reply;
+
+// One text field, as the surface and the writer see it.
+struct Field {
+    std::mutex mutex;
+    std::string value;
+    std::string pasteboard = "what the user had copied";
+    bool revertWorks = true;
+    double revertDelay = 0;  // virtual seconds a revert takes
+    int writes = 0;
+
+    std::string get() {
+        std::lock_guard g(mutex);
+        return value;
+    }
+    void set(std::string v) {
+        std::lock_guard g(mutex);
+        value = std::move(v);
+    }
+};
+
+class FieldWriter final : public StreamingTextWriter {
+public:
+    explicit FieldWriter(std::shared_ptr<Field> field) : field_(std::move(field)) {}
+    bool isStreaming() const override { return false; }
+    std::vector<std::string> added() const override {
+        std::lock_guard g(mutex_);
+        return added_;
+    }
+    void feed(std::string_view piece) override {
+        std::lock_guard g(mutex_);
+        streamed_ += piece;
+    }
+    WriteOutcome finish(const std::optional<std::string>& authoritative) override {
+        std::lock_guard g(mutex_);
+        auto split = RewriteTrailer::split(streamed_);
+        added_ = split.chips;
+        const std::string original = field_->get();
+        if (check_ && !check_()) return {.via = "untouched", .seconds = 0, .original = original, .stale = true};
+        field_->set(authoritative ? *authoritative : split.body);
+        std::lock_guard f(field_->mutex);
+        ++field_->writes;
+        return {.via = "AXValue", .seconds = 0.01, .original = original};
+    }
+    void rollback() override {}
+    void setRunCheck(std::function<bool()> stillCurrent) override {
+        std::lock_guard g(mutex_);
+        check_ = std::move(stillCurrent);
+    }
+
+private:
+    std::shared_ptr<Field> field_;
+    mutable std::mutex mutex_;
+    std::string streamed_;
+    std::vector<std::string> added_;
+    std::function<bool()> check_;
+};
+
+class FieldSurface final : public TextSurface {
+public:
+    explicit FieldSurface(std::shared_ptr<Field> field) : field(std::move(field)) {}
+
+    std::shared_ptr<Field> field;
+    std::optional<std::int32_t> front = 42;
+    std::optional<std::string> bundleID = std::string("com.example.notes");
+    bool hasComposer = true;
+
+    std::optional<std::int32_t> frontmostPid() override { return front; }
+    AppIdentity identity(std::int32_t pid) override { return {pid, bundleID, "Notes", std::string("Draft")}; }
+    std::int32_t ownPid() override { return 7; }
+    std::optional<Composer> locate(std::int32_t, const AppProfile&) override {
+        if (!hasComposer) return std::nullopt;
+        Composer c(nullptr, "AXTextArea", std::nullopt);
+        c.draft = field->get();
+        c.originalFullValue = c.draft;
+        c.isEmpty = text::isBlank(c.draft);
+        return c;
+    }
+    std::pair<std::string, std::optional<std::string>> focusedDescription(std::int32_t) override {
+        return {"AXGroup", std::nullopt};
+    }
+    std::optional<Composer> selectionComposer(std::int32_t, bool) override { return std::nullopt; }
+    bool exposesSelection(std::int32_t) override { return false; }
+    std::optional<Composer> copyTerminalSelection(std::int32_t) override { return std::nullopt; }
+    std::optional<Composer> locateTUIComposer(std::int32_t) override { return std::nullopt; }
+    bool terminalShowsInputBox(std::int32_t) override { return false; }
+    std::optional<std::string> terminalBoxText(std::int32_t) override { return std::nullopt; }
+    std::vector<std::string> conversation(const Composer&, std::size_t, bool) override { return {}; }
+    PanelAnchor anchor(const Composer&) override { return {Rect{10, 10, 1, 16}, Rect{0, 0, 400, 200}}; }
+    std::optional<Rect> focusedWindowRect(std::int32_t) override { return Rect{0, 0, 800, 600}; }
+    std::optional<Rect> textRect(std::string_view, const Composer&, bool) override { return Rect{0, 0, 300, 40}; }
+    std::optional<WindowCapture> captureWindow(std::int32_t, const std::optional<Rect>&) override { return std::nullopt; }
+    std::vector<TextLink> linksOnPasteboard() override { return {}; }
+    std::optional<std::string> currentValue(const Composer&) override { return field->get(); }
+    std::shared_ptr<StreamingTextWriter> streamingWriter(const Composer&, const std::optional<WriteTarget>&,
+                                                         std::optional<std::string>) override {
+        return std::make_shared<FieldWriter>(field);
+    }
+    bool revert(std::string_view original, const Composer&, const std::optional<WriteTarget>&) override {
+        if (field->revertDelay > 0) platform::Clock::current().sleep(Seconds(field->revertDelay));
+        if (!field->revertWorks) return false;
+        field->set(std::string(original));
+        return true;
+    }
+    void putOnPasteboard(std::string_view plain) override {
+        std::lock_guard g(field->mutex);
+        field->pasteboard = std::string(plain);
+    }
+};
+
+class RecordingPanel final : public RewritePanel {
+public:
+    void show(const PanelAnchor&, PanelLayout layout, const PanelPhase& phase, Formality) override {
+        record("show", phase);
+        visible = true;
+        lastLayout = layout;
+    }
+    void update(const PanelPhase& phase, Formality) override {
+        if (!visible) return;
+        record("update", phase);
+    }
+    void dismiss() override {
+        calls.push_back("dismiss");
+        visible = false;
+    }
+    bool isVisible() const override { return visible; }
+    void setLiveAnchor(std::function<std::optional<PanelAnchor>()> a) override { liveAnchor = std::move(a); }
+    void moveClear(const Rect&) override { calls.push_back("moveClear"); }
+    void offerRule(const std::string& app, std::function<void()> accept) override {
+        calls.push_back("offerRule " + app);
+        chip = std::move(accept);
+    }
+    bool acceptChip() override {
+        if (!chip) return false;
+        chip();
+        chip = nullptr;
+        return true;
+    }
+    void offerSignIn(const SignInTexts::Card& card, std::function<void()>) override {
+        calls.push_back("signIn " + std::string(card.headline));
+    }
+
+    void record(const std::string& op, const PanelPhase& p) {
+        phase = p;
+        static const char* names[] = {"working", "done", "failed", "asking", "notice"};
+        calls.push_back(op + " " + names[static_cast<int>(p.kind)] + (p.text.empty() ? "" : " " + p.text));
+    }
+    bool shows(PanelPhase::Kind kind) const { return visible && phase.kind == kind; }
+
+    std::vector<std::string> calls;
+    PanelPhase phase;
+    bool visible = false;
+    PanelLayout lastLayout = PanelLayout::register_;
+    std::function<std::optional<PanelAnchor>()> liveAnchor;
+    std::function<void()> chip;
+};
+
+class RewriterRoad : public testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override {
+        proxy::Options o;
+        o.blocks = proxy::PromptBlocks({{"invariants", "Keep every fact."},
+                                        {"standards", "Write well."},
+                                        {"examples", "No examples."},
+                                        {"generic", "Plain text."},
+                                        {"chat", "A chat."},
+                                        {"memory-header", "What you know of the writer."}});
+        return o;
+    }
+
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        registered();
+        env.emplace();
+        field = std::make_shared<Field>();
+        surface = std::make_shared<FieldSurface>(field);
+        panel = std::make_shared<RecordingPanel>();
+        rewriter = Rewriter::create(surface, panel);
+        rewriter->arm(platform::Clock::current().now());
+    }
+    void TearDown() override {
+        quiet();
+        rewriter->joinWorkersForTesting();
+        rewriter.reset();
+        env.reset();
+        ServiceFixture::TearDown();
+    }
+
+    // Fires on the given draft and pumps until the run ended.
+    void fireOn(std::string draft) {
+        field->set(std::move(draft));
+        rewriter->fire();
+        settle();
+    }
+    void settle() {
+        env->runUntil([&] { return !rewriter->inFlight(); }, Seconds(120));
+        env->runFor(Seconds(1));  // the settle polls and the panel's last update
+    }
+    // Pumps until every thread of the controller ended, then a little longer.
+    void quiet() {
+        env->runUntil([&] { return rewriter->busyThreads() == 0; }, Seconds(600));
+        env->runFor(Seconds(1));
+    }
+    bool key(const TriggerKey& k) {
+        const bool taken = rewriter->handleKey(k, [&](bool on) { captures = on; });
+        env->runPending();
+        return taken;
+    }
+    std::vector<std::string> userMessages() const {
+        std::vector<std::string> out;
+        for (const auto& r : standIn->requests()) {
+            if (r.path != "v1/rewrite") continue;
+            auto body = nlohmann::json::parse(r.body, nullptr, false);
+            std::string text;
+            for (const auto& part : body["messages"][0]["content"])
+                if (part.value("type", "") == "text") text += part.value("text", "");
+            out.push_back(text);
+        }
+        return out;
+    }
+    std::vector<proxy::RecordedRequest> rewrites() const {
+        std::vector<proxy::RecordedRequest> out;
+        for (const auto& r : standIn->requests())
+            if (r.path == "v1/rewrite") out.push_back(r);
+        return out;
+    }
+
+    std::optional<platform::fixture::FixtureEnvironment> env;
+    std::shared_ptr<Field> field;
+    std::shared_ptr<FieldSurface> surface;
+    std::shared_ptr<RecordingPanel> panel;
+    std::shared_ptr<Rewriter> rewriter;
+    bool captures = false;
+};
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+
+TEST_F(RewriterRoad, TriggerBecomesWrittenTextAndEscUndoesIt) {
+    standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    fireOn(kDraft);
+    EXPECT_EQ(field->get(), kRewrite);
+    EXPECT_EQ(rewriter->lastWritten(), kRewrite);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    ASSERT_EQ(userMessages().size(), 1u);
+    EXPECT_NE(userMessages()[0].find(kDraft), std::string::npos);
+
+    EXPECT_TRUE(key(TriggerKey::escape()));
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_FALSE(rewriter->session());
+    EXPECT_FALSE(panel->visible);
+}
+
+TEST_F(RewriterRoad, RefusalsOfTheTrigger) {
+    struct Case {
+        std::string draft;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"   ", "Nothing to rewrite yet. Type something first."},
+        {"https://example.com/page", "That looks like a web address, so it is left alone."},
+        {"Type a message", "Nothing to rewrite yet. Type something first."},
+        {std::string(4001, 'a'), "That's 4001 characters, too long to rewrite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fireOn(c.draft);
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_EQ(panel->phase.text, c.message);
+        EXPECT_FALSE(rewriter->inFlight());
+    }
+    surface->hasComposer = false;
+    fireOn(kDraft);
+    EXPECT_EQ(panel->phase.text, "No text field found in this app.");
+    EXPECT_TRUE(rewrites().empty());
+
+    // No frontmost application: only a trail line, no panel call.
+    surface->front = std::nullopt;
+    const auto before = panel->calls.size();
+    rewriter->fire();
+    EXPECT_EQ(panel->calls.size(), before);
+
+    // 4000 characters are accepted.
+    surface->front = 42;
+    surface->hasComposer = true;
+    standIn->scriptRewrite(Reply::answer({std::string(4000, 'b')}));
+    fireOn(std::string(4000, 'a'));
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+TEST_F(RewriterRoad, RetryableFailureOffersReturnWhichKeepsTheRequestIdentifier) {
+    standIn->scriptRewrite(Reply::plain(429, "{}"));
+    fireOn(kDraft);
+    EXPECT_EQ(panel->phase.text, "Rate limited. Press Return to try again.");
+    EXPECT_TRUE(rewriter->canRetry());
+    EXPECT_EQ(field->get(), kDraft);
+
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    EXPECT_TRUE(key(TriggerKey::enter()));
+    settle();
+    EXPECT_EQ(field->get(), kRewrite);
+    auto sent = rewrites();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].header("x-lumeno-request"), sent[1].header("x-lumeno-request"));
+}
+
+TEST_F(RewriterRoad, ANewerRunDropsTheOlderRunsAnswerEvenWhenItComesFirst) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_EQ(field->get(), kRewrite);
+
+    // Press 1 while the casual run's answer is held, then 3: the neutral run answers first.
+    auto hold = std::make_shared<proxy::Gate>();
+    Reply held = Reply::answer({"Casual text that must never land."});
+    held.gateBeforeHead = hold;
+    standIn->scriptRewrite(held);
+    standIn->scriptRewrite(Reply::answer({"Formal: " + kRewrite}));
+    EXPECT_TRUE(key(TriggerKey::formality(1)));
+    ASSERT_TRUE(hold->waitArrived(10000ms));
+    EXPECT_TRUE(key(TriggerKey::formality(3)));
+    env->runUntil([&] { return field->get().starts_with("Formal"); }, Seconds(60));
+    hold->open();
+    quiet();
+    EXPECT_EQ(field->get(), "Formal: " + kRewrite);
+    const auto ids = rewrites();
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[1].header("x-lumeno-request"), ids[0].header("x-lumeno-request"));
+}
+
+TEST_F(RewriterRoad, AReplyAfterTheStuckGuardIsNeverWritten) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_EQ(field->get(), kRewrite);
+    // A second trigger on the unchanged rewrite re-rolls; its revert takes longer than the guard.
+    field->revertDelay = 50;
+    standIn->scriptRewrite(Reply::answer({"Late: " + kRewrite}));
+    rewriter->fire();
+    env->runUntil([&] { return panel->shows(PanelPhase::Kind::failed); }, Seconds(120));
+    EXPECT_EQ(panel->phase.text, "That rewrite did not come back. Try again.");
+    EXPECT_FALSE(rewriter->inFlight());
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_EQ(rewrites().size(), 2u);
+}
+
+TEST_F(RewriterRoad, RerunOverAHandEditLeavesTheRewriteOnThePasteboard) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    field->set(kRewrite + " and something I typed");
+    // The digit reaches the application: the field moved on.
+    EXPECT_FALSE(key(TriggerKey::formality(2)));
+    // A rerun asked for directly refuses and keeps the rewrite for the user.
+    rewriter->rerun(Formality::formal, std::nullopt, false, false);
+    quiet();
+    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is. The rewrite is on your clipboard.");
+    EXPECT_EQ(field->pasteboard, kRewrite);
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+TEST_F(RewriterRoad, ARerunWhoseRevertFailsSendsNothing) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    field->revertWorks = false;
+    EXPECT_TRUE(key(TriggerKey::formality(3)));
+    settle();
+    quiet();
+    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is.");
+    EXPECT_EQ(rewrites().size(), 1u);
+    EXPECT_EQ(field->pasteboard, "what the user had copied");
+}
+
+TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
+    standIn->scriptRewrite(Reply::answer({"No changes needed."}));
+    fireOn(kDraft);
+    EXPECT_EQ(field->get(), kDraft);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+    ASSERT_FALSE(panel->phase.added.empty());
+    EXPECT_EQ(panel->phase.added.back(), "left it alone");
+}
+
+TEST_F(RewriterRoad, IsRetryableFollowsTheErrorKind) {
+    EXPECT_FALSE(Rewriter::isRetryable(ClientError::httpError(404, "")));
+    for (int status : {408, 429, 500, 502}) EXPECT_TRUE(Rewriter::isRetryable(ClientError::httpError(status, "")));
+    EXPECT_FALSE(Rewriter::isRetryable(ClientError::httpError(200, "stream error")));
+    EXPECT_FALSE(Rewriter::isRetryable(ClientError::refused(std::nullopt, std::nullopt)));
+    EXPECT_FALSE(Rewriter::isRetryable(ClientError::serviceCapped()));
+    EXPECT_TRUE(Rewriter::isRetryable(ClientError::rateLimited(std::nullopt)));
+}
+
+}  // namespace
+}  // namespace scrivlet
