@@ -1,0 +1,208 @@
+#include "desktop/fields/DesktopTextSurface.h"
+
+#include "core/foundation/Log.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/CaretAnchor.h"
+#include "desktop/fields/ContextExtractor.h"
+#include "desktop/fields/LinkScan.h"
+#include "desktop/fields/ScreenContext.h"
+#include "desktop/fields/SelectionCopy.h"
+#include "desktop/fields/StreamingWriter.h"
+#include "desktop/fields/TUIInput.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/PracticeField.h"
+#include "platform/Workspace.h"
+
+namespace scrivlet {
+namespace {
+
+std::optional<platform::RunningApp> runningApp(std::int32_t pid) {
+    auto workspace = platform::Workspace::current();
+    if (!workspace) return std::nullopt;
+    for (const auto& app : workspace->running())
+        if (app.pid == pid) return app;
+    if (auto front = workspace->frontmost(); front && front->pid == pid) return front;
+    return std::nullopt;
+}
+
+Composer terminalComposer(const platform::AXElement& element, std::string draft) {
+    Composer c(std::make_shared<AXRef>(element), AX::role(element), std::nullopt);
+    c.draft = std::move(draft);
+    c.readStrategy = ReadStrategy::axValue;
+    c.preferClipboard = true;
+    c.isTerminal = true;
+    return c;
+}
+
+}  // namespace
+
+std::string shownAppName(const std::optional<std::string>& name) {
+    if (!name) return "?";
+    // The marks alone go: a joiner shares a character with the letter before it, which stays.
+    std::string out;
+    for (char32_t c : text::scalars(*name))
+        if (c < 0x200B || c > 0x200F) out += text::fromScalar(c);
+    return out;
+}
+
+std::optional<std::string> firstNameOf(std::string_view fullName) {
+    const std::string_view name = text::trim(fullName, text::TrimSet::spacesAndTabs);
+    const std::string_view first = name.substr(0, name.find(' '));
+    const std::size_t n = text::graphemeCount(first);
+    if (n < 2 || n > 20) return std::nullopt;
+    for (auto g : text::graphemes(first)) {
+        const char32_t c = text::scalars(g).front();
+        if (!(text::isLetter(c) || c == U'-' || c == U'\'')) return std::nullopt;
+    }
+    return std::string(first);
+}
+
+std::optional<std::int32_t> DesktopTextSurface::frontmostPid() {
+    auto workspace = platform::Workspace::current();
+    if (!workspace) return std::nullopt;
+    auto front = workspace->frontmost();
+    return front ? std::optional<std::int32_t>(front->pid) : std::nullopt;
+}
+
+AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
+    auto app = runningApp(pid);
+    AppIdentity id;
+    id.pid = pid;
+    id.bundleID = app ? app->bundleID : std::nullopt;
+    id.name = shownAppName(app ? app->name : std::nullopt);
+    auto ax = platform::Accessibility::current();
+    if (auto element = AX::application(pid); ax && element)
+        if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
+    return id;
+}
+
+std::int32_t DesktopTextSurface::ownPid() {
+    auto workspace = platform::Workspace::current();
+    return workspace ? workspace->ownPid() : 0;
+}
+
+std::optional<Composer> DesktopTextSurface::locate(std::int32_t pid, const AppProfile& profile) {
+    return locator_.locate(pid, profile);
+}
+
+std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDescription(std::int32_t pid) {
+    auto d = ComposerLocator::focusedDescription(pid);
+    return {d.role, d.placeholder.empty() ? std::nullopt : std::optional<std::string>(d.placeholder)};
+}
+
+std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
+    return ComposerLocator::selectionComposer(pid, isTerminal);
+}
+
+bool DesktopTextSurface::exposesSelection(std::int32_t pid) { return ComposerLocator::exposesSelection(pid); }
+
+std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t pid) {
+    auto copied = SelectionCopier::copySelection();
+    if (!copied) return std::nullopt;
+    auto ax = platform::Accessibility::current();
+    auto app = AX::application(pid);
+    if (!ax || !app) return std::nullopt;
+    auto focused = ax->focusedElement(app);
+    if (!focused) return std::nullopt;
+    Composer c = terminalComposer(*focused, *copied);
+    c.isSelection = true;
+    c.originalFullValue = AX::string(*focused, "AXValue").value_or("");
+    return c;
+}
+
+std::optional<Composer> DesktopTextSurface::locateTUIComposer(std::int32_t pid) {
+    auto screen = ComposerLocator::terminalScreen(pid);
+    if (!screen) return std::nullopt;
+    auto input = TUIInput::extract(screen->text);
+    if (!input) return std::nullopt;
+    auto chips = TUIInput::attachments(*input);
+    if (!chips.empty()) Log::line("  input carries " + std::to_string(chips.size()) + " attachment(s) — kept as they are");
+    Composer c = terminalComposer(screen->element, *input);
+    c.isTUI = true;
+    for (const auto& chip : chips) {
+        c.mentions.push_back(chip.name);
+        c.mentionRanges.push_back(chip.range);
+    }
+    c.originalFullValue = *input;
+    return c;
+}
+
+bool DesktopTextSurface::terminalShowsInputBox(std::int32_t pid) {
+    auto screen = ComposerLocator::terminalScreen(pid);
+    return screen && TUIInput::hasInputBox(screen->text);
+}
+
+std::optional<std::string> DesktopTextSurface::terminalBoxText(std::int32_t pid) {
+    auto screen = ComposerLocator::terminalScreen(pid);
+    return screen ? TUIInput::extract(screen->text) : std::nullopt;
+}
+
+std::vector<std::string> DesktopTextSurface::conversation(const Composer& composer, std::size_t maxChars, bool topDown) {
+    return ContextExtractor::conversation(composer, maxChars,
+                                          topDown ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
+}
+
+PanelAnchor DesktopTextSurface::anchor(const Composer& composer) { return CaretAnchor::panelAnchor(composer); }
+
+std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) { return ComposerLocator::focusedWindowRect(pid); }
+
+std::optional<Rect> DesktopTextSurface::textRect(std::string_view text, const Composer& composer, bool outline) {
+    return CaretAnchor::textRect(text, composer, outline);
+}
+
+std::optional<WindowCapture> DesktopTextSurface::captureWindow(std::int32_t pid, const std::optional<Rect>& cropAround) {
+    auto capture = ScreenContext::captureWindow(pid, cropAround);
+    if (!capture) return std::nullopt;
+    return WindowCapture{{capture->base64, capture->mediaType}, capture->pixelSize.width, capture->pixelSize.height};
+}
+
+std::vector<TextLink> DesktopTextSurface::linksOnPasteboard() { return LinkScan::linksViaClipboard(0.4); }
+
+std::optional<std::string> DesktopTextSurface::currentValue(const Composer& composer) {
+    if (composer.isTUI) {
+        // The box as it stands now, read from the terminal's screen.
+        auto pid = platform::Accessibility::current()->pid(TextWriter::detail::elementOf(composer));
+        return pid ? terminalBoxText(*pid) : std::nullopt;
+    }
+    auto element = TextWriter::detail::elementOf(composer);
+    if (!element) {
+        auto field = platform::PracticeField::current();
+        return field ? std::optional<std::string>(field->value()) : std::nullopt;
+    }
+    if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, 8000);
+    return AX::string(element, "AXValue");
+}
+
+std::shared_ptr<StreamingTextWriter> DesktopTextSurface::streamingWriter(const Composer& composer,
+                                                                         const std::optional<WriteTarget>& target,
+                                                                         std::optional<std::string> mode) {
+    auto writer = std::make_shared<StreamingWriter>(composer, target, std::move(mode));
+    if (!target || target->pid == ownPid())
+        if (auto field = platform::PracticeField::current()) writer->setLocalField(field);
+    return writer;
+}
+
+bool DesktopTextSurface::revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    return TextWriter::revert(original, composer, target);
+}
+
+void DesktopTextSurface::putOnPasteboard(std::string_view plain) {
+    TextWriter::WriteLock lock;
+    if (auto pasteboard = platform::Pasteboard::current()) {
+        pasteboard->clear();
+        pasteboard->setString(platform::PasteboardType::plainText, plain);
+    }
+}
+
+std::optional<std::string> DesktopTextSurface::firstName() {
+    auto workspace = platform::Workspace::current();
+    auto full = workspace ? workspace->userFullName() : std::nullopt;
+    return full ? firstNameOf(*full) : std::nullopt;
+}
+
+}  // namespace scrivlet
