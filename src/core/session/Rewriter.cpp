@@ -139,25 +139,29 @@ Rewriter::Rewriter(std::shared_ptr<TextSurface> surface, std::shared_ptr<Rewrite
 Rewriter::~Rewriter() { joinWorkersForTesting(); }
 
 void Rewriter::joinWorkersForTesting() {
-    std::vector<std::jthread> threads;
+    std::vector<Worker> threads;
     {
         std::lock_guard guard(threadsMutex_);
         threads.swap(threads_);
     }
     for (auto& t : threads)
-        if (t.joinable()) t.join();
+        if (t.thread.joinable()) t.thread.join();
 }
 
 void Rewriter::startThread(std::string name, std::function<void()> body) {
     busyThreads_.fetch_add(1);
-    auto thread = platform::ThreadStarter::current().start(std::move(name), [this, body = std::move(body)](std::stop_token) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto thread = platform::ThreadStarter::current().start(std::move(name), [this, done, body = std::move(body)](std::stop_token) {
         body();
         busyThreads_.fetch_sub(1);
+        done->store(true);
     });
     std::lock_guard guard(threadsMutex_);
-    // Finished threads are joined as new ones start, so the list stays short.
-    std::erase_if(threads_, [](std::jthread& t) { return !t.joinable(); });
-    threads_.push_back(std::move(thread));
+    // Threads that ended are joined as new ones start, so the list stays short.
+    for (auto& t : threads_)
+        if (t.done->load() && t.thread.joinable()) t.thread.join();
+    std::erase_if(threads_, [](const Worker& t) { return !t.thread.joinable(); });
+    threads_.push_back({std::move(thread), std::move(done)});
 }
 
 void Rewriter::arm(platform::WallTime at) { armedAt_ = at; }

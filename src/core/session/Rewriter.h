@@ -174,7 +174,11 @@ private:
 
     std::atomic<int> busyThreads_{0};
     std::mutex threadsMutex_;
-    std::vector<std::jthread> threads_;
+    struct Worker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> threads_;
 };
 
 }  // namespace scrivlet
