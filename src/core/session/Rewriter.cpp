@@ -468,6 +468,7 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     if (!session_) return;
     if (!retry) requestID_ = text::upper(text::newUuid());
     canRetry_ = false;
+    ruleOffered_ = false;
     retryFormality_ = formality;
     const int token = shared_->runToken.fetch_add(1) + 1;
     inFlight_ = true;
@@ -836,9 +837,14 @@ void Rewriter::settle(const std::shared_ptr<RunState>& run, std::string plain, s
             const std::string rule = *refinedWith_;
             refinedWith_.reset();
             const std::string app = run->session.appName;
-            panel_->offerRule(app, [rule, app] {
+            ruleOffered_ = true;
+            panel_->offerRule(app, [weak = weak_from_this(), rule, app] {
                 PersonalRules::add(rule, app);
                 Log::line("  refine kept as a rule for " + app);
+                if (auto self = weak.lock()) {
+                    self->ruleOffered_ = false;
+                    self->publish();
+                }
             });
         }
         publish();
@@ -888,6 +894,7 @@ void Rewriter::publish() {
     s.canRetry = canRetry_;
     s.retryFormality = retryFormality_;
     s.panelVisible = panel_->isVisible();
+    s.ruleOffered = ruleOffered_ && s.panelVisible;
 }
 
 bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const {
@@ -1064,16 +1071,21 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
             }
             dismiss();
             return false;
-        case K::plus: {
-            // The chip lives on the main thread; accepting it is posted, and the key is taken
-            // when the panel offered nothing the key handler could know of only by waiting.
-            post([](Rewriter& self) {
-                if (self.panel_->acceptChip()) Trail::note("key: + taken, rule chip accepted");
-                else self.panel_->dismiss();
-                self.publish();
-            });
-            return true;
-        }
+        case K::plus:
+            if (s.ruleOffered) {
+                {
+                    std::lock_guard guard(snapshotMutex_);
+                    snapshot_.ruleOffered = false;
+                }
+                post([](Rewriter& self) {
+                    if (self.panel_->acceptChip()) Trail::note("key: + taken, rule chip accepted");
+                    self.ruleOffered_ = false;
+                    self.publish();
+                });
+                return true;
+            }
+            dismiss();
+            return false;
         default:
             dismiss();
             return false;
@@ -1183,6 +1195,7 @@ void Rewriter::undoOnMain() {
     }
     session_.reset();
     lastWritten_.reset();
+    ruleOffered_ = false;
     panel_->dismiss();
     {
         std::lock_guard guard(snapshotMutex_);

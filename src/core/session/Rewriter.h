@@ -142,6 +142,7 @@ private:
         bool canRetry = false;
         Formality retryFormality = Formality::neutral;
         bool panelVisible = false;
+        bool ruleOffered = false;  // the panel shows a rule chip "+" accepts
         // The follow-up being typed; absent while the field is closed. Both threads change it,
         // the key handler first, so fast keys route in order.
         std::optional<std::string> followUp;
@@ -168,6 +169,7 @@ private:
     platform::WallTime armedAt_;
     std::optional<std::string> refinedWith_;
     std::optional<std::string> learnedToneNote_;
+    bool ruleOffered_ = false;
 
     mutable std::mutex snapshotMutex_;
     Snapshot snapshot_;

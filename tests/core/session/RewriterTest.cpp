@@ -413,3 +413,36 @@ TEST_F(RewriterRoad, IsRetryableFollowsTheErrorKind) {
 
 }  // namespace
 }  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST_F(RewriterRoad, FollowUpRerunsWithTheInstructionAndPlusKeepsItAsARule) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    EXPECT_TRUE(key(TriggerKey::text("\t")));
+    EXPECT_TRUE(captures);
+    for (std::string typed : {"s", "h", "x"}) EXPECT_TRUE(key(TriggerKey::text(typed)));
+    EXPECT_TRUE(key(TriggerKey::backspace()));
+    EXPECT_TRUE(key(TriggerKey::formality(2)));  // swallowed while typing, nothing more
+    EXPECT_EQ(panel->phase, PanelPhase::asking("sh"));
+    for (std::string typed : {"o", "r", "t", "e", "r"}) key(TriggerKey::text(typed));
+
+    standIn->scriptRewrite(Reply::answer({"Sync Thursday afternoon instead?"}));
+    EXPECT_TRUE(key(TriggerKey::enter()));
+    EXPECT_FALSE(captures);
+    settle();
+    EXPECT_EQ(field->get(), "Sync Thursday afternoon instead?");
+    ASSERT_EQ(userMessages().size(), 2u);
+    EXPECT_NE(userMessages()[1].find("shorter"), std::string::npos);
+    ASSERT_FALSE(panel->calls.empty());
+    EXPECT_EQ(panel->calls.back(), "offerRule Notes");
+
+    EXPECT_TRUE(key(TriggerKey::plus()));
+    EXPECT_FALSE(panel->chip);
+    // With no rule offered, "+" reaches the application.
+    EXPECT_FALSE(key(TriggerKey::plus()));
+}
+
+}  // namespace
+}  // namespace scrivlet
