@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/notes/RewriteTrailer.h"
@@ -193,6 +194,8 @@ protected:
 
     void SetUp() override {
         ServiceFixture::SetUp();
+        // The account's syncs are not under test here: their passes are dropped.
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
         registered();
         env.emplace();
         field = std::make_shared<Field>();
@@ -203,9 +206,12 @@ protected:
     }
     void TearDown() override {
         quiet();
-        rewriter->joinWorkersForTesting();
+        if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
+        else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
         rewriter.reset();
         env.reset();
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::reset();
         ServiceFixture::TearDown();
     }
 
@@ -221,7 +227,9 @@ protected:
     }
     // Pumps until every thread of the controller ended, then a little longer.
     void quiet() {
-        env->runUntil([&] { return rewriter->busyThreads() == 0; }, Seconds(600));
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (rewriter->busyThreads() > 0 && std::chrono::steady_clock::now() < deadline) env->runFor(Seconds(1));
+        ASSERT_EQ(rewriter->busyThreads(), 0) << "a thread of the controller never ended";
         env->runFor(Seconds(1));
     }
     bool key(const TriggerKey& k) {
