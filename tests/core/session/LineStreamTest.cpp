@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <fstream>
 #include <sstream>
 
@@ -148,11 +151,20 @@ TEST_F(LineStreamFailure, AfterSomeLinesDeliversThemThenTheTransportError) {
 TEST(LineStream, ATransferThatEndsWithoutAHeadGivesAnEmptyResponse) {
     for (bool startFirst : {true, false}) {
         auto s = stream();
+        // The transfer's own thread may end first and answer the waiter itself.
+        std::mutex mutex;
+        std::condition_variable answered;
         std::optional<LineStream::HeadResult> result;
-        if (startFirst) s->start([&](LineStream::HeadResult r) { result = std::move(r); });
+        auto wait = [&](LineStream::HeadResult r) {
+            std::lock_guard guard(mutex);
+            result = std::move(r);
+            answered.notify_all();
+        };
+        if (startFirst) s->start(wait);
         s->completed(std::nullopt);
-        if (!startFirst) s->start([&](LineStream::HeadResult r) { result = std::move(r); });
-        ASSERT_TRUE(result);
+        if (!startFirst) s->start(wait);
+        std::unique_lock guard(mutex);
+        ASSERT_TRUE(answered.wait_for(guard, std::chrono::seconds(10), [&] { return result.has_value(); }));
         const auto* error = std::get_if<ClientError>(&*result);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), ClientError::Kind::emptyResponse);
