@@ -189,6 +189,10 @@ void RunLoopQueue::postAndWait(Task task) {
         task();
         return;
     }
+    postAndBlock(task);
+}
+
+void MainQueue::postAndBlock(const Task& task) {
     std::promise<void> done;
     auto future = done.get_future();
     post([&task, &done] {

@@ -46,6 +46,11 @@ public:
     // was once installed is kept alive until the process exits, so a
     // reference from current() never dangles.
     static std::shared_ptr<MainQueue> installed();
+
+protected:
+    // For postAndWait off the main thread: posts the task and blocks until it ran there, passing
+    // an exception it threw on to the caller.
+    void postAndBlock(const Task& task);
 };
 
 // A plain event loop for the command-line modes: run() executes posted tasks and due timers on
