@@ -22,8 +22,15 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("TMPDIR", (home / "tmp").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    unsetenv("DISPLAY");
+    // Inside a live desktop the test keeps that desktop's display and bus; anywhere else it gets
+    // neither (libatspi follows AT_SPI_BUS_ADDRESS before anything else).
+    const char* live = std::getenv("SCRIVLET_LIVE_DESKTOP");
+    if (!(live && *live)) {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("DISPLAY");
+        unsetenv("AT_SPI_BUS_ADDRESS");
+        unsetenv("XAUTHORITY");
+    }
     unsetenv("WAYLAND_DISPLAY");
     for (const char* own : {"SCRIVLET_LOG", "GW_DEBUG", "GW_FORCE_CLIPBOARD", "SCRIVLET_PROXY_ORIGIN",
                             "LUMENO_PROMPTS_DIR", "SCRIVLET_SCAN_LINKS", "SCRIVLET_SHOT_DELAY"})

@@ -3,9 +3,10 @@
 # kit (src/core/text) talks to ICU. The core's folders keep one order, lowest first, and a file
 # includes only its own folder and the folders below it; a folder missing from the order fails
 # too, so a new one has to be given its place. Neither the core nor the field reader and writer
-# (src/desktop/fields) includes the fixture desktop or a desktop backend, and the field reader and
-# writer include no Qt. The shell's windowless logic (src/desktop/shell) reaches the desktop only
-# through the platform layer's interfaces: no Qt, no fixture, no X11.
+# (src/desktop/fields) includes the fixture desktop or a desktop backend, nothing in src/desktop
+# includes the X11 backend, and the field reader and writer include no Qt. The shell's windowless
+# logic (src/desktop/shell) reaches the desktop only through the platform layer's interfaces: no Qt,
+# no fixture, no X11.
 set -u
 root=${1:?usage: check-layering.sh SOURCE_ROOT}
 order="text foundation formats language prompts guard notes memory account session"
@@ -38,6 +39,9 @@ fi
 # fixture (tests install one) and no Qt, so they work the same on every desktop.
 bad=$(grep -rnE '#\s*include\s*[<"]platform/(fixture|x11)/' "$root/src/core" "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "backend or fixture headers in src/core or src/desktop/fields:"; echo "$bad"; fail=1; fi
+# The desktop's windows and panels reach the X11 backend only through the layer's interfaces.
+bad=$(grep -rnE '#\s*include\s*[<"]platform/x11/' "$root/src/desktop" 2>/dev/null || true)
+if [ -n "$bad" ]; then echo "X11 backend headers in src/desktop:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "Qt in src/desktop/fields:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|platform/x11/)' \

@@ -8,7 +8,8 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/scrivlet-test.XXXXXX") || exit 99
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/state" "$dir/cache" "$dir/runtime" "$dir/tmp"
 chmod 700 "$dir/runtime"
-env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY \
+env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS -u XAUTHORITY \
+  -u XDG_SESSION_TYPE \
   -u SCRIVLET_LOG -u GW_DEBUG -u GW_FORCE_CLIPBOARD -u SCRIVLET_PROXY_ORIGIN -u LUMENO_PROMPTS_DIR \
   -u SCRIVLET_SCAN_LINKS -u SCRIVLET_SHOT_DELAY \
   HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" \

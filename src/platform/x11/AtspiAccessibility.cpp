@@ -1,0 +1,1058 @@
+#include "platform/x11/AtspiAccessibility.h"
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/text/Unicode.h"
+#include "platform/PlatformLog.h"
+#include "platform/x11/AtspiUnits.h"
+#include "platform/x11/DesktopSupport.h"
+#include "platform/x11/Launch.h"
+
+namespace scrivlet::x11 {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr Seconds kDefaultTimeout{2.0};
+constexpr int kMaxChildren = 4000;       // children read from one element
+constexpr int kWalkBudget = 2000;        // nodes a focus search visits
+constexpr int kWalkDepth = 30;
+constexpr int kMaxRuns = 4000;           // runs of one attributed text
+
+// ---------------------------------------------------------------------------------------------
+// Small owners of libatspi's results
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<gchar, GFree>;
+
+template <class T>
+struct Unref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+// Clears an error; answers whether there was one.
+bool failed(GError*& error) {
+    if (!error) return false;
+    g_error_free(error);
+    error = nullptr;
+    return true;
+}
+
+std::optional<std::string> takeString(gchar* s, GError*& error) {
+    GString_ owned(s);
+    if (failed(error) || !s) return std::nullopt;
+    return std::string(s);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The accessibility thread and its state
+
+struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibility::Engine> {
+    // Set once by start(); read by every caller.
+    std::mutex startMutex;
+    bool started = false;
+    std::optional<std::string> unusable;  // the reason no libatspi call is made
+    std::atomic<bool> dead{false};        // libatspi refused to start: no call, ever
+
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    std::thread::id threadId;
+    GDBusConnection* bus = nullptr;  // the session bus, for the accessibility switch
+
+    std::mutex logMutex;
+    std::set<std::string> logged;
+
+    // Owned by the accessibility thread.
+    std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
+    AtspiEventListener* focusListener = nullptr;
+
+    void logOnce(const std::string& line) {
+        {
+            std::lock_guard lock(logMutex);
+            if (!logged.insert(line).second) return;
+        }
+        platform::logLine(line);
+    }
+
+    ~Engine() {
+        if (loop) {
+            g_main_loop_quit(loop);
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+    // ---- the session bus, asked before libatspi is ever called
+
+    std::optional<GVariant*> busCall(const char* dest, const char* path, const char* iface, const char* method,
+                                     GVariant* params, const char* replyType, int timeoutMs) {
+        if (!bus) {
+            if (params) g_variant_unref(g_variant_ref_sink(params));
+            return std::nullopt;
+        }
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, dest, path, iface, method, params,
+                                                      replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
+        if (failed(error) || !reply) return std::nullopt;
+        return reply;
+    }
+
+    bool nameAvailable(const char* name) {
+        if (auto r = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                             g_variant_new("(s)", name), "(b)", 1000)) {
+            gboolean owned = FALSE;
+            g_variant_get(*r, "(b)", &owned);
+            g_variant_unref(*r);
+            if (owned) return true;
+        }
+        auto r = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+                         nullptr, "(as)", 1000);
+        if (!r) return false;
+        bool found = false;
+        GVariantIter* iter = nullptr;
+        const gchar* each = nullptr;
+        g_variant_get(*r, "(as)", &iter);
+        while (g_variant_iter_loop(iter, "&s", &each))
+            if (std::string_view(each) == name) found = true;
+        g_variant_iter_free(iter);
+        g_variant_unref(*r);
+        return found;
+    }
+
+    std::optional<bool> accessibilityEnabled() {
+        auto r = busCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), "(v)", 1000);
+        if (!r) return std::nullopt;
+        GVariant* inner = nullptr;
+        g_variant_get(*r, "(v)", &inner);
+        bool on = inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
+        if (inner) g_variant_unref(inner);
+        g_variant_unref(*r);
+        return on;
+    }
+
+    bool enableAccessibility() {
+        auto r = busCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                         g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+                         1000);
+        if (!r) return false;
+        g_variant_unref(*r);
+        return true;
+    }
+
+    // ---- start: the bus check, then libatspi on its own thread
+
+    // Answers the reason the backend cannot be used, or nothing.
+    std::optional<std::string> start() {
+        std::lock_guard lock(startMutex);
+        if (started) return unusable;
+        started = true;
+        auto address = sessionBusAddress();
+        if (!address) {
+            unusable = "no session bus";
+            dead = true;
+            return unusable;
+        }
+        GError* error = nullptr;
+        bus = g_dbus_connection_new_for_address_sync(
+            address->c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (failed(error) || !bus) {
+            bus = nullptr;
+            unusable = "no session bus";
+            dead = true;
+            return unusable;
+        }
+        // libatspi ends the process when it finds no accessibility bus, so it is only started
+        // where one is owned or can be started.
+        const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
+        if (!(direct && *direct) && !nameAvailable("org.a11y.Bus")) {
+            unusable = "no accessibility bus";
+            dead = true;
+            return unusable;
+        }
+        context = g_main_context_new();
+        loop = g_main_loop_new(context, FALSE);
+        std::promise<int> init;
+        auto initDone = init.get_future();
+        thread = std::thread([this, &init] {
+            g_main_context_push_thread_default(context);
+            int status = atspi_init();
+            if (status == 0 || status == 1) {
+                atspi_set_main_context(context);
+                registerFocusListener();
+            }
+            init.set_value(status);
+            if (status == 0 || status == 1) g_main_loop_run(loop);
+            g_main_context_pop_thread_default(context);
+        });
+        threadId = thread.get_id();
+        int status = initDone.get();
+        if (status != 0 && status != 1) {
+            thread.join();
+            g_main_loop_unref(loop);
+            loop = nullptr;
+            unusable = "no accessibility bus";
+            dead = true;
+        }
+        return unusable;
+    }
+
+    static void onFocus(AtspiEvent* event, void* data) {
+        auto* self = static_cast<Engine*>(data);
+        if (!event->source || event->detail1 != 1) return;
+        GError* error = nullptr;
+        auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(event->source, &error));
+        if (failed(error) || pid <= 0) return;
+        auto& slot = self->focused[pid];
+        if (slot) g_object_unref(slot);
+        slot = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+    }
+
+    void registerFocusListener() {
+        focusListener = atspi_event_listener_new(&Engine::onFocus, this, nullptr);
+        GError* error = nullptr;
+        atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
+        failed(error);
+    }
+
+    // ---- running calls on the thread
+
+    template <class R>
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool started = false, done = false, abandoned = false;
+        std::optional<R> result;
+        std::function<std::optional<R>()> body;
+        int timeoutMs = 2000;
+    };
+
+    // Runs the body on the accessibility thread with the caller's time-out. Absent when the
+    // backend is unusable, or when the caller's time-out passes before the thread got to it.
+    template <class R>
+    std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
+        if (start() || dead) return std::nullopt;
+        int ms = static_cast<int>(std::clamp(timeout.count() * 1000.0, 1.0, 600000.0));
+        if (std::this_thread::get_id() == threadId) {
+            atspi_set_timeout(ms, ms);
+            return body();
+        }
+        auto job = std::make_shared<Job<R>>();
+        job->body = std::move(body);
+        job->timeoutMs = ms;
+        auto* carried = new std::shared_ptr<Job<R>>(job);
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& j = *static_cast<std::shared_ptr<Job<R>>*>(data);
+                {
+                    std::lock_guard lock(j->mutex);
+                    if (j->abandoned) return G_SOURCE_REMOVE;
+                    j->started = true;
+                }
+                atspi_set_timeout(j->timeoutMs, j->timeoutMs);
+                auto r = j->body();
+                {
+                    std::lock_guard lock(j->mutex);
+                    j->result = std::move(r);
+                    j->done = true;
+                }
+                j->cv.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            carried, [](gpointer data) { delete static_cast<std::shared_ptr<Job<R>>*>(data); });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::unique_lock lock(job->mutex);
+        if (!job->cv.wait_until(lock, deadline, [&] { return job->done || job->started; })) {
+            job->abandoned = true;  // earlier calls still hold the thread
+            return std::nullopt;
+        }
+        // Started: libatspi's own time-out bounds it; a little slack for the hop back.
+        job->cv.wait_until(lock, deadline + std::chrono::milliseconds(ms) + std::chrono::milliseconds(500),
+                           [&] { return job->done; });
+        if (!job->done) return std::nullopt;
+        return std::move(job->result);
+    }
+
+    // Gives an element's reference back on the thread (libatspi's teardown touches its caches).
+    void release(AtspiAccessible* obj) {
+        if (!obj) return;
+        if (dead || !context) return;  // nothing runs libatspi any more: the reference is kept
+        if (std::this_thread::get_id() == threadId) {
+            g_object_unref(obj);
+            return;
+        }
+        g_main_context_invoke_full(
+            context, G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                g_object_unref(static_cast<AtspiAccessible*>(data));
+                return G_SOURCE_REMOVE;
+            },
+            obj, nullptr);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Element handles
+
+namespace {
+
+using Engine = AtspiAccessibility::Engine;
+
+struct ElementData final : platform::HandleData {
+    AtspiAccessible* obj;
+    std::weak_ptr<Engine> engine;
+    mutable std::atomic<double> timeout{kDefaultTimeout.count()};
+    ElementData(AtspiAccessible* o, std::weak_ptr<Engine> e) : obj(o), engine(std::move(e)) {}
+    ~ElementData() override {
+        if (auto e = engine.lock()) e->release(obj);
+    }
+};
+
+const ElementData* dataOf(const AXElement& e) { return e.as<ElementData>(); }
+
+Seconds timeoutOf(const AXElement& e) {
+    auto* d = dataOf(e);
+    return d ? Seconds(d->timeout.load()) : kDefaultTimeout;
+}
+
+// On the thread: a handle for a reference the caller owns (consumed).
+AXElement wrap(const std::shared_ptr<Engine>& engine, AtspiAccessible* obj) {
+    if (!obj) return AXElement();
+    return AXElement(std::make_shared<ElementData>(obj, engine));
+}
+
+AtspiAccessible* refOf(const AXElement& e) {
+    auto* d = dataOf(e);
+    return d ? d->obj : nullptr;
+}
+
+bool hasState(AtspiAccessible* obj, AtspiStateType state) {
+    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(obj));
+    return set && atspi_state_set_contains(set.get(), state);
+}
+
+std::optional<int> roleOf(AtspiAccessible* obj) {
+    GError* error = nullptr;
+    AtspiRole role = atspi_accessible_get_role(obj, &error);
+    if (failed(error) || role == ATSPI_ROLE_INVALID) return std::nullopt;
+    return static_cast<int>(role);
+}
+
+std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
+    GError* error = nullptr;
+    GHashTable* table = atspi_accessible_get_attributes(obj, &error);
+    if (failed(error) || !table) return std::nullopt;
+    std::optional<std::string> out;
+    if (auto* v = static_cast<const char*>(g_hash_table_lookup(table, key))) out = v;
+    g_hash_table_unref(table);
+    return out;
+}
+
+Toolkit toolkitOf(AtspiAccessible* obj) {
+    GError* error = nullptr;
+    auto name = takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
+    auto version = takeString(atspi_accessible_get_toolkit_version(obj, &error), error);
+    return toolkitFor(name.value_or(""), version.value_or(""));
+}
+
+// The text of an element as the program sees it, with the unit its offsets count in.
+struct TextRead {
+    std::string text;
+    Toolkit toolkit;
+    OffsetUnit unit = OffsetUnit::codePoints;
+    Ref<AtspiText> iface;
+};
+
+std::optional<TextRead> readText(AtspiAccessible* obj) {
+    TextRead r;
+    r.iface.reset(atspi_accessible_get_text_iface(obj));
+    if (!r.iface) return std::nullopt;
+    GError* error = nullptr;
+    auto raw = takeString(atspi_text_get_text(r.iface.get(), 0, -1, &error), error);
+    if (!raw) return std::nullopt;
+    gint count = atspi_text_get_character_count(r.iface.get(), &error);
+    std::optional<long> characters;
+    if (!failed(error) && count >= 0) characters = count;
+    r.toolkit = toolkitOf(obj);
+    r.text = cleanText(*raw, r.toolkit.unit);
+    r.unit = confirmUnit(r.toolkit.unit, r.text, characters);
+    return r;
+}
+
+std::optional<Rect> rectOf(AtspiRect* rect) {
+    if (!rect) return std::nullopt;
+    Rect r{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+    g_free(rect);
+    if (r.height <= 0 || (r.width <= 0 && r.height <= 0)) return std::nullopt;
+    if (r.width < 0) return std::nullopt;
+    return r;
+}
+
+std::optional<Rect> extentsOf(AtspiAccessible* obj) {
+    Ref<AtspiComponent> comp(atspi_accessible_get_component_iface(obj));
+    if (!comp) return std::nullopt;
+    GError* error = nullptr;
+    AtspiRect* rect = atspi_component_get_extents(comp.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+    if (failed(error)) return std::nullopt;
+    if (auto r = rectOf(rect)) return r;
+    // GTK 4 answers nothing on screen: its rectangle in the window plus the window's origin.
+    if (!toolkitOf(obj).gtk4) return std::nullopt;
+    AtspiRect* inWindow = atspi_component_get_extents(comp.get(), ATSPI_COORD_TYPE_WINDOW, &error);
+    if (failed(error)) return std::nullopt;
+    auto local = rectOf(inWindow);
+    if (!local) return std::nullopt;
+    // The window: the ancestor whose parent is the application.
+    AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
+    for (int depth = 0; walk && depth < kWalkDepth; ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(walk, &error);
+        if (failed(error) || !parent) break;
+        auto role = roleOf(parent);
+        if (role && *role == ATSPI_ROLE_APPLICATION) {
+            g_object_unref(parent);
+            break;
+        }
+        g_object_unref(walk);
+        walk = parent;
+    }
+    std::optional<Rect> origin;
+    if (walk) {
+        Ref<AtspiComponent> wc(atspi_accessible_get_component_iface(walk));
+        if (wc) {
+            AtspiRect* wr = atspi_component_get_extents(wc.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error) && wr) {
+                origin = Rect{double(wr->x), double(wr->y), 0, 0};
+                g_free(wr);
+            }
+        }
+        g_object_unref(walk);
+    }
+    if (!origin) return std::nullopt;
+    return Rect{local->x + origin->x, local->y + origin->y, local->width, local->height};
+}
+
+AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims);
+
+// A bounded pre-order walk for the element in the focused state.
+AtspiAccessible* findFocused(AtspiAccessible* root) {
+    struct Item {
+        AtspiAccessible* obj;
+        int depth;
+    };
+    std::vector<Item> stack{{static_cast<AtspiAccessible*>(g_object_ref(root)), 0}};
+    std::vector<AtspiAccessible*> claims;
+    int budget = kWalkBudget;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        if (claims.size() >= 16 || budget-- <= 0 || item.depth > kWalkDepth) {
+            g_object_unref(item.obj);
+            continue;
+        }
+        if (item.depth > 0 && hasState(item.obj, ATSPI_STATE_FOCUSED)) {
+            claims.push_back(item.obj);
+            continue;
+        }
+        GError* error = nullptr;
+        int n = atspi_accessible_get_child_count(item.obj, &error);
+        if (!failed(error)) {
+            std::vector<AtspiAccessible*> kids;
+            for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+                AtspiAccessible* c = atspi_accessible_get_child_at_index(item.obj, i, &error);
+                if (failed(error) || !c) continue;
+                if (!hasState(c, ATSPI_STATE_SHOWING) && !hasState(c, ATSPI_STATE_FOCUSED)) {
+                    g_object_unref(c);
+                    continue;
+                }
+                kids.push_back(c);
+            }
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, item.depth + 1});
+        }
+        g_object_unref(item.obj);
+    }
+    return pickFocused(std::move(claims));
+}
+
+// Of the elements claiming the focus, the one that has it: GTK 3 also marks a label's link as
+// focused while the label is not, so an editable element wins, else the last in the tree's order.
+AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims) {
+    AtspiAccessible* chosen = nullptr;
+    for (auto* c : claims)
+        if (!chosen && hasState(c, ATSPI_STATE_EDITABLE)) chosen = c;
+    if (!chosen && !claims.empty()) chosen = claims.back();
+    for (auto* c : claims)
+        if (c != chosen) g_object_unref(c);
+    return chosen;
+}
+
+AtspiAccessible* collectionFocused(AtspiAccessible* app) {
+    Ref<AtspiCollection> coll(atspi_accessible_get_collection_iface(app));
+    if (!coll) return nullptr;
+    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    AtspiStateType focusedState = ATSPI_STATE_FOCUSED;
+    g_array_append_val(states, focusedState);
+    Ref<AtspiStateSet> set(atspi_state_set_new(states));
+    g_array_free(states, TRUE);
+    Ref<AtspiMatchRule> rule(atspi_match_rule_new(set.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                  ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+                                                  nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(coll.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 16,
+                                                   TRUE, &error);
+    if (failed(error) || !matches) return nullptr;
+    std::vector<AtspiAccessible*> claims;
+    for (guint i = 0; i < matches->len; ++i)
+        if (auto* m = g_array_index(matches, AtspiAccessible*, i)) claims.push_back(m);  // the array's reference
+    g_array_free(matches, TRUE);
+    return pickFocused(std::move(claims));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The interface
+
+AtspiAccessibility::AtspiAccessibility() : engine_(std::make_shared<Engine>()) {}
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AXElement AtspiAccessibility::application(std::int32_t pid) {
+    auto engine = engine_;
+    return engine
+        ->run<AXElement>(kDefaultTimeout,
+                         [engine, pid]() -> std::optional<AXElement> {
+                             AtspiAccessible* desktop = atspi_get_desktop(0);
+                             if (!desktop) return std::nullopt;
+                             GError* error = nullptr;
+                             int n = atspi_accessible_get_child_count(desktop, &error);
+                             AXElement found;
+                             for (int i = 0; !failed(error) && i < std::min(n, kMaxChildren) && !found; ++i) {
+                                 AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+                                 if (failed(error) || !app) continue;
+                                 auto p = atspi_accessible_get_process_id(app, &error);
+                                 if (!failed(error) && static_cast<std::int32_t>(p) == pid)
+                                     found = wrap(engine, app);
+                                 else
+                                     g_object_unref(app);
+                             }
+                             g_object_unref(desktop);
+                             return found;
+                         })
+        .value_or(AXElement());
+}
+
+void AtspiAccessibility::setMessagingTimeout(const AXElement& element, Seconds timeout) {
+    if (auto* d = dataOf(element)) d->timeout = timeout.count();
+}
+
+bool AtspiAccessibility::isEqual(const AXElement& a, const AXElement& b) {
+    // libatspi keeps one object per (application, path): the same element is the same object.
+    return refOf(a) && refOf(a) == refOf(b);
+}
+
+std::optional<std::int32_t> AtspiAccessibility::pid(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::int32_t>(timeoutOf(element), [obj]() -> std::optional<std::int32_t> {
+        GError* error = nullptr;
+        auto p = atspi_accessible_get_process_id(obj, &error);
+        if (failed(error) || p == 0) return std::nullopt;
+        return static_cast<std::int32_t>(p);
+    });
+}
+
+namespace {
+
+std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view attribute) {
+    namespace A = platform::AXAttribute;
+    GError* error = nullptr;
+    auto role = roleOf(obj);
+    if (!role) return std::nullopt;
+    bool password = isPasswordRole(*role);
+    if (attribute == A::role || attribute == A::subrole) {
+        if (attribute == A::subrole) return password ? std::optional<std::string>("AXSecureTextField") : std::nullopt;
+        return roleName({*role, hasState(obj, ATSPI_STATE_MULTI_LINE), hasState(obj, ATSPI_STATE_EDITABLE)});
+    }
+    if (attribute == A::title) return takeString(atspi_accessible_get_name(obj, &error), error);
+    if (attribute == A::description) return takeString(atspi_accessible_get_description(obj, &error), error);
+    if (attribute == A::placeholder) return attributeOf(obj, "placeholder-text");
+    if (attribute == A::help) return attributeOf(obj, "tooltip-text");
+    if (password && (attribute == A::value || attribute == A::selectedText)) return std::nullopt;  // never the secret
+    if (attribute == A::value) {
+        if (*role == ATSPI_ROLE_LABEL || *role == ATSPI_ROLE_STATIC)
+            return takeString(atspi_accessible_get_name(obj, &error), error);
+        if (auto t = readText(obj)) return t->text;
+        return std::nullopt;
+    }
+    if (attribute == A::selectedText) {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        gint n = atspi_text_get_n_selections(t->iface.get(), &error);
+        if (failed(error)) return std::nullopt;
+        if (n <= 0) return std::string();
+        AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
+        if (failed(error) || !range) return std::nullopt;
+        auto r = rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);
+        g_free(range);
+        if (!r) return std::nullopt;
+        auto b = text::byteOffsetOfUtf16(t->text, r->location);
+        auto e = text::byteOffsetOfUtf16(t->text, r->end());
+        return t->text.substr(b, e - b);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> AtspiAccessibility::string(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    std::string name(attribute);
+    return engine_->run<std::string>(timeoutOf(element), [obj, name] { return readAttribute(obj, name); });
+}
+
+std::optional<std::string> AtspiAccessibility::url(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj || attribute != platform::AXAttribute::url) return std::nullopt;
+    return engine_->run<std::string>(timeoutOf(element), [obj]() -> std::optional<std::string> {
+        Ref<AtspiHyperlink> link(atspi_accessible_get_hyperlink(obj));
+        if (!link) return std::nullopt;
+        GError* error = nullptr;
+        auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, &error), error);
+        if (!uri || uri->empty()) return std::nullopt;
+        return uri;
+    });
+}
+
+std::vector<std::string> AtspiAccessibility::attributeNames(const AXElement& element) {
+    namespace A = platform::AXAttribute;
+    std::vector<std::string> names;
+    for (auto a : {A::role, A::subrole, A::value, A::title, A::description, A::placeholder, A::help, A::selectedText})
+        if (string(element, a)) names.emplace_back(a);
+    if (selectedRange(element)) names.emplace_back(A::selectedTextRange);
+    if (url(element, A::url)) names.emplace_back(A::url);
+    names.emplace_back(A::children);
+    return names;
+}
+
+bool AtspiAccessibility::isSettable(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    std::string name(attribute);
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, name]() -> std::optional<bool> {
+                        namespace A = platform::AXAttribute;
+                        if (name == A::value) {
+                            Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+                            auto role = roleOf(obj);
+                            return et && hasState(obj, ATSPI_STATE_EDITABLE) && !toolkitOf(obj).gtk4 && role &&
+                                   !isPasswordRole(*role);
+                        }
+                        if (name == A::selectedTextRange) {
+                            Ref<AtspiText> t(atspi_accessible_get_text_iface(obj));
+                            return t && !toolkitOf(obj).gtk4;
+                        }
+                        return false;
+                    })
+        .value_or(false);
+}
+
+std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return {};
+    auto engine = engine_;
+    return engine
+        ->run<std::vector<AXElement>>(timeoutOf(element),
+                                      [engine, obj]() -> std::optional<std::vector<AXElement>> {
+                                          GError* error = nullptr;
+                                          int n = atspi_accessible_get_child_count(obj, &error);
+                                          if (failed(error) || n <= 0) return std::nullopt;
+                                          std::vector<AXElement> out;
+                                          for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+                                              AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+                                              if (failed(error)) return out;
+                                              if (c) out.push_back(wrap(engine, c));
+                                          }
+                                          return out;
+                                      })
+        .value_or(std::vector<AXElement>{});
+}
+
+std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        AtspiAccessible* p = atspi_accessible_get_parent(obj, &error);
+        if (failed(error) || !p) return std::nullopt;
+        return wrap(engine, p);
+    });
+}
+
+std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
+        for (int depth = 0; depth < kWalkDepth; ++depth) {
+            AtspiAccessible* p = atspi_accessible_get_parent(walk, &error);
+            if (failed(error) || !p) break;
+            auto role = roleOf(p);
+            if (role && *role == ATSPI_ROLE_APPLICATION) {
+                g_object_unref(p);
+                return wrap(engine, walk);
+            }
+            g_object_unref(walk);
+            walk = p;
+        }
+        g_object_unref(walk);
+        return std::nullopt;
+    });
+}
+
+std::optional<AXElement> AtspiAccessibility::focusedWindow(const AXElement& application) {
+    AtspiAccessible* obj = refOf(application);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(application), [engine, obj]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        int n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return std::nullopt;
+        AtspiAccessible* showing = nullptr;
+        for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+            AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+            if (failed(error) || !c) continue;
+            if (hasState(c, ATSPI_STATE_ACTIVE)) {
+                if (showing) g_object_unref(showing);
+                return wrap(engine, c);
+            }
+            if (!showing && hasState(c, ATSPI_STATE_SHOWING))
+                showing = c;
+            else
+                g_object_unref(c);
+        }
+        if (showing) return wrap(engine, showing);
+        return std::nullopt;
+    });
+}
+
+std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& application) {
+    AtspiAccessible* app = refOf(application);
+    if (!app) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(application), [engine, app]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(app, &error));
+        if (failed(error)) return std::nullopt;
+        // The element the last focus event named, while it still holds the focus.
+        auto it = engine->focused.find(pid);
+        if (it != engine->focused.end() && it->second && hasState(it->second, ATSPI_STATE_FOCUSED))
+            return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(it->second)));
+        if (AtspiAccessible* c = collectionFocused(app)) return wrap(engine, c);
+        if (AtspiAccessible* w = findFocused(app)) return wrap(engine, w);
+        return std::nullopt;
+    });
+}
+
+std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Range16>(timeoutOf(element), [obj]() -> std::optional<Range16> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        GError* error = nullptr;
+        gint caret = atspi_text_get_caret_offset(t->iface.get(), &error);
+        if (failed(error) || caret < 0) return std::nullopt;
+        gint n = atspi_text_get_n_selections(t->iface.get(), &error);
+        if (failed(error) || n < 0) return std::nullopt;
+        if (n == 0) return Range16{toUtf16(t->text, caret, t->unit), 0};
+        AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
+        if (failed(error) || !range) return std::nullopt;
+        long start = range->start_offset, end = range->end_offset;
+        g_free(range);
+        bool astral = text::utf16Length(t->text) != text::scalarCount(t->text);
+        if (t->toolkit.chromium && astral && end > start) {
+            // Its selection offsets are off after such a character, its caret is not: the selected
+            // text (read at the reported offsets as UTF-16) is placed against the caret.
+            auto b = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(start));
+            auto e = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(end));
+            return selectionFromCaret(t->text, toUtf16(t->text, caret, t->unit), t->text.substr(b, e - b));
+        }
+        return rangeToUtf16(t->text, start, end, t->unit);
+    });
+}
+
+bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, range]() -> std::optional<bool> {
+                        auto t = readText(obj);
+                        if (!t) return false;
+                        AtspiText* iface = t->iface.get();
+                        SelectionOps ops{
+                            [iface](long at) {
+                                GError* error = nullptr;
+                                gboolean ok = atspi_text_set_caret_offset(iface, static_cast<gint>(at), &error);
+                                return !failed(error) && ok;
+                            },
+                            [iface](long s, long e) {
+                                GError* error = nullptr;
+                                gboolean ok = atspi_text_add_selection(iface, static_cast<gint>(s), static_cast<gint>(e), &error);
+                                return !failed(error) && ok;
+                            },
+                            [iface]() -> std::optional<int> {
+                                GError* error = nullptr;
+                                gint n = atspi_text_get_n_selections(iface, &error);
+                                if (failed(error) || n < 0) return std::nullopt;
+                                return n;
+                            }};
+                        long start = fromUtf16(t->text, range.location, t->unit);
+                        long end = fromUtf16(t->text, range.end(), t->unit);
+                        return setSelection(t->toolkit, start, end, ops) == SelectionSet::done;
+                    })
+        .value_or(false);
+}
+
+std::optional<std::size_t> AtspiAccessibility::numberOfCharacters(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        return text::utf16Length(t->text);
+    });
+}
+
+std::optional<Point> AtspiAccessibility::position(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Point>(timeoutOf(element), [obj]() -> std::optional<Point> {
+        auto r = extentsOf(obj);
+        if (!r) return std::nullopt;
+        return Point{r->x, r->y};
+    });
+}
+
+std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Size>(timeoutOf(element), [obj]() -> std::optional<Size> {
+        auto r = extentsOf(obj);
+        if (!r) return std::nullopt;
+        return Size{r->width, r->height};
+    });
+}
+
+std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Rect>(timeoutOf(element), [obj, range]() -> std::optional<Rect> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        GError* error = nullptr;
+        long start = fromUtf16(t->text, range.location, t->unit);
+        long end = fromUtf16(t->text, range.end(), t->unit);
+        if (end > start) {
+            AtspiRect* r = atspi_text_get_range_extents(t->iface.get(), gint(start), gint(end), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(r)) return rect;
+        }
+        // A caret (or a range the toolkit cannot place): the character after it, or, at the end of
+        // the text, the right edge of the last character (Qt answers nothing there).
+        long total = fromUtf16(t->text, text::utf16Length(t->text), t->unit);
+        if (start < total) {
+            AtspiRect* c = atspi_text_get_character_extents(t->iface.get(), gint(start), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(c)) return Rect{rect->x, rect->y, end > start ? rect->width : 0, rect->height};
+        }
+        if (start > 0) {
+            AtspiRect* c = atspi_text_get_character_extents(t->iface.get(), gint(start - 1), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(c)) return Rect{rect->x + rect->width, rect->y, 0, rect->height};
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<platform::AXAttributedText>(
+        timeoutOf(element), [obj, range]() -> std::optional<platform::AXAttributedText> {
+            auto role = roleOf(obj);
+            if (role && isPasswordRole(*role)) return std::nullopt;
+            auto t = readText(obj);
+            if (!t) return std::nullopt;
+            std::size_t total = text::utf16Length(t->text);
+            std::size_t from = std::min(range.location, total);
+            std::size_t to = std::min(range.end(), total);
+            platform::AXAttributedText out;
+            auto b = text::byteOffsetOfUtf16(t->text, from);
+            auto e = text::byteOffsetOfUtf16(t->text, to);
+            out.text = t->text.substr(b, e - b);
+            // Links, in UTF-16 of the whole text.
+            struct LinkSpan {
+                std::size_t start, end;
+                std::string uri;
+            };
+            std::vector<LinkSpan> links;
+            GError* error = nullptr;
+            if (Ref<AtspiHypertext> ht{atspi_accessible_get_hypertext_iface(obj)}) {
+                gint n = atspi_hypertext_get_n_links(ht.get(), &error);
+                for (gint i = 0; !failed(error) && i < std::min(n, kMaxRuns); ++i) {
+                    Ref<AtspiHyperlink> link(atspi_hypertext_get_link(ht.get(), i, &error));
+                    if (failed(error) || !link) continue;
+                    gint s = atspi_hyperlink_get_start_index(link.get(), &error);
+                    gint en = atspi_hyperlink_get_end_index(link.get(), &error);
+                    auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, &error), error);
+                    if (!uri || uri->empty() || s < 0 || en <= s) continue;
+                    links.push_back({toUtf16(t->text, s, t->unit), toUtf16(t->text, en, t->unit), *uri});
+                }
+            }
+            // Attribute runs, cut where links begin and end.
+            long at = fromUtf16(t->text, from, t->unit);
+            long stop = fromUtf16(t->text, to, t->unit);
+            for (int guard = 0; at < stop && guard < kMaxRuns; ++guard) {
+                gint rs = 0, re = 0;
+                GHashTable* attrs = atspi_text_get_attribute_run(t->iface.get(), gint(at), FALSE, &rs, &re, &error);
+                std::vector<std::string> keys;
+                if (!failed(error) && attrs) {
+                    GHashTableIter iter;
+                    gpointer k = nullptr, v = nullptr;
+                    g_hash_table_iter_init(&iter, attrs);
+                    while (g_hash_table_iter_next(&iter, &k, &v)) keys.emplace_back(static_cast<const char*>(k));
+                    std::sort(keys.begin(), keys.end());
+                }
+                if (attrs) g_hash_table_unref(attrs);
+                long runEnd = (re > at) ? std::min<long>(re, stop) : stop;
+                std::size_t s16 = toUtf16(t->text, at, t->unit), e16 = toUtf16(t->text, runEnd, t->unit);
+                std::vector<std::size_t> cuts{s16, e16};
+                for (auto& l : links) {
+                    if (l.start > s16 && l.start < e16) cuts.push_back(l.start);
+                    if (l.end > s16 && l.end < e16) cuts.push_back(l.end);
+                }
+                std::sort(cuts.begin(), cuts.end());
+                cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+                    platform::AXTextRun run;
+                    run.range = Range16{cuts[i] - from, cuts[i + 1] - cuts[i]};
+                    run.keys = keys;
+                    for (auto& l : links)
+                        if (l.start <= cuts[i] && cuts[i + 1] <= l.end) run.link = l.uri;
+                    if (run.link) run.keys.push_back("AXLink");
+                    out.runs.push_back(std::move(run));
+                }
+                at = runEnd;
+            }
+            return out;
+        });
+}
+
+bool AtspiAccessibility::setValue(const AXElement& element, std::string_view value) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    std::string text(value);
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, text]() -> std::optional<bool> {
+                        // GTK 4 drops the application's undo history on a set: its writes paste.
+                        if (toolkitOf(obj).gtk4) return false;
+                        Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+                        if (!et) return false;
+                        GError* error = nullptr;
+                        gboolean ok = atspi_editable_text_set_text_contents(et.get(), text.c_str(), &error);
+                        return !failed(error) && ok;
+                    })
+        .value_or(false);
+}
+
+int AtspiAccessibility::setAppSwitch(const AXElement& application, platform::AXAppSwitch, bool on) {
+    // Web content on this desktop follows the one accessibility switch of the session.
+    if (!application || !on) return on ? -1 : 0;
+    return requestTrust() ? 0 : -1;
+}
+
+bool AtspiAccessibility::isTrusted() {
+    if (auto reason = engine_->start()) {
+        engine_->logOnce("accessibility: not available (" + *reason + ")");
+        return false;
+    }
+    auto on = engine_->accessibilityEnabled();
+    if (!on) {
+        engine_->logOnce("accessibility: not available (the accessibility bus does not answer)");
+        return false;
+    }
+    if (!*on) {
+        engine_->logOnce("accessibility: not available (the desktop's accessibility switch is off)");
+        return false;
+    }
+    return true;
+}
+
+bool AtspiAccessibility::requestTrust() {
+    if (auto reason = engine_->start()) {
+        engine_->logOnce("accessibility: not available (" + *reason + ")");
+        return false;
+    }
+    auto on = engine_->accessibilityEnabled();
+    if (on && !*on && engine_->enableAccessibility())
+        engine_->logOnce("accessibility: switched on; Qt and Chromium programs already running must be restarted "
+                         "to be read");
+    return isTrusted();
+}
+
+void AtspiAccessibility::openAccessibilitySettings() {
+    // The desktop's own accessibility panel, where a known settings program is installed.
+    struct Panel {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    static const std::vector<Panel> panels = {
+        {"gnome-control-center", {"universal-access"}},
+        {"systemsettings", {"kcm_access"}},
+        {"xfce4-accessibility-settings", {}},
+        {"mate-at-properties", {}},
+    };
+    for (const auto& p : panels) {
+        if (auto path = findProgram(p.program)) {
+            std::vector<std::string> argv{*path};
+            argv.insert(argv.end(), p.args.begin(), p.args.end());
+            if (launchDetached(argv)) return;
+        }
+    }
+    platform::logLine("accessibility: no accessibility settings program is installed");
+}
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,70 @@
+#pragma once
+// What the accessibility backend decides without talking to any application, kept apart so it
+// is tested without a display: the offset unit of each toolkit and the conversion to UTF-16,
+// Gecko's padding characters, the role table, and the selection rules the toolkits' faults ask for.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Geometry.h"
+
+namespace scrivlet::x11 {
+
+// What a toolkit counts text offsets in.
+enum class OffsetUnit {
+    codePoints,  // GTK, Chromium, VTE (and what the interface documents)
+    utf16,       // Qt, LibreOffice
+    geckoUtf16,  // Gecko: UTF-16, by padding every character outside the basic plane with U+FEFF
+};
+
+struct Toolkit {
+    OffsetUnit unit = OffsetUnit::codePoints;
+    bool gtk4 = false;      // values not settable (its set drops the undo history); selection sets never answer
+    bool chromium = false;  // its selection is wrong after a character outside the basic plane
+};
+
+// From the application's toolkit name and version.
+Toolkit toolkitFor(std::string_view name, std::string_view version);
+
+// The text as the program sees it: Gecko's U+FEFF right after a character outside the basic plane
+// is dropped; any other U+FEFF stays.
+std::string cleanText(std::string_view raw, OffsetUnit unit);
+
+// The unit confirmed against the text (already cleaned): when it holds a character outside the
+// basic plane, a character count equal to its UTF-16 length means UTF-16 and one equal to its
+// code-point count means code points; otherwise the toolkit's unit stands.
+OffsetUnit confirmUnit(OffsetUnit unit, std::string_view text, std::optional<long> characterCount);
+
+// Offsets between the toolkit's unit and UTF-16, over the (cleaned) text; clamped to its length.
+std::size_t toUtf16(std::string_view text, long offset, OffsetUnit unit);
+long fromUtf16(std::string_view text, std::size_t offset, OffsetUnit unit);
+// A toolkit range [start, end) as UTF-16; absent when start > end or either is negative.
+std::optional<Range16> rangeToUtf16(std::string_view text, long start, long end, OffsetUnit unit);
+
+// Chromium's selection read: the stretch of the selected text's length ending, else starting, at
+// the caret (UTF-16), answered only where the text there is the selected text.
+std::optional<Range16> selectionFromCaret(std::string_view text, std::size_t caret16, std::string_view selected);
+
+// The role name of an element, from its AT-SPI role and states.
+struct RoleInput {
+    int role = 0;  // AtspiRole
+    bool multiLine = false;
+    bool editable = false;
+};
+std::optional<std::string> roleName(const RoleInput& in);
+bool isPasswordRole(int role);
+
+// Sets a selection the one way every toolkit keeps to exactly one range: the caret (collapsing
+// every range) then one added range, then a count of the ranges. `ops` are the element's calls,
+// in toolkit units.
+struct SelectionOps {
+    std::function<bool(long)> setCaret;
+    std::function<bool(long, long)> addSelection;
+    std::function<std::optional<int>()> selectionCount;
+};
+enum class SelectionSet { done, notSettable, failed };
+SelectionSet setSelection(const Toolkit& toolkit, long start, long end, const SelectionOps& ops);
+
+}  // namespace scrivlet::x11

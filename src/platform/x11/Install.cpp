@@ -1,0 +1,76 @@
+#include "platform/x11/Install.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <mutex>
+
+#include "desktop/kit/Workspace.h"
+#include "platform/Notifications.h"
+#include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/X11Desktop.h"
+
+namespace scrivlet::x11 {
+namespace {
+
+struct Installed {
+    std::shared_ptr<X11Screens> screens;
+    std::shared_ptr<X11Workspace> workspace;
+};
+
+Installed& installed() {
+    static auto* i = new Installed;  // never destroyed: backends may be used during exit
+    return *i;
+}
+
+}  // namespace
+
+std::optional<std::string> installDesktop() {
+    if (auto reason = desktopSupport()) return reason;
+    static std::once_flag threads;
+    std::call_once(threads, [] { XInitThreads(); });
+    auto& i = installed();
+    i.screens = std::make_shared<X11Screens>();
+    i.workspace = std::make_shared<X11Workspace>();
+    platform::Accessibility::install(std::make_shared<AtspiAccessibility>());
+    platform::Workspace::install(i.workspace);
+    platform::Screens::install(i.screens);
+    platform::Graphics::install(std::make_shared<QtGraphics>());
+    return std::nullopt;
+}
+
+kit::Workspace::Lookups iconLookups() {
+    kit::Workspace::Lookups lookups;
+    lookups.runningApplicationIcon = &runningApplicationIcon;
+    lookups.installedApplicationIcon = &installedApplicationIcon;
+    lookups.applicationIconForBundleID = &applicationIconForBundleID;
+    return lookups;
+}
+
+void connectToQt() {
+    auto& i = installed();
+    if (!i.screens || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    auto screens = i.screens;
+    screens->refreshFromQt();
+    auto changed = [screens] {
+        screens->refreshFromQt();
+        platform::NotificationCenter::standard().post(std::string(platform::WorkspaceNotification::screensChanged));
+    };
+    auto* app = qGuiApp;
+    QObject::connect(app, &QGuiApplication::screenAdded, app, [changed](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, qGuiApp, changed);
+        QObject::connect(s, &QScreen::availableGeometryChanged, qGuiApp, changed);
+        changed();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, app, changed);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, changed);
+    for (auto* s : QGuiApplication::screens()) {
+        QObject::connect(s, &QScreen::geometryChanged, app, changed);
+        QObject::connect(s, &QScreen::availableGeometryChanged, app, changed);
+    }
+    i.workspace->watch();
+}
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,27 @@
+#pragma once
+// Puts the X11 desktop into the platform layer. Nothing here connects to the display or a bus
+// until a backend is first used, so the command-line modes that never read the desktop never
+// touch it.
+#include <optional>
+#include <string>
+
+#include "platform/x11/DesktopSupport.h"
+
+namespace scrivlet::kit::Workspace {
+struct Lookups;
+}
+
+namespace scrivlet::x11 {
+
+// Installs the accessibility, workspace, screens and graphics backends, unless
+// desktopSupport() gives a reason (which it then answers, installing nothing).
+std::optional<std::string> installDesktop();
+
+// The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
+kit::Workspace::Lookups iconLookups();
+
+// For the interactive program and the live tests, on the main thread after the QGuiApplication:
+// keeps the screens snapshot in step with Qt and starts the activation watch.
+void connectToQt();
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,31 @@
+#pragma once
+// Reading EWMH and ICCCM properties on this thread's own X connection (Xlib connections are not
+// shared between threads here: each thread that asks opens its own, kept for the thread's life).
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scrivlet::x11 {
+
+// This thread's connection to $DISPLAY, or null when it does not open.
+Display* threadDisplay();
+
+Atom atom(Display* d, const char* name);
+// 32-bit items of a property (CARDINAL, WINDOW, ATOM), or absent; at most `limit` items.
+std::optional<std::vector<unsigned long>> longs(Display* d, Window w, const char* property,
+                                                 long limit = 1 << 20);
+std::optional<unsigned long> firstLong(Display* d, Window w, const char* property);
+// A UTF8_STRING or STRING property.
+std::optional<std::string> textProperty(Display* d, Window w, const char* property);
+// WM_CLASS: instance and class.
+std::optional<std::pair<std::string, std::string>> wmClass(Display* d, Window w);
+
+// The managed client windows, front to back, and the active one.
+std::vector<Window> clientsFrontToBack(Display* d);
+std::optional<Window> activeWindow(Display* d);
+std::optional<std::int32_t> windowPid(Display* d, Window w);
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,66 @@
+// The alias table and the desktop-entry index behind application identity and icons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/foundation/AppProfiles.h"
+#include "platform/x11/AppAliases.h"
+#include "platform/x11/DesktopEntries.h"
+#include "support/TempDir.h"
+
+namespace scrivlet::x11 {
+namespace {
+
+TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
+    EXPECT_EQ(aliasFor({"Slack"}), "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(aliasFor({"org.telegram.desktop.desktop"}), "org.telegram.desktop");
+    EXPECT_EQ(aliasFor({"unknown-thing", "firefox-esr"}), "org.mozilla.firefox");
+    EXPECT_EQ(aliasFor({"something-else"}), std::nullopt);
+    // Terminals without a row of their own are still terminals.
+    for (const char* t : {"org.gnome.Terminal", "konsole", "xterm", "kitty", "Alacritty"}) {
+        SCOPED_TRACE(t);
+        auto id = aliasFor({t});
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(AppProfiles::isTerminal(*id));
+    }
+}
+
+TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
+    for (const auto& row : appAliases()) {
+        SCOPED_TRACE(std::string(row.identifier));
+        std::string id(row.identifier);
+        bool known = AppProfiles::byBundle().contains(id) || AppProfiles::terminalBundleIDs().contains(id) ||
+                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id);
+        EXPECT_TRUE(known);
+    }
+}
+
+TEST(DesktopEntries, IndexReadsIdsNamesIconsAndClasses) {
+    testing::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "a/applications/sub");
+    fs::create_directories(dir / "b/applications");
+    std::ofstream(dir / "a/applications/org.example.Writer.desktop")
+        << "[Desktop Entry]\nName=Writer\nName[de]=Schreiber\nIcon=writer\nStartupWMClass=WriterMain\n"
+           "[Desktop Action new]\nName=Not this one\n";
+    std::ofstream(dir / "a/applications/sub/tool.desktop") << "[Desktop Entry]\nName=Tool\nNoDisplay=true\n";
+    std::ofstream(dir / "a/applications/gone.desktop") << "[Desktop Entry]\nName=Gone\nHidden=true\n";
+    // The same id in a later folder loses to the first.
+    std::ofstream(dir / "b/applications/org.example.Writer.desktop") << "[Desktop Entry]\nName=Other\n";
+    DesktopEntries index({(dir / "a").string(), (dir / "b").string()});
+    const auto* writer = index.byId("org.example.Writer");
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->name, "Writer");
+    EXPECT_EQ(writer->icon, "writer");
+    EXPECT_EQ(index.byWMClass("writermain"), writer);
+    EXPECT_EQ(index.byWMClass("Writer"), writer);  // the id's last part
+    EXPECT_EQ(index.byName("Schreiber"), writer);
+    ASSERT_TRUE(index.byId("sub-tool"));
+    EXPECT_TRUE(index.byId("sub-tool")->noDisplay);
+    EXPECT_EQ(index.byId("gone"), nullptr);
+    EXPECT_EQ(index.byName("../../etc/passwd"), nullptr);
+}
+
+}  // namespace
+}  // namespace scrivlet::x11

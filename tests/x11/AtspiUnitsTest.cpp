@@ -1,0 +1,137 @@
+// The accessibility backend's decisions that need no application: offsets per toolkit, Gecko's
+// padding, Chromium's selection, the selection set, and the role table.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi-constants.h>
+
+#include <vector>
+
+#include "platform/x11/AtspiUnits.h"
+
+namespace scrivlet::x11 {
+namespace {
+
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+const std::string kPad = "\xEF\xBB\xBF";         // U+FEFF
+
+TEST(AtspiUnits, ToolkitsAndTheirUnits) {
+    EXPECT_EQ(toolkitFor("GTK", "3.24.38").unit, OffsetUnit::codePoints);
+    EXPECT_FALSE(toolkitFor("GTK", "3.24.38").gtk4);
+    EXPECT_TRUE(toolkitFor("GTK", "4.8.3").gtk4);
+    EXPECT_EQ(toolkitFor("Qt", "6.4.2").unit, OffsetUnit::utf16);
+    EXPECT_EQ(toolkitFor("LibreOffice", "7.4").unit, OffsetUnit::utf16);
+    EXPECT_EQ(toolkitFor("Gecko", "115").unit, OffsetUnit::geckoUtf16);
+    EXPECT_EQ(toolkitFor("Chromium", "120").unit, OffsetUnit::codePoints);
+    EXPECT_TRUE(toolkitFor("Chromium", "120").chromium);
+    EXPECT_EQ(toolkitFor("", "").unit, OffsetUnit::codePoints);
+}
+
+// Each toolkit's range over a text with a character outside the basic plane comes out in UTF-16.
+TEST(AtspiUnits, RangesComeOutInUtf16) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::string toolkit;
+        long count;  // what the toolkit answers as its character count
+        long start, end;
+        std::string clean;
+        Range16 want;
+    };
+    std::string cafe = "Caf\xC3\xA9 " + kEmoji + " ok.";  // "Café 😀 ok."
+    std::vector<Case> cases = {
+        // GTK counts code points: "ok" is at code points 7..9, UTF-16 units 8..10.
+        {"gtk", cafe, "GTK", 10, 7, 9, cafe, {8, 2}},
+        {"gtk, range over the emoji", cafe, "GTK", 10, 5, 6, cafe, {5, 2}},
+        // Qt and LibreOffice count UTF-16 units already.
+        {"qt", "a" + kEmoji + "b", "Qt", 4, 3, 4, "a" + kEmoji + "b", {3, 1}},
+        {"libreoffice", kEmoji + "xy", "LibreOffice", 4, 2, 4, kEmoji + "xy", {2, 2}},
+        // Gecko pads the emoji: the padding goes, a real U+FEFF elsewhere stays.
+        {"gecko", kEmoji + kPad + "a" + kPad + "b", "Gecko", 5, 3, 5, kEmoji + "a" + kPad + "b", {3, 2}},
+        {"empty range", cafe, "GTK", 10, 6, 6, cafe, {7, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Toolkit t = toolkitFor(c.toolkit, "");
+        std::string clean = cleanText(c.raw, t.unit);
+        EXPECT_EQ(clean, c.clean);
+        OffsetUnit unit = confirmUnit(t.unit, clean, c.count);
+        EXPECT_EQ(rangeToUtf16(clean, c.start, c.end, unit), c.want);
+        // And back.
+        EXPECT_EQ(fromUtf16(clean, c.want.location, unit), c.start);
+        EXPECT_EQ(fromUtf16(clean, c.want.end(), unit), c.end);
+    }
+    EXPECT_EQ(rangeToUtf16("abc", 2, 1, OffsetUnit::utf16), std::nullopt);
+    EXPECT_EQ(rangeToUtf16("abc", -1, 1, OffsetUnit::utf16), std::nullopt);
+    EXPECT_EQ(rangeToUtf16("abc", 1, 99, OffsetUnit::utf16), (Range16{1, 2}));  // clamped
+}
+
+// The character count settles a toolkit that counts otherwise than its name says.
+TEST(AtspiUnits, TheCharacterCountConfirmsTheUnit) {
+    std::string text = "a" + kEmoji + "b";  // 3 code points, 4 UTF-16 units
+    EXPECT_EQ(confirmUnit(OffsetUnit::codePoints, text, 4), OffsetUnit::utf16);
+    EXPECT_EQ(confirmUnit(OffsetUnit::utf16, text, 3), OffsetUnit::codePoints);
+    EXPECT_EQ(confirmUnit(OffsetUnit::utf16, text, 7), OffsetUnit::utf16);  // neither: the toolkit's
+    EXPECT_EQ(confirmUnit(OffsetUnit::codePoints, "abc", 3), OffsetUnit::codePoints);
+    EXPECT_EQ(confirmUnit(OffsetUnit::geckoUtf16, text, 4), OffsetUnit::geckoUtf16);
+}
+
+TEST(AtspiUnits, ChromiumSelectionIsPlacedFromTheCaret) {
+    std::string text = kEmoji + " hello world";  // "hello" at UTF-16 3..8
+    EXPECT_EQ(selectionFromCaret(text, 8, "hello"), (Range16{3, 5}));   // ends at the caret
+    EXPECT_EQ(selectionFromCaret(text, 3, "hello"), (Range16{3, 5}));   // starts at the caret
+    EXPECT_EQ(selectionFromCaret(text, 8, "world"), std::nullopt);      // not there
+    EXPECT_EQ(selectionFromCaret(text, 5, ""), (Range16{5, 0}));
+    EXPECT_EQ(selectionFromCaret(text, 99, "hello"), std::nullopt);
+}
+
+TEST(AtspiUnits, SelectionSetKeepsExactlyOneRange) {
+    std::vector<std::string> calls;
+    auto ops = [&](std::optional<int> count) {
+        return SelectionOps{[&](long at) { return calls.push_back("caret " + std::to_string(at)), true; },
+                            [&](long s, long e) {
+                                return calls.push_back("add " + std::to_string(s) + "-" + std::to_string(e)), true;
+                            },
+                            [&, count] { return calls.push_back("count"), count; }};
+    };
+    Toolkit gtk3 = toolkitFor("GTK", "3.24");
+    EXPECT_EQ(setSelection(gtk3, 2, 5, ops(1)), SelectionSet::done);
+    EXPECT_EQ(calls, (std::vector<std::string>{"caret 2", "add 2-5", "count"}));
+    calls.clear();
+    EXPECT_EQ(setSelection(gtk3, 2, 5, ops(2)), SelectionSet::failed);  // a second range stayed
+    calls.clear();
+    EXPECT_EQ(setSelection(gtk3, 2, 5, ops(std::nullopt)), SelectionSet::failed);
+    calls.clear();
+    EXPECT_EQ(setSelection(toolkitFor("GTK", "4.8"), 2, 5, ops(1)), SelectionSet::notSettable);
+    EXPECT_TRUE(calls.empty());  // GTK 4 never answers such a call: none is made
+}
+
+TEST(AtspiUnits, RoleTable) {
+    struct Case {
+        int role;
+        bool multiLine, editable;
+        std::optional<std::string> want;
+    };
+    std::vector<Case> cases = {
+        {ATSPI_ROLE_TEXT, false, true, "AXTextField"},
+        {ATSPI_ROLE_TEXT, true, true, "AXTextArea"},
+        {ATSPI_ROLE_ENTRY, false, true, "AXTextField"},
+        {ATSPI_ROLE_TERMINAL, false, false, "AXTextArea"},
+        {ATSPI_ROLE_COMBO_BOX, false, false, "AXComboBox"},
+        {ATSPI_ROLE_DOCUMENT_WEB, false, false, "AXWebArea"},
+        {ATSPI_ROLE_PANEL, false, false, "AXGroup"},
+        {ATSPI_ROLE_SECTION, false, true, "AXGroup"},
+        {ATSPI_ROLE_LABEL, false, false, "AXStaticText"},
+        {ATSPI_ROLE_STATIC, false, false, "AXStaticText"},
+        {ATSPI_ROLE_LINK, false, false, "AXLink"},
+        {ATSPI_ROLE_PASSWORD_TEXT, false, true, "AXSecureTextField"},
+        {ATSPI_ROLE_APPLICATION, false, false, "AXApplication"},
+        {ATSPI_ROLE_SEPARATOR, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        EXPECT_EQ(roleName({c.role, c.multiLine, c.editable}), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet::x11
