@@ -1,0 +1,204 @@
+// The accessibility backend on real GTK 3 and Qt 6 programs inside a private desktop: roles,
+// values, hints, selections in UTF-16 units, value sets, password fields, labels, range bounds,
+// links, and the time-out of an application that stopped answering.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "LiveApps.h"
+#include "apps/TestAppTexts.h"
+#include "platform/PlatformLog.h"
+
+namespace scrivlet::live {
+namespace {
+
+namespace A = platform::AXAttribute;
+using platform::AXElement;
+
+const std::string kEmoji = "\xF0\x9F\x98\x80";
+
+std::optional<std::string> role(const AXElement& e) { return accessibility()->string(e, A::role); }
+
+// The hint text: the first present, non-blank of placeholder, description and title.
+std::optional<std::string> hint(const AXElement& e) {
+    for (auto a : {A::placeholder, A::description, A::title}) {
+        auto v = accessibility()->string(e, a);
+        if (v && v->find_first_not_of(" \t\n") != std::string::npos) return v;
+    }
+    return std::nullopt;
+}
+
+class LiveAccessibility : public ::testing::TestWithParam<AppKind> {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(accessibility()->requestTrust());
+        gtk_ = LiveApp::start(AppKind::gtk);
+        qt_ = LiveApp::start(AppKind::qt);
+        ASSERT_TRUE(gtk_ && qt_);
+    }
+    static void TearDownTestSuite() {
+        gtk_.reset();
+        qt_.reset();
+    }
+    LiveApp& app() { return GetParam() == AppKind::gtk ? *gtk_ : *qt_; }
+    AXElement entry() {
+        // The entry is focused at start; later cases may move the focus, so it is found by role.
+        auto root = app().application();
+        EXPECT_TRUE(root) << app().name() << " is not on the accessibility bus";
+        auto e = findElement(root, [](const AXElement& el) {
+            return role(el) == "AXTextField" && accessibility()->string(el, A::value).has_value() &&
+                   hint(el) == std::string(kEntryPlaceholder);
+        });
+        EXPECT_TRUE(e);
+        return e.value_or(AXElement());
+    }
+
+    static std::unique_ptr<LiveApp> gtk_, qt_;
+};
+std::unique_ptr<LiveApp> LiveAccessibility::gtk_, LiveAccessibility::qt_;
+
+TEST_P(LiveAccessibility, FocusedEntryRoleValueAndHint) {
+    auto focused = app().focused();
+    ASSERT_TRUE(focused) << app().name();
+    EXPECT_EQ(role(*focused), "AXTextField");
+    EXPECT_EQ(accessibility()->string(*focused, A::value), kEntryText);
+    EXPECT_EQ(hint(*focused), kEntryPlaceholder);
+    EXPECT_TRUE(accessibility()->isSettable(*focused, A::value));
+    auto pid = accessibility()->pid(*focused);
+    EXPECT_EQ(pid, app().pid());
+}
+
+TEST_P(LiveAccessibility, EmojiValueAndSelectionInUtf16) {
+    AXElement e = entry();
+    ASSERT_TRUE(e);
+    std::string value = "a" + kEmoji + "b";
+    ASSERT_TRUE(accessibility()->setValue(e, value));
+    EXPECT_EQ(accessibility()->string(e, A::value), value);
+    EXPECT_EQ(accessibility()->numberOfCharacters(e), 4u);
+    ASSERT_TRUE(accessibility()->setSelectedRange(e, Range16{3, 1}));
+    EXPECT_EQ(accessibility()->selectedRange(e), (Range16{3, 1}));
+    EXPECT_EQ(accessibility()->string(e, A::selectedText), "b");
+    ASSERT_TRUE(accessibility()->setSelectedRange(e, Range16{1, 2}));
+    EXPECT_EQ(accessibility()->string(e, A::selectedText), kEmoji);
+    ASSERT_TRUE(accessibility()->setValue(e, kEntryText));
+}
+
+TEST_P(LiveAccessibility, PasswordTextIsNeverReturned) {
+    auto password = findElement(app().application(), [](const AXElement& el) { return role(el) == "AXSecureTextField"; });
+    ASSERT_TRUE(password) << app().name();
+    EXPECT_EQ(accessibility()->string(*password, A::value), std::nullopt);
+    EXPECT_EQ(accessibility()->string(*password, A::selectedText), std::nullopt);
+    EXPECT_EQ(accessibility()->attributedText(*password, Range16{0, 100}), std::nullopt);
+    EXPECT_FALSE(accessibility()->isSettable(*password, A::value));
+}
+
+TEST_P(LiveAccessibility, ConversationLabelsReadAsStaticText) {
+    for (const char* line : kConversation) {
+        auto label = findElement(app().application(), [&](const AXElement& el) {
+            return role(el) == "AXStaticText" && accessibility()->string(el, A::value) == std::string(line);
+        });
+        EXPECT_TRUE(label) << line;
+    }
+}
+
+TEST_P(LiveAccessibility, RangeBoundsLieInsideTheWidget) {
+    AXElement e = entry();
+    ASSERT_TRUE(e);
+    auto pos = accessibility()->position(e);
+    auto size = accessibility()->size(e);
+    ASSERT_TRUE(pos && size);
+    auto bounds = accessibility()->boundsForRange(e, Range16{0, 5});
+    ASSERT_TRUE(bounds);
+    EXPECT_GE(bounds->x, pos->x);
+    EXPECT_GE(bounds->y, pos->y);
+    EXPECT_LE(bounds->x + bounds->width, pos->x + size->width);
+    EXPECT_LE(bounds->y + bounds->height, pos->y + size->height);
+    EXPECT_GT(bounds->width, 0);
+    // The caret at the end stands at the right edge of the last character.
+    std::size_t n = std::string(kEntryText).size();
+    auto last = accessibility()->boundsForRange(e, Range16{n - 1, 1});
+    auto caret = accessibility()->boundsForRange(e, Range16{n, 0});
+    ASSERT_TRUE(last && caret);
+    EXPECT_NEAR(caret->x, last->x + last->width, 1.5);
+    EXPECT_GT(caret->height, 0);
+}
+
+TEST_P(LiveAccessibility, AStoppedApplicationAnswersAbsentAfterItsTimeout) {
+    AXElement e = entry();
+    ASSERT_TRUE(e);
+    accessibility()->setMessagingTimeout(e, platform::Seconds(2.0));
+    app().pause();
+    auto start = std::chrono::steady_clock::now();
+    auto value = accessibility()->string(e, A::value);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    app().resume();
+    EXPECT_EQ(value, std::nullopt);
+    EXPECT_LT(took, 6.0);  // bounded by the time-out, not hanging
+    // Answers again once it runs.
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->string(e, A::value).has_value(); }, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Apps, LiveAccessibility, ::testing::Values(AppKind::gtk, AppKind::qt),
+                         [](const auto& info) { return info.param == AppKind::gtk ? "gtk" : "qt"; });
+
+// The GTK label's link: its address comes back with the run it covers (Qt's bridge has no
+// hypertext; the readers take other paths there).
+TEST(LiveAccessibilityGtk, LinkAddressIsRead) {
+    ASSERT_TRUE(accessibility()->requestTrust());
+    auto gtk = LiveApp::start(AppKind::gtk);
+    ASSERT_TRUE(gtk);
+    std::optional<platform::AXAttributedText> linked;
+    auto label = findElement(gtk->application(), [&](const AXElement& el) {
+        if (role(el) != "AXStaticText") return false;
+        auto t = accessibility()->attributedText(el, Range16{0, 200});
+        if (!t) return false;
+        for (const auto& run : t->runs)
+            if (run.link) {
+                linked = t;
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(label && linked);
+    bool found = false;
+    for (const auto& run : linked->runs) {
+        if (!run.link) continue;
+        EXPECT_EQ(*run.link, kLinkAddress);
+        std::string covered = linked->text.substr(run.range.location, run.range.length);
+        EXPECT_EQ(covered, kLinkText);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+}
+
+// Started with accessibility off: a Qt program started before the trust request (without the
+// variable) stays unseen, the log says why, and one started after it is found.
+TEST(LiveAccessibilityOff, QtProgramsStartedBeforeTheSwitchStayUnseen) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    platform::setLogSink([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    AppOptions plain;
+    plain.qtAccessibilityAlwaysOn = false;
+    auto before = LiveApp::start(AppKind::qt, plain);
+    ASSERT_TRUE(before);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // it is up and has looked for the switch
+    EXPECT_FALSE(accessibility()->isTrusted());
+    EXPECT_TRUE(accessibility()->requestTrust());
+    auto after = LiveApp::start(AppKind::qt, plain);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->application(20)) << "a Qt program started after the switch is on the bus";
+    EXPECT_FALSE(before->application(3)) << "a Qt program started before the switch stays off the bus";
+    platform::setLogSink({});
+    bool said = false;
+    for (const auto& l : lines) said = said || l.find("must be restarted to be read") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace scrivlet::live

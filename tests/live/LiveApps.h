@@ -1,0 +1,56 @@
+#pragma once
+// The test applications inside a live desktop: started without forking (posix_spawn), found on the
+// accessibility bus, and always stopped at the end.
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Accessibility.h"
+
+namespace scrivlet::live {
+
+enum class AppKind { gtk, qt };
+
+struct AppOptions {
+    // Qt programs started before accessibility is on never appear on the bus; the tests set the
+    // variable that makes them register anyway, except where that is what they test.
+    bool qtAccessibilityAlwaysOn = true;
+    std::vector<std::string> extraArgs;
+};
+
+class LiveApp {
+public:
+    static std::unique_ptr<LiveApp> start(AppKind kind, AppOptions options = {});
+    ~LiveApp();
+    pid_t pid() const { return pid_; }
+    AppKind kind() const { return kind_; }
+    const char* name() const { return kind_ == AppKind::gtk ? "gtk" : "qt"; }
+    // The application element, once it is on the accessibility bus (within the time).
+    platform::AXElement application(double seconds = 20);
+    // The focused element of the application, waited for.
+    std::optional<platform::AXElement> focused(double seconds = 20);
+    void pause();   // SIGSTOP
+    void resume();  // SIGCONT
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    AppKind kind_ = AppKind::gtk;
+};
+
+// Polls the condition every 50 ms until it holds or the time passes.
+bool waitUntil(const std::function<bool()>& condition, double seconds);
+
+// The first element under root (pre-order, bounded) that the predicate accepts.
+std::optional<platform::AXElement> findElement(const platform::AXElement& root,
+                                               const std::function<bool(const platform::AXElement&)>& accept);
+
+// The backend, installed once per process.
+std::shared_ptr<platform::Accessibility> accessibility();
+
+}  // namespace scrivlet::live

@@ -1,0 +1,150 @@
+// The workspace, windows, captures and icons of a private desktop with both test applications.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "LiveApps.h"
+#include "desktop/kit/Workspace.h"
+#include "platform/Graphics.h"
+#include "platform/Screens.h"
+#include "platform/Workspace.h"
+#include "platform/x11/Install.h"
+
+extern char** environ;
+
+namespace scrivlet::live {
+namespace {
+
+namespace fs = std::filesystem;
+namespace A = platform::AXAttribute;
+
+// Runs a desktop tool (xdotool) to its end; its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char*> a;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::uint32_t> windowOf(std::int32_t pid) {
+    for (const auto& w : platform::Screens::current()->windows())
+        if (w.ownerPid == pid && w.layer == 0) return w.number;
+    return std::nullopt;
+}
+
+class LiveWorkspace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A desktop entry with a PNG icon in the desktop's own data folder, before the index is read.
+        fs::path data = std::getenv("XDG_DATA_HOME");
+        fs::create_directories(data / "applications");
+        fs::create_directories(data / "icons/hicolor/32x32/apps");
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::green);
+        ASSERT_TRUE(icon.save(QString::fromStdString((data / "icons/hicolor/32x32/apps/live-writer.png").string())));
+        std::ofstream(data / "applications/org.example.LiveWriter.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Live Writer\nIcon=live-writer\nExec=false\n";
+        accessibility();  // installs the backend
+        kit::Workspace::install(x11::iconLookups());
+        gtk_ = LiveApp::start(AppKind::gtk);
+        // The Qt program under a window class the alias table knows.
+        AppOptions slack;
+        slack.extraArgs = {"-name", "slack"};
+        qt_ = LiveApp::start(AppKind::qt, slack);
+        ASSERT_TRUE(gtk_ && qt_);
+        ASSERT_TRUE(waitUntil([] { return windowOf(gtk_->pid()) && windowOf(qt_->pid()); }, 20));
+    }
+    static void TearDownTestSuite() {
+        gtk_.reset();
+        qt_.reset();
+    }
+    static std::unique_ptr<LiveApp> gtk_, qt_;
+};
+std::unique_ptr<LiveApp> LiveWorkspace::gtk_, LiveWorkspace::qt_;
+
+TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
+    auto workspace = platform::Workspace::current();
+    ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(gtk_->pid()))}), 0);
+    ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == gtk_->pid(); }, 10));
+    auto gtk = workspace->frontmost();
+    EXPECT_EQ(gtk->name, "Live_gtk_app");  // no desktop entry: its window class
+    EXPECT_FALSE(gtk->isSelf);
+
+    ASSERT_TRUE(workspace->activate(qt_->pid()));
+    ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == qt_->pid(); }, 10));
+    auto qt = workspace->frontmost();
+    EXPECT_EQ(qt->bundleID, "com.tinyspeck.slackmacgap");
+    // The window title, as the identity reads it: the focused window's title.
+    auto app = accessibility()->application(qt_->pid());
+    ASSERT_TRUE(app);
+    auto window = accessibility()->focusedWindow(app);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(accessibility()->string(*window, A::title), "Live Qt");
+
+    auto running = workspace->running();
+    std::vector<std::int32_t> pids;
+    for (const auto& r : running) pids.push_back(r.pid);
+    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+    EXPECT_NE(std::find(pids.begin(), pids.end(), gtk_->pid()), pids.end());
+    EXPECT_NE(std::find(pids.begin(), pids.end(), qt_->pid()), pids.end());
+    EXPECT_EQ(workspace->ownPid(), static_cast<std::int32_t>(getpid()));
+}
+
+TEST_F(LiveWorkspace, FrontWindowIsFirstAndItsCaptureHasItsSize) {
+    auto workspace = platform::Workspace::current();
+    ASSERT_TRUE(workspace->activate(qt_->pid()));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto list = platform::Screens::current()->windows();
+            return !list.empty() && list.front().ownerPid == qt_->pid();
+        },
+        10));
+    auto front = platform::Screens::current()->windows().front();
+    EXPECT_EQ(front.layer, 0);
+    EXPECT_TRUE(front.onScreen);
+    EXPECT_GE(front.bounds.width, 640);
+    EXPECT_GE(front.bounds.height, 520);
+    EXPECT_TRUE(platform::Screens::current()->capturePreflight());
+    auto image = platform::Screens::current()->windowImage(front.number);
+    auto size = platform::Graphics::current()->pixelSize(image);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, (Size{640, 520}));  // the window's own area, without the frame
+    auto jpeg = platform::Graphics::current()->jpeg(image, 0.62);
+    ASSERT_TRUE(jpeg);
+    EXPECT_GT(jpeg->size(), 100u);
+}
+
+TEST_F(LiveWorkspace, ScreensAndMouse) {
+    auto screens = platform::Screens::current()->screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
+    EXPECT_TRUE(platform::Screens::current()->mouseLocation());
+}
+
+TEST_F(LiveWorkspace, IconsComeThroughTheKitLookups) {
+    auto lookups = kit::Workspace::current();
+    auto gtkIcon = lookups.runningApplicationIcon("Live_gtk_app");
+    ASSERT_TRUE(gtkIcon);
+    EXPECT_EQ(gtkIcon->size(), QSize(48, 48));
+    auto installed = lookups.installedApplicationIcon("Live Writer");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->size(), QSize(32, 32));
+    EXPECT_TRUE(lookups.applicationIconForBundleID("org.example.LiveWriter"));
+    EXPECT_FALSE(lookups.installedApplicationIcon("No Such Program"));
+    EXPECT_FALSE(lookups.installedApplicationIcon("../icons/hicolor/32x32/apps/live-writer"));
+    EXPECT_FALSE(lookups.runningApplicationIcon("No Such Program"));
+}
+
+}  // namespace
+}  // namespace scrivlet::live

@@ -1,0 +1,19 @@
+#pragma once
+// What both test applications show, so the live tests compare against one text.
+namespace scrivlet::live {
+
+inline constexpr const char* kEntryText = "Hello there";
+inline constexpr const char* kEntryPlaceholder = "Write a message";
+inline constexpr const char* kMailText =
+    "Thanks, I will send it tomorrow.\n"
+    "\n"
+    "On Mon, Anna wrote:\n"
+    "> Could you send the report?\n"
+    "> Thanks";
+inline constexpr const char* kPassword = "hunter2-secret";
+inline constexpr const char* kConversation[] = {"Anna: Are we still on for lunch?", "Ben: Yes, at noon.",
+                                                "Anna: Great, see you there."};
+inline constexpr const char* kLinkText = "the menu";
+inline constexpr const char* kLinkAddress = "https://example.org/lunch";
+
+}  // namespace scrivlet::live
