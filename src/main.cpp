@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     if (!unusable) scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
 #endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return *status;
+#ifdef SCRIVLET_X11
+    // The interactive program does use the desktop: a display that does not open stops it here.
+    if (!unusable) unusable = scrivlet::x11::desktopSupport();
+#endif
     if (unusable) {
         std::fprintf(stderr, "Lumeno: %s\n", unusable->c_str());
         return 1;

@@ -24,7 +24,7 @@ bool isSocket(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> desktopSupport() {
+std::optional<std::string> desktopSupport(bool openDisplay) {
     const char* wayland = env("WAYLAND_DISPLAY");
     const char* session = env("XDG_SESSION_TYPE");
     if (wayland || (session && std::string_view(session) == "wayland"))
@@ -32,6 +32,7 @@ std::optional<std::string> desktopSupport() {
                            "but neither see nor type their keys)");
     const char* display = env("DISPLAY");
     if (!display) return std::string("no DISPLAY: Lumeno needs an X11 session");
+    if (!openDisplay) return std::nullopt;
     Display* d = XOpenDisplay(display);
     if (!d) return "the display " + std::string(display) + " does not open: Lumeno needs an X11 session";
     XCloseDisplay(d);

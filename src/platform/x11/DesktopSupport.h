@@ -6,9 +6,10 @@
 
 namespace scrivlet::x11 {
 
-// Absent when the desktop is usable; otherwise the reason, as one line for the user. Opens the
-// display once to check it (and closes it again).
-std::optional<std::string> desktopSupport();
+// Absent when the desktop is usable; otherwise the reason, as one line for the user. With
+// `openDisplay`, opens the display once to check it (and closes it again); without, it looks at
+// the environment only, so a caller that may never use the desktop does not touch it.
+std::optional<std::string> desktopSupport(bool openDisplay = true);
 
 // Must run before Qt or any D-Bus library: with neither DBUS_SESSION_BUS_ADDRESS nor a socket at
 // $XDG_RUNTIME_DIR/bus, Qt, QtDBus and libatspi would each launch a bus that outlives the

@@ -10,6 +10,7 @@
 #include "desktop/kit/Workspace.h"
 #include "platform/Notifications.h"
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/SleepWatch.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace scrivlet::x11 {
@@ -28,7 +29,7 @@ Installed& installed() {
 }  // namespace
 
 std::optional<std::string> installDesktop() {
-    if (auto reason = desktopSupport()) return reason;
+    if (auto reason = desktopSupport(false)) return reason;
     static std::once_flag threads;
     std::call_once(threads, [] { XInitThreads(); });
     auto& i = installed();
@@ -71,6 +72,7 @@ void connectToQt() {
         QObject::connect(s, &QScreen::availableGeometryChanged, app, changed);
     }
     i.workspace->watch();
+    startSleepWatch();
 }
 
 }  // namespace scrivlet::x11
