@@ -1,0 +1,58 @@
+// bench_x11_live: run inside live_desktop (`live_desktop -- bench_x11_live`). Prints, for the GTK 3
+// and the Qt 6 test application, what one accessibility call and a value set with read-back cost on
+// a real desktop (medians over repeated runs). Measures; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "LiveApps.h"
+
+using namespace scrivlet;
+using namespace scrivlet::live;
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& body) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        body();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    auto ax = accessibility();
+    if (!ax->requestTrust()) {
+        std::fprintf(stderr, "bench_x11_live: accessibility is not available here (run it inside live_desktop)\n");
+        return 1;
+    }
+    for (AppKind kind : {AppKind::gtk, AppKind::qt}) {
+        auto app = LiveApp::start(kind);
+        if (!app) return 1;
+        auto focused = app->focused();
+        if (!focused) {
+            std::fprintf(stderr, "bench_x11_live: %s: no focused element\n", app->name());
+            return 1;
+        }
+        double call = medianMs(200, [&] { ax->string(*focused, platform::AXAttribute::value); });
+        double application = medianMs(50, [&] { ax->application(app->pid()); });
+        double focus = medianMs(50, [&] { ax->focusedElement(ax->application(app->pid())); });
+        int n = 0;
+        double setRead = medianMs(50, [&] {
+            std::string v = "value " + std::to_string(n++) + " \xF0\x9F\x98\x80";
+            ax->setValue(*focused, v);
+            ax->string(*focused, platform::AXAttribute::value);
+        });
+        std::printf("%s: one accessibility call (AXValue) %.3f ms; application element %.3f ms; "
+                    "focused element %.3f ms; value set with read-back %.3f ms\n",
+                    app->name(), call, application, focus, setRead);
+    }
+    return 0;
+}
