@@ -9,13 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "LiveApps.h"
 #include "desktop/kit/Workspace.h"
 #include "platform/Graphics.h"
+#include "platform/Notifications.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "platform/x11/Install.h"
+#include "platform/x11/X11Desktop.h"
 
 extern char** environ;
 
@@ -99,6 +103,35 @@ TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
     EXPECT_NE(std::find(pids.begin(), pids.end(), gtk_->pid()), pids.end());
     EXPECT_NE(std::find(pids.begin(), pids.end(), qt_->pid()), pids.end());
     EXPECT_EQ(workspace->ownPid(), static_cast<std::int32_t>(getpid()));
+}
+
+TEST_F(LiveWorkspace, ActivationIsPosted) {
+    auto workspace = std::dynamic_pointer_cast<x11::X11Workspace>(platform::Workspace::current());
+    ASSERT_TRUE(workspace);
+    std::mutex mutex;
+    std::vector<std::int32_t> activated;
+    auto token = platform::NotificationCenter::standard().observe(
+        std::string(platform::WorkspaceNotification::didActivateApplication), platform::Delivery::postingThread,
+        [&](const platform::Notification& n) {
+            std::lock_guard lock(mutex);
+            activated.push_back(std::any_cast<platform::RunningApp>(n.payload).pid);
+        });
+    workspace->watch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watch is listening
+    ASSERT_TRUE(workspace->activate(gtk_->pid()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return std::find(activated.begin(), activated.end(), gtk_->pid()) != activated.end();
+        },
+        10));
+    ASSERT_TRUE(workspace->activate(qt_->pid()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !activated.empty() && activated.back() == qt_->pid();
+        },
+        10));
 }
 
 TEST_F(LiveWorkspace, FrontWindowIsFirstAndItsCaptureHasItsSize) {

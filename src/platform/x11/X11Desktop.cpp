@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -278,7 +279,9 @@ void X11Workspace::watch() {
                     platform::NotificationCenter::standard().post(
                         std::string(platform::WorkspaceNotification::didActivateApplication), *app);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // Wakes for the next event, or now and then to see whether to stop.
+                pollfd fd{ConnectionNumber(d), POLLIN, 0};
+                ::poll(&fd, 1, 200);
             }
         });
     });
