@@ -171,6 +171,12 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         std::lock_guard lock(startMutex);
         if (started) return unusable;
         started = true;
+        // Reading applications the program can neither see nor type into helps nobody.
+        if (auto reason = desktopSupport()) {
+            unusable = reason;
+            dead = true;
+            return unusable;
+        }
         auto address = sessionBusAddress();
         if (!address) {
             unusable = "no session bus";
