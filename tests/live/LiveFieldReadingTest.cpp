@@ -1,0 +1,106 @@
+// The field readers on real GTK 3 and Qt 6 programs: the composer search finds and describes the
+// focused field (the mail view with its quoted thread too), the password field is sensitive, and
+// the labels above the entry come back as the conversation.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+
+#include "LiveApps.h"
+#include "apps/TestAppTexts.h"
+#include "core/foundation/AppProfiles.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/ContextExtractor.h"
+#include "desktop/fields/SensitiveGuard.h"
+
+extern char** environ;
+
+namespace scrivlet::live {
+namespace {
+
+namespace A = platform::AXAttribute;
+using platform::AXElement;
+
+std::optional<std::string> role(const AXElement& e) { return accessibility()->string(e, A::role); }
+
+int run(std::vector<std::string> args) {
+    std::vector<char*> a;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Gives the element the keyboard focus by clicking its middle.
+bool clickInto(const AXElement& e) {
+    auto pos = accessibility()->position(e);
+    auto size = accessibility()->size(e);
+    if (!pos || !size) return false;
+    return run({"xdotool", "mousemove", "--sync", std::to_string(std::lround(pos->x + size->width / 2)),
+                std::to_string(std::lround(pos->y + size->height / 2)), "click", "1"}) == 0;
+}
+
+class LiveFieldReading : public ::testing::TestWithParam<AppKind> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(accessibility()->requestTrust());
+        app_ = LiveApp::start(GetParam());
+        ASSERT_TRUE(app_);
+        ASSERT_TRUE(app_->focused());
+    }
+    std::unique_ptr<LiveApp> app_;
+};
+
+TEST_P(LiveFieldReading, ComposerSearchFindsAndDescribesTheFocusedEntry) {
+    ComposerLocator locator(false);
+    auto composer = locator.locate(app_->pid(), AppProfiles::profile(std::nullopt));
+    ASSERT_TRUE(composer) << app_->name();
+    EXPECT_EQ(composer->role(), "AXTextField");
+    EXPECT_EQ(composer->draft, kEntryText);
+    EXPECT_EQ(composer->placeholder(), kEntryPlaceholder);
+
+    // The labels above it are the conversation.
+    auto lines = ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd);
+    std::string joined;
+    for (const auto& l : lines) joined += l + "\n";
+    for (const char* line : kConversation) EXPECT_NE(joined.find(line), std::string::npos) << line << " in\n" << joined;
+}
+
+TEST_P(LiveFieldReading, TheMailViewIsReadWithItsQuotedThread) {
+    auto view = findElement(app_->application(), [](const AXElement& el) { return role(el) == "AXTextArea"; });
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(clickInto(*view));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto f = app_->focused(1);
+            return f && role(*f) == "AXTextArea";
+        },
+        10));
+    ComposerLocator locator(false);
+    auto composer = locator.locate(app_->pid(), AppProfiles::profile("com.apple.mail"));
+    ASSERT_TRUE(composer) << app_->name();
+    EXPECT_EQ(composer->role(), "AXTextArea");
+    EXPECT_NE(composer->draft.find("Thanks, I will send it tomorrow."), std::string::npos) << composer->draft;
+    EXPECT_NE(composer->quotedThread.find("Could you send the report?"), std::string::npos) << composer->quotedThread;
+}
+
+TEST_P(LiveFieldReading, ThePasswordFieldIsSensitive) {
+    auto password = findElement(app_->application(), [](const AXElement& el) { return role(el) == "AXSecureTextField"; });
+    ASSERT_TRUE(password);
+    EXPECT_TRUE(SensitiveGuard::isSensitive(*password));
+    auto entry = app_->focused();
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(SensitiveGuard::isSensitive(*entry));
+}
+
+INSTANTIATE_TEST_SUITE_P(Apps, LiveFieldReading, ::testing::Values(AppKind::gtk, AppKind::qt),
+                         [](const auto& info) { return info.param == AppKind::gtk ? "gtk" : "qt"; });
+
+}  // namespace
+}  // namespace scrivlet::live
