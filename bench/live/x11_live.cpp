@@ -1,6 +1,7 @@
 // bench_x11_live: run inside live_desktop (`live_desktop -- bench_x11_live`). Prints, for the GTK 3
-// and the Qt 6 test application, what one accessibility call and a value set with read-back cost on
-// a real desktop (medians over repeated runs). Measures; asserts nothing.
+// and the Qt 6 test application, what one accessibility call, the composer search, a conversation
+// read and a value set with read-back cost on a real desktop (medians over repeated runs).
+// Measures; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,12 @@
 #include <vector>
 
 #include "LiveApps.h"
+#if __has_include("desktop/fields/ComposerLocator.h")
+#include "core/foundation/AppProfiles.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/ContextExtractor.h"
+#define HAVE_FIELD_READERS 1
+#endif
 
 using namespace scrivlet;
 using namespace scrivlet::live;
@@ -53,6 +60,22 @@ int main() {
         std::printf("%s: one accessibility call (AXValue) %.3f ms; application element %.3f ms; "
                     "focused element %.3f ms; value set with read-back %.3f ms\n",
                     app->name(), call, application, focus, setRead);
+#ifdef HAVE_FIELD_READERS
+        ax->setValue(*focused, "Hello there");
+        std::optional<Composer> composer;
+        double locate = medianMs(20, [&] {
+            ComposerLocator locator(false);  // a fresh cache each time: the whole search
+            composer = locator.locate(app->pid(), AppProfiles::profile(std::nullopt));
+        });
+        double conversation = composer ? medianMs(20, [&] {
+            ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd);
+        }) : -1;
+        std::printf("%s: ComposerLocator::locate %.3f ms; conversation read %.3f ms\n", app->name(), locate,
+                    conversation);
+#else
+        std::printf("%s: ComposerLocator::locate and the conversation read: the field readers are not in this tree\n",
+                    app->name());
+#endif
     }
     return 0;
 }

@@ -146,10 +146,13 @@ TEST_F(LiveWorkspace, FrontWindowIsFirstAndItsCaptureHasItsSize) {
     auto front = platform::Screens::current()->windows().front();
     EXPECT_EQ(front.layer, 0);
     EXPECT_TRUE(front.onScreen);
-    EXPECT_GE(front.bounds.width, 640);
-    EXPECT_GE(front.bounds.height, 520);
+    std::optional<Rect> bounds(front.bounds);
+    std::optional<std::uint32_t> number(front.number);
+    ASSERT_TRUE(bounds && number);
+    EXPECT_GE(bounds->width, 640);
+    EXPECT_GE(bounds->height, 520);
     EXPECT_TRUE(platform::Screens::current()->capturePreflight());
-    auto image = platform::Screens::current()->windowImage(front.number);
+    auto image = platform::Screens::current()->windowImage(*number);
     auto size = platform::Graphics::current()->pixelSize(image);
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, (Size{640, 520}));  // the window's own area, without the frame

@@ -360,7 +360,7 @@ std::vector<platform::WindowInfo> X11Screens::windows() {
         if (!XGetWindowAttributes(d, w, &attrs)) continue;
         platform::WindowInfo info;
         info.number = static_cast<std::uint32_t>(w);
-        info.ownerPid = windowPid(d, w).value_or(0);
+        if (auto pid = windowPid(d, w)) info.ownerPid = *pid;  // a window naming no process has none
         info.layer = isNormalWindow(d, w) ? 0 : 1;
         int x = 0, y = 0;
         Window child = None;
