@@ -43,6 +43,9 @@ private:
     AppKind kind_ = AppKind::gtk;
 };
 
+// Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start or was killed).
+int runTool(std::vector<std::string> args);
+
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 

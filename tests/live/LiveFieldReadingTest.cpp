@@ -3,10 +3,6 @@
 // the labels above the entry come back as the conversation.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 
 #include "LiveApps.h"
@@ -16,8 +12,6 @@
 #include "desktop/fields/ContextExtractor.h"
 #include "desktop/fields/SensitiveGuard.h"
 
-extern char** environ;
-
 namespace scrivlet::live {
 namespace {
 
@@ -26,24 +20,13 @@ using platform::AXElement;
 
 std::optional<std::string> role(const AXElement& e) { return accessibility()->string(e, A::role); }
 
-int run(std::vector<std::string> args) {
-    std::vector<char*> a;
-    for (auto& s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Gives the element the keyboard focus by clicking its middle.
 bool clickInto(const AXElement& e) {
     auto pos = accessibility()->position(e);
     auto size = accessibility()->size(e);
     if (!pos || !size) return false;
-    return run({"xdotool", "mousemove", "--sync", std::to_string(std::lround(pos->x + size->width / 2)),
-                std::to_string(std::lround(pos->y + size->height / 2)), "click", "1"}) == 0;
+    return runTool({"xdotool", "mousemove", "--sync", std::to_string(std::lround(pos->x + size->width / 2)),
+                    std::to_string(std::lround(pos->y + size->height / 2)), "click", "1"}) == 0;
 }
 
 class LiveFieldReading : public ::testing::TestWithParam<AppKind> {

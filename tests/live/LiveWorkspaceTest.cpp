@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,25 +18,11 @@
 #include "platform/x11/Install.h"
 #include "platform/x11/X11Desktop.h"
 
-extern char** environ;
-
 namespace scrivlet::live {
 namespace {
 
 namespace fs = std::filesystem;
 namespace A = platform::AXAttribute;
-
-// Runs a desktop tool (xdotool) to its end; its exit status.
-int run(std::vector<std::string> args) {
-    std::vector<char*> a;
-    for (auto& s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::optional<std::uint32_t> windowOf(std::int32_t pid) {
     for (const auto& w : platform::Screens::current()->windows())
@@ -79,7 +62,7 @@ std::unique_ptr<LiveApp> LiveWorkspace::gtk_, LiveWorkspace::qt_;
 
 TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
     auto workspace = platform::Workspace::current();
-    ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(gtk_->pid()))}), 0);
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(gtk_->pid()))}), 0);
     ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == gtk_->pid(); }, 10));
     auto gtk = workspace->frontmost();
     EXPECT_EQ(gtk->name, "Live_gtk_app");  // no desktop entry: its window class
