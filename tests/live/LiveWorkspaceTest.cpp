@@ -1,6 +1,7 @@
 // The workspace, windows, captures and icons of a private desktop with both test applications.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "platform/x11/Install.h"
+#include "platform/x11/QtMainQueue.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace scrivlet::live {
@@ -163,6 +165,38 @@ TEST_F(LiveWorkspace, IconsComeThroughTheKitLookups) {
     EXPECT_FALSE(lookups.installedApplicationIcon("No Such Program"));
     EXPECT_FALSE(lookups.installedApplicationIcon("../icons/hicolor/32x32/apps/live-writer"));
     EXPECT_FALSE(lookups.runningApplicationIcon("No Such Program"));
+}
+
+// With Qt's GUI on the desktop: the screens come from Qt's snapshot, and an activation observed for
+// the main queue arrives through Qt's event loop.
+TEST_F(LiveWorkspace, ScreensFromQtAndActivationOnTheQtMainQueue) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "live_workspace";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QGuiApplication(argc, argv);
+    (void)app;
+    auto queue = std::make_shared<x11::QtMainQueue>();
+    platform::MainQueue::install(queue);
+    x11::connectToQt(/*watchSleep=*/false);
+    auto screens = platform::Screens::current()->screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
+
+    std::vector<std::int32_t> activated;
+    auto token = platform::NotificationCenter::standard().observe(
+        std::string(platform::WorkspaceNotification::didActivateApplication), platform::Delivery::mainQueue,
+        [&](const platform::Notification& n) {
+            EXPECT_TRUE(queue->isMainThread());
+            activated.push_back(std::any_cast<platform::RunningApp>(n.payload).pid);
+        });
+    ASSERT_TRUE(platform::Workspace::current()->activate(gtk_->pid()));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::find(activated.begin(), activated.end(), gtk_->pid()) == activated.end() &&
+           std::chrono::steady_clock::now() < deadline)
+        queue->runFor(platform::Seconds(0.02));
+    EXPECT_NE(std::find(activated.begin(), activated.end(), gtk_->pid()), activated.end());
+    platform::MainQueue::install(nullptr);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ kit::Workspace::Lookups iconLookups() {
     return lookups;
 }
 
-void connectToQt() {
+void connectToQt(bool watchSleep) {
     auto& i = installed();
     if (!i.screens || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     auto screens = i.screens;
@@ -72,7 +72,7 @@ void connectToQt() {
         QObject::connect(s, &QScreen::availableGeometryChanged, app, changed);
     }
     i.workspace->watch();
-    startSleepWatch();
+    if (watchSleep) startSleepWatch();
 }
 
 }  // namespace scrivlet::x11

@@ -22,7 +22,8 @@ std::optional<std::string> installDesktop();
 kit::Workspace::Lookups iconLookups();
 
 // For the interactive program and the live tests, on the main thread after the QGuiApplication:
-// keeps the screens snapshot in step with Qt and starts the activation watch.
-void connectToQt();
+// keeps the screens snapshot in step with Qt and starts the activation watch; with `watchSleep`,
+// also the wake watch on the system bus (the live tests leave the machine's buses alone).
+void connectToQt(bool watchSleep = true);
 
 }  // namespace scrivlet::x11
