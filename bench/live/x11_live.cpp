@@ -12,8 +12,11 @@
 #if __has_include("desktop/fields/ComposerLocator.h")
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/ComposerLocator.h"
-#include "desktop/fields/ContextExtractor.h"
 #define HAVE_FIELD_READERS 1
+#endif
+#if __has_include("desktop/fields/ContextExtractor.h")
+#include "desktop/fields/ContextExtractor.h"
+#define HAVE_CONVERSATION_READER 1
 #endif
 
 using namespace scrivlet;
@@ -67,11 +70,15 @@ int main() {
             ComposerLocator locator(false);  // a fresh cache each time: the whole search
             composer = locator.locate(app->pid(), AppProfiles::profile(std::nullopt));
         });
+        std::printf("%s: ComposerLocator::locate %.3f ms\n", app->name(), locate);
+#ifdef HAVE_CONVERSATION_READER
         double conversation = composer ? medianMs(20, [&] {
             ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd);
         }) : -1;
-        std::printf("%s: ComposerLocator::locate %.3f ms; conversation read %.3f ms\n", app->name(), locate,
-                    conversation);
+        std::printf("%s: conversation read %.3f ms\n", app->name(), conversation);
+#else
+        std::printf("%s: conversation read: the conversation reader is not in this tree\n", app->name());
+#endif
 #else
         std::printf("%s: ComposerLocator::locate and the conversation read: the field readers are not in this tree\n",
                     app->name());

@@ -11,6 +11,7 @@
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
 #include "platform/PlatformLog.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::live {
 namespace {
@@ -61,8 +62,16 @@ protected:
 std::unique_ptr<LiveApp> LiveAccessibility::gtk_, LiveAccessibility::qt_;
 
 TEST_P(LiveAccessibility, FocusedEntryRoleValueAndHint) {
-    auto focused = app().focused();
-    ASSERT_TRUE(focused) << app().name();
+    // A toolkit names no focused element in a window without the keyboard focus, and a busy
+    // machine may hand the focus over late: the window is brought forward until it has it.
+    std::optional<AXElement> focused;
+    waitUntil(
+        [&] {
+            app().activate(2);
+            return (focused = app().focused(1)) && role(*focused) == "AXTextField";
+        },
+        30);
+    ASSERT_TRUE(focused) << app().name() << (app().application(1) ? " (on the bus)" : " (not on the bus)");
     EXPECT_EQ(role(*focused), "AXTextField");
     EXPECT_EQ(accessibility()->string(*focused, A::value), kEntryText);
     EXPECT_EQ(hint(*focused), kEntryPlaceholder);
@@ -183,11 +192,20 @@ TEST(LiveAccessibilityOff, QtProgramsStartedBeforeTheSwitchStayUnseen) {
         std::lock_guard lock(mutex);
         lines.emplace_back(line);
     });
+    accessibility();  // installs the backend
     AppOptions plain;
     plain.qtAccessibilityAlwaysOn = false;
     auto before = LiveApp::start(AppKind::qt, plain);
     ASSERT_TRUE(before);
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // it is up and has looked for the switch
+    // Its window is listed, so it has looked for the switch (Qt does so before any window exists).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& app : platform::Workspace::current()->running())
+                if (app.pid == before->pid()) return true;
+            return false;
+        },
+        30))
+        << "the Qt program's window did not appear";
     EXPECT_FALSE(accessibility()->isTrusted());
     EXPECT_TRUE(accessibility()->requestTrust());
     auto after = LiveApp::start(AppKind::qt, plain);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/Workspace.h"
 #include "platform/x11/Install.h"
 
 extern char** environ;
@@ -68,6 +69,18 @@ void LiveApp::stop() {
 
 void LiveApp::pause() { kill(pid_, SIGSTOP); }
 void LiveApp::resume() { kill(pid_, SIGCONT); }
+
+bool LiveApp::activate(double seconds) {
+    auto workspace = platform::Workspace::current();
+    return waitUntil(
+        [&] {
+            auto front = workspace->frontmost();
+            if (front && front->pid == pid_) return true;
+            workspace->activate(pid_);
+            return false;
+        },
+        seconds);
+}
 
 platform::AXElement LiveApp::application(double seconds) {
     platform::AXElement found;

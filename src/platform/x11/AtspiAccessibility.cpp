@@ -780,13 +780,23 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         GError* error = nullptr;
         auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(app, &error));
         if (failed(error)) return std::nullopt;
-        // The element the last focus event named, while it still holds the focus.
+        // The element the last focus event named, while it still holds the focus; one that takes
+        // no text competes with the other claims (GTK 3's label links claim the focus too).
+        AtspiAccessible* tracked = nullptr;
         auto it = engine->focused.find(pid);
-        if (it != engine->focused.end() && it->second && hasState(it->second, ATSPI_STATE_FOCUSED))
-            return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(it->second)));
-        if (AtspiAccessible* c = collectionFocused(app)) return wrap(engine, c);
-        if (AtspiAccessible* w = findFocused(app)) return wrap(engine, w);
-        return std::nullopt;
+        if (it != engine->focused.end() && it->second && hasState(it->second, ATSPI_STATE_FOCUSED)) {
+            tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
+            if (hasState(tracked, ATSPI_STATE_EDITABLE)) return wrap(engine, tracked);
+        }
+        AtspiAccessible* found = collectionFocused(app);
+        if (!found) found = findFocused(app);
+        if (found && tracked && !hasState(found, ATSPI_STATE_EDITABLE)) {
+            g_object_unref(found);  // neither takes text: the focus event is the better witness
+            found = nullptr;
+        }
+        if (!found) return tracked ? std::optional<AXElement>(wrap(engine, tracked)) : std::nullopt;
+        if (tracked) g_object_unref(tracked);
+        return wrap(engine, found);
     });
 }
 

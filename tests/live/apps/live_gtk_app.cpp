@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     gtk_label_set_markup(GTK_LABEL(link), markup);
     g_free(markup);
     gtk_label_set_xalign(GTK_LABEL(link), 0);
+    // A label with a link takes the keyboard focus by default, and sometimes keeps it from the
+    // entry when the window first becomes active: the entry is the field the tests expect focused.
+    gtk_widget_set_can_focus(link, FALSE);
     gtk_box_pack_start(GTK_BOX(box), link, FALSE, FALSE, 0);
 
     GtkWidget* view = gtk_text_view_new();
