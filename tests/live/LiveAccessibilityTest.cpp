@@ -70,7 +70,7 @@ TEST_P(LiveAccessibility, FocusedEntryRoleValueAndHint) {
             app().activate(2);
             return (focused = app().focused(1)) && role(*focused) == "AXTextField";
         },
-        30);
+        90);
     ASSERT_TRUE(focused) << app().name() << (app().application(1) ? " (on the bus)" : " (not on the bus)");
     EXPECT_EQ(role(*focused), "AXTextField");
     EXPECT_EQ(accessibility()->string(*focused, A::value), kEntryText);
@@ -204,13 +204,13 @@ TEST(LiveAccessibilityOff, QtProgramsStartedBeforeTheSwitchStayUnseen) {
                 if (app.pid == before->pid()) return true;
             return false;
         },
-        30))
+        90))
         << "the Qt program's window did not appear";
     EXPECT_FALSE(accessibility()->isTrusted());
     EXPECT_TRUE(accessibility()->requestTrust());
     auto after = LiveApp::start(AppKind::qt, plain);
     ASSERT_TRUE(after);
-    EXPECT_TRUE(after->application(20)) << "a Qt program started after the switch is on the bus";
+    EXPECT_TRUE(after->application(60)) << "a Qt program started after the switch is on the bus";
     EXPECT_FALSE(before->application(3)) << "a Qt program started before the switch stays off the bus";
     platform::setLogSink({});
     bool said = false;

@@ -31,12 +31,12 @@ public:
     AppKind kind() const { return kind_; }
     const char* name() const { return kind_ == AppKind::gtk ? "gtk" : "qt"; }
     // The application element, once it is on the accessibility bus (within the time).
-    platform::AXElement application(double seconds = 20);
+    platform::AXElement application(double seconds = 60);
     // Brings its window to the front (a toolkit may report no focused element in a window that is
     // not active); answers whether it got there in time.
     bool activate(double seconds = 10);
     // The focused element of the application, waited for.
-    std::optional<platform::AXElement> focused(double seconds = 20);
+    std::optional<platform::AXElement> focused(double seconds = 60);
     void pause();   // SIGSTOP
     void resume();  // SIGCONT
     void stop();

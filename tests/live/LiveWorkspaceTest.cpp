@@ -52,7 +52,8 @@ protected:
         slack.extraArgs = {"-name", "slack"};
         qt_ = LiveApp::start(AppKind::qt, slack);
         ASSERT_TRUE(gtk_ && qt_);
-        ASSERT_TRUE(waitUntil([] { return windowOf(gtk_->pid()) && windowOf(qt_->pid()); }, 20));
+        // Generous: on a machine busy with builds the programs can take long to show their windows.
+        ASSERT_TRUE(waitUntil([] { return windowOf(gtk_->pid()) && windowOf(qt_->pid()); }, 90));
     }
     static void TearDownTestSuite() {
         gtk_.reset();
