@@ -12,6 +12,7 @@
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/SleepWatch.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/XkbKeyboardLayout.h"
 
 namespace scrivlet::x11 {
 namespace {
@@ -39,6 +40,7 @@ std::optional<std::string> installDesktop() {
     platform::Workspace::install(i.workspace);
     platform::Screens::install(i.screens);
     platform::Graphics::install(std::make_shared<QtGraphics>());
+    platform::KeyboardLayout::install(std::make_shared<DesktopKeyboardLayout>());
     return std::nullopt;
 }
 

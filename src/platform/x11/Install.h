@@ -13,9 +13,9 @@ struct Lookups;
 
 namespace scrivlet::x11 {
 
-// Installs the accessibility, workspace, screens and graphics backends, unless the environment
-// shows a desktop they cannot use (no DISPLAY, a Wayland session): then it answers that reason and
-// installs nothing. The display itself is first opened when a backend is used.
+// Installs the accessibility, workspace, screens, graphics and keyboard layout backends, unless
+// the environment shows a desktop they cannot use (no DISPLAY, a Wayland session): then it answers
+// that reason and installs nothing. The display itself is first opened when a backend is used.
 std::optional<std::string> installDesktop();
 
 // The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
