@@ -1,4 +1,4 @@
-// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] -- COMMAND...
+// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=KIND] -- COMMAND...
 //
 // Starts a private desktop (Xvfb on a free display, a session bus, the accessibility bus, openbox)
 // in a fresh home, runs the command in it, stops everything it started and passes the command's
@@ -13,6 +13,10 @@
 //   --no-bus             no session bus at all
 //   --bare-bus           a session bus without service files (no accessibility bus can start)
 //   --accessibility-off  the accessibility switch stays off at start
+//   --keyring=unlocked   a keyring daemon serving Secret Service, its login keyring unlocked with
+//                        the password "live-desktop"
+//   --keyring=locked     that keyring again, with the daemon restarted without unlocking it
+//   --keyring=empty      a keyring daemon that has no keyring yet (no default collection)
 //
 // Single-threaded: it forks.
 #include <X11/Xlib.h>
@@ -58,7 +62,8 @@ std::vector<std::string> envList() {
 
 // Forks and runs argv with the desktop's environment. `deathSignal`: the child ends with this
 // program. `outFd`: the child's end of a pipe to keep open (others are closed by CLOEXEC).
-pid_t start(const std::vector<std::string>& argv, bool deathSignal, bool quiet = false) {
+// `stdinFd`: the child's standard input.
+pid_t start(const std::vector<std::string>& argv, bool deathSignal, bool quiet = false, int stdinFd = -1) {
     std::vector<std::string> env = envList();
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
@@ -75,6 +80,7 @@ pid_t start(const std::vector<std::string>& argv, bool deathSignal, bool quiet =
         }
         signal(SIGTERM, SIG_DFL);
         signal(SIGINT, SIG_DFL);
+        if (stdinFd >= 0) dup2(stdinFd, 0);
         if (quiet) {
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
@@ -276,14 +282,69 @@ pid_t startGuardian(const std::string& id, int& keepOpen) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: live_desktop [--no-bus] [--bare-bus] [--accessibility-off] -- COMMAND...\n");
+    std::fprintf(stderr,
+                 "usage: live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=unlocked|locked|empty] "
+                 "-- COMMAND...\n");
     return 2;
+}
+
+// Runs a program to its end; whether it ended with status 0.
+bool runQuietly(const std::vector<std::string>& argv) {
+    pid_t pid = start(argv, true, true);
+    int s = 0;
+    return pid > 0 && waitpid(pid, &s, 0) == pid && WIFEXITED(s) && WEXITSTATUS(s) == 0;
+}
+
+// A keyring daemon serving Secret Service on the desktop's bus, password on its standard input.
+pid_t startKeyringDaemon(bool unlock) {
+    std::vector<std::string> args{"gnome-keyring-daemon", "--foreground", "--components=secrets"};
+    if (unlock) args.push_back("--unlock");
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return -1;
+    pid_t pid = start(args, true, true, in[0]);
+    close(in[0]);
+    if (unlock) {
+        static const char password[] = "live-desktop";
+        [[maybe_unused]] auto n = write(in[1], password, sizeof password - 1);
+    }
+    close(in[1]);
+    if (pid > 0 && !runQuietly({"gdbus", "wait", "--session", "--timeout", "15", "org.freedesktop.secrets"})) return -1;
+    return pid;
+}
+
+// The keyring of the given kind; the reason when it could not be set up.
+std::optional<std::string> startKeyring(const std::string& kind, const fs::path& root) {
+    if (kind == "empty") {
+        if (startKeyringDaemon(false) < 0) return "the keyring daemon did not start";
+        return std::nullopt;
+    }
+    pid_t daemon = startKeyringDaemon(true);
+    if (daemon < 0) return "the keyring daemon did not start";
+    if (kind == "unlocked") return std::nullopt;
+    // Locked: the login keyring the first daemon wrote, served by a daemon that was not given
+    // its password.
+    fs::path file = root / "data" / "keyrings" / "login.keyring";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(daemon, SIGTERM);
+    waitpid(daemon, nullptr, 0);
+    if (!fs::exists(file)) return "the login keyring was not written";
+    // The bus name goes with the daemon (each wait takes up to 1 s while it is gone); the new
+    // daemon must take it again.
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (runQuietly({"gdbus", "wait", "--session", "--timeout", "1", "org.freedesktop.secrets"}) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (startKeyringDaemon(false) < 0) return "the keyring daemon did not start again";
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool noBus = false, bareBus = false, accessibilityOff = false;
+    std::string keyring;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
@@ -294,6 +355,7 @@ int main(int argc, char** argv) {
         if (a == "--no-bus") noBus = true;
         else if (a == "--bare-bus") bareBus = true;
         else if (a == "--accessibility-off") accessibilityOff = true;
+        else if (a == "--keyring=unlocked" || a == "--keyring=locked" || a == "--keyring=empty") keyring = a.substr(10);
         else return usage();
     }
     if (i >= argc) return usage();
@@ -392,6 +454,10 @@ int main(int argc, char** argv) {
                 if (set < 0 || waitpid(set, &s, 0) != set || !WIFEXITED(s) || WEXITSTATUS(s) != 0)
                     return void(failure = "the accessibility bus did not start");
             }
+        }
+        if (!keyring.empty()) {
+            if (noBus) return void(failure = "a keyring needs the session bus");
+            if (auto problem = startKeyring(keyring, root)) return void(failure = *problem);
         }
         start({"openbox", "--sm-disable"}, false, true);
         if (!waitForWindowManager(gEnv["DISPLAY"], 15000)) return void(failure = "openbox did not start");

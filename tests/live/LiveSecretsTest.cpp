@@ -1,0 +1,155 @@
+// The install token in the desktop's Secret Service, each suite inside a live desktop of its own
+// kind: an unlocked keyring, a locked one, a keyring daemon without a keyring, a bus without a
+// Secret Service, and no bus at all.
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ServiceFixture.h"
+#include "core/account/Account.h"
+#include "platform/PlatformLog.h"
+#include "platform/x11/DesktopSupport.h"
+#include "platform/x11/SecretServiceStore.h"
+
+namespace scrivlet::live {
+namespace {
+
+using platform::SecretState;
+
+class LiveSecrets : public scrivlet::testing::ServiceFixture {
+protected:
+    void SetUp() override {
+        x11::guardSessionBus();
+        ServiceFixture::SetUp();
+        platform::setLogSink([this](std::string_view line) {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(line);
+        });
+    }
+    void TearDown() override {
+        platform::setLogSink({});
+        ServiceFixture::TearDown();
+    }
+    std::size_t linesContaining(std::string_view text) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    // Where no Secret Service can be used the token lives in memory for the run, with one line.
+    void expectTokenKeptInMemory(platform::SecretStore& secrets) {
+        EXPECT_EQ(secrets.readInstallToken().state, SecretState::none);
+        EXPECT_TRUE(secrets.saveInstallToken("kept"));
+        EXPECT_EQ(secrets.loadInstallToken(), "kept");
+        auto shared = std::shared_ptr<platform::SecretStore>(&secrets, [](platform::SecretStore*) {});
+        Account::installStore(shared);
+        ASSERT_TRUE(secrets.removeInstallToken());
+        const std::string token = Account::ensureRegistered();
+        EXPECT_TRUE(standIn->knowsToken(token));
+        EXPECT_EQ(secrets.loadInstallToken(), token);
+        EXPECT_EQ(linesContaining("kept in memory for this run"), 1u);
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// Items with the token's attributes, whatever wrote them.
+std::size_t tokenItems() {
+    static const SecretSchema schema = {
+        "io.harborkit.scrivlet",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                               "io.harborkit.scrivlet", "account", "install-token", nullptr);
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return 0;
+    }
+    std::size_t count = g_list_length(items);
+    g_list_free_full(items, g_object_unref);
+    return count;
+}
+
+// live_desktop --keyring=unlocked
+using LiveSecretsUnlocked = LiveSecrets;
+
+TEST_F(LiveSecretsUnlocked, StoresLooksUpReplacesAndClears) {
+    x11::SecretServiceStore secrets;
+    EXPECT_EQ(secrets.readInstallToken().state, SecretState::none);
+    EXPECT_TRUE(secrets.saveInstallToken("first-token"));
+    EXPECT_EQ(secrets.loadInstallToken(), "first-token");
+    EXPECT_TRUE(secrets.saveInstallToken("second-tökén"));
+    auto read = secrets.readInstallToken();
+    EXPECT_EQ(read.state, SecretState::found);
+    EXPECT_EQ(read.token, "second-tökén");
+    EXPECT_EQ(tokenItems(), 1u);
+    EXPECT_TRUE(secrets.removeInstallToken());
+    EXPECT_EQ(secrets.readInstallToken().state, SecretState::none);
+    EXPECT_EQ(tokenItems(), 0u);
+    EXPECT_TRUE(secrets.removeInstallToken());  // nothing left to remove is no failure
+    EXPECT_EQ(linesContaining("kept in memory"), 0u);
+}
+
+TEST_F(LiveSecretsUnlocked, RegistrationPutsTheTokenInTheKeyring) {
+    Account::installStore(x11::makeSecretStore());
+    const std::string token = Account::ensureRegistered();
+    EXPECT_TRUE(standIn->knowsToken(token));
+    EXPECT_EQ(x11::SecretServiceStore().loadInstallToken(), token);  // a later run finds it
+    EXPECT_EQ(Account::ensureRegistered(), token);
+    EXPECT_EQ(standIn->countRequests("v1/install"), 1u);
+    EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
+}
+
+// live_desktop --keyring=locked
+using LiveSecretsLocked = LiveSecrets;
+
+TEST_F(LiveSecretsLocked, ALockedKeyringIsUnavailableAndNothingRegisters) {
+    auto secrets = std::make_shared<x11::SecretServiceStore>();
+    EXPECT_EQ(secrets->readInstallToken().state, SecretState::unavailable);
+    EXPECT_FALSE(secrets->saveInstallToken("token"));
+    Account::installStore(secrets);
+    EXPECT_THROW(Account::ensureRegistered(), Account::RegistrationError);
+    EXPECT_EQ(standIn->countRequests("v1/install"), 0u);
+    EXPECT_EQ(linesContaining("kept in memory"), 0u);
+}
+
+// live_desktop --keyring=empty
+using LiveSecretsNoCollection = LiveSecrets;
+
+TEST_F(LiveSecretsNoCollection, TheTokenIsKeptInMemory) {
+    x11::SecretServiceStore secrets;
+    expectTokenKeptInMemory(secrets);
+}
+
+// live_desktop --bare-bus
+using LiveSecretsNoService = LiveSecrets;
+
+TEST_F(LiveSecretsNoService, TheTokenIsKeptInMemory) {
+    x11::SecretServiceStore secrets;
+    expectTokenKeptInMemory(secrets);
+}
+
+// live_desktop --no-bus: libsecret is never asked (it would wait on a bus that is not there).
+using LiveSecretsNoBus = LiveSecrets;
+
+TEST_F(LiveSecretsNoBus, TheTokenIsKeptInMemory) {
+    ASSERT_FALSE(x11::sessionBusAddress());
+    auto secrets = x11::makeSecretStore();
+    EXPECT_EQ(linesContaining("no session bus"), 1u);
+    lines.clear();
+    EXPECT_EQ(secrets->readInstallToken().state, SecretState::none);
+    Account::installStore(secrets);
+    const std::string token = Account::ensureRegistered();
+    EXPECT_TRUE(standIn->knowsToken(token));
+    EXPECT_EQ(secrets->loadInstallToken(), token);
+}
+
+}  // namespace
+}  // namespace scrivlet::live
