@@ -15,7 +15,7 @@
 
 #include "core/foundation/Enums.h"
 #include "core/foundation/Models.h"
-#include "core/session/RewriteContext.h"
+#include "core/foundation/RewriteContext.h"
 
 namespace scrivlet::RewritePass {
 

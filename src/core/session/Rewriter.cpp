@@ -20,7 +20,7 @@
 #include "core/guard/NarrationWatch.h"
 #include "core/memory/Memory.h"
 #include "core/notes/ChoiceNotes.h"
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/notes/TruthfulNotes.h"
 #include "core/prompts/LanguageGuess.h"
 #include "core/prompts/PromptBlocks.h"

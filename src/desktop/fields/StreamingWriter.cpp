@@ -3,7 +3,7 @@
 #include "core/formats/Formatting.h"
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"

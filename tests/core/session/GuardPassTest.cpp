@@ -2,7 +2,7 @@
 // on the retry, and the notes it leaves for the panel.
 #include <gtest/gtest.h>
 
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/session/GuardPass.h"
 
 namespace scrivlet::RewritePass {

@@ -12,7 +12,7 @@
 #include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
-#include "core/notes/RewriteTrailer.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/text/Unicode.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
