@@ -36,11 +36,11 @@ protected:
 TEST_F(Links, TheRunsOfTheAttributedText) {
     // The second link comes as two runs of one address: one link.
     const ElementId field = desktop.addTextField(
-        window, {.text = "see the docs and the spec", .links = {{{4, 8}, "https://docs.example.com"},
-                                                                {{17, 4}, "https://spec.example.com"},
-                                                                {{21, 4}, "https://spec.example.com"}}});
+        window, {.text = "see the docs and the plan", .links = {{{4, 8}, "https://docs.example.com"},
+                                                                {{17, 4}, "https://plan.example.com"},
+                                                                {{21, 4}, "https://plan.example.com"}}});
     EXPECT_EQ(LinkScan::links(handle(field)),
-              (std::vector<Link>{{"the docs", "https://docs.example.com"}, {"the spec", "https://spec.example.com"}}));
+              (std::vector<Link>{{"the docs", "https://docs.example.com"}, {"the plan", "https://plan.example.com"}}));
 
     const ElementId spaces = desktop.addTextField(window, {.text = "a   b", .links = {{{1, 3}, "https://x.example.com"}}});
     EXPECT_TRUE(LinkScan::links(handle(spaces)).empty());  // a run of only spaces is dropped
@@ -63,14 +63,14 @@ TEST_F(Links, TheTreeWhenThereIsNoAttributedText) {
 }
 
 TEST_F(Links, Within) {
-    const std::vector<Link> field{{"here", "https://chat.example.com/thread/42"}, {"the spec", "https://docs.example.com/spec"}};
+    const std::vector<Link> field{{"here", "https://chat.example.com/thread/42"}, {"the plan", "https://docs.example.com/plan"}};
     struct Case {
         const char* draft;
         std::vector<Link> expected;
     };
     const Case cases[] = {
-        {"have a look at the spec before we lock it", {field[1]}},
-        {"THE SPEC is here", {field[0], field[1]}},  // the field's order, whatever the case
+        {"have a look at the plan before we lock it", {field[1]}},
+        {"THE PLAN is here", {field[0], field[1]}},  // the field's order, whatever the case
         {"nothing of it", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(LinkScan::within(c.draft, field), c.expected) << c.draft;
