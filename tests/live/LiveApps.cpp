@@ -4,6 +4,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -110,6 +114,70 @@ int runTool(std::vector<std::string> args) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// Starts a tool with `input` on its standard input (through a file removed once the tool has it)
+// and, with `out`, its standard output into that descriptor.
+pid_t spawnTool(std::vector<std::string>& args, const std::string& input, int out) {
+    char path[] = "/tmp/scrivlet-live-input-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    bool written = ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    ::close(fd);
+    pid_t pid = -1;
+    if (written) {
+        std::vector<char*> a;
+        for (auto& s : args) a.push_back(s.data());
+        a.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, path, O_RDONLY, 0);
+        if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        if (posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ::unlink(path);  // the tool opened it before posix_spawn returned
+    return pid;
+}
+
+}  // namespace
+
+std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    pid_t pid = spawnTool(args, input, fds[1]);
+    ::close(fds[1]);
+    std::string output;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got > 0)
+            output.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    if (pid < 0) return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+std::unique_ptr<BackgroundTool> BackgroundTool::start(std::vector<std::string> args, const std::string& input) {
+    auto tool = std::unique_ptr<BackgroundTool>(new BackgroundTool);
+    tool->pid_ = spawnTool(args, input, -1);
+    if (tool->pid_ < 0) return nullptr;
+    return tool;
+}
+
+BackgroundTool::~BackgroundTool() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
 }
 
 bool waitUntil(const std::function<bool()>& condition, double seconds) {

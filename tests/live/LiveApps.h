@@ -49,6 +49,21 @@ private:
 // Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start or was killed).
 int runTool(std::vector<std::string> args);
 
+// Runs a desktop tool to its end with `input` on its standard input: its standard output, or
+// absent when it did not start or did not end with status 0.
+std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input = {});
+
+// A desktop tool left running (xclip serving the clipboard), ended when this goes.
+class BackgroundTool {
+public:
+    static std::unique_ptr<BackgroundTool> start(std::vector<std::string> args, const std::string& input = {});
+    ~BackgroundTool();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 

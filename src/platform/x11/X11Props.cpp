@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace scrivlet::x11 {
 namespace {
@@ -24,12 +25,16 @@ Display* threadDisplay() {
     thread_local ThreadConnection connection;
     if (!connection.tried) {
         connection.tried = true;
-        // A window that goes away between the list and the read is an ordinary absent answer.
-        XSetErrorHandler(&ignoreErrors);
+        ignoreXErrors();
         const char* name = std::getenv("DISPLAY");
         if (name && *name) connection.display = XOpenDisplay(name);
     }
     return connection.display;
+}
+
+void ignoreXErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] { XSetErrorHandler(&ignoreErrors); });
 }
 
 Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }

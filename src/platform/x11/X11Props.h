@@ -13,6 +13,10 @@ namespace scrivlet::x11 {
 // This thread's connection to $DISPLAY, or null when it does not open.
 Display* threadDisplay();
 
+// Makes X protocol errors ordinary absent answers for every connection of the process (a window
+// that goes away between a request and the next is no reason to end the program). Idempotent.
+void ignoreXErrors();
+
 Atom atom(Display* d, const char* name);
 // 32-bit items of a property (CARDINAL, WINDOW, ATOM), or absent; at most `limit` items.
 std::optional<std::vector<unsigned long>> longs(Display* d, Window w, const char* property,

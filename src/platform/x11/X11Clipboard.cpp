@@ -1,0 +1,827 @@
+#include "platform/x11/X11Clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/PlatformLog.h"
+#include "platform/x11/X11Props.h"
+
+namespace scrivlet::x11 {
+
+using platform::Bytes;
+using platform::PasteboardItem;
+
+// ---------------------------------------------------------------------------------------------
+// Type names
+
+namespace ClipboardTypes {
+namespace {
+
+struct Names {
+    std::string_view type;
+    std::vector<std::string_view> targets;
+};
+
+const std::vector<Names>& names() {
+    static const std::vector<Names> table{
+        {platform::PasteboardType::plainText, {"UTF8_STRING", "text/plain;charset=utf-8"}},
+        {platform::PasteboardType::html, {"text/html"}},
+        {platform::PasteboardType::rtf, {"text/rtf"}},
+        {platform::PasteboardType::webCustomData, {"chromium/x-web-custom-data"}},
+    };
+    return table;
+}
+
+constexpr std::string_view kNotCopied[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
+                                           "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY"};
+
+}  // namespace
+
+std::vector<std::string> targetsOfType(std::string_view type) {
+    for (const auto& n : names())
+        if (n.type == type) return {n.targets.begin(), n.targets.end()};
+    return {std::string(type)};
+}
+
+std::string typeOfTarget(std::string_view target) {
+    for (const auto& n : names())
+        if (std::find(n.targets.begin(), n.targets.end(), target) != n.targets.end()) return std::string(n.type);
+    return std::string(target);
+}
+
+bool isCopiedTarget(std::string_view target) {
+    return !target.empty() && std::find(std::begin(kNotCopied), std::end(kNotCopied), target) == std::end(kNotCopied);
+}
+
+}  // namespace ClipboardTypes
+
+// ---------------------------------------------------------------------------------------------
+// The service thread
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Above this size data goes in increments, each this large.
+constexpr std::size_t kIncrementalAbove = 256 * 1024;
+constexpr std::size_t kIncrement = 64 * 1024;
+// A requestor that stops taking increments is dropped after this long.
+constexpr auto kRequestorStall = std::chrono::seconds(5);
+// Conversions rotate through a few properties, so a late answer to an abandoned one never lands
+// in the next.
+constexpr int kProperties = 4;
+
+// A property as read: 8-bit data as it is, 16- and 32-bit items as native 16- and 32-bit values.
+struct Property {
+    Atom type = None;
+    int format = 8;
+    Bytes bytes;
+};
+
+std::optional<Property> readProperty(Display* d, Window w, Atom property, bool remove) {
+    Property out;
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, property, offset, 1L << 20, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) != Success)
+            return std::nullopt;
+        if (type == None) {
+            if (data) XFree(data);
+            return std::nullopt;
+        }
+        out.type = type;
+        out.format = format;
+        if (format == 8) {
+            out.bytes.insert(out.bytes.end(), data, data + count);
+            offset += long(count / 4);
+        } else if (format == 16) {
+            auto* items = reinterpret_cast<short*>(data);  // Xlib hands 16-bit items as shorts
+            for (unsigned long i = 0; i < count; ++i) {
+                auto v = static_cast<std::uint16_t>(items[i]);
+                auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+                out.bytes.insert(out.bytes.end(), p, p + 2);
+            }
+            offset += long(count / 2);
+        } else if (format == 32) {
+            auto* items = reinterpret_cast<unsigned long*>(data);  // and 32-bit items as longs
+            for (unsigned long i = 0; i < count; ++i) {
+                auto v = static_cast<std::uint32_t>(items[i]);
+                auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+                out.bytes.insert(out.bytes.end(), p, p + 4);
+            }
+            offset += long(count);
+        }
+        if (data) XFree(data);
+        if (after == 0 || count == 0) break;
+    }
+    if (remove) XDeleteProperty(d, w, property);
+    return out;
+}
+
+std::vector<Atom> atomsOf(const Property& p) {
+    std::vector<Atom> out;
+    if (p.format != 32) return out;
+    for (std::size_t i = 0; i + 4 <= p.bytes.size(); i += 4) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p.bytes.data() + i, 4);
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::string atomName(Display* d, Atom a) {
+    if (a == None) return {};
+    char* name = XGetAtomName(d, a);
+    if (!name) return {};
+    std::string out(name);
+    XFree(name);
+    return out;
+}
+
+}  // namespace
+
+struct X11Clipboard::Service {
+    // A command runs on the service thread; `alive` is false when the service ended before it
+    // ran, and the command then answers its fallback.
+    using Command = std::function<void(bool alive)>;
+
+    double stallSeconds;
+    double handOverSeconds;
+
+    std::once_flag started;
+    std::once_flag stopped;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable readyChanged;
+    bool ready = false;
+    bool closed = false;  // no more commands are taken
+    bool stopRequested = false;
+    std::deque<Command> commands;
+    int wake = -1;
+    std::atomic<std::int64_t> count{0};
+
+    // -- Everything below belongs to the service thread.
+    Display* d = nullptr;
+    Window window = None;
+    int fixesEvent = -1;
+    Atom clipboard{}, manager{}, targetsAtom{}, multiple{}, timestamp{}, saveTargets{}, incr{}, atomPair{},
+        stamp{};
+    Atom properties[kProperties]{};
+    int nextProperty = 0;
+
+    struct Owned {
+        PasteboardItem item;
+        std::vector<std::pair<Atom, std::shared_ptr<const Bytes>>> offer;
+        Time time = CurrentTime;
+    };
+    std::optional<Owned> owned;
+
+    struct Outgoing {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::shared_ptr<const Bytes> data;
+        std::size_t offset = 0;
+        bool finished = false;  // the closing empty increment is written
+        Clock::time_point deadline;
+    };
+    std::vector<Outgoing> outgoing;
+
+    // One read of a selection: its targets converted one after another.
+    struct Job {
+        Atom selection = None;
+        std::deque<Atom> targets;
+        double boundSeconds = 1;
+        // Each target's outcome: absent when refused or not read whole.
+        std::function<void(Job&, Atom target, std::optional<Property>)> got;
+        std::function<void()> done;
+        // The conversion under way.
+        Atom target = None;
+        Atom property = None;
+        bool incremental = false;
+        Property incoming;
+        Clock::time_point deadline;
+    };
+    std::optional<Job> job;
+
+    Service(double stall, double handOver) : stallSeconds(stall), handOverSeconds(handOver) {}
+    ~Service() {
+        if (wake >= 0) ::close(wake);
+    }
+
+    // -- From any thread
+
+    // Starts the thread once; false when the display cannot be used.
+    bool ensure() {
+        std::call_once(started, [this] {
+            std::lock_guard lock(mutex);
+            if (closed) return;  // stopped before it was ever used
+            wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            thread = std::thread([this] { run(); });
+        });
+        std::unique_lock lock(mutex);
+        readyChanged.wait(lock, [this] { return ready; });
+        return !closed;
+    }
+
+    bool post(Command command) {
+        if (!ensure()) return false;
+        {
+            std::lock_guard lock(mutex);
+            if (closed) return false;
+            commands.push_back(std::move(command));
+        }
+        std::uint64_t one = 1;
+        (void)!::write(wake, &one, sizeof one);
+        return true;
+    }
+
+    // Hands the service a call and waits for its answer. `start` runs on the service thread and
+    // answers through `reply`, at once or when its reads end.
+    template <class T>
+    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start) {
+        auto promise = std::make_shared<std::promise<T>>();
+        auto future = promise->get_future();
+        bool posted = post([promise, start = std::move(start), fallback](bool alive) {
+            if (!alive) return promise->set_value(fallback);
+            start([promise](T value) { promise->set_value(std::move(value)); });
+        });
+        if (!posted) return fallback;
+        return future.get();
+    }
+
+    // -- On the service thread
+
+    void run() {
+        ignoreXErrors();  // a requestor's window may be gone by the time it is answered
+        const char* name = std::getenv("DISPLAY");
+        d = (name && *name) ? XOpenDisplay(name) : nullptr;
+        int fixesError = 0;
+        if (!d || !XFixesQueryExtension(d, &fixesEvent, &fixesError)) {
+            platform::logLine("clipboard: the display does not open or has no XFIXES; the clipboard is empty");
+            if (d) XCloseDisplay(d);
+            d = nullptr;
+            finish();
+            return;
+        }
+        Window root = DefaultRootWindow(d);
+        window = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(d, window, PropertyChangeMask);
+        clipboard = XInternAtom(d, "CLIPBOARD", False);
+        manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+        targetsAtom = XInternAtom(d, "TARGETS", False);
+        multiple = XInternAtom(d, "MULTIPLE", False);
+        timestamp = XInternAtom(d, "TIMESTAMP", False);
+        saveTargets = XInternAtom(d, "SAVE_TARGETS", False);
+        incr = XInternAtom(d, "INCR", False);
+        atomPair = XInternAtom(d, "ATOM_PAIR", False);
+        stamp = XInternAtom(d, "LUMENO_CLIPBOARD_TIME", False);
+        for (int i = 0; i < kProperties; ++i)
+            properties[i] = XInternAtom(d, ("LUMENO_CLIPBOARD_" + std::to_string(i)).c_str(), False);
+        XFixesSelectSelectionInput(d, root, clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        XSync(d, False);
+        {
+            std::lock_guard lock(mutex);
+            ready = true;
+        }
+        readyChanged.notify_all();
+        loop();
+        XDestroyWindow(d, window);
+        XCloseDisplay(d);
+        d = nullptr;
+        finish();
+    }
+
+    // No more commands: those still queued answer their fallbacks.
+    void finish() {
+        std::deque<Command> left;
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            ready = true;
+            left.swap(commands);
+        }
+        readyChanged.notify_all();
+        for (auto& c : left) c(false);
+    }
+
+    void loop() {
+        for (;;) {
+            // One command at a time, and none while a read is under way.
+            while (!job) {
+                Command next;
+                {
+                    std::lock_guard lock(mutex);
+                    if (commands.empty()) break;
+                    next = std::move(commands.front());
+                    commands.pop_front();
+                }
+                next(true);
+            }
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                handle(e);
+            }
+            if (!job) {
+                std::lock_guard lock(mutex);
+                if (stopRequested && commands.empty()) {
+                    closed = true;
+                    break;
+                }
+            }
+            int timeout = checkDeadlines();
+            if (!job) {
+                std::lock_guard lock(mutex);
+                if (!commands.empty()) continue;
+            }
+            pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
+            ::poll(fds, 2, timeout);
+            std::uint64_t n = 0;
+            (void)!::read(wake, &n, sizeof n);
+        }
+        // Commands that came after the stop answer their fallbacks in finish().
+    }
+
+    // Gives up stalled reads and requestors; answers the poll time-out until the next deadline.
+    int checkDeadlines() {
+        auto now = Clock::now();
+        auto next = now + std::chrono::milliseconds(500);
+        if (job && job->target != None) {
+            if (now >= job->deadline) {
+                platform::logLine("clipboard: " + atomName(d, job->target) +
+                                  " could not be read whole in time; it is left out");
+                XDeleteProperty(d, window, job->property);
+                got(std::nullopt);
+                return 0;
+            }
+            next = std::min(next, job->deadline);
+        }
+        std::erase_if(outgoing, [&](const Outgoing& o) {
+            if (now < o.deadline) return false;
+            if (o.finished) return true;  // the closing increment was left lying: it is all there
+            platform::logLine("clipboard: a requestor stopped taking its data; the transfer is dropped");
+            return true;
+        });
+        for (const auto& o : outgoing) next = std::min(next, o.deadline);
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+    }
+
+    void handle(XEvent& e) {
+        if (fixesEvent >= 0 && e.type == fixesEvent + XFixesSelectionNotify) {
+            auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
+            if (n.selection == clipboard) ++count;
+            return;
+        }
+        switch (e.type) {
+            case SelectionRequest: serve(e.xselectionrequest); break;
+            case SelectionClear:
+                if (e.xselectionclear.selection == clipboard && owned &&
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time))
+                    owned.reset();
+                break;
+            case SelectionNotify: selectionNotify(e.xselection); break;
+            case PropertyNotify: propertyNotify(e.xproperty); break;
+            default: break;
+        }
+    }
+
+    // -- Owning
+
+    // A server time for taking the selection: a zero-length append to our own window answers one.
+    Time serverTime() {
+        XChangeProperty(d, window, stamp, XA_ATOM, 32, PropModeAppend, nullptr, 0);
+        XEvent e;
+        struct Want {
+            Window w;
+            Atom a;
+        } want{window, stamp};
+        XIfEvent(
+            d, &e,
+            [](Display*, XEvent* ev, XPointer arg) -> Bool {
+                auto* w = reinterpret_cast<Want*>(arg);
+                return ev->type == PropertyNotify && ev->xproperty.window == w->w && ev->xproperty.atom == w->a;
+            },
+            reinterpret_cast<XPointer>(&want));
+        return e.xproperty.time;
+    }
+
+    bool own(PasteboardItem item) {
+        Owned next;
+        // A target named as such wins over one a program type stands for, so a snapshot that held
+        // two differing texts gives each back as it was.
+        auto add = [&](const std::string& target, const Bytes& bytes, const std::shared_ptr<const Bytes>& shared) {
+            Atom a = XInternAtom(d, target.c_str(), False);
+            for (const auto& [have, data] : next.offer)
+                if (have == a) return;
+            next.offer.emplace_back(a, shared ? shared : std::make_shared<const Bytes>(bytes));
+        };
+        std::vector<std::shared_ptr<const Bytes>> shared;
+        for (const auto& [type, bytes] : item) shared.push_back(std::make_shared<const Bytes>(bytes));
+        for (std::size_t i = 0; i < item.size(); ++i)
+            if (ClipboardTypes::targetsOfType(item[i].first) == std::vector<std::string>{item[i].first})
+                add(item[i].first, item[i].second, shared[i]);
+        for (std::size_t i = 0; i < item.size(); ++i)
+            for (const auto& target : ClipboardTypes::targetsOfType(item[i].first)) add(target, item[i].second, shared[i]);
+        next.item = std::move(item);
+        next.time = serverTime();
+        XSetSelectionOwner(d, clipboard, window, next.time);
+        if (XGetSelectionOwner(d, clipboard) != window) {
+            platform::logLine("clipboard: the X server did not give this program the clipboard");
+            owned.reset();
+            return false;
+        }
+        owned = std::move(next);
+        // Our own owner-change event arrived before the answer above: counted before the caller
+        // reads the count.
+        while (XEventsQueued(d, QueuedAlready)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            handle(e);
+        }
+        return true;
+    }
+
+    // -- Serving
+
+    std::shared_ptr<const Bytes> offered(Atom target) const {
+        if (!owned) return nullptr;
+        for (const auto& [a, data] : owned->offer)
+            if (a == target) return data;
+        return nullptr;
+    }
+
+    // Writes one answer into the requestor's property; false to refuse.
+    bool answer(Window requestor, Atom target, Atom property) {
+        if (target == targetsAtom) {
+            std::vector<long> list{long(targetsAtom), long(timestamp), long(multiple)};
+            for (const auto& [a, data] : owned->offer) list.push_back(long(a));
+            XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+            return true;
+        }
+        if (target == timestamp) {
+            long t = long(owned->time);
+            XChangeProperty(d, requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t),
+                            1);
+            return true;
+        }
+        auto data = offered(target);
+        if (!data) return false;
+        if (data->size() > kIncrementalAbove) {
+            long size = long(data->size());
+            XSelectInput(d, requestor, PropertyChangeMask);
+            XChangeProperty(d, requestor, property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+            outgoing.push_back({requestor, property, target, data, 0, false, Clock::now() + kRequestorStall});
+            return true;
+        }
+        XChangeProperty(d, requestor, property, target, 8, PropModeReplace, data->data(), int(data->size()));
+        return true;
+    }
+
+    void serve(const XSelectionRequestEvent& r) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = d;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        Atom property = r.property == None ? r.target : r.property;  // an obsolete requestor
+        bool current = owned && r.selection == clipboard && r.owner == window &&
+                       (r.time == CurrentTime || r.time >= owned->time);
+        if (current) {
+            if (r.target == multiple && r.property != None) {
+                if (auto pairs = readProperty(d, r.requestor, r.property, false)) {
+                    auto atoms = atomsOf(*pairs);
+                    std::vector<long> out;
+                    for (std::size_t i = 0; i + 1 < atoms.size(); i += 2) {
+                        bool ok = atoms[i] != multiple && answer(r.requestor, atoms[i], atoms[i + 1]);
+                        out.push_back(long(atoms[i]));
+                        out.push_back(ok ? long(atoms[i + 1]) : long(None));
+                    }
+                    XChangeProperty(d, r.requestor, r.property, atomPair, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(out.data()), int(out.size()));
+                    reply.xselection.property = r.property;
+                }
+            } else if (answer(r.requestor, r.target, property)) {
+                reply.xselection.property = property;
+            }
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+    }
+
+    void propertyNotify(const XPropertyEvent& p) {
+        if (p.window == window) {
+            // The next increment of the type being read.
+            if (job && job->incremental && p.atom == job->property && p.state == PropertyNewValue) {
+                auto chunk = readProperty(d, window, job->property, true);
+                if (!chunk || chunk->bytes.empty()) {
+                    auto whole = std::move(job->incoming);
+                    got(std::move(whole));
+                    return;
+                }
+                job->incoming.bytes.insert(job->incoming.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+                job->incoming.format = chunk->format;
+                job->incoming.type = chunk->type;
+                job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(job->boundSeconds));
+            }
+            return;
+        }
+        if (p.state != PropertyDelete) return;
+        // A requestor took an increment: the next one, or the closing empty one.
+        for (auto it = outgoing.begin(); it != outgoing.end(); ++it) {
+            if (it->requestor != p.window || it->property != p.atom) continue;
+            if (it->finished) {
+                outgoing.erase(it);
+                break;
+            }
+            std::size_t n = std::min(kIncrement, it->data->size() - it->offset);
+            XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
+                            it->data->data() + it->offset, int(n));
+            it->offset += n;
+            if (n == 0) it->finished = true;
+            it->deadline = Clock::now() + kRequestorStall;
+            XFlush(d);
+            break;
+        }
+    }
+
+    // -- Reading
+
+    void startJob(Job next) {
+        job = std::move(next);
+        convertNext();
+    }
+
+    void convertNext() {
+        while (job && !job->targets.empty()) {
+            job->target = job->targets.front();
+            job->targets.pop_front();
+            job->property = properties[nextProperty++ % kProperties];
+            job->incremental = false;
+            job->incoming = {};
+            XDeleteProperty(d, window, job->property);
+            XConvertSelection(d, job->selection, job->target, job->property, window, CurrentTime);
+            XFlush(d);
+            job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(job->boundSeconds));
+            return;
+        }
+        if (job) {
+            auto done = std::move(job->done);
+            job.reset();
+            if (done) done();
+        }
+    }
+
+    void got(std::optional<Property> outcome) {
+        Atom target = job->target;
+        job->target = None;
+        job->incremental = false;
+        if (job->got) job->got(*job, target, std::move(outcome));
+        convertNext();
+    }
+
+    void selectionNotify(const XSelectionEvent& s) {
+        if (!job || job->target == None || job->incremental || s.requestor != window || s.selection != job->selection ||
+            s.target != job->target || (s.property != None && s.property != job->property))
+            return;
+        if (s.property == None) return got(std::nullopt);
+        auto value = readProperty(d, window, job->property, true);
+        if (value && value->type == incr) {
+            // The owner sends it in increments, the first once the property is deleted (done).
+            job->incremental = true;
+            job->incoming = Property{};
+            job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(job->boundSeconds));
+            return;
+        }
+        got(value ? std::move(value) : std::optional<Property>(Property{}));
+    }
+
+    // A job reading the clipboard, started at once; it answers through `done` when no one owns
+    // it.
+    void readClipboard(Job next) {
+        if (XGetSelectionOwner(d, clipboard) == None) {
+            if (next.done) next.done();
+            return;
+        }
+        next.selection = clipboard;
+        next.boundSeconds = stallSeconds;
+        startJob(std::move(next));
+    }
+
+    std::vector<std::string> namesOf(const std::vector<Atom>& atoms) {
+        std::vector<std::string> out;
+        for (Atom a : atoms) out.push_back(atomName(d, a));
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The pasteboard
+
+X11Clipboard::X11Clipboard(double stallSeconds, double handOverSeconds)
+    : service_(std::make_shared<Service>(stallSeconds, handOverSeconds)) {}
+
+X11Clipboard::~X11Clipboard() { stop(); }
+
+std::int64_t X11Clipboard::changeCount() {
+    service_->ensure();
+    return service_->count.load();
+}
+
+std::vector<platform::PasteboardItem> X11Clipboard::items() {
+    using Items = std::vector<PasteboardItem>;
+    auto* s = service_.get();
+    return s->ask<Items>({}, [s](std::function<void(Items)> reply) {
+        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{s->owned->item});
+        auto item = std::make_shared<PasteboardItem>();
+        Service::Job job;
+        job.targets.push_back(s->targetsAtom);
+        job.got = [s, item](Service::Job& j, Atom target, std::optional<Property> value) {
+            if (target == s->targetsAtom) {
+                if (!value) return;
+                std::vector<Atom> seen;
+                for (Atom a : atomsOf(*value)) {
+                    if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
+                    seen.push_back(a);
+                    if (ClipboardTypes::isCopiedTarget(atomName(s->d, a))) j.targets.push_back(a);
+                }
+                return;
+            }
+            std::string name = atomName(s->d, target);
+            if (!value) {
+                platform::logLine("clipboard: the owner did not give " + name + "; it is left out");
+                return;
+            }
+            std::string type = ClipboardTypes::typeOfTarget(name);
+            for (const auto& [have, bytes] : *item) {
+                if (have != type) continue;
+                if (bytes == value->bytes) return;  // the same text under its other name
+                type = name;                        // a different one: kept under its own name
+            }
+            item->emplace_back(std::move(type), std::move(value->bytes));
+        };
+        job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
+        s->readClipboard(std::move(job));
+    });
+}
+
+std::vector<std::string> X11Clipboard::types() {
+    using Names = std::vector<std::string>;
+    auto* s = service_.get();
+    return s->ask<Names>({}, [s](std::function<void(Names)> reply) {
+        if (s->owned) {
+            Names out;
+            for (const auto& [type, bytes] : s->owned->item) out.push_back(type);
+            return reply(std::move(out));
+        }
+        auto out = std::make_shared<Names>();
+        Service::Job job;
+        job.targets.push_back(s->targetsAtom);
+        job.got = [s, out](Service::Job&, Atom, std::optional<Property> value) {
+            if (!value) return;
+            for (const auto& name : s->namesOf(atomsOf(*value))) {
+                if (!ClipboardTypes::isCopiedTarget(name)) continue;
+                auto type = ClipboardTypes::typeOfTarget(name);
+                if (std::find(out->begin(), out->end(), type) == out->end()) out->push_back(std::move(type));
+            }
+        };
+        job.done = [out, reply] { reply(std::move(*out)); };
+        s->readClipboard(std::move(job));
+    });
+}
+
+std::optional<platform::Bytes> X11Clipboard::data(std::string_view type) {
+    using Answer = std::optional<Bytes>;
+    auto* s = service_.get();
+    return s->ask<Answer>(std::nullopt, [s, type = std::string(type)](std::function<void(Answer)> reply) {
+        if (s->owned) {
+            for (const auto& [have, bytes] : s->owned->item)
+                if (have == type) return reply(bytes);
+            return reply(std::nullopt);
+        }
+        auto found = std::make_shared<Answer>();
+        Service::Job job;
+        for (const auto& target : ClipboardTypes::targetsOfType(type))
+            job.targets.push_back(XInternAtom(s->d, target.c_str(), False));
+        job.got = [found](Service::Job& j, Atom, std::optional<Property> value) {
+            if (!value) return;
+            *found = std::move(value->bytes);
+            j.targets.clear();  // the first name the owner gives is the answer
+        };
+        job.done = [found, reply] { reply(std::move(*found)); };
+        s->readClipboard(std::move(job));
+    });
+}
+
+std::optional<std::string> X11Clipboard::string(std::string_view type) {
+    auto bytes = data(type);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void X11Clipboard::clear() {
+    auto* s = service_.get();
+    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
+}
+
+void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
+        // X11 offers one item: the items' types in order, each once, after what we already offer.
+        PasteboardItem merged = s->owned ? s->owned->item : PasteboardItem{};
+        for (const auto& item : items)
+            for (const auto& [type, bytes] : item)
+                if (std::none_of(merged.begin(), merged.end(), [&](const auto& e) { return e.first == type; }))
+                    merged.emplace_back(type, bytes);
+        reply(s->own(std::move(merged)));
+    });
+}
+
+void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, type = std::string(type), data = std::move(data)](std::function<void(bool)> reply) {
+        PasteboardItem item = s->owned ? s->owned->item : PasteboardItem{};
+        auto it = std::find_if(item.begin(), item.end(), [&](const auto& e) { return e.first == type; });
+        if (it != item.end())
+            it->second = data;
+        else
+            item.emplace_back(type, data);
+        reply(s->own(std::move(item)));
+    });
+}
+
+void X11Clipboard::setString(std::string_view type, std::string_view text) { setData(type, Bytes(text.begin(), text.end())); }
+
+void X11Clipboard::stop() {
+    auto* s = service_.get();
+    std::call_once(s->stopped, [s] { stopService(*s); });
+}
+
+void X11Clipboard::stopService(Service& service) {
+    auto* s = &service;
+    {
+        std::lock_guard lock(s->mutex);
+        if (!s->thread.joinable()) {  // never started: nothing to hand over and no thread to end
+            s->closed = true;
+            s->ready = true;
+            return;
+        }
+    }
+    s->ask<bool>(false, [s](std::function<void(bool)> reply) {
+        if (!s->owned) return reply(true);
+        Window managerOwner = XGetSelectionOwner(s->d, s->manager);
+        if (managerOwner == None) {
+            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
+            return reply(false);
+        }
+        Service::Job job;
+        job.selection = s->manager;
+        job.boundSeconds = s->handOverSeconds;
+        job.targets.push_back(s->saveTargets);
+        auto saved = std::make_shared<bool>(false);
+        job.got = [saved](Service::Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
+        job.done = [s, saved, reply] {
+            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
+            reply(*saved);
+        };
+        s->startJob(std::move(job));
+    });
+    {
+        std::lock_guard lock(s->mutex);
+        s->stopRequested = true;
+    }
+    std::uint64_t one = 1;
+    (void)!::write(s->wake, &one, sizeof one);
+    if (s->thread.joinable()) s->thread.join();
+}
+
+}  // namespace scrivlet::x11

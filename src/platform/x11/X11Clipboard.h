@@ -1,0 +1,60 @@
+#pragma once
+// The X11 clipboard (the CLIPBOARD selection), served by a thread of its own on a connection of
+// its own. X11 data lives only while its owner answers for it: a target application pastes only
+// while we answer its request, and the threads that stage a paste wait for that paste with
+// blocking sleeps. So the service thread owns the selection, answers every request (large data
+// in increments) whatever the other threads do, and makes the conversions that read another
+// owner's data, each bounded; the other threads hand it their calls and wait for its answer, and
+// it never waits for them. PRIMARY is never read, saved or restored.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Pasteboard.h"
+
+namespace scrivlet::x11 {
+
+namespace ClipboardTypes {
+// The X11 targets a pasteboard type is offered as, the first its own. A type with no X11 name of
+// its own (one read from another owner) is offered under that name.
+std::vector<std::string> targetsOfType(std::string_view type);
+// The pasteboard type an X11 target is read as: the program's name where it has one, otherwise
+// the target's own name.
+std::string typeOfTarget(std::string_view target);
+// Whether a snapshot reads the target. The meta targets would appear twice in the offer when
+// copied back, and converting a side-effect target asks the owner to act (DELETE deletes the
+// owner's selection).
+bool isCopiedTarget(std::string_view target);
+}  // namespace ClipboardTypes
+
+class X11Clipboard final : public platform::Pasteboard {
+public:
+    // `stallSeconds`: a type whose transfer makes no progress for that long is given up.
+    // `handOverSeconds`: how long stop() waits for the clipboard manager to take the data.
+    explicit X11Clipboard(double stallSeconds = 1.0, double handOverSeconds = 2.0);
+    ~X11Clipboard() override;
+
+    std::int64_t changeCount() override;
+    std::vector<platform::PasteboardItem> items() override;
+    std::vector<std::string> types() override;
+    void clear() override;
+    void writeItems(std::vector<platform::PasteboardItem> items) override;
+    std::optional<platform::Bytes> data(std::string_view type) override;
+    std::optional<std::string> string(std::string_view type) override;
+    void setData(std::string_view type, platform::Bytes data) override;
+    void setString(std::string_view type, std::string_view text) override;
+
+    // Ends the service. While it owns the clipboard it first hands the data to the clipboard
+    // manager (serving the manager's requests meanwhile, bounded); without a manager the log says
+    // the clipboard ends with the program. Afterwards the pasteboard is empty. Idempotent.
+    void stop();
+
+    struct Service;
+
+private:
+    static void stopService(Service& service);
+    std::shared_ptr<Service> service_;
+};
+
+}  // namespace scrivlet::x11

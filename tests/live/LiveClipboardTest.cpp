@@ -1,0 +1,248 @@
+// The clipboard service on a private desktop: snapshot and restore byte for byte against xclip and
+// another owner, large data in increments both ways, the targets a snapshot must not convert, the
+// change count, and the hand-over to a clipboard manager when the service stops.
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines None as a macro.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "LiveApps.h"
+#include "platform/PlatformLog.h"
+#include "platform/x11/X11Clipboard.h"
+
+namespace scrivlet::live {
+namespace {
+
+using platform::Bytes;
+using platform::PasteboardItem;
+namespace Type = platform::PasteboardType;
+
+Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::optional<std::string> xclipOut(const std::string& target) {
+    return toolOutput({"xclip", "-o", "-selection", "clipboard", "-t", target});
+}
+
+std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data) {
+    auto tool = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target}, data);
+    // It serves once it owns the clipboard.
+    waitUntil([&] { return xclipOut(target) == data; }, 5);
+    return tool;
+}
+
+// The log lines written while it lives.
+class LogLines {
+public:
+    LogLines() {
+        platform::setLogSink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~LogLines() { platform::setLogSink({}); }
+    bool contains(std::string_view text) {
+        std::lock_guard lock(mutex_);
+        for (const auto& l : lines_)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A plain X client on a thread of its own, answering the selection requests `serve` takes.
+class TestClient {
+public:
+    using Serve = std::function<void(Display*, Window, const XSelectionRequestEvent&)>;
+    TestClient(const char* selection, Serve serve) : serve_(std::move(serve)) {
+        d_ = XOpenDisplay(nullptr);
+        window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, XInternAtom(d_, selection, False), window_, CurrentTime);
+        XSync(d_, False);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                while (XPending(d_)) {
+                    XEvent e;
+                    XNextEvent(d_, &e);
+                    if (e.type == SelectionRequest) serve_(d_, window_, e.xselectionrequest);
+                }
+                pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+                ::poll(&fd, 1, 50);
+            }
+        });
+    }
+    ~TestClient() {
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(d_, window_);
+        XCloseDisplay(d_);
+    }
+
+    static void reply(Display* d, const XSelectionRequestEvent& r, bool ok) {
+        XEvent e{};
+        e.xselection.type = SelectionNotify;
+        e.xselection.requestor = r.requestor;
+        e.xselection.selection = r.selection;
+        e.xselection.target = r.target;
+        e.xselection.time = r.time;
+        e.xselection.property = ok ? r.property : None;
+        XSendEvent(d, r.requestor, False, NoEventMask, &e);
+        XFlush(d);
+    }
+
+private:
+    Serve serve_;
+    Display* d_ = nullptr;
+    Window window_ = None;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string name(Display* d, Atom a) {
+    char* n = XGetAtomName(d, a);
+    std::string s = n ? n : "";
+    if (n) XFree(n);
+    return s;
+}
+
+class LiveClipboard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { XInitThreads(); }
+};
+
+TEST_F(LiveClipboard, SnapshotAndRestoreAreByteForByte) {
+    const std::string text = "Caf\xC3\xA9 \xF0\x9F\x98\x80 line\nnext";
+    const std::string html = "<meta charset='utf-8'><b>Caf\xC3\xA9</b>";
+    const std::string custom("\x10\x00\x00\x00\x01\x00\x00\x00\x00\x01\xFF", 11);
+    // Another application owns the clipboard with text, HTML and custom data, and offers the
+    // meta targets too.
+    x11::X11Clipboard other;
+    other.writeItems({{{std::string(Type::plainText), bytes(text)},
+                       {std::string(Type::html), bytes(html)},
+                       {std::string(Type::webCustomData), bytes(custom)}}});
+
+    x11::X11Clipboard clipboard;
+    auto snapshot = clipboard.items();
+    ASSERT_EQ(snapshot.size(), 1u);
+    const PasteboardItem expected{{std::string(Type::plainText), bytes(text)},
+                                  {std::string(Type::html), bytes(html)},
+                                  {std::string(Type::webCustomData), bytes(custom)}};
+    EXPECT_EQ(snapshot.front(), expected);  // no meta target, the text once
+    EXPECT_EQ(clipboard.string(Type::html), html);
+    EXPECT_EQ(clipboard.types(), (std::vector<std::string>{std::string(Type::plainText), std::string(Type::html),
+                                                           std::string(Type::webCustomData)}));
+
+    // Replaced by xclip (the change count moves), then restored.
+    auto before = clipboard.changeCount();
+    {
+        auto xclip = xclipIn("text/plain", "replaced");
+        EXPECT_TRUE(waitUntil([&] { return clipboard.changeCount() > before; }, 5));
+        EXPECT_EQ(clipboard.string("text/plain"), "replaced");  // a type without a name of ours
+        clipboard.clear();
+        clipboard.writeItems(snapshot);
+    }
+    // Read by another client while this thread waits for it.
+    EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+    EXPECT_EQ(xclipOut("text/plain;charset=utf-8"), text);
+    EXPECT_EQ(xclipOut("text/html"), html);
+    EXPECT_EQ(xclipOut("chromium/x-web-custom-data"), custom);
+}
+
+TEST_F(LiveClipboard, LargeDataTravelsInIncrementsBothWays) {
+    std::string large(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = char('a' + i % 23);
+    x11::X11Clipboard clipboard;
+    {
+        auto xclip = xclipIn("text/html", large);
+        EXPECT_EQ(clipboard.string(Type::html), large);
+        auto items = clipboard.items();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.front(), (PasteboardItem{{std::string(Type::html), bytes(large)}}));
+    }
+    clipboard.setString(Type::plainText, large);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), large);
+    x11::X11Clipboard reader;  // our own reading of our own increments
+    EXPECT_EQ(reader.string(Type::plainText), large);
+}
+
+TEST_F(LiveClipboard, SnapshotSkipsSideEffectTargetsAndGivesUpStalledOnes) {
+    std::mutex mutex;
+    std::vector<std::string> requested;
+    const std::string text = "kept";
+    TestClient owner("CLIPBOARD", [&](Display* d, Window, const XSelectionRequestEvent& r) {
+        std::string target = name(d, r.target);
+        {
+            std::lock_guard lock(mutex);
+            requested.push_back(target);
+        }
+        if (target == "TARGETS") {
+            std::vector<long> list;
+            for (const char* t : {"TARGETS", "UTF8_STRING", "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY",
+                                  "SAVE_TARGETS", "TIMESTAMP", "MULTIPLE", "application/x-stall"})
+                list.push_back(long(XInternAtom(d, t, False)));
+            XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+            TestClient::reply(d, r, true);
+        } else if (target == "UTF8_STRING") {
+            XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+            TestClient::reply(d, r, true);
+        } else if (target != "application/x-stall") {
+            TestClient::reply(d, r, false);
+        }  // the stalled type is never answered
+    });
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    auto items = clipboard.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), (PasteboardItem{{std::string(Type::plainText), bytes(text)}}));
+    EXPECT_TRUE(log.contains("application/x-stall could not be read whole"));
+    std::lock_guard lock(mutex);
+    for (const char* never : {"DELETE", "INSERT_SELECTION", "INSERT_PROPERTY", "SAVE_TARGETS", "TIMESTAMP", "MULTIPLE"})
+        EXPECT_EQ(std::count(requested.begin(), requested.end(), never), 0) << never;
+}
+
+TEST_F(LiveClipboard, WithoutAManagerTheLogSaysTheClipboardEnds) {
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    clipboard.setString(Type::plainText, "gone with us");
+    clipboard.stop();
+    EXPECT_TRUE(log.contains("no clipboard manager runs, so the clipboard ends with the program"));
+    EXPECT_TRUE(clipboard.items().empty());
+}
+
+TEST_F(LiveClipboard, StoppingHandsTheClipboardToTheManager) {
+    const std::string text = "restored text \xE2\x9C\x93";
+    // A small clipboard manager: on SAVE_TARGETS it takes a copy of the clipboard, answers, and
+    // then owns the clipboard with that copy.
+    x11::X11Clipboard store;
+    std::atomic<bool> asked{false};
+    TestClient manager("CLIPBOARD_MANAGER", [&](Display* d, Window, const XSelectionRequestEvent& r) {
+        if (name(d, r.target) != "SAVE_TARGETS") return TestClient::reply(d, r, false);
+        asked = true;
+        auto copy = store.items();
+        TestClient::reply(d, r, !copy.empty());
+        store.clear();
+        store.writeItems(copy);
+    });
+    LogLines log;
+    {
+        x11::X11Clipboard clipboard;
+        clipboard.setString(Type::plainText, text);
+        clipboard.stop();
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(log.contains("clipboard manager did not take"));
+    EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+}
+
+}  // namespace
+}  // namespace scrivlet::live
