@@ -1,12 +1,28 @@
 // Keys on a private desktop: the keyboard layout follows the server's keymap as setxkbmap changes
-// it.
+// it; the trigger's double tap and the panel keys through the key source; the program's own keys
+// through the poster, clear of the modifiers the user holds.
 #include <gtest/gtest.h>
+// After GoogleTest: Xlib defines None as a macro.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <mutex>
 
 #include "LiveApps.h"
+#include "apps/TestAppTexts.h"
+#include "desktop/shell/HotkeyMonitor.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/Keys.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+#include "platform/x11/X11Keys.h"
 
 namespace scrivlet::live {
 namespace {
+
+namespace KeyFlag = platform::KeyFlag;
+namespace KeyCode = platform::KeyCode;
 
 struct Expected {
     const char* model;
@@ -34,6 +50,175 @@ TEST(LiveKeyboardLayout, FollowsTheServersKeymap) {
         for (const auto& [code, text] : step.printed) EXPECT_EQ(layout->printedText(code), text) << code;
         EXPECT_EQ(layout->isISO(), step.iso);
     }
+}
+
+}  // namespace
+}  // namespace scrivlet::live
+
+namespace scrivlet::live {
+namespace {
+
+// Whether the key that types `sym` is down now, on a connection of the test's own.
+bool isDown(KeySym sym) {
+    Display* d = XOpenDisplay(nullptr);
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    unsigned kc = XKeysymToKeycode(d, sym);
+    XCloseDisplay(d);
+    return (keys[kc / 8] >> (kc % 8)) & 1;
+}
+
+std::optional<std::string> valueOf(const platform::AXElement& element) {
+    return accessibility()->string(element, platform::AXAttribute::value);
+}
+
+struct Entry {
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement field;
+};
+
+Entry frontEntry(AppKind kind) {
+    Entry e{LiveApp::start(kind), {}};
+    EXPECT_TRUE(e.app && e.app->activate(30));
+    auto focused = e.app ? e.app->focused() : std::nullopt;
+    EXPECT_TRUE(focused);
+    if (focused) e.field = *focused;
+    return e;
+}
+
+// The trigger monitor over the installed key source, its fires counted on the main queue.
+struct Monitor {
+    std::atomic<int> fires{0};
+    std::shared_ptr<HotkeyMonitor> monitor;
+    Monitor() {
+        accessibility();
+        // The queue's main thread is this one, whichever thread posts to it first.
+        platform::MainQueue::install(std::make_shared<platform::RunLoopQueue>());
+        monitor = HotkeyMonitor::create(HotkeyMonitor::Trigger::doubleRightCommand, [this] { ++fires; });
+        EXPECT_TRUE(monitor->start());
+    }
+    ~Monitor() {
+        monitor->stop();
+        platform::MainQueue::install(nullptr);
+    }
+    int firesAfter(std::vector<std::string> xdotool) {
+        fires = 0;
+        xdotool.insert(xdotool.begin(), "xdotool");
+        EXPECT_EQ(runTool(xdotool), 0);
+        platform::MainQueue::current().runFor(platform::Seconds(0.6));
+        return fires;
+    }
+};
+
+TEST(LiveKeySource, DoubleTapOfTheRightControlKeyFiresOnce) {
+    auto entry = frontEntry(AppKind::gtk);
+    Monitor m;
+    // Control_R by its key code: by name xdotool also presses Control_L.
+    EXPECT_EQ(m.firesAfter({"key", "--delay", "100", "105", "105"}), 1);
+    EXPECT_EQ(m.firesAfter({"key", "105", "sleep", "0.5", "key", "105"}), 0);
+    EXPECT_EQ(m.firesAfter({"key", "--delay", "100", "105", "x", "105"}), 0);
+}
+
+TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
+    auto entry = frontEntry(AppKind::gtk);
+    Monitor m;
+    std::atomic<int> digits{0};
+    m.monitor->setCaptureHandler([&](const TriggerKey& key) {
+        if (key.kind != TriggerKey::Kind::formality) return false;
+        ++digits;
+        return true;
+    });
+    accessibility()->setValue(entry.field, "");
+    // The main thread stays in the tool's run and never pumps its queue: the key source answers
+    // the grab on its own thread, so the letter after the swallowed digit is not held up.
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "50", "2", "b"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "b"; }, 5)) << valueOf(entry.field).value_or("?");
+    EXPECT_EQ(digits, 1);
+}
+
+TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
+    auto entry = frontEntry(AppKind::gtk);
+    accessibility();
+    auto source = platform::KeySource::current();
+    std::mutex mutex;
+    std::vector<std::pair<std::uint16_t, bool>> seen;  // key code, own
+    ASSERT_TRUE(source->start([&](const platform::KeyEvent& e) {
+        if (e.kind != platform::KeyEvent::Kind::keyDown) return false;
+        std::lock_guard lock(mutex);
+        seen.emplace_back(e.keyCode, e.isOwn);
+        return false;
+    }));
+    platform::KeyPoster::current()->press(KeyCode::right, 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
+    EXPECT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return seen.size() >= 2; }, 5));
+    source->stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint16_t, bool>>{{KeyCode::right, true}, {KeyCode::left, false}}));
+}
+
+struct Posting {
+    AppKind kind;
+    const char* layout;
+};
+
+class LivePosting : public ::testing::TestWithParam<Posting> {};
+
+// Select all and paste, as a rewrite lands: also on a French keyboard (where the letters are
+// elsewhere) and with Shift held by the user.
+TEST_P(LivePosting, SelectAllAndPasteReplaceTheEntry) {
+    ASSERT_EQ(runTool({"setxkbmap", GetParam().layout}), 0);
+    auto entry = frontEntry(GetParam().kind);
+    auto poster = platform::KeyPoster::current();
+    auto pasteboard = platform::Pasteboard::current();
+    auto paste = [&](const std::string& text) {
+        pasteboard->clear();
+        pasteboard->setString(platform::PasteboardType::plainText, text);
+        poster->press(KeyCode::a, KeyFlag::command);
+        poster->press(KeyCode::v, KeyFlag::command);
+        return waitUntil([&] { return valueOf(entry.field) == text; }, 5);
+    };
+    EXPECT_TRUE(paste("posted rewrite")) << valueOf(entry.field).value_or("?");
+    ASSERT_EQ(runTool({"xdotool", "keydown", "shift"}), 0);
+    EXPECT_TRUE(paste("with shift held")) << valueOf(entry.field).value_or("?");
+    EXPECT_TRUE(isDown(XK_Shift_L));
+    ASSERT_EQ(runTool({"xdotool", "keyup", "shift"}), 0);
+    // Control_R held: Delete takes one character, not a word, and Control_R is down afterwards.
+    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    poster->press(KeyCode::deleteKey, 0);
+    EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "with shift hel"; }, 5)) << valueOf(entry.field).value_or("?");
+    EXPECT_TRUE(isDown(XK_Control_R));
+    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LivePosting,
+                         ::testing::Values(Posting{AppKind::gtk, "us"}, Posting{AppKind::qt, "us"},
+                                           Posting{AppKind::gtk, "fr"}, Posting{AppKind::qt, "fr"}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind == AppKind::gtk ? "gtk_" : "qt_") + info.param.layout;
+                         });
+
+TEST(LiveKeyTable, ChordsPerTarget) {
+    using x11::X11Chord;
+    struct Row {
+        std::uint16_t code;
+        std::uint64_t flags;
+        bool terminal;
+        X11Chord chord;
+    };
+    const Row rows[] = {
+        {KeyCode::c, KeyFlag::command, false, {{XK_Control_L}, XK_c, 0, true}},
+        {KeyCode::c, KeyFlag::command, true, {{XK_Control_L, XK_Shift_L}, XK_c, 0, true}},
+        {KeyCode::v, KeyFlag::command, true, {{XK_Control_L, XK_Shift_L}, XK_v, 0, true}},
+        {KeyCode::a, KeyFlag::command, true, {{XK_Control_L}, XK_a, 0, true}},
+        {KeyCode::z, KeyFlag::command | KeyFlag::shift, true, {{XK_Control_L, XK_Shift_L}, XK_z, 0, true}},
+        {KeyCode::up, KeyFlag::command, false, {{XK_Control_L}, XK_Home, 0, false}},
+        {KeyCode::down, KeyFlag::shift | KeyFlag::option, false, {{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
+        {KeyCode::deleteKey, 0, false, {{}, XK_BackSpace, 0, false}},
+        {KeyCode::left, KeyFlag::control, false, {{XK_Control_L}, XK_Left, 0, false}},
+        {19, KeyFlag::option, false, {{XK_Alt_L}, 0, 19, false}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(x11::chordFor(r.code, r.flags, r.terminal), r.chord) << r.code;
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include <QScreen>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "desktop/kit/Workspace.h"
 #include "platform/Notifications.h"
+#include "platform/PlatformLog.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/SleepWatch.h"
+#include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keys.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
 namespace scrivlet::x11 {
@@ -20,6 +24,8 @@ namespace {
 struct Installed {
     std::shared_ptr<X11Screens> screens;
     std::shared_ptr<X11Workspace> workspace;
+    std::shared_ptr<X11Clipboard> clipboard;
+    std::shared_ptr<XInputKeySource> keys;
 };
 
 Installed& installed() {
@@ -30,18 +36,39 @@ Installed& installed() {
 }  // namespace
 
 std::optional<std::string> installDesktop() {
-    if (auto reason = desktopSupport(false)) return reason;
+    if (auto reason = desktopSupport(false)) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            platform::logLine("desktop: keys are not watched or sent and the clipboard is empty: " + *reason);
+        });
+        return reason;
+    }
     static std::once_flag threads;
-    std::call_once(threads, [] { XInitThreads(); });
+    std::call_once(threads, [] {
+        XInitThreads();
+        // What the program owns on the clipboard goes to the clipboard manager as it ends.
+        std::atexit(&stopDesktop);
+    });
     auto& i = installed();
     i.screens = std::make_shared<X11Screens>();
     i.workspace = std::make_shared<X11Workspace>();
+    i.clipboard = std::make_shared<X11Clipboard>();
+    i.keys = std::make_shared<XInputKeySource>();
+    platform::Pasteboard::install(i.clipboard);
+    platform::KeySource::install(i.keys);
+    platform::KeyPoster::install(std::make_shared<XTestKeyPoster>());
     platform::Accessibility::install(std::make_shared<AtspiAccessibility>());
     platform::Workspace::install(i.workspace);
     platform::Screens::install(i.screens);
     platform::Graphics::install(std::make_shared<QtGraphics>());
     platform::KeyboardLayout::install(std::make_shared<DesktopKeyboardLayout>());
     return std::nullopt;
+}
+
+void stopDesktop() {
+    auto& i = installed();
+    if (i.keys) i.keys->stop();
+    if (i.clipboard) i.clipboard->stop();
 }
 
 kit::Workspace::Lookups iconLookups() {

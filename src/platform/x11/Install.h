@@ -13,10 +13,16 @@ struct Lookups;
 
 namespace scrivlet::x11 {
 
-// Installs the accessibility, workspace, screens, graphics and keyboard layout backends, unless
-// the environment shows a desktop they cannot use (no DISPLAY, a Wayland session): then it answers
-// that reason and installs nothing. The display itself is first opened when a backend is used.
+// Installs the accessibility, workspace, screens, graphics, keyboard layout, clipboard, key source
+// and key poster backends, unless the environment shows a desktop they cannot use (no DISPLAY, a
+// Wayland session): then it answers that reason, logs it once, and installs nothing, so keys are
+// neither watched nor sent and the pasteboard is empty. The display itself is first opened when a
+// backend is used.
 std::optional<std::string> installDesktop();
+
+// Stops the key source and the clipboard service; what the program owns on the clipboard is first
+// handed to the clipboard manager. Runs at exit too.
+void stopDesktop();
 
 // The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
 kit::Workspace::Lookups iconLookups();

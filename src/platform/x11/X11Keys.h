@@ -1,0 +1,90 @@
+#pragma once
+// The session's keys on an X11 desktop: the key source (XInput2 raw events, and passive grabs for
+// the keys the handler may swallow) and the key poster (XTest). XTest events carry no marker, and
+// XInput2 reports the program's own keys from the same XTEST device as any other XTest client's,
+// so the poster notes each key it posts in a short ledger and the source marks the matching XTEST
+// events as the program's own.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Keys.h"
+
+namespace scrivlet::x11 {
+
+// The keys the program posted and has not yet seen come back, shared by the poster and the source.
+class OwnKeyLedger {
+public:
+    static OwnKeyLedger& shared();
+    // Before posting: an X key code going down or up.
+    void posted(unsigned keycode, bool down);
+    // For an event from the XTEST device: whether it is one the program posted (it is then taken
+    // off the ledger).
+    bool takeOwn(unsigned keycode, bool down);
+    // The user's releases of a key so far, so the poster presses again only the modifiers the
+    // user still holds after its keys.
+    void userReleased(unsigned keycode);
+    std::uint64_t releasesOf(unsigned keycode);
+
+    struct Entry;
+
+private:
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> releases_ = std::vector<std::uint64_t>(256, 0);
+};
+
+// An X11 key chord: modifier keysyms, then the key, by keysym or (keysym 0) by the program's key
+// code at its position.
+struct X11Chord {
+    std::vector<unsigned long> modifiers;
+    unsigned long keysym = 0;
+    std::uint16_t position = 0;
+    bool typesLetter = false;  // a letter: posted as the key that types it in the current layout
+
+    bool operator==(const X11Chord&) const = default;
+};
+
+// What a program key press becomes for the frontmost application. Command and Control both become
+// Ctrl, Option Alt. In a terminal, copy and paste take Shift too (Ctrl+C would interrupt the
+// terminal's program); Command-Up (the document's start) is Ctrl+Home, and Shift-Option-Down (to
+// the paragraph's end, extending the selection) is the toolkits' Ctrl+Shift+Down.
+X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, bool terminal);
+
+class XTestKeyPoster final : public platform::KeyPoster {
+public:
+    XTestKeyPoster();
+    ~XTestKeyPoster() override;
+    // Releases the chord modifiers the user holds, posts the chord, then presses again those the
+    // user still holds; every event noted as the program's own. Callable from any thread.
+    void press(std::uint16_t keyCode, std::uint64_t flags) override;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+class XInputKeySource final : public platform::KeySource {
+public:
+    XInputKeySource();
+    ~XInputKeySource() override;
+    bool start(Handler handler) override;
+    void stop() override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+    bool isValid() const override;
+    void setSwallowable(std::vector<platform::KeyGrab> keys) override;
+
+    struct Thread;
+
+private:
+    std::shared_ptr<Thread> thread_;
+    std::vector<platform::KeyGrab> swallowable_;
+    bool enabled_ = true;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace scrivlet::x11
