@@ -191,6 +191,22 @@ TEST_P(LivePosting, SelectAllAndPasteReplaceTheEntry) {
     ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
 }
 
+// The paragraph key of each toolkit, from the top of the mail view: to the end of its first
+// paragraph (with its line break).
+TEST(LiveParagraphKey, ExtendsTheSelectionByOneParagraphInEachToolkit) {
+    for (AppKind kind : {AppKind::gtk, AppKind::qt}) {
+        SCOPED_TRACE(kind == AppKind::gtk ? "gtk" : "qt");
+        auto entry = frontEntry(kind);
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "50", "shift+Tab", "shift+Tab"}), 0);  // to the mail view
+        std::optional<platform::AXElement> view;
+        ASSERT_TRUE(waitUntil([&] { return (view = entry.app->focused()) && valueOf(*view) == kMailText; }, 5));
+        ASSERT_TRUE(accessibility()->setSelectedRange(*view, {0, 0}));
+        platform::KeyPoster::current()->press(KeyCode::down, KeyFlag::shift | KeyFlag::option);
+        const Range16 firstParagraph{0, std::string_view(kMailText).find('\n') + 1};
+        EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(*view) == firstParagraph; }, 5));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, LivePosting,
                          ::testing::Values(Posting{AppKind::gtk, "us"}, Posting{AppKind::qt, "us"},
                                            Posting{AppKind::gtk, "fr"}, Posting{AppKind::qt, "fr"}),
@@ -203,22 +219,23 @@ TEST(LiveKeyTable, ChordsPerTarget) {
     struct Row {
         std::uint16_t code;
         std::uint64_t flags;
-        bool terminal;
+        x11::ChordTarget target;
         X11Chord chord;
     };
     const Row rows[] = {
-        {KeyCode::c, KeyFlag::command, false, {{XK_Control_L}, XK_c, 0, true}},
-        {KeyCode::c, KeyFlag::command, true, {{XK_Control_L, XK_Shift_L}, XK_c, 0, true}},
-        {KeyCode::v, KeyFlag::command, true, {{XK_Control_L, XK_Shift_L}, XK_v, 0, true}},
-        {KeyCode::a, KeyFlag::command, true, {{XK_Control_L}, XK_a, 0, true}},
-        {KeyCode::z, KeyFlag::command | KeyFlag::shift, true, {{XK_Control_L, XK_Shift_L}, XK_z, 0, true}},
-        {KeyCode::up, KeyFlag::command, false, {{XK_Control_L}, XK_Home, 0, false}},
-        {KeyCode::down, KeyFlag::shift | KeyFlag::option, false, {{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
-        {KeyCode::deleteKey, 0, false, {{}, XK_BackSpace, 0, false}},
-        {KeyCode::left, KeyFlag::control, false, {{XK_Control_L}, XK_Left, 0, false}},
-        {19, KeyFlag::option, false, {{XK_Alt_L}, 0, 19, false}},
+        {KeyCode::c, KeyFlag::command, {}, {{XK_Control_L}, XK_c, 0, true}},
+        {KeyCode::c, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_c, 0, true}},
+        {KeyCode::v, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_v, 0, true}},
+        {KeyCode::a, KeyFlag::command, {.terminal = true}, {{XK_Control_L}, XK_a, 0, true}},
+        {KeyCode::z, KeyFlag::command | KeyFlag::shift, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_z, 0, true}},
+        {KeyCode::up, KeyFlag::command, {}, {{XK_Control_L}, XK_Home, 0, false}},
+        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {}, {{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
+        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {.qt = true}, {{XK_Shift_L}, XK_Down, 0, false}},
+        {KeyCode::deleteKey, 0, {}, {{}, XK_BackSpace, 0, false}},
+        {KeyCode::left, KeyFlag::control, {}, {{XK_Control_L}, XK_Left, 0, false}},
+        {19, KeyFlag::option, {}, {{XK_Alt_L}, 0, 19, false}},
     };
-    for (const auto& r : rows) EXPECT_EQ(x11::chordFor(r.code, r.flags, r.terminal), r.chord) << r.code;
+    for (const auto& r : rows) EXPECT_EQ(x11::chordFor(r.code, r.flags, r.target), r.chord) << r.code;
 }
 
 }  // namespace

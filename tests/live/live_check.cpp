@@ -1,6 +1,7 @@
 // live_check [--stop-accessibility-bus GTK_APP]: what the backend makes of the desktop it runs
-// on, printed for the live cases: the trust check and its logged reason; with the option, a read
-// of a GTK program before and after the accessibility bus is stopped.
+// on, printed for the live cases: which key and clipboard backends it installed, the trust check
+// and its logged reason; with the option, a read of a GTK program before and after the
+// accessibility bus is stopped.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,8 +16,12 @@
 #include <thread>
 
 #include "platform/Accessibility.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/Install.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11Keys.h"
 
 extern char** environ;
 
@@ -49,7 +54,13 @@ pid_t accessibilityBus() {
 int main(int argc, char** argv) {
     x11::guardSessionBus();
     platform::setLogSink([](std::string_view line) { std::printf("%.*s\n", int(line.size()), line.data()); });
-    if (auto reason = x11::installDesktop()) {
+    auto reason = x11::installDesktop();
+    auto kind = [](bool x11) { return x11 ? "X11" : "none"; };
+    std::printf("key source: %s, key poster: %s, clipboard: %s\n",
+                kind(dynamic_cast<x11::XInputKeySource*>(platform::KeySource::current().get())),
+                kind(dynamic_cast<x11::XTestKeyPoster*>(platform::KeyPoster::current().get())),
+                kind(dynamic_cast<x11::X11Clipboard*>(platform::Pasteboard::current().get())));
+    if (reason) {
         std::printf("desktop: %s\n", reason->c_str());
         return 0;
     }

@@ -643,6 +643,16 @@ std::optional<std::string> AtspiAccessibility::string(const AXElement& element, 
     return engine_->run<std::string>(timeoutOf(element), [obj, name] { return readAttribute(obj, name); });
 }
 
+std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
+    AXElement app = application(pid);
+    AtspiAccessible* obj = refOf(app);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::string>(timeoutOf(app), [obj]() -> std::optional<std::string> {
+        GError* error = nullptr;
+        return takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
+    });
+}
+
 std::optional<std::string> AtspiAccessibility::url(const AXElement& element, std::string_view attribute) {
     AtspiAccessible* obj = refOf(element);
     if (!obj || attribute != platform::AXAttribute::url) return std::nullopt;

@@ -38,6 +38,8 @@ public:
     bool isTrusted() override;
     bool requestTrust() override;
     void openAccessibilitySettings() override;
+    // The toolkit name ("GTK", "Qt", …) of the application with that process, or absent.
+    std::optional<std::string> toolkitName(std::int32_t pid);
 
     struct Engine;
 

@@ -24,6 +24,7 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/PlatformLog.h"
 #include "platform/Workspace.h"
+#include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/X11Props.h"
 
@@ -98,7 +99,7 @@ std::uint64_t OwnKeyLedger::releasesOf(unsigned keycode) {
 // ---------------------------------------------------------------------------------------------
 // Chords
 
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, bool terminal) {
+X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target) {
     X11Chord chord;
     bool ctrl = flags & (KeyFlag::command | KeyFlag::control);
     bool alt = flags & KeyFlag::option;
@@ -125,9 +126,9 @@ X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, bool terminal) {
         chord.keysym = XK_Home;  // the document's start
     } else if (keyCode == KeyCode::down && shift && alt && !ctrl) {
         // To the end of the paragraph, extending the selection.
-        ctrl = true;
+        ctrl = !target.qt;
         alt = false;
-    } else if (terminal && command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
+    } else if (target.terminal && command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
         shift = true;
     }
     if (ctrl) chord.modifiers.push_back(XK_Control_L);
@@ -198,13 +199,24 @@ XTestKeyPoster::~XTestKeyPoster() {
 }
 
 void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
-    // Only copy and paste depend on the target; the front application is not asked otherwise.
-    bool terminal = false;
-    if ((flags & KeyFlag::command) && (keyCode == KeyCode::c || keyCode == KeyCode::v))
-        if (auto front = platform::Workspace::current()->frontmost())
-            terminal = AppProfiles::isTerminal(front->bundleID ? std::optional<std::string_view>(*front->bundleID)
-                                                               : std::nullopt);
-    const X11Chord chord = chordFor(keyCode, flags, terminal);
+    // Only copy, paste and the paragraph key depend on the target; the front application is not
+    // asked otherwise.
+    ChordTarget target;
+    const bool copyOrPaste = (flags & KeyFlag::command) && (keyCode == KeyCode::c || keyCode == KeyCode::v);
+    const bool paragraph = keyCode == KeyCode::down && (flags & KeyFlag::option);
+    if (copyOrPaste || paragraph) {
+        if (auto front = platform::Workspace::current()->frontmost()) {
+            if (copyOrPaste)
+                target.terminal = AppProfiles::isTerminal(
+                    front->bundleID ? std::optional<std::string_view>(*front->bundleID) : std::nullopt);
+            auto* atspi = dynamic_cast<AtspiAccessibility*>(platform::Accessibility::current().get());
+            if (paragraph && atspi) {
+                auto toolkit = atspi->toolkitName(front->pid);
+                target.qt = toolkit && (toolkit->starts_with("Qt") || toolkit->starts_with("qt"));
+            }
+        }
+    }
+    const X11Chord chord = chordFor(keyCode, flags, target);
 
     auto& s = *state_;
     std::lock_guard lock(s.mutex);

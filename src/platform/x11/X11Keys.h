@@ -47,11 +47,19 @@ struct X11Chord {
     bool operator==(const X11Chord&) const = default;
 };
 
+// What the chord depends on in the frontmost application.
+struct ChordTarget {
+    bool terminal = false;
+    bool qt = false;  // a Qt application
+};
+
 // What a program key press becomes for the frontmost application. Command and Control both become
 // Ctrl, Option Alt. In a terminal, copy and paste take Shift too (Ctrl+C would interrupt the
-// terminal's program); Command-Up (the document's start) is Ctrl+Home, and Shift-Option-Down (to
-// the paragraph's end, extending the selection) is the toolkits' Ctrl+Shift+Down.
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, bool terminal);
+// terminal's program); Command-Up (the document's start) is Ctrl+Home; Shift-Option-Down (to the
+// paragraph's end, extending the selection) is GTK's Ctrl+Shift+Down, while Qt has no paragraph
+// key on X11 and extends by a line with Shift+Down, a paragraph unless it wraps (the path that
+// uses it verifies the selection by copying it before it replaces anything).
+X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target);
 
 class XTestKeyPoster final : public platform::KeyPoster {
 public:
