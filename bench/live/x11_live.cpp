@@ -1,14 +1,19 @@
 // bench_x11_live: run inside live_desktop (`live_desktop -- bench_x11_live`). Prints, for the GTK 3
 // and the Qt 6 test application, what one accessibility call, the composer search, a conversation
-// read and a value set with read-back cost on a real desktop (medians over repeated runs).
-// Measures; asserts nothing.
+// read, a value set with read-back, a staged paste, a clipboard snapshot and restore, and a posted
+// key cost on a real desktop (medians over repeated runs). Measures; asserts nothing.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "LiveApps.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+#include "platform/x11/X11Clipboard.h"
 #if __has_include("desktop/fields/ComposerLocator.h")
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -33,6 +38,68 @@ double medianMs(int runs, const std::function<void()>& body) {
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+platform::Bytes bytes(std::string_view s) { return platform::Bytes(s.begin(), s.end()); }
+
+// Waits (spinning briefly) until the condition holds; false after 5 s.
+bool spinUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The clipboard and key figures of the X11 backend, with the application in front.
+void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
+    namespace Type = platform::PasteboardType;
+    auto ax = accessibility();
+    auto pasteboard = platform::Pasteboard::current();
+    auto poster = platform::KeyPoster::current();
+    app.activate();
+    int n = 0;
+    double paste = medianMs(20, [&] {
+        std::string text = "staged paste " + std::to_string(n++);
+        pasteboard->clear();
+        pasteboard->writeItems({{{std::string(Type::html), bytes("<b>" + text + "</b>")},
+                                 {std::string(Type::plainText), bytes(text)}}});
+        poster->press(platform::KeyCode::a, platform::KeyFlag::command);
+        poster->press(platform::KeyCode::v, platform::KeyFlag::command);
+        spinUntil([&] { return ax->string(field, platform::AXAttribute::value) == text; });
+    });
+    std::printf("%s: staged paste (stage, Ctrl+A, Ctrl+V, until the field reads it) %.3f ms\n", app.name(), paste);
+
+    for (std::size_t size : {std::size_t(1000), std::size_t(1) << 20}) {
+        std::string html(size, 'h');
+        x11::X11Clipboard other;  // another application's clipboard: text, HTML and custom data
+        other.writeItems({{{std::string(Type::plainText), bytes(std::string(size, 't'))},
+                           {std::string(Type::html), bytes(html)},
+                           {std::string(Type::webCustomData), bytes(std::string(size, 'c'))}}});
+        std::vector<platform::PasteboardItem> snapshot;
+        double take = medianMs(10, [&] { snapshot = pasteboard->items(); });
+        double restore = medianMs(10, [&] {
+            pasteboard->clear();
+            pasteboard->writeItems(snapshot);
+        });
+        std::printf("%s: clipboard snapshot of text, HTML and custom data (%zu bytes each) %.3f ms; restore %.3f ms\n",
+                    app.name(), size, take, restore);
+    }
+
+    std::atomic<int> seen{0};
+    auto source = platform::KeySource::current();
+    source->start([&](const platform::KeyEvent& e) {
+        if (e.isOwn && e.kind == platform::KeyEvent::Kind::keyDown) ++seen;
+        return false;
+    });
+    double key = medianMs(50, [&] {
+        int before = seen;
+        poster->press(platform::KeyCode::right, 0);
+        spinUntil([&] { return seen > before; });
+    });
+    source->stop();
+    std::printf("%s: key posted until the key source sees it %.3f ms\n", app.name(), key);
 }
 
 }  // namespace
@@ -63,6 +130,7 @@ int main() {
         std::printf("%s: one accessibility call (AXValue) %.3f ms; application element %.3f ms; "
                     "focused element %.3f ms; value set with read-back %.3f ms\n",
                     app->name(), call, application, focus, setRead);
+        clipboardAndKeys(*app, *focused);
 #ifdef HAVE_FIELD_READERS
         ax->setValue(*focused, "Hello there");
         std::optional<Composer> composer;
