@@ -78,6 +78,7 @@ struct Entry {
 };
 
 Entry frontEntry(AppKind kind) {
+    accessibility();  // installs the desktop's backends
     Entry e{LiveApp::start(kind), {}};
     EXPECT_TRUE(e.app && e.app->activate(30));
     auto focused = e.app ? e.app->focused() : std::nullopt;
@@ -138,22 +139,36 @@ TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
 
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
     auto entry = frontEntry(AppKind::gtk);
-    accessibility();
     auto source = platform::KeySource::current();
+    struct Seen {
+        std::uint16_t code;
+        bool own;
+        std::uint64_t flags;
+        bool operator==(const Seen&) const = default;
+    };
     std::mutex mutex;
-    std::vector<std::pair<std::uint16_t, bool>> seen;  // key code, own
+    std::vector<Seen> seen;
     ASSERT_TRUE(source->start([&](const platform::KeyEvent& e) {
         if (e.kind != platform::KeyEvent::Kind::keyDown) return false;
         std::lock_guard lock(mutex);
-        seen.emplace_back(e.keyCode, e.isOwn);
+        seen.push_back({e.keyCode, e.isOwn, e.flags});
         return false;
     }));
     platform::KeyPoster::current()->press(KeyCode::right, 0);
     ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
-    EXPECT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return seen.size() >= 2; }, 5));
+    // A key posted while the user holds Control_R, which the poster lets go and presses again:
+    // once the user lets go, the next key carries no Command.
+    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    platform::KeyPoster::current()->press(KeyCode::right, 0);
+    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
+    EXPECT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return seen.size() >= 4; }, 5));
     source->stop();
     std::lock_guard lock(mutex);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::uint16_t, bool>>{{KeyCode::right, true}, {KeyCode::left, false}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{KeyCode::right, true, 0},
+                                       {KeyCode::left, false, 0},
+                                       {KeyCode::right, true, 0},
+                                       {KeyCode::left, false, 0}}));
 }
 
 struct Posting {

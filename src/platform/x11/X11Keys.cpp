@@ -282,7 +282,7 @@ struct XInputKeySource::Thread {
     bool iso = false;
     unsigned xkbMods = 0;
     int xkbGroup = 0;
-    std::set<unsigned> userHeld, ownHeld;
+    std::set<unsigned> held;
     std::vector<std::pair<unsigned, unsigned>> grabbed;  // X key code, modifiers
     std::vector<KeyGrab> grabs;
     struct Press {
@@ -426,8 +426,7 @@ struct XInputKeySource::Thread {
 
     std::uint64_t heldFlags() const {
         std::uint64_t flags = 0;
-        for (unsigned kc : userHeld) flags |= keymap->flagsOfKey(kc);
-        for (unsigned kc : ownHeld) flags |= keymap->flagsOfKey(kc);
+        for (unsigned kc : held) flags |= keymap->flagsOfKey(kc);
         return flags;
     }
 
@@ -480,7 +479,8 @@ struct XInputKeySource::Thread {
     void raw(const XIRawEvent& r, bool down) {
         unsigned kc = unsigned(r.detail);
         bool own = xtestDevices.count(r.sourceid) && OwnKeyLedger::shared().takeOwn(kc, down);
-        auto& held = own ? ownHeld : userHeld;
+        // Every key down, the program's own included: the poster lets go of a modifier the user
+        // holds and presses it again, and the flags follow what the server holds.
         if (down)
             held.insert(kc);
         else
