@@ -7,8 +7,11 @@
 #include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
 #include "tools/DryRun.h"
+#include "tools/FieldProbe.h"
 #include "tools/MemoryTest.h"
+#include "tools/Report.h"
 #include "tools/StreamTest.h"
+#include "tools/TerminalProbes.h"
 
 namespace scrivlet::tools {
 namespace {
@@ -37,7 +40,10 @@ const std::vector<ModeRow>& modeTable() {
     using K = FlagKind;
     static const std::vector<ModeRow> table = {
         {"--probe-links", K::value, {}},
-        {"--probe", K::value, {}},
+        {"--probe", K::value,
+         [](const CommandLine::Args& a) {
+             return DryRun::probe(*CommandLine::valueAfter(a, "--probe"), CommandLine::has(a, "--write"), a);
+         }},
         {"--dump-prefix", K::plain, {}},
         {"--dump-prompt-matrix", K::plain, {}},
         {"--dump-system", K::plain, {}},
@@ -45,7 +51,8 @@ const std::vector<ModeRow>& modeTable() {
         {"--test-correction", K::plain, [](const CommandLine::Args&) { return CorrectionTest::run(); }},
         {"--test-account-data", K::plain, [](const CommandLine::Args&) { return AccountDataTest::run(); }},
         {"--test-memory", K::plain, [](const CommandLine::Args&) { return MemoryTest::run(); }},
-        {"--probe-tui", K::plain, {}},
+        {"--probe-tui", K::plain,
+         [](const CommandLine::Args& a) { return TUIProbe::run(45, CommandLine::valueAfter(a, "--out")); }},
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
         {"--test-guard", K::plain, [](const CommandLine::Args&) { return DryRun::testGuard(); }},
         {"--resolve", K::plain, {}},
@@ -62,9 +69,11 @@ const std::vector<ModeRow>& modeTable() {
         {"--render-welcome", K::value, {}},
         {"--render-guide", K::value, {}},
         {"--test-window-lifecycle", K::plain, {}},
-        {"--test-copy", K::optionalNumber, {}},
+        {"--test-copy", K::optionalNumber,
+         [](const CommandLine::Args& a) { return CopyProbe::run(secondsAfter(a, "--test-copy").value_or(0)); }},
         {"--test-panel-visible", K::optionalNumber, {}},
-        {"--probe-input", K::optionalNumber, {}},
+        {"--probe-input", K::optionalNumber,
+         [](const CommandLine::Args& a) { return TerminalInputProbe::run(secondsAfter(a, "--probe-input").value_or(15)); }},
         {"--render-reveal", K::value, {}},
         {"--render-quiz", K::value, {}},
         {"--render-rules", K::value, {}},

@@ -118,6 +118,11 @@ bool enabled() {
     return gEnabled.load(std::memory_order_acquire);
 }
 
+void setEnabled(bool on) {
+    decide();
+    gEnabled.store(on, std::memory_order_release);
+}
+
 void line(std::string_view message) {
     if (!enabled()) return;
     auto& s = state();

@@ -18,6 +18,9 @@ namespace scrivlet {
 namespace Log {
 void line(std::string_view message);
 bool enabled();
+// Switches the log on or off for the rest of the process, whatever the environment said (a
+// diagnostic that wants the write-back's own lines on standard error turns it on).
+void setEnabled(bool on);
 
 // Tests only: forget the decisions made at first use and decide again with these values.
 struct Config {

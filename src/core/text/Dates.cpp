@@ -188,6 +188,14 @@ std::string formatLocalTimeOfDayMillis(TimePoint t) {
     return buf;
 }
 
+std::string formatLocalTimeOfDay(TimePoint t) {
+    std::tm tm{};
+    if (!localFields(t, tm)) return "00:00:00";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
 std::string formatLocalDateHour(TimePoint t) {
     std::tm tm{};
     if (!localFields(t, tm)) return "0000-00-00T00";

@@ -39,6 +39,7 @@ TimePoint fromSecondsSinceReferenceDate(double seconds);
 // --- Local time (the process's time zone) -----------------------------------------------------
 
 std::string formatLocalTimeOfDayMillis(TimePoint t);  // "HH:mm:ss.SSS", e.g. "14:05:09.123"
+std::string formatLocalTimeOfDay(TimePoint t);        // "HH:mm:ss", e.g. "14:05:09"
 std::string formatLocalDateHour(TimePoint t);         // "yyyy-MM-dd'T'HH", e.g. "2026-12-12T14"
 std::string formatLocalDate(TimePoint t);             // "yyyy-MM-dd", e.g. "2026-12-12"
 // Midnight at the start of t's local calendar day (the first existing time of that day when a

@@ -524,6 +524,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 bool isLetter(char32_t c) { return (categoryMask(c) & U_GC_L_MASK) != 0; }
 bool isMark(char32_t c) { return (categoryMask(c) & U_GC_M_MASK) != 0; }
 bool isControl(char32_t c) { return (categoryMask(c) & U_GC_CC_MASK) != 0; }
+bool isFormat(char32_t c) { return (categoryMask(c) & U_GC_CF_MASK) != 0; }
+bool isOtherSymbol(char32_t c) { return (categoryMask(c) & U_GC_SO_MASK) != 0; }
+bool isPrivateUse(char32_t c) { return (categoryMask(c) & U_GC_CO_MASK) != 0; }
 bool isDigit(char32_t c) { return (categoryMask(c) & U_GC_ND_MASK) != 0; }
 bool isNumber(char32_t c) { return (categoryMask(c) & U_GC_N_MASK) != 0; }
 bool isAlphanumeric(char32_t c) { return (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0; }
@@ -627,27 +630,45 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
+namespace {
+// Appends the scalar in the debug form's escaped spelling when it is in the escape set (answers
+// true), else appends nothing (answers false). Double quotes and backslashes are left to callers.
+bool appendEscapedControl(std::string& out, char32_t c) {
+    switch (c) {
+        case U'\n': out += "\\n"; return true;
+        case U'\r': out += "\\r"; return true;
+        case U'\t': out += "\\t"; return true;
+        case U'\0': out += "\\0"; return true;
+        default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+        out += buf;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::string debugQuoted(std::string_view s) {
     std::string out = "\"";
     for (char32_t c : scalars(s)) {
-        switch (c) {
-            case U'\\': out += "\\\\"; break;
-            case U'"': out += "\\\""; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-                    out += buf;
-                } else {
-                    out += fromScalar(c);
-                }
-        }
+        if (c == U'\\') out += "\\\\";
+        else if (c == U'"') out += "\\\"";
+        else if (!appendEscapedControl(out, c)) out += fromScalar(c);
     }
     out += '"';
+    return out;
+}
+
+std::string terminalSafe(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : scalars(s)) {
+        if (c == U'\n' || c == U'\t') out += fromScalar(c);
+        else if (!appendEscapedControl(out, c)) out += fromScalar(c);
+    }
     return out;
 }
 

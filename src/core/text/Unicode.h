@@ -87,6 +87,9 @@ bool isNewline(char32_t c);       // U+000A–U+000D, U+0085, U+2028, U+2029
 bool isPunctuation(char32_t c);   // P*
 bool isSymbol(char32_t c);        // S*
 bool isControl(char32_t c);       // Cc
+bool isFormat(char32_t c);        // Cf
+bool isOtherSymbol(char32_t c);   // So (emoji among them)
+bool isPrivateUse(char32_t c);    // Co
 bool isUppercase(char32_t c);     // Uppercase property
 bool isLowercase(char32_t c);     // Lowercase property
 bool isEmoji(char32_t c);                 // Emoji property (note: digits, '#' and '*' have it)
@@ -111,6 +114,11 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // written as "\u{…}" in hexadecimal, so that a text read from another application never reaches a
 // log or a terminal raw or reordered.
 std::string debugQuoted(std::string_view s);
+// A text shown on a terminal as it stands (line feeds and tabs kept, no quotes added), with every
+// other character of the debug form's escape set (carriage returns, the other control characters,
+// the direction overrides and isolates) written as the debug form writes it, so that a text read
+// from another application cannot move the cursor, clear the screen or reorder the line.
+std::string terminalSafe(std::string_view s);
 
 // --- Words ----------------------------------------------------------------------------------
 

@@ -1,0 +1,216 @@
+// The live field probe on the fixture desktop: the application lookup, the report, the waits
+// before it and the write experiments after it, each run in-process on the virtual clock.
+#include "tools/FieldProbe.h"
+
+#include <gtest/gtest.h>
+
+#include "core/foundation/Log.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+#include "tools/Dispatch.h"
+#include "tools/ProbeTestSupport.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace platform;
+using fixture::ElementId;
+using fixture::FixtureDesktop;
+
+constexpr std::int32_t kMail = 101;
+constexpr std::int32_t kOther = 202;
+
+TEST(FindApp, FourPassesInOrder) {
+    fixture::FixtureEnvironment env;
+    FixtureDesktop desktop(env.clockPtr());
+    desktop.install();
+    desktop.addApp({101, "com.example.mailbox", "Mailbox"});
+    desktop.addApp({102, "mail", "Other"});
+    desktop.addApp({103, "com.apple.mail", "Mail"});
+    desktop.addApp({104, "com.example.box", "Box"});
+    desktop.addApp({105, "com.example.notes", "No\u200Btes"});
+    desktop.addApp({106, "com.example.evil", "\u202EEvil"});
+    desktop.addApp({107, "org.nameless", std::nullopt});
+    const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
+        {"mail", 102},               // the identifier's exact match before the name's
+        {"MAIL", 102},               // the query is lower-cased
+        {"com.apple.mail", 103},     // the identifier
+        {"box", 104},                // an exact name wins over an earlier containment
+        {"mailb", 101},              // name containment
+        {"notes", 105},              // a zero-width space in the name is ignored
+        {"no\u200Btes", std::nullopt},  // in the query it is not
+        {"evil", 106},               // an override in the name is ignored
+        {"nameless", 107},           // identifier containment; the missing name compares as empty
+        {"", std::nullopt},          // an empty or blank query finds nothing
+        {"  ", std::nullopt},
+        {"nosuch", std::nullopt},
+    };
+    for (const auto& [query, pid] : cases) {
+        auto app = DryRun::findApp(query);
+        EXPECT_EQ(app ? std::optional(app->pid) : std::nullopt, pid) << query;
+    }
+}
+
+class FieldProbe : public testing::ProbeTest {
+protected:
+    FieldProbe() {
+        desktop.addApp({kMail, "com.apple.mail", "Mail"});
+        desktop.addApp({kOther, "com.example.other", "Other"});
+        desktop.addApp({303, "com.example.helper", "Helper", false});
+        window = desktop.addWindow(kMail, {.title = "New Message"});
+        desktop.setFrontmost(kOther);
+        Pasteboard::current()->setString(PasteboardType::plainText, "the user's own clipboard");
+    }
+    ElementId field(FixtureDesktop::TextFieldSpec spec) {
+        spec.placeholder = spec.placeholder.value_or("Message body");
+        const ElementId id = desktop.addTextField(window, spec);
+        desktop.focus(id);
+        return id;
+    }
+    std::string probe(std::string name, CommandLine::Args extra = {}, bool write = false) {
+        CommandLine::Args args = {"scrivlet", "--probe", name};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run([&] { return DryRun::probe(name, write, args); });
+    }
+    std::size_t keysTo(std::int32_t pid) const {
+        std::size_t n = 0;
+        for (const auto& k : desktop.keyLog())
+            if (k.pid == pid) ++n;
+        return n;
+    }
+    ElementId window = 0;
+};
+
+TEST_F(FieldProbe, WithoutTrustItStopsAtOnce) {
+    desktop.setTrusted(false);
+    EXPECT_EQ(probe("Mail"), "\u2717 no Accessibility permission\n");
+    EXPECT_EQ(status, 2);
+}
+
+TEST_F(FieldProbe, AnUnknownOrEmptyNameListsTheRegularApplications) {
+    const std::string list =
+        " is not running. Running GUI apps:\n"
+        "   Mail  [com.apple.mail]\n"
+        "   Other  [com.example.other]\n";
+    for (std::string name : {"nosuch", ""}) {
+        EXPECT_EQ(probe(name), "\u2717 " + name + list) << name;
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_TRUE(desktop.requests().empty());
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
+TEST_F(FieldProbe, TheDispatcherPassesTheNameAndTheWriteSwitch) {
+    // "--write" right after "--probe" is the name looked up; write is on all the same.
+    EXPECT_TRUE(has(run([] { return *tools::dispatch({"scrivlet", "--probe", "--write"}); }),
+                    "\u2717 --write is not running."));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Log::enabled());
+    Log::resetForTesting({});
+    EXPECT_TRUE(has(run([] { return *tools::dispatch({"scrivlet", "--probe", "nosuch"}); }), "\u2717 nosuch is not running."));
+    EXPECT_FALSE(Log::enabled());
+    EXPECT_FALSE(tools::dispatch({"scrivlet", "--probe"}));
+}
+
+const std::string kRule(
+    "────────────────────"
+    "────────────────────"
+    "────────────────────"
+    "──────────────────");
+
+TEST_F(FieldProbe, ReportOfAMailField) {
+    const ElementId f = field({.text = "Hi Ana,\nsee you at 5.\x1b[2J", .selection = Range16{3, 0}});
+    desktop.addElement(f, {.role = "AXStaticText", .attributes = {{"AXValue", "Hi Ana,"}, {"AXTitle", "line"}}});
+    EXPECT_EQ(probe("mail"), "• activating Mail — a background app reports a different tree\n" + kRule + "\n" +
+                                 R"(APP      Mail  [com.apple.mail]
+PROFILE  Mail → mode=Email target=unknown
+FOCUSED  AXTextArea: accepted (editable role)
+         AXValue="Hi Ana,
+see you at 5.\u{1b}[2J" desc=-
+)" + kRule + "\n" + R"(COMPOSER role=AXTextArea  desc=Message body  (0ms)
+READ STRATEGY   axValue
+AXVALUE         25 chars
+SELECTED        0 chars ""
+SEL RANGE composer  location 3, length 0  (caret only, nothing selected)
+SEL RANGE focused   location 3, length 0  (caret only, nothing selected)
+FULL VALUE      25 chars
+QUOTE SPLIT     no boundary in the field — treated as one message
+REPLY FRAGMENT  false   IS SELECTION  false
+WOULD WRITE VIA replaceWholeField (⌘A ⌘V)
+PREFER CLIPBOARD false
+EMPTY           false
+DRAFT (25 chars):
+  Hi Ana,
+  see you at 5.\u{1b}[2J
+HIDDEN CHARS    U+001B
+CHILDREN
+  AXStaticText title="line" value="Hi Ana,"
+)" + kRule + "\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desktop.requests(), std::vector<std::string>{"activate 101"});
+    EXPECT_EQ(desktop.text(f), "Hi Ana,\nsee you at 5.\x1b[2J");
+    EXPECT_TRUE(desktop.keyLog().empty());
+    EXPECT_FALSE(Log::enabled());
+}
+
+TEST_F(FieldProbe, HiddenCharactersAndTheChildTree) {
+    const ElementId f = field({.text = "a​\tb\n c 😀 d"});
+    ElementId deep = f;
+    for (int level = 0; level < 4; ++level) deep = desktop.addElement(deep, {.role = "AXGroup" + std::to_string(level)});
+    for (int i = 0; i < 44; ++i) desktop.addElement(f, {.role = "AXButton"});
+    const auto out = probe("Mail");
+    EXPECT_TRUE(has(out, "HIDDEN CHARS    U+200B U+1F600\n")) << out;
+    const auto all = lines(out);
+    const auto at = std::find(all.begin(), all.end(), "CHILDREN");
+    ASSERT_NE(at, all.end());
+    const std::vector<std::string> tree(at + 1, all.end() - 1);
+    ASSERT_EQ(tree.size(), 42u);  // 40 of the 45 children, and two levels below the first
+    EXPECT_EQ(tree[0], "  AXGroup0");
+    EXPECT_EQ(tree[1], "    AXGroup1");
+    EXPECT_EQ(tree[2], "      AXGroup2");
+    EXPECT_EQ(tree[3], "  AXButton");
+
+    desktop.setText(f, "plain text");
+    EXPECT_TRUE(has(probe("Mail"), "HIDDEN CHARS    none\n"));
+}
+
+TEST_F(FieldProbe, NoComposerEndsTheReport) {
+    desktop.addElement(window, {.role = "AXButton"});
+    const auto out = probe("Mail");
+    EXPECT_TRUE(out.ends_with("FOCUSED  ✗ none reported\n✗ no composer found\n")) << out;
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(FieldProbe, WaitingForTheApplicationToComeForward) {
+    field({.text = "hello there"});
+    auto started = env.clockPtr()->monotonic();
+    auto out = probe("Mail", {"--after", "3"});
+    EXPECT_EQ(out, "• click into the text you were editing — waiting up to 3s for Mail to come forward\n"
+                   "✗ Mail never came forward — nothing was measured\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_NEAR(virtualSeconds(started), 3.0, 1e-6);
+
+    started = env.clockPtr()->monotonic();
+    out = probe("Mail", {"--after", "2.9"});
+    EXPECT_TRUE(has(out, "waiting up to 2s for Mail")) << out;
+    EXPECT_LE(virtualSeconds(started), 2.9 + 1e-6);
+    EXPECT_TRUE(desktop.requests().empty());
+
+    // Coming forward during the wait: the report follows.
+    desktop.setFrontmostAt(Seconds(elapsed() + 1), kMail);
+    out = probe("Mail", {"--after", "5"});
+    EXPECT_TRUE(has(out, "• Mail is frontmost — probing now\n" + kRule + "\nAPP")) << out;
+    EXPECT_EQ(status, 0);
+
+    // A word or a number too large for whole seconds: the activation path.
+    for (std::string value : {"soon", "1e300"}) {
+        desktop.setFrontmost(kOther);
+        out = probe("Mail", {"--after", value});
+        EXPECT_TRUE(out.starts_with("• activating Mail")) << value;
+    }
+    EXPECT_EQ(desktop.requests().size(), 2u);
+}
+
+
+}  // namespace
+}  // namespace scrivlet
