@@ -9,6 +9,8 @@
 #include "platform/Pasteboard.h"
 #include "tools/Dispatch.h"
 #include "tools/ProbeTestSupport.h"
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
 
 namespace scrivlet {
 namespace {
@@ -211,6 +213,208 @@ TEST_F(FieldProbe, WaitingForTheApplicationToComeForward) {
     EXPECT_EQ(desktop.requests().size(), 2u);
 }
 
+
+// --- the write experiments ----------------------------------------------------------------------
+
+// The probe activates the application (1.2 s) and waits for its tree (0.15 s) before it locates
+// the composer at once on the fixture; a value-set write lands at once, so this moment falls in the
+// pause after the first write.
+constexpr double kAfterFirstWrite = 1.35 + 0.45;
+
+class WriteExperiments : public FieldProbe {
+protected:
+    // Runs fn at that many virtual seconds after now.
+    void in(double seconds, std::function<void()> fn) {
+        env.clock().scheduler().scheduleEvent(
+            env.clockPtr()->monotonic() + std::chrono::duration_cast<MonoTime::duration>(Seconds(seconds)), std::move(fn));
+    }
+    // The probe with "--write" or without it, always from another application in front, so that
+    // every run brings Mail forward and its moments fall at the same times.
+    std::string write(CommandLine::Args extra = {}, bool withWrite = true) {
+        desktop.setFrontmost(kOther);
+        return probe("Mail", extra, withWrite);
+    }
+    std::string experiment(CommandLine::Args extra) { return write(extra, false); }
+    std::size_t count(std::string_view out, std::string_view part) const {
+        std::size_t n = 0;
+        for (auto at = out.find(part); at != std::string_view::npos; at = out.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(WriteExperiments, OneCycleWritesTheMarkerAndPutsTheDraftBack) {
+    const ElementId f = field({.text = "hello there"});
+    const auto out = write();
+    EXPECT_TRUE(has(out, "\nWRITE  via AXValue in ")) << out;
+    EXPECT_TRUE(has(out, "ms \u2705\nRESTORE \u2705  field now: \"hello there\"\n" + kRule + "\n")) << out;
+    EXPECT_FALSE(has(out, "cycle"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desktop.text(f), "hello there");
+    EXPECT_TRUE(Log::enabled());
+
+    desktop.setText(f, "");
+    const auto empty = write();
+    EXPECT_TRUE(empty.ends_with("EMPTY           true\nDRAFT (0 chars):\n  \nHIDDEN CHARS    none\nCHILDREN\n" + kRule + "\n"))
+        << empty;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desktop.text(f), "");
+}
+
+TEST_F(WriteExperiments, CycleCount) {
+    field({.text = "hello there"});
+    auto out = write({"--cycles", "3"});
+    EXPECT_EQ(count(out, "RESTORE \u2705"), 3u);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(has(out, "\u2500\u2500 cycle " + std::to_string(i) + " of 3\nWRITE")) << out;
+    for (std::string n : {"1", "0", "-2", "+-1", "many"}) {
+        out = write({"--cycles", n});
+        EXPECT_EQ(count(out, "RESTORE \u2705"), 1u) << n;
+        EXPECT_FALSE(has(out, "cycle")) << n;
+    }
+}
+
+TEST_F(WriteExperiments, AFailedRestoreStopsTheCycles) {
+    const ElementId f = field({.text = "hello there"});
+    // How long the report and one cycle take, to aim at the second cycle's last pause.
+    auto started = env.clockPtr()->monotonic();
+    write();
+    const double oneCycle = virtualSeconds(started);
+    in(oneCycle + (oneCycle - 1.35) - 0.35, [&] { desktop.setText(f, "hello"); });  // the user deleted a word
+    const auto out = write({"--cycles", "3"});
+    EXPECT_TRUE(has(out, "\u2500\u2500 cycle 2 of 3\n")) << out;
+    EXPECT_TRUE(has(out, "RESTORE \u26A0\uFE0F  field now: \"hello\"\n        expected: \"hello there\"\n"
+                         "\u2717 stopped at cycle 2 \u2014 the field is not as it was, check it\n" + kRule + "\n"))
+        << out;
+    EXPECT_FALSE(has(out, "cycle 3 of 3"));
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(WriteExperiments, RestoreCountsOnlyWithoutTheMarker) {
+    struct Case {
+        std::string draft;
+        FixtureDesktop::FieldBehaviour undo;  // how the field behaves from the undo on
+    } cases[] = {
+        {"hello there", {.ignoresValueSet = true, .pastesAtEnd = true}},  // the undo pastes beside the marker
+        {"OK", {.ignoresValueSet = true, .ignoresPaste = true}},         // the undo does nothing
+    };
+    for (const auto& c : cases) {
+        const ElementId f = field({.text = c.draft});
+        in(kAfterFirstWrite, [&, f] { desktop.setBehaviour(f, c.undo); });
+        const auto out = write();
+        EXPECT_TRUE(has(out, "RESTORE \u26A0\uFE0F  field now: \"WRITEBACK OK ")) << out;
+        EXPECT_TRUE(has(out, "\u2717 stopped at cycle 1 \u2014 the field is not as it was, check it\n")) << out;
+        EXPECT_EQ(status, 1);
+        desktop.destroy(f);
+    }
+}
+
+TEST_F(WriteExperiments, RestoreToleratesATrimmedLineFeedAndALeadingPlaceholder) {
+    for (std::string after : {"hello there", "Message bodyhello there\n"}) {
+        const ElementId f = field({.text = "hello there\n"});
+        auto started = env.clockPtr()->monotonic();
+        write();
+        const double run = virtualSeconds(started);
+        in(run - 0.35, [&, f] { desktop.setText(f, after); });
+        const auto out = write();
+        EXPECT_TRUE(has(out, "RESTORE \u2705  field now: " + text::debugQuoted(after))) << out;
+        EXPECT_EQ(status, 0);
+        desktop.destroy(f);
+    }
+}
+
+TEST_F(WriteExperiments, TheUndoNeverTypesIntoAnotherApplication) {
+    const ElementId f = field({.text = "hello there"});
+    desktop.focus(desktop.addTextField(desktop.addWindow(kOther, {.title = "Other"}), {.text = "someone else's text"}));
+    in(kAfterFirstWrite, [&] {
+        desktop.setBehaviour(f, {.ignoresValueSet = true});
+        desktop.setFrontmost(kOther);
+    });
+    const auto out = write();
+    EXPECT_TRUE(has(out, "RESTORE \u26A0\uFE0F")) << out;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(keysTo(kOther), 0u);
+}
+
+TEST_F(WriteExperiments, CompareFlavours) {
+    const ElementId f = field({.text = "hello there"});
+    auto out = experiment({"--compare-flavours"});
+    EXPECT_EQ(count(out, "\u2705 original gone \u2014 this flavour REPLACES"), 3u) << out;
+    EXPECT_TRUE(has(out, "plain single line \u2705 original gone")) << out;
+    EXPECT_TRUE(has(out, "                   field now: \"PLAIN one\\n\\nPLAIN two\"\n")) << out;
+    EXPECT_TRUE(out.ends_with("original restored to: \"hello there\"\n" + kRule + "\n")) << out;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desktop.text(f), "hello there");
+
+    // A field that appends what is pasted: the writer refuses, and the draft survives.
+    desktop.setBehaviour(f, {.ignoresValueSet = true, .pastesAtEnd = true});
+    out = experiment({"--compare-flavours"});
+    EXPECT_TRUE(has(out, "write threw: ")) << out;
+    EXPECT_EQ(count(out, "\u274C original survived \u2014 this flavour ADDS"), 3u) << out;
+    EXPECT_TRUE(has(out, "original restored to: ")) << out;
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(WriteExperiments, ParagraphBreaks) {
+    const ElementId f = field({.text = "hello there"});
+    auto out = experiment({"--write-lines"});
+    EXPECT_TRUE(has(out, "SENT     \"alpha one\\n\\nbeta two\\n\\ngamma three\"\n"
+                         "LANDED   \"alpha one\\n\\nbeta two\\n\\ngamma three\"\n"
+                         "via AXValue  \u00B7  blank lines sent 2, landed 2  \u00B7  newlines landed 4\n"
+                         "\u2705 this app keeps paragraph breaks\n" + kRule + "\n"))
+        << out;
+    EXPECT_EQ(desktop.text(f), "hello there");
+    EXPECT_TRUE(Log::enabled());
+
+    in(kAfterFirstWrite, [&] { desktop.setText(f, "alpha one beta two gamma three"); });
+    out = experiment({"--write-lines"});
+    EXPECT_TRUE(has(out, "blank lines sent 2, landed 0  \u00B7  newlines landed 0\n"
+                         "\u274C this app flattens paragraph breaks on write\n")) << out;
+
+    desktop.setBehaviour(f, {.ignoresValueSet = true, .ignoresPaste = true});
+    out = experiment({"--write-lines"});
+    EXPECT_TRUE(has(out, kRule + "\nWRITE  \u2717 ")) << out;
+    EXPECT_TRUE(out.ends_with(kRule + "\n"));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(WriteExperiments, SelectAllTest) {
+    const ElementId f = field({.text = "hello there"});
+    auto out = write({"--select-test"});
+    EXPECT_TRUE(has(out, "EXPOSES AXSelectedText  true\nDRAFT             11 chars\nSELECTED composer 11 chars\n"
+                         "SELECTED focused  11 chars  role=AXTextArea\n"
+                         "\u2705 one \u2318A covers the draft \u2014 a paste will replace it\n"
+                         "   selected head: \"hello there\"\n" + kRule + "\n"))
+        << out;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desktop.text(f), "hello there");  // nothing written
+    const auto keys = desktop.keyLog();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].keyCode, KeyCode::a);
+    EXPECT_EQ(keys[0].flags, KeyFlag::command);
+    EXPECT_TRUE(keys[0].isOwn);
+    EXPECT_EQ(keys[0].pid, kMail);
+    EXPECT_TRUE(has(Trail::text(), "sent \u2318A from ")) << Trail::text();
+    EXPECT_TRUE(has(Trail::text(), "ProbeExperiments.cpp:")) << Trail::text();
+
+    // The composer reports no selection; the element in focus after the ⌘A holds a part.
+    desktop.setBehaviour(f, {.reportsNoSelection = true});
+    const ElementId other = desktop.addTextField(window, {.text = "hello there", .placeholder = "x"});
+    in(1.35 + 0.1, [&] {
+        desktop.focus(other);
+        desktop.setText(other, "hello there", Range16{0, 5});
+    });
+    out = experiment({"--select-test"});
+    EXPECT_TRUE(has(out, "SELECTED composer not reported\nSELECTED focused  5 chars  role=AXTextArea\n"
+                         "\u274C one \u2318A covers only 5 of 11 chars \u2014 a paste replaces part and leaves the rest\n"
+                         "   selected head: \"hello\"\n"))
+        << out;
+
+    // The application left the front before the test.
+    desktop.focus(f);
+    in(1.3, [&] { desktop.setFrontmost(kOther); });
+    out = experiment({"--select-test"});
+    EXPECT_TRUE(out.ends_with(kRule + "\n\u2717 Mail is not frontmost\n")) << out;
+    EXPECT_EQ(status, 1);
+}
 
 }  // namespace
 }  // namespace scrivlet
