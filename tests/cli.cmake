@@ -103,3 +103,37 @@ scrivlet_cli_test(cli_test_guard_no_prompts ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "  ❌ the prompt teaches the `assumed:` prefix"
   --stdout-contains "  ✅ the parser recognises `assumed:`"
   -- bash -c [=[mkdir -p "$TMPDIR/no-blocks" && LUMENO_PROMPTS_DIR="$TMPDIR/no-blocks" exec "$0" --test-guard]=] SCRIVLET)
+# The live-field probes without a display: nothing is installed, so every read answers absent.
+scrivlet_cli_test(cli_probe_untrusted ${SCRIVLET_EXPECT} --status 2
+  --stdout "✗ no Accessibility permission" -- SCRIVLET --probe Mail)
+# "--probe" as the last argument is no mode: the program goes on as if started alone.
+scrivlet_cli_test(cli_probe_last ${SCRIVLET_EXPECT} --status 0 -- bash -c [=[
+  "$0" > "$TMPDIR/alone.out" 2> "$TMPDIR/alone.err"
+  a=$?
+  "$0" --probe > "$TMPDIR/probe.out" 2> "$TMPDIR/probe.err"
+  b=$?
+  [ "$a" = "$b" ] && cmp "$TMPDIR/alone.out" "$TMPDIR/probe.out" && cmp "$TMPDIR/alone.err" "$TMPDIR/probe.err"]=] SCRIVLET)
+set(SCRIVLET_TUI_HINT [=[no Accessibility permission for this process.
+Running the binary from a shell makes the terminal the responsible process, so
+Lumeno's own grant does not apply. Launch the bundle instead:
+
+  open -a "build/Lumeno.app" --args --probe-tui --out /tmp/tui-probe.txt]=])
+# The transcript holds exactly what was said, readable by its owner only.
+scrivlet_cli_test(cli_probe_tui_out ${SCRIVLET_EXPECT} --status 2 --stdout "${SCRIVLET_TUI_HINT}" -- bash -c [=[
+  "$0" --probe-tui --out "$TMPDIR/tui.txt" > "$TMPDIR/said.txt"
+  s=$?
+  cat "$TMPDIR/said.txt"
+  cmp -s "$TMPDIR/said.txt" "$TMPDIR/tui.txt" && [ "$(stat -c %a "$TMPDIR/tui.txt")" = 600 ] && exit $s
+  exit 97]=] SCRIVLET)
+scrivlet_cli_test(cli_probe_tui_out_last ${SCRIVLET_EXPECT} --status 2 --stdout "${SCRIVLET_TUI_HINT}" -- bash -c [=[
+  mkdir "$TMPDIR/cwd" && cd "$TMPDIR/cwd" || exit 96
+  before=$(ls -A "$TMPDIR")
+  "$0" --probe-tui --out
+  s=$?
+  [ -z "$(ls -A)" ] && [ "$(ls -A "$TMPDIR")" = "$before" ] && exit $s
+  exit 97]=] SCRIVLET)
+scrivlet_cli_test(cli_probe_input ${SCRIVLET_EXPECT} --status 1
+  --stdout "Warp is not running" -- SCRIVLET --probe-input abc)
+scrivlet_cli_test(cli_test_copy ${SCRIVLET_EXPECT} --status 0 --stdout [=[anchor window: NONE — a message would fall back to the screen bottom
+✅ reported nothing selected (this is the safe answer)
+✅ clipboard restored unchanged]=] -- SCRIVLET --test-copy)
