@@ -111,6 +111,9 @@ TEST_F(FieldProbe, TheDispatcherPassesTheNameAndTheWriteSwitch) {
     Log::resetForTesting({});
     EXPECT_TRUE(has(run([] { return *tools::dispatch({"scrivlet", "--probe", "nosuch"}); }), "\u2717 nosuch is not running."));
     EXPECT_FALSE(Log::enabled());
+    EXPECT_TRUE(has(run([] { return *tools::dispatch({"scrivlet", "--write", "--probe", "nosuch"}); }),
+                    "\u2717 nosuch is not running."));
+    EXPECT_TRUE(Log::enabled());
     EXPECT_FALSE(tools::dispatch({"scrivlet", "--probe"}));
 }
 

@@ -168,6 +168,7 @@ TEST(Dates, LocalFormatsFollowTz) {
         SCOPED_TRACE(c.tz);
         ScopedZone zone(c.tz);
         EXPECT_EQ(formatLocalTimeOfDayMillis(t), c.time);
+        EXPECT_EQ(formatLocalTimeOfDay(t), c.time.substr(0, 8));
         EXPECT_EQ(formatLocalDateHour(t), c.dateHour);
         EXPECT_EQ(formatLocalDate(t), c.date);
         EXPECT_EQ(formatLocalDateHour(late), c.lateDateHour);

@@ -589,5 +589,15 @@ TEST(DebugQuoted, EscapesEverythingThatCouldActOrReorder) {
     for (const auto& c : cases) EXPECT_EQ(debugQuoted(c.in), c.out) << c.in;
 }
 
+TEST(Unicode, TerminalSafeKeepsLinesAndEscapesTheRestOfTheDebugSet) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a \"b\" \\ c\n\td", "a \"b\" \\ c\n\td"},  // quotes, backslashes, line feeds and tabs as they are
+        {"x\x1b[2J\ry", "x\\u{1b}[2J\\ry"},
+        {"\u0085\u202Eevil\u2069", "\\u{85}\\u{202e}evil\\u{2069}"},
+        {"caf\u00E9 \u00A0\U0001F600", "caf\u00E9 \u00A0\U0001F600"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(terminalSafe(in), out) << in;
+}
+
 }  // namespace
 }  // namespace scrivlet::text
