@@ -347,7 +347,8 @@ TEST_F(WriteExperiments, CompareFlavours) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(desktop.text(f), "hello there");
 
-    // A field that appends what is pasted: the writer refuses, and the draft survives.
+    // A field that appends what is pasted: the draft survives every flavour, and the writes the
+    // writer gives up on are reported before their verdict.
     desktop.setBehaviour(f, {.ignoresValueSet = true, .pastesAtEnd = true});
     out = experiment({"--compare-flavours"});
     EXPECT_TRUE(has(out, "write threw: ")) << out;
