@@ -137,3 +137,37 @@ scrivlet_cli_test(cli_probe_input ${SCRIVLET_EXPECT} --status 1
 scrivlet_cli_test(cli_test_copy ${SCRIVLET_EXPECT} --status 0 --stdout [=[anchor window: NONE — a message would fall back to the screen bottom
 ✅ reported nothing selected (this is the safe answer)
 ✅ clipboard restored unchanged]=] -- SCRIVLET --test-copy)
+# The resolution tables: every row of the host and title fixtures right.
+scrivlet_cli_test(cli_hosts ${SCRIVLET_EXPECT} --status 0 --stdout-contains "21/21 correct" -- SCRIVLET --hosts)
+scrivlet_cli_test(cli_titles ${SCRIVLET_EXPECT} --status 0 --stdout-contains "12/12 correct" -- SCRIVLET --titles)
+# Without a display there is no clipboard to stage the document on.
+scrivlet_cli_test(cli_stage_doc ${SCRIVLET_EXPECT} --status 1 --stdout "✗ no clipboard to stage the document on"
+  -- SCRIVLET --stage-doc)
+# The prompt matrix: the same bytes twice from the checkout's blocks.
+scrivlet_cli_test(cli_prompt_matrix env LUMENO_PROMPTS_DIR=${CMAKE_SOURCE_DIR}/proxy/prompts ${SCRIVLET_EXPECT}
+  --status 0 --stdout-contains "116 prompts written to "
+  -- bash -c [=["$0" --dump-prompt-matrix "$TMPDIR/m.json" || exit 1
+  cp "$TMPDIR/m.json" "$TMPDIR/first.json" || exit 1
+  "$0" --dump-prompt-matrix "$TMPDIR/m.json" || exit 1
+  cmp "$TMPDIR/first.json" "$TMPDIR/m.json"]=] SCRIVLET)
+# No block folder: the reason, status 1 and no file. No path: the usage line, status 2, and the
+# working folder as it was.
+scrivlet_cli_test(cli_prompt_matrix_no_blocks ${SCRIVLET_EXPECT} --status 1
+  --stdout-contains "✗ The prompt text is not in this build"
+  -- bash -c [=[LUMENO_PROMPTS_DIR="$TMPDIR/missing" "$0" --dump-prompt-matrix "$TMPDIR/m.json"
+  s=$?
+  test ! -e "$TMPDIR/m.json" || exit 9
+  exit $s]=] SCRIVLET)
+scrivlet_cli_test(cli_prompt_matrix_usage ${SCRIVLET_EXPECT} --status 2 --stdout "usage: --dump-prompt-matrix <out.json>"
+  -- bash -c [=[cd "$TMPDIR" || exit 9
+  before=$(ls -lA)
+  "$0" --dump-prompt-matrix
+  s=$?
+  test "$(ls -lA)" = "$before" || exit 9
+  exit $s]=] SCRIVLET)
+scrivlet_cli_test(cli_dump_prefix_no_blocks ${SCRIVLET_EXPECT} --status 0 --stdout [=[⟦invariants⟧
+
+⟦standards⟧
+
+⟦examples⟧]=]
+  -- bash -c [=[mkdir -p "$TMPDIR/empty" && LUMENO_PROMPTS_DIR="$TMPDIR/empty" exec "$0" --dump-prefix]=] SCRIVLET)

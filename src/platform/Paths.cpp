@@ -117,7 +117,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
+        const int error = errno;  // the caller may report why; the clean-up must not hide it
         ::unlink(tmp.c_str());
+        errno = error;
         return false;
     }
     fsyncFolder(folderOf(path));

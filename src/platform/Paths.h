@@ -25,7 +25,8 @@ bool makeFolders(const std::string& path, mode_t mode = 0700);
 
 // Writes the bytes to "<path>.tmp-<pid>-<n>" in the same folder, fsyncs it, renames it over
 // `path` and fsyncs the folder, so a reader sees either the old file or the whole new one.
-// The file gets `mode` (regardless of the umask). False (and no temporary file left) on failure.
+// The file gets `mode` (regardless of the umask). False (and no temporary file left, errno telling
+// why) on failure.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
 // Removes the temporary files of `path` that writers left when they were killed mid-save: those

@@ -9,7 +9,10 @@
 #include "tools/DryRun.h"
 #include "tools/FieldProbe.h"
 #include "tools/MemoryTest.h"
+#include "tools/PromptDumps.h"
+#include "tools/PromptMatrix.h"
 #include "tools/Report.h"
+#include "tools/ResolutionTables.h"
 #include "tools/StreamTest.h"
 #include "tools/TerminalProbes.h"
 
@@ -44,10 +47,10 @@ const std::vector<ModeRow>& modeTable() {
          [](const CommandLine::Args& a) {
              return DryRun::probe(*CommandLine::valueAfter(a, "--probe"), CommandLine::has(a, "--write"), a);
          }},
-        {"--dump-prefix", K::plain, {}},
-        {"--dump-prompt-matrix", K::plain, {}},
-        {"--dump-system", K::plain, {}},
-        {"--stage-doc", K::plain, {}},
+        {"--dump-prefix", K::plain, [](const CommandLine::Args&) { return DryRun::dumpPrefix(); }},
+        {"--dump-prompt-matrix", K::plain, [](const CommandLine::Args& a) { return PromptMatrix::run(a); }},
+        {"--dump-system", K::plain, [](const CommandLine::Args& a) { return DryRun::dumpSystem(a); }},
+        {"--stage-doc", K::plain, [](const CommandLine::Args&) { return DryRun::stageDocument(); }},
         {"--test-correction", K::plain, [](const CommandLine::Args&) { return CorrectionTest::run(); }},
         {"--test-account-data", K::plain, [](const CommandLine::Args&) { return AccountDataTest::run(); }},
         {"--test-memory", K::plain, [](const CommandLine::Args&) { return MemoryTest::run(); }},
@@ -56,8 +59,8 @@ const std::vector<ModeRow>& modeTable() {
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
         {"--test-guard", K::plain, [](const CommandLine::Args&) { return DryRun::testGuard(); }},
         {"--resolve", K::plain, {}},
-        {"--hosts", K::plain, {}},
-        {"--titles", K::plain, {}},
+        {"--hosts", K::plain, [](const CommandLine::Args&) { return DryRun::hosts(); }},
+        {"--titles", K::plain, [](const CommandLine::Args&) { return DryRun::titles(); }},
         {"--modes", K::plain, {}},
         {"--render-panel", K::value, {}},
         {"--shoot-panel", K::value, {}},
