@@ -6,8 +6,11 @@
 #include "core/foundation/FieldLog.h"
 #include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
+#include "tools/AppResolution.h"
 #include "tools/DryRun.h"
+#include "tools/DryRunReport.h"
 #include "tools/FieldProbe.h"
+#include "tools/LinkProbe.h"
 #include "tools/MemoryTest.h"
 #include "tools/PromptDumps.h"
 #include "tools/PromptMatrix.h"
@@ -26,6 +29,13 @@ int coverageMode(const CommandLine::Args&) {
     return 0;
 }
 
+// The dry run's delay stands at position 2 of the arguments, whatever stands there: "--dark
+// --dry-run 3" waits for nothing.
+double dryRunDelay(const CommandLine::Args& args) {
+    if (args.size() < 3) return 0;
+    return seconds(CommandLine::parseNumber(args[2])).value_or(0);
+}
+
 bool matches(const CommandLine::Args& args, const ModeRow& row) {
     if (!row.run) return false;
     switch (row.kind) {
@@ -42,7 +52,8 @@ bool matches(const CommandLine::Args& args, const ModeRow& row) {
 const std::vector<ModeRow>& modeTable() {
     using K = FlagKind;
     static const std::vector<ModeRow> table = {
-        {"--probe-links", K::value, {}},
+        {"--probe-links", K::value,
+         [](const CommandLine::Args& a) { return DryRun::probeLinks(*CommandLine::valueAfter(a, "--probe-links")); }},
         {"--probe", K::value,
          [](const CommandLine::Args& a) {
              return DryRun::probe(*CommandLine::valueAfter(a, "--probe"), CommandLine::has(a, "--write"), a);
@@ -58,10 +69,10 @@ const std::vector<ModeRow>& modeTable() {
          [](const CommandLine::Args& a) { return TUIProbe::run(45, CommandLine::valueAfter(a, "--out")); }},
         {"--test-stream", K::plain, [](const CommandLine::Args&) { return StreamTest::run(); }},
         {"--test-guard", K::plain, [](const CommandLine::Args&) { return DryRun::testGuard(); }},
-        {"--resolve", K::plain, {}},
+        {"--resolve", K::plain, [](const CommandLine::Args& a) { return DryRun::resolve(a); }},
         {"--hosts", K::plain, [](const CommandLine::Args&) { return DryRun::hosts(); }},
         {"--titles", K::plain, [](const CommandLine::Args&) { return DryRun::titles(); }},
-        {"--modes", K::plain, {}},
+        {"--modes", K::plain, [](const CommandLine::Args&) { return DryRun::modes(); }},
         {"--render-panel", K::value, {}},
         {"--shoot-panel", K::value, {}},
         {"--shoot-entry", K::value, {}},
@@ -91,7 +102,7 @@ const std::vector<ModeRow>& modeTable() {
         {"--render-signin", K::value, {}},
         {"--render-welcome-back", K::value, {}},
         {"--coverage", K::plain, coverageMode},
-        {"--dry-run", K::delayAtTwo, {}},
+        {"--dry-run", K::delayAtTwo, [](const CommandLine::Args& a) { return DryRun::run(dryRunDelay(a)); }},
     };
     return table;
 }

@@ -2,17 +2,14 @@
 
 #include "core/foundation/AISurfaces.h"
 #include "core/foundation/AppProfiles.h"
-#include "core/text/Unicode.h"
 #include "tools/CheckPrinter.h"
+#include "tools/Report.h"
 
 namespace scrivlet::DryRun {
 namespace {
 
-std::string rule(std::size_t width) {
-    std::string line;
-    for (std::size_t i = 0; i < width; ++i) line += "\u2500";
-    return line;
-}
+using tools::padded;
+using tools::rule;
 
 std::string verdict(bool right) { return right ? "\u2705" : "\u274C"; }
 
@@ -21,12 +18,6 @@ std::string score(std::size_t right, std::size_t total) {
 }
 
 }  // namespace
-
-std::string padded(std::string_view text, std::size_t width) {
-    std::string out(text);
-    for (std::size_t n = text::graphemeCount(text); n < width; ++n) out += ' ';
-    return out;
-}
 
 const std::vector<HostRow>& hostFixture() {
     // Each AI site under the host the site table lists it by; "quillmint.ai" is listed nowhere.
@@ -114,7 +105,7 @@ int titles(const std::vector<TitleRow>& rows) {
         const AppProfile profile = AppProfiles::resolve("com.google.Chrome", row.title, std::nullopt);
         const bool ok = profile.mode == row.expected;
         if (ok) ++right;
-        tools::printLine(padded(text::graphemePrefix(row.title, 56), 56) + " " +
+        tools::printLine(padded(tools::cut(row.title, 56), 56) + " " +
                          padded(rawValue(row.expected), 11) + " " + padded(rawValue(profile.mode), 11) + " " +
                          verdict(ok));
     }

@@ -30,7 +30,4 @@ int hosts();
 int titles(const std::vector<TitleRow>& rows);
 int titles();
 
-// Left-aligns the text in a column of `width` characters (a longer text is kept whole).
-std::string padded(std::string_view text, std::size_t width);
-
 }  // namespace scrivlet::DryRun

@@ -10,11 +10,13 @@
 
 #include "core/foundation/AISurfaces.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "tools/Report.h"
 
 namespace scrivlet::DryRun {
 namespace {
 
 namespace fixture = platform::fixture;
+using tools::padded;
 
 struct Output {
     int status = 0;
