@@ -159,11 +159,12 @@ scrivlet_cli_test(cli_prompt_matrix_no_blocks ${SCRIVLET_EXPECT} --status 1
   test ! -e "$TMPDIR/m.json" || exit 9
   exit $s]=] SCRIVLET)
 scrivlet_cli_test(cli_prompt_matrix_usage ${SCRIVLET_EXPECT} --status 2 --stdout "usage: --dump-prompt-matrix <out.json>"
-  -- bash -c [=[cd "$TMPDIR" || exit 9
-  before=$(ls -lA)
+  -- bash -c [=[mkdir -p "$TMPDIR/work" && cd "$TMPDIR/work" || exit 9
+  touch earlier.json
+  before=$(ls -lA --time-style=full-iso)
   "$0" --dump-prompt-matrix
   s=$?
-  test "$(ls -lA)" = "$before" || exit 9
+  test "$(ls -lA --time-style=full-iso)" = "$before" || exit 9
   exit $s]=] SCRIVLET)
 scrivlet_cli_test(cli_dump_prefix_no_blocks ${SCRIVLET_EXPECT} --status 0 --stdout [=[⟦invariants⟧
 
@@ -171,3 +172,24 @@ scrivlet_cli_test(cli_dump_prefix_no_blocks ${SCRIVLET_EXPECT} --status 0 --stdo
 
 ⟦examples⟧]=]
   -- bash -c [=[mkdir -p "$TMPDIR/empty" && LUMENO_PROMPTS_DIR="$TMPDIR/empty" exec "$0" --dump-prefix]=] SCRIVLET)
+# Without a display nothing is installed: no application, no trust.
+scrivlet_cli_test(cli_modes ${SCRIVLET_EXPECT} --status 0
+  --stdout-contains "APP                      MODE        SURFACE      HOST (as read)           WINDOW"
+  --stdout-contains "────────────────────────────────────────────────────────────────────────────────────────────────────────────────"
+  -- SCRIVLET --modes)
+scrivlet_cli_test(cli_resolve_nothing ${SCRIVLET_EXPECT} --status 1
+  -- bash -c [=[out=$("$0" --resolve "a photo of a cat")
+  s=$?
+  test -z "$out" || exit 9
+  exit $s]=] SCRIVLET)
+# The permission message alone, at once: the delay is waited only after the trust check.
+scrivlet_cli_test(cli_dry_run_untrusted ${SCRIVLET_EXPECT} --status 2
+  --stderr-contains "✗ Accessibility permission not granted to this binary."
+  --stderr-contains "  Grant it to your terminal in System Settings → Privacy & Security → Accessibility."
+  -- bash -c [=[out=$(timeout 2 "$0" --dry-run 3)
+  s=$?
+  test -z "$out" || exit 9
+  exit $s]=] SCRIVLET)
+scrivlet_cli_test(cli_probe_links_untrusted ${SCRIVLET_EXPECT} --status 1
+  --stdout "✗ this binary is not trusted for Accessibility. Grant the TERMINAL, not the app."
+  -- SCRIVLET --probe-links Mail)

@@ -62,7 +62,8 @@ int modes() {
     tools::printLine(tools::rule(112));
     const bool allowTerminals = Settings::allowTerminals();
     for (const auto& app : platform::Workspace::current()->running()) {
-        if (!app.regular) continue;
+        // This command-line process is no regular application either, whatever the desktop says.
+        if (!app.regular || app.isSelf) continue;
         const std::string title = focusedWindowTitle(app.pid).value_or("-");
         const bool blocked = AppProfiles::isBlocked(app.bundleID, allowTerminals);
         // No browser-location hook in a command-line mode: a browser resolves from its title, and

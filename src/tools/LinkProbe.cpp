@@ -60,12 +60,13 @@ void reportElement(const AXElement& element, std::string_view label) {
     tools::printLine("  attributed     " + std::to_string(text::utf16Length(got)) + " chars");
     int links = 0;
     std::set<std::string> keys;
+    // Converted once, so that a text of many runs costs no more than its length.
+    const std::u16string units = text::toUtf16(got);
     for (const auto& run : attributed->runs) {
         keys.insert(run.keys.begin(), run.keys.end());
-        if (!run.link) continue;
-        const std::size_t from = text::byteOffsetOfUtf16(got, run.range.location);
-        const std::size_t to = text::byteOffsetOfUtf16(got, run.range.location + run.range.length);
-        tools::printLine("    link " + std::to_string(++links) + ": " + linkLine(got.substr(from, to - from), *run.link));
+        if (!run.link || run.range.location >= units.size()) continue;
+        const std::string runText = text::fromUtf16(std::u16string_view(units).substr(run.range.location, run.range.length));
+        tools::printLine("    link " + std::to_string(++links) + ": " + linkLine(runText, *run.link));
     }
     if (links == 0) tools::printLine("  \u2192 answered with a string that carries NO link attributes");
     tools::printLine("  attribute keys " +
