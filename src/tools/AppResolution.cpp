@@ -52,9 +52,9 @@ std::optional<std::string> focusedWindowTitle(std::int32_t pid) {
 }
 
 std::vector<std::string> rewriteConversation(const Composer& composer, RewriteMode mode) {
-    return ContextExtractor::conversation(composer, 2500,
-                                          mode == RewriteMode::email ? ContextExtractor::ThreadOrder::topDown
-                                                                     : ContextExtractor::ThreadOrder::fromEnd);
+    return ContextExtractor::conversation(
+        composer, 2500,
+        mode == RewriteMode::email ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
 }
 
 int modes() {
@@ -87,8 +87,8 @@ int resolve(const CommandLine::Args& args) {
     const AppProfile profile = AppProfiles::resolve(app->bundleID, focusedWindowTitle(app->pid), app->pid);
     ComposerLocator locator(false);
     const auto composer = locator.locate(app->pid, profile);
-    const std::vector<std::string> conversation = composer ? rewriteConversation(*composer, profile.mode)
-                                                           : std::vector<std::string>{};
+    const std::vector<std::string> conversation =
+        composer ? rewriteConversation(*composer, profile.mode) : std::vector<std::string>{};
     const std::int32_t pid = app->pid;
     const auto decided = GenerativeMode::resolve(profile.surface, words, conversation, false,
                                                  [pid] { return ScreenModelMarker::scan(pid); });

@@ -51,9 +51,10 @@ std::string contextLine(std::size_t blocks, std::size_t chars, double millisecon
 int run(double delaySeconds) {
     auto& ax = *platform::Accessibility::current();
     if (!ax.isTrusted()) {
-        std::fputs("\u2717 Accessibility permission not granted to this binary.\n"
-                   "  Grant it to your terminal in System Settings \u2192 Privacy & Security \u2192 Accessibility.\n",
-                   stderr);
+        std::fputs(
+            "\u2717 Accessibility permission not granted to this binary.\n"
+            "  Grant it to your terminal in System Settings \u2192 Privacy & Security \u2192 Accessibility.\n",
+            stderr);
         return 2;
     }
     if (delaySeconds > 0) {
@@ -70,9 +71,11 @@ int run(double delaySeconds) {
     const AppProfile profile = AppProfiles::resolve(app->bundleID, windowTitle, app->pid);
 
     tools::printLine(tools::rule());
-    tools::printLine("APP      " + tools::shown(app->name.value_or("?")) + "  [" + tools::shown(app->bundleID.value_or("?")) + "]");
+    tools::printLine("APP      " + tools::shown(app->name.value_or("?")) + "  [" +
+                     tools::shown(app->bundleID.value_or("?")) + "]");
     tools::printLine("WINDOW   " + tools::shown(windowTitle.value_or("-")));
-    tools::printLine("PROFILE  " + tools::shown(profile.name()) + "  \u2192  mode=" + std::string(rawValue(profile.mode)) +
+    tools::printLine("PROFILE  " + tools::shown(profile.name()) +
+                     "  \u2192  mode=" + std::string(rawValue(profile.mode)) +
                      (profile.forceClipboard() ? "  (forces clipboard writeback)" : ""));
 
     auto started = platform::Clock::current().monotonic();
@@ -101,7 +104,8 @@ int run(double delaySeconds) {
     tools::printLine(tools::rule());
     tools::printLine(contextLine(blocks.size(), text::graphemeCount(text::join(blocks, "\n")), contextMs));
     for (std::size_t i = blocks.size() > kShownBlocks ? blocks.size() - kShownBlocks : 0; i < blocks.size(); ++i)
-        tools::printLine("  \u2022 " + tools::shown(text::replaceAll(tools::cut(blocks[i], kBlockPreview), "\n", " \u23CE ")));
+        tools::printLine("  \u2022 " +
+                         tools::shown(text::replaceAll(tools::cut(blocks[i], kBlockPreview), "\n", " \u23CE ")));
 
     const RewriteContext context{.profile = profile,
                                  .composer = *composer,

@@ -36,8 +36,7 @@ void reportElement(const AXElement& element, std::string_view label) {
     const std::string value = AX::string(element, "AXValue").value_or("");
     const std::string descendants = ComposerLocator::descendantText(element, kTextLimit);
     tools::printLine("\n" + std::string(label) + "  role=" + tools::shown(role));
-    tools::printLine("  AXValue        " + (value.empty() ? std::string("EMPTY")
-                                                           : tools::charCount(value) + " chars"));
+    tools::printLine("  AXValue        " + (value.empty() ? std::string("EMPTY") : tools::charCount(value) + " chars"));
     tools::printLine("  descendants    " + tools::charCount(descendants) + " chars");
     // Ranges and runs count UTF-16 units: a length in characters would leave the tail of a text
     // with emoji or decomposed accents, and its links, outside the range.
@@ -65,13 +64,15 @@ void reportElement(const AXElement& element, std::string_view label) {
     for (const auto& run : attributed->runs) {
         keys.insert(run.keys.begin(), run.keys.end());
         if (!run.link || run.range.location >= units.size()) continue;
-        const std::string runText = text::fromUtf16(std::u16string_view(units).substr(run.range.location, run.range.length));
+        const std::string runText =
+            text::fromUtf16(std::u16string_view(units).substr(run.range.location, run.range.length));
         tools::printLine("    link " + std::to_string(++links) + ": " + linkLine(runText, *run.link));
     }
     if (links == 0) tools::printLine("  \u2192 answered with a string that carries NO link attributes");
     tools::printLine("  attribute keys " +
-                     (keys.empty() ? std::string("(none)")
-                                   : tools::shown(text::join(std::vector<std::string>(keys.begin(), keys.end()), ", "))));
+                     (keys.empty()
+                          ? std::string("(none)")
+                          : tools::shown(text::join(std::vector<std::string>(keys.begin(), keys.end()), ", "))));
 }
 
 // Every descendant that is a link, or a text or group holding links, down to depth 8 and until
@@ -93,9 +94,8 @@ void walk(const AXElement& element, int depth, int& reported) {
         ++reported;
         const std::string value = AX::string(child, "AXValue").value_or("");
         tools::printLine("\nDESCENDANT depth=" + std::to_string(depth) + " role=" + tools::shown(role) +
-                         " url=" + tools::shown(AX::url(child, "AXURL").value_or("(no AXURL)")) +
-                         " text=" + tools::debugForm(tools::cut(value, 40)) +
-                         " linkScan=" + std::to_string(found.size()));
+                         " url=" + tools::shown(AX::url(child, "AXURL").value_or("(no AXURL)")) + " text=" +
+                         tools::debugForm(tools::cut(value, 40)) + " linkScan=" + std::to_string(found.size()));
         walk(child, depth + 1, reported);
     }
 }

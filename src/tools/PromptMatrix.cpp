@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/foundation/Enums.h"
 #include "core/prompts/PromptBlocks.h"
@@ -19,8 +18,8 @@ constexpr const char* kFlag = "--dump-prompt-matrix";
 
 // The languages an email tail is built for: none, two English spellings and two others.
 const std::vector<std::optional<std::string>>& emailLanguages() {
-    static const std::vector<std::optional<std::string>> languages = {
-        std::nullopt, "English", "German", "Portuguese", "english (US)"};
+    static const std::vector<std::optional<std::string>> languages = {std::nullopt, "English", "German", "Portuguese",
+                                                                      "english (US)"};
     return languages;
 }
 
@@ -28,9 +27,9 @@ using S = SurfaceKind;
 constexpr PromptTarget kTargets[] = {PromptTarget::flagParameterised, PromptTarget::conversational,
                                      PromptTarget::unknown};
 // No surface, then every kind of AI surface.
-constexpr std::optional<SurfaceKind> kSurfaces[] = {
-    std::nullopt, S::textChat, S::imageGen, S::videoGen, S::search, S::grounded, S::codeBuilder, S::codingAgent,
-    S::imageOrVideo};
+constexpr std::optional<SurfaceKind> kSurfaces[] = {std::nullopt,   S::textChat,    S::imageGen,
+                                                    S::videoGen,    S::search,      S::grounded,
+                                                    S::codeBuilder, S::codingAgent, S::imageOrVideo};
 
 }  // namespace
 

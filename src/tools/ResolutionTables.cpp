@@ -105,9 +105,8 @@ int titles(const std::vector<TitleRow>& rows) {
         const AppProfile profile = AppProfiles::resolve("com.google.Chrome", row.title, std::nullopt);
         const bool ok = profile.mode == row.expected;
         if (ok) ++right;
-        tools::printLine(padded(tools::cut(row.title, 56), 56) + " " +
-                         padded(rawValue(row.expected), 11) + " " + padded(rawValue(profile.mode), 11) + " " +
-                         verdict(ok));
+        tools::printLine(padded(tools::cut(row.title, 56), 56) + " " + padded(rawValue(row.expected), 11) + " " +
+                         padded(rawValue(profile.mode), 11) + " " + verdict(ok));
     }
     tools::printLine(score(right, rows.size()));
     return right == rows.size() ? 0 : 1;

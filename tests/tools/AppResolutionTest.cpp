@@ -1,11 +1,10 @@
-#include "tools/AppResolution.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/foundation/AppProfiles.h"
+#include "tools/AppResolution.h"
 #include "tools/Dispatch.h"
 #include "tools/ProbeTestSupport.h"
 #include "tools/Report.h"
@@ -59,11 +58,12 @@ TEST_F(AppResolution, ModesListsEveryRegularApplication) {
     desktop.addTextField(chrome, bar);
     out = lines(run(modes));
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.end()), (std::vector<std::string>{
-                          row("1Password", "BLOCKED", "—", "—", "Vault"),
-                          row("Google Chrome", "AI prompt", "textChat", "claude.ai/new", "Claude - Google Chrome"),
-                          row("Zed", "Text", "—", "—", "notes.txt — a very long window"),
-                      }));
+    EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.end()),
+              (std::vector<std::string>{
+                  row("1Password", "BLOCKED", "—", "—", "Vault"),
+                  row("Google Chrome", "AI prompt", "textChat", "claude.ai/new", "Claude - Google Chrome"),
+                  row("Zed", "Text", "—", "—", "notes.txt — a very long window"),
+              }));
 }
 
 TEST_F(AppResolution, ResolveFallsBackToTheFrontmostApplication) {

@@ -1,5 +1,3 @@
-#include "tools/DryRunReport.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "core/text/Unicode.h"
 #include "support/TempDir.h"
 #include "tools/Dispatch.h"
+#include "tools/DryRunReport.h"
 #include "tools/ProbeTestSupport.h"
 
 namespace scrivlet::DryRun {
@@ -42,12 +41,14 @@ protected:
         desktop.focus(field);
         return w;
     }
-    std::vector<std::string> dryRun(double delay = 0) { return lines(run([&] { return DryRun::run(delay); })); }
+    std::vector<std::string> dryRun(double delay = 0) {
+        return lines(run([&] { return DryRun::run(delay); }));
+    }
 };
 
 TEST_F(DryRunTest, ReportsAMailFieldWithoutWritingSendingOrPressingAnything) {
-    const auto window = front(101, "com.apple.mail", "Mail", "Lunch on Friday", "Hi Ana,\nFriday works for me.",
-                              "Reply to Ana Silva");
+    const auto window =
+        front(101, "com.apple.mail", "Mail", "Lunch on Friday", "Hi Ana,\nFriday works for me.", "Reply to Ana Silva");
     Desktop::ElementSpec quote;
     quote.role = "AXStaticText";
     quote.attributes["AXValue"] = "Are you free for lunch on Friday?";
@@ -123,8 +124,8 @@ TEST_F(DryRunTest, AnEmptyComposerEndsAfterTheDraft) {
 }
 
 TEST_F(DryRunTest, ShowsTheLastEightBlocksCutTo120Characters) {
-    const auto window = front(103, "com.tinyspeck.slackmacgap", "Slack", "general", "first line\nsecond\nthird",
-                              "Message #general");
+    const auto window =
+        front(103, "com.tinyspeck.slackmacgap", "Slack", "general", "first line\nsecond\nthird", "Message #general");
     std::string longBlock = "A long one.\nIt goes on";
     while (longBlock.size() < 299) longBlock += " and on";
     longBlock = longBlock.substr(0, 299) + ".";
@@ -140,7 +141,8 @@ TEST_F(DryRunTest, ShowsTheLastEightBlocksCutTo120Characters) {
     ASSERT_NE(at, out.end());
     EXPECT_EQ(*(at + 1), "  second");
     EXPECT_EQ(*(at + 2), "  third");
-    const auto context = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("CONTEXT"); });
+    const auto context =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("CONTEXT"); });
     ASSERT_NE(context, out.end());
     EXPECT_TRUE(context->starts_with("CONTEXT  12 blocks, ")) << *context;
     const std::vector<std::string> shown(context + 1, context + 9);
@@ -164,7 +166,8 @@ TEST_F(DryRunTest, TheContextBudgetMark) {
     }
     desktop.setCallCost(platform::Seconds(0.01));
     const auto out = dryRun();
-    const auto context = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("CONTEXT"); });
+    const auto context =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("CONTEXT"); });
     ASSERT_NE(context, out.end());
     EXPECT_TRUE(context->ends_with("ms  ⏱️ HIT BUDGET")) << *context;
 }
@@ -185,10 +188,8 @@ TEST_F(DryRunTest, TheDelayIsAnnouncedInWholeSecondsAndWaitedWhole) {
         CommandLine::Args args;
         double waits;
     } cases[] = {
-        {{"scrivlet", "--dry-run", "3"}, 3},
-        {{"scrivlet", "--dark", "--dry-run", "3"}, 0},
-        {{"scrivlet", "--dry-run", "soon"}, 0},
-        {{"scrivlet", "--dry-run", "1e300"}, 0},
+        {{"scrivlet", "--dry-run", "3"}, 3},    {{"scrivlet", "--dark", "--dry-run", "3"}, 0},
+        {{"scrivlet", "--dry-run", "soon"}, 0}, {{"scrivlet", "--dry-run", "1e300"}, 0},
         {{"scrivlet", "--dry-run"}, 0},
     };
     for (const auto& c : cases) {
@@ -209,7 +210,8 @@ TEST_F(DryRunTest, WithoutTheBlockFolderTheSystemPromptIsMeasuredWithItsPlacehol
     front(103, "com.tinyspeck.slackmacgap", "Slack", "general", "hello there", "Message #general");
     const auto out = dryRun();
     EXPECT_EQ(status, 0);
-    const std::string raw = Prompts::system(RewriteMode::chat, ExpansionStyle::engineered, PromptTarget::unknown, false);
+    const std::string raw =
+        Prompts::system(RewriteMode::chat, ExpansionStyle::engineered, PromptTarget::unknown, false);
     const std::size_t chars = text::graphemeCount(raw);
     EXPECT_NE(std::find(out.begin(), out.end(),
                         "SYSTEM PROMPT (" + std::to_string(chars) + " chars, ~" + std::to_string(chars / 4) +

@@ -1,11 +1,10 @@
-#include "tools/LinkProbe.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/LinkProbe.h"
 #include "tools/ProbeTestSupport.h"
 
 namespace scrivlet::DryRun {
@@ -47,9 +46,7 @@ public:
     std::optional<std::size_t> numberOfCharacters(const AXElement& e) override { return inner_->numberOfCharacters(e); }
     std::optional<Point> position(const AXElement& e) override { return inner_->position(e); }
     std::optional<Size> size(const AXElement& e) override { return inner_->size(e); }
-    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override {
-        return inner_->boundsForRange(e, r);
-    }
+    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override { return inner_->boundsForRange(e, r); }
     bool setValue(const AXElement& e, std::string_view v) override { return inner_->setValue(e, v); }
     int setAppSwitch(const AXElement& e, platform::AXAppSwitch w, bool on) override {
         return inner_->setAppSwitch(e, w, on);
@@ -189,8 +186,10 @@ TEST_F(LinkProbe, ARefusalIsReportedAndTheScannersAndWalkStillRun) {
     recording->refuseWith = -25212;
     const auto o = probe();
     EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(o.has("  attributed     REFUSED (AXError -25212) — this element will not answer the parameterized "
-                      "attribute")) << o.out;
+    EXPECT_TRUE(
+        o.has("  attributed     REFUSED (AXError -25212) — this element will not answer the parameterized "
+              "attribute"))
+        << o.out;
     EXPECT_TRUE(o.has("LinkScan.linksViaTree   1 link(s)")) << o.out;
     EXPECT_TRUE(o.has("    \"the \\\"x\\\"\" → https://example.com/x")) << o.out;
     EXPECT_TRUE(o.has("DESCENDANT depth=0 role=AXLink url=https://example.com/x text=\"the \\\"x\\\"\" linkScan=1"))

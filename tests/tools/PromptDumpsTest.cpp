@@ -1,11 +1,8 @@
-#include "tools/PromptDumps.h"
-#include "tools/PromptMatrix.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +13,8 @@
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
+#include "tools/PromptDumps.h"
+#include "tools/PromptMatrix.h"
 
 namespace scrivlet::DryRun {
 namespace {
@@ -23,11 +22,29 @@ namespace {
 using platform::Seconds;
 namespace fixture = platform::fixture;
 
-constexpr std::initializer_list<const char*> kBlocks = {
-    "invariants", "standards", "examples", "chat", "document", "generic", "email-head", "email-tail",
-    "closing-opening", "closing-english", "closing-otherLanguage", "aiPromptEngineered", "aiPromptFaithful",
-    "directive-flags", "directive-prose", "screenshotGuidance", "surface-imageGen", "surface-videoGen",
-    "surface-search", "surface-grounded", "surface-codeBuilder", "surface-codingAgent", "surface-imageOrVideo"};
+constexpr std::initializer_list<const char*> kBlocks = {"invariants",
+                                                        "standards",
+                                                        "examples",
+                                                        "chat",
+                                                        "document",
+                                                        "generic",
+                                                        "email-head",
+                                                        "email-tail",
+                                                        "closing-opening",
+                                                        "closing-english",
+                                                        "closing-otherLanguage",
+                                                        "aiPromptEngineered",
+                                                        "aiPromptFaithful",
+                                                        "directive-flags",
+                                                        "directive-prose",
+                                                        "screenshotGuidance",
+                                                        "surface-imageGen",
+                                                        "surface-videoGen",
+                                                        "surface-search",
+                                                        "surface-grounded",
+                                                        "surface-codeBuilder",
+                                                        "surface-codingAgent",
+                                                        "surface-imageOrVideo"};
 
 // A block folder whose every block reads "<name> / text", so an expansion shows which block
 // landed where (and every block text holds a "/").
@@ -36,7 +53,8 @@ public:
     explicit BlockFolder(std::initializer_list<const char*> blocks = kBlocks, const char* leaveOut = nullptr)
         : env_("LUMENO_PROMPTS_DIR", dir_.path().c_str()) {
         for (const char* block : blocks)
-            if (!leaveOut || std::string(block) != leaveOut) std::ofstream(dir_ / (std::string(block) + ".md")) << block << " / text";
+            if (!leaveOut || std::string(block) != leaveOut)
+                std::ofstream(dir_ / (std::string(block) + ".md")) << block << " / text";
         Prompts::resetLocalBlocksForTesting();
     }
     ~BlockFolder() { Prompts::resetLocalBlocksForTesting(); }
@@ -98,7 +116,9 @@ TEST(PromptDumps, PrefixAndSystemPromptsExpandOrFallBackToPlaceholders) {
     const auto o = captured(dumpPrefix);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "⟦invariants⟧\n\n⟦standards⟧\n\n⟦examples⟧\n");
-    EXPECT_EQ(captured([] { return dumpSystem({"scrivlet", "--dump-system", "chat"}); }).out,
+    EXPECT_EQ(captured([] {
+                  return dumpSystem({"scrivlet", "--dump-system", "chat"});
+              }).out,
               "⟦invariants⟧\n\n⟦standards⟧\n\n⟦examples⟧\n\n⟦chat⟧\n");
     Prompts::resetLocalBlocksForTesting();
 }
@@ -111,8 +131,7 @@ TEST(PromptMatrix, WritesEveryVariantTheSameWayTwice) {
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, "116 prompts written to " + path + "\n");
     const std::string bytes = readFile(path);
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
     ASSERT_EQ(captured([&] { return PromptMatrix::run({"scrivlet", "--dump-prompt-matrix", path}); }).status, 0);
     EXPECT_EQ(readFile(path), bytes);
 
@@ -156,8 +175,10 @@ TEST(PromptMatrix, FailuresWriteNothingAndKeepAnEarlierFile) {
         Prompts::resetLocalBlocksForTesting();
         const auto o = captured([&] { return PromptMatrix::run({"scrivlet", "--dump-prompt-matrix", path}); });
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, "✗ The prompt text is not in this build (it lives in proxy/prompts). Direct mode needs a "
-                         "checkout: looked in " + missing + ". Set LUMENO_PROMPTS_DIR to the folder if it is elsewhere.\n");
+        EXPECT_EQ(o.out,
+                  "✗ The prompt text is not in this build (it lives in proxy/prompts). Direct mode needs a "
+                  "checkout: looked in " +
+                      missing + ". Set LUMENO_PROMPTS_DIR to the folder if it is elsewhere.\n");
     }
     {
         BlockFolder folder(kBlocks, "surface-search");
@@ -173,7 +194,9 @@ TEST(PromptMatrix, FailuresWriteNothingAndKeepAnEarlierFile) {
     EXPECT_EQ(readFile(path), "earlier");
     {
         BlockFolder folder;
-        const auto o = captured([&] { return PromptMatrix::run({"scrivlet", "--dump-prompt-matrix", missing + "/m.json"}); });
+        const auto o = captured([&] {
+            return PromptMatrix::run({"scrivlet", "--dump-prompt-matrix", missing + "/m.json"});
+        });
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "✗ could not write " + missing + "/m.json: No such file or directory\n");
     }
@@ -220,12 +243,15 @@ TEST(StagedDocument, ServesBothFlavoursUntilAnotherApplicationCopies) {
     for (auto i = html->find("<ul>"); i != std::string::npos; i = html->find("<ul>", i + 1)) ++lists;
     EXPECT_EQ(lists, 2u) << *html;
 
-    EXPECT_EQ(o.out, "Staged on the clipboard, both flavours:\n"
-                     "  public.html        " + std::to_string(text::graphemeCount(*html)) + " chars\n"
-                     "  public.utf8-plain-text  280 chars\n\n"
-                     "Now press ⌘V in Notion. Headings and bullets means the HTML flavour was honoured.\n"
-                     "Literal ## and - means it was ignored and the app took the plain text.\n"
-                     "(serving the clipboard until another program takes it, or Ctrl+C)\n");
+    EXPECT_EQ(o.out,
+              "Staged on the clipboard, both flavours:\n"
+              "  public.html        " +
+                  std::to_string(text::graphemeCount(*html)) +
+                  " chars\n"
+                  "  public.utf8-plain-text  280 chars\n\n"
+                  "Now press ⌘V in Notion. Headings and bullets means the HTML flavour was honoured.\n"
+                  "Literal ## and - means it was ignored and the app took the plain text.\n"
+                  "(serving the clipboard until another program takes it, or Ctrl+C)\n");
 }
 
 TEST(StagedDocument, WithoutAClipboardSaysSoBeforeClaimingAnything) {

@@ -1,16 +1,14 @@
-#include "tools/ResolutionTables.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/foundation/AISurfaces.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "tools/Report.h"
+#include "tools/ResolutionTables.h"
 
 namespace scrivlet::DryRun {
 namespace {
@@ -30,7 +28,8 @@ Output captured(F&& run) {
     o.status = run();
     std::string out = ::testing::internal::GetCapturedStdout();
     std::size_t at = 0;
-    for (std::size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) o.lines.push_back(out.substr(at, nl - at));
+    for (std::size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        o.lines.push_back(out.substr(at, nl - at));
     return o;
 }
 
