@@ -117,6 +117,15 @@ std::string applyingGreetingWord(std::string_view word, std::string_view text) {
     return out;
 }
 
+std::vector<std::string> ruleNames(const std::vector<std::string>& ruleLines) {
+    static const text::Regex* nameRule = compiled(ruleNamePattern);
+    std::vector<std::string> names;
+    if (nameRule)
+        for (const std::string& line : ruleLines)
+            if (const auto m = nameRule->find(line)) names.emplace_back(m->group(line, 1));
+    return names;
+}
+
 std::string repairingDetails(std::string_view draft, std::string_view output, const RepairOptions& o) {
     const std::string asked = o.asked ? text::lower(*o.asked) : std::string();
     const std::vector<std::string> teamLines = ruleLines(o.teamRules);
@@ -152,14 +161,7 @@ std::string repairingDetails(std::string_view draft, std::string_view output, co
         }
     }
 
-    {
-        static const text::Regex* nameRule = compiled(ruleNamePattern);
-        std::vector<std::string> names;
-        if (nameRule)
-            for (const std::string& line : allLines)
-                if (const auto m = nameRule->find(line)) names.emplace_back(m->group(line, 1));
-        text = strippingRuleName(draft, text, names);
-    }
+    text = strippingRuleName(draft, text, ruleNames(allLines));
     if (!off({"currency"})) text = restoringCurrency(draft, text);
     if (!off({"caps", "capital", "lower"})) text = keepingEmphasis(draft, text);
     if (o.mode == RewriteMode::aiPrompt) return text;

@@ -49,6 +49,9 @@ std::optional<std::string> ruleGreetingWord(const std::vector<std::string>& line
 std::string applyingGreetingWord(std::string_view word, std::string_view text);
 
 std::string repairingDetails(std::string_view draft, std::string_view output, const RepairOptions& options);
+// The names rule lines spell out ("write our name as acme labs"): the first of each line, as
+// typed, in line order.
+std::vector<std::string> ruleNames(const std::vector<std::string>& ruleLines);
 
 // Every fixed pattern of the detectors, repairs and instruction builders declared beside this
 // pipeline, so that one test can compile them all.

@@ -48,6 +48,13 @@ int lineCount(std::string_view text) {
     return static_cast<int>(nonBlankLines(Prompts::normalise(text)).size());
 }
 
+bool shapeLost(std::string_view draft, std::string_view output) {
+    const int blocks = blockCount(draft);
+    if (blocks > 1 && blockCount(output) < blocks) return true;
+    const int lines = lineCount(draft);
+    return lines >= 2 && lineCount(output) < lines;
+}
+
 std::string collapsingInventedBlocks(std::string_view draft, std::string_view output) {
     if (blockCount(draft) != 1 || blockCount(output) < 2) return std::string(output);
     return textops::join(nonBlankLines(output), "\n");

@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 28> commitments{
 int blockCount(std::string_view text);
 // Lines that hold something other than white space.
 int lineCount(std::string_view text);
+// The guard's shape test: a draft of two or more blocks came back with fewer, or else a draft of
+// two or more lines came back with fewer.
+bool shapeLost(std::string_view draft, std::string_view output);
 // A one-block draft answered in several blocks: the blank lines come out.
 std::string collapsingInventedBlocks(std::string_view draft, std::string_view output);
 // A draft of one-line paragraphs answered as one block of as many lines: the blank lines go back.

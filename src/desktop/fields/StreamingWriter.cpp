@@ -84,6 +84,10 @@ void StreamingWriter::setRunCheck(std::function<bool()> stillCurrent) {
     stillCurrent_ = std::move(stillCurrent);
 }
 
+std::string StreamingWriter::bodyToWrite(std::string_view streamed, const std::optional<std::string>& authoritative) {
+    return authoritative ? *authoritative : RewriteTrailer::split(streamed).body;
+}
+
 WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authoritative) {
     // The lock is held for the whole write, and only once it is held is the run asked whether it
     // still counts: a run made stale while another write or an undo held the lock writes nothing.
@@ -95,9 +99,8 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
         streamed = accumulated_;
         stillCurrent = stillCurrent_;
     }
-    auto split = RewriteTrailer::split(streamed);
-    const std::string text = authoritative ? *authoritative : split.body;
-    std::vector<std::string> notes = split.chips;
+    const std::string text = bodyToWrite(streamed, authoritative);
+    std::vector<std::string> notes = RewriteTrailer::split(streamed).chips;
 
     std::size_t lost = 0;
     if (auto note = lostLinksNote(composer_.links, text, &lost)) {

@@ -31,6 +31,10 @@ public:
     void setLocalField(std::weak_ptr<platform::PracticeField> field) { localField_ = std::move(field); }
     const std::string& original() const { return original_; }
 
+    // The text a finish writes: the guarded body when the session hands one over, else the
+    // streamed answer without its change notes.
+    static std::string bodyToWrite(std::string_view streamed, const std::optional<std::string>& authoritative);
+
 private:
     Composer composer_;
     std::optional<WriteTarget> target_;
