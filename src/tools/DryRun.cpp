@@ -4,10 +4,24 @@
 #include <string>
 
 #include "platform/Defaults.h"
+#include "tools/FidelityChecks.h"
+#include "tools/FifthRound.h"
+#include "tools/FourthRound.h"
 #include "tools/GuardChecks.h"
 #include "tools/LoginGateChecks.h"
+#include "tools/ReplyChecks.h"
+#include "tools/SuiteDesktop.h"
 
 namespace scrivlet::DryRun {
+
+namespace {
+
+bool blankLine(const LineSink& out) {
+    out("");
+    return true;
+}
+
+}  // namespace
 
 const std::vector<GuardSection>& guardSections() {
     static const std::vector<GuardSection> sections = {
@@ -16,6 +30,24 @@ const std::vector<GuardSection>& guardSections() {
         {"", GuardChecks::mentionEdits},
         {"", GuardChecks::references},
         {"", GuardChecks::changeNoteTrailers},
+        {"", GuardChecks::blocksAndSelections},
+        {"", GuardChecks::clipboardAndCorrespondents},
+        {"", GuardChecks::reshapesAndSplits},
+        {"", GuardChecks::reasoningAndChatShape},
+        {"", GuardChecks::appsAndAppends},
+        {"", GuardChecks::markdownAndSeparators},
+        {"", GuardChecks::mediaResolution, blankLine},
+        {"", GuardChecks::streamMarker},
+        {"", GuardChecks::writeTargets, GuardChecks::frontmostLead},
+        {"", GuardChecks::modelRouting, GuardChecks::modelRoutingLead},
+        {"device fingerprint:", GuardChecks::deviceFingerprint},
+        {"learned notes:", GuardChecks::learnedNotes},
+        {"language guess:", GuardChecks::languageGuess},
+        {"fidelity:", GuardChecks::fidelity},
+        {"fidelity, second round:", GuardChecks::fidelitySecondRound},
+        {"third round, 22 October 2026:", GuardChecks::fidelityThirdRound},
+        {"fourth round, 22 October 2026:", FourthRound::run},
+        {"", FifthRound::run},
         {"signing in, for everybody:", LoginGateChecks::run},
     };
     return sections;
@@ -29,6 +61,7 @@ int testGuard(const std::vector<GuardSection>& sections, const LineSink& out) {
     };
     for (const auto& section : sections) {
         if (!section.header.empty()) out("\n" + std::string(section.header));
+        if (section.lead && !section.lead(out)) return 1;
         section.run(check);
     }
     out(tools::summaryText(failures));
@@ -37,8 +70,10 @@ int testGuard(const std::vector<GuardSection>& sections, const LineSink& out) {
 
 int testGuard() {
     // Installed before the first check and kept for the rest of the process, which ends with
-    // the suite: nothing the checks store reaches the settings file.
+    // the suite: nothing the checks store reaches the settings file. The field checks run on the
+    // fixture desktop, so no key or clipboard write reaches the user's applications.
     platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>());
+    const tools::SuiteDesktop desktop;
     return testGuard(guardSections(), tools::printLine);
 }
 

@@ -10,13 +10,16 @@
 
 namespace scrivlet::DryRun {
 
+// Every line the suite writes, without its line feed.
+using LineSink = std::function<void(std::string_view line)>;
+
 struct GuardSection {
     std::string_view header;  // printed after a blank line before the section; none when empty
     std::function<void(const tools::Check&)> run;
+    // Lines a section prints of its own before its checks (observed values, a computed header).
+    // Answering false ends the whole run at once with status 1: no further check and no summary.
+    std::function<bool(const LineSink&)> lead = nullptr;
 };
-
-// Every line the suite writes, without its line feed.
-using LineSink = std::function<void(std::string_view line)>;
 
 // The suite's sections in run order.
 const std::vector<GuardSection>& guardSections();

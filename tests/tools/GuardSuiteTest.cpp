@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/account/ServiceOrigin.h"
 #include "core/account/AccountProfile.h"
+#include "core/account/DeviceID.h"
 #include "core/text/Strings.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "tools/GuardChecks.h"
+#include "tools/ReplyChecks.h"
+#include "tools/SuiteDesktop.h"
 
 namespace scrivlet::DryRun {
 namespace {
@@ -77,6 +83,7 @@ protected:
         for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name << "  \u2014 " << line.detail;
     }
     platform::fixture::ScopedDefaultsStore store;
+    tools::SuiteDesktop suite;
 };
 
 TEST_F(GuardSectionTest, PanelNotes) { expectAllPass(GuardChecks::panelNotes); }
@@ -90,16 +97,86 @@ TEST_F(GuardSectionTest, ModelChoice) {
 TEST_F(GuardSectionTest, MentionEdits) { expectAllPass(GuardChecks::mentionEdits); }
 TEST_F(GuardSectionTest, References) { expectAllPass(GuardChecks::references); }
 TEST_F(GuardSectionTest, ChangeNoteTrailers) { expectAllPass(GuardChecks::changeNoteTrailers); }
+TEST_F(GuardSectionTest, BlocksAndSelections) { expectAllPass(GuardChecks::blocksAndSelections); }
+TEST_F(GuardSectionTest, ClipboardAndCorrespondents) {
+    // The clipboard the user had is back at the end, and no restore is left to fire later.
+    const auto pasteboard = platform::Pasteboard::current();
+    pasteboard->setString(platform::PasteboardType::plainText, "the user's own copy");
+    expectAllPass(GuardChecks::clipboardAndCorrespondents);
+    platform::MainQueue::current().runFor(platform::Seconds(1));
+    EXPECT_EQ(pasteboard->string(platform::PasteboardType::plainText), "the user's own copy");
+    // An empty clipboard is left empty.
+    pasteboard->clear();
+    expectAllPass(GuardChecks::clipboardAndCorrespondents);
+    EXPECT_TRUE(pasteboard->items().empty());
+}
+TEST_F(GuardSectionTest, ReshapesAndSplits) { expectAllPass(GuardChecks::reshapesAndSplits); }
+TEST_F(GuardSectionTest, ReasoningAndChatShape) { expectAllPass(GuardChecks::reasoningAndChatShape); }
+TEST_F(GuardSectionTest, AppsAndAppends) { expectAllPass(GuardChecks::appsAndAppends); }
+TEST_F(GuardSectionTest, MarkdownAndSeparators) { expectAllPass(GuardChecks::markdownAndSeparators); }
+TEST_F(GuardSectionTest, MediaResolution) { expectAllPass(GuardChecks::mediaResolution); }
+TEST_F(GuardSectionTest, StreamMarker) { expectAllPass(GuardChecks::streamMarker); }
+TEST_F(GuardSectionTest, WriteTargetsTouchNoOtherApplication) {
+    auto& desktop = suite.desktop();
+    platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, "what the user had copied");
+    const auto changes = desktop.pasteboardChangeCount();
+    expectAllPass(GuardChecks::writeTargets);
+    EXPECT_EQ(desktop.pasteboardChangeCount(), changes);
+    EXPECT_TRUE(desktop.keyLog().empty());
+    // With no other regular application the stale target is a process that is not there.
+    desktop.quit(tools::SuiteDesktop::kOtherPid);
+    const auto lines = run(GuardChecks::writeTargets);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[1].detail, "pid 99999");
+    for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name;
+}
+TEST_F(GuardSectionTest, ModelRouting) {
+    expectAllPass(GuardChecks::modelRouting);
+    // The names follow the settings: with the creative switch off every surface keeps the default.
+    platform::Defaults::standard().setBool("qualityForCreative", false);
+    const auto lines = run(GuardChecks::modelRouting);
+    EXPECT_EQ(lines.front().name, "videoGen \u2192 claude-haiku-4-5");
+    for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name;
+}
+TEST_F(GuardSectionTest, DeviceFingerprint) {
+    const std::string path = ::testing::TempDir() + "guard-machine-id";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("0123456789abcdef0123456789abcdef\n", file);
+    std::fclose(file);
+    DeviceID::resetForTesting(path);
+    expectAllPass(GuardChecks::deviceFingerprint);
+    // Without a machine id the check fails and says so.
+    DeviceID::resetForTesting(path + ".missing");
+    const auto lines = run(GuardChecks::deviceFingerprint);
+    EXPECT_FALSE(lines.back().passed);
+    EXPECT_EQ(lines.back().detail, "nil");
+    DeviceID::resetForTesting("/etc/machine-id");
+}
+TEST_F(GuardSectionTest, LearnedNotes) { expectAllPass(GuardChecks::learnedNotes); }
+TEST_F(GuardSectionTest, LanguageGuess) { expectAllPass(GuardChecks::languageGuess); }
+
+// With no application in front the run ends at once: no check after it and no summary.
+TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
+    suite.desktop().setFrontmost(std::nullopt);
+    const Output run = runTable({{"", GuardChecks::streamMarker},
+                                 {"", GuardChecks::writeTargets, GuardChecks::frontmostLead},
+                                 {"", [](const tools::Check& check) { check("never reached", true, ""); }}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.lines.back(), "no frontmost app");
+    for (const auto& line : run.lines) EXPECT_EQ(line.find("never reached"), std::string::npos);
+}
 
 // The run's headers and check names in order, as kept in guard-run.txt beside this test: every
-// printed line with its mark and detail taken off, the summary aside. In the file a header stands
-// after a blank line, a line feed inside a name is written "\n" and {webHost} is the sign-in's host.
+// printed line with its mark and detail taken off, the summary and lone blank lines aside. In the
+// file a header stands after a blank line, a line feed inside a name is written "\n" and {webHost}
+// is the sign-in's host.
 TEST_F(GuardSectionTest, TheRunPrintsItsNamesInTheirOrder) {
     Account::testing::resetProfile();
     const Output run = runTable(guardSections());
     std::vector<std::string> printed;
     for (const auto& line : run.lines) {
-        if (line.rfind("\n\u2713", 0) == 0 || line.rfind("\n\u2717", 0) == 0) continue;
+        if (line.empty() || line.rfind("\n\u2713", 0) == 0 || line.rfind("\n\u2717", 0) == 0) continue;
         std::string name = line;
         if (name.rfind("\n", 0) == 0) {
             printed.push_back(name);  // a header after its blank line

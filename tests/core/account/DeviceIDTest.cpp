@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/TargetAndRoutingCases.h"
+
 #include <fstream>
 
 #include "core/account/SHA256.h"
@@ -12,10 +14,8 @@ namespace {
 
 TEST(SHA256, MatchesThePublishedDigests) {
     EXPECT_EQ(SHA256::hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(SHA256::hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // 56 bytes: the padding needs a second block.
-    EXPECT_EQ(SHA256::hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // "abc", and 56 bytes, whose padding needs a second block.
+    for (const auto& row : cases::kDigestRows) EXPECT_EQ(SHA256::hex(row.input), row.hex) << row.name;
     EXPECT_EQ(SHA256::hex(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     // One byte short of a block boundary and exactly on it.

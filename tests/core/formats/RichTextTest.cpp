@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/MarkupCases.h"
+
 namespace scrivlet::RichText {
 namespace {
 
@@ -73,35 +75,27 @@ TEST(SoftBreakHtmlTest, Table) {
 TEST(HtmlBlocksTest, Table) {
     // Each conversion is of the promoted text, as the paste does it.
     const std::pair<const char*, const char*> cases[] = {
-        {"## Notes", "<h1>Notes</h1>"},
         {"# Notes", "<h1>Notes</h1>"},
-        {"### Detail", "<h2>Detail</h2>"},
-        {"- one\n- two", "<ul><li>one</li><li>two</li></ul>"},
         {"* one\n- two", "<ul><li>one</li><li>two</li></ul>"},
-        {"1. one\n2. two", "<ol><li>one</li><li>two</li></ol>"},
         {"5. five", "<ol><li>five</li></ol>"},
-        {"a **b** c", "<p>a <strong>b</strong> c</p>"},
-        {"one\n\ntwo", "<p>one</p><p>two</p>"},
         {"one\n  two  ", "<p>one<br>two</p>"},
-        {"use <script> here", "<p>use &lt;script&gt; here</p>"},
-        {"a & b", "<p>a &amp; b</p>"},
-        {"Publishing call notes\n\n- one\n- two", "<h1>Publishing call notes</h1><ul><li>one</li><li>two</li></ul>"},
-        {"We shipped it on friday.\n\n- one", "<p>We shipped it on friday.</p><ul><li>one</li></ul>"},
-        {"A short line\n\nand another", "<p>A short line</p><p>and another</p>"},
         {"**a** and **b", "<p><strong>a</strong> and **b</p>"},
         {"- a\n1. b\npara", "<ul><li>a</li></ul><ol><li>b</li></ol><p>para</p>"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(htmlBlocks(promoteLeadingTitle(in)), out) << in;
-    EXPECT_EQ(htmlBlocks(promoteLeadingTitle("2 ** 3")).find("<strong>"), std::string::npos);
+    for (const auto* rows : {&cases::kHtmlBlockRows, &cases::kTitleRows})
+        for (const auto& row : *rows) EXPECT_EQ(htmlBlocks(promoteLeadingTitle(row.input)), row.expected) << row.name;
+    EXPECT_EQ(htmlBlocks(promoteLeadingTitle(cases::kUnpairedAsterisks)).find("<strong>"), std::string::npos);
 }
 
 TEST(HasMarkupTest, Table) {
     const std::pair<const char*, bool> cases[] = {
-        {"Just a sentence.", false}, {"- one", true},        {"  12. twelve", true}, {"## Title", true},
+        {"  12. twelve", true}, {"## Title", true},
         {"a **b**", true},           {"* star", false},      {"# Title", false},     {"3.5 hours", false},
         {"-dash", false},            {"", false},
     };
     for (const auto& [in, expected] : cases) EXPECT_EQ(hasMarkup(in), expected) << in;
+    for (const auto& row : cases::kMarkupRows) EXPECT_EQ(hasMarkup(row.text), row.markup) << row.name;
 }
 
 TEST(PromoteLeadingTitleTest, LeavesWhatIsNotABareTitle) {

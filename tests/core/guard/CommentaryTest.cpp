@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ReplyCases.h"
+
 namespace scrivlet::OutputGuard {
 namespace {
 
@@ -143,17 +145,12 @@ TEST(NoChange, AnAnswerThatOnlySaysNothingChanged) {
         bool noChange;
     };
     const std::string d = "section one\n\nsection two\n\nsection three";
+    for (const auto& row : cases::kNoChangeRows)
+        for (const auto answer : row.answers) EXPECT_EQ(meansNoChange(answer, row.draft), row.noChange) << row.name;
     const std::vector<Case> cases{
-        {"Left it alone.", d, true},
-        {"left it alone", d, true},
-        {"No changes needed", d, true},
-        {"Unchanged.", d, true},
         {"  looks good as-is!  ", d, false},  // "as-is" is not the phrase "as is"
         {"Left as-is.", d, true},
-        {"No changes needed.", "no changes needed", false},
         {"Unchanged", "UNCHANGED.", false},
-        {"Section one.\n\nSection two.", d, false},
-        {"I left it alone because the draft was already clear.", d, false},
     };
     for (const Case& c : cases) EXPECT_EQ(meansNoChange(c.answer, c.draft), c.noChange) << c.answer;
 }

@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/text/TextOps.h"
+#include "tools/cases/ShapeCases.h"
 
 namespace scrivlet::OutputGuard {
 namespace {
-
-// The guard's shape test: a draft of two or more blocks came back with fewer, or else a draft of
-// two or more lines came back with fewer.
-bool shapeLost(std::string_view draft, std::string_view rewrite) {
-    const int d = blockCount(draft);
-    if (d > 1 && blockCount(rewrite) < d) return true;
-    const int l = lineCount(draft);
-    return l >= 2 && lineCount(rewrite) < l;
-}
 
 TEST(Shape, BlocksAndLines) {
     struct Case {
@@ -25,12 +17,6 @@ TEST(Shape, BlocksAndLines) {
         {"one\n\ntwo\n \nthree", 3, 3},
         {"one\ntwo", 1, 2},
         {"", 0, 0},
-        {"one\n\n\n\ntwo", 2, 2},
-        {"one\n\ntwo\n\n   \n\n", 2, 2},
-        {"one\r\n\r\ntwo", 2, 2},
-        {"one\n \ntwo", 2, 2},
-        {"one\u2029two", 2, 2},
-        {"a\n\nb\nc", 2, 3},
         {"body\n<<<ADDED>>>\n\nnote", 2, 2},  // the notes marker is no line of its own
         {"  \n\t\n", 0, 0},
     };
@@ -38,6 +24,15 @@ TEST(Shape, BlocksAndLines) {
         EXPECT_EQ(blockCount(c.text), c.blocks) << c.text;
         EXPECT_EQ(lineCount(c.text), c.lines) << c.text;
     }
+    // Each boundary of the shared rows is one line break between two lines.
+    for (const auto& row : cases::kBlockCountRows) {
+        for (const auto text : row.texts) {
+            EXPECT_EQ(blockCount(text), row.blocks) << row.name;
+            EXPECT_EQ(lineCount(text), 2) << row.name;
+        }
+    }
+    EXPECT_EQ(blockCount(cases::kMixedBreaks), cases::kMixedBreaksBlocks);
+    EXPECT_EQ(lineCount(cases::kMixedBreaks), cases::kMixedBreaksLines);
 }
 
 TEST(Shape, InventedBlankLinesComeOut) {
@@ -55,9 +50,9 @@ TEST(Shape, LostBlankLinesGoBack) {
     struct Case {
         std::string draft, output, expected;
     };
+    for (const auto& row : cases::kRestoredBlockRows)
+        EXPECT_EQ(restoringBlocks(row.draft, row.output), row.expected) << row.name;
     const std::vector<Case> cases{
-        {"One thing.\n\nAnother.\n\nA third.", "One thing.\nAnother one.\nA third.", "One thing.\n\nAnother one.\n\nA third."},
-        {"One thing.\n\nAnother.", "One.\nTwo.\nThree.", "One.\nTwo.\nThree."},
         {"first\n\nsecond", "First\nSecond", "First\n\nSecond"},
         {"a\nb\n\nc\nd", "A\nB", "A\nB"},  // the draft's blocks are not single lines
         {"one", "One\nTwo", "One\nTwo"},
@@ -66,14 +61,13 @@ TEST(Shape, LostBlankLinesGoBack) {
 }
 
 TEST(Shape, TheRetryAsksForTheDraftsShape) {
-    const std::string l4 = "quick update\nauth is done\npayments still blocked\nnothing else changed";
-    const auto lines = reshapeInstruction(l4);
+    const auto lines = reshapeInstruction(cases::kFourLineDraft);
     EXPECT_EQ(lines.want, 4);
     EXPECT_TRUE(textops::contains(lines.text, "4 separate lines"));
     EXPECT_FALSE(textops::contains(lines.text, "blocks"));
-    EXPECT_TRUE(shapeLost(l4, "quick update, auth is done."));
+    EXPECT_TRUE(shapeLost(cases::kFourLineDraft, cases::kFourLinesJoined));
 
-    const auto blocks = reshapeInstruction("quick update\n\nauth is done\n\npayments still blocked");
+    const auto blocks = reshapeInstruction(cases::kThreeBlockDraft);
     EXPECT_EQ(blocks.want, 3);
     EXPECT_EQ(blocks.text,
               "The draft is written as 3 blocks separated by blank lines, one topic each. Return the rewrite as 3 "
@@ -84,36 +78,22 @@ TEST(Shape, TheRetryAsksForTheDraftsShape) {
 }
 
 TEST(Shape, ShapeLossAsTheGuardJudgesIt) {
-    struct Case {
-        std::string draft, rewrite;
-        bool lost;
-    };
-    const std::string b3 = "one\n\ntwo\n\nthree";
-    const std::string q4 = "quick update\nauth is done\npayments blocked\nnothing else";
-    const std::vector<Case> cases{
-        {b3, "one two three", true},
-        {b3, "one two\n\nthree", true},
-        {b3, "One.\n\nTwo.\n\nThree.", false},
-        {"just the one thing here", "Just one thing.", false},
-        {"one\n\ntwo", b3, false},
-        {q4, "quick update: auth is done, payments blocked, nothing else.", true},
-        {q4, "Quick update\nAuth is done\nPayments blocked\nNothing else", false},
-        {"just the one line here", "Just one line.", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(shapeLost(c.draft, c.rewrite), c.lost) << c.draft << " / " << c.rewrite;
+    for (const auto* rows : {&cases::kBlockLossRows, &cases::kLineLossRows})
+        for (const auto& row : *rows) EXPECT_EQ(shapeLost(row.draft, row.rewrite), row.lost) << row.name;
+    EXPECT_FALSE(shapeLost("", ""));
+    EXPECT_TRUE(shapeLost("a\nb", ""));
 }
 
 TEST(Shape, ASelectionKeepsItsEdges) {
     struct Case {
         std::string draft, text, expected;
     };
+    for (const auto& row : cases::kEdgeRows)
+        EXPECT_EQ(restoringEdges(row.draft, row.output), row.expected) << row.name;
+    const auto& edges = cases::kAuthoritativeEdges;
+    EXPECT_EQ(restoringEdges(edges.draft, edges.output), edges.expected);
     const std::vector<Case> cases{
-        {" but only on mobile ", "but only on mobile", " but only on mobile "},
-        {" but only on mobile ", " but only on mobile ", " but only on mobile "},
         {" but only on mobile ", " but only on phones", " but only on phones "},
-        {" but only on mobile ", "but only on phones", " but only on phones "},
-        {"but only on mobile", "But only on mobile.", "But only on mobile."},
-        {"  x  ", "", ""},
         {"\n\tx \n", "y", "\n\ty \n"},
         {" x", "\ny", "\ny"},  // the text's own edge white space is never replaced
         {"x", "   ", "   "},

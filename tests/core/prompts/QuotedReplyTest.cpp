@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/Unicode.h"
+#include "tools/cases/ReplyCases.h"
+
 namespace scrivlet {
 namespace {
 
@@ -48,7 +51,6 @@ TEST(QuotedReply, Correspondent) {
         std::string line;
         OptS name;
     } cases[] = {
-        {"On 18 Sep 2026, at 12:03, Marcus wrote:", "Marcus"},
         {"On Tue, Sep 18, 2026, Marcus Reed wrote:", "Marcus"},
         {"On Tue, Sep 18, 2026 at 12:03 PM Anne-Marie O'Neil <am@example.com> wrote:", std::nullopt},  // "at 12:03 PM …"
         {"On Tue 18 Sep, at 12:03, Anne-Marie O'Neil <am@example.com> wrote:", "Anne-Marie"},
@@ -60,6 +62,8 @@ TEST(QuotedReply, Correspondent) {
         {"On Mon, marcus WROTE:", "marcus"},
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedReply::correspondent(c.line), c.name) << c.line;
+    for (const auto& row : cases::kAttributionNameRows)
+        EXPECT_EQ(QuotedReply::correspondent(row.text), row.found) << row.name;
 }
 
 TEST(QuotedReply, SignOff) {
@@ -77,6 +81,31 @@ TEST(QuotedReply, SignOff) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedReply::signOff(c.thread), c.name) << c.thread;
+    for (const auto& row : cases::kSignatureNameRows) EXPECT_EQ(QuotedReply::signOff(row.text), row.found) << row.name;
+}
+
+// Replies split at their thread: the user's part, the thread, and who is being answered.
+TEST(QuotedReply, SplitRepliesAsTheSuiteDoes) {
+    for (const auto& row : cases::kSplitMineRows) {
+        const auto split = QuotedReply::split(row.text);
+        if (row.mine) {
+            ASSERT_TRUE(split) << row.name;
+            EXPECT_EQ(text::trimmed(split->mine), *row.mine) << row.name;
+        } else if (!row.quotedHolds.empty()) {
+            ASSERT_TRUE(split) << row.name;
+            EXPECT_NE(split->quoted.find(row.quotedHolds), std::string::npos) << row.name;
+        } else {
+            EXPECT_FALSE(split) << row.name;
+        }
+    }
+    for (const auto& row : cases::kSplitCorrespondentRows) {
+        const auto split = QuotedReply::split(row.text);
+        ASSERT_TRUE(split) << row.name;
+        EXPECT_EQ(split->correspondent, row.found) << row.name;
+    }
+    const std::string field = cases::kReplyDraft + "\n" + cases::kReplyThread;
+    ASSERT_TRUE(QuotedReply::split(field));
+    EXPECT_EQ(QuotedReply::split(field)->mine, cases::kReplyDraft);
 }
 
 TEST(QuotedReply, FirstName) {

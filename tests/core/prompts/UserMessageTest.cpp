@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/MarkupCases.h"
+
 #include "core/prompts/Fixtures.h"
 #include "core/prompts/Golden.h"
 
@@ -37,6 +39,7 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 TEST(UserMessageText, Normalise) {
     EXPECT_EQ(Prompts::normalise("a\r\nb\rc\u2029d\u2028e\uFFFCf<<<ADDED>>>g"), "a\nb\nc\n\nd\ne\nfg");
     EXPECT_EQ(Prompts::normalise("plain"), "plain");
+    for (const auto& row : cases::kSeparatorRows) EXPECT_EQ(Prompts::normalise(row.input), row.expected) << row.name;
     EXPECT_EQ(Prompts::normalise("\r\n\r\n"), "\n\n");
 }
 

@@ -2,6 +2,8 @@
 // replies, the paste-only range, mentions, and the rich chat formats read through a copy.
 #include <gtest/gtest.h>
 
+#include "tools/cases/FieldTextCases.h"
+
 #include <string>
 
 #include "core/formats/Formatting.h"
@@ -64,17 +66,15 @@ TEST_F(Describe, Placeholders) {
         const char* stripped;
     };
     const Case cases[] = {
-        {"Type / for commandswhat is the best way", "Type / for commands", "what is the best way"},
-        {"Type / for commands", "Type / for commands", ""},
-        {"Type carefully here", "Type / for commands", "Type carefully here"},
-        {"Type a message\n", "Type a message", ""},
         {"anything", "", "anything"},
     };
+    for (const auto& row : cases::kPlaceholderRows)
+        EXPECT_EQ(ComposerLocator::stripPlaceholder(row.value, std::string(row.placeholder)), row.stripped) << row.name;
     for (const auto& c : cases)
         EXPECT_EQ(ComposerLocator::stripPlaceholder(c.value, std::string(c.placeholder)), c.stripped) << c.value;
     EXPECT_EQ(ComposerLocator::stripPlaceholder("x", std::nullopt), "x");
-    EXPECT_TRUE(ComposerLocator::isOnlyPlaceholder(" Type a message\n", "Type a message"));
-    EXPECT_FALSE(ComposerLocator::isOnlyPlaceholder("Type a message to Ana", "Type a message"));
+    EXPECT_TRUE(ComposerLocator::isOnlyPlaceholder(cases::kOnlyHint, std::string(cases::kHint)));
+    EXPECT_FALSE(ComposerLocator::isOnlyPlaceholder(cases::kMoreThanHint, std::string(cases::kHint)));
     EXPECT_FALSE(ComposerLocator::isOnlyPlaceholder("", "  "));
     EXPECT_FALSE(ComposerLocator::isOnlyPlaceholder("", std::nullopt));
 }

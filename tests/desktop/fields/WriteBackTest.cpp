@@ -14,6 +14,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
 #include "platform/ThreadStarter.h"
+#include "tools/cases/ReplyCases.h"
 
 namespace scrivlet {
 namespace {
@@ -424,36 +425,12 @@ TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
 }
 
 TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
-    const std::string rd = "thanks, that works for us";
-    const std::string qt = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\nHi Bruno, we can offer a "
-                           "70/30 split and a start in October. Does that work for your side? Let me know and I will send "
-                           "the paperwork over.\nVicente";
-    const std::string rk = "Hi Vicente,\n\nThanks, that works for us.\n\nBest,\nBruno";
-    const std::string rf = "Hi Vicente,\n\nThat arrangement suits us well.\n\nBest,\nBruno";
-    const struct {
-        std::string selected, draft;
-        bool matches;
-    } selections[] = {
-        {"only on mobile", "only on mobile", true},
-        {"  only on ’mobile’  ", "only on 'mobile'", true},
-        {"only on mobile", "the fix works but only on mobile, not web", false},
-        {"", "only on mobile", false},
-        {"thanks, that works for us\nOn 22 Sep 2026, at 10:14, Vicente Duarte wrote:", rd, false},
-        {rd + "\n", rd, true},
-        {"thanks, that works", rd, false},
-    };
-    for (const auto& s : selections) EXPECT_EQ(TextWriter::selectionMatches(s.selected, s.draft), s.matches) << s.selected;
-    const struct {
-        std::string now, rewrite;
-        bool replaced;
-    } replies[] = {
-        {rk + "\n" + qt, rk, true},
-        {rd + "\n" + rk + "\n" + qt, rk, false},
-        {rf + "\n" + qt, rf, true},
-        {rd + "\n" + rf + "\n" + qt, rf, false},
-        {rd + "\n" + rf + "\n" + qt + repeat(" x", 3000), rf, false},
-    };
-    for (const auto& r : replies) EXPECT_EQ(TextWriter::replyTopDraftReplaced(r.now, rd, r.rewrite), r.replaced) << r.now;
+    for (const auto* rows : {&cases::kLiveSelectionRows, &cases::kReplySelectionRows})
+        for (const auto& row : *rows) EXPECT_EQ(TextWriter::selectionMatches(row.selected, row.draft), row.matches) << row.name;
+    for (const auto& row : cases::kReplyTopRows)
+        EXPECT_EQ(TextWriter::replyTopDraftReplaced(row.now, cases::kReplyDraft, row.rewrite), row.replaced) << row.name;
+    EXPECT_FALSE(TextWriter::selectionMatches("", ""));
+    EXPECT_FALSE(TextWriter::selectionMatches(" \n", "only on mobile"));
 }
 
 TEST(WriteChecks, WhenTheWriterRebuildsFromEdits) {
