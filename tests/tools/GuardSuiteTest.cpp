@@ -16,6 +16,9 @@
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "tools/FidelityChecks.h"
+#include "tools/FifthRound.h"
+#include "tools/FourthRound.h"
 #include "tools/GuardChecks.h"
 #include "tools/ReplyChecks.h"
 #include "tools/SuiteDesktop.h"
@@ -155,6 +158,23 @@ TEST_F(GuardSectionTest, DeviceFingerprint) {
 }
 TEST_F(GuardSectionTest, LearnedNotes) { expectAllPass(GuardChecks::learnedNotes); }
 TEST_F(GuardSectionTest, LanguageGuess) { expectAllPass(GuardChecks::languageGuess); }
+
+TEST_F(GuardSectionTest, Fidelity) { expectAllPass(GuardChecks::fidelity); }
+TEST_F(GuardSectionTest, FidelitySecondRound) { expectAllPass(GuardChecks::fidelitySecondRound); }
+TEST_F(GuardSectionTest, FidelityThirdRound) { expectAllPass(GuardChecks::fidelityThirdRound); }
+
+// The two sub-suites report exactly 48 checks each, every one passing on this build, and a second
+// run reports the same 48 again.
+TEST_F(GuardSectionTest, FourthAndFifthRoundsReportFortyEightChecksEach) {
+    for (const auto round : {FourthRound::run, FifthRound::run}) {
+        const auto lines = run(round);
+        EXPECT_EQ(lines.size(), 48u);
+        for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name << "  \u2014 " << line.detail;
+        int seen = 0;
+        round([&](std::string_view, bool, std::string_view) { ++seen; });
+        EXPECT_EQ(seen, 48);
+    }
+}
 
 // With no application in front the run ends at once: no check after it and no summary.
 TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
