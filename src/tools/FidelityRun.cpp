@@ -1,5 +1,8 @@
 #include "tools/FidelityRun.h"
 
+#include "tools/cases/FidelityExpect.h"
+#include "tools/cases/FidelityOptions.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -39,31 +42,11 @@ using cases::Expect;
 using cases::FidelityOp;
 using cases::FidelityRow;
 using Op = FidelityOp;
+using Outcome = cases::FidelityOutcome;
 
-struct Outcome {
-    std::optional<std::string> text;
-    std::vector<std::string> list;
-    bool truth = false;
-    bool isList = false;
-};
-
-Outcome text(std::optional<std::string> value) { return {std::move(value), {}, false, false}; }
-Outcome list(std::vector<std::string> value) { return {std::nullopt, std::move(value), false, true}; }
-Outcome truth(bool value) { return {std::nullopt, {}, value, false}; }
-
-OutputGuard::RepairOptions optionsOf(const FidelityRow& row) {
-    OutputGuard::RepairOptions o;
-    o.mode = row.mode;
-    o.formality = row.formality;
-    o.surface = row.surface;
-    o.target = row.target;
-    o.language = row.language;
-    o.signer = row.signer;
-    if (!row.rules.empty()) o.rules = Rules::personalBlock(row.rules, "Mail");
-    // A team rule line is a hyphen, a space and the rule.
-    if (row.teamRule) o.teamRules = "- " + *row.teamRule;
-    return o;
-}
+Outcome text(std::optional<std::string> value) { return cases::textOutcome(std::move(value)); }
+Outcome list(std::vector<std::string> value) { return cases::listOutcome(std::move(value)); }
+Outcome truth(bool value) { return cases::truthOutcome(value); }
 
 Outcome outcomeOf(const FidelityRow& row) {
     const std::string_view d = row.draft, o = row.output;
@@ -96,7 +79,7 @@ Outcome outcomeOf(const FidelityRow& row) {
         case Op::restoringTimes: return text(G::restoringTimes(d, o));
         case Op::restoringCc: return text(G::restoringCc(d, o));
         case Op::keepingEmphasis: return text(G::keepingEmphasis(d, o));
-        case Op::repairingDetails: return text(G::repairingDetails(d, o, optionsOf(row)));
+        case Op::repairingDetails: return text(G::repairingDetails(d, o, cases::repairOptionsOf(row)));
         case Op::restoringDroppedMentions: {
             auto restored = G::restoringDroppedMentions(d, o);
             Outcome out = list(std::move(restored.restored));
@@ -134,7 +117,7 @@ Outcome outcomeOf(const FidelityRow& row) {
         case Op::flaggingAdditions: return list(T::flaggingAdditions(row.notes, d, o));
         case Op::groupedChoices: return list(T::groupedChoices(row.notes, 110, 3));
         case Op::describe: return list(RewriteDiff::describe(d, o, 3));
-        case Op::describeRepaired: return list(RewriteDiff::describe(d, G::repairingDetails(d, o, optionsOf(row)), 3));
+        case Op::describeRepaired: return list(RewriteDiff::describe(d, G::repairingDetails(d, o, cases::repairOptionsOf(row)), 3));
         case Op::reflected:
             return text(T::reflected(row.notes.at(0), o, d.empty() ? std::nullopt : std::optional<std::string>(d)));
         case Op::signOffChange: return text(T::signOffChange(d, o));
@@ -167,93 +150,14 @@ Outcome outcomeOf(const FidelityRow& row) {
     return {};
 }
 
-std::vector<std::string> linesOf(const FidelityRow& row, const std::vector<std::string>& all) {
-    std::vector<std::string> out;
-    for (const auto& line : all) {
-        const bool chose = line.starts_with("chose:");
-        if (row.lines == cases::Lines::chose && !chose) continue;
-        if (row.lines == cases::Lines::model && RewriteTrailer::isProgramNote(line)) continue;
-        out.push_back(line);
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? std::string(separator) : "") + items[i];
-    return out;
-}
-
-bool holdsAll(std::string_view text, const std::vector<std::string>& values) {
-    return std::ranges::all_of(values, [&](const std::string& v) { return textops::contains(text, v); });
-}
-bool holdsNone(std::string_view text, const std::vector<std::string>& values) {
-    return std::ranges::none_of(values, [&](const std::string& v) { return textops::contains(text, v); });
-}
-bool holdsOne(std::string_view text, const std::vector<std::string>& values) {
-    return std::ranges::any_of(values, [&](const std::string& v) { return textops::contains(text, v); });
-}
-
-std::size_t occurrences(std::string_view text, std::string_view needle) {
-    std::size_t count = 0;
-    for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++count;
-    return count;
-}
-
-bool passes(const FidelityRow& row, const Outcome& out) {
-    const auto& v = row.values;
-    const std::string first = v.empty() ? std::string() : v.front();
-    const std::string t = out.text.value_or("");
-    const bool textClean = holdsNone(t, row.lacks);
-    const auto items = linesOf(row, out.list);
-    const std::string all = joined(items, row.join);
-    switch (row.expect) {
-        case Expect::is: return out.text == first && (!row.listed || out.list == *row.listed);
-        case Expect::unchanged: return out.text == row.output;
-        case Expect::startsWith: return out.text && t.starts_with(first) && textClean;
-        case Expect::endsWith: return out.text && t.ends_with(first) && textClean;
-        case Expect::holds: return out.text && holdsAll(t, v) && textClean;
-        case Expect::holdsOneOf: return out.text && holdsOne(t, v);
-        case Expect::absent: return !out.text;
-        case Expect::listIs: return items == v;
-        case Expect::firstIs: return !items.empty() && items.front() == first;
-        case Expect::listHas:
-            return std::ranges::all_of(v, [&](const std::string& value) { return std::ranges::count(items, value) > 0; });
-        case Expect::someItemHolds:
-            return std::ranges::any_of(items, [&](const std::string& item) { return holdsAll(item, v); }) &&
-                   holdsNone(joined(items, ""), row.lacks);
-        case Expect::noItemHolds:
-            return std::ranges::none_of(items, [&](const std::string& item) { return holdsOne(item, v); });
-        case Expect::noItemStarts:
-            return std::ranges::none_of(items, [&](const std::string& item) {
-                return std::ranges::any_of(v, [&](const std::string& value) { return item.starts_with(value); });
-            });
-        case Expect::linesHold:
-            return holdsAll(all, v) && holdsNone(all, row.lacks) &&
-                   (!row.everyChose ||
-                    std::ranges::all_of(items, [](const std::string& line) { return line.starts_with("chose:"); }));
-        case Expect::linesHoldOneOf: return holdsOne(all, v);
-        case Expect::occursOnce:
-            return std::ranges::all_of(v, [&](const std::string& value) { return occurrences(all, value) == 1; });
-        case Expect::countIn:
-            return static_cast<int>(items.size()) >= row.atLeast && static_cast<int>(items.size()) <= row.atMost;
-        case Expect::shorterThan:
-            return std::ranges::all_of(items, [&](const std::string& line) {
-                return static_cast<int>(text::graphemeCount(line)) < row.atMost;
-            });
-        case Expect::isTrue: return out.truth;
-        case Expect::isFalse: return !out.truth;
-    }
-    return false;
-}
-
 std::string detailOf(const FidelityRow& row, const Outcome& out) {
     switch (row.detail) {
         case cases::Detail::none: return "";
         case cases::Detail::result:
-            if (out.isList && row.op != Op::restoringDroppedMentions) return listDetail(linesOf(row, out.list));
+            if (out.isList && row.op != Op::restoringDroppedMentions) return listDetail(cases::linesOf(row, out.list));
             return textOrNil(out.text);
-        case cases::Detail::joined: return joined(linesOf(row, out.list), row.detailJoin);
+        case cases::Detail::joined:
+            return cases::joinedLines(row.detailAll ? out.list : cases::linesOf(row, out.list), row.detailJoin);
     }
     return "";
 }
@@ -264,11 +168,11 @@ void runFidelityRows(const std::vector<cases::FidelityRow>& rows, const Check& c
     for (std::size_t i = 0; i < rows.size();) {
         const auto& row = rows[i];
         const Outcome out = outcomeOf(row);
-        bool passed = passes(row, out);
+        bool passed = cases::passes(row, out);
         const std::string detail = detailOf(row, out);
         std::size_t next = i + 1;
         for (; next < rows.size() && rows[next].name.empty(); ++next)
-            if (passed) passed = passes(rows[next], outcomeOf(rows[next]));
+            if (passed) passed = cases::passes(rows[next], outcomeOf(rows[next]));
         check(row.name, passed, detail);
         i = next;
     }

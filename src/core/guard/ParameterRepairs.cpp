@@ -38,10 +38,14 @@ std::string withoutTrailingSeparators(std::string_view s) {
 
 std::string squashed(std::string_view text) { return textops::join(textops::splitAtWhitespace(text), " "); }
 
-std::string restoringParameters(std::string_view draft, std::string_view output) {
+namespace {
+
+// The flags of the list that the output does not hold as typed removed where they stand and
+// appended at the end; the output unchanged when it holds them all.
+std::string restoringFlags(std::vector<std::string> flags, std::string_view output) {
     const std::string squashedOutput = squashed(output);
     std::vector<std::string> lost;
-    for (std::string& flag : draftFlags(draft))
+    for (std::string& flag : flags)
         if (!textops::contains(squashedOutput, squashed(flag))) lost.push_back(std::move(flag));
     if (lost.empty()) return std::string(output);
 
@@ -66,6 +70,25 @@ std::string restoringParameters(std::string_view draft, std::string_view output)
     }
     text = withoutTrailingSeparators(text::trim(text));
     return text + " " + textops::join(lost, " ");
+}
+
+}  // namespace
+
+std::string restoringParameters(std::string_view draft, std::string_view output) {
+    return restoringFlags(draftFlags(draft), output);
+}
+
+std::string restoringDroppedFlags(std::string_view draft, std::string_view output) {
+    // Only a flag that stands as a word of its own: the "--no" read out of "--no-verify" is not one.
+    std::vector<std::string_view> words;
+    for (const auto word : textops::splitAtWhitespace(draft)) words.push_back(textops::trimCharacters(word, ",.;"));
+    std::vector<std::string> flags;
+    for (std::string& flag : draftFlags(draft)) {
+        const std::string token = flag.substr(0, flag.find(' '));
+        const bool bare = token.size() == flag.size() || text::lower(token) == "--no";
+        if (bare && std::ranges::find(words, std::string_view(token)) != words.end()) flags.push_back(std::move(flag));
+    }
+    return restoringFlags(std::move(flags), output);
 }
 
 std::string parametersLast(std::string_view draft, std::string_view output) {

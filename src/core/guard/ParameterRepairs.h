@@ -15,6 +15,10 @@ std::string squashed(std::string_view text);
 // The rewrite with the draft's lost or reworded flags removed where they stand and appended, as
 // typed, at the end; unchanged when no flag was lost.
 std::string restoringParameters(std::string_view draft, std::string_view output);
+// The same for a prompt written as prose (to a chat or coding tool): only the bare flags
+// ("--coverage") and "--no" lists the rewrite dropped go back at the end. A flag the rewrite kept
+// stays where it stands ("git push --force"), and a flag with a value ("--chaos 20") is left alone.
+std::string restoringDroppedFlags(std::string_view draft, std::string_view output);
 // The rewrite's prose, then exactly the draft's flags in the draft's order, with prose that
 // restates a "--no" list taken out; unchanged when the draft has no flag.
 std::string parametersLast(std::string_view draft, std::string_view output);

@@ -147,6 +147,9 @@ std::string repairingDetails(std::string_view draft, std::string_view output, co
                 text = strippingAddedDeliverables(draft, text);
                 if (rulesAskForShortPrompts(allLines)) text = shorteningToRule(draft, text);
             }
+            // A flag the writer typed is an instruction to the tool: one the rewrite dropped goes
+            // back, whatever the surface, rather than vanishing without a word.
+            text = restoringDroppedFlags(draft, text);
         } else {
             text = restoringParameters(draft, text);
             text = parametersLast(draft, text);

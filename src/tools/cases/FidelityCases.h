@@ -444,4 +444,25 @@ inline const std::vector<FidelityRow> kThirdRoundRows = {
      .notes = {"fixed small things in the wording"}},
 };
 
+// Flags the writer typed into a prose prompt: one the rewrite dropped goes back on every surface,
+// one it kept stays where it stands, and a flag with a value is left as it is. Rows of the
+// repair pipeline's tests; the suite does not print them.
+inline const std::vector<FidelityRow> kDroppedFlagRows = {
+    {.name = "a flag dropped from a prompt to a coding agent goes back", .op = FO::repairingDetails,
+     .draft = "run the tests with --coverage", .output = "Run the tests with coverage enabled.",
+     .values = {"Run the tests with coverage enabled. --coverage"}, .language = "English",
+     .mode = RewriteMode::aiPrompt, .surface = SurfaceKind::codingAgent},
+    {.name = "a --no list dropped on a chat surface goes back", .op = FO::repairingDetails,
+     .draft = "a red fox in snow --no people", .output = "A red fox in snow.",
+     .values = {"A red fox in snow. --no people"}, .language = "English", .mode = RewriteMode::aiPrompt,
+     .surface = SurfaceKind::textChat},
+    {.name = "a flag the rewrite kept stays where it stands", .op = FO::repairingDetails,
+     .draft = "run git push --force on the branch", .output = "Run git push --force on the feature branch.",
+     .expect = FE::unchanged, .language = "English", .mode = RewriteMode::aiPrompt,
+     .surface = SurfaceKind::codingAgent},
+    {.name = "a flag with a value is left as it is", .op = FO::repairingDetails, .draft = "a cat --chaos 20",
+     .output = "A cat on a sill.", .expect = FE::unchanged, .language = "English", .mode = RewriteMode::aiPrompt,
+     .surface = SurfaceKind::textChat},
+};
+
 }  // namespace scrivlet::cases

@@ -154,7 +154,8 @@ struct FidelityRow {
     Lines lines = Lines::all;
     std::string_view join = " | ";        // how linesHold and occursOnce join the lines
     std::string_view detailJoin = " | ";  // how a joined detail joins them
-    bool everyChose = false;  // linesHold: every line also starts with "chose:"
+    bool everyChose = false;   // linesHold: every line also starts with "chose:"
+    bool detailAll = false;    // the joined detail shows every line, not only those the check looks at
     std::optional<std::vector<std::string>> listed = std::nullopt;
     int atLeast = 0;
     int atMost = 1 << 20;

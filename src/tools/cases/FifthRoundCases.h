@@ -137,7 +137,7 @@ inline const std::vector<FidelityRow> kFifthRoundRows = {
     {.name = "and the comparison's own \"cut \u201Creally\u201D\" is not said again beside it", .op = FO::truthful,
      .draft = "I really need you to look at this", .output = "I need you to look at this.", .expect = FE::noItemHolds,
      .values = {"really"}, .detail = Detail::joined, .notes = {"added a full stop"}, .flag = true,
-     .lines = Lines::model},
+     .lines = Lines::model, .detailAll = true},
     {.name = "a cut \"still\" is named as part of what was said", .op = FO::meaningNotes,
      .draft = "the build is still broken", .output = "The build is broken.", .expect = FE::someItemHolds,
      .values = {"\u201Cstill\u201D"}, .detail = Detail::joined},
@@ -191,7 +191,7 @@ inline const std::vector<FidelityRow> kFifthRoundRows = {
                "beginner needs to know (deployments, services, namespaces). Structure it so someone with no "
                "container experience can follow it.",
      .expect = FE::countIn, .detail = Detail::joined, .notes = {"chose: beginner level, five-part structure"},
-     .lines = Lines::chose, .atMost = 3},
+     .lines = Lines::chose, .detailAll = true, .atMost = 3},
     {.name = "a labelled brief keeps the model's choices and drops its headings and word swaps",
      .op = FO::flaggingAdditions, .draft = "give me a workout plan",
      .output = "Goal:\nCreate a workout plan I can follow.\n\nContext:\nState what you assume about my level.\n\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <string>
 
 namespace scrivlet {
@@ -13,10 +15,6 @@ struct TextCase {
 
 TEST(CapitalisingSentences, EnglishTable) {
     const TextCase cases[] = {
-        {"hi, thanks for reaching out. it should be fixed now, see https://help.example.com/help. @ana can check. i'm on it",
-         "Hi, thanks for reaching out. It should be fixed now, see https://help.example.com/help. @ana can check. I'm on it"},
-        {"use e.g. `foo. bar` here", "Use e.g. `foo. bar` here"},
-        {"see you at 3 p.m. tomorrow", "See you at 3 p.m. tomorrow"},
         {"iPhone is out. example.com is up. src/main.cpp builds. v2 ships. me@x.io wrote",
          "iPhone is out. example.com is up. src/main.cpp builds. v2 ships. me@x.io wrote"},
         {"1. buy milk\n2) call mum\n- ok\n\u2022 fine", "1. Buy milk\n2) Call mum\n- Ok\n\u2022 Fine"},
@@ -38,7 +36,6 @@ TEST(CapitalisingSentences, WithoutEnglishTheLoneIStays) {
 
 TEST(CapitalisingI, OnlyTheLoneWord) {
     const TextCase cases[] = {
-        {"hi jen, i think i'm free friday", "hi jen, I think I'm free friday"},
         {"i\u2019ll see, i'd say i've", "I\u2019ll see, I'd say I've"},
         {"@i #i /i i.e. i-beam i_x pi `i` i's", "@i #i /i i.e. i-beam i_x pi `i` i's"},
         {"i", "I"},
@@ -48,7 +45,6 @@ TEST(CapitalisingI, OnlyTheLoneWord) {
 
 TEST(ExpandingShorthand, OnlyTheLoneLowerCaseU) {
     const TextCase cases[] = {
-        {"can u send it, thank u", "can you send it, thank you"},
         {"U and u", "U and you"},
         {"menu u2 @u /u/x u.s u-turn u's", "menu u2 @u /u/x u.s u-turn u's"},
     };
@@ -91,6 +87,21 @@ TEST(FormalisingEmail, Table) {
         {"the report is late", "The report is late. Look at page 2.", "The report is late. Look at page 2."},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::formalisingEmail(c.draft, c.output), c.expected) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(CaseRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::keepingOneWordReply, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::keepingOneWordReply(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::formalisingEmail, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::formalisingEmail(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::capitalisingSentences, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::capitalisingSentences(r.draft, r.flag)); });
+    suite::expectSuiteRows(cases::FidelityOp::expandingShorthand, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::expandingShorthand(r.draft)); });
+    suite::expectSuiteRows(cases::FidelityOp::capitalisingI, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::capitalisingI(r.draft)); });
 }
 
 }  // namespace

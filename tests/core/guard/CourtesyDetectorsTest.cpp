@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <string>
 #include <vector>
 
@@ -21,9 +23,7 @@ const std::string refund = "I want refund now please.";
 
 TEST(DroppedCourtesy, Table) {
     const Pair cases[] = {
-        {"sorry again for the mixup, the new file is attached", "The new file is attached.", {"sorry"}},
-        {"sorry to bother, is the build green", "Is the build green?", {}},  // a run-up apology may go
-        {"thanks for the help, all sorted", "All sorted.", {"thanks"}},
+          // a run-up apology may go
         {"my apologies, and thanks a lot", "All good.", {"apologies", "thanks"}},
         {"i apologise for the delay", "Sorry for the delay.", {}},
         {"ty for the fix", "Appreciated, the fix works.", {}},  // any thanks word keeps the thanks
@@ -41,7 +41,7 @@ TEST(SoftenedFirmness, Table) {
          "close the account.",
          {"appreciate it if", "we'd appreciate", "if you could", "refrain", "we'll need to"}},
         {chargeback, "Please stop threatening a chargeback. If you file one, we will close the account.", {}},
-        {"can u send the deck", "Could you send the deck?", {}},  // the writer already asked
+          // the writer already asked
         {"pls send it", "Kindly send it.", {}},                  // "kindly" for the writer's please
         {"send it", "Kindly send it.", {"kindly"}},
         {"we will ship it friday", "We might ship it on Friday.", {"we might ship"}},
@@ -70,7 +70,6 @@ TEST(AskCount, CountsSentencesThatAsk) {
 
 TEST(LostShorthand, Table) {
     const Pair cases[] = {
-        {"u totally deserved it lmk when ur free", "you totally deserved it, let me know when ur free", {"u", "lmk"}},
         {"btw gonna be late", "btw, gonna be late", {}},
         {"see you b4 lunch", "See you before lunch.", {"b4"}},
     };
@@ -84,8 +83,6 @@ TEST(SoftenedDemand, Table) {
         {"the report had errors again. fix it today or we cancel the retainer",
          "The report contained errors again. We cannot continue the retainer if these errors persist.",
          {"or we cancel"}},
-        {"fix it today or we cancel the retainer", "Please fix it today, or we will cancel the retainer.", {}},
-        {"we're now live on the new server", "We are live on the new server.", {}},
         {"fix it asap or i\u2019ll sue", "Could you fix it soon?", {"asap", "or i'll sue"}},
         {"we need it by friday", "Could we have it by Friday?", {"we need"}},
     };
@@ -97,7 +94,6 @@ TEST(AddedEvents, Table) {
         {refund, "I want a refund now, or I will lodge a complaint.", {"complaint", "lodge"}},
         {"the report had errors again", "I have now received a notice about the errors.",
          {"notice", "i have now received"}},
-        {"i want to make a complaint", "I would like to make a complaint.", {}},
         {"we got a letter", "We have received a letter.", {}},  // the draft said it came
         {"the courtyard is closed", "The courtyard is closed.", {}},  // "court" only as a whole word
     };
@@ -118,6 +114,24 @@ TEST(ChangedMeaningNotes, DemandAndEventNotesButNoneForPrompts) {
                              "this says \"complaint\" and \"lodge\", which your draft does not. Check it before you "
                              "send this."}));
     EXPECT_TRUE(OutputGuard::changedMeaningNotes("fix it now", "Fix it.", RewriteMode::aiPrompt).empty());
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(CourtesyDetectors, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::droppedCourtesy, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::droppedCourtesy(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::softenedFirmness, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::softenedFirmness(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::lostShorthand, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::lostShorthand(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::softenedDemand, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::softenedDemand(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::addedEvents, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::addedEvents(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::changedMeaningNotes, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::changedMeaningNotes(r.draft, r.output, r.mode)); });
+    suite::expectSuiteRows(cases::FidelityOp::gainedAnAsk, [](const cases::FidelityRow& r) { const int before = OutputGuard::askCount(r.draft); return cases::truthOutcome(before >= 1 && OutputGuard::askCount(r.output) > before); });
+    suite::expectSuiteRows(cases::FidelityOp::noAddedAsk, [](const cases::FidelityRow& r) { const int before = OutputGuard::askCount(r.draft); return cases::truthOutcome(before == 0 || OutputGuard::askCount(r.output) <= before); });
 }
 
 }  // namespace

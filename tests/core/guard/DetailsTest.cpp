@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include "core/guard/CurrencyTimeRepairs.h"
 #include "core/guard/DetailDetectors.h"
 
@@ -15,14 +17,6 @@ struct DetectorCase {
 
 TEST(Details, AddedFigures) {
     const std::vector<DetectorCase> cases{
-        {"a range keeps both its figures", "you should see it in 3-5 days", "You should see it in three to five days.", {}},
-        {"an invented currency word", "budget for the influencer pilot is 8k",
-         "The budget for the influencer pilot is 8k pounds.", {"pounds"}},
-        {"the same figures written otherwise", "budget is 8k, its been 3 weeks",
-         "The budget is 8,000, and it's been three weeks.", {}},
-        {"the same time", "call at 3pm", "Call at 3 p.m.", {}},
-        {"an added quantity", "give me a lasagna recipe", "Give me a lasagna recipe for four people.", {"four"}},
-        {"list markers", "a, b and c", "1. a\n2. b\n3. (1) c", {}},
         {"one and ordinals", "send it", "Send the one we discussed, the second option.", {}},
         {"a dollar sign in the draft", "it costs $5", "It costs 5 pounds, about 6 euros.", {"6"}},
         {"quid in the draft", "a few quid", "A few quid, so 5 dollars.", {"5"}},
@@ -37,14 +31,12 @@ TEST(Details, LostDetails) {
     const std::vector<DetectorCase> cases{
         {"a dropped abbreviated day", h, "Happy to jump on a call if that's easier.", {"thurs"}},
         {"its expansion keeps it", h, "Happy to jump on a call on Thursday if that's easier.", {}},
-        {"sat as a verb", "i sat with the team", "I met the team.", {}},
         {"a lost Sat", "see you Sat", "See you soon.", {"Sat"}},
         {"a dropped link and figure", "see https://x.io/a for the 12 items", "See the link for the items.",
          {"12", "https://x.io/a"}},
         {"a link given twice is reported twice", "https://x.io/a and https://x.io/a", "the link",
          {"https://x.io/a", "https://x.io/a"}},
         {"tmrw survives as tomorrow", "done tmrw", "Done tomorrow.", {}},
-        {"the same time", "call at 3pm", "Call at 3 p.m.", {}},
         {"a clock time rewritten", "call at 3pm", "Call at 15:00.", {"3pm"}},
     };
     for (const DetectorCase& c : cases) EXPECT_EQ(lostDetails(c.draft, c.output), c.found) << c.name;
@@ -52,8 +44,6 @@ TEST(Details, LostDetails) {
 
 TEST(Details, AddedDates) {
     const std::vector<DetectorCase> cases{
-        {"an added day", "can we talk", "Can we talk on Friday?", {"Friday"}},
-        {"wed written out", "move it to wed", "Move it to Wednesday.", {}},
         {"a lower-case may is no month", "can we talk", "We may talk.", {}},
         {"relative days are not reported", "can we talk", "Can we talk tomorrow?", {}},
         {"sat in the draft in lower case", "sat works", "Saturday works.", {}},
@@ -74,10 +64,6 @@ struct RepairCase {
 
 TEST(Details, CurrencyFollowsTheDraft) {
     const std::vector<RepairCase> cases{
-        {"an invented symbol comes off", "budget is 8k", "The budget is £8k.", "The budget is 8k."},
-        {"the same, longer", "budget for the influencer pilot is 8k", "The budget for the influencer pilot is £8k.",
-         "The budget for the influencer pilot is 8k."},
-        {"a currency the draft typed stays", "its £8k", "It's £8k.", "It's £8k."},
         {"and so does a deposit", "the deposit is £500", "The deposit is £500.", "The deposit is £500."},
         {"a changed currency goes back", "the deposit is £500", "The deposit is $500.", "The deposit is £500."},
         {"a word goes back to the symbol", "it was $50", "It was 50 dollars.", "It was $50."},
@@ -100,7 +86,6 @@ TEST(Details, CurrencyFollowsTheDraft) {
 
 TEST(Details, TimesFollowTheDraft) {
     const std::vector<RepairCase> cases{
-        {"a time ending a sentence keeps its full stop", "see you at 3pm", "See you at 3 p.m.", "See you at 3pm."},
         {"inside a sentence", "see you at 3pm tomorrow", "See you at 3 p.m. tomorrow", "See you at 3pm tomorrow"},
         {"before a capitalised next sentence", "see you at 3pm tomorrow", "See you at 3 p.m. Tomorrow works.",
          "See you at 3pm. Tomorrow works."},
@@ -117,3 +102,19 @@ TEST(Details, TimesFollowTheDraft) {
 
 }  // namespace
 }  // namespace scrivlet::OutputGuard
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(Details, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::addedFigures, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::addedFigures(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::lostDetails, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::lostDetails(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::addedDates, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::addedDates(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingAddedCurrency, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingAddedCurrency(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringCurrency, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringCurrency(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringTimes, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringTimes(r.draft, r.output)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +32,6 @@ TEST(RulesAskForEmoji, Table) {
         std::optional<std::string> rules;
         bool asks;
     } cases[] = {
-        {"The person has rules:\n- Always end with an emoji", true},
-        {"- Never use emoji", false},
         {std::nullopt, false},
         {"- Avoid emoji in email\n- Add an EMOJI to chat messages", true},
         {"- do not add emojis", false},
@@ -45,14 +45,6 @@ TEST(StrippingAddedEmoji, Table) {
         std::string draft, output, expected;
         bool allowed = false;
     } cases[] = {
-        {"dont merge anything to main until i say so", "don't merge anything to main until i say so 🚨",
-         "don't merge anything to main until i say so"},
-        {"haha ok my bad, i pushed the wrong branch lol", "haha my bad, pushed the wrong branch 😅",
-         "haha my bad, pushed the wrong branch lol"},
-        {"shipped it 🎉 thanks all", "Shipped it 🎉 Thanks, all.", "Shipped it 🎉 Thanks, all."},
-        {"great work, see you tomorrow", "great work 🙌 see you tomorrow", "great work see you tomorrow"},
-        {"heads up\nthe build is red", "🚨 heads up\nthe build is red", "heads up\nthe build is red"},
-        {"thanks", "thanks 🙏", "thanks 🙏", true},
         {"done", "done 👍🏽", "done"},             // a variant is another emoji
         {"done 👍", "done 👍🏽", "done"},
         {"great work", "great 🙌🙌 work!", "great work!"},
@@ -80,6 +72,19 @@ TEST(StrippingAddedEmoji, KeepsIndentationOfEveryLine) {
         {"\tdone 🎉", "\tdone"},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::strippingAddedEmoji(draft, c.output, false), c.expected) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(Emoji, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::strippingAddedEmoji, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingAddedEmoji(r.draft, r.output, r.flag)); });
+    suite::expectSuiteRows(cases::FidelityOp::rulesAskForEmoji, [](const cases::FidelityRow& r) { return cases::truthOutcome(OutputGuard::rulesAskForEmoji(r.draft)); });
+    suite::expectSuiteRows(cases::FidelityOp::anyEmoji, [](const cases::FidelityRow& r) { bool any = false; for (const auto c : text::graphemes(r.draft)) any = any || OutputGuard::isEmoji(c); return cases::truthOutcome(any); });
 }
 
 }  // namespace

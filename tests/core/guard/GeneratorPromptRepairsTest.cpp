@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <string>
 #include <vector>
 
@@ -17,11 +19,8 @@ const std::string founder =
 
 TEST(StrippingFiller, Table) {
     const Case cases[] = {
-        {"a founder at 2am, film grain", "a founder at 2am, film grain, cinematic realism --ar 16:9",
-         "a founder at 2am, film grain --ar 16:9"},
         {founder, "a tired founder at 2am, film grain, cinematic, high quality --ar 16:9 --v 6",
          "a tired founder at 2am, film grain --ar 16:9 --v 6"},
-        {"a cat, cinematic", "a cat on a sill, cinematic", "a cat on a sill, cinematic"},
         {"a cat", "a cat, with a beautiful sunset --ar 1:1", "a cat, with a beautiful sunset --ar 1:1"},  // says more
         {"a cat", "a cat on a sill 8k --ar 1:1", "a cat on a sill 8k --ar 1:1"},                          // no comma
         {"a cat", "8k, masterpiece", "8k, masterpiece"},                                                    // all filler
@@ -76,6 +75,20 @@ TEST(StrippingAddedContent, Table) {
         {"a street", "a street, rain, neon, fog.", "a street, neon."},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::strippingAddedContent(c.draft, c.output), c.expected) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(GeneratorPromptRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::strippingFiller, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingFiller(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingStyleWords, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingStyleWords(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingAskBack, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingAskBack(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingAddedContent, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingAddedContent(r.draft, r.output)); });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 namespace scrivlet::OutputGuard {
 namespace {
 
@@ -11,10 +13,6 @@ struct Case {
 
 TEST(Greetings, TheWritersGreetingWordGoesBack) {
     const std::vector<Case> cases{
-        {"dear for hi", "Dear Ms Wexley, thank you for your note", "Hi Ms Wexley,\n\nThank you for your note.",
-         "Dear Ms Wexley,\n\nThank you for your note."},
-        {"morning is not made good morning", "morning all, quick one", "Good morning all, quick one.",
-         "Morning all, quick one."},
         {"hey for hi, capitalised like the rewrite's", "hey ana, can you send it", "Hi Ana, can you send it?",
          "Hey Ana, can you send it?"},
         {"as the draft writes it when the rewrite's is lower case", "Hey ana", "hi ana", "Hey ana"},
@@ -28,11 +26,7 @@ TEST(Greetings, TheWritersClosingWordGoesBack) {
     const std::vector<Case> cases{
         {"cheers for best regards", "hi ana, the deck\n\ncheers\nbruno", "Hi Ana,\n\nThe deck.\n\nBest regards,\nBruno",
          "Hi Ana,\n\nThe deck.\n\nCheers,\nBruno"},
-        {"thanks at the formal register", "Hi Kasia,\n\nTwo questions.\n\nThanks,\nBryn",
-         "Dear Kasia,\n\nTwo questions.\n\nKind regards,\nBryn", "Dear Kasia,\n\nTwo questions.\n\nThanks,\nBryn"},
         {"the same closing in another case", "thanks,\nbruno", "Thanks,\nBruno", "Thanks,\nBruno"},
-        {"an added closing is left alone", "two questions", "Hi,\n\nTwo questions.\n\nBest,\nBryn",
-         "Hi,\n\nTwo questions.\n\nBest,\nBryn"},
         {"a closing on the name line", "see you\nthanks, bo", "See you.\nBest, Bo", "See you.\nThanks, Bo"},
     };
     for (const Case& c : cases) EXPECT_EQ(restoringClosingWord(c.draft, c.output), c.expected) << c.name;
@@ -48,15 +42,6 @@ TEST(Greetings, RulesThatAskForASignOff) {
 TEST(Greetings, AnInventedSignOffComesOff) {
     const std::optional<std::string> bruno = "Bruno";
     const std::vector<Case> cases{
-        {"closing and name", "hi ana, the report is attached. it covers q3. let me know if anything is off",
-         "Hi Ana,\n\nThe report is attached. It covers Q3. Let me know if anything is off.\n\nCheers,\nBruno",
-         "Hi Ana,\n\nThe report is attached. It covers Q3. Let me know if anything is off."},
-        {"one-line closing", "hi, the report is attached", "Hi,\n\nThe report is attached.\n\nBest regards, Bruno",
-         "Hi,\n\nThe report is attached."},
-        {"a closing the draft had", "hi, the report is attached. thanks",
-         "Hi,\n\nThe report is attached.\n\nThanks,\nBruno", "Hi,\n\nThe report is attached.\n\nThanks,\nBruno"},
-        {"a body sentence of thanks", "the report is attached, thanks for waiting",
-         "The report is attached. Thanks for waiting.", "The report is attached. Thanks for waiting."},
         {"a closing without a comma and without a name stays", "the report is attached",
          "The report is attached.\nThanks", "The report is attached.\nThanks"},
         {"a name the draft has is kept, and the closing above it", "bruno here, the report is attached",
@@ -127,3 +112,17 @@ TEST(Greetings, ALostGreeting) {
 
 }  // namespace
 }  // namespace scrivlet::OutputGuard
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(Greetings, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::restoringGreeting, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringGreeting(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingInventedSignOff, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingInventedSignOff(r.draft, r.output, r.signer)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringClosingWord, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringClosingWord(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::rulesAskForSignOff, [](const cases::FidelityRow& r) { return cases::truthOutcome(OutputGuard::rulesAskForSignOff(r.draft)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

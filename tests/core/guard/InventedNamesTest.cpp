@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 namespace scrivlet::OutputGuard {
 namespace {
 
@@ -80,3 +82,14 @@ TEST(InventedNames, ExpandedAbbreviations) {
 
 }  // namespace
 }  // namespace scrivlet::OutputGuard
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(InventedNames, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::inventedNames, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::inventedNames(r.draft, r.output, r.known, r.flag, r.language)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

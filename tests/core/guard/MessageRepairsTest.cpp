@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 
@@ -16,7 +18,7 @@ TEST(KeepingEmphasis, Table) {
     const Case cases[] = {
         {"this broke AGAIN, can someone look before the demo", "This broke again. Can someone look before the demo?",
          "This broke AGAIN. Can someone look before the demo?"},
-        {"PLEASE FIX THIS NOW", "Please fix this now.", "Please fix this now."},  // a draft in capitals
+          // a draft in capitals
         {"the IT team said it works", "The it team said it works.", "The it team said it works."},  // two letters
         {"a RED car --ar 3:2", "A red car on a wet street --ar 3:2", "A RED car on a wet street --ar 3:2"},
         // Only as many as the draft had, in text order; a word inside another word is not touched.
@@ -32,7 +34,6 @@ TEST(RestoringCc, Table) {
         {"lets meet at 3pm tomorrow, cc legal on the invite",
          "Let us meet at 3 p.m. tomorrow. Please copy legal on the invite.",
          "Let us meet at 3 p.m. tomorrow. Please cc legal on the invite."},
-        {"cc legal pls", "Please include legal.", "Please cc legal."},
         {"cc legal pls", "Include the legal team.", "Cc the legal team."},  // "the" before the name is allowed
         {"cc legal pls", "Include paralegal staff.", "Include paralegal staff."},  // not the name
         {"cc legal pls", "Including legal, please.", "Cc legal, please."},
@@ -53,9 +54,6 @@ TEST(StrippingImpersonalSalutation, Table) {
     } cases[] = {
         {"i am writing about the refund for order 4471", "Dear Sir or Madam,\n\nI am writing about the refund for order 4471.",
          hello, "Hello,\n\nI am writing about the refund for order 4471."},
-        {"dear sir or madam, the refund", "Dear Sir or Madam,\n\nThe refund.", std::nullopt,
-         "Dear Sir or Madam,\n\nThe refund."},
-        {"the refund is late", "To whom it may concern, the refund is late.", std::nullopt, "The refund is late."},
         {"we make a desktop app", "Dear [Recipient],\n\nWe make a desktop app.", hello, "Hello,\n\nWe make a desktop app."},
         {"send me the logs", "Dear recipient,\n\nPlease send me the logs.", hello, "Hello,\n\nPlease send me the logs."},
         {"i desire a refund", "Dear Sir,\n\nI desire a refund.", hello, "Dear Sir,\n\nI desire a refund."},  // "sir"
@@ -72,8 +70,6 @@ TEST(KeepingWeAsk, Table) {
         {"can we push the review to thursday? the deck isnt ready",
          "Could you push the review to Thursday? The deck isn't ready.",
          "Can we push the review to Thursday? The deck isn't ready."},
-        {"can we get the numbers", "Could you send me the numbers?", "Could you send me the numbers?"},
-        {"can you push it", "Could you push it?", "Could you push it?"},
         {"can we push it", "Could you push my branch?", "Could you push my branch?"},  // for the writer
         {"ok so should we merge it and can we tag it",
          "Okay. Would you merge it, and could you tag it?", "Okay. Should we merge it, and can we tag it?"},
@@ -85,8 +81,6 @@ TEST(RestoringAgain, Table) {
     const Case cases[] = {
         {"the build is broken again, can you look", "The build is broken. Can you look?",
          "The build is broken again. Can you look?"},
-        {"send it again", "Please resend it.", "Please resend it."},
-        {"send it again", "Send it again, please.", "Send it again, please."},
         {"broken. again i ask", "Broken. I ask.", "Broken. I ask."},  // no word before it in its sentence
         {"the test failed again and again", "The test failed.", "The test failed."},  // two agains
         {"it failed, then it failed again", "It failed, then it failed.", "It failed, then it failed again."},
@@ -98,9 +92,6 @@ TEST(RestoringAgain, Table) {
 
 TEST(SplittingMergedQuestions, Table) {
     const Case cases[] = {
-        {"are we still on for saturday? what time and should i bring anything",
-         "are we still on for saturday? what time should i bring?",
-         "are we still on for saturday? what time? should i bring anything?"},
         {"what time and should i bring anything", "What time should I bring anything?",
          "What time? Should i bring anything?"},
         {"what time and should i bring anything", "What time is it?", "What time is it?"},
@@ -121,6 +112,22 @@ TEST(InliningShortList, Table) {
         {"a and b", "Intro\n- a\n- b", "Intro\n- a\n- b"},  // an opening line without a colon
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::inliningShortList(c.draft, c.output), c.expected) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(MessageRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::keepingWeAsk, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::keepingWeAsk(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringAgain, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringAgain(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingImpersonalSalutation, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingImpersonalSalutation(r.draft, r.output, r.replacement)); });
+    suite::expectSuiteRows(cases::FidelityOp::splittingMergedQuestions, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::splittingMergedQuestions(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringCc, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringCc(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::keepingEmphasis, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::keepingEmphasis(r.draft, r.output)); });
 }
 
 }  // namespace

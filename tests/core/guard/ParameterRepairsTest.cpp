@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <string>
 #include <vector>
 
@@ -37,8 +39,6 @@ TEST(RestoringParameters, Table) {
 
 TEST(ParametersLast, Table) {
     const Case cases[] = {
-        {"old fisherman mending nets --ar 3:2 --no people", "An old fisherman --ar 3:2 mending nets at dawn, no people visible",
-         "An old fisherman mending nets at dawn --ar 3:2 --no people"},
         {"a founder, film grain --ar 16:9 --v 6", "a founder at his desk, film grain, --ar 16:9 --v 6",
          "a founder at his desk, film grain --ar 16:9 --v 6"},
         {"a cat --v 6", "a cat --v 6.1 on a mat", "a cat --v 6.1 on a mat --v 6"},  // a longer value is another flag
@@ -57,6 +57,18 @@ TEST(LostWeights, VerbatimOrLost) {
 }
 
 TEST(Squashed, OneSpaceBetweenPieces) { EXPECT_EQ(OutputGuard::squashed("  a\n\tb   c \n"), "a b c"); }
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(ParameterRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::restoringParameters, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringParameters(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::parametersLast, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::parametersLast(r.draft, r.output)); });
+}
 
 }  // namespace
 }  // namespace scrivlet

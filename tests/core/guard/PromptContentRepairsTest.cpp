@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+#include "core/guard/RepairPipeline.h"
+
 #include <string>
 #include <vector>
 
@@ -27,11 +30,8 @@ TEST(AddedAsksToPrompt, Table) {
          "Write a Python script that removes duplicate rows from data.csv by email and writes the result to a new CSV "
          "file.",
          {"writes the result to a new csv file"}},
-        {"refactor this to use async await", "Refactor this to use async/await. Show the refactored code with a brief note.",
-         {}},
         {"give me a lasagna recipe", "Give me a lasagna recipe for four people that takes under an hour.",
          {"under an hour", "four"}},
-        {"give me a lasagna recipe", "Give me a lasagna recipe. List the ingredients first, then the steps.", {}},
         {"fix the bug", "Fix the bug and add tests, with error handling, in under 50 lines.",
          {"in under 50 lines", "error handling", "add tests"}},  // "50" is part of the limit
         {"fix the bug and test it", "Fix the bug and add tests.", {}},
@@ -45,29 +45,15 @@ TEST(StrippingAddedDeliverables, Table) {
          "Refactor the checkout function in cart.ts to make it easier to read. Use clearer variable names, and add "
          "comments explaining the less obvious sections.",
          "Refactor the checkout function in cart.ts to make it easier to read. Use clearer variable names."},
-        {"refactor this", "Refactor this function and show the refactored code with a brief note.",
-         "Refactor this function and show the refactored code with a brief note."},
-        {"write a python script that reads sales.csv",
-         "Write a Python script that reads sales.csv. Make the code clear and comment the main steps.",
-         "Write a Python script that reads sales.csv. Make the code clear."},
         {"refactor the checkout function so its easier to read",
          "Refactor the checkout function. Keep the same behaviour. Explain what each new function does and why you "
          "split it that way.",
          "Refactor the checkout function. Keep the same behaviour. Explain what each new function does and why you "
          "split it that way."},
-        {"explain how this regex works", "Explain how this regex works, part by part.",
-         "Explain how this regex works, part by part."},
         {sales,
          "Write a Python script that reads sales.csv and finds the top customers. Handle the case where the file "
          "doesn't exist.",
          "Write a Python script that reads sales.csv and finds the top customers."},
-        {"fix this", "Fix this function. Briefly explain what caused the error.",
-         "Fix this function. Briefly explain what caused the error."},
-        {"read sales.csv and find the top customers",
-         "Read sales.csv and find the top customers by total sales, then include tests for it.",
-         "Read sales.csv and find the top customers by total sales, then include tests for it."},
-        {"fix it and add tests", "Fix the function and add tests for the empty case.",
-         "Fix the function and add tests for the empty case."},
         {"sort the list", "Sort the list.\nAdd type hints.\nDone.", "Sort the list.\n\nDone."},
     };
     for (const auto& c : cases)
@@ -98,13 +84,25 @@ TEST(ShorteningToRule, Table) {
 TEST(StrippingRuleName, Table) {
     const Strings acme{"acme labs"};
     const Case cases[] = {
-        {"our new scheduling feature is live, would love your feedback on it",
-         "Hi,\n\nOur new scheduling feature at Acme Labs is live.", "Hi,\n\nOur new scheduling feature is live."},
         {"acme shipped it", "Acme Labs shipped it at Acme Labs.", "Acme Labs shipped it at Acme Labs."},
         {"we shipped it", "Acme Labs\u2019s team shipped it.", "our team shipped it."},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::strippingRuleName(c.draft, c.output, acme), c.expected) << c.output;
     EXPECT_EQ(OutputGuard::strippingRuleName("x", "From Acme Labs.", {}), "From Acme Labs.");
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(PromptContentRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::strippingAddedDeliverables, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingAddedDeliverables(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::strippingRuleName, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::strippingRuleName(r.draft, r.output, OutputGuard::ruleNames(r.rules))); });
+    suite::expectSuiteRows(cases::FidelityOp::shorteningToRule, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::shorteningToRule(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::addedAsksToPrompt, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::addedAsksToPrompt(r.draft, r.output)); });
 }
 
 }  // namespace

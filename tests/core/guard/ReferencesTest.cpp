@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include "tools/cases/ReferenceCases.h"
 
 namespace scrivlet::OutputGuard {
@@ -110,3 +112,15 @@ TEST(References, TheMentionNote) {
 
 }  // namespace
 }  // namespace scrivlet::OutputGuard
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(References, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::restoringDroppedMentions, [](const cases::FidelityRow& r) { auto m = OutputGuard::restoringDroppedMentions(r.draft, r.output); auto out = cases::listOutcome(std::move(m.restored)); out.text = std::move(m.text); return out; });
+    suite::expectSuiteRows(cases::FidelityOp::mentionNote, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::mentionNote(r.notes)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +30,6 @@ TEST(LostEnglishPart, Table) {
         OptS language;
         bool lost;
     } cases[] = {
-        {"ok vou ver isso amanha, sorry for the delay!", "ok, vou ver isso amanhã, desculpa a demora!", pt, true},
-        {"hey quick q, o ficheiro final é o v3 ou o v4? lol", "Qual é o ficheiro final, o v3 ou o v4?", pt, true},
-        {"hey quick q, o ficheiro final é o v3 ou o v4? lol", "hey quick q, o ficheiro final é o v3 ou o v4? lol", pt,
-         false},
-        {"se for possivel manda hoje", "Se for possível, manda hoje.", pt, false},
         {"sorry for the delay", "desculpa a demora", std::nullopt, false},
         {"sorry for the delay", "desculpa a demora", "ENGLISH", false},
         // Only the exact name English is skipped; a longer name is tested like any other language.
@@ -73,7 +70,6 @@ TEST(CensoredSwearing, OnlyEntriesWithKnownEndingsAreSwearing) {
         Strings lost;
     } cases[] = {
         {"this shit is broken again lol", "this stuff is broken again lol", {"shit"}},
-        {"this shit is broken", "This shit is broken.", {}},
         {"this shit is shit", "This s*** is s***.", {"shit"}},  // censored with asterisks, named once
         {"hello, can you assist? i assume so", "Hi, can you help? I think so.", {}},
         {"fuckin hell, the build damned us", "The build failed us.", {"fuckin", "hell", "damned"}},
@@ -115,6 +111,21 @@ TEST(CasualUndoneInstruction, Wording) {
                    "\"arent\" and a run-on sentence of 39 words that needs breaking into sentences. Keep the writer's "
                    "casual voice, their words, lower case and shorthand, and fix those."));
     EXPECT_EQ(OutputGuard::casualUndoneInstruction("hey are we still on for tmrw? lmk", ""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(RegisterDetectors, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::translatedEnglish, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::translatedEnglish(r.draft, r.output, r.language)); });
+    suite::expectSuiteRows(cases::FidelityOp::censoredSwearing, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::censoredSwearing(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::droppedClosingAsk, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::droppedClosingAsk(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::casualUndoneInstruction, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::casualUndoneInstruction(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::lostEnglishPart, [](const cases::FidelityRow& r) { return cases::truthOutcome(OutputGuard::lostEnglishPart(r.draft, r.output, r.language)); });
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+#include "tools/cases/FidelityOptions.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -259,6 +262,20 @@ TEST(ApplyingGreetingWord, OnlyBeforeAName) {
 TEST(DetectorAndRepairPatterns, EveryOneCompiles) {
     for (const auto& p : OutputGuard::detectorAndRepairPatterns())
         EXPECT_NO_THROW(text::Regex(p.pattern, p.flags)) << p.name;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's pipeline cases (and the flags of prose prompts), judged as the suite judges
+// them.
+TEST(RepairingDetails, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::repairingDetails, [](const cases::FidelityRow& r) {
+        return cases::textOutcome(OutputGuard::repairingDetails(r.draft, r.output, cases::repairOptionsOf(r)));
+    });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 
@@ -190,6 +192,17 @@ TEST(FidelityInstruction, NamesWhatWasLostOrGained) {
         ask("u totally deserved it", "you totally deserved it", RewriteMode::chat, std::nullopt, "English", Formality::casual);
     ASSERT_TRUE(shorthand);
     EXPECT_NE(shorthand->find("\"u\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(RetryInstruction, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::fidelityInstruction, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::fidelityInstruction(r.draft, r.output, r.known, r.mode, r.surface, r.language, r.formality)); });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +51,6 @@ TEST(ChangedSpeaker, Table) {
         std::string draft, output;
         std::optional<std::string> person;
     } cases[] = {
-        {"i spoke to the team about it", "We spoke to the team about it.", "I"},
-        {"i spoke to the team, we are fine with it", "I spoke to the team, and we are fine with it.", std::nullopt},
         {"we shipped our fix", "I shipped my fix.", "we"},
         {"the fix shipped", "I shipped my fix.", std::nullopt},       // no first person in the draft
         {"i think it works", "It works.", std::nullopt},              // dropping the person is no switch
@@ -81,7 +81,6 @@ TEST(AddedUrgency, Table) {
         Strings added;
     } cases[] = {
         {scope, "I'm annoyed the scope keeps changing every week. Can we lock it down now?", {"now"}},
-        {"following up, its been 3 weeks", "Following up: it's been three weeks now.", {}},
         {"this is urgent", "This is urgently needed.", {"urgently"}},
         {"send the file", "Send the file right now!", {"right now", "now"}},
         {"i know nowhere good", "Can you send it now?", {"now"}},
@@ -89,6 +88,19 @@ TEST(AddedUrgency, Table) {
         {"send it", "Send it ASAP, immediately.", {"asap", "immediately"}},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::addedUrgency(c.draft, c.output), c.added) << c.output;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(VoiceDetectors, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::changedSpeaker, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::changedSpeaker(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::droppedSofteners, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::droppedSofteners(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::addedUrgency, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::addedUrgency(r.draft, r.output)); });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,6 @@ TEST(RestoringContractions, Table) {
     const Case cases[] = {
         {"ill catch up on the notes later, dont wait", "I will catch up on the notes later. Do not wait.",
          "I'll catch up on the notes later. Don't wait."},
-        {"I will not sign this", "I will not sign this.", "I will not sign this."},
         {"thats it", "That is. It is done, it is.", "That is. It's done, it is."},  // not before punctuation
         {"it\u2019s fine, dont worry", "It is fine, do not worry.", "It\u2019s fine, don\u2019t worry."},
         {"we're in", "We are in and they are not coming.", "We're in and they're not coming."},  // pairs in table order
@@ -29,10 +30,6 @@ TEST(RestoringContractions, Table) {
 
 TEST(RestoringSpelling, EachWordKeepsTheDraftsVariety) {
     const Case cases[] = {
-        {"we need to prioritize the color changes", "We need to prioritise the colour changes.",
-         "We need to prioritize the color changes."},
-        {"we need to prioritise the colour changes", "We need to prioritize the color changes.",
-         "We need to prioritise the colour changes."},
         {"the colour is off", "COLOR is off.", "Colour is off."},
         {"the colour is off", "The hue is off.", "The hue is off."},
         {"ok", "The colour is off.", "The colour is off."},
@@ -65,6 +62,18 @@ TEST(RestoringDigits, Table) {
         {"\u0665\u0660 seats", "fifty seats", "fifty seats"},  // digits of another script are not read
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringDigits(c.draft, c.output), c.expected) << c.draft;
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(WordFormRepairs, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::restoringContractions, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringContractions(r.draft, r.output)); });
+    suite::expectSuiteRows(cases::FidelityOp::restoringSpelling, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::restoringSpelling(r.draft, r.output)); });
 }
 
 }  // namespace

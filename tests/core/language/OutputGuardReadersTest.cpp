@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,7 +106,6 @@ TEST(OutputGuardGeneratorParameters, Table) {
         Strings parameters;
     } cases[] = {
         {"a tired founder at 2am in a dark office, laptop glow, film grain, --ar 16:9 --v 6", {"--ar 16:9", "--v 6"}},
-        {"a lighthouse --no people, text --ar 3:2", {"--no people, text", "--ar 3:2"}},
         {"a cat --no , . ; --ar 1:1", {"--no", "--ar 1:1"}},
         {"a cat --ar\n16:9", {"--ar"}},  // the value stops at the line feed
         {"x(--ar 16:9) and foo--bar", {}},
@@ -187,6 +188,17 @@ TEST(OutputGuardFlagStyle, DecisionBySurfaceAndTarget) {
     for (const auto& c : cases)
         EXPECT_EQ(OutputGuard::isFlagStyle(c.target, c.surface, c.draft), c.flagStyle)
             << c.draft << " target=" << name(c.target) << " surface=" << (c.surface ? name(*c.surface) : "none");
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(OutputGuardReaders, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::generatorParameters, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::generatorParameters(r.draft)); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tools/cases/NoteCases.h"
+#include "tools/cases/TargetAndRoutingCases.h"
 #include "tools/cases/TrailerCases.h"
 
 namespace scrivlet::RewriteTrailer {
@@ -132,14 +133,14 @@ TEST(RewriteTrailer, PlainPhrasesForTheMemory) {
 }
 
 TEST(RewriteTrailer, NoPartOfTheMarkerStreams) {
-    for (std::size_t k = 1; k <= M.size(); ++k)
-        EXPECT_EQ(safeStreamPrefix("The rewrite." + M.substr(0, k)), "The rewrite.") << k;
+    const std::string body(cases::kStreamedBody);
+    for (std::size_t k = 1; k <= M.size(); ++k) EXPECT_EQ(safeStreamPrefix(body + M.substr(0, k)), body) << k;
     const std::string full = "The rewrite.\n" + M + "\nnamed it";
     for (std::size_t k = 0; k <= full.size(); ++k) {
         const std::string shown = safeStreamPrefix(full.substr(0, k));
         EXPECT_EQ(shown.find('<'), std::string::npos) << k;
     }
-    EXPECT_EQ(safeStreamPrefix("a < b and c << d"), "a < b and c << d");
+    EXPECT_EQ(safeStreamPrefix(cases::kAngleText), cases::kAngleText);
     EXPECT_EQ(safeStreamPrefix("a <<<"), "a ");
     EXPECT_EQ(safeStreamPrefix(""), "");
 }

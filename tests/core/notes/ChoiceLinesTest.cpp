@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 namespace scrivlet::RewriteTrailer {
 namespace {
 
@@ -84,3 +86,14 @@ TEST(ChoiceLines, CompactChoice) {
 
 }  // namespace
 }  // namespace scrivlet::RewriteTrailer
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(ChoiceLines, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::groupedChoices, [](const cases::FidelityRow& r) { return cases::listOutcome(RewriteTrailer::groupedChoices(r.notes, 110, 3)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

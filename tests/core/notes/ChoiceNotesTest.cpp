@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include "core/language/NoteText.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -78,10 +80,6 @@ TEST_P(Additions, NameWhatTheRewriteDecided) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Additions,
     testing::Values(
-        AdditionsCase{.name = "AVerbTheJobNeedsIsNoChoice",
-                      .draft = "make me a logo",
-                      .rewrite = "Design a logo.",
-                      .exactly = Lines{}},
         AdditionsCase{.name = "AnAddedSpecificationIsFlagged",
                       .draft = "make me a logo for my coffee shop called bean there",
                       .rewrite = "Design a logo for Bean There, my coffee shop. Keep it legible at 16px, with one "
@@ -186,3 +184,14 @@ TEST(ChoiceNotes, NumberWordsStartAtTwo) {
 
 }  // namespace
 }  // namespace scrivlet::RewriteTrailer
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(ChoiceNotes, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::flaggingAdditions, [](const cases::FidelityRow& r) { return cases::listOutcome(RewriteTrailer::flaggingAdditions(r.notes, r.draft, r.output)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 namespace scrivlet::RewriteDiff {
 namespace {
 
@@ -109,3 +111,14 @@ TEST(DiffDescription, Listed) {
 
 }  // namespace
 }  // namespace scrivlet::RewriteDiff
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(DiffDescription, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::describe, [](const cases::FidelityRow& r) { return cases::listOutcome(RewriteDiff::describe(r.draft, r.output, 3)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 namespace scrivlet::RewriteTrailer {
 namespace {
 
@@ -131,3 +133,14 @@ TEST(NoteClaims, SignOff) {
 
 }  // namespace
 }  // namespace scrivlet::RewriteTrailer
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(NoteClaims, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::signOffChange, [](const cases::FidelityRow& r) { return cases::textOutcome(RewriteTrailer::signOffChange(r.draft, r.output)); });
+}
+
+}  // namespace
+}  // namespace scrivlet

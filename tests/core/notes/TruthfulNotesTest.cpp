@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SuiteRows.h"
+
 #include "core/language/RewriteTrailer.h"
 #include "core/notes/NotePatterns.h"
 #include "core/text/Regex.h"
@@ -55,17 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"UnchangedTextWithOnlyProgramNotes", {appNote + "x"}, "a  b", " a\nb", {appNote + "x"}},
         FilterCase{"AOneWordSwapUnderLeftItAloneIsNamed", {"left it alone"}, "ok", "yep",
                    {"changed \u201Cok\u201D to \u201Cyep\u201D"}},
-        FilterCase{"LeftItAloneNeverSitsBesideAChange", {"split into four statements", "left it alone"}, "a b c d",
-                   "a.\nb.\nc.\nd.", {"split into four statements"}},
-        FilterCase{"AKeptApologyThatIsGoneIsDropped",
-                   {"split into three", "kept the apology in the opener"},
-                   "hey sorry to bother, a and b and c",
-                   "hey, a few things:\n1. a\n2. b\n3. c",
-                   {"split into three"}},
-        FilterCase{"SplitIntoThreeOverThreeLinesStays", {"split into three"}, "a, b and c", "a\nb\nc",
-                   {"split into three"}},
-        FilterCase{"AnAddedEmojiClaimWithNoEmojiIsDropped", {"added an emoji", "fixed the capitals"}, "ok thanks",
-                   "Ok, thanks.", {"fixed the capitals"}},
         FilterCase{"ShortenedNeedsFewerWords", {"shortened it"}, "a b", "a b c", {"added \u201Cc\u201D"}},
         FilterCase{"AProgramNoteSurvivesAndComesFirst", {appNote + "x"}, "a", "b",
                    {appNote + "x", "changed \u201Ca\u201D to \u201Cb\u201D"}},
@@ -82,11 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "Make this function faster without changing its output.",
                    {"added \u201Cfunction\u201D and \u201Cwithout changing its output\u201D", "capitalised Make",
                     "added a full stop"}},
-        FilterCase{"AChoiceTheRewriteShowsStays",
-                   {"chose: photo, portrait on a windowsill, daylight"},
-                   "a cat",
-                   "photorealistic portrait of a cat on a windowsill, soft daylight",
-                   {"chose: photo, portrait on a windowsill, daylight"}},
         FilterCase{"AChoiceTheDraftAlreadyMadeIsDropped",
                    {"chose: asked for the rates by Friday"},
                    "can we move the call to wed? and i need the rates before friday",
@@ -204,7 +190,6 @@ TEST(TruthfulNotes, Reflected) {
     const std::vector<Case> cases{
         {"assumed: four weeks, a vegan diet", "A four-week plan.", std::nullopt, "assumed: four weeks"},
         {"chose: photo, window light", "anything at all", "a photo of a cat in window light", std::nullopt},
-        {"chose: photo, window light", "a photo of a cat in window light", "a cat", "chose: photo, window light"},
         {"chose: asked for the rates by Friday", "I need the rates before Friday.", "rates by fri",
          std::nullopt},  // "fri" stands for "friday" in the draft
         {"assumed: a gym", "Train three times.", "a plan", "assumed: a gym"},  // no content word: kept
@@ -250,3 +235,16 @@ TEST(TruthfulNotes, EveryFixedPatternCompiles) {
 
 }  // namespace
 }  // namespace scrivlet::RewriteTrailer
+
+namespace scrivlet {
+namespace {
+
+// The guard suite's cases of these operations, judged as the suite judges them.
+TEST(TruthfulNotes, TheSuiteRows) {
+    suite::expectSuiteRows(cases::FidelityOp::truthful, [](const cases::FidelityRow& r) { return cases::listOutcome(RewriteTrailer::truthful(r.notes, r.draft, r.output, r.flag)); });
+    suite::expectSuiteRows(cases::FidelityOp::reflected, [](const cases::FidelityRow& r) { return cases::textOutcome(RewriteTrailer::reflected(r.notes.at(0), r.output, r.draft.empty() ? std::nullopt : std::optional<std::string>(r.draft))); });
+    suite::expectSuiteRows(cases::FidelityOp::meaningNotes, [](const cases::FidelityRow& r) { std::vector<std::string> notes; for (const auto& line : RewriteTrailer::truthful(r.notes, r.draft, r.output, true)) if (RewriteTrailer::isProgramNote(line)) notes.push_back(line.substr(RewriteTrailer::programNotePrefix.size())); return cases::listOutcome(std::move(notes)); });
+}
+
+}  // namespace
+}  // namespace scrivlet
