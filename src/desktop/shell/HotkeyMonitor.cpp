@@ -110,8 +110,11 @@ bool HotkeyMonitor::start() {
         return self && self->handle(event);
     });
     if (!started) return false;
-    source->setSwallowable(swallowableKeys(capturesText()));
-    source_ = std::move(source);
+    {
+        std::lock_guard lock(sourceMutex_);
+        source->setSwallowable(swallowableKeys(capturesText()));
+        source_ = std::move(source);
+    }
     // A desktop that switched the source off (too slow, or the user's input) gets it back at once;
     // checkTap() covers one that stays off.
     switchedOff_ = platform::NotificationCenter::standard().observe(
@@ -124,8 +127,13 @@ bool HotkeyMonitor::start() {
 
 void HotkeyMonitor::stop() {
     switchedOff_.reset();
-    if (source_) source_->stop();
-    source_.reset();
+    std::shared_ptr<platform::KeySource> source;
+    {
+        std::lock_guard lock(sourceMutex_);
+        source.swap(source_);
+    }
+    // Outside the lock: stopping may wait for a key the handler is still answering.
+    if (source) source->stop();
 }
 
 void HotkeyMonitor::checkTap() {
@@ -154,6 +162,9 @@ void HotkeyMonitor::setTrigger(Trigger trigger) {
 }
 
 void HotkeyMonitor::setCapturesText(bool captures) {
+    // The key handler switches this on the key source's thread, the session on the main thread:
+    // the flag and the keys the desktop holds back change together, in one order.
+    std::lock_guard lock(sourceMutex_);
     if (capturesText_.exchange(captures) == captures) return;
     if (source_) source_->setSwallowable(swallowableKeys(captures));
 }

@@ -10,7 +10,8 @@
 // desktop withholds waits for it too), so the monitor decides at once and never waits for the
 // main thread. What the main thread changes (the trigger, capturesText, the handler, onTap) is
 // atomic or under a short lock that is never held while the capture handler runs, so the main
-// thread never waits for a handler that reads a field. onTap and onFire are posted to the main
+// thread never waits for a handler that reads a field. The capture switch may be thrown from
+// either thread. onTap and onFire are posted to the main
 // queue and hold the monitor weakly. start(), stop() and checkTap() belong to the main thread.
 #include <array>
 #include <atomic>
@@ -102,7 +103,9 @@ private:
     std::shared_ptr<const CaptureHandler> captureHandler_;
     std::shared_ptr<const TapHandler> onTap_;
 
-    // Main thread only.
+    // Set by the main thread under sourceMutex_, which setCapturesText also takes (it is called
+    // on the key source's thread too); the main thread reads it without the lock.
+    std::mutex sourceMutex_;
     std::shared_ptr<platform::KeySource> source_;
     platform::Observer switchedOff_;
 };
