@@ -264,4 +264,29 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     fail(WriteError::bothStrategiesFailed(original));
 }
 
+namespace detail {
+
+RevertOutcome revertTUILine(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    if (!target) {
+        giveBack(original, "  ✗ undo: no terminal to type into — the draft is on the clipboard");
+        return {false, true};
+    }
+    // The line to clear is what the box holds now (the rewrite, or whatever the user made of it).
+    Composer now = composer;
+    now.originalFullValue = readBox(target->pid);
+    now.draft = now.originalFullValue;
+    if (OutputGuard::squashed(now.originalFullValue) == OutputGuard::squashed(original)) return {true, false};
+    try {
+        replaceTUILine(original, now, target);
+        Log::line("  TUI undo: restored=true");
+        return {true, false};
+    } catch (const WriteException& e) {
+        Log::line(std::string("  ✗ TUI undo: ") + e.what());
+        return {false, false};
+    }
+}
+
+}  // namespace detail
+
 }  // namespace scrivlet::TextWriter

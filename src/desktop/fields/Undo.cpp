@@ -285,6 +285,9 @@ namespace detail {
 
 RevertOutcome revertDetailed(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
     WriteLock lock;
+    // An input line has neither a value to set nor a ⌘A: the whole-value restore would only
+    // paste the original after the rewrite.
+    if (composer.isTUI) return revertTUILine(original, composer, target);
     const AXElement element = elementOf(composer);
     if (!element) {
         giveBack(original, "  ✗ undo: the field has no element to restore — the draft is on the clipboard");
