@@ -911,6 +911,34 @@ bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const
     return trimmedCopy(current) == trimmedCopy(*s.lastWritten);
 }
 
+std::optional<std::string> Rewriter::readForKey(std::shared_ptr<const Composer> composer) {
+    struct Read {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<std::string> value;
+    };
+    auto read = std::make_shared<Read>();
+    startThread("key-read", [surface = surface_, composer = std::move(composer), read] {
+        auto value = surface->currentValue(*composer);
+        std::lock_guard guard(read->mutex);
+        read->value = std::move(value);
+        read->done = true;
+    });
+    // Waited for on the program's clock, in short slices: a virtual clock sees the wait.
+    auto& clock = platform::Clock::current();
+    const auto deadline = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(Seconds(kKeyReadBound));
+    for (;;) {
+        {
+            std::lock_guard guard(read->mutex);
+            if (read->done) return std::move(read->value);
+        }
+        if (clock.monotonic() >= deadline) break;
+        clock.sleep(Seconds(0.005));
+    }
+    Log::line("  the field did not answer within 0.2 s — the key goes by what is known");
+    return std::nullopt;
+}
+
 bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>& capturesText) {
     using K = TriggerKey::Kind;
     Snapshot s;
@@ -950,7 +978,7 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
     auto field = [&]() -> const std::optional<std::string>& {
         if (!read) {
             read = true;
-            if (s.composer) current = surface_->currentValue(*s.composer);
+            if (s.composer) current = readForKey(s.composer);
         }
         return current;
     };

@@ -149,6 +149,15 @@ private:
     };
     void publish();
     bool holdsRewrite(const Snapshot& s, const std::string& current) const;
+    // The field's text for a key's decision, or none when it cannot be read within
+    // kKeyReadBound: the read runs on a thread of its own, so a slow application never holds
+    // the key (and, on a desktop that withholds keys, the whole keyboard) for longer.
+    std::optional<std::string> readForKey(std::shared_ptr<const Composer> composer);
+
+public:
+    static constexpr double kKeyReadBound = 0.2;  // seconds
+
+private:
 
     std::shared_ptr<TextSurface> surface_;
     std::shared_ptr<AccountIdentity> account_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,10 @@
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
 #include "core/text/Unicode.h"
+#include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
+#include "support/RecordingPanel.h"
 
 namespace scrivlet {
 namespace {
@@ -31,7 +34,10 @@ struct Field {
     std::string pasteboard = "what the user had copied";
     bool revertWorks = true;
     double revertDelay = 0;  // virtual seconds a revert takes
+    double readDelay = 0;    // virtual seconds the application takes to answer a read
     int writes = 0;
+    bool revertedOnMain = false;
+    std::vector<std::string> events;  // "revert", in order with what else a test notes
 
     std::string get() {
         std::lock_guard g(mutex);
@@ -115,13 +121,21 @@ public:
     std::optional<Rect> textRect(std::string_view, const Composer&, bool) override { return Rect{0, 0, 300, 40}; }
     std::optional<WindowCapture> captureWindow(std::int32_t, const std::optional<Rect>&) override { return std::nullopt; }
     std::vector<TextLink> linksOnPasteboard() override { return {}; }
-    std::optional<std::string> currentValue(const Composer&) override { return field->get(); }
+    std::optional<std::string> currentValue(const Composer&) override {
+        if (field->readDelay > 0) platform::Clock::current().sleep(Seconds(field->readDelay));
+        return field->get();
+    }
     std::shared_ptr<StreamingTextWriter> streamingWriter(const Composer&, const std::optional<WriteTarget>&,
                                                          std::optional<std::string>) override {
         return std::make_shared<FieldWriter>(field);
     }
     bool revert(std::string_view original, const Composer&, const std::optional<WriteTarget>&) override {
         if (field->revertDelay > 0) platform::Clock::current().sleep(Seconds(field->revertDelay));
+        {
+            std::lock_guard g(field->mutex);
+            field->revertedOnMain = field->revertedOnMain || platform::MainQueue::current().isMainThread();
+            field->events.push_back("revert");
+        }
         if (!field->revertWorks) return false;
         field->set(std::string(original));
         return true;
@@ -132,52 +146,7 @@ public:
     }
 };
 
-class RecordingPanel final : public RewritePanel {
-public:
-    void show(const PanelAnchor&, PanelLayout layout, const PanelPhase& phase, Formality) override {
-        record("show", phase);
-        visible = true;
-        lastLayout = layout;
-    }
-    void update(const PanelPhase& phase, Formality) override {
-        if (!visible) return;
-        record("update", phase);
-    }
-    void dismiss() override {
-        calls.push_back("dismiss");
-        visible = false;
-    }
-    bool isVisible() const override { return visible; }
-    void setLiveAnchor(std::function<std::optional<PanelAnchor>()> a) override { liveAnchor = std::move(a); }
-    void moveClear(const Rect&) override { calls.push_back("moveClear"); }
-    void offerRule(const std::string& app, std::function<void()> accept) override {
-        calls.push_back("offerRule " + app);
-        chip = std::move(accept);
-    }
-    bool acceptChip() override {
-        if (!chip) return false;
-        chip();
-        chip = nullptr;
-        return true;
-    }
-    void offerSignIn(const SignInTexts::Card& card, std::function<void()>) override {
-        calls.push_back("signIn " + std::string(card.headline));
-    }
-
-    void record(const std::string& op, const PanelPhase& p) {
-        phase = p;
-        static const char* names[] = {"working", "done", "failed", "asking", "notice"};
-        calls.push_back(op + " " + names[static_cast<int>(p.kind)] + (p.text.empty() ? "" : " " + p.text));
-    }
-    bool shows(PanelPhase::Kind kind) const { return visible && phase.kind == kind; }
-
-    std::vector<std::string> calls;
-    PanelPhase phase;
-    bool visible = false;
-    PanelLayout lastLayout = PanelLayout::register_;
-    std::function<std::optional<PanelAnchor>()> liveAnchor;
-    std::function<void()> chip;
-};
+using testing::RecordingPanel;
 
 class RewriterRoad : public testing::ServiceFixture {
 protected:
@@ -450,6 +419,73 @@ TEST_F(RewriterRoad, FollowUpRerunsWithTheInstructionAndPlusKeepsItAsARule) {
     EXPECT_FALSE(panel->chip);
     // With no rule offered, "+" reaches the application.
     EXPECT_FALSE(key(TriggerKey::plus()));
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST_F(RewriterRoad, TheKeysFieldReadIsBoundedAtTwoTenthsOfASecond) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    auto& clock = platform::Clock::current();
+
+    // An application that takes 5 s to answer: ⌘Z is decided within 0.2 s and reaches it.
+    field->readDelay = 5;
+    auto before = clock.monotonic();
+    EXPECT_FALSE(key(TriggerKey::undo()));
+    EXPECT_LE(Seconds(clock.monotonic() - before).count(), Rewriter::kKeyReadBound + 0.01);
+    EXPECT_EQ(field->get(), kRewrite);
+    quiet();
+
+    // One that answers within the bound: ⌘Z is ours and undoes the rewrite.
+    field->readDelay = 0.15;
+    before = clock.monotonic();
+    EXPECT_TRUE(key(TriggerKey::undo()));
+    EXPECT_LE(Seconds(clock.monotonic() - before).count(), Rewriter::kKeyReadBound + 0.01);
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+}
+
+TEST_F(RewriterRoad, KeysAreAnsweredWhileTheMainThreadIsBusy) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    auto& clock = platform::Clock::current();
+    const auto start = clock.monotonic();
+    std::atomic<double> answeredAt{-1};
+    std::atomic<bool> swallowed{false};
+    // The main thread runs a task for 10 s; one second in, the user presses Esc.
+    platform::MainQueue::current().post([&] { clock.sleep(Seconds(10)); });
+    auto keys = platform::ThreadStarter::current().start("keys", [&](std::stop_token) {
+        clock.sleep(Seconds(1));
+        swallowed = rewriter->handleKey(TriggerKey::escape(), [](bool) {});
+        answeredAt = Seconds(clock.monotonic() - start).count();
+    });
+    env->runFor(Seconds(12));
+    keys.join();
+    EXPECT_TRUE(swallowed);
+    EXPECT_LT(answeredAt.load(), 1 + Rewriter::kKeyReadBound + 0.01);
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+}
+
+TEST_F(RewriterRoad, ARerunsRevertRunsOnItsWorkerBeforeItsRequest) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    auto hold = std::make_shared<proxy::Gate>();
+    Reply held = Reply::answer({"Hey, can we move the weekly sync to Thursday afternoon?"});
+    held.gateBeforeHead = hold;
+    standIn->scriptRewrite(held);
+    EXPECT_TRUE(key(TriggerKey::formality(1)));
+    ASSERT_TRUE(env->runUntil([&] { return hold->waitArrived(0ms); }, Seconds(60)));
+    // The request reached the service with the field already back to the draft.
+    EXPECT_EQ(field->get(), kDraft);
+    hold->open();
+    settle();
+    EXPECT_FALSE(field->revertedOnMain);
+    EXPECT_EQ(field->get(), "Hey, can we move the weekly sync to Thursday afternoon?");
 }
 
 }  // namespace
