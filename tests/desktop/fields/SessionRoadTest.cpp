@@ -1,0 +1,397 @@
+// The whole road on the fixture desktop: a double tap on the trigger monitor fires the session,
+// which reads the field through the desktop's text surface, asks the service stand-in on
+// 127.0.0.1 over real HTTP, passes the stream through its guards into the real writer and write
+// paths, and shows the panel done; Esc through the monitor undoes it. Then the failures of the
+// same road, each ending with its message, the draft in the field and the user's clipboard back.
+// The test thread is the main thread and pumps the fixture queue; each run's worker and the key
+// source are threads of their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/account/AccountData.h"
+#include "core/foundation/Log.h"
+#include "core/session/Rewriter.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/shell/TriggerWiring.h"
+#include "platform/Defaults.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "proxy/ServiceFixture.h"
+#include "support/RecordingPanel.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::KeyEvent;
+using platform::Seconds;
+using platform::fixture::ElementId;
+using platform::fixture::FixtureDesktop;
+using proxy::Reply;
+using testing::RecordingPanel;
+namespace KeyCode = platform::KeyCode;
+namespace KeyFlag = platform::KeyFlag;
+
+constexpr std::int32_t kNotes = 101;
+constexpr std::int32_t kMail = 102;
+constexpr std::int32_t kSlack = 103;
+constexpr std::int32_t kTerm = 104;
+const std::string kUsersClipboard = "the user's own clipboard";
+
+KeyEvent modifier(std::uint64_t flags) {
+    KeyEvent e;
+    e.kind = KeyEvent::Kind::flagsChanged;
+    e.keyCode = 54;  // right Command
+    e.flags = flags;
+    return e;
+}
+KeyEvent keyDown(std::uint16_t code, std::string text = {}) {
+    KeyEvent e;
+    e.keyCode = code;
+    e.text = std::move(text);
+    return e;
+}
+
+class Road : public testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override {
+        // The checkout's own blocks: every mode's placeholders expand.
+        proxy::Options o;
+        o.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+        return o;
+    }
+
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
+        registered();
+        fx.emplace();
+        desktop.emplace(fx->clockPtr());
+        desktop->install();
+        made = fx->clock().monotonic();
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        Trail::clearForTesting();
+        auto board = platform::Pasteboard::current();
+        board->clear();
+        board->setString(platform::PasteboardType::plainText, kUsersClipboard);
+
+        surface = std::make_shared<DesktopTextSurface>();
+        panel = std::make_shared<RecordingPanel>();
+        rewriter = Rewriter::create(surface, panel, surface);
+        rewriter->arm(platform::Clock::current().now());
+        monitor = makeTriggerMonitor(rewriter);
+        ASSERT_TRUE(monitor->start());
+    }
+    void TearDown() override {
+        quiet();
+        monitor->stop();
+        monitor.reset();
+        if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
+        else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
+        rewriter.reset();
+        fx->advance(Seconds(60));  // every pending clipboard restore runs
+        Log::resetForTesting({});
+        desktop.reset();
+        fx.reset();
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::reset();
+        ServiceFixture::TearDown();
+    }
+
+    // --- the desktop
+    ElementId window(std::int32_t pid, std::string bundleID, std::string name, std::string title) {
+        desktop->addApp({pid, std::move(bundleID), std::move(name)});
+        const auto w = desktop->addWindow(pid, {.title = std::move(title)});
+        desktop->setFrontmost(pid);
+        return w;
+    }
+    ElementId field(ElementId window, FixtureDesktop::TextFieldSpec spec) {
+        const auto id = desktop->addTextField(window, spec);
+        desktop->focus(id);
+        return id;
+    }
+    std::string clipboard() {
+        return platform::Pasteboard::current()->string(platform::PasteboardType::plainText).value_or("<none>");
+    }
+    std::string log() const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // --- the user's keys, through the key source and the trigger monitor
+    Seconds sinceMade() const { return Seconds(fx->clock().monotonic() - made); }
+    void userKey(const KeyEvent& event, double in = 0.01) { desktop->scriptUserKey(sinceMade() + Seconds(in), event); }
+    void doubleTap() {
+        const Seconds at = sinceMade();
+        desktop->scriptUserKey(at + Seconds(0.01), modifier(KeyFlag::command));
+        desktop->scriptUserKey(at + Seconds(0.05), modifier(0));
+        desktop->scriptUserKey(at + Seconds(0.15), modifier(KeyFlag::command));
+        desktop->scriptUserKey(at + Seconds(0.20), modifier(0));
+        fx->runFor(Seconds(0.3));
+    }
+    // Double-taps and pumps until the run ended and the panel settled.
+    void trigger() {
+        doubleTap();
+        settle();
+    }
+    void settle() {
+        fx->runUntil([&] { return !rewriter->inFlight(); }, Seconds(120));
+        fx->runFor(Seconds(1));
+    }
+    void escape() {
+        userKey(keyDown(KeyCode::escape));
+        fx->runFor(Seconds(0.1));
+        quiet();
+    }
+    // Pumps until every thread of the controller ended, then a little longer.
+    void quiet() {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (rewriter->busyThreads() > 0 && std::chrono::steady_clock::now() < deadline) fx->runFor(Seconds(1));
+        ASSERT_EQ(rewriter->busyThreads(), 0) << "a thread of the controller never ended";
+        fx->runFor(Seconds(1));
+    }
+    bool lastKeySwallowed(std::uint16_t code) const {
+        const auto keys = desktop->keyLog();
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+            if (!k->isOwn && k->keyCode == code) return k->swallowed;
+        return false;
+    }
+    std::vector<proxy::RecordedRequest> rewrites() const {
+        std::vector<proxy::RecordedRequest> out;
+        for (const auto& r : standIn->requests())
+            if (r.path == "v1/rewrite") out.push_back(r);
+        return out;
+    }
+    std::string userMessage(std::size_t i) const {
+        const auto all = rewrites();
+        if (i >= all.size()) return {};
+        auto body = nlohmann::json::parse(all[i].body, nullptr, false);
+        std::string text;
+        for (const auto& part : body["messages"][0]["content"])
+            if (part.value("type", "") == "text") text += part.value("text", "");
+        return text;
+    }
+    std::string systemText(std::size_t i) const {
+        const auto all = rewrites();
+        if (i >= all.size()) return {};
+        return nlohmann::json::parse(all[i].body, nullptr, false)["system"].dump();
+    }
+
+    std::optional<platform::fixture::FixtureEnvironment> fx;
+    std::optional<FixtureDesktop> desktop;
+    platform::MonoTime made;
+    std::shared_ptr<DesktopTextSurface> surface;
+    std::shared_ptr<RecordingPanel> panel;
+    std::shared_ptr<Rewriter> rewriter;
+    std::shared_ptr<HotkeyMonitor> monitor;
+};
+
+// --- each composer, written and undone ---------------------------------------------------------
+
+TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    trigger();
+    EXPECT_EQ(desktop->text(f), rewrite);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    EXPECT_NE(userMessage(0).find(draft), std::string::npos);
+    EXPECT_EQ(rewriter->lastWritten(), rewrite);
+
+    escape();
+    EXPECT_TRUE(lastKeySwallowed(KeyCode::escape));
+    EXPECT_EQ(desktop->text(f), draft);
+    EXPECT_FALSE(panel->visible);
+    EXPECT_FALSE(rewriter->session());
+    // A later Esc belongs to the application again.
+    escape();
+    EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));
+}
+
+const std::string kThread = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\n"
+                            "> Hi Bruno, can we start in October?";
+
+TEST_F(Road, MailReplyIsWrittenAboveItsThreadAndUndone) {
+    const std::string draft = "thanks, october works for us";
+    const std::string body = draft + "\n\n" + kThread;
+    const auto f = field(window(kMail, "com.apple.mail", "Mail", "Re: Start"),
+                         {.text = body, .selection = Range16{0, 0}, .staticTextChildren = true});
+    standIn->scriptRewrite(Reply::answer({"Thanks, October ", "works for us."}));
+    trigger();
+    EXPECT_EQ(desktop->text(f), "Thanks, October works for us.\n\n" + kThread);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    // The quoted thread went along as context; the draft alone is rewritten.
+    EXPECT_NE(userMessage(0).find("can we start in October"), std::string::npos);
+
+    escape();
+    EXPECT_EQ(desktop->text(f), body);
+    fx->advance(Seconds(30));
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
+TEST_F(Road, ChatSelectionIsRewrittenInPlaceAndKeysStillWorkAfterIt) {
+    const std::string full = "intro line. can we move the sync to thursday. outro line";
+    const auto f = field(window(kSlack, "com.tinyspeck.slackmacgap", "Slack", "general"),
+                         {.text = full, .selection = Range16{12, 33}});
+    standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
+    trigger();
+    ASSERT_TRUE(rewriter->session());
+    EXPECT_TRUE(rewriter->session()->composer.isSelection);
+    EXPECT_EQ(desktop->text(f), "intro line. Can we move the sync to Thursday? outro line");
+
+    // The field holds more than the rewritten stretch; a register key still reruns over it.
+    standIn->scriptRewrite(Reply::answer({"Could we move the sync to Thursday?"}));
+    userKey(keyDown(18, "1"));
+    fx->runFor(Seconds(0.1));
+    settle();
+    EXPECT_TRUE(lastKeySwallowed(18));
+    EXPECT_EQ(desktop->text(f), "intro line. Could we move the sync to Thursday? outro line");
+    ASSERT_EQ(rewrites().size(), 2u);
+
+    escape();
+    EXPECT_TRUE(lastKeySwallowed(KeyCode::escape));
+    EXPECT_EQ(desktop->text(f), full);
+    fx->advance(Seconds(30));
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
+TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
+    platform::Defaults::standard().setBool("readAttachments", true);
+    std::string screen;
+    for (int i = 0; i < 10; ++i) screen += "previous output of the agent\n";
+    const auto t = desktop->addTerminal({.pid = kTerm, .screen = screen, .input = "fix the bug in the parser pls"});
+    desktop->setFrontmost(kTerm);
+    standIn->scriptRewrite(Reply::answer({"Fix the bug in the parser, please."}));
+    trigger();
+    EXPECT_EQ(desktop->terminalInput(t), "Fix the bug in the parser, please.");
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    // Nothing asks for a permission that is not what stands in the way.
+    EXPECT_NE(log().find("  no screenshot: terminal"), std::string::npos);
+    for (const auto& note : panel->phase.added) EXPECT_EQ(note.find("Screen Recording"), std::string::npos) << note;
+
+    escape();
+    EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+}
+
+// --- what the service is sent --------------------------------------------------------------
+
+TEST_F(Road, AnAIPromptWithAttachmentsOnSendsTheWindowFirstAndAsksForItsGuidance) {
+    platform::Defaults::standard().setBool("readAttachments", true);
+    desktop->setCapturePermission(true);
+    field(window(kNotes, "com.openai.chat", "ChatGPT", "New chat"),
+          {.text = "explain what this regex does and why it fails on long lines", .placeholder = "Ask anything"});
+    standIn->scriptRewrite(Reply::answer({"Explain what this regex does and why it fails on long lines."}));
+    trigger();
+    ASSERT_EQ(rewrites().size(), 1u);
+    auto body = nlohmann::json::parse(rewrites()[0].body, nullptr, false);
+    EXPECT_NE(body["system"].dump().find("\u27E6screenshotGuidance\u27E7"), std::string::npos) << body["system"].dump();
+    const auto& content = body["messages"][0]["content"];
+    ASSERT_GE(content.size(), 2u);
+    EXPECT_EQ(content[0].value("type", ""), "image");
+    EXPECT_EQ(content[1].value("type", ""), "text");
+}
+
+// --- failures of the road -------------------------------------------------------------------
+
+class RoadFailure : public Road {
+protected:
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+
+    // Fires on a plain field and checks what every failure leaves behind.
+    void failsWith(const std::string& message) {
+        const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+        trigger();
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(panel->phase.text, message);
+        EXPECT_EQ(desktop->text(f), draft);
+        quiet();
+        fx->advance(Seconds(60));
+        EXPECT_EQ(desktop->text(f), draft) << "written after the failure";
+        EXPECT_EQ(clipboard(), kUsersClipboard);
+        EXPECT_FALSE(rewriter->inFlight());
+    }
+};
+
+const std::string kConnection = "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged. Press Return to try again.";
+
+TEST_F(RoadFailure, ServiceErrorStatuses) {
+    standIn->scriptRewrite(Reply::plain(500, "overloaded", {}, "text/plain"));
+    failsWith("API error 500: overloaded. Press Return to try again.");
+    EXPECT_TRUE(rewriter->canRetry());
+}
+
+TEST_F(RoadFailure, ServiceOverItsBudgetIsNotRetried) {
+    standIn->scriptRewrite(Reply::plain(503, R"({"error":"capped"})"));
+    failsWith("Lumeno is over its monthly budget. Try again next month.");
+    EXPECT_FALSE(rewriter->canRetry());
+    // Return then reaches the application.
+    userKey(keyDown(KeyCode::returnKey));
+    fx->runFor(Seconds(0.1));
+    EXPECT_FALSE(lastKeySwallowed(KeyCode::returnKey));
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+TEST_F(RoadFailure, StreamCutMidAnswerRollsBackWhatStreamed) {
+    Reply reply = Reply::stream({proxy::events::messageStart(), proxy::events::delta("Can we move "),
+                                 "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_d"});
+    reply.cut = true;
+    standIn->scriptRewrite(reply);
+    failsWith(kConnection);
+}
+
+TEST_F(RoadFailure, MalformedEventsLeaveNothingToWrite) {
+    standIn->scriptRewrite(Reply::stream({proxy::events::messageStart(), "data: {not json\n\n", "data: [1,2]\n\n",
+                                          "data: {\"type\":7}\n\n", proxy::events::messageStop()}));
+    failsWith("The model returned nothing. Press Return to try again.");
+}
+
+TEST_F(RoadFailure, ErrorEventInsideTheStream) {
+    standIn->scriptRewrite(Reply::stream({proxy::events::messageStart(), proxy::events::delta("Can we "),
+                                          proxy::events::error("Overloaded")}));
+    failsWith("API error 200: Overloaded");
+    EXPECT_FALSE(rewriter->canRetry());
+}
+
+TEST_F(RoadFailure, StandInDown) {
+    pointAt(deadOrigin());
+    failsWith(kConnection);
+}
+
+TEST_F(RoadFailure, NoInstallTokenSendsNothing) {
+    store->saveInstallToken("");
+    failsWith("Not set up yet. Check your connection and try again. Press Return to try again.");
+    EXPECT_TRUE(rewrites().empty());
+}
+
+TEST_F(RoadFailure, StreamStalledPastTheIdleLimit) {
+    // The service's idle limit is 30 s of real time, longer than the scheduler's patience with a
+    // worker that waits on the network.
+    fx->clock().scheduler().setWatchdog(std::chrono::milliseconds(60000));
+    auto never = std::make_shared<proxy::Gate>();
+    Reply stalled = Reply::stream({proxy::events::messageStart(), proxy::events::delta("Can we move ")});
+    stalled.steps.push_back({"", {}, never});
+    standIn->scriptRewrite(stalled);
+    failsWith(kConnection);
+    never->open();
+}
+
+TEST_F(RoadFailure, UnreadableFieldIsRefusedBeforeAnyRequest) {
+    field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    desktop->setHung(kNotes, true);
+    trigger();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+    EXPECT_EQ(panel->phase.text, "No text field found in this app.");
+    EXPECT_TRUE(rewrites().empty());
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
+}  // namespace
+}  // namespace scrivlet
