@@ -7,14 +7,20 @@
 
 #include "desktop/fields/AX.h"
 #include "desktop/fields/FieldTestSupport.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/TextWriter.h"
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
 
 namespace scrivlet {
 namespace {
 
 using platform::fixture::ElementId;
+using platform::fixture::FixtureDesktop;
 
 constexpr std::int32_t kNotes = 301;
+constexpr std::int32_t kOther = 302;
 
 class Writer : public testing::FieldTest {
 protected:
@@ -95,6 +101,54 @@ TEST_F(Writer, AnotherApplicationsFieldIsWrittenThroughTheDispatcher) {
     EXPECT_NE(outcome.via, "untouched");
     EXPECT_EQ(desktop.text(field), "Can we move the sync to Thursday?");
     EXPECT_TRUE(logged("write path: whole field"));
+}
+
+TEST_F(Writer, RollbackOfAReplyFragmentPutsTheWholeReplyBack) {
+    // A reply typed above a quoted thread in a web area, as the guard suite builds it.
+    Composer reply(std::make_shared<AXRef>(platform::Accessibility::current()->application(0)), "AXWebArea", std::nullopt);
+    reply.draft = "thanks, that works for us";
+    reply.readStrategy = ReadStrategy::descendantText;
+    reply.preferClipboard = true;
+    reply.isReplyFragment = true;
+    reply.quotedThread = std::string(191, 'x');
+    reply.originalFullValue = reply.draft + "\n" + reply.quotedThread;
+    Composer bare = reply;
+    bare.originalFullValue.clear();
+    const struct {
+        const char* name;
+        Composer composer;
+        std::string rollback;
+    } cases[] = {{"the whole reply", reply, reply.originalFullValue}, {"no full value: the draft", bare, reply.draft}};
+    for (const auto& c : cases) {
+        StreamingWriter w(c.composer, WriteTarget{kNotes, "Notes"}, "Email");
+        EXPECT_EQ(w.original(), c.rollback) << c.name;
+    }
+    EXPECT_EQ(text::graphemeCount(reply.originalFullValue), 217u);
+}
+
+TEST_F(Writer, AStaleTargetIsRefusedBeforeTheClipboardIsTouched) {
+    auto board = platform::Pasteboard::current();
+    board->clear();
+    board->setString(platform::PasteboardType::plainText, "the user's own clipboard");
+    desktop.addApp({kOther, "com.example.other", "SomeOtherApp"});
+    const WriteTarget stale{kOther, "SomeOtherApp"};
+    Composer own(std::make_shared<AXRef>(platform::Accessibility::current()->application(FixtureDesktop::kOwnPid)),
+                 "AXTextArea", std::nullopt);
+    own.draft = "original text";
+    own.preferClipboard = true;
+    const auto changes = desktop.pasteboardChangeCount();
+
+    try {
+        TextWriter::write("REWRITE THAT MUST NOT BE TYPED", own, std::nullopt, stale);
+        ADD_FAILURE() << "wrote for an application that is not in front";
+    } catch (const TextWriter::WriteException& e) {
+        ASSERT_TRUE(e.writeError());
+        EXPECT_EQ(e.writeError()->kind, TextWriter::WriteError::Kind::appChanged);
+    }
+    TextWriter::revert("restore me", own, stale);
+    EXPECT_EQ(board->string(platform::PasteboardType::plainText), "the user's own clipboard");
+    EXPECT_EQ(desktop.pasteboardChangeCount(), changes);
+    EXPECT_TRUE(desktop.keyLog().empty());
 }
 
 }  // namespace
