@@ -170,9 +170,14 @@ std::optional<std::string> DesktopTextSurface::currentValue(const Composer& comp
         return pid ? terminalBoxText(*pid) : std::nullopt;
     }
     auto element = TextWriter::detail::elementOf(composer);
-    if (!element) {
-        auto field = platform::PracticeField::current();
-        return field ? std::optional<std::string>(field->value()) : std::nullopt;
+    // This program's own field is the practice field: read where the writer and the undo write
+    // it, on the main thread.
+    if (!element || platform::Accessibility::current()->pid(element) == ownPid()) {
+        std::optional<std::string> value;
+        TextWriter::detail::onMainThread([&] {
+            if (auto field = platform::PracticeField::current()) value = field->value();
+        });
+        if (value || !element) return value;
     }
     if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, 8000);
     return AX::string(element, "AXValue");

@@ -21,12 +21,6 @@ std::string squashed(std::string_view text) {
     return text::join(pieces, " ");
 }
 
-void onMain(const std::function<void()>& body) {
-    auto& queue = platform::MainQueue::current();
-    if (queue.isMainThread()) body();
-    else queue.postAndWait(body);
-}
-
 const char* viaOf(TextWriter::Strategy strategy) {
     switch (strategy) {
         case TextWriter::Strategy::axValue: return "AXValue";
@@ -123,7 +117,7 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 
     if (auto field = localField_.lock()) {
         const auto start = TextWriter::detail::now();
-        onMain([&] {
+        TextWriter::detail::onMainThread([&] {
             if (!field->setMarkup(text, 13)) field->setPlainText(text);
         });
         return {.via = "in-process", .seconds = TextWriter::detail::since(start), .original = original_};
@@ -136,7 +130,7 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 void StreamingWriter::rollback() {
     auto field = localField_.lock();
     if (!field) return;  // nothing reaches another application's field before finish
-    onMain([&] { field->setPlainText(original_); });
+    TextWriter::detail::onMainThread([&] { field->setPlainText(original_); });
 }
 
 }  // namespace scrivlet

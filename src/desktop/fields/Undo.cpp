@@ -63,9 +63,7 @@ private:
                 set = true;
             }
         };
-        auto& queue = platform::MainQueue::current();
-        if (queue.isMainThread()) apply();
-        else queue.postAndWait(apply);
+        detail::onMainThread(apply);
         if (set) Log::line("  undo: in-process field set on the main thread");
         return {set, false};
     }

@@ -12,6 +12,7 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
@@ -265,6 +266,12 @@ bool targetInFront(const std::optional<WriteTarget>& target) {
     if (!target) return true;
     auto front = platform::Workspace::current()->frontmost();
     return front && front->pid == target->pid;
+}
+
+void onMainThread(const std::function<void()>& body) {
+    auto& queue = platform::MainQueue::current();
+    if (queue.isMainThread()) body();
+    else queue.postAndWait(body);
 }
 
 void giveBack(std::string_view text, std::string_view logLine) {

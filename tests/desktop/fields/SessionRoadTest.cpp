@@ -7,18 +7,23 @@
 // source are threads of their own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/account/AccountData.h"
+#include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/fields/TextWriter.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Defaults.h"
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
+#include "platform/PracticeField.h"
+#include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
@@ -279,6 +284,39 @@ TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
 
     escape();
     EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+}
+
+// --- threads -------------------------------------------------------------------------------
+
+TEST_F(Road, ADigitDuringAPracticeFieldWriteIsAnsweredAtOnceAndTheRerunCompletes) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    field(desktop->addWindow(FixtureDesktop::kOwnPid, {.title = "Practice"}), {.text = draft});
+    desktop->setFrontmost(FixtureDesktop::kOwnPid);
+    // The practice page poses as a chat application, whose rewrites take the register keys.
+    rewriter->standIn = [] { return std::optional<AppProfile>(AppProfiles::resolve("com.tinyspeck.slackmacgap", std::nullopt, 0)); };
+    auto practice = platform::PracticeField::current();
+    ASSERT_TRUE(practice);
+    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon instead?"}));
+    trigger();
+    ASSERT_EQ(practice->value(), "Can we move the weekly sync to Thursday afternoon instead?");
+
+    // A practice-field write holds the write lock for 2 s and hops to the main thread meanwhile.
+    std::atomic<bool> released{false};
+    auto writer = platform::ThreadStarter::current().start("practice-write", [&](std::stop_token) {
+        TextWriter::WriteLock lock;
+        platform::MainQueue::current().postAndWait([] {});
+        platform::Clock::current().sleep(Seconds(2));
+        released = true;
+    });
+    standIn->scriptRewrite(Reply::answer({"Hey, can we move the sync to Thursday afternoon?"}));
+    userKey(keyDown(18, "1"), 0.5);
+    fx->runFor(Seconds(0.8));
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(lastKeySwallowed(18)) << "the key waited for the write lock";
+    settle();
+    writer.join();
+    EXPECT_EQ(practice->value(), "Hey, can we move the sync to Thursday afternoon?");
+    EXPECT_EQ(rewrites().size(), 2u);
 }
 
 // --- what the service is sent --------------------------------------------------------------
