@@ -262,7 +262,8 @@ void StandIn::jsonError(httplib::Response& res, int status, const std::string& t
 }
 
 void StandIn::record(const httplib::Request& req, bool withBody) {
-    RecordedRequest entry{req.method, pathBelowBase(req.path), {}, withBody ? req.body : std::string()};
+    RecordedRequest entry{req.method, pathBelowBase(req.path), {}, withBody ? req.body : std::string(),
+                          std::chrono::steady_clock::now()};
     for (const auto& [name, value] : req.headers) entry.headers.emplace_back(lowerAscii(name), value);
     std::lock_guard lock(mutex_);
     if (requests_.size() == kKeptRequests) requests_.erase(requests_.begin());

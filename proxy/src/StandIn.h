@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,6 +36,8 @@ struct RecordedRequest {
     std::string path;  // below the base path, without its leading "/" ("v1/rewrite")
     Headers headers;   // names lower-cased
     std::string body;
+    // When the whole request had been received (the steady clock), for the benches.
+    std::chrono::steady_clock::time_point arrived;
 
     // The value of the first header of that (lower-case) name, empty when absent.
     std::string header(std::string_view name) const;
