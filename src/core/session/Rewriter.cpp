@@ -272,6 +272,7 @@ void Rewriter::fire() {
         return;
     }
 
+    std::function<void()> correction;
     if (session_ && session_->pid == app.pid && lastWritten_) {
         const std::string ours = trimmedCopy(*lastWritten_);
         const bool reroll = ours == trimmedCopy(draft) ||
@@ -283,10 +284,15 @@ void Rewriter::fire() {
             startRun(startingFormality(session_->appName), std::nullopt, false, session_->originalFullValue);
             return;
         }
-        if (session_->entry) Memory::noteCorrection(*session_->entry, *lastWritten_, composer->draft);
-        else Memory::noteCorrection(*lastWritten_, composer->draft);
+        correction = [entry = session_->entry, ours = *lastWritten_, theirs = composer->draft] {
+            if (entry) Memory::noteCorrection(*entry, ours, theirs);
+            else Memory::noteCorrection(ours, theirs);
+        };
     }
     begin(app, std::move(profile), std::move(*composer));
+    // The hand edit is noted once the new run is on its way: noting it saves the writing memory,
+    // which the trigger need not wait for.
+    if (correction) startThread("correction", std::move(correction));
 }
 
 void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {

@@ -14,6 +14,7 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
+#include "core/memory/Memory.h"
 #include "core/text/Unicode.h"
 #include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -486,6 +487,34 @@ TEST_F(RewriterRoad, ARerunsRevertRunsOnItsWorkerBeforeItsRequest) {
     settle();
     EXPECT_FALSE(field->revertedOnMain);
     EXPECT_EQ(field->get(), "Hey, can we move the weekly sync to Thursday afternoon?");
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST_F(RewriterRoad, TriggerAfterAHandEditNotesItOnTheFirstRewriteAndStartsANewSession) {
+    const auto memoryFile = (dir / "memory.json").string();
+    Memory::setFileOverride(memoryFile);
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_TRUE(rewriter->session() && rewriter->session()->entry);
+    const auto first = *rewriter->session()->entry;
+
+    // The user rewrote it by hand; the next trigger rewrites their text in a session of its own.
+    standIn->scriptRewrite(Reply::answer({"Could we move the sync to Friday morning?"}));
+    fireOn("could we move the sync to friday morning");
+    quiet();
+    ASSERT_TRUE(rewriter->session() && rewriter->session()->entry);
+    EXPECT_NE(*rewriter->session()->entry, first);
+    EXPECT_EQ(rewriter->session()->originalDraft, "could we move the sync to friday morning");
+    const auto journal = Memory::snapshot().journal;
+    const auto noted = std::ranges::find_if(journal, [&](const Memory::Signal& s) { return s.entry == first; });
+    ASSERT_NE(noted, journal.end());
+    EXPECT_TRUE(noted->corrected) << "the hand edit never reached the first rewrite's entry";
+    Memory::setFileOverride(std::nullopt);
 }
 
 }  // namespace
