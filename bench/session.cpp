@@ -1,6 +1,7 @@
-// The rewrite session's own costs: one whole guard pass over a 200-word email and a 5,000-word
-// document (up to the text handed to the writer), the completion's notes apart, and the stream
-// guards over a 5,000-word answer fed in 4-word pieces. Each iteration's CPU time is recorded;
+// The rewrite session's own costs: the time from a trigger to the request on the wire, on the
+// fixture desktop against the service stand-in on 127.0.0.1; one whole guard pass over a 200-word
+// email and a 5,000-word document (up to the text handed to the writer), the completion's notes
+// apart; and the stream guards over a 5,000-word answer fed in 4-word pieces. Each iteration's CPU time is recorded;
 // the counters give the 50th and 95th percentiles in milliseconds. Every text is run once before
 // the timed loop, so patterns built from draft words are already compiled.
 #include <benchmark/benchmark.h>
@@ -8,11 +9,27 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "BenchTexts.h"
+#include "StandIn.h"
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
 #include "core/foundation/AppProfiles.h"
+#include "core/memory/Memory.h"
+#include "core/prompts/Rules.h"
+#include "core/session/Rewriter.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "platform/Paths.h"
+#include "platform/SecretStore.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "support/RecordingPanel.h"
 #include "core/guard/DashFilter.h"
 #include "core/guard/NarrationWatch.h"
 #include "core/notes/TruthfulNotes.h"
@@ -38,6 +55,101 @@ void percentiles(benchmark::State& state, std::vector<double> samples) {
     state.counters["p95_cpu_ms"] = at(0.95);
     state.counters["max_cpu_ms"] = samples.empty() ? 0 : samples.back();
 }
+
+// Real time (the steady clock) from the call of fire() to the stand-in's receipt of the whole
+// request, on a plain field of the fixture desktop holding a 60-word draft, with a writing memory
+// and a personal rule present. Each trigger finds a new draft (the previous rewrite corrected by
+// hand), so each opens a new session. The first trigger is reported apart (cold).
+void BM_TriggerToRequest(benchmark::State& state) {
+    const int kTriggers = 201;
+    std::vector<double> warm;
+    std::vector<double> onMain;  // the part fire() itself takes on the main thread
+    double cold = 0;
+    for (auto _ : state) {
+        // Every setting and file of the run stays in a folder of its own, never the user's.
+        const std::filesystem::path dir = platform::tempDir() + "/scrivlet-bench-session";
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ::setenv(name, dir.c_str(), 1);
+        platform::fixture::ScopedDefaultsStore defaults;
+        platform::fixture::FixtureEnvironment fx;
+        platform::fixture::FixtureDesktop desktop(fx.clockPtr());
+        desktop.install();
+
+        proxy::Options options;
+        options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+        proxy::StandIn standIn(options);
+        standIn.start();
+        ::setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+        Account::resetOriginForTesting();
+        auto store = std::make_shared<platform::MemorySecretStore>();
+        Account::installStore(store);
+        store->saveInstallToken(standIn.registerInstall());
+
+        Memory::Store memory;
+        memory.profile.voice = "Writes short, warm notes to colleagues and keeps their own terms.";
+        memory.profile.vocabulary = {"kelp", "QA", "standup"};
+        memory.habits.drafts = 40;
+        memory.habits.greetings["Hey"] = 30;
+        const std::string memoryFile = (dir / "memory.json").string();
+        std::ofstream(memoryFile, std::ios::binary) << Memory::encodeStore(memory);
+        Memory::setFileOverride(memoryFile);
+        PersonalRules::add("Keep it under three sentences.", "Notes");
+
+        desktop.addApp({101, "com.example.notes", "Notes"});
+        const auto window = desktop.addWindow(101, {.title = "Draft"});
+        const auto field = desktop.addTextField(window, {.text = ""});
+        desktop.focus(field);
+        desktop.setFrontmost(101);
+
+        auto surface = std::make_shared<DesktopTextSurface>();
+        auto panel = std::make_shared<scrivlet::testing::RecordingPanel>();
+        auto rewriter = Rewriter::create(surface, panel, surface);
+        rewriter->arm(platform::Clock::current().now());
+
+        const std::string words = scrivlet::bench::guardTexts(60, false).draft;
+        for (int i = 0; i < kTriggers; ++i) {
+            const std::string draft = words + " (take " + std::to_string(i) + ")";
+            desktop.setText(field, draft);
+            standIn.scriptRewrite(proxy::Reply::answer({"Rewritten take " + std::to_string(i) + "."}));
+            const auto before = standIn.requests().size();
+            const auto start = std::chrono::steady_clock::now();
+            rewriter->fire();
+            const double fireMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            fx.runUntil([&] { return !rewriter->inFlight(); }, platform::Seconds(60));
+            fx.runFor(platform::Seconds(1));
+            const auto requests = standIn.requests();
+            double ms = -1;
+            for (auto r = requests.size(); r-- > before;)
+                if (requests[r].path == "v1/rewrite") ms = std::chrono::duration<double, std::milli>(requests[r].arrived - start).count();
+            if (i == 0) cold = ms;
+            else {
+                warm.push_back(ms);
+                onMain.push_back(fireMs);
+            }
+        }
+        while (rewriter->busyThreads() > 0) fx.runFor(platform::Seconds(1));
+        rewriter->joinWorkersForTesting();
+        rewriter.reset();
+        Memory::setFileOverride(std::nullopt);
+        Account::installStore(nullptr);
+        ::unsetenv("SCRIVLET_PROXY_ORIGIN");
+        Account::resetOriginForTesting();
+        standIn.stop();
+        std::filesystem::remove_all(dir);
+    }
+    std::sort(warm.begin(), warm.end());
+    std::sort(onMain.begin(), onMain.end());
+    auto at = [&](double q) { return warm[std::min(warm.size() - 1, std::size_t(q * warm.size()))]; };
+    state.counters["fire_p50_ms"] = onMain[onMain.size() / 2];
+    state.counters["fire_p95_ms"] = onMain[std::min(onMain.size() - 1, std::size_t(0.95 * onMain.size()))];
+    state.counters["cold_ms"] = cold;
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = warm.back();
+    state.counters["warm_triggers"] = static_cast<double>(warm.size());
+}
+BENCHMARK(BM_TriggerToRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void pass(benchmark::State& state, const Texts& texts, RewriteMode mode) {
     Composer composer(nullptr, "AXTextArea", std::nullopt);
