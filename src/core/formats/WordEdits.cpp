@@ -192,7 +192,7 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
                 close();
                 ++i;
                 ++j;
-            } else if (table.row(i + 1)[j] >= table.row(i)[j + 1]) {  // a tie drops the field's token first
+            } else if (table.at(i + 1, j) >= table.at(i, j + 1)) {  // a tie drops the field's token first
                 openAt(a[lead + i].start);
                 open.end = a[lead + i].end;
                 ++i;

@@ -239,7 +239,7 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
                 steps.push_back(Step::aligned);
                 ++i;
                 ++j;
-            } else if (table.row(i)[j + 1] >= table.row(i + 1)[j]) {
+            } else if (table.at(i, j + 1) >= table.at(i + 1, j)) {
                 steps.push_back(Step::tookRewrite);  // on a tie the rewrite word is taken first
                 ++j;
             } else {
