@@ -519,3 +519,75 @@ TEST_F(RewriterRoad, TriggerAfterAHandEditNotesItOnTheFirstRewriteAndStartsANewS
 
 }  // namespace
 }  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST_F(RewriterRoad, EscDuringARunUndoesAndItsAnswerIsNeverWritten) {
+    // The answer comes slowly; Esc is pressed as soon as the run started.
+    standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync ", "to Thursday afternoon instead?"}, 100ms));
+    field->set(kDraft);
+    rewriter->fire();
+    ASSERT_TRUE(rewriter->inFlight());
+    EXPECT_TRUE(key(TriggerKey::escape()));
+    EXPECT_FALSE(rewriter->session());
+    EXPECT_FALSE(rewriter->inFlight());
+    EXPECT_FALSE(panel->visible);
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_EQ(field->writes, 0);
+}
+
+TEST_F(RewriterRoad, KeysThatReachTheApplication) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    // Digits other than 1 to 3.
+    for (int digit : {4, 0}) EXPECT_FALSE(key(TriggerKey::formality(digit))) << digit;
+    EXPECT_TRUE(panel->visible);
+    // ⌘Z in another application.
+    surface->front = 99;
+    EXPECT_FALSE(key(TriggerKey::undo()));
+    surface->front = 42;
+    // A follow-up of only spaces sends nothing.
+    EXPECT_TRUE(key(TriggerKey::text("\t")));
+    EXPECT_TRUE(key(TriggerKey::text("  ")));
+    EXPECT_TRUE(key(TriggerKey::enter()));
+    EXPECT_FALSE(captures);
+    EXPECT_EQ(rewrites().size(), 1u);
+    // After a hand edit, Esc dismisses without undoing and reaches the application.
+    field->set(kRewrite + " See you.");
+    EXPECT_FALSE(key(TriggerKey::escape()));
+    EXPECT_FALSE(panel->visible);
+    EXPECT_EQ(field->get(), kRewrite + " See you.");
+}
+
+TEST_F(RewriterRoad, CommandZWithThePanelHiddenStillUndoes) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    // Any other key hides the panel; the rewrite stays in the field.
+    EXPECT_FALSE(key(TriggerKey::other()));
+    ASSERT_FALSE(panel->visible);
+    EXPECT_TRUE(key(TriggerKey::undo()));
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_FALSE(rewriter->session());
+}
+
+TEST_F(RewriterRoad, DigitsInAPromptPanelAndBeforeAnySession) {
+    // A refusal shows a panel that belongs to no session: a digit reaches the application and the
+    // panel never turns to working.
+    fireOn("   ");
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
+    EXPECT_FALSE(key(TriggerKey::formality(2)));
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+
+    surface->bundleID = "com.openai.chat";
+    standIn->scriptRewrite(Reply::answer({"Explain what this regex does and why it fails on long lines."}));
+    fireOn("explain what this regex does and why it fails on long lines");
+    ASSERT_EQ(rewrites().size(), 1u);
+    EXPECT_FALSE(key(TriggerKey::formality(1)));
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+}  // namespace
+}  // namespace scrivlet
