@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -32,6 +37,29 @@ struct Collected {
 std::shared_ptr<LineStream> stream(LineLimits limits = {}) {
     return LineStream::make(Http::Request{"https://stream.invalid/v1/rewrite", "POST", {}, {}, 60}, 5, limits);
 }
+
+// A port on 127.0.0.1 that takes connections and never answers, while it lives: a transfer to it
+// neither answers nor ends on its own while a test drives the stream.
+class SilentPort {
+public:
+    SilentPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1/rewrite"; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 std::vector<std::string> linesOf(std::initializer_list<std::string_view> chunks, bool attachFirst) {
     auto s = stream();
@@ -149,8 +177,11 @@ TEST_F(LineStreamFailure, AfterSomeLinesDeliversThemThenTheTransportError) {
 }
 
 TEST(LineStream, ATransferThatEndsWithoutAHeadGivesAnEmptyResponse) {
+    SilentPort silent;
     for (bool startFirst : {true, false}) {
-        auto s = stream();
+        // The transfer that start() opens waits on a port that never answers, so the end the test
+        // hands the stream is the only one.
+        auto s = LineStream::make(Http::Request{silent.url(), "POST", {}, {}, 60}, 5, {});
         // The transfer's own thread may end first and answer the waiter itself.
         std::mutex mutex;
         std::condition_variable answered;
