@@ -1,6 +1,5 @@
 #include "tools/DryRun.h"
 
-#include <memory>
 #include <string>
 
 #include "platform/Defaults.h"
@@ -8,9 +7,10 @@
 #include "tools/FifthRound.h"
 #include "tools/FourthRound.h"
 #include "tools/GuardChecks.h"
+#include "tools/GuardFixture.h"
 #include "tools/LoginGateChecks.h"
 #include "tools/ReplyChecks.h"
-#include "tools/SuiteDesktop.h"
+#include "tools/SuiteChecks.h"
 
 namespace scrivlet::DryRun {
 
@@ -26,10 +26,22 @@ bool blankLine(const LineSink& out) {
 const std::vector<GuardSection>& guardSections() {
     static const std::vector<GuardSection> sections = {
         {"", GuardChecks::panelNotes},
+        {"", GuardChecks::windowCapture},
         {"", GuardChecks::modelChoice},
         {"", GuardChecks::mentionEdits},
+        {"", GuardChecks::editsPath},
         {"", GuardChecks::references},
+        {"", GuardChecks::linksAndSoftBreaks},
+        {"", GuardChecks::contextAndCommentary},
+        {"", GuardChecks::chatClipboardFormats},
+        {"", GuardChecks::richTextAndRepairs},
+        {"", GuardChecks::speakersSitesAndDashes},
+        {"", GuardChecks::terminalInputBox},
+        {"", GuardChecks::commentaryReferencesAndInstall},
         {"", GuardChecks::changeNoteTrailers},
+        {"", GuardChecks::promptWording},
+        {"", GuardChecks::registersChipsAndSignOffs},
+        {"", GuardChecks::closingsAndSentences},
         {"", GuardChecks::blocksAndSelections},
         {"", GuardChecks::clipboardAndCorrespondents},
         {"", GuardChecks::reshapesAndSplits},
@@ -69,11 +81,10 @@ int testGuard(const std::vector<GuardSection>& sections, const LineSink& out) {
 }
 
 int testGuard() {
-    // Installed before the first check and kept for the rest of the process, which ends with
-    // the suite: nothing the checks store reaches the settings file. The field checks run on the
-    // fixture desktop, so no key or clipboard write reaches the user's applications.
-    platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>());
-    const tools::SuiteDesktop desktop;
+    // Made before the first check: a fresh memory store as the settings, so nothing the checks
+    // store reaches the settings file, and the fixture desktop, so no check touches the user's
+    // clipboard or another application.
+    GuardFixture::Environment environment;
     return testGuard(guardSections(), tools::printLine);
 }
 

@@ -15,18 +15,10 @@
 #include "tools/cases/ReferenceCases.h"
 #include "tools/cases/TrailerCases.h"
 #include "tools/cases/NoteCases.h"
+#include "tools/SuiteText.h"
 
 namespace scrivlet::GuardChecks {
 namespace {
-
-std::string listText(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += "\"" + items[i] + "\"";
-    }
-    return out + "]";
-}
 
 void protectedNeedles(const std::vector<cases::ProtectedNeedle>& rows, const tools::Check& check) {
     for (const auto& row : rows) {
@@ -36,6 +28,16 @@ void protectedNeedles(const std::vector<cases::ProtectedNeedle>& rows, const too
 }
 
 }  // namespace
+
+std::string systemPromptBlocks() {
+    // Without the block folder the prompt is its placeholders, and the checks of its wording fail.
+    const std::string blocks = "\u27E6invariants\u27E7\n\n\u27E6standards\u27E7\n\n\u27E6examples\u27E7";
+    try {
+        return Prompts::expandLocally(blocks);
+    } catch (const std::exception&) {
+        return blocks;
+    }
+}
 
 void panelNotes(const tools::Check& check) {
     const auto& shown = cases::kProgramNoteShown;
@@ -106,12 +108,7 @@ void changeNoteTrailers(const tools::Check& check) {
     for (const auto& row : cases::kFlagRows) check(row.name, RewriteTrailer::isFlagged(row.line) == row.flagged, "");
     splitChecks(cases::laterSplitRows());
 
-    // Without the block folder the prompt is its placeholders, and the prefix checks fail.
-    std::string prompt = "\u27E6invariants\u27E7\n\n\u27E6standards\u27E7\n\n\u27E6examples\u27E7";
-    try {
-        prompt = Prompts::expandLocally(prompt);
-    } catch (const std::exception&) {
-    }
+    const std::string prompt = systemPromptBlocks();
     for (const std::string_view prefix : cases::kFlagPrefixes) {
         const std::string quoted = "`" + std::string(prefix) + "`";
         check("the prompt teaches the " + quoted + " prefix", prompt.find(quoted) != std::string::npos, "");

@@ -2,9 +2,15 @@
 // Sections of the guard suite, each a fixed run of checks over one topic, reported through the
 // suite's check operation. A section never stops early and leaves the process as it found it,
 // apart from the settings store the suite runs on.
+#include <string>
+
 #include "tools/CheckPrinter.h"
 
 namespace scrivlet::GuardChecks {
+
+// The system prompt's invariant, standard and example blocks expanded from the local block folder;
+// without the folder, the blocks' placeholders.
+std::string systemPromptBlocks();
 
 // A note the program made next to a line the model wrote, as the caret panel shows them.
 void panelNotes(const tools::Check& check);

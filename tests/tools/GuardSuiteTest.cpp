@@ -20,8 +20,9 @@
 #include "tools/FifthRound.h"
 #include "tools/FourthRound.h"
 #include "tools/GuardChecks.h"
+#include "tools/GuardFixture.h"
 #include "tools/ReplyChecks.h"
-#include "tools/SuiteDesktop.h"
+#include "tools/SuiteChecks.h"
 
 namespace scrivlet::DryRun {
 namespace {
@@ -85,8 +86,7 @@ protected:
         EXPECT_FALSE(lines.empty());
         for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name << "  \u2014 " << line.detail;
     }
-    platform::fixture::ScopedDefaultsStore store;
-    tools::SuiteDesktop suite;
+    GuardFixture::Environment environment;
 };
 
 TEST_F(GuardSectionTest, PanelNotes) { expectAllPass(GuardChecks::panelNotes); }
@@ -99,6 +99,20 @@ TEST_F(GuardSectionTest, ModelChoice) {
 }
 TEST_F(GuardSectionTest, MentionEdits) { expectAllPass(GuardChecks::mentionEdits); }
 TEST_F(GuardSectionTest, References) { expectAllPass(GuardChecks::references); }
+TEST_F(GuardSectionTest, WindowCapture) { expectAllPass(GuardChecks::windowCapture); }
+TEST_F(GuardSectionTest, EditsPath) { expectAllPass(GuardChecks::editsPath); }
+TEST_F(GuardSectionTest, LinksAndSoftBreaks) { expectAllPass(GuardChecks::linksAndSoftBreaks); }
+TEST_F(GuardSectionTest, ContextAndCommentary) { expectAllPass(GuardChecks::contextAndCommentary); }
+TEST_F(GuardSectionTest, ChatClipboardFormats) { expectAllPass(GuardChecks::chatClipboardFormats); }
+TEST_F(GuardSectionTest, RichTextAndRepairs) {
+    // The user's sharing choice is read back as it was, even when it was on.
+    platform::Defaults::standard().setBool("contributeRewrites", true);
+    expectAllPass(GuardChecks::richTextAndRepairs);
+    EXPECT_TRUE(platform::Defaults::standard().boolValue("contributeRewrites"));
+}
+TEST_F(GuardSectionTest, SpeakersSitesAndDashes) { expectAllPass(GuardChecks::speakersSitesAndDashes); }
+TEST_F(GuardSectionTest, TerminalInputBox) { expectAllPass(GuardChecks::terminalInputBox); }
+TEST_F(GuardSectionTest, CommentaryReferencesAndInstall) { expectAllPass(GuardChecks::commentaryReferencesAndInstall); }
 TEST_F(GuardSectionTest, ChangeNoteTrailers) { expectAllPass(GuardChecks::changeNoteTrailers); }
 TEST_F(GuardSectionTest, BlocksAndSelections) { expectAllPass(GuardChecks::blocksAndSelections); }
 TEST_F(GuardSectionTest, ClipboardAndCorrespondents) {
@@ -120,14 +134,14 @@ TEST_F(GuardSectionTest, MarkdownAndSeparators) { expectAllPass(GuardChecks::mar
 TEST_F(GuardSectionTest, MediaResolution) { expectAllPass(GuardChecks::mediaResolution); }
 TEST_F(GuardSectionTest, StreamMarker) { expectAllPass(GuardChecks::streamMarker); }
 TEST_F(GuardSectionTest, WriteTargetsTouchNoOtherApplication) {
-    auto& desktop = suite.desktop();
+    auto& desktop = environment.desktop();
     platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, "what the user had copied");
     const auto changes = desktop.pasteboardChangeCount();
     expectAllPass(GuardChecks::writeTargets);
     EXPECT_EQ(desktop.pasteboardChangeCount(), changes);
     EXPECT_TRUE(desktop.keyLog().empty());
     // With no other regular application the stale target is a process that is not there.
-    desktop.quit(tools::SuiteDesktop::kOtherPid);
+    desktop.quit(GuardFixture::kOtherPid);
     const auto lines = run(GuardChecks::writeTargets);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_EQ(lines[1].detail, "pid 99999");
@@ -178,13 +192,27 @@ TEST_F(GuardSectionTest, FourthAndFifthRoundsReportFortyEightChecksEach) {
 
 // With no application in front the run ends at once: no check after it and no summary.
 TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
-    suite.desktop().setFrontmost(std::nullopt);
+    environment.desktop().setFrontmost(std::nullopt);
     const Output run = runTable({{"", GuardChecks::streamMarker},
                                  {"", GuardChecks::writeTargets, GuardChecks::frontmostLead},
                                  {"", [](const tools::Check& check) { check("never reached", true, ""); }}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.lines.back(), "no frontmost app");
     for (const auto& line : run.lines) EXPECT_EQ(line.find("never reached"), std::string::npos);
+TEST_F(GuardSectionTest, PromptWording) { expectAllPass(GuardChecks::promptWording); }
+TEST_F(GuardSectionTest, RegistersChipsAndSignOffs) { expectAllPass(GuardChecks::registersChipsAndSignOffs); }
+TEST_F(GuardSectionTest, ClosingsAndSentences) { expectAllPass(GuardChecks::closingsAndSentences); }
+
+// Outside the suite's environment there is no desktop to find a terminal's input box on: the
+// lines that evaluate its composer fail rather than pass as printed constants.
+TEST(GuardSectionWithoutDesktop, TheTerminalComposerLinesCanFail) {
+    platform::fixture::ScopedDefaultsStore store;
+    std::vector<std::string> failed;
+    GuardChecks::terminalInputBox([&](std::string_view name, bool passed, std::string_view) {
+        if (!passed) failed.emplace_back(name);
+    });
+    EXPECT_EQ(failed, (std::vector<std::string>{"a TUI composer is neither a selection nor a whole field",
+                                                "and it is marked as a terminal, so nothing sends \u2318A"}));
 }
 
 // The run's headers and check names in order, as kept in guard-run.txt beside this test: every

@@ -233,6 +233,22 @@ constexpr std::string_view name(ReadStrategy e) { return enums_detail::rawOf(enu
 // Paragraphs are separated by exactly one "\n".
 std::optional<std::string_view> instruction(Formality f);
 
+// The key of the caret panel that picks a register: 1, 2 and 3 in the cases' order, a mapping of its
+// own beside the stored values 1, 3 and 5 (key 2 is neutral; a stored 2 is no register).
+constexpr int panelKey(Formality f) {
+    switch (f) {
+        case Formality::casual: return 1;
+        case Formality::neutral: return 2;
+        case Formality::formal: return 3;
+    }
+    return 2;
+}
+constexpr std::optional<Formality> formalityFromPanelKey(int key) {
+    for (const Formality f : allCases<Formality>())
+        if (panelKey(f) == key) return f;
+    return std::nullopt;
+}
+
 // The models the settings' model picker offers, in its order.
 inline constexpr std::array<ModelChoice, 2> offeredModels{ModelChoice::haiku45, ModelChoice::sonnet5};
 

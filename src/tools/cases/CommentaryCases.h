@@ -1,7 +1,7 @@
 #pragma once
-// The model's own reasoning written instead of an answer, and what the readable tail of the
-// prompt says about a chat's shape. Plain data shared by the guard suite and the guard and
-// prompt tests.
+// Model answers that talk about the draft or reason aloud instead of rewriting it, composer
+// placeholders that are no draft, and what the readable tail of the prompt says about a chat's
+// shape. Plain data shared by the guard suite and the guard and prompt tests.
 #include <string_view>
 #include <vector>
 
@@ -38,6 +38,35 @@ inline const std::vector<TailRow> kChatShapeTailRows = {
      "Do not add paragraph breaks the draft does not have", true},
     {"generic keeps the shape the draft came in", RewriteMode::generic, "Keep the shape the draft came in", true},
     {"chat mode protects the politeness word on the ask", RewriteMode::chat, "is not throat-clearing", true},
+};
+
+
+struct JudgedText {
+    std::string_view name;
+    std::string_view text;
+    bool is;
+};
+
+// Judged on their own by the commentary detector.
+inline const std::vector<JudgedText> kCommentaryAlone = {
+    {"commentary is caught",
+     "The draft is literally just \"Type / for commands\" \u2014 which appears to be placeholder text or a UI prompt, not "
+     "an actual message. The instruction says \"Under about six words there is usually nothing to work with.\" The "
+     "correct response here is to return the draft unchanged.",
+     true},
+    {"a real rewrite is not flagged", "Could we push Thursday? I can't make it, and I'd rather not rush the review.",
+     false},
+    {"a draft mentioning users is not flagged",
+     "Add a settings page so the user can change the shortcut without reinstalling.", false},
+    {"a draft containing \"I cannot\" is not flagged", "I cannot make the Thursday session, sorry.", false},
+};
+
+// Whether a field's text is only the composer's placeholder.
+inline const std::vector<JudgedText> kPlaceholders = {
+    {"placeholder is refused", "Type / for commands", true},
+    {"placeholder match ignores case and padding", "  Type / To Use Commands  ", true},
+    {"empty draft counts as placeholder", "", true},
+    {"a real draft is not a placeholder", "type a message to the team about thursday", false},
 };
 
 }  // namespace scrivlet::cases

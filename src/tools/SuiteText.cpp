@@ -1,0 +1,30 @@
+#include "tools/SuiteText.h"
+
+#include "core/text/Strings.h"
+
+namespace scrivlet::GuardChecks {
+
+std::string listText(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "\"" + items[i] + "\"";
+    }
+    return out + "]";
+}
+
+std::string spaced(const std::vector<std::string>& items) { return text::join(items, " "); }
+
+std::string orNone(const std::optional<std::string>& text, std::string_view none) {
+    return text ? *text : std::string(none);
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return 0;
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+}  // namespace scrivlet::GuardChecks
