@@ -4,6 +4,8 @@
 #include "core/guard/DashFilter.h"
 #include "core/guard/NarrationWatch.h"
 #include "core/text/Unicode.h"
+#include "tools/cases/ContextCases.h"
+#include "tools/cases/SurfaceCases.h"
 
 namespace scrivlet::OutputGuard {
 namespace {
@@ -14,46 +16,10 @@ std::string filteredWhole(std::string_view input) {
     return out + f.flush();
 }
 
-struct DashCase {
-    std::string input;
-    std::string expected;
-};
+using cases::DashCase;
 
 // Answers as the model writes them, and what reaches the field.
-const std::vector<DashCase>& dashCases() {
-    static const std::vector<DashCase> cases{
-        {"The budget—can you confirm it?", "The budget, can you confirm it?"},
-        {"We shipped it — finally.", "We shipped it, finally."},
-        {"Pages 10–20 are wrong.", "Pages 10-20 are wrong."},
-        {"A hyphen-free zone stays put.", "A hyphen-free zone stays put."},
-        {"Nothing to do here.", "Nothing to do here."},
-        {"Two  spaces  stay.", "Two  spaces  stay."},
-        {"- top\n  - nested item", "- top\n  - nested item"},
-        {"  leading and trailing  ", "  leading and trailing  "},
-        {"indent kept — comma added\n    four spaces", "indent kept, comma added\n    four spaces"},
-        // A range between figures stays a range, spaces or not, em or en.
-        {"open 9 – 5 daily", "open 9-5 daily"},
-        {"pages 10—20", "pages 10-20"},
-        {"1–2–3", "1-2-3"},
-        {"from 9 —5", "from 9-5"},
-        // A dash that opens the text or a line is a bullet; its indentation stays.
-        {"— item", "- item"},
-        {"—item", "-item"},
-        {"list:\n— one\n  –   two", "list:\n- one\n  - two"},
-        // Everything else is a comma.
-        {"a — — b", "a,, b"},
-        {"10—a", "10, a"},
-        {"10 –a", "10, a"},
-        {"10– a", "10- a"},  // an en dash touching a figure stays a hyphen
-        {"v2 — then", "v2, then"},
-        {"ends with a dash —", "ends with a dash, "},
-        {"ends with a figure 5 —", "ends with a figure 5, "},
-        {"spaces before a break  \nkept", "spaces before a break  \nkept"},
-        {"5 —\n6", "5, \n6"},
-        {"emoji 😀—next", "emoji 😀, next"},
-    };
-    return cases;
-}
+const std::vector<DashCase>& dashCases() { return cases::kDashCases; }
 
 TEST(DashFilter, WholeAnswers) {
     for (const DashCase& c : dashCases()) EXPECT_EQ(filteredWhole(c.input), c.expected) << c.input;
@@ -126,17 +92,15 @@ TEST(NarrationWatch, StopsTheStreamAtCommentary) {
     };
     std::string repeated;
     for (int k = 0; k < 9; ++k) repeated += "fix the thing and fix it again ";
-    const std::vector<Case> cases{
+    const std::vector<Case> rows{
         {repeated, "fix this", RewriteMode::chat, true},
         {"I can only rewrite what you gave me", "fix this", RewriteMode::chat, true},
         {"Fix this, ple", "fix this", RewriteMode::chat, false},
         {repeated, "fix this", RewriteMode::aiPrompt, false},
         {repeated, "fix this", RewriteMode::email, false},
-        {"A couple of questions:\n- Can you clarify",
-         "I have a couple of questions:\n- Can you clarify the Studio to Publisher trigger? Is a block based on MAU?",
-         RewriteMode::chat, false},
+        {std::string(cases::kClarifyStreamed), std::string(cases::kClarifyDraft), RewriteMode::chat, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : rows) {
         NarrationWatch watch;
         EXPECT_EQ(!watch.take(c.partial, c.draft, c.mode), c.stops) << c.partial;
         EXPECT_EQ(watch.tripped, c.stops);

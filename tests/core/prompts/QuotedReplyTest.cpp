@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/text/Unicode.h"
+#include "tools/cases/ContextCases.h"
 #include "tools/cases/ReplyCases.h"
+#include "tools/cases/SurfaceCases.h"
 
 namespace scrivlet {
 namespace {
@@ -125,7 +127,7 @@ TEST(QuotedReply, SignatureStart) {
     struct Case {
         std::string draft;
         std::optional<Sig> signature;
-    } cases[] = {
+    } rows[] = {
         {"Hi Ana,\nThe file is attached.\n--\nBruno", Sig{"Hi Ana,\nThe file is attached.", "--\nBruno"}},
         {"Hi Ana,\nThe file is attached.\n-- \nBruno", Sig{"Hi Ana,\nThe file is attached.", "-- \nBruno"}},
         {"--\nBruno", std::nullopt},
@@ -135,7 +137,13 @@ TEST(QuotedReply, SignatureStart) {
         {"Hi Ana,\nno signature here", std::nullopt},
         {"Hi Ana,\n\u2014\nBruno", Sig{"Hi Ana,", "\u2014\nBruno"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(QuotedReply::signatureStart(c.draft), c.signature) << c.draft;
+    for (const auto& c : rows) EXPECT_EQ(QuotedReply::signatureStart(c.draft), c.signature) << c.draft;
+    for (const auto& c : cases::signatureCases()) {
+        const auto split = QuotedReply::signatureStart(c.draft);
+        ASSERT_EQ(split.has_value(), c.split) << c.name;
+        if (c.mine) EXPECT_EQ(split->mine, *c.mine) << c.name;
+        if (c.restFrom) EXPECT_TRUE(split->rest.starts_with(*c.restFrom)) << c.name;
+    }
 }
 
 TEST(QuotedReply, ChatSpeaker) {
@@ -144,16 +152,11 @@ TEST(QuotedReply, ChatSpeaker) {
         V lines;
         OptS excluding;
         OptS name;
-    } cases[] = {
-        {{"Henrique: can you take a look at the build?"}, std::nullopt, "Henrique"},
-        {{"Ana: morning", "Henrique: any word on the build?"}, std::nullopt, "Henrique"},
+    } rows[] = {
         {{"Henrique: hi", "Bruno: on it"}, "bruno", "Henrique"},
         {{"Henrique: hi\nBruno: on it"}, "BRUNO", "Henrique"},
-        {{"10:32: standup now"}, std::nullopt, std::nullopt},
         {{"https://example.com: look"}, std::nullopt, std::nullopt},
-        {{"one thing: it broke"}, std::nullopt, std::nullopt},
         {{"no colon here"}, std::nullopt, std::nullopt},
-        {{""}, std::nullopt, std::nullopt},
         {{}, std::nullopt, std::nullopt},
         {{"Ana Lima Souza Reis: hello"}, std::nullopt, std::nullopt},  // four words
         {{"Dr. Who: hello"}, std::nullopt, std::nullopt},
@@ -161,11 +164,13 @@ TEST(QuotedReply, ChatSpeaker) {
         {{"Thanks: bye"}, std::nullopt, std::nullopt},  // a closing word is no name
         {{"Marta: see you", "Re: the plan"}, std::nullopt, "Re"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : rows) {
         std::string joined;
         for (const auto& l : c.lines) joined += "[" + l + "]";
         EXPECT_EQ(QuotedReply::chatSpeaker(c.lines, c.excluding), c.name) << joined;
     }
+    for (const auto& c : cases::kSpeakerCases)
+        EXPECT_EQ(QuotedReply::chatSpeaker(c.transcript, c.excluding), c.speaker) << c.transcript.front();
 }
 
 }  // namespace

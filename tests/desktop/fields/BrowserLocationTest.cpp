@@ -8,6 +8,7 @@
 #include "core/foundation/GenerativeMode.h"
 #include "desktop/fields/BrowserURL.h"
 #include "FieldTestSupport.h"
+#include "tools/cases/SurfaceCases.h"
 
 namespace scrivlet {
 namespace {
@@ -23,13 +24,6 @@ TEST(NormaliseLocation, Rows) {
         std::optional<std::string> expected;
     };
     const Row rows[] = {
-        {"https://labs.google/fx/tools/flow", "labs.google/fx/tools/flow"},
-        {"labs.google/fx/tools/flow/", "labs.google/fx/tools/flow"},
-        {"https://www.labs.google/fx/tools/flow?utm=x", "labs.google/fx/tools/flow"},
-        {"https://chatgpt.com/", "chatgpt.com"},
-        {"chatgpt.com:443/c/1#top", "chatgpt.com/c/1"},
-        {"localhost:3000", std::nullopt},
-        {"what is a good prompt", std::nullopt},
         // Leading blanks, an upper-case scheme, "www.", a query and a fragment.
         {"  \tHTTPS://WWW.Example.COM/Docs/Page?q=1#top ", "example.com/docs/page"},
         {"example.com:8080/", "example.com"},
@@ -41,6 +35,7 @@ TEST(NormaliseLocation, Rows) {
         {"example.com/a b", std::nullopt},
     };
     for (const auto& r : rows) EXPECT_EQ(BrowserURL::normaliseLocation(r.input), r.expected) << "\"" << r.input << "\"";
+    for (const auto& r : cases::kLocationCases) EXPECT_EQ(BrowserURL::normaliseLocation(r.input), r.location) << r.input;
 }
 
 class Browser : public testing::FieldTest {

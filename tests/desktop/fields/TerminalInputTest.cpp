@@ -3,28 +3,19 @@
 // attachment chips of an input line, and the walks that find a terminal's screen and input field.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/text/Unicode.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TUIInput.h"
 #include "FieldTestSupport.h"
+#include "tools/cases/RegisterCases.h"
+#include "tools/cases/TerminalCases.h"
 
 namespace scrivlet {
 namespace {
 
 namespace fixture = platform::fixture;
-
-std::string screen(const std::string& name) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "screens" / name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string repeat(std::string_view s, std::size_t n) {
     std::string out;
@@ -33,47 +24,15 @@ std::string repeat(std::string_view s, std::size_t n) {
 }
 
 // A box `width` characters wide (borders included) around the lines, each padded to the border.
-std::string box(const std::vector<std::string>& lines, std::size_t width = 30) {
-    std::string out = "╭" + repeat("─", width - 2) + "╮\n";
-    for (const auto& line : lines) {
-        const std::size_t length = text::graphemeCount(line);
-        out += "│" + line + std::string(width - 2 > length ? width - 2 - length : 0, ' ') + "│\n";
-    }
-    return out + "╰" + repeat("─", width - 2) + "╯";
-}
+std::string box(const std::vector<std::string>& lines, std::size_t width = 30) { return cases::boxed(lines, width); }
 
 std::string show(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "nil"; }
 
-struct ExtractCase {
-    std::string name;
-    std::string screen;
-    std::optional<std::string> typed;
-};
+using cases::ExtractCase;
 
 TEST(TerminalInput, ScreensGiveTheTypedTextOrNothing) {
-    const std::string wrapped = "  ⏵⏵ auto mode on";
-    const ExtractCase cases[] = {
-        {"finds the input inside the box", screen("agent-busy.txt"), "can you make the profile show what it fixes most"},
-        {"an empty input box holds nothing", screen("agent-empty.txt"), std::nullopt},
-        {"joins a wrapped input", screen("wrap-short-lines.txt"), "first line of the prompt\nsecond line of the prompt"},
-        {"refuses the placeholder in an empty box", screen("wrap-placeholder.txt"), std::nullopt},
-        {"rejoins a path split by the wrap", screen("wrap-path.txt"),
-         "can you check @src/desktop/fields/SelectionCopyTest.cpp and tell me why the counts are wrong"},
-        {"rejoins a word wrap with a space, not a newline", screen("wrap-words.txt"),
-         "the rewrite HUD feels slow and the transition into it never finishes cleanly"},
-        {"keeps a sentence break a break", screen("wrap-sentence.txt"),
-         "the transition into the HUD never finishes cleanly.\nalso check @release.sh"},
-        {"does not glue a word onto the path below it", screen("wrap-word-before-path.txt"),
-         "check the counts and then go and fix the failing test @src/core/memory/Habits.cpp"},
-        {"refuses a plain shell scrollback with no box", "$ cmake --build build\nCompiling\n$ ", std::nullopt},
-        {"refuses when the box has no bottom rule", "╭────────────────╮\n│ > half a box    │", std::nullopt},
-        {"refuses when the rule is far above the end",
-         "╭────────────╮\n│ > text      │\n╰────────────╯\n" + repeat("output line\n", 8) + "output line", std::nullopt},
-        {"refuses an empty box", "╭────────────────╮\n│                │\n╰────────────────╯\n status", std::nullopt},
-        {"refuses a box padded with non-breaking space",
-         "╭────────────────╮\n│\u00A0\u00A0\u00A0\u00A0│\n╰────────────────╯\n status", std::nullopt},
-        {"refuses a box holding only a prompt glyph", "╭────────────────╮\n│ >              │\n╰────────────────╯\n status",
-         std::nullopt},
+    const ExtractCase own[] = {
+        {"an empty input box holds nothing", cases::kEmptyBoxScreen, std::nullopt},
         // Boxes of rules only lose their prompt marker and keep each line.
         {"rules only", "─────────────────\n❯ make it shorter\n  and kinder\n─────────────────\n", "make it shorter\nand kinder"},
         {"side borders with a one-blank gap", box({" > a line that stops", " > one blank short "}, 23) + "\n status",
@@ -99,7 +58,11 @@ TEST(TerminalInput, ScreensGiveTheTypedTextOrNothing) {
         // The first line runs up to its border and ends in a plain word: a wrap, joined with a blank.
         {"lines of different widths", "╭──────────╮\n│ > first line of it│\n│   second │\n╰──────╯", "first line of it second"},
     };
-    for (const auto& c : cases) {
+    std::vector<ExtractCase> all(std::begin(own), std::end(own));
+    all.push_back({"finds the input inside the box", cases::kBusyScreen, cases::kBusyTyped});
+    for (const auto& shared : {cases::wrapCases(), cases::refusedCases()})
+        for (const auto& c : shared) all.push_back({c.name, c.screen, c.typed});
+    for (const auto& c : all) {
         EXPECT_EQ(show(TUIInput::extract(c.screen)), show(c.typed)) << c.name;
         if (c.typed) {
             EXPECT_TRUE(TUIInput::hasInputBox(c.screen)) << c.name;
@@ -108,14 +71,14 @@ TEST(TerminalInput, ScreensGiveTheTypedTextOrNothing) {
 }
 
 TEST(TerminalInput, ABoxIsRecognisedWhateverItHolds) {
-    const std::pair<std::string, bool> cases[] = {
-        {screen("agent-busy.txt"), true},
-        {screen("agent-empty.txt"), true},  // a program is running, with nothing typed
-        {screen("shell-scrollback.txt"), false},
-        {screen("command-rule.txt"), false},
+    const std::pair<std::string, bool> rows[] = {
+        {cases::kBusyScreen, true},
+        {cases::kEmptyBoxScreen, true},  // a program is running, with nothing typed
+        {cases::kShellScreen, false},
+        {cases::kCommandRuleScreen, false},
         {"a\nb", false},
     };
-    for (const auto& [text, box] : cases) EXPECT_EQ(TUIInput::hasInputBox(text), box) << text;
+    for (const auto& [text, box] : rows) EXPECT_EQ(TUIInput::hasInputBox(text), box) << text;
 }
 
 TEST(TerminalInput, AScreenOfAMebibyteWithoutABoxCostsOnlyItsLastLines) {
@@ -128,26 +91,25 @@ TEST(TerminalInput, AScreenOfAMebibyteWithoutABoxCostsOnlyItsLastLines) {
 
 TEST(TerminalInput, AttachmentChipsComeWithTheirUtf16Ranges) {
     using A = TUIInput::Attachment;
-    const std::pair<std::string, std::vector<A>> cases[] = {
-        {"look at [Image #1] and [Pasted text #2 +40 lines] then fix [the] bug",
-         {{"[Image #1]", {8, 10}}, {"[Pasted text #2 +40 lines]", {23, 26}}}},
+    const std::pair<std::string, std::vector<A>> rows[] = {
+        {std::string(cases::kChipsLine), {{"[Image #1]", {8, 10}}, {"[Pasted text #2 +40 lines]", {23, 26}}}},
         {"😀 [Image #1]", {{"[Image #1]", {3, 10}}}},  // the emoji is two UTF-16 units
         {"é😀[File a.txt] [Imagery] [PDF]", {{"[File a.txt]", {3, 12}}, {"[PDF]", {26, 5}}}},
         {"[Image " + std::string(60, 'n') + "]", {}},  // more than 60 characters after the kind
         {"[Image " + std::string(59, 'n') + "]", {{"[Image " + std::string(59, 'n') + "]", {0, 67}}}},
         {"[Image #1\n]", {}},
     };
-    for (const auto& [line, chips] : cases) EXPECT_EQ(TUIInput::attachments(line), chips) << line;
+    for (const auto& [line, chips] : rows) EXPECT_EQ(TUIInput::attachments(line), chips) << line;
 }
 
 class TerminalWalks : public testing::FieldTest {};
 
 TEST_F(TerminalWalks, TheScreenIsTheLongestTextAreaOfMoreThan200Characters) {
-    const auto term = desktop.addTerminal({.pid = 301, .screen = screen("agent-busy.txt")});
+    const auto term = desktop.addTerminal({.pid = 301, .screen = cases::kBusyScreen});
     auto found = ComposerLocator::terminalScreen(301);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->text, screen("agent-busy.txt"));
-    EXPECT_EQ(TUIInput::extract(found->text), "can you make the profile show what it fixes most");
+    EXPECT_EQ(found->text, cases::kBusyScreen);
+    EXPECT_EQ(TUIInput::extract(found->text), cases::kBusyTyped);
     EXPECT_EQ(desktop.idOf(found->element), term.screen);
 
     const auto small = desktop.addTerminal({.pid = 302, .screen = std::string(150, 's')});

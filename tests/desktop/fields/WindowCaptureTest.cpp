@@ -7,6 +7,7 @@
 #include "desktop/fields/ScreenContext.h"
 #include "platform/Base64.h"
 #include "FieldTestSupport.h"
+#include "tools/cases/CaptureCases.h"
 
 namespace scrivlet {
 namespace {
@@ -16,17 +17,14 @@ namespace fixture = platform::fixture;
 using ScreenContext::composerRegion;
 
 TEST(CaptureCrop, TheCropAroundAComposerKeepsTheThreadAboveIt) {
-    // A 1440 × 900 pt window at (0, 25), captured at 2880 × 1800 px; its composer is 720 × 44 pt.
-    const Size image{2880, 1800};
-    const Rect window{0, 25, 1440, 900};
-    const auto crop = composerRegion(image, window, {360, 805, 720, 44});
+    const auto crop = composerRegion(cases::kCaptureImage, cases::kCaptureWindow, cases::kCaptureComposer);
     ASSERT_TRUE(crop);
-    EXPECT_TRUE(crop->contains(Rect{720, 1560, 1440, 88})) << "the crop contains the whole composer";
-    EXPECT_LE(crop->y, 1120) << "the crop reaches 220 points above it, where thumbnails sit";
-    EXPECT_LT(crop->width, 2016) << "the crop leaves out the window either side";
-    const double thumbnail = 120 * std::min(1.0, 1024 / std::max(crop->width, crop->height));
-    EXPECT_GE(thumbnail, 64) << "a 60pt thumbnail is at least twice the pixels it was";
-    EXPECT_FALSE(composerRegion(image, window, {3000, 200, 720, 44})) << "a composer outside the window falls back to the band";
+    EXPECT_TRUE(crop->contains(cases::kCaptureComposerPixels)) << "the crop contains the whole composer";
+    EXPECT_LE(crop->y, cases::kCaptureHighestTop) << "the crop reaches 220 points above it, where thumbnails sit";
+    EXPECT_LT(crop->width, cases::kCaptureWidestCrop) << "the crop leaves out the window either side";
+    EXPECT_GE(cases::thumbnailPixels(*crop), cases::kThumbnailAtLeast) << "a 60pt thumbnail is at least twice the pixels it was";
+    EXPECT_FALSE(composerRegion(cases::kCaptureImage, cases::kCaptureWindow, cases::kCaptureComposerOutside))
+        << "a composer outside the window falls back to the band";
 }
 
 TEST(CaptureCrop, RegionsInPixels) {

@@ -14,6 +14,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
 #include "platform/ThreadStarter.h"
+#include "tools/cases/EditsPathCases.h"
+#include "tools/cases/RegisterCases.h"
 #include "tools/cases/ReplyCases.h"
 
 namespace scrivlet {
@@ -434,27 +436,12 @@ TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
 }
 
 TEST(WriteChecks, WhenTheWriterRebuildsFromEdits) {
-    const struct {
-        std::string name;
-        bool chat;
-        bool link;
-        std::string draft;
-        bool taken;
-    } cases[] = {
-        {"an @ opens the path", false, false, "ping @bruno", true},
-        {"a # opens it too", false, false, "posted in #launch", true},
-        {"and a link with neither", false, true, "here is the link man", true},
-        {"plain prose does not", false, false, "here is the link man", false},
-        {"a chat composer qualifies with nothing visible in it", true, false, "here is the link man", true},
-        {"and the same draft outside a chat does not", false, false, "here is the link man", false},
-        {"a Markdown heading is not a channel", false, false, "# Standup\nauth is done", false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : cases::kEditsPathCases) {
         Composer composer(nullptr, "AXTextArea", std::nullopt);
-        composer.draft = c.draft;
+        composer.draft = std::string(c.draft);
         composer.softLineBreaks = c.chat;
-        if (c.link) composer.links = {{"the link", "https://example.com/a"}};
-        EXPECT_EQ(TextWriter::rebuildsFromEdits(composer, c.draft), c.taken) << c.name;
+        if (c.link) composer.links = {{std::string(cases::kEditsPathLinkText), std::string(cases::kEditsPathLinkAddress)}};
+        EXPECT_EQ(TextWriter::rebuildsFromEdits(composer, composer.draft), c.taken) << c.name;
     }
 }
 
@@ -467,8 +454,8 @@ TEST(WriteChecks, TerminalPiecesAndImagePlans) {
     EXPECT_EQ(TextWriter::tuiPieces("a\n", 8), (V{"a\n"}));
     EXPECT_EQ(TextWriter::tuiPieces("", 8), V{});
     EXPECT_EQ(TextWriter::tuiPieces(repeat("x", 300), 120), (V{repeat("x", 120), repeat("x", 120), repeat("x", 60)}));
-    const std::string x = repeat("word ", 80) + "\nsecond line";
-    const auto pieces = TextWriter::tuiPieces(x, 120);
+    const std::string x = cases::longTerminalText();
+    const auto pieces = TextWriter::tuiPieces(x, cases::kTerminalPieceSize);
     std::string joined;
     for (const auto& p : pieces) {
         joined += p;
@@ -480,13 +467,12 @@ TEST(WriteChecks, TerminalPiecesAndImagePlans) {
     }
     EXPECT_EQ(joined, x);
 
-    const auto plan = TextWriter::tuiImagePlan("put [Image #1] on the left and [Image #2] right",
-                                               "Place [Image #1] on the left and [Image #2] on the right.",
-                                               {"[Image #1]", "[Image #2]"});
+    const auto& images = cases::kImagePlan;
+    const auto plan = TextWriter::tuiImagePlan(images.original, images.rewrite, images.mentions);
     ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->old, (V{"put ", " on the left and ", " right"}));
-    EXPECT_EQ(plan->rewritten, (V{"Place ", " on the left and ", " on the right."}));
-    EXPECT_FALSE(TextWriter::tuiImagePlan("a [Pasted text #1 +3 lines] b", "x", {"[Pasted text #1 +3 lines]"}));
+    EXPECT_EQ(plan->old, cases::kImagePlanOld);
+    EXPECT_EQ(plan->rewritten, cases::kImagePlanNew);
+    EXPECT_FALSE(TextWriter::tuiImagePlan(cases::kNoImage.original, cases::kNoImage.rewrite, cases::kNoImage.mentions));
     EXPECT_FALSE(TextWriter::tuiImagePlan("a [image 1] b [image 2]", "A [image 1] b", {"[image 1]", "[image 2]"}));
 }
 
