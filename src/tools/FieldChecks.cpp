@@ -72,7 +72,8 @@ void linksAndSoftBreaks(const tools::Check& check) {
 
     std::vector<std::string> kept;
     for (const auto& link : LinkScan::within(cases::kSelectionDraft, cases::kSelectionLinks)) kept.push_back(link.text);
-    check("a link the draft never carried is dropped", kept == std::vector<std::string>{"the spec"}, listText(kept));
+    check("a link the draft never carried is dropped", kept == std::vector<std::string>{cases::kSelectionLinks[1].text},
+          listText(kept));
 
     const std::string field = TextWriter::normalised(cases::kLinkNodeValue);
     check("a link's node boundary defeats the strict comparison",

@@ -148,24 +148,19 @@ void closingsAndSentences(const tools::Check& check) {
     }
     check("the one English closing left in a German prompt is the counter-example", occurrences(german, "\"Thanks") == 1,
           "");
-    check("an English email prompt does show Thanks", text::contains(english, "\"Thanks,\""), "");
-    check("an unrecognised language falls back to the English closings", text::contains(emailTail(std::nullopt), "Kind regards,"),
-          "");
+    check("an English email prompt does show Thanks", text::contains(english, cases::kThanksQuoted), "");
+    check("an unrecognised language falls back to the English closings",
+          text::contains(emailTail(std::nullopt), cases::kEnglishClosings.front()), "");
     check("a non-English email prompt still says to close in the draft's language",
-          text::contains(german, "Never an English closing"), "");
-    const auto reused = english.find("reused, never replaced");
-    const auto kind = english.find("Kind regards,");
+          text::contains(german, cases::kNoEnglishClosing), "");
+    const auto reused = english.find(cases::kReuseStated);
+    const auto kind = english.find(cases::kEnglishClosings.front());
     check("reuse of an existing closing is stated before the closings to add",
           reused != std::string::npos && kind != std::string::npos && reused < kind, "");
     for (const auto& [label, tail] : {std::pair<std::string, const std::string&>{"an English", english},
-                                      std::pair<std::string, const std::string&>{"a German", german}}) {
-        check(label + " email prompt adds a closing when the draft has none",
-              text::contains(tail, "Add one on its own line at the end"), "");
-        check(label + " email prompt keeps an existing closing rather than upgrading it",
-              text::contains(tail, "Keep the closing that is there"), "");
-        check(label + " email prompt adds a name only under an existing closing",
-              text::contains(tail, "on the line under that closing"), "");
-    }
+                                      std::pair<std::string, const std::string&>{"a German", german}})
+        for (const auto& row : cases::kClosingPhrases)
+            check(label + std::string(row.check), text::contains(tail, row.phrase), "");
 
     for (const auto& row : cases::kSentenceCases) check(row.name, Prompts::sentenceCount(row.text) == row.count, "");
 }

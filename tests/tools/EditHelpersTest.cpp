@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/cases/EditCases.h"
+#include "tools/cases/RepairCases.h"
 
 namespace scrivlet::cases {
 namespace {
@@ -54,6 +55,7 @@ TEST(EditHelpers, HoldsBoth) {
         {"white space at the ends aside", " hi there\n", "\tHello!\n", "  hi there\nhello!  ", true},
     };
     for (const auto& c : cases) EXPECT_EQ(holdsBoth(c.draft, c.rewritten, c.after), c.both) << c.what;
+    for (const auto& c : appendCases()) EXPECT_EQ(holdsBoth(c.draft, c.rewritten, c.after), c.both) << c.name;
 }
 
 }  // namespace

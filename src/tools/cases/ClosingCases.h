@@ -28,7 +28,21 @@ inline const std::vector<SignOffCase> kGreetingCases = {
      "The designs arrived late, so we are behind.", false},
 };
 
+// The closings the English e-mail tail offers and the German one never shows; what the German tail
+// says instead, and what both say of a closing the draft already has.
 inline const std::vector<std::string_view> kEnglishClosings = {"Kind regards,", "Cheers,"};
+inline constexpr std::string_view kThanksQuoted = "\"Thanks,\"";
+inline constexpr std::string_view kNoEnglishClosing = "Never an English closing";
+inline constexpr std::string_view kReuseStated = "reused, never replaced";
+struct ClosingPhrase {
+    std::string_view check;  // after "an English" or "a German"
+    std::string_view phrase;
+};
+inline const std::vector<ClosingPhrase> kClosingPhrases = {
+    {" email prompt adds a closing when the draft has none", "Add one on its own line at the end"},
+    {" email prompt keeps an existing closing rather than upgrading it", "Keep the closing that is there"},
+    {" email prompt adds a name only under an existing closing", "on the line under that closing"},
+};
 
 struct SentenceCase {
     std::string_view name;

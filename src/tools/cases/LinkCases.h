@@ -51,9 +51,9 @@ inline constexpr std::string_view kAnchorReworded = "Please read the documentati
 inline constexpr std::string_view kEscapedText = "a < b and \"quotes\"";
 
 // A selection's links: only those whose text the draft holds are kept.
-inline const std::vector<TextLink> kSelectionLinks = {{"here", "https://example.com/thread"},
-                                                      {"the spec", "https://example.com/spec"}};
-inline constexpr std::string_view kSelectionDraft = "have a look at the spec before we lock it";
+inline const std::vector<TextLink> kSelectionLinks = {{"here", "https://chat.example.com/thread/42"},
+                                                      {"the plan", "https://docs.example.com/plan"}};
+inline constexpr std::string_view kSelectionDraft = "have a look at the plan before we lock it";
 
 // Vocabulary candidates and what is left of them; the last row prints no detail.
 struct VocabularyCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ContextCases.h"
+
 namespace scrivlet::ContextText {
 namespace {
 
@@ -30,6 +32,8 @@ TEST(CoalesceTest, Table) {
         {{"\u00BD done.", "\u00BD more"}, {"\u00BD done. \u00BD more"}},  // a fraction is a number
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(coalesce(in), out) << (in.empty() ? "" : in.front());
+    EXPECT_EQ(coalesce(scrivlet::cases::kFragments), Lines{std::string(scrivlet::cases::kFragmentsGlued)});
+    EXPECT_EQ(coalesce(scrivlet::cases::kFinishedSentences), scrivlet::cases::kFinishedSentences);
 }
 
 TEST(CoalesceTest, LengthCountsCharactersNotBytes) {
@@ -46,6 +50,8 @@ TEST(KeepTest, Table) {
     EXPECT_EQ(keep(std::string("\n abc \t")), "abc");
     EXPECT_EQ(keep(std::string("e\u0301\u00E9")), std::nullopt);  // two characters, three scalars
     EXPECT_EQ(keep(std::string("   ")), std::nullopt);
+    EXPECT_EQ(keep(std::string(scrivlet::cases::kButtonLabel)), std::nullopt);
+    EXPECT_EQ(keep(std::string(scrivlet::cases::kUntrimmedLine)), scrivlet::cases::kTrimmedLine);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "CaseName.h"
 
 #include "core/formats/Formatting.h"
+#include "tools/cases/RepairCases.h"
 
 namespace scrivlet::Formatting {
 namespace {
@@ -49,9 +50,7 @@ const MarkdownCase kMarkdownCases[] = {
     {"two bold words with a plain space", "<b>one</b> <b>two</b>", "**one** **two**"},
     {"bold and italic", "<b><i>both</i></b>", "***both***"},
     {"a bold link keeps the marks inside the brackets", R"~(<a href="https://a.example"><b>x</b></a>)~", "[**x**](https://a.example)"},
-    {"the mixed paragraph",
-     R"~(<p>was <s>old</s>, now <u>new</u> <span style="text-decoration:line-through">gone</span> <img data-stringify-emoji=":wave:" src="x"> <a href="https://a.example"><u>link</u></a></p>)~",
-     "was ~~old~~, now <u>new</u> ~~gone~~ :wave: [link](https://a.example)"},
+    {"the mixed paragraph", cases::kCopiedHtml, cases::kCopiedMarkdown},
     {"code by its slack class", R"~(<code>a</code> <span class="c-mrkdwn__code">b</span> <span data-stringify-type="code">c</span>)~", "`a` `b` `c`"},
     {"style, script, title and head content is skipped", "<head><title>T</title></head><style>p{}</style><script>x<y</script><b>a</b>", "**a**"},
     {"an unclosed style lets its content through", "<style><b>a</b>", "**a**"},

@@ -3,6 +3,7 @@
 #include "CaseName.h"
 
 #include "core/formats/Formatting.h"
+#include "tools/cases/RepairCases.h"
 
 namespace scrivlet::Formatting {
 namespace {
@@ -59,6 +60,11 @@ TEST_P(HtmlShapes, Writes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Markdown, HtmlShapes, ::testing::ValuesIn(kHtmlCases), testing::CaseName());
+
+TEST(HtmlMarksTest, StrikethroughAndUnderlineGoOutAsTagsAndTheRestIsEscaped) {
+    const std::string out = html(cases::kMarksToHtml, Style{}, true);
+    for (const char* part : {"<s>old</s>", "<u>new</u>", "1 &lt; 2"}) EXPECT_NE(out.find(part), std::string::npos) << out;
+}
 
 TEST(HtmlStyleTest, WritesTheFieldsOwnStyle) {
     Style s;
@@ -131,14 +137,14 @@ TEST(LinesTest, BlankLinesBesideListsFollowTheDraft) {
 }
 
 TEST(PlainTest, Table) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"~~old~~ and <u>new</u>", "old and new"},
+    const std::pair<const char*, const char*> rows[] = {
+        {cases::kMarksToPlain.data(), "old and new"},
         {"## Title\n- item **b**", "Title\n- item b"},
         {"`c` [t](ftp://x) *i*", "c t i"},
         {"####### seven", "####### seven"},
         {"a & <b>", "a & <b>"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(plain(in), out) << in;
+    for (const auto& [in, out] : rows) EXPECT_EQ(plain(in), out) << in;
 }
 
 TEST(VisibleLengthTest, CountsWhatTheFieldShows) {

@@ -6,16 +6,15 @@
 
 #include "core/formats/Formatting.h"
 #include "core/formats/WebCustomData.h"
+#include "tools/cases/ClipboardCases.h"
 
 namespace scrivlet::Formatting {
 namespace {
 
 using nlohmann::json;
 
-const std::string kListDelta =
-    R"~({"ops":[{"insert":"Questions:\n"},{"insert":"Is it "},{"insert":"MAU","attributes":{"code":true}},{"insert":"?"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"Why DAU?"},{"insert":"\n","attributes":{"list":"bullet"}}]})~";
-const std::string kMarksDelta =
-    R"~({"ops":[{"insert":"old","attributes":{"strike":true}},{"insert":" and "},{"insert":"key","attributes":{"underline":true}},{"insert":" "},{"insert":{"slackemoji":{"name":"wave","unicode":"1f44b"}}},{"insert":" "},{"insert":{"slackemoji":{"name":"partyparrot"}}},{"insert":"\n"}]})~";
+const std::string kListDelta(cases::kListDelta);
+const std::string kMarksDelta(cases::kMarksDelta);
 
 // The operations of a written delta.
 json opsOf(const std::string& delta) {
@@ -34,9 +33,9 @@ std::vector<std::pair<std::string, json>> textInserts(const std::string& delta) 
 }
 
 TEST(QuillReadTest, Table) {
-    const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {kListDelta, "Questions:\n- Is it `MAU`?\n- Why DAU?"},
-        {kMarksDelta, "~~old~~ and <u>key</u> \U0001F44B :partyparrot:"},
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {kListDelta, std::string(cases::kListMarkdown)},
+        {kMarksDelta, std::string(cases::kMarksMarkdown)},
         {R"~({"ops":[{"insert":"just text\n"}]})~", std::nullopt},
         {R"~({"ops":[{"insert":"a"},{"insert":"\n","attributes":{"list":"ordered"}},{"insert":"b"},{"insert":"\n","attributes":{"list":"ordered"}},)~"
          R"~({"insert":"plain\nc"},{"insert":"\n","attributes":{"list":"ordered"}}]})~",
@@ -57,11 +56,11 @@ TEST(QuillReadTest, Table) {
         {R"~({"ops":[1]})~", std::nullopt},
         {R"~([{"ops":[]}])~", std::nullopt},
     };
-    for (const auto& [delta, markdown] : cases) EXPECT_EQ(markdownFromQuillDelta(delta), markdown) << delta;
+    for (const auto& [delta, markdown] : rows) EXPECT_EQ(markdownFromQuillDelta(delta), markdown) << delta;
 }
 
 TEST(QuillWriteTest, ListsAndCodeBecomeAttributes) {
-    const std::string delta = quillDelta("Questions:\n- Is it `MAU`?\n- Why DAU?", {});
+    const std::string delta = quillDelta(cases::kListMarkdown, {});
     const std::vector<std::pair<std::string, json>> expected = {
         {"Questions:", json::object()}, {"\n", json::object()},
         {"Is it ", json::object()},      {"MAU", {{"code", true}}},
@@ -71,7 +70,7 @@ TEST(QuillWriteTest, ListsAndCodeBecomeAttributes) {
     EXPECT_EQ(textInserts(delta), expected);
     EXPECT_EQ(delta.find("- Is"), std::string::npos);
     // And it reads back as the same Markdown.
-    EXPECT_EQ(markdownFromQuillDelta(delta), "Questions:\n- Is it `MAU`?\n- Why DAU?");
+    EXPECT_EQ(markdownFromQuillDelta(delta), cases::kListMarkdown);
 }
 
 // A link goes on at most eight pieces of its text; the rest go out without it.
@@ -92,7 +91,7 @@ TEST(QuillWriteTest, EmbedsGoBackAsTheFieldsOwnObjects) {
     EXPECT_EQ(json::parse(embeds.at("\U0001F44B")), json::parse(R"~({"slackemoji":{"name":"wave","unicode":"1f44b"}})~"));
     EXPECT_EQ(json::parse(embeds.at(":partyparrot:")), json::parse(R"~({"slackemoji":{"name":"partyparrot"}})~"));
 
-    const std::string delta = quillDelta("**Updated** ~~old~~ and <u>key</u> \U0001F44B :partyparrot:", embeds);
+    const std::string delta = quillDelta(cases::kMarksRewrite, embeds);
     const json expected = json::parse(R"~([
         {"insert":"Updated","attributes":{"bold":true}},{"insert":" "},
         {"insert":"old","attributes":{"strike":true}},{"insert":" and "},
@@ -100,7 +99,7 @@ TEST(QuillWriteTest, EmbedsGoBackAsTheFieldsOwnObjects) {
         {"insert":{"slackemoji":{"name":"wave","unicode":"1f44b"}}},{"insert":" "},
         {"insert":{"slackemoji":{"name":"partyparrot"}}},{"insert":"\n"}])~");
     EXPECT_EQ(opsOf(delta), expected);
-    EXPECT_EQ(embedOverhead("hi :partyparrot: \U0001F44B", embeds), 12u);
+    EXPECT_EQ(embedOverhead(cases::kEmbedOverheadText, embeds), cases::kEmbedOverhead);
     EXPECT_EQ(embedOverhead("x :partyparrot::partyparrot:", embeds), 24u);
 }
 
@@ -122,10 +121,10 @@ TEST(QuillWriteTest, LinesAndMarks) {
         const char* markdown;
         const char* ops;
     };
-    const WriteCase cases[] = {
-        {"**bold ~~gone~~**",
+    const WriteCase rows[] = {
+        {cases::kNestedMarks.data(),
          R"~([{"insert":"bold ","attributes":{"bold":true}},{"insert":"gone","attributes":{"bold":true,"strike":true}},{"insert":"\n"}])~"},
-        {"- top\n  - inner",
+        {cases::kIndentedItem.data(),
          R"~([{"insert":"top"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"inner"},{"insert":"\n","attributes":{"list":"bullet","indent":1}}])~"},
         {"3. third", R"~([{"insert":"third"},{"insert":"\n","attributes":{"list":"ordered"}}])~"},
         {"# Title", R"~([{"insert":"# Title"},{"insert":"\n"}])~"},
@@ -136,7 +135,7 @@ TEST(QuillWriteTest, LinesAndMarks) {
         {"a\n\nb", R"~([{"insert":"a"},{"insert":"\n"},{"insert":"\n"},{"insert":"b"},{"insert":"\n"}])~"},
         {"          - deep", R"~([{"insert":"deep"},{"insert":"\n","attributes":{"list":"bullet","indent":4}}])~"},
     };
-    for (const auto& c : cases) EXPECT_EQ(opsOf(quillDelta(c.markdown, {})), json::parse(c.ops)) << c.markdown;
+    for (const auto& c : rows) EXPECT_EQ(opsOf(quillDelta(c.markdown, {})), json::parse(c.ops)) << c.markdown;
 }
 
 TEST(QuillReadTest, OverDeepOrOversizedDeltasAreRefused) {
@@ -179,7 +178,7 @@ TEST(QuillTextyTest, ReadsWithListsAndMeasures) {
     EXPECT_TRUE(read->style.hasLists);
     EXPECT_EQ(read->style.fontFamily, std::nullopt);
     EXPECT_EQ(visibleLength(read->markdown, std::nullopt, read->style, false),
-              std::string("Questions:\nIs it MAU?\nWhy DAU?").size());
+              std::string(cases::kListVisible).size());
     const auto marks = readTexty(kMarksDelta);
     ASSERT_TRUE(marks.has_value());
     EXPECT_FALSE(marks->style.hasLists);
@@ -187,8 +186,8 @@ TEST(QuillTextyTest, ReadsWithListsAndMeasures) {
 }
 
 TEST(QuillTextyTest, TheClipboardContainerCarriesTheDeltaUnchanged) {
-    const auto decoded = ChromiumCustomData::decode(ChromiumCustomData::encode({{"slack/texty", kListDelta}}));
-    EXPECT_EQ(decoded, (ChromiumCustomData::Table{{"slack/texty", kListDelta}}));
+    const ChromiumCustomData::Table table{{std::string(cases::kTextyType), kListDelta}};
+    EXPECT_EQ(ChromiumCustomData::decode(ChromiumCustomData::encode(table)), table);
 }
 
 }  // namespace

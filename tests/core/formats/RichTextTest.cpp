@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ContextCases.h"
+#include "tools/cases/LinkCases.h"
 #include "tools/cases/MarkupCases.h"
 
 namespace scrivlet::RichText {
@@ -19,22 +21,21 @@ std::size_t occurrences(const std::string& s, const std::string& needle) {
 
 TEST(LinkedHtmlTest, PlacesLinksOnWholeWords) {
     EXPECT_EQ(html("a & b\nc", {}), kMeta + "<p>a &amp; b<br>c</p>");
+    for (const auto& shared : {cases::anchorsFirst(), cases::anchorsLater()})
+        for (const auto& row : shared) {
+            const auto out = html(row.text, {row.link});
+            EXPECT_EQ(out.find(row.needle) != std::string::npos, row.holds) << row.name << ": " << out;
+        }
+    // Beyond the rows: no anchor at all inside "linked", and the whole HTML of a surviving anchor.
+    const auto& inWord = cases::anchorsFirst().front();
+    EXPECT_EQ(html(inWord.text, {inWord.link}).find("<a href"), std::string::npos);
+    EXPECT_EQ(html(cases::kDocsText, {cases::kDocsLink}),
+              kMeta + "<p>Please read <a href=\"" + cases::kDocsAddress + "\">the docs</a> before Friday.</p>");
 
-    const auto inWord = html("I linked the doc yesterday", {{"link", kLink}});
-    EXPECT_EQ(inWord.find(">link</a>ed"), std::string::npos) << inWord;
-    EXPECT_EQ(inWord.find("<a href"), std::string::npos) << inWord;
+    EXPECT_EQ(occurrences(html(std::string(cases::kAnchorTwice), {cases::kDocsLink}), "<a href"), 1u);
+    EXPECT_EQ(html(cases::kAnchorReworded, {cases::kDocsLink}).find("<a href"), std::string::npos);
 
-    EXPECT_NE(html("here is the link man", {{"link", kLink}}).find("<a href=\"" + kLink + "\">link</a>"), std::string::npos);
-    EXPECT_NE(html("Please read the docs page before Friday.", {{"the docs page", kDocs}}).find(">the docs page</a>"),
-              std::string::npos);
-
-    const auto surviving = html("Please read the docs before Friday.", {{"the docs", kDocs}});
-    EXPECT_EQ(surviving, kMeta + "<p>Please read <a href=\"" + kDocs + "\">the docs</a> before Friday.</p>");
-
-    EXPECT_EQ(occurrences(html("the docs, and again the docs", {{"the docs", kDocs}}), "<a href"), 1u);
-    EXPECT_EQ(html("Please read the documentation.", {{"the docs", kDocs}}).find("<a href"), std::string::npos);
-
-    const auto escaped = html("a < b and \"quotes\"", {});
+    const auto escaped = html(cases::kEscapedText, {});
     EXPECT_NE(escaped.find("&lt;"), std::string::npos);
     EXPECT_EQ(escaped.find("a < b"), std::string::npos);
 }
@@ -55,10 +56,10 @@ TEST(LinkedHtmlTest, ALaterLinkNeverLandsInsideAnEarlierAnchor) {
 }
 
 TEST(SoftBreakHtmlTest, Table) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"standup\nauth is done\npayments still blocked", "<p>standup<br>auth is done<br>payments still blocked</p>"},
-        {"a < b\nx & y", "<p>a &lt; b<br>x &amp; y</p>"},
-        {"just one", "<p>just one</p>"},
+    const std::pair<const char*, std::string> rows[] = {
+        {cases::kSoftBreakLines.data(), "<p>standup<br>auth is done<br>payments still blocked</p>"},
+        {cases::kSoftBreakEscapes.data(), "<p>a &lt; b<br>x &amp; y</p>"},
+        {cases::kSoftBreakOneLine.data(), "<p>just one</p>"},
         {"intro\n- a\nend", "<p>intro<br>- a<br>end</p>"},
         {"intro\n- a\n* b\nend", "<p>intro</p><ul><li>a</li><li>b</li></ul><p>end</p>"},
         {"3. c\n4. d\n- e", "<ol start=\"3\"><li>c</li><li>d</li></ol><p>- e</p>"},
@@ -66,10 +67,15 @@ TEST(SoftBreakHtmlTest, Table) {
         {"a\n\nb", "<p>a<br><br>b</p>"},
         {"- <x>\n- y", "<ul><li>&lt;x&gt;</li><li>y</li></ul>"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(softBreakHTML(in), kMeta + out) << in;
-    const auto three = softBreakHTML("standup\nauth is done\npayments still blocked");
+    for (const auto& [in, out] : rows) EXPECT_EQ(softBreakHTML(in), kMeta + out) << in;
+    const auto three = softBreakHTML(cases::kSoftBreakLines);
     EXPECT_EQ(occurrences(three, "<br>") + 1, 3u);
     EXPECT_EQ(occurrences(three, "<p>"), 1u);
+    for (const auto& row : cases::kListCases) {
+        const auto out = softBreakHTML(row.text);
+        for (const auto& part : row.holds) EXPECT_NE(out.find(part), std::string::npos) << row.name << ": " << out;
+        for (const auto& part : row.lacks) EXPECT_EQ(out.find(part), std::string::npos) << row.name << ": " << out;
+    }
 }
 
 TEST(HtmlBlocksTest, Table) {
@@ -110,7 +116,7 @@ TEST(PromoteLeadingTitleTest, LeavesWhatIsNotABareTitle) {
 }
 
 TEST(ListItemTest, Table) {
-    const std::pair<const char*, std::optional<ListItem>> cases[] = {
+    const std::pair<const char*, std::optional<ListItem>> rows[] = {
         {"- a", ListItem{false, 0, "a"}},
         {"\t *   spaced ", ListItem{false, 0, "spaced "}},
         {"\u2022 bullet", ListItem{false, 0, "bullet"}},
@@ -120,12 +126,12 @@ TEST(ListItemTest, Table) {
         {"-dash", std::nullopt},
         {"- ", std::nullopt},
         {"1.", std::nullopt},
-        {"3.5 hours left", std::nullopt},
+        {cases::kDecimalLine.data(), std::nullopt},
         {"\u0663. arabic digit", std::nullopt},
         {"", std::nullopt},
         {"plain", std::nullopt},
     };
-    for (const auto& [line, item] : cases) EXPECT_EQ(listItem(line), item) << line;
+    for (const auto& [line, item] : rows) EXPECT_EQ(listItem(line), item) << line;
 }
 
 TEST(AnchorRangeTest, FindsWholeWordsInAnyCase) {

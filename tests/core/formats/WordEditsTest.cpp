@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "core/text/Unicode.h"
 #include "tools/cases/EditCases.h"
+#include "tools/cases/LinkCases.h"
 
 namespace scrivlet::TextWriter {
 namespace {
@@ -196,11 +197,11 @@ TEST(ComparisonFormsTest, Normalised) {
 }
 
 TEST(ComparisonFormsTest, ALinkNodeBoundaryDefeatsOnlyTheStrictForm) {
-    const std::string rewrite = "Here is the link, man!";
-    const std::string field = "Here is the  link , man!";
+    const std::string rewrite(cases::kVerifiedRewrite);
+    const std::string field(cases::kLinkNodeValue);
     EXPECT_EQ(normalised(field).find(normalised(rewrite)), std::string::npos);
     EXPECT_NE(squeezed(field).find(squeezed(rewrite)), std::string::npos);
-    EXPECT_EQ(squeezed("Here is the link man").find(squeezed(rewrite)), std::string::npos);
+    EXPECT_EQ(squeezed(cases::kNotTakenValue).find(squeezed(rewrite)), std::string::npos);
 }
 
 TEST(ComparisonFormsTest, VerificationNeedle) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/SurfaceCases.h"
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -33,13 +35,10 @@ TEST_F(AISurfacesTest, MatchTable) {
     };
     const std::vector<Row> rows{
         // Path keys: exact, continued after "/", continued without "/" (falls through to the host row).
-        {"labs.google/fx/tools/flow", "Flow imageOrVideo conversational"},
         {"labs.google/fx/tools/flow/project/42", "Flow imageOrVideo conversational"},
         {"labs.google/fx/tools/flowers", "Google Labs textChat conversational"},
         {"labs.google/fx/tools/flow-beta", "Google Labs textChat conversational"},
-        {"labs.google", "Google Labs textChat conversational"},
         {"labs.google/fx/tools", "Google Labs textChat conversational"},
-        {"labs.google/fx/tools/whisk", "Whisk imageGen conversational"},
         {"labs.google/fx/tools/video-fx/abc", "VideoFX videoGen conversational"},
         {"labs.google/fx/tools/image-fx", "ImageFX imageGen conversational"},
         // A path key's host also takes its subdomains.
@@ -52,7 +51,6 @@ TEST_F(AISurfacesTest, MatchTable) {
         {"x.com/home", "none"},
         {"x.com", "none"},
         // Host keys and their subdomains, on any path.
-        {"chatgpt.com", "ChatGPT textChat conversational"},
         {"chatgpt.com/c/123", "ChatGPT textChat conversational"},
         {"chat.openai.com", "ChatGPT textChat conversational"},
         {"claude.ai/new", "Claude textChat conversational"},
@@ -80,6 +78,16 @@ TEST_F(AISurfacesTest, MatchTable) {
         {"", "none"},
     };
     for (const Row& r : rows) EXPECT_EQ(describe(AISurfaces::match(r.location)), r.expected) << r.location;
+    for (const auto& r : cases::kSiteCases) {
+        const auto site = AISurfaces::match(r.location);
+        EXPECT_EQ(site ? std::optional(site->name) : std::nullopt, r.site) << r.location;
+    }
+    // The whole rows of some of them.
+    const auto& sites = cases::kSiteCases;
+    EXPECT_EQ(describe(AISurfaces::match(sites[0].location)), "Flow imageOrVideo conversational");
+    EXPECT_EQ(describe(AISurfaces::match(sites[2].location)), "Whisk imageGen conversational");
+    EXPECT_EQ(describe(AISurfaces::match(sites[3].location)), "Google Labs textChat conversational");
+    EXPECT_EQ(describe(AISurfaces::match(sites[5].location)), "ChatGPT textChat conversational");
 }
 
 TEST_F(AISurfacesTest, TaughtHostMatchesBeforeTheDotAiRuleAndOnlyWhileTaught) {

@@ -45,6 +45,16 @@ TEST(Enums, FormalityRawValues) {
         EXPECT_EQ(formalityFromRaw(unknown), std::nullopt) << unknown;
 }
 
+// The caret panel's keys 1 to 3 are a mapping of their own beside the stored values 1, 3 and 5.
+TEST(Enums, FormalityPanelKeys) {
+    const auto tones = allCases<Formality>();
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_EQ(panelKey(tones[i]), static_cast<int>(i) + 1);
+        EXPECT_EQ(formalityFromPanelKey(static_cast<int>(i) + 1), tones[i]);
+    }
+    for (int unknown : {0, 4, 5, -1}) EXPECT_EQ(formalityFromPanelKey(unknown), std::nullopt) << unknown;
+}
+
 TEST(Enums, ExpansionStyleRawValues) {
     EXPECT_EQ((allCases<ExpansionStyle>()),
               (std::array<ExpansionStyle, 2>{ExpansionStyle::faithful, ExpansionStyle::engineered}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ContextCases.h"
+#include "tools/cases/RegisterCases.h"
+
 namespace scrivlet::OutputGuard {
 namespace {
 
@@ -10,30 +13,9 @@ struct Case {
 };
 
 TEST(Capitals, SentenceStartsFollowTheWritersHabit) {
-    const std::vector<Case> cases{
-        {"a typed capital comes back", "Hey team. Can someone look?", "hey team, can someone look at the build?",
-         "Hey team, can someone look at the build?"},
-        {"a lower-case draft is left lower case", "hey team can someone look", "hey team, can someone look?",
-         "hey team, can someone look?"},
-        {"a capitalised word starting a later sentence keeps it", "ok. Thanks for this", "ok. thanks for this. see you",
-         "ok. Thanks for this. see you"},
+    const std::vector<Case> rows{
         {"the first sentence when the draft's first was capitalised", "Sure. ok. fine", "yes sure. ok. fine",
          "Yes sure. ok. fine"},
-        {"a sentence-case writer gets every sentence capitalised",
-         "I deployed two new clients for Android and iOS. We need to smoke test it. I also added the icon",
-         "Deployed two new clients for Android and ios. if we can't connect, there's a spinner.\nneed to smoke test "
-         "it.\nalso added the icon",
-         "Deployed two new clients for Android and iOS. If we can't connect, there's a spinner.\nNeed to smoke test "
-         "it.\nAlso added the icon"},
-        {"addresses, versions and e.g. are not sentence ends", "Shipped it. See the notes.",
-         "shipped 0.1.151 to example.dev. see e.g. the notes.\nhttps://example.dev/work",
-         "Shipped 0.1.151 to example.dev. See e.g. the notes.\nhttps://example.dev/work"},
-        {"a lower-case draft keeps its iOS", "need to test ios. no wait, iOS and the API", "need to test ios and the api",
-         "need to test ios and the API"},
-        {"names capitalised mid-sentence stay capitalised",
-         "You mention publisher is $1000. Does it go from Studio to Publisher? Zuvediri has a nice Journey View",
-         "you mention publisher is $1000. does it go from studio to publisher? zuvediri has a nice journey view",
-         "You mention publisher is $1000. Does it go from Studio to publisher? Zuvediri has a nice Journey View"},
         {"list items open sentences", "Two things:\n- Fix it\n1) Ship it", "two things:\n- fix it\n2) ship it\n• and test",
          "Two things:\n- Fix it\n2) Ship it\n• And test"},
         {"a.m. and p.m. are not sentence ends either", "Call me at 3 p.m. tomorrow. Thanks",
@@ -41,12 +23,15 @@ TEST(Capitals, SentenceStartsFollowTheWritersHabit) {
         {"an ellipsis does not end a sentence", "Wait. Then go", "so wait... then go. ok", "So wait... then go. Ok"},
         {"nothing is ever lower-cased", "all lower here. fine", "ALL CAPS HERE. Fine", "ALL CAPS HERE. Fine"},
     };
-    for (const Case& c : cases) EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.expected) << c.name;
+    for (const Case& c : rows) EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.expected) << c.name;
+    for (const auto& c : cases::capitalCases())
+        if (!c.namesOnly) EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.result) << c.name;
+    const auto& names = cases::kNamesMidSentence;
+    EXPECT_EQ(keepingCapitals(names.draft, names.rewrite), names.result) << names.name;
 }
 
 TEST(Capitals, NamesAndShapedWords) {
-    const std::vector<Case> cases{
-        {"a shaped name at a sentence start keeps its shape", "works on iOS now", "Ios works now", "iOS works now"},
+    const std::vector<Case> rows{
         {"all capitals in the rewrite stay", "the iOS build", "the IOS build", "the IOS build"},
         {"a name capitalised mid-sentence", "send it to Marta today", "send it to marta and marta", "send it to Marta and Marta"},
         {"a name only at a sentence start is no name", "Marta sent it", "ask marta", "ask marta"},
@@ -55,7 +40,9 @@ TEST(Capitals, NamesAndShapedWords) {
         {"a possessive belongs to its word", "ask Marta\u2019s team", "ask marta\u2019s team", "ask Marta\u2019s team"},
         {"nothing to restore", "all lower", "All Upper", "All Upper"},
     };
-    for (const Case& c : cases) EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.expected) << c.name;
+    for (const Case& c : rows) EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.expected) << c.name;
+    for (const auto& c : cases::capitalCases())
+        if (c.namesOnly) EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.result) << c.name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SuiteRows.h"
+#include "tools/cases/ClosingCases.h"
 
 namespace scrivlet::OutputGuard {
 namespace {
@@ -67,47 +68,17 @@ TEST(Greetings, AGreetingToTheSignerComesOff) {
 }
 
 TEST(Greetings, ALostSignOff) {
-    struct SignOffCase {
-        std::string name, draft, output;
-        bool dropped;
-    };
-    const std::string sarah = "hi sarah, could you confirm it works for marketing too? thanks, bruno";
-    const std::vector<SignOffCase> cases{
-        {"lost although the closing word survives elsewhere",
-         "hi john, thanks for the call today. we agreed to move forward. thanks bruno",
-         "hi john, thanks for the call today. we're moving forward.", true},
-        {"kept", "hi john, thanks for the call today. we agreed to move forward. thanks bruno",
-         "Hi John, thanks for the call today. We are moving forward.\n\nThanks,\nBruno", false},
-        {"a swapped two-word closing", "hi ana,\n\nthe deck is attached.\n\nkind regards",
-         "Hi Ana,\n\nThe deck is attached.\n\nBest,", true},
-        {"swapped for a grander one", sarah,
-         "Hi Sarah,\n\nCould you confirm it works for marketing as well?\n\nBest regards,\nBruno", true},
-        {"reworded for the register", sarah,
-         "Hi Sarah,\n\nCould you confirm it works for marketing as well?\n\nThank you,\nBruno", false},
-        {"a one-word closing on the word alone", "can you be at the door please? cheers",
-         "Can you be at the door, please? Cheers", false},
-        {"no sign-off in the draft", "can you send it", "Can you send it?", false},
-    };
-    for (const SignOffCase& c : cases) EXPECT_EQ(droppedSignOff(c.draft, c.output), c.dropped) << c.name;
+    for (const auto& shared : {cases::kSignOffCases, cases::kLaterSignOffCases})
+        for (const auto& c : shared) EXPECT_EQ(droppedSignOff(c.draft, c.output), c.dropped) << c.name;
+    EXPECT_FALSE(droppedSignOff("can you send it", "Can you send it?")) << "no sign-off in the draft";
 }
 
 TEST(Greetings, ALostGreeting) {
-    struct GreetingCase {
-        std::string draft, output;
-        bool dropped;
-    };
-    const std::string draft =
-        "hi all, just wanted to give a quick update on the project which is that we are a bit behind because the "
-        "designs came in late";
-    const std::vector<GreetingCase> cases{
-        {draft, "We are running a bit behind schedule because the designs arrived late.", true},
-        {draft, "Hi all,\n\nA quick update: we are a bit behind because the designs arrived late.", false},
-        {"the designs came in late so we are behind", "The designs arrived late, so we are behind.", false},
-        {"hey", "Hello.", false},  // a draft that is only a greeting
-        {draft, "", true},
-        {draft, "Cze\u015B\u0107 wszystkim", false},
-    };
-    for (const GreetingCase& c : cases) EXPECT_EQ(droppedGreeting(c.draft, c.output), c.dropped) << c.output;
+    for (const auto& c : cases::kGreetingCases) EXPECT_EQ(droppedGreeting(c.draft, c.output), c.dropped) << c.name;
+    const std::string draft(cases::kUpdateDraft);
+    EXPECT_FALSE(droppedGreeting("hey", "Hello.")) << "a draft that is only a greeting";
+    EXPECT_TRUE(droppedGreeting(draft, ""));
+    EXPECT_FALSE(droppedGreeting(draft, "Cze\u015B\u0107 wszystkim"));
 }
 
 }  // namespace

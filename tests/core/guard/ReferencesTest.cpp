@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SuiteRows.h"
-
+#include "tools/cases/LinkCases.h"
 #include "tools/cases/ReferenceCases.h"
 
 namespace scrivlet::OutputGuard {
@@ -11,20 +11,12 @@ namespace {
 
 using List = std::vector<std::string>;
 
-const std::string habits = "@src/app/core/Habits.cpp";
-const std::string memoryWindow = "@src/app/desktop/MemoryWindow.cpp";
-const std::string d = "check " + habits + " and @release.sh, and ask @ana";
-
 TEST(References, WhatCountsAsAReference) {
     struct Case {
         std::string text;
         List refs;
     };
-    const std::vector<Case> cases{
-        {d, {"@src/app/core/habits.cpp", "@release.sh", "@ana"}},
-        {"mail ana@example.com about it", {}},
-        {"meet @ 5 in the usual place", {}},
-        {"look at @release.sh.", {"@release.sh"}},
+    const std::vector<Case> rows{
         {"cc @ana: please", {"@ana"}},
         {"(@ana) and \"@bo\" and `@cy`", {"@ana", "@bo", "@cy"}},
         {"@Ana and @ana and @ANA", {"@ana"}},
@@ -37,8 +29,9 @@ TEST(References, WhatCountsAsAReference) {
         {"# Standup\nauth is done", {}},
         {"here is the link man", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(references(c.text), c.refs) << c.text;
+    for (const Case& c : rows) EXPECT_EQ(references(c.text), c.refs) << c.text;
     for (const auto& row : cases::kReferenceCases) EXPECT_EQ(references(row.text), row.references) << row.name;
+    for (const auto& row : cases::handleCases()) EXPECT_EQ(references(row.text), row.references) << row.name;
 }
 
 TEST(References, DroppedReferences) {
@@ -46,10 +39,7 @@ TEST(References, DroppedReferences) {
         std::string draft, rewrite;
         List dropped;
     };
-    const std::vector<Case> cases{
-        {d, "Check " + habits + " and @release.sh. Then ask @ana to confirm.", {}},
-        {d, "Check the habits file and the release script, then ask @ana.", {"@src/app/core/habits.cpp", "@release.sh"}},
-        {"check " + memoryWindow, "Check @src/app/desktop/Memory Window.cpp.", {"@src/app/desktop/memorywindow.cpp"}},
+    const std::vector<Case> rows{
         {"@bruno can you post this in #launch", "@henrique, could you post this?", {"@bruno", "#launch"}},
         // A handle is present only where it stands whole: "@al" inside "@alex" does not count.
         {"@al and @alex, check", "@alex, check", {"@al"}},
@@ -60,21 +50,22 @@ TEST(References, DroppedReferences) {
         {"ask @ana", "Ask @ana:", {}},
         {"no handles here", "None here.", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(droppedReferences(c.draft, c.rewrite), c.dropped) << c.rewrite;
+    for (const Case& c : rows) EXPECT_EQ(droppedReferences(c.draft, c.rewrite), c.dropped) << c.rewrite;
+    for (const auto& c : cases::droppedCases()) EXPECT_EQ(droppedReferences(c.draft, c.rewrite), c.dropped) << c.name;
 }
 
 TEST(References, TheDraftsSpellingGoesBack) {
-    const std::string draft = "@bruno can you post this in #launch before friday";
+    const std::string draft(cases::kHandleDraft);
     struct Case {
         std::string rewrite, expected;
     };
-    const std::vector<Case> cases{
-        {"@Bruno, could you post this in #launch before Friday?", "@bruno, could you post this in #launch before Friday?"},
-        {"@henrique, could you post this?", "@henrique, could you post this?"},
-        {"@bruno, could you post this in #launch before Friday?", "@bruno, could you post this in #launch before Friday?"},
+    const std::vector<Case> rows{
+        {std::string(cases::kHandleCapitalised), std::string(cases::kHandleUntouched)},
+        {std::string(cases::kHandleChanged), std::string(cases::kHandleChanged)},
+        {std::string(cases::kHandleUntouched), std::string(cases::kHandleUntouched)},
         {"@BRUNO and @Bruno, #Launch", "@bruno and @Bruno, #launch"},  // the first occurrence only
     };
-    for (const Case& c : cases) EXPECT_EQ(restoringReferences(draft, c.rewrite), c.expected) << c.rewrite;
+    for (const Case& c : rows) EXPECT_EQ(restoringReferences(draft, c.rewrite), c.expected) << c.rewrite;
     // A longer handle that starts with the same letters is not taken for the draft's.
     EXPECT_EQ(restoringReferences("@Al and @alex", "@alex and @al"), "@alex and @Al");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/RepairCases.h"
+
 #include "core/text/TextOps.h"
 #include "tools/cases/ShapeCases.h"
 
@@ -36,8 +38,8 @@ TEST(Shape, BlocksAndLines) {
 }
 
 TEST(Shape, InventedBlankLinesComeOut) {
-    const std::string a = "line one\nline two\nline three";
-    const std::string b = "line one\n\nline two\nline three";
+    const std::string a(cases::kOneBlock);
+    const std::string b(cases::kGainedBlank);
     EXPECT_EQ(collapsingInventedBlocks(a, b), a);
     EXPECT_EQ(collapsingInventedBlocks(b, b), b);
     EXPECT_EQ(collapsingInventedBlocks(a, a), a);
@@ -106,22 +108,17 @@ TEST(Shape, PromisesAreWholePhrases) {
         std::string reply;
         bool promise;
     };
-    const std::vector<Case> cases{
-        {"hey, will take a look at the build", true},
-        {"hi Henrique, on it", true},
-        {"hey, I'll get to it today", true},
-        {"hi, no problem", true},
+    const std::vector<Case> rows{
         {"hey, I'll", true},  // the phrase's own trailing space is supplied at the end
-        {"hey Henrique, saw your message about the build", false},
-        {"hi Marcus, about the deck", false},
-        {"hey, morning", false},
         {"hi, we will mention it to Sam", false},  // "ill " in "will ", "on it" in "mention it"
         {"hi, the files are unsorted", false},
         {"hi, I\u2019ll check", false},  // a typographic apostrophe splits the contraction
         {"ok by Friday!", true},
         {"on its way", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(promisedSomething(c.reply), c.promise) << c.reply;
+    for (const Case& c : rows) EXPECT_EQ(promisedSomething(c.reply), c.promise) << c.reply;
+    for (const auto& reply : cases::kPromises) EXPECT_TRUE(promisedSomething(reply)) << reply;
+    for (const auto& reply : cases::kNotPromises) EXPECT_FALSE(promisedSomething(reply)) << reply;
 }
 
 }  // namespace

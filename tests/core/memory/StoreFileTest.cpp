@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/memory/MemoryFixture.h"
+#include "tools/cases/LinkCases.h"
 #include "core/text/Dates.h"
 #include "platform/Paths.h"
 #include "support/Fingerprint.h"
@@ -314,6 +315,8 @@ TEST(MemoryVocabulary, AddressFilterDropsAddressesAndKeeps24Untrimmed) {
     for (int i = 0; i < 30; ++i) thirty.push_back("term" + std::to_string(i));
     const auto kept = Memory::vocabularyWithoutAddresses(thirty);
     EXPECT_EQ(kept, std::vector<std::string>(thirty.begin(), thirty.begin() + 24));
+    for (const auto& row : cases::kVocabularyCases)
+        EXPECT_EQ(Memory::vocabularyWithoutAddresses(row.terms), row.kept) << row.name;
 }
 
 }  // namespace

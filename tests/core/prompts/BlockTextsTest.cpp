@@ -7,6 +7,9 @@
 #include "core/prompts/Golden.h"
 #include "core/prompts/PromptBlocks.h"
 #include "support/TempDir.h"
+#include "tools/cases/ClosingCases.h"
+#include "tools/cases/PromptWordingCases.h"
+#include "tools/cases/TrailerCases.h"
 
 namespace scrivlet {
 namespace {
@@ -50,26 +53,21 @@ TEST_F(BlockTextsTest, TeamBlockSaysItWins) {
 
 TEST_F(BlockTextsTest, PrefixTeachesTheFlagPrefixesAndTheLadder) {  // the flag prefixes and the style ladder
     std::string p = prefix();
-    for (std::string phrase :
-         {"`assumed:`", "`chose:`", "A guess that is in the text and not in a flagged line",
-          "At no step is the output a question back to the user", "only one per rewrite", "Step 4 is for briefs",
-          "a brief to a generator or a coding tool", "A guess with no flagged line is never shipped",
-          "Never add follow-up requests the user did not make", "the question a follow-up exists to ask",
-          "asked it to state assumptions", "Draft: \"help me write something for work\"",
-          "Right: \"Help me write something for work.\"", "It never means saying that you left it alone"})
-        EXPECT_NE(p.find(phrase), std::string::npos) << phrase;
-    EXPECT_EQ(p.find("at most two such slots"), std::string::npos);
-    EXPECT_EQ(p.find("assumed: general fitness, four weeks"), std::string::npos);
+    for (const std::string_view prefix : cases::kFlagPrefixes)
+        EXPECT_NE(p.find("`" + std::string(prefix) + "`"), std::string::npos) << prefix;
+    for (const auto& row : cases::kBlockSentences) {
+        for (const auto& phrase : row.holds) EXPECT_NE(p.find(phrase), std::string::npos) << row.name;
+        for (const auto& phrase : row.lacks) EXPECT_EQ(p.find(phrase), std::string::npos) << row.name;
+    }
+    EXPECT_NE(p.find("It never means saying that you left it alone"), std::string::npos);
 }
 
 TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // the tails of surfaces and modes
-    EXPECT_NE(tail(RewriteMode::aiPrompt, SurfaceKind::imageGen).find("A BARE SUBJECT IS NOT A PROMPT"), std::string::npos);
-    EXPECT_NE(tail(RewriteMode::aiPrompt, SurfaceKind::search).find("questions aimed at the person typing"), std::string::npos);
-    std::string email = tail(RewriteMode::email);
-    EXPECT_NE(email.find("A follow-up with no ask gets the ask, flagged"), std::string::npos);
-    EXPECT_NE(email.find("no deadline, no consequence, no second topic"), std::string::npos);
+    for (const auto& row : cases::kTailCases) {
+        const std::string t = tail(row.mode, row.surface);
+        for (const auto& phrase : row.holds) EXPECT_NE(t.find(phrase), std::string::npos) << row.name;
+    }
     std::string chat = tail(RewriteMode::chat);
-    EXPECT_NE(chat.find("A pointer the context resolves is resolved; one it does not is kept"), std::string::npos);
     EXPECT_NE(chat.find("Blank lines the draft already has are kept"), std::string::npos);
     EXPECT_EQ(chat.find("No paragraph breaks."), std::string::npos);
     EXPECT_NE(chat.find("Do not add paragraph breaks the draft does not have"), std::string::npos);
@@ -80,22 +78,20 @@ TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // the tails of surfa
 TEST_F(BlockTextsTest, EmailClosingsInEnglishAndAnotherLanguage) {
     std::string german = tail(RewriteMode::email, std::nullopt, "German");
     std::string english = tail(RewriteMode::email, std::nullopt, "English");
-    for (std::string closing : {"Kind regards,", "Cheers,"}) {
+    for (const std::string_view closing : cases::kEnglishClosings) {
         EXPECT_EQ(german.find(closing), std::string::npos) << closing;
         EXPECT_NE(english.find(closing), std::string::npos) << closing;
     }
     EXPECT_EQ(count(german, "\"Thanks"), 1u);
-    EXPECT_NE(english.find("\"Thanks,\""), std::string::npos);
-    EXPECT_NE(tail(RewriteMode::email).find("Kind regards,"), std::string::npos);
-    EXPECT_NE(german.find("Never an English closing"), std::string::npos);
-    auto reused = english.find("reused, never replaced"), kind = english.find("Kind regards,");
+    EXPECT_NE(english.find(cases::kThanksQuoted), std::string::npos);
+    EXPECT_NE(tail(RewriteMode::email).find(cases::kEnglishClosings.front()), std::string::npos);
+    EXPECT_NE(german.find(cases::kNoEnglishClosing), std::string::npos);
+    auto reused = english.find(cases::kReuseStated), kind = english.find(cases::kEnglishClosings.front());
     ASSERT_NE(reused, std::string::npos);
     ASSERT_NE(kind, std::string::npos);
     EXPECT_LT(reused, kind);
     for (const std::string* t : {&english, &german})
-        for (std::string phrase : {"Add one on its own line at the end", "Keep the closing that is there",
-                                   "on the line under that closing"})
-            EXPECT_NE(t->find(phrase), std::string::npos) << phrase;
+        for (const auto& row : cases::kClosingPhrases) EXPECT_NE(t->find(row.phrase), std::string::npos) << row.phrase;
 }
 
 TEST_F(BlockTextsTest, MemoryHeader) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/cases/ClosingCases.h"
+
 #include "core/prompts/Fixtures.h"
 #include "core/prompts/MeasuredBlocks.h"
 #include "platform/fixture/FakeLanguageRecognizer.h"
@@ -81,20 +83,15 @@ TEST(DraftMeasures, SentenceCount) {
     struct Case {
         std::string text;
         int count;
-    } cases[] = {
+    } rows[] = {
         {"One. Two?! three", 3},
         {"?!...", 0},
-        {"", 0},
         {"   \n ", 0},
-        {"Hold on...", 1},
-        {"One. Two! Three?", 3},
-        {"안녕하세요, 견적서를 보냅니다. 감사합니다.", 2},
-        {"見積書を添付します。よろしくお願いします。", 2},
-        {"buenos dias, adjunto el presupuesto, gracias, bruno", 1},
         {"3.5 kg", 2},
         {"wait… what", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(Prompts::sentenceCount(c.text), c.count) << c.text;
+    for (const auto& c : rows) EXPECT_EQ(Prompts::sentenceCount(c.text), c.count) << c.text;
+    for (const auto& c : cases::kSentenceCases) EXPECT_EQ(Prompts::sentenceCount(c.text), c.count) << c.name;
 }
 
 TEST(DraftMeasures, SentencesAndIsFinished) {

@@ -6,6 +6,8 @@
 
 #include "core/prompts/Fixtures.h"
 #include "core/prompts/Golden.h"
+#include "tools/cases/PromptWordingCases.h"
+#include "tools/cases/SurfaceCases.h"
 
 namespace scrivlet {
 namespace {
@@ -41,6 +43,9 @@ TEST(UserMessageText, Normalise) {
     EXPECT_EQ(Prompts::normalise("plain"), "plain");
     for (const auto& row : cases::kSeparatorRows) EXPECT_EQ(Prompts::normalise(row.input), row.expected) << row.name;
     EXPECT_EQ(Prompts::normalise("\r\n\r\n"), "\n\n");
+    const auto stripped = Prompts::normalise(cases::kMarkerDraft);
+    EXPECT_FALSE(contains(stripped, "<<<ADDED>>>")) << stripped;
+    EXPECT_TRUE(contains(stripped, std::string(cases::kMarkerDraftTail))) << stripped;
 }
 
 TEST(UserMessageText, Tagged) {
@@ -160,23 +165,15 @@ TEST(ClosingInstructions, PlainGeneric) {
 }
 
 TEST(ClosingInstructions, ModesEndAsTheSuiteExpects) {
-    auto prompt = Prompts::userMessage(contextFor(RewriteMode::aiPrompt, "a cat"));
-    EXPECT_TRUE(prompt.ends_with("where the directives are the product."));
-    EXPECT_TRUE(contains(prompt, "never a question, a list of things to find out, or advice"));
-    EXPECT_FALSE(contains(prompt, "Change how it is said"));
-
-    auto bare = Prompts::userMessage(contextFor(RewriteMode::email, "hey following up on the invoice"));
-    EXPECT_TRUE(contains(bare, "flagged in the trailer as a chose: line"));
-    EXPECT_TRUE(bare.ends_with("Every fact, name and sign-off in the draft survives."));
-
-    auto replyCtx = contextFor(RewriteMode::email, "lets do thursday my time");
-    replyCtx.conversation = {"On 18 Sep 2026, at 12:03, Marcus wrote:", "Thursday morning my time?"};
-    auto reply = Prompts::userMessage(replyCtx);
-    EXPECT_TRUE(reply.ends_with("same words the draft used."));
-    EXPECT_FALSE(contains(reply, "chose: line"));
-
-    for (auto mode : {RewriteMode::document, RewriteMode::generic})
-        EXPECT_TRUE(Prompts::userMessage(contextFor(mode, "yeah do that")).ends_with("Rewrite the draft. Output only the replacement text."));
+    for (const auto& row : cases::closingLineCases()) {
+        auto ctx = contextFor(row.mode, std::string(row.draft));
+        ctx.conversation = row.context;
+        const auto prompt = Prompts::userMessage(ctx);
+        if (row.endsWith) EXPECT_TRUE(prompt.ends_with(*row.endsWith)) << row.name;
+        for (const auto& part : row.holds) EXPECT_TRUE(contains(prompt, part)) << row.name;
+        for (const auto& part : row.lacks) EXPECT_FALSE(contains(prompt, part)) << row.name;
+    }
+    EXPECT_FALSE(contains(Prompts::userMessage(contextFor(RewriteMode::aiPrompt, "a cat")), "Change how it is said"));
 
     auto greeted = Prompts::closingInstructions(contextFor(RewriteMode::chat, "hey, can you check the build"));
     EXPECT_FALSE(contains(greeted, "does not open with a greeting"));

@@ -9,6 +9,7 @@
 #include "desktop/fields/MentionScan.h"
 #include "platform/Pasteboard.h"
 #include "FieldTestSupport.h"
+#include "tools/cases/LinkCases.h"
 
 namespace scrivlet {
 namespace {
@@ -63,17 +64,17 @@ TEST_F(Links, TheTreeWhenThereIsNoAttributedText) {
 }
 
 TEST_F(Links, Within) {
-    const std::vector<Link> field{{"here", "https://chat.example.com/thread/42"}, {"the plan", "https://docs.example.com/plan"}};
+    const std::vector<Link>& field = cases::kSelectionLinks;
     struct Case {
         const char* draft;
         std::vector<Link> expected;
     };
-    const Case cases[] = {
-        {"have a look at the plan before we lock it", {field[1]}},
+    const Case rows[] = {
+        {cases::kSelectionDraft.data(), {field[1]}},
         {"THE PLAN is here", {field[0], field[1]}},  // the field's order, whatever the case
         {"nothing of it", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(LinkScan::within(c.draft, field), c.expected) << c.draft;
+    for (const auto& c : rows) EXPECT_EQ(LinkScan::within(c.draft, field), c.expected) << c.draft;
     EXPECT_EQ(LinkScan::within("see the Docs", {{"docs", "u"}}), (std::vector<Link>{{"docs", "u"}}));
 }
 
