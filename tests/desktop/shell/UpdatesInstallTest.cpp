@@ -46,19 +46,17 @@ TEST(Updates, NothingToCheckOnLinuxAndTheArrivingVersionIsRecorded) {
     EXPECT_EQ(log.messages()[1], "update to 2.4.0 installing \u2014 onboarding will be skipped on next launch");
 }
 
+// Not translocated, not offered a move, and the destination: the guard suite's install checks.
 TEST(Install, LocationFactsOfALinuxProgram) {
     const std::string self = Install::bundleURL();
     ASSERT_FALSE(self.empty());
     EXPECT_TRUE(fs::equivalent(self, "/proc/self/exe"));
     EXPECT_EQ(Install::originalURL(), self);
-    EXPECT_FALSE(Install::isTranslocated());
     EXPECT_FALSE(Install::isQuarantined());
-    EXPECT_FALSE(Install::shouldOfferToMove());
     EXPECT_FALSE(Install::shouldOfferToMove("/Applications/Lumeno.app"));
     EXPECT_FALSE(Install::shouldOfferToMove("/Applications/Tools/Lumeno.app"));
     EXPECT_TRUE(Install::shouldOfferToMove("/Volumes/Lumeno/Lumeno.app"));
     EXPECT_FALSE(Install::shouldOfferToMove("/home/ann/Downloads/Lumeno.app"));
-    EXPECT_EQ(std::string(Install::destination), "/Applications/Lumeno.app");
 
     TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
