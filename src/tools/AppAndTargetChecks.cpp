@@ -22,7 +22,9 @@
 #include "desktop/fields/TextWriter.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "tools/GuardFixture.h"
 #include "tools/ReplyChecks.h"
+#include "tools/SuiteText.h"
 #include "tools/cases/AppCases.h"
 #include "tools/cases/FieldTextCases.h"
 #include "tools/cases/MarkupCases.h"
@@ -42,10 +44,9 @@ std::string converted(std::string_view markdown) {
 }
 
 std::optional<SurfaceKind> resolved(const cases::MediaRow& row) {
-    const auto onScreen = [&] { return row.onScreen; };
     // A dedicated image-or-video tool resolves as a draft in such an app does: never a chat.
-    if (row.dedicated) return GenerativeMode::resolve(SurfaceKind::imageOrVideo, row.draft, {}, false, onScreen);
-    return GenerativeMode::resolve(row.surface, row.draft, {}, row.mediaCapableChat, onScreen);
+    if (row.dedicated) return GuardFixture::medium(row.draft, row.onScreen);
+    return GenerativeMode::resolve(row.surface, row.draft, {}, row.mediaCapableChat, [&] { return row.onScreen; });
 }
 
 std::optional<std::string> pastedText() {
@@ -246,7 +247,7 @@ void languageGuess(const tools::Check& check) {
         const std::string name = row.language ? std::string(*row.language) + ": " + std::string(row.draft)
                                               : "says nothing when unclear: " + std::string(row.draft);
         const bool passed = row.language ? guess == *row.language : !guess;
-        check(name, passed, tools::textOrNil(guess));
+        check(name, passed, orNone(guess, "nil"));
     }
 }
 

@@ -27,21 +27,6 @@ void check(std::string_view name, bool passed, std::string_view detail, int& fai
 
 void printSummary(std::int64_t failures) { printLine(summaryText(failures)); }
 
-std::string listDetail(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += '"' + items[i] + '"';
-    }
-    return out + "]";
-}
-
-std::string listDetail(const std::optional<std::vector<std::string>>& items) {
-    return items ? listDetail(*items) : std::string("nil");
-}
-
-std::string textOrNil(const std::optional<std::string>& text) { return text ? *text : std::string("nil"); }
-
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -21,13 +21,6 @@ std::string summaryText(std::int64_t failures);
 void check(std::string_view name, bool passed, std::string_view detail, int& failures);
 void printSummary(std::int64_t failures);
 
-// A list as a check's detail: "[", each item in straight double quotes, joined by ", ", "]";
-// "nil" for an absent list.
-std::string listDetail(const std::vector<std::string>& items);
-std::string listDetail(const std::optional<std::vector<std::string>>& items);
-// An optional text as a check's detail: the text, or "nil" when there is none.
-std::string textOrNil(const std::optional<std::string>& text);
-
 // Writes the line and a line feed to standard output, flushed at once so that a long run shows
 // each line as it happens even when the output is a pipe.
 void printLine(std::string_view line);

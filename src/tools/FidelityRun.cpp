@@ -31,6 +31,7 @@
 #include "core/notes/DiffDescription.h"
 #include "core/notes/NoteClaims.h"
 #include "core/notes/TruthfulNotes.h"
+#include "tools/SuiteText.h"
 #include "core/prompts/Rules.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -154,8 +155,8 @@ std::string detailOf(const FidelityRow& row, const Outcome& out) {
     switch (row.detail) {
         case cases::Detail::none: return "";
         case cases::Detail::result:
-            if (out.isList && row.op != Op::restoringDroppedMentions) return listDetail(cases::linesOf(row, out.list));
-            return textOrNil(out.text);
+            if (out.isList && row.op != Op::restoringDroppedMentions) return GuardChecks::listText(cases::linesOf(row, out.list));
+            return GuardChecks::orNone(out.text, "nil");
         case cases::Detail::joined:
             return cases::joinedLines(row.detailAll ? out.list : cases::linesOf(row, out.list), row.detailJoin);
     }

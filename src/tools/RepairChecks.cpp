@@ -40,8 +40,8 @@ Composer replyFragmentComposer() {
     composer.readStrategy = ReadStrategy::descendantText;
     composer.preferClipboard = true;
     composer.isReplyFragment = true;
-    composer.quotedThread = cases::kReplyThread;
-    composer.originalFullValue = std::string(cases::kReplyFragment) + "\n" + cases::kReplyThread;
+    composer.quotedThread = cases::kFragmentThread;
+    composer.originalFullValue = std::string(cases::kReplyFragment) + "\n" + cases::kFragmentThread;
     return composer;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/ReplyChecks.h"
+#include "tools/SuiteText.h"
 
 #include <optional>
 #include <string>
@@ -104,12 +105,12 @@ void clipboardAndCorrespondents(const tools::Check& check) {
     queue.runFor(platform::Seconds(0.15));
     const auto spliced = pastedText();
     check("an earlier scope's restore does not fire under a later scope's paste", spliced == "the spliced body",
-          tools::textOrNil(spliced));
+          orNone(spliced, "nil"));
     taking.restore(platform::Seconds(0.05));
     queue.runFor(platform::Seconds(0.15));
     const auto restored = pastedText();
     check("the last scope puts back the user's clipboard, not the earlier scope's staging",
-          restored == "what the user had copied", tools::textOrNil(restored));
+          restored == "what the user had copied", orNone(restored, "nil"));
     check("and nothing is left pending", !ClipboardScope::hasPending(), "");
     user.restore(platform::Seconds(0.05));
     queue.runFor(platform::Seconds(0.15));

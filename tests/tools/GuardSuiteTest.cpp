@@ -199,6 +199,8 @@ TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.lines.back(), "no frontmost app");
     for (const auto& line : run.lines) EXPECT_EQ(line.find("never reached"), std::string::npos);
+}
+
 TEST_F(GuardSectionTest, PromptWording) { expectAllPass(GuardChecks::promptWording); }
 TEST_F(GuardSectionTest, RegistersChipsAndSignOffs) { expectAllPass(GuardChecks::registersChipsAndSignOffs); }
 TEST_F(GuardSectionTest, ClosingsAndSentences) { expectAllPass(GuardChecks::closingsAndSentences); }

@@ -24,7 +24,7 @@ inline constexpr std::string_view kNormalReply =
 
 // A reply typed above a quoted thread of 191 characters.
 inline constexpr std::string_view kReplyFragment = "thanks, that works for us";
-inline const std::string kReplyThread(191, 'x');
+inline const std::string kFragmentThread(191, 'x');
 
 // Whether a field's value after a write holds the draft beside the rewrite.
 struct AppendCase {
