@@ -3,6 +3,7 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,30 +156,114 @@ void reportGivenUp(const std::string& pattern, UErrorCode status) {
     }
 }
 
+// The searched text as UTF-16, with the byte offset of each unit. ICU matches a text held whole
+// in UTF-16 several times faster than one it reads through a UTF-8 view, and the conversion,
+// made once per text, costs about as much as one pass of a simple pattern. Ill-formed UTF-8
+// becomes U+FFFD per maximal ill-formed subpart, as ICU's own UTF-8 view reads it, so matches
+// and their offsets are the same.
+struct Utf16Copy {
+    std::string bytes;              // the text converted, to recognise it on the next call
+    std::u16string units;
+    std::vector<std::uint32_t> at;  // at[k]: byte offset of unit k; at[units.size()] == bytes.size()
+
+    explicit Utf16Copy(std::string_view s) : bytes(s), units(s.size(), u'\0'), at(s.size() + 1, 0) {
+        // A text never has more UTF-16 units than bytes.
+        std::size_t i = 0, k = 0;
+        while (i < s.size()) {
+            const std::size_t ascii = detail::asciiPrefix(s.data() + i, s.size() - i);
+            for (const std::size_t end = i + ascii; i < end; ++i, ++k) {
+                units[k] = static_cast<char16_t>(static_cast<unsigned char>(s[i]));
+                at[k] = static_cast<std::uint32_t>(i);
+            }
+            if (i >= s.size()) break;
+            const std::size_t start = i;
+            const char32_t c = detail::decodeNext(s, i);
+            at[k] = static_cast<std::uint32_t>(start);
+            if (c < 0x10000) {
+                units[k++] = static_cast<char16_t>(c);
+            } else {
+                units[k++] = static_cast<char16_t>(U16_LEAD(c));
+                at[k] = static_cast<std::uint32_t>(start);
+                units[k++] = static_cast<char16_t>(U16_TRAIL(c));
+            }
+        }
+        units.resize(k);
+        at.resize(k + 1);
+        at[k] = static_cast<std::uint32_t>(s.size());
+    }
+
+    // The unit index of a byte offset at a scalar boundary.
+    std::size_t unitAt(std::size_t byte) const {
+        return static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
+    }
+};
+
+// The texts last converted on this thread: a pass runs many patterns over one text, or over two
+// in turn (a draft and a rewrite), in a row. A session holds its copy, so a nested call on another
+// text cannot take it away. At most a few are kept, and only one above a few megabytes.
+std::shared_ptr<const Utf16Copy> utf16Of(std::string_view text) {
+    constexpr std::size_t kKept = 4;
+    constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+    thread_local std::vector<std::shared_ptr<const Utf16Copy>> recent;  // most recent last
+    for (std::size_t k = recent.size(); k-- > 0;) {
+        if (recent[k]->bytes.size() == text.size() && recent[k]->bytes == text) {
+            auto hit = recent[k];
+            recent.erase(recent.begin() + static_cast<std::ptrdiff_t>(k));
+            recent.push_back(hit);
+            return hit;
+        }
+    }
+    auto made = std::make_shared<const Utf16Copy>(text);
+    recent.push_back(made);
+    std::size_t bytes = 0;
+    for (const auto& r : recent) bytes += r->bytes.size();
+    while (recent.size() > 1 && (recent.size() > kKept || bytes > kKeptBytes)) {
+        bytes -= recent.front()->bytes.size();
+        recent.erase(recent.begin());
+    }
+    return made;
+}
+
+// Texts above 4 GB are matched through ICU's UTF-8 view, whose offsets are 64-bit.
+constexpr std::size_t kMaxUtf16Copy = 0xFFFFFFF0u;
+
 // A matcher set to a text for the duration of one call.
 class Session {
 public:
     Session(const std::shared_ptr<const Regex::Impl>& impl, std::string_view text)
-        : impl_(impl), text_(text), ut_(text) {
+        : impl_(impl), text_(text), ut_(text.size() > kMaxUtf16Copy ? text : std::string_view{}) {
         matcher_ = MatcherPool::local().take(impl);
         if (!matcher_) throw RegexError("cannot create a matcher for: " + impl->pattern);
-        matcher_->reset(ut_.get());
+        if (text.size() > kMaxUtf16Copy) {
+            matcher_->reset(ut_.get());
+        } else {
+            copy_ = utf16Of(text);
+            UErrorCode status = U_ZERO_ERROR;
+            static const UChar empty[1] = {0};
+            utext_openUChars(&units_, copy_->units.empty() ? empty : reinterpret_cast<const UChar*>(copy_->units.data()),
+                             static_cast<int64_t>(copy_->units.size()), &status);
+            matcher_->reset(&units_);
+        }
         UErrorCode status = U_ZERO_ERROR;
         matcher_->setTimeLimit(stepLimit(text.size()), status);
     }
     // True once a search ran out of steps or stack: the whole call then counts as finding nothing.
     bool gaveUp() const { return gaveUp_; }
-    // The pooled matcher keeps a shallow clone of the UText, which points at the caller's text;
-    // it is never read again before the next reset() sets a new text.
-    ~Session() { MatcherPool::local().give(impl_, std::move(matcher_)); }
+    // The pooled matcher keeps a shallow clone of the UText, which points at the text; it is
+    // never read again before the next reset() sets a new text.
+    ~Session() {
+        MatcherPool::local().give(impl_, std::move(matcher_));
+        utext_close(&units_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     icu::RegexMatcher& m() { return *matcher_; }
 
+    // `from` is a byte offset at a scalar boundary.
     bool findFrom(std::size_t from) {
         UErrorCode status = U_ZERO_ERROR;
-        const bool found = matcher_->find(static_cast<int64_t>(from), status);
+        const bool found = matcher_->find(static_cast<int64_t>(copy_ ? copy_->unitAt(from) : from), status);
         return checked(status) && found;
     }
     bool findNext() {
@@ -223,16 +308,25 @@ private:
         return false;
     }
 
+    // ICU's offsets (UTF-16 units of the copy, or bytes) as byte offsets into the text.
+    std::size_t byteOf(int64_t index) const {
+        if (!copy_) return static_cast<std::size_t>(index);
+        const std::size_t k = std::min(static_cast<std::size_t>(std::max<int64_t>(index, 0)), copy_->units.size());
+        return copy_->at[k];
+    }
+
     Span clampSpan(int64_t b, int64_t e) const {
-        const auto n = static_cast<int64_t>(text_.size());
-        b = std::clamp<int64_t>(b, 0, n);
-        e = std::clamp<int64_t>(e, b, n);
-        return Span{static_cast<std::size_t>(b), static_cast<std::size_t>(e)};
+        const std::size_t n = text_.size();
+        const std::size_t begin = std::min(byteOf(b), n);
+        const std::size_t end = std::clamp(byteOf(e), begin, n);
+        return Span{begin, end};
     }
 
     std::shared_ptr<const Regex::Impl> impl_;
     std::string_view text_;
     Utf8Text ut_;
+    std::shared_ptr<const Utf16Copy> copy_;
+    UText units_ = UTEXT_INITIALIZER;
     std::unique_ptr<icu::RegexMatcher> matcher_;
     bool gaveUp_ = false;
 };

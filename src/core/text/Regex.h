@@ -9,6 +9,10 @@
 // cache has let go stays valid for whoever still holds it. A Regex object is immutable and may be
 // used from many threads at once.
 //
+// ICU is handed each text in UTF-16, which it matches several times faster than UTF-8; each thread
+// keeps the copies of the last few texts it searched (a few megabytes at most beyond the latest),
+// since a pass runs many patterns over the same one or two texts.
+//
 // Every match runs under a step limit that grows with the text, far above what any ordinary text
 // needs. A pattern that backtracks without end on some input hits it; that call then behaves as
 // for a pattern that never compiled: no match, nothing replaced, the text in one piece. The

@@ -1,10 +1,14 @@
 #include "core/text/Regex.h"
 
 #include <gtest/gtest.h>
+#include <unicode/regex.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,6 +62,79 @@ TEST(Regex, MatchOffsetsAreUtf8Bytes) {
         if (!c.spans.empty()) {
             ASSERT_TRUE(re.find(c.text).has_value());
             EXPECT_EQ(re.find(c.text)->whole, c.spans.front());
+        }
+    }
+}
+
+// What ICU itself finds reading the UTF-8 bytes through its own view: the reference for the
+// offsets the wrapper reports, whatever form it hands the text to ICU in.
+std::vector<std::vector<std::optional<Span>>> icuOverUtf8(const std::string& pattern, unsigned flags,
+                                                           const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError pe{};
+    uint32_t f = 0;
+    if (flags & Regex::caseInsensitive) f |= UREGEX_CASE_INSENSITIVE;
+    if (flags & Regex::multiline) f |= UREGEX_MULTILINE;
+    std::unique_ptr<icu::RegexPattern> re(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), f, pe, status));
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::RegexMatcher> m(re->matcher(status));
+    m->reset(&ut);
+    std::vector<std::vector<std::optional<Span>>> out;
+    while (m->find(status)) {
+        std::vector<std::optional<Span>> groups;
+        for (int32_t g = 0; g <= m->groupCount(); ++g) {
+            const int64_t b = m->start64(g, status), e = m->end64(g, status);
+            if (b < 0) groups.emplace_back();
+            else groups.emplace_back(Span{static_cast<std::size_t>(b), static_cast<std::size_t>(e)});
+        }
+        out.push_back(std::move(groups));
+    }
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    utext_close(&ut);
+    return out;
+}
+
+TEST(Regex, OffsetsAgreeWithIcusOwnReadingOfUtf8) {
+    // Random texts of letters, marks, emoji, spaces and ill-formed sequences (stray and overlong
+    // bytes, cut sequences, surrogates written as UTF-8): every match and group lands on the same
+    // bytes as when ICU reads the bytes itself.
+    const std::vector<std::string> pieces = {"a", "B", "x", " ", ".", "\n", "-", "9", "\u00E9", "\u00C9", "\u017F",
+                                             "\u212A", "\u05E9", "\u200F", "\U0001F600", "\U0001F44D\U0001F3FD",
+                                             "\xFF", "\xC0\x80", "\xE2\x82", "\xF0\x9F", "\xED\xA0\x80", "\xED\xBF\xBF",
+                                             "\x80", "\xF4\x90\x80\x80"};
+    const std::vector<std::pair<std::string, unsigned>> patterns = {
+        {R"(\b\w+\b)", 0},
+        {R"((?<=[.!?])\s+(\p{L}+))", 0},
+        {R"(\S+::-?[\d.]*)", 0},
+        {R"((\X)(\p{L})?)", 0},
+        {R"(e\u0301?|\u00E9|s|k)", Regex::caseInsensitive},
+        {R"(^\W*$)", Regex::multiline},
+        {R"((?<!\p{L})[^\s.]{2,}(?!\d))", 0},
+    };
+    std::mt19937 rng(18);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t n = rng() % 40;
+        for (std::size_t k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+        for (const auto& [pattern, flags] : patterns) {
+            SCOPED_TRACE(pattern + " on " + text);
+            const Regex re(pattern, flags);
+            std::vector<std::vector<std::optional<Span>>> ours;
+            for (const Match& m : re.findAll(text)) {
+                std::vector<std::optional<Span>> groups{m.whole};
+                groups.insert(groups.end(), m.groups.begin(), m.groups.end());
+                ours.push_back(std::move(groups));
+            }
+            const auto theirs = icuOverUtf8(pattern, flags, text);
+            ASSERT_EQ(ours, theirs);
+            // Searching from the start of a match finds that match again.
+            for (const auto& m : theirs) {
+                const auto again = re.find(text, m[0]->begin);
+                ASSERT_TRUE(again.has_value());
+                EXPECT_EQ(again->whole.begin, m[0]->begin);
+            }
         }
     }
 }
