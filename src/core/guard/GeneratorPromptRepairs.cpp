@@ -123,10 +123,24 @@ std::string strippingStyleWords(std::string_view draft, std::string_view output)
     return std::string(text::trim(text, text::TrimSet::spacesAndTabs));
 }
 
+namespace {
+
+// Whether the text holds one of the key phrases of askBackPattern, in any case. The pattern
+// matches only where one stands, and on a text without any it would still scan every sentence
+// from each of its positions backwards.
+bool mayAskBack(std::string_view text) {
+    const std::string folded = text::caseFolded(text);
+    for (std::string_view key : {"state", "let me know", "confirm", "tell me", "you choose", "of your choice"})
+        if (textops::contains(folded, key)) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string strippingAskBack(std::string_view draft, std::string_view output) {
     static const text::Regex* re = compiled(askBackPattern);
-    if (!re || re->search(draft)) return std::string(output);
-    const std::string rest(text::trim(re->replaceAll(output, "")));
+    if (!re || (mayAskBack(draft) && re->search(draft))) return std::string(output);
+    const std::string rest(text::trim(mayAskBack(output) ? re->replaceAll(output, "") : std::string(output)));
     return rest.empty() ? std::string(output) : rest;
 }
 

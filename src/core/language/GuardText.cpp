@@ -106,10 +106,24 @@ bool lettersAreAscii(std::string_view s) {
     return true;
 }
 
+// lettersAreAscii for the text the detectors search: they ask dozens of phrases of one text in a
+// row, so for a long text the answer is kept with a copy of it (comparing the copy costs far less
+// than decoding the text again).
+bool textLettersAreAscii(std::string_view text) {
+    if (text.size() < 4096) return lettersAreAscii(text);
+    thread_local std::string last;
+    thread_local bool lastAnswer = false;
+    if (text != last) {
+        last.assign(text);
+        lastAnswer = lettersAreAscii(text);
+    }
+    return lastAnswer;
+}
+
 }  // namespace
 
 bool certainlyAbsent(std::string_view phrase, std::string_view text) {
-    if (!lettersAreAscii(phrase) || !lettersAreAscii(text)) return false;
+    if (!lettersAreAscii(phrase) || !textLettersAreAscii(text)) return false;
     // An ASCII phrase is sought byte by byte without lower-casing the whole text: the other
     // characters of such a text lower-case to characters outside ASCII, which never equal a byte
     // of the phrase.

@@ -57,6 +57,11 @@ TEST(StrippingAskBack, Table) {
         {"a cat, let me know", "A cat. Let me know what you think.", "A cat. Let me know what you think."},
         {"a cat", "A cat on a mat.\nConfirm the colours you want.", "A cat on a mat."},
         {"a cat", "A cat. Colour of your choice! A mat.", "A cat. A mat."},
+        // The key phrases in any case, also where only case folding makes them equal ("ſ" is s).
+        {"a cat", "A cat. TELL ME IF it works.", "A cat."},
+        {"a cat", "A cat. ſtate what you assume.", "A cat."},
+        {"a cat, LET ME KNOW", "A cat. Let me know what you think.", "A cat. Let me know what you think."},
+        {"a cat", "  A cat on a mat.\n", "A cat on a mat."},  // nothing asked back: trimmed all the same
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::strippingAskBack(c.draft, c.output), c.expected) << c.output;
 }
