@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,23 @@ void notesPass(benchmark::State& state, std::size_t words) {
                                          "assumed: the call is today"};
     for (auto _ : state) benchmark::DoNotOptimize(RewriteTrailer::truthful(notes, t.draft, t.rewrite, true));
 }
+
+// Word edits between two texts of the given number of words a side that differ throughout (words
+// drawn at random from a few hundred), so the whole of both goes through the common-subsequence
+// walk: its time grows with the product of the two, its memory with their sum.
+void wordEditsThroughout(benchmark::State& state) {
+    const auto words = static_cast<std::size_t>(state.range(0));
+    std::mt19937 rng(18);
+    const auto text = [&] {
+        std::string out;
+        for (std::size_t k = 0; k < words; ++k) out += "w" + std::to_string(rng() % 300) + (k % 12 == 11 ? "\n" : " ");
+        return out;
+    };
+    const std::string from = text(), to = text();
+    for (auto _ : state) benchmark::DoNotOptimize(TextWriter::edits(from, to));
+    state.counters["edits"] = static_cast<double>(TextWriter::edits(from, to).size());
+}
+BENCHMARK(wordEditsThroughout)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 BENCHMARK_CAPTURE(guardPass, whole_guard_200_words, 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(guardPass, whole_guard_5000_words, 5000)->Unit(benchmark::kMillisecond);

@@ -170,7 +170,6 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
         std::vector<int> x(rn), y(rm);
         for (std::size_t i = 0; i < rn; ++i) x[i] = idOf(a[lead + i]);
         for (std::size_t j = 0; j < rm; ++j) y[j] = idOf(b[lead + j]);
-        text::LcsRows table(x, y);
 
         // The edit being built while the walk is off the common subsequence.
         bool isOpen = false;
@@ -187,28 +186,25 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
         // Where the part in the table ends in the field's text, for what is added after it.
         const std::size_t partEnd = rn > 0 ? a[lead + rn - 1].end : lead > 0 ? a[lead - 1].end : 0;
         std::size_t i = 0, j = 0;
-        while (i < rn && j < rm) {
-            if (x[i] == y[j]) {
+        // On a tie the field's token is dropped first.
+        for (const text::LcsStep step : text::lcsWalk(x, y, text::LcsTie::dropFirst)) {
+            switch (step) {
+            case text::LcsStep::both:
                 close();
                 ++i;
                 ++j;
-            } else if (table.at(i + 1, j) >= table.at(i, j + 1)) {  // a tie drops the field's token first
+                break;
+            case text::LcsStep::first:
                 openAt(a[lead + i].start);
                 open.end = a[lead + i].end;
                 ++i;
-            } else {
-                openAt(a[lead + i].start);
+                break;
+            case text::LcsStep::second:
+                openAt(i < rn ? a[lead + i].start : partEnd);
                 open.replacement += b[lead + j].text;
                 ++j;
+                break;
             }
-        }
-        if (i < rn) {
-            openAt(a[lead + i].start);
-            open.end = a[lead + rn - 1].end;
-        }
-        if (j < rm) {
-            openAt(partEnd);
-            for (; j < rm; ++j) open.replacement += b[lead + j].text;
         }
         close();
     }

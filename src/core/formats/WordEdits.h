@@ -36,15 +36,15 @@ struct Token {
     bool operator==(const Token&) const = default;
 };
 
-// The word-edit table has (field tokens + 1) × (rewrite tokens + 1) cells, of which it keeps
-// about the square root in memory. Up to kExactEditCells the whole texts go into the table; above
-// it their common opening and ending stay out, so a reply above a long quoted thread costs the
-// table of the reply, however long the thread. The table's time grows with the product of the two
-// parts that differ, so above kMaxEditCells (some 5,000 words on each side that differ
-// throughout, about a second of work) the edits fall back to one edit over what differs
-// (narrowed), which the writer verifies as usual.
+// The word edits walk a table of (field tokens + 1) × (rewrite tokens + 1) cells in memory that
+// grows with the sum of the two, not the product. Up to kExactEditCells the whole texts go into
+// the table; above it their common opening and ending stay out, so a reply above a long quoted
+// thread costs the table of the reply, however long the thread. The time grows with the product
+// of the two parts that differ, so above kMaxEditCells (some 31,000 words on each side that
+// differ throughout, about a third of a second of work) the edits fall back to one edit over what
+// differs (narrowed), which the writer verifies as usual.
 inline constexpr std::size_t kExactEditCells = 4'000'000;
-inline constexpr std::size_t kMaxEditCells = 100'000'000;
+inline constexpr std::size_t kMaxEditCells = 4'000'000'000;
 
 // Alternating runs of white space and of other characters covering the whole text.
 std::vector<Token> tokens(std::string_view text);

@@ -230,28 +230,12 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
     }
     const std::vector<int> ra(a.begin() + static_cast<std::ptrdiff_t>(p), a.end());
     const std::vector<int> rb(b.begin() + static_cast<std::ptrdiff_t>(p), b.end());
-    text::LcsRows table(ra, rb);
-    std::size_t i = 0, j = 0;
-    const std::size_t rn = ra.size(), rm = rb.size();
-    while (i < rn || j < rm) {
-        if (i < rn && j < rm) {
-            if (ra[i] == rb[j]) {
-                steps.push_back(Step::aligned);
-                ++i;
-                ++j;
-            } else if (table.at(i, j + 1) >= table.at(i + 1, j)) {
-                steps.push_back(Step::tookRewrite);  // on a tie the rewrite word is taken first
-                ++j;
-            } else {
-                steps.push_back(Step::tookDraft);
-                ++i;
-            }
-        } else if (j == rm) {
-            steps.push_back(Step::tookDraft);
-            ++i;
-        } else {
-            steps.push_back(Step::tookRewrite);
-            ++j;
+    // On a tie the rewrite's word is taken first.
+    for (const text::LcsStep step : text::lcsWalk(ra, rb, text::LcsTie::dropSecond)) {
+        switch (step) {
+        case text::LcsStep::both: steps.push_back(Step::aligned); break;
+        case text::LcsStep::first: steps.push_back(Step::tookDraft); break;
+        case text::LcsStep::second: steps.push_back(Step::tookRewrite); break;
         }
     }
     return steps;

@@ -102,7 +102,7 @@ TEST(EditsTest, AboveTheCellCapOneNarrowedEditReplacesWhatDiffers) {
     // Two long texts that differ throughout: one edit over the part between their common opening
     // and ending, narrowed.
     std::string from = "same start ", to = "same start ";
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 33000; ++i) {
         from += "a" + std::to_string(i) + " ";
         to += "b" + std::to_string(i) + " ";
     }

@@ -1,39 +1,78 @@
-// The table of longest common subsequences against the plain dynamic programme, cell by cell, on
-// sequences around the 64-cell word of the bit vectors and across its blocks of rows.
 #include "core/text/Lcs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace scrivlet::text {
 namespace {
 
-std::vector<std::vector<std::uint32_t>> plainTable(const std::vector<int>& a, const std::vector<int>& b) {
-    std::vector<std::vector<std::uint32_t>> t(a.size() + 1, std::vector<std::uint32_t>(b.size() + 1, 0));
-    for (std::size_t i = a.size(); i-- > 0;)
-        for (std::size_t j = b.size(); j-- > 0;)
-            t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
-    return t;
+// The walk read from the whole (n + 1) x (m + 1) table, as the word diff and the word edits did
+// before their tables were kept in bounded memory.
+std::vector<LcsStep> walkOverWholeTable(const std::vector<int>& a, const std::vector<int>& b, LcsTie tie) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::uint32_t>> L(n + 1, std::vector<std::uint32_t>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;) L[i][j] = a[i] == b[j] ? L[i + 1][j + 1] + 1 : std::max(L[i + 1][j], L[i][j + 1]);
+    std::vector<LcsStep> steps;
+    std::size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            steps.push_back(LcsStep::both);
+            ++i;
+            ++j;
+        } else if (tie == LcsTie::dropFirst ? L[i + 1][j] >= L[i][j + 1] : L[i + 1][j] > L[i][j + 1]) {
+            steps.push_back(LcsStep::first);
+            ++i;
+        } else {
+            steps.push_back(LcsStep::second);
+            ++j;
+        }
+    }
+    steps.insert(steps.end(), n - i, LcsStep::first);
+    steps.insert(steps.end(), m - j, LcsStep::second);
+    return steps;
 }
 
-TEST(Lcs, EveryCellIsThePlainTables) {
-    std::mt19937 random(7);
-    const std::pair<std::size_t, std::size_t> sizes[] = {{0, 0},   {0, 5},   {5, 0},    {1, 1},   {7, 63},  {63, 64},
-                                                         {64, 65}, {65, 64}, {130, 127}, {200, 70}, {41, 300}};
-    for (int alphabet : {1, 2, 5, 40}) {
-        for (const auto& [n, m] : sizes) {
-            std::uniform_int_distribution<int> id(0, alphabet - 1);
-            std::vector<int> a(n), b(m);
-            for (auto& x : a) x = id(random);
-            for (auto& x : b) x = id(random);
-            const auto expected = plainTable(a, b);
-            LcsRows table(a, b);
-            // Read as the walks do: down the rows, each row once or twice in turn.
-            for (std::size_t i = 0; i <= n; ++i)
-                for (std::size_t j = 0; j <= m; ++j)
-                    ASSERT_EQ(table.at(i, j), expected[i][j]) << "alphabet " << alphabet << ", " << n << "x" << m
-                                                              << ", cell " << i << "," << j;
+std::vector<int> randomIds(std::mt19937& rng, std::size_t length, int alphabet, bool skewed) {
+    std::vector<int> out(length);
+    for (int& id : out) {
+        id = static_cast<int>(rng() % static_cast<unsigned>(alphabet));
+        // A few ids far more frequent than the rest, as spaces and "the" are among words.
+        if (skewed && rng() % 3 == 0) id = static_cast<int>(rng() % 3);
+    }
+    return out;
+}
+
+TEST(LcsWalk, SameStepsAsTheWholeTable) {
+    EXPECT_TRUE(lcsWalk({}, {}, LcsTie::dropFirst).empty());
+    EXPECT_EQ(lcsWalk({1, 2}, {}, LcsTie::dropSecond), (std::vector<LcsStep>{LcsStep::first, LcsStep::first}));
+    EXPECT_EQ(lcsWalk({}, {3}, LcsTie::dropFirst), (std::vector<LcsStep>{LcsStep::second}));
+    // Each tie rule drops its side first where either drop keeps the common part.
+    EXPECT_EQ(lcsWalk({1, 2}, {2, 1}, LcsTie::dropFirst),
+              (std::vector<LcsStep>{LcsStep::first, LcsStep::both, LcsStep::second}));
+    EXPECT_EQ(lcsWalk({1, 2}, {2, 1}, LcsTie::dropSecond),
+              (std::vector<LcsStep>{LcsStep::second, LcsStep::both, LcsStep::first}));
+
+    // Random sequences around the sizes where the walk changes method (bands of 64 rows, masks
+    // for ids at least one in 64 columns, 64-bit words), few and many distinct ids, similar and
+    // unrelated sequences.
+    std::mt19937 rng(18);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t n = rng() % (round < 300 ? 200 : 1500);
+        const std::size_t m = rng() % (round < 300 ? 200 : 1500);
+        const int alphabet = 1 + static_cast<int>(rng() % (round % 2 ? 6 : 400));
+        const bool skewed = round % 3 == 0;
+        std::vector<int> a = randomIds(rng, n, alphabet, skewed);
+        std::vector<int> b = round % 4 == 0 ? a : randomIds(rng, m, alphabet, skewed);
+        if (round % 4 == 0)
+            for (int& id : b)
+                if (rng() % 10 == 0) id = static_cast<int>(rng() % 500);
+        for (LcsTie tie : {LcsTie::dropFirst, LcsTie::dropSecond}) {
+            ASSERT_EQ(lcsWalk(a, b, tie), walkOverWholeTable(a, b, tie))
+                << "n " << a.size() << " m " << b.size() << " alphabet " << alphabet << " round " << round;
         }
     }
 }
