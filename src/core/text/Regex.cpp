@@ -224,23 +224,38 @@ std::shared_ptr<const Utf16Copy> utf16Of(std::string_view text) {
     return made;
 }
 
-// Texts above 4 GB are matched through ICU's UTF-8 view, whose offsets are 64-bit.
+// How a session hands its text to ICU.
+enum class Reading {
+    // A search from a given offset, or an anchored match: through ICU's UTF-8 view, which costs
+    // nothing to set up, so that a caller that walks a long text match by match, or asks many
+    // short questions of it, pays for what each search reads and not for the whole text each time.
+    inPlace,
+    // A pass over the whole text (all matches, replacing, counting, splitting) or a search from
+    // its start: as UTF-16, whose conversion costs less than the faster matching saves. Short and
+    // huge texts stay in place (the copy's offsets are 32-bit).
+    whole,
+};
+
+constexpr std::size_t kMinUtf16Copy = 256;
 constexpr std::size_t kMaxUtf16Copy = 0xFFFFFFF0u;
+
+bool copies(std::string_view text, Reading reading) {
+    return reading == Reading::whole && text.size() >= kMinUtf16Copy && text.size() <= kMaxUtf16Copy;
+}
 
 // A matcher set to a text for the duration of one call.
 class Session {
 public:
-    Session(const std::shared_ptr<const Regex::Impl>& impl, std::string_view text)
-        : impl_(impl), text_(text), ut_(text.size() > kMaxUtf16Copy ? text : std::string_view{}) {
+    Session(const std::shared_ptr<const Regex::Impl>& impl, std::string_view text, Reading reading)
+        : impl_(impl), text_(text), ut_(copies(text, reading) ? std::string_view{} : text) {
         matcher_ = MatcherPool::local().take(impl);
         if (!matcher_) throw RegexError("cannot create a matcher for: " + impl->pattern);
-        if (text.size() > kMaxUtf16Copy) {
+        if (!copies(text, reading)) {
             matcher_->reset(ut_.get());
         } else {
             copy_ = utf16Of(text);
             UErrorCode status = U_ZERO_ERROR;
-            static const UChar empty[1] = {0};
-            utext_openUChars(&units_, copy_->units.empty() ? empty : reinterpret_cast<const UChar*>(copy_->units.data()),
+            utext_openUChars(&units_, reinterpret_cast<const UChar*>(copy_->units.data()),
                              static_cast<int64_t>(copy_->units.size()), &status);
             matcher_->reset(&units_);
         }
@@ -588,26 +603,26 @@ unsigned Regex::flags() const { return impl_->flags; }
 std::optional<Match> Regex::find(std::string_view text, std::size_t from) const {
     if (from > text.size()) return std::nullopt;
     from = boundaryAtOrAfter(text, from);
-    Session s(impl_, text);
+    Session s(impl_, text, from == 0 ? Reading::whole : Reading::inPlace);
     if (!s.findFrom(from)) return std::nullopt;
     return s.current();
 }
 
 std::vector<Match> Regex::findAll(std::string_view text) const {
     std::vector<Match> out;
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::whole);
     while (s.findNext()) out.push_back(s.current());
     if (s.gaveUp()) out.clear();
     return out;
 }
 
 bool Regex::fullMatch(std::string_view text) const {
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::inPlace);
     return s.matchesAll();
 }
 
 std::size_t Regex::count(std::string_view text) const {
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::whole);
     std::size_t n = 0;
     while (s.findNext()) ++n;
     return s.gaveUp() ? 0 : n;
@@ -618,7 +633,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     std::string out;
     out.reserve(text.size());
     std::size_t last = 0;
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::whole);
     while (s.findNext()) {
         const Match m = s.current();
         out.append(text.substr(last, m.whole.begin - last));
@@ -632,7 +647,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
 
 std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
     const auto parts = parseTemplate(*impl_, replacement);
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::whole);
     if (!s.findNext()) return std::string(text);
     const Match m = s.current();
     std::string out;
@@ -663,7 +678,7 @@ std::string Regex::replaceAll(std::string_view text,
 std::vector<std::string> Regex::split(std::string_view text) const {
     std::vector<std::string> out;
     std::size_t last = 0;
-    Session s(impl_, text);
+    Session s(impl_, text, Reading::whole);
     while (s.findNext()) {
         const Span w = s.whole();
         out.emplace_back(text.substr(last, w.begin - last));

@@ -115,9 +115,10 @@ TEST(Regex, OffsetsAgreeWithIcusOwnReadingOfUtf8) {
     };
     std::mt19937 rng(18);
     for (int round = 0; round < 300; ++round) {
+        // Long enough to be matched as a whole in UTF-16, and short ones that are read in place.
         std::string text;
-        const std::size_t n = rng() % 40;
-        for (std::size_t k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+        const std::size_t size = round % 5 == 0 ? rng() % 40 : 256 + rng() % 300;
+        while (text.size() < size) text += pieces[rng() % pieces.size()];
         for (const auto& [pattern, flags] : patterns) {
             SCOPED_TRACE(pattern + " on " + text);
             const Regex re(pattern, flags);
@@ -129,7 +130,7 @@ TEST(Regex, OffsetsAgreeWithIcusOwnReadingOfUtf8) {
             }
             const auto theirs = icuOverUtf8(pattern, flags, text);
             ASSERT_EQ(ours, theirs);
-            // Searching from the start of a match finds that match again.
+            // Searching from the start of a match (in place, past the first) finds that match again.
             for (const auto& m : theirs) {
                 const auto again = re.find(text, m[0]->begin);
                 ASSERT_TRUE(again.has_value());
