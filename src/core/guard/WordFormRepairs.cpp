@@ -41,12 +41,20 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
     const bool curly = textops::contains(draft, "\u2019");
     const std::string prepared = guardtext::straightApostrophes(text::lower(draft));
     std::string text(output);
+    // A long form's patterns match only where each of its words stands (in the rewrite, in any
+    // case), so a form missing a word is passed over without scanning the text for it.
+    std::string folded = text::caseFolded(text);
+    const auto holdsWordsOf = [](std::string_view longForm, std::string_view s) {
+        for (std::string_view word : textops::splitAt(longForm, ' '))
+            if (!textops::contains(s, word)) return false;
+        return true;
+    };
     for (std::size_t k = 0; k < contractable.size(); ++k) {
         const std::string_view contraction = contractable[k].second;
         const auto& [used, found] = longFormPatterns()[k];
-        if (!used || used->search(prepared)) continue;
-        if (!found) continue;
-        text = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
+        if (!used || (holdsWordsOf(contractable[k].first, prepared) && used->search(prepared))) continue;
+        if (!found || !holdsWordsOf(contractable[k].first, folded)) continue;
+        std::string replaced = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
             const std::string_view matched = m.str(s);
             const std::string_view first = text::graphemePrefix(matched, 1);
             const bool upper = guardtext::isUpperCharacter(first) || textops::startsWith(contraction, "I'");
@@ -55,6 +63,10 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
                               std::string(rest);
             return curly ? textops::replaceAll(out, "'", "\u2019") : out;
         });
+        if (replaced != text) {
+            text = std::move(replaced);
+            folded = text::caseFolded(text);
+        }
     }
     return text;
 }

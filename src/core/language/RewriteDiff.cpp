@@ -205,6 +205,20 @@ std::vector<Word> words(std::string_view text) {
     std::vector<Word> out;
     for (std::string_view piece : textops::splitAtWhitespace(straight)) {
         std::string letters;
+        if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            // Within a piece of ASCII every character is one byte and one cluster, the letters
+            // and digits are the ASCII ones, and lower-casing and composing change nothing else.
+            std::string key;
+            for (char c : piece) {
+                const bool upper = c >= 'A' && c <= 'Z';
+                if (!upper && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) continue;
+                letters.push_back(c);
+                key.push_back(upper ? static_cast<char>(c - 'A' + 'a') : c);
+            }
+            if (letters.empty()) continue;
+            out.push_back({std::string(piece), std::move(key), std::move(letters)});
+            continue;
+        }
         for (const Char& c : guardtext::characters(piece))
             if (text::isLetter(c.first) || text::isDigit(c.first)) letters.append(c.in(piece));
         if (letters.empty()) continue;

@@ -24,6 +24,8 @@ TEST(RestoringContractions, Table) {
         {"cant make it", "I cannot make it.", "I can't make it."},
         {"this is it", "This is it.", "This is it."},  // "this is" is no pair; "bit is" is not "it is"
         {"ok", "The habit is good and i am in.", "The habit is good and I'm in."},
+        // Long forms in any case, also where only case folding makes them equal ("\u017F" is s).
+        {"ok", "It wa\u017F not here and WE ARE in.", "It wasn't here and We're in."},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringContractions(c.draft, c.output), c.expected) << c.output;
 }

@@ -24,6 +24,14 @@ TEST(RewriteDiff, Words) {
     EXPECT_EQ(ws[3], (Word{"2nd.", "2nd", "2nd"}));
     EXPECT_EQ(ws[4].raw, "ok");
     EXPECT_EQ(words("ok \u2014 sure").size(), 2u);
+    // A piece of ASCII reads as it does beside a character outside ASCII that is no letter.
+    for (const std::string piece : {"Re-Send4", "a_B.c", "Don't"}) {
+        const auto plain = words(piece), beside = words(piece + "\u00B7");
+        ASSERT_EQ(plain.size(), 1u) << piece;
+        ASSERT_EQ(beside.size(), 1u) << piece;
+        EXPECT_EQ(plain[0].key, beside[0].key) << piece;
+        EXPECT_EQ(plain[0].letters, beside[0].letters) << piece;
+    }
     EXPECT_TRUE(words("").empty());
 }
 
