@@ -69,6 +69,11 @@ inline const std::vector<Input>& inputs() {
         {"requests", [](std::size_t n) {
              return repeated("", "please send it now. you must reply by today. can you check? we need it. ", n);
          }},
+        {"distinct numbers", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k) out += std::to_string(k * 7 + 1) + " ";
+             return out;
+         }},
         {"prose lines", [](std::size_t n) {
              return repeated("Hi Ana,\n\n", "The budget for the pilot is 8k, and we need it by Thursday.\n", n);
          }},
@@ -140,6 +145,12 @@ inline const std::vector<Operation>& operations() {
         {"fidelityInstruction to a short draft", "guard", [](const std::string&, const std::string& a) {
              const auto r = OutputGuard::fidelityInstruction(kShortDraft, a, "", RewriteMode::chat, std::nullopt,
                                                              std::string("English"), Formality::neutral);
+             return r ? r->size() : 0;
+         }},
+        {"fidelityInstruction of a prompt to a short draft", "guard", [](const std::string&, const std::string& a) {
+             const auto r = OutputGuard::fidelityInstruction(kShortDraft, a, "", RewriteMode::aiPrompt,
+                                                             SurfaceKind::textChat, std::string("English"),
+                                                             Formality::neutral);
              return r ? r->size() : 0;
          }},
         {"parametersLast", "guard",

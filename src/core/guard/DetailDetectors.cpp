@@ -1,6 +1,7 @@
 #include "core/guard/DetailDetectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/guard/Extractors.h"
@@ -8,62 +9,78 @@
 
 namespace scrivlet::OutputGuard {
 
-using guardtext::addOnce;
-
 namespace {
 
-bool supported(const std::vector<double>& figureValues, const std::vector<double>& numbers) {
-    for (double v : figureValues)
-        for (double n : numbers)
-            if (sameNumber(v, n)) return true;
-    return false;
-}
+// The numbers a text states, sorted, so that asking whether one of a figure's values is among
+// them costs a search instead of a scan: a long text states thousands of figures and numbers.
+class Numbers {
+public:
+    explicit Numbers(std::vector<double> all) : sorted_(std::move(all)) {
+        std::erase_if(sorted_, [](double n) { return std::isnan(n); });  // never the same as anything
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // Whether any of the values is the same number as one of them.
+    bool support(const std::vector<double>& values) const {
+        for (double v : values) {
+            // sameNumber holds only within a ten-thousandth; the window is wider, and each
+            // candidate in it is asked as before.
+            for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), v - 0.0002);
+                 it != sorted_.end() && *it <= v + 0.0002; ++it)
+                if (sameNumber(v, *it)) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<double> sorted_;
+};
 
 }  // namespace
 
 std::vector<std::string> lostDetails(std::string_view draft, std::string_view output) {
-    std::vector<std::string> out;
-    const std::vector<double> outputNumbers = values(output);
+    guardtext::Findings out;
+    const Numbers outputNumbers(values(output));
     for (const Figure& f : figures(draft)) {
-        if (isEnumeration(f, draft) || supported(f.values, outputNumbers)) continue;
-        addOnce(out, f.raw);
+        if (isEnumeration(f, draft) || outputNumbers.support(f.values)) continue;
+        out.addOnce(f.raw);
     }
     std::set<std::string> kept;
     for (const DateTerm& t : dateTerms(output, true, false)) kept.insert(t.canon);
     for (const DateTerm& t : dateTerms(draft, true, false))
-        if (!kept.count(t.canon)) addOnce(out, t.typed);
+        if (!kept.count(t.canon)) out.addOnce(t.typed);
     // A link the draft gives twice and the rewrite lost is reported twice.
     for (const std::string& link : urls(draft))
-        if (output.find(link) == std::string_view::npos) out.push_back(link);
-    return out;
+        if (output.find(link) == std::string_view::npos) out.add(link);
+    return out.take();
 }
 
 std::vector<std::string> addedFigures(std::string_view draft, std::string_view output) {
-    std::vector<std::string> out;
-    const std::vector<double> draftNumbers = values(draft);
+    guardtext::Findings out;
+    const Numbers draftNumbers(values(draft));
     for (const Figure& f : figures(output)) {
-        if (isEnumeration(f, output) || supported(f.values, draftNumbers)) continue;
-        addOnce(out, f.raw);
+        if (isEnumeration(f, output) || draftNumbers.support(f.values)) continue;
+        out.addOnce(f.raw);
     }
     for (const std::string& w : words(output)) {
         if (w == "one") continue;
         const auto v = cardinalValue(w);
-        if (!v || supported({*v}, draftNumbers)) continue;
-        addOnce(out, w);
+        if (!v || draftNumbers.support({*v})) continue;
+        out.addOnce(w);
     }
     if (!mentionsCurrency(draft))
         for (std::string_view word : currencyWords)
-            if (has(word, output)) addOnce(out, std::string(word));
-    return out;
+            if (has(word, output)) out.addOnce(std::string(word));
+    return out.take();
 }
 
 std::vector<std::string> addedDates(std::string_view draft, std::string_view output) {
     std::set<std::string> named;
     for (const DateTerm& t : dateTerms(draft, true, true)) named.insert(t.canon);
-    std::vector<std::string> out;
+    guardtext::Findings out;
     for (const DateTerm& t : dateTerms(output, false, false))
-        if (!named.count(t.canon)) addOnce(out, t.typed);
-    return out;
+        if (!named.count(t.canon)) out.addOnce(t.typed);
+    return out.take();
 }
 
 bool mentionsCurrency(std::string_view text) {

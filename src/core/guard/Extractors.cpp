@@ -88,7 +88,9 @@ std::optional<double> ordinalValue(std::string_view word) { return lookUp(ordina
 
 bool sameNumber(double a, double b) { return std::fabs(a - b) < 0.0001; }
 
-std::vector<Figure> figures(std::string_view text) {
+namespace {
+
+std::vector<Figure> figuresOf(std::string_view text) {
     static const text::Regex* const re = compiled(figurePattern);
     std::vector<Figure> out;
     if (!re || text.empty()) return out;
@@ -107,6 +109,24 @@ std::vector<Figure> figures(std::string_view text) {
         out.push_back(std::move(f));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Figure> figures(std::string_view text) {
+    // The fidelity checks read the figures of the draft and of the rewrite twice each; for long
+    // texts those of the last two are kept.
+    if (text.size() < 4096) return figuresOf(text);
+    struct Kept {
+        std::string text;
+        std::vector<Figure> figures;
+    };
+    thread_local std::vector<Kept> kept;  // most recent last
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (kept[k].text == text) return kept[k].figures;
+    if (kept.size() >= 2) kept.erase(kept.begin());
+    kept.push_back(Kept{std::string(text), figuresOf(text)});
+    return kept.back().figures;
 }
 
 std::vector<double> values(std::string_view text) {

@@ -1,6 +1,8 @@
 #include "core/guard/PromptContentRepairs.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 #include "core/guard/DetailDetectors.h"
 #include "core/guard/Extractors.h"
@@ -65,10 +67,25 @@ std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_v
         if (file)
             if (auto m = file->find(output)) items.push_back(text::lower(m->str(output)));
     }
-    for (const std::string& figure : addedFigures(draft, output)) {
-        const bool listed =
-            std::any_of(items.begin(), items.end(), [&](const std::string& i) { return textops::contains(i, figure); });
-        if (!listed) items.push_back(figure);
+    // A figure that stands inside an item already listed (a limit, a deliverable, a figure before
+    // it) is not listed again. A long answer adds thousands of figures, so rather than searching
+    // every item for each figure, each item's stretches of the figures' lengths are looked up
+    // among the figures once, as the item joins the list.
+    const std::vector<std::string> figures = addedFigures(draft, output);
+    const std::unordered_set<std::string_view> asked(figures.begin(), figures.end());
+    std::set<std::size_t> lengths;
+    for (const std::string& figure : figures) lengths.insert(figure.size());
+    std::unordered_set<std::string_view> inside;
+    const auto note = [&](std::string_view item) {
+        for (std::size_t length : lengths)
+            for (std::size_t at = 0; at + length <= item.size(); ++at)
+                if (const auto it = asked.find(item.substr(at, length)); it != asked.end()) inside.insert(*it);
+    };
+    for (const std::string& item : items) note(item);
+    for (const std::string& figure : figures) {
+        if (inside.count(figure)) continue;
+        items.push_back(figure);
+        note(figure);
     }
     return items;
 }

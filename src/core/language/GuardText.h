@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/foundation/Models.h"
@@ -114,6 +115,25 @@ bool listed(const Table& table, const Value& value) {
 inline void addOnce(std::vector<std::string>& list, std::string item) {
     if (!listed(list, item)) list.push_back(std::move(item));
 }
+
+// A list of findings built by addOnce that may grow with a long text: the same list, with each
+// addition in constant time instead of a scan of what is already there.
+class Findings {
+public:
+    void addOnce(std::string item) {
+        if (seen_.insert(item).second) items_.push_back(std::move(item));
+    }
+    // Appends without the check, as push_back on the list does.
+    void add(std::string item) {
+        seen_.insert(item);
+        items_.push_back(std::move(item));
+    }
+    std::vector<std::string> take() { return std::move(items_); }
+
+private:
+    std::vector<std::string> items_;
+    std::unordered_set<std::string> seen_;
+};
 
 // Case- and diacritic-insensitive form of a text: canonical decomposition without combining
 // marks, then lower-cased.
