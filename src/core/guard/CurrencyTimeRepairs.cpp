@@ -11,6 +11,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {
@@ -82,7 +83,25 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether the text may hold an amount marked with a currency: every marking of moneyPattern has a
+// currency sign or one of its currency words, in any case. Bare numbers are never changed, so a
+// rewrite without any marking is passed over without reading its amounts.
+bool mayMarkCurrency(std::string_view text) {
+    for (std::string_view sign : {"\u00A3", "$", "\u20AC", "\u00A5", "\u20B9"})
+        if (textops::contains(text, sign)) return true;
+    const std::string folded = text::caseFolded(text);
+    for (std::string_view word : {"usd", "eur", "gbp", "brl", "cad", "aud", "chf", "jpy", "inr", "dollar", "pound",
+                                  "quid", "bucks", "reais", "yen"})
+        if (textops::contains(folded, word)) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string restoringCurrency(std::string_view draft, std::string_view output) {
+    if (!mayMarkCurrency(output)) return std::string(output);
     const std::vector<Money> draftAmounts = monies(draft);
     const std::vector<Money> outputAmounts = monies(output);
     const DraftAmounts byValue(draftAmounts);

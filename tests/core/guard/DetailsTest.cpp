@@ -67,6 +67,7 @@ TEST(Details, CurrencyFollowsTheDraft) {
         {"and so does a deposit", "the deposit is £500", "The deposit is £500.", "The deposit is £500."},
         {"a changed currency goes back", "the deposit is £500", "The deposit is $500.", "The deposit is £500."},
         {"a word goes back to the symbol", "it was $50", "It was 50 dollars.", "It was $50."},
+        {"in capitals too", "it was $50", "It was 50 DOLLARS.", "It was $50."},
         {"the draft's spelling comes with it", "budget is 8k", "The budget is £8,000.", "The budget is 8k."},
         {"an amount the draft does not have", "budget is 8k", "Add $20 for fees.", "Add $20 for fees."},
         {"a bare number never gains one", "the fee is $499", "The fee is 499.", "The fee is 499."},
