@@ -1,8 +1,8 @@
 #include "core/guard/PromptContentRepairs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
-#include <unordered_set>
 
 #include "core/guard/DetailDetectors.h"
 #include "core/guard/Extractors.h"
@@ -44,6 +44,66 @@ bool wanted(const Deliverable& row, std::string_view lowDraft) {
                        [&](std::string_view w) { return textops::contains(lowDraft, w); });
 }
 
+// Which of a list of distinct figures stand inside the texts noted so far. Each stretch of a text
+// as long as some figure is looked up by a rolling hash in an open table of the figures, and a
+// hit is compared in full.
+class FigureStretches {
+public:
+    explicit FigureStretches(const std::vector<std::string>& figures)
+        : figures_(figures), found_(figures.size(), false) {
+        std::size_t size = 16;
+        while (size < 2 * figures.size()) size *= 2;
+        slots_.assign(size, kEmpty);
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            lengths_.insert(figures[k].size());
+            std::size_t slot = slotOf(hashOf(figures[k]));
+            while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+            slots_[slot] = k;
+        }
+    }
+
+    void note(std::string_view text) {
+        for (std::size_t length : lengths_) {
+            if (length > text.size()) break;
+            std::uint64_t h = hashOf(text.substr(0, length));
+            std::uint64_t power = 1;  // kBase to the length - 1
+            for (std::size_t k = 1; k < length; ++k) power *= kBase;
+            for (std::size_t at = 0;; ++at) {
+                const std::string_view stretch = text.substr(at, length);
+                for (std::size_t slot = slotOf(h); slots_[slot] != kEmpty; slot = (slot + 1) & (slots_.size() - 1))
+                    if (figures_[slots_[slot]] == stretch) found_[slots_[slot]] = true;
+                if (at + length >= text.size()) break;
+                if (length > 0) h -= power * static_cast<unsigned char>(text[at]);
+                h = h * kBase + static_cast<unsigned char>(text[at + length]);
+                if (length == 0) h = 0;
+            }
+        }
+    }
+
+    bool inside(std::size_t figure) const { return found_[figure]; }
+
+private:
+    static constexpr std::uint64_t kBase = 1'000'003;
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    static std::uint64_t hashOf(std::string_view s) {
+        std::uint64_t h = 0;
+        for (char c : s) h = h * kBase + static_cast<unsigned char>(c);
+        return h;
+    }
+    std::size_t slotOf(std::uint64_t h) const {
+        h ^= h >> 31;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & (slots_.size() - 1);
+    }
+
+    const std::vector<std::string>& figures_;
+    std::vector<bool> found_;
+    std::set<std::size_t> lengths_;
+    std::vector<std::size_t> slots_;
+};
+
 bool isSentenceMark(char c) { return c == '.' || c == '!' || c == '?' || c == '\n'; }
 
 std::size_t spaceWords(std::string_view s) { return textops::splitAt(s, ' ').size(); }
@@ -72,20 +132,12 @@ std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_v
     // every item for each figure, each item's stretches of the figures' lengths are looked up
     // among the figures once, as the item joins the list.
     const std::vector<std::string> figures = addedFigures(draft, output);
-    const std::unordered_set<std::string_view> asked(figures.begin(), figures.end());
-    std::set<std::size_t> lengths;
-    for (const std::string& figure : figures) lengths.insert(figure.size());
-    std::unordered_set<std::string_view> inside;
-    const auto note = [&](std::string_view item) {
-        for (std::size_t length : lengths)
-            for (std::size_t at = 0; at + length <= item.size(); ++at)
-                if (const auto it = asked.find(item.substr(at, length)); it != asked.end()) inside.insert(*it);
-    };
-    for (const std::string& item : items) note(item);
-    for (const std::string& figure : figures) {
-        if (inside.count(figure)) continue;
-        items.push_back(figure);
-        note(figure);
+    FigureStretches stretches(figures);
+    for (const std::string& item : items) stretches.note(item);
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        if (stretches.inside(k)) continue;
+        items.push_back(figures[k]);
+        stretches.note(figures[k]);
     }
     return items;
 }

@@ -35,6 +35,7 @@ TEST(AddedAsksToPrompt, Table) {
         {"fix the bug", "Fix the bug and add tests, with error handling, in under 50 lines.",
          {"in under 50 lines", "error handling", "add tests"}},  // "50" is part of the limit
         {"fix the bug and test it", "Fix the bug and add tests.", {}},
+        {"pack the items", "Pack the items in 120 boxes of 12, then 7.", {"120", "7"}},  // "12" is inside "120"
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::addedAsksToPrompt(c.draft, c.output), c.asks) << c.output;
 }
