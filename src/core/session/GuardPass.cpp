@@ -233,10 +233,8 @@ PassOutcome guardPass(const PassInput& in) {
             text = std::move(blocked);
         }
         if (firstAttempt) {
-            const int draftBlocks = OutputGuard::blockCount(draft), textBlocks = OutputGuard::blockCount(text);
-            const int draftLines = OutputGuard::lineCount(draft), textLines = OutputGuard::lineCount(text);
-            const bool lost = (draftBlocks > 1 && textBlocks < draftBlocks) || (draftLines >= 2 && textLines < draftLines);
-            if (lost) {
+            if (OutputGuard::shapeLost(draft, text)) {
+                const int textBlocks = OutputGuard::blockCount(text), textLines = OutputGuard::lineCount(text);
                 auto reshape = OutputGuard::reshapeInstruction(draft);
                 Log::line("  ✗ shape lost: " + std::to_string(reshape.want) + " → blocks " + std::to_string(textBlocks) +
                           " / lines " + std::to_string(textLines) + " — retrying once");

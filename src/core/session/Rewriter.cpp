@@ -1051,7 +1051,7 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
             if (key.digit < 1 || key.digit > 3 || s.promptOrProofread) return false;
             // A digit while the panel shows a message of no session reaches the application.
             if (!s.hasSession) return false;
-            const Formality f = key.digit == 1 ? Formality::casual : key.digit == 2 ? Formality::neutral : Formality::formal;
+            const Formality f = formalityFromPanelKey(key.digit).value_or(Formality::neutral);
             Log::line("  captured key " + std::to_string(key.digit) + " (" + registerName(f) + ") — swallowed, re-running");
             Trail::note("key: tone " + std::to_string(key.digit) + " taken");
             post([f](Rewriter& self) {

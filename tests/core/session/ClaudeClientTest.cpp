@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "proxy/ServiceFixture.h"
+#include "support/LoopbackListener.h"
 
 namespace scrivlet {
 namespace {
@@ -202,15 +203,9 @@ TEST_F(ClaudeClientService, AStreamCutMidEventIsATransportFailure) {
 class RawReply {
 public:
     explicit RawReply(std::string bytes) : bytes_(std::move(bytes)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listener_, 4), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const auto listener = testing::listenOnLoopback();
+        listener_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~RawReply() {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "core/foundation/Log.h"
+#include "support/LoopbackListener.h"
 #include "support/TempDir.h"
 
 namespace scrivlet {
@@ -43,15 +44,9 @@ std::shared_ptr<LineStream> stream(LineLimits limits = {}) {
 class SilentPort {
 public:
     SilentPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(fd_, 4), 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const auto listener = testing::listenOnLoopback();
+        fd_ = listener.fd;
+        port_ = listener.port;
     }
     ~SilentPort() { ::close(fd_); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1/rewrite"; }
