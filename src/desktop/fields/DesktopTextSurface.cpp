@@ -14,6 +14,7 @@
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "platform/Accessibility.h"
+#include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
 #include "platform/Workspace.h"
@@ -174,7 +175,7 @@ std::optional<std::string> DesktopTextSurface::currentValue(const Composer& comp
     // it, on the main thread.
     if (!element || platform::Accessibility::current()->pid(element) == ownPid()) {
         std::optional<std::string> value;
-        TextWriter::detail::onMainThread([&] {
+        platform::MainQueue::current().postAndWait([&] {
             if (auto field = platform::PracticeField::current()) value = field->value();
         });
         if (value || !element) return value;

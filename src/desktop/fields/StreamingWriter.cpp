@@ -117,7 +117,7 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 
     if (auto field = localField_.lock()) {
         const auto start = TextWriter::detail::now();
-        TextWriter::detail::onMainThread([&] {
+        platform::MainQueue::current().postAndWait([&] {
             if (!field->setMarkup(text, 13)) field->setPlainText(text);
         });
         return {.via = "in-process", .seconds = TextWriter::detail::since(start), .original = original_};
@@ -130,7 +130,7 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 void StreamingWriter::rollback() {
     auto field = localField_.lock();
     if (!field) return;  // nothing reaches another application's field before finish
-    TextWriter::detail::onMainThread([&] { field->setPlainText(original_); });
+    platform::MainQueue::current().postAndWait([&] { field->setPlainText(original_); });
 }
 
 }  // namespace scrivlet

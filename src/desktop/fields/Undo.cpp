@@ -63,7 +63,7 @@ private:
                 set = true;
             }
         };
-        detail::onMainThread(apply);
+        platform::MainQueue::current().postAndWait(apply);
         if (set) Log::line("  undo: in-process field set on the main thread");
         return {set, false};
     }

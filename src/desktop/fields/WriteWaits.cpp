@@ -268,12 +268,6 @@ bool targetInFront(const std::optional<WriteTarget>& target) {
     return front && front->pid == target->pid;
 }
 
-void onMainThread(const std::function<void()>& body) {
-    auto& queue = platform::MainQueue::current();
-    if (queue.isMainThread()) body();
-    else queue.postAndWait(body);
-}
-
 void giveBack(std::string_view text, std::string_view logLine) {
     ClipboardScope scope;
     scope.stash();

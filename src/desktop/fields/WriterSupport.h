@@ -38,10 +38,6 @@ inline std::optional<std::int32_t> pidOf(const std::optional<WriteTarget>& targe
 // Whether the target (if any) is still the frontmost application, without a log line.
 bool targetInFront(const std::optional<WriteTarget>& target);
 
-// Runs the body on the main thread: at once when already there, else by a synchronous hop. The
-// practice field is touched only this way.
-void onMainThread(const std::function<void()>& body);
-
 // Leaves the text on the clipboard for 30 s with the log line, then puts the user's clipboard
 // back (taking over any restore still pending, so the user's own items come back).
 void giveBack(std::string_view text, std::string_view logLine);
