@@ -221,17 +221,17 @@ TEST_F(LiveClipboard, WithoutAManagerTheLogSaysTheClipboardEnds) {
 
 TEST_F(LiveClipboard, StoppingHandsTheClipboardToTheManager) {
     const std::string text = "restored text \xE2\x9C\x93";
-    // A small clipboard manager: on SAVE_TARGETS it takes a copy of the clipboard, answers, and
-    // then owns the clipboard with that copy.
+    // A small clipboard manager: on SAVE_TARGETS it takes a copy of the clipboard, owns the
+    // clipboard with that copy, and only then answers, so the clipboard has an owner throughout.
     x11::X11Clipboard store;
     std::atomic<bool> asked{false};
     TestClient manager("CLIPBOARD_MANAGER", [&](Display* d, Window, const XSelectionRequestEvent& r) {
         if (name(d, r.target) != "SAVE_TARGETS") return TestClient::reply(d, r, false);
         asked = true;
         auto copy = store.items();
-        TestClient::reply(d, r, !copy.empty());
         store.clear();
         store.writeItems(copy);
+        TestClient::reply(d, r, !copy.empty());
     });
     LogLines log;
     {
