@@ -100,7 +100,8 @@ public:
     virtual bool isValid() const = 0;
     // The keys the handler may swallow. A desktop can withhold only keys it claimed beforehand, so
     // every other key is still handed over but goes on to the application whatever the handler
-    // answers. Replaces the previous set.
+    // answers. Replaces the previous set; off the source's own thread it returns once the desktop
+    // withholds the new set, or after a short bound.
     virtual void setSwallowable(std::vector<KeyGrab> keys) = 0;
 
     static std::shared_ptr<KeySource> current();

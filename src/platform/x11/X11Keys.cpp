@@ -271,6 +271,9 @@ struct XInputKeySource::Thread {
     std::optional<bool> started;
     std::vector<KeyGrab> wanted;
     bool grabsStale = true;
+    std::uint64_t wantedGeneration = 0;   // counts the sets handed in
+    std::uint64_t appliedGeneration = 0;  // the last of them the server holds
+    bool inHandler = false;               // the thread is inside the handler
 
     // -- The thread's own
     Display* d = nullptr;
@@ -339,15 +342,24 @@ struct XInputKeySource::Thread {
         announce(true);
         while (!stop) {
             bool regrab = false;
+            std::uint64_t generation = 0;
             {
                 std::lock_guard lock(mutex);
                 if (grabsStale) {
                     grabsStale = false;
                     grabs = wanted;
+                    generation = wantedGeneration;
                     regrab = true;
                 }
             }
-            if (regrab) applyGrabs();
+            if (regrab) {
+                applyGrabs();
+                {
+                    std::lock_guard lock(mutex);
+                    appliedGeneration = std::max(appliedGeneration, generation);
+                }
+                readyChanged.notify_all();
+            }
             while (!stop && XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
@@ -360,6 +372,7 @@ struct XInputKeySource::Thread {
         }
         grabs.clear();
         applyGrabs();
+        readyChanged.notify_all();  // a caller still waiting for grabs waits no longer
         XCloseDisplay(d);
         d = nullptr;
         valid = false;
@@ -439,7 +452,20 @@ struct XInputKeySource::Thread {
         return e;
     }
 
-    bool deliver(const KeyEvent& e) { return enabled && handler && handler(e); }
+    bool deliver(const KeyEvent& e) {
+        if (!enabled || !handler) return false;
+        // A caller waiting for new grabs stops waiting while the handler runs: the handler may
+        // be waiting for that caller.
+        {
+            std::lock_guard lock(mutex);
+            inHandler = true;
+        }
+        readyChanged.notify_all();
+        const bool swallowed = handler(e);
+        std::lock_guard lock(mutex);
+        inHandler = false;
+        return swallowed;
+    }
 
     bool grabbedKey(const KeyEvent& e) const {
         return std::any_of(grabs.begin(), grabs.end(), [&](const KeyGrab& g) { return g.matches(e); });
@@ -582,16 +608,24 @@ bool XInputKeySource::isValid() const {
 }
 
 void XInputKeySource::setSwallowable(std::vector<platform::KeyGrab> keys) {
-    std::lock_guard lock(mutex_);
-    swallowable_ = keys;
-    if (!thread_) return;
+    std::shared_ptr<Thread> t;
     {
-        std::lock_guard threadLock(thread_->mutex);
-        thread_->wanted = std::move(keys);
-        thread_->grabsStale = true;
+        std::lock_guard lock(mutex_);
+        swallowable_ = keys;
+        t = thread_;
     }
+    if (!t) return;
+    std::unique_lock threadLock(t->mutex);
+    t->wanted = std::move(keys);
+    t->grabsStale = true;
+    const std::uint64_t generation = ++t->wantedGeneration;
     std::uint64_t one = 1;
-    (void)!::write(thread_->wake, &one, sizeof one);
+    (void)!::write(t->wake, &one, sizeof one);
+    // A key pressed right after this returns (the panel just came up) is held back: wait, briefly,
+    // until the server holds the new grabs. The source's own thread applies them after its event.
+    if (std::this_thread::get_id() == t->thread.get_id()) return;
+    t->readyChanged.wait_for(threadLock, std::chrono::milliseconds(500),
+                             [&] { return t->appliedGeneration >= generation || t->inHandler || t->stop; });
 }
 
 }  // namespace scrivlet::x11
