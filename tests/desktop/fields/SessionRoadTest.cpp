@@ -15,6 +15,9 @@
 #include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
+#include "core/memory/Memory.h"
+#include "core/prompts/Rules.h"
+#include "core/session/GuardPass.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
@@ -335,6 +338,54 @@ TEST_F(Road, AnAIPromptWithAttachmentsOnSendsTheWindowFirstAndAsksForItsGuidance
     ASSERT_GE(content.size(), 2u);
     EXPECT_EQ(content[0].value("type", ""), "image");
     EXPECT_EQ(content[1].value("type", ""), "text");
+}
+
+TEST_F(Road, WhatWasLearntAndTheRulesGoInOneBlockMemoryFirstAndNoBlockWithoutEither) {
+    Memory::setFileOverride((dir / "memory.json").string());
+    const std::string draft = "can we move the sync to thursday";
+    const auto f = field(window(kSlack, "com.tinyspeck.slackmacgap", "Slack", "general"), {.text = draft});
+    auto system = [&](std::size_t i) { return nlohmann::json::parse(rewrites().at(i).body, nullptr, false)["system"]; };
+
+    standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
+    trigger();
+    ASSERT_EQ(rewrites().size(), 1u);
+    EXPECT_EQ(system(0).size(), 2u) << system(0).dump();
+    escape();
+    ASSERT_EQ(desktop->text(f), draft);
+
+    Memory::seed({"prefers short sentences"}, {});
+    ASSERT_TRUE(PersonalRules::add("Never use emoji", "Slack"));
+    standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
+    trigger();
+    ASSERT_EQ(rewrites().size(), 2u);
+    const auto blocks = system(1);
+    ASSERT_EQ(blocks.size(), 3u) << blocks.dump();
+    const std::string personal = blocks[2].value("text", "");
+    const auto memoryAt = personal.find("\u27E6memory-header\u27E7");
+    const auto rulesAt = personal.find("The person has written these standing rules for rewrites in Slack.");
+    EXPECT_EQ(memoryAt, 0u) << personal;
+    ASSERT_NE(rulesAt, std::string::npos) << personal;
+    EXPECT_LT(personal.find("prefers short sentences"), rulesAt);
+    EXPECT_GT(personal.find("Never use emoji"), rulesAt);
+    Memory::setFileOverride(std::nullopt);
+}
+
+TEST_F(Road, AStreamTooLongForAShortChatDraftIsTakenForCommentaryAndRetriedWithTheRefusalNamed) {
+    const std::string draft = "ok see you";
+    const auto f = field(window(kSlack, "com.tinyspeck.slackmacgap", "Slack", "general"), {.text = draft});
+    // Sixty words in pieces of five: past forty words and eight times the draft.
+    std::vector<std::string> pieces;
+    for (int p = 0; p < 12; ++p) pieces.push_back("and then we could also talk about ");
+    standIn->scriptRewrite(Reply::answer(pieces));
+    standIn->scriptRewrite(Reply::answer({"Ok, see you!"}));
+    trigger();
+
+    ASSERT_EQ(rewrites().size(), 2u);
+    EXPECT_EQ(rewrites()[0].body.find(std::string(RewritePass::kRefusalRetry)), std::string::npos);
+    EXPECT_NE(rewrites()[1].body.find(std::string(RewritePass::kRefusalRetry)), std::string::npos);
+    EXPECT_NE(log().find("retrying once with the refusal named"), std::string::npos);
+    EXPECT_EQ(desktop->text(f), "Ok, see you!");
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
 }
 
 // --- failures of the road -------------------------------------------------------------------
