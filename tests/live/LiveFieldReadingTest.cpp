@@ -3,6 +3,8 @@
 // the labels above the entry come back as the conversation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "LiveApps.h"
@@ -53,10 +55,16 @@ TEST_P(LiveFieldReading, ComposerSearchFindsAndDescribesTheFocusedEntry) {
     EXPECT_EQ(composer->placeholder(), kEntryPlaceholder);
 
 #ifdef HAVE_CONVERSATION_READER
-    // The labels above it are the conversation.
-    auto lines = ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd);
+    // The labels above it are the conversation. A busy machine lays out the window late, and a
+    // label has no place above the entry before then: read again until every line is there.
     std::string joined;
-    for (const auto& l : lines) joined += l + "\n";
+    auto readsWhole = [&] {
+        joined.clear();
+        for (const auto& l : ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd))
+            joined += l + "\n";
+        return std::ranges::all_of(kConversation, [&](const char* line) { return joined.find(line) != std::string::npos; });
+    };
+    waitUntil(readsWhole, 10);
     for (const char* line : kConversation) EXPECT_NE(joined.find(line), std::string::npos) << line << " in\n" << joined;
 #endif
 }

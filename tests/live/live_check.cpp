@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -22,6 +21,7 @@
 #include "platform/x11/Install.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11Keys.h"
+#include "ProcFile.h"
 
 extern char** environ;
 
@@ -37,10 +37,8 @@ pid_t accessibilityBus() {
     while (dirent* e = d ? readdir(d) : nullptr) {
         pid_t pid = atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
-        std::string line((std::istreambuf_iterator<char>(cmd)), {});
-        std::ifstream env("/proc/" + std::string(e->d_name) + "/environ");
-        std::string vars((std::istreambuf_iterator<char>(env)), {});
+        const std::string line = live::procFile("/proc/" + std::string(e->d_name) + "/cmdline");
+        const std::string vars = live::procFile("/proc/" + std::string(e->d_name) + "/environ");
         if (line.find("dbus-daemon") != std::string::npos && line.find("accessibility.conf") != std::string::npos &&
             id && vars.find(std::string("SCRIVLET_LIVE_DESKTOP=") + id) != std::string::npos)
             found = pid;

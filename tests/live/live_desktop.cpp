@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProcFile.h"
+
 extern char** environ;
 
 namespace {
@@ -129,8 +131,7 @@ std::vector<pid_t> descendants(pid_t spare) {
     while (dirent* ent = readdir(d)) {
         pid_t pid = atoi(ent->d_name);
         if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(ent->d_name) + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), {});
+        std::string content = scrivlet::live::procFile("/proc/" + std::string(ent->d_name) + "/stat");
         auto close = content.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(content.substr(close + 2));
@@ -154,9 +155,8 @@ std::vector<pid_t> descendants(pid_t spare) {
 }
 
 std::string commOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
+    std::string name = scrivlet::live::procFile("/proc/" + std::to_string(pid) + "/comm");
+    if (auto end = name.find('\n'); end != std::string::npos) name.resize(end);
     return name;
 }
 
@@ -180,8 +180,7 @@ std::vector<std::string> stopEverything(pid_t spare) {
         bool any = false;
         for (pid_t p : descendants(spare)) {
             // A zombie that is not our child yet will be: only living processes count.
-            std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-            std::string content((std::istreambuf_iterator<char>(stat)), {});
+            std::string content = scrivlet::live::procFile("/proc/" + std::to_string(p) + "/stat");
             auto close = content.rfind(')');
             if (close != std::string::npos && content.size() > close + 2 && content[close + 2] == 'Z') continue;
             any = true;
@@ -252,8 +251,7 @@ pid_t startGuardian(const std::string& id, int& keepOpen) {
         while (dirent* e = d ? readdir(d) : nullptr) {
             pid_t p = atoi(e->d_name);
             if (p <= 0 || p == getpid()) continue;
-            std::ifstream env("/proc/" + std::string(e->d_name) + "/environ");
-            std::string vars((std::istreambuf_iterator<char>(env)), {});
+            std::string vars = scrivlet::live::procFile("/proc/" + std::string(e->d_name) + "/environ");
             std::size_t at = 0;
             while ((at = vars.find(needle, at)) != std::string::npos) {
                 bool starts = at == 0 || vars[at - 1] == '\0';
