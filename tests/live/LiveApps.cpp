@@ -180,6 +180,17 @@ BackgroundTool::~BackgroundTool() {
     waitpid(pid_, nullptr, 0);
 }
 
+std::optional<std::string> xclipOut(const std::string& target) {
+    return toolOutput({"xclip", "-o", "-selection", "clipboard", "-t", target});
+}
+
+std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data) {
+    auto tool = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target}, data);
+    // It serves once it owns the clipboard.
+    waitUntil([&] { return xclipOut(target) == data; }, 5);
+    return tool;
+}
+
 bool waitUntil(const std::function<bool()>& condition, double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

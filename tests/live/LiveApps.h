@@ -64,6 +64,13 @@ private:
     pid_t pid_ = -1;
 };
 
+// The clipboard's data of that target as xclip reads it; absent when xclip fails.
+std::optional<std::string> xclipOut(const std::string& target);
+
+// xclip owning the clipboard with the data as that one target, once it serves it (ended, and the
+// clipboard left ownerless, when this goes).
+std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data);
+
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 

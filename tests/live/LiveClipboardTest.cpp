@@ -25,17 +25,6 @@ namespace Type = platform::PasteboardType;
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-std::optional<std::string> xclipOut(const std::string& target) {
-    return toolOutput({"xclip", "-o", "-selection", "clipboard", "-t", target});
-}
-
-std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data) {
-    auto tool = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target}, data);
-    // It serves once it owns the clipboard.
-    waitUntil([&] { return xclipOut(target) == data; }, 5);
-    return tool;
-}
-
 // The log lines written while it lives.
 class LogLines {
 public:

@@ -40,6 +40,13 @@ protected:
     }
 
     virtual proxy::Options standInOptions() { return {}; }
+    // A stand-in that expands the checkout's own prompt blocks, so every mode's placeholders
+    // expand, as a test of the whole road needs.
+    static proxy::Options withCheckoutBlocks() {
+        proxy::Options o;
+        o.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+        return o;
+    }
 
     // SCRIVLET_PROXY_ORIGIN for the rest of the test (nullptr unsets it).
     void pointAt(const std::optional<std::string>& origin) {

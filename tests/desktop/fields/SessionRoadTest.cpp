@@ -67,12 +67,7 @@ KeyEvent keyDown(std::uint16_t code, std::string text = {}) {
 
 class Road : public testing::ServiceFixture {
 protected:
-    proxy::Options standInOptions() override {
-        // The checkout's own blocks: every mode's placeholders expand.
-        proxy::Options o;
-        o.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
-        return o;
-    }
+    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
     void SetUp() override {
         ServiceFixture::SetUp();

@@ -1,0 +1,192 @@
+// The whole rewrite on a private desktop, wired as the application wires it at launch: the X11
+// backend, Qt's event loop as the main queue, the install token in the desktop's keyring, the
+// trigger monitor joined to the session over the desktop's text surface, and the service stand-in
+// on 127.0.0.1 scripted with the rewrite. A double tap of the right Control key in each test
+// application rewrites its entry, through the value set and, with every field forced through the
+// clipboard, through a staged paste; Esc puts the draft back; the user's clipboard ends as it was.
+// The test thread is the main thread: it turns Qt's loop whenever it waits.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "LiveApps.h"
+#include "ServiceFixture.h"
+#include "core/account/AccountData.h"
+#include "core/foundation/Log.h"
+#include "core/session/Rewriter.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/shell/TriggerWiring.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/QtMainQueue.h"
+#include "platform/x11/SecretServiceStore.h"
+#include "support/RecordingPanel.h"
+
+namespace scrivlet::live {
+namespace {
+
+using platform::Seconds;
+using proxy::Reply;
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+
+struct Clipboard {
+    const char* target;
+    std::string bytes;
+};
+const Clipboard kText{"UTF8_STRING", "Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 the user's own\nsecond line"};
+const Clipboard kImage{"image/png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\x00\x80", 19)};
+
+struct Case {
+    AppKind app;
+    bool forceClipboard;  // every field read and written through the clipboard
+    Clipboard users;      // what the user had copied before the trigger
+    const char* via;      // the write path the log names
+};
+
+// The application's side of the launch, once per process: Qt on the desktop's display, its loop
+// as the main queue, and the X11 backends.
+void launch() {
+    static bool done = [] {
+        accessibility();  // the session-bus guard, then every X11 backend
+        Log::installAsPlatformSink();
+        // The desktop's own display (outside a live desktop there is none, and Qt stays offscreen).
+        if (std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "live_rewrite";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
+        platform::MainQueue::install(std::make_shared<x11::QtMainQueue>());
+        x11::connectToQt(false);
+        return true;
+    }();
+    (void)done;
+}
+
+// Turns the main loop until the condition holds or the time passes.
+bool turnUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        platform::MainQueue::current().runFor(Seconds(0.02));
+    }
+    return true;
+}
+
+class LiveRewrite : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
+
+    void SetUp() override {
+        launch();
+        ServiceFixture::SetUp();
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        // The install token goes where the application keeps it: the desktop's keyring.
+        Account::installStore(x11::makeSecretStore());
+        token = Account::ensureRegistered();
+
+        surface = std::make_shared<DesktopTextSurface>();
+        panel = std::make_shared<scrivlet::testing::RecordingPanel>();
+        rewriter = Rewriter::create(surface, panel, surface);
+        rewriter->arm(platform::Clock::current().now());
+        monitor = makeTriggerMonitor(rewriter);
+        ASSERT_TRUE(monitor->start());
+    }
+
+    void TearDown() override {
+        if (monitor) monitor->stop();
+        if (rewriter) {
+            turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+            if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
+            else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
+        }
+        rewriter.reset();
+        monitor.reset();
+        app.reset();
+        // The next test registers at a stand-in of its own.
+        EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        Log::resetForTesting({});
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::reset();
+        ServiceFixture::TearDown();
+    }
+
+    std::optional<std::string> fieldValue() { return accessibility()->string(entry, platform::AXAttribute::value); }
+    std::string log() const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string token;
+    std::shared_ptr<DesktopTextSurface> surface;
+    std::shared_ptr<scrivlet::testing::RecordingPanel> panel;
+    std::shared_ptr<Rewriter> rewriter;
+    std::shared_ptr<HotkeyMonitor> monitor;
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement entry;
+};
+
+TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboardIsAsItWas) {
+    const Case& c = GetParam();
+    std::optional<scrivlet::testing::ScopedEnv> force;
+    if (c.forceClipboard) force.emplace("GW_FORCE_CLIPBOARD", "1");
+
+    app = LiveApp::start(c.app);
+    ASSERT_TRUE(app && app->activate(30));
+    auto focused = app->focused();
+    ASSERT_TRUE(focused);
+    entry = *focused;
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(waitUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
+    auto xclip = xclipIn(c.users.target, c.users.bytes);
+    ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+    standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+
+    // Control_R by its key code: by name xdotool also presses Control_L.
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
+        << ::testing::PrintToString(panel->calls);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(fieldValue(), kRewrite);
+    EXPECT_EQ(rewriter->lastWritten(), kRewrite);
+    EXPECT_NE(log().find(std::string("wrote via ") + c.via), std::string::npos);
+    ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
+    EXPECT_EQ(standIn->requests().back().header("authorization"), "Bearer " + token);
+
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 10)) << fieldValue().value_or("?");
+    EXPECT_TRUE(turnUntil([&] { return !panel->visible && !rewriter->session(); }, 5));
+
+    // Every clipboard restore the run and the undo left pending has run on the main loop.
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+
+    // The token the run was sent with sits in the keyring, found by a store of a later run.
+    const auto stored = x11::SecretServiceStore().readInstallToken();
+    EXPECT_EQ(stored.state, platform::SecretState::found);
+    EXPECT_EQ(stored.token, token);
+    EXPECT_EQ(log().find("kept in memory"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
+                         ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"},
+                                           Case{AppKind::qt, false, kImage, "AXValue"},
+                                           Case{AppKind::gtk, true, kImage, "clipboard"},
+                                           Case{AppKind::qt, true, kText, "clipboard"}),
+                         [](const auto& info) {
+                             return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt") +
+                                    (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
+                         });
+
+}  // namespace
+}  // namespace scrivlet::live
