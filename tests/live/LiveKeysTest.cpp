@@ -130,11 +130,19 @@ TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
         return true;
     });
     accessibility()->setValue(entry.field, "");
-    // The main thread stays in the tool's run and never pumps its queue: the key source answers
-    // the grab on its own thread, so the letter after the swallowed digit is not held up.
+    // No panel: the desktop withholds nothing, so the digit reaches the entry whatever the
+    // handler answers.
+    ASSERT_EQ(runTool({"xdotool", "key", "2"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "2"; }, 5)) << valueOf(entry.field).value_or("?");
+    EXPECT_EQ(digits, 1);
+    // The panel up. The main thread stays in the tool's run and never pumps its queue: the key
+    // source answers the grab on its own thread, so the letter after the swallowed digit is not
+    // held up.
+    m.monitor->setListening(true, false);
+    accessibility()->setValue(entry.field, "");
     ASSERT_EQ(runTool({"xdotool", "key", "--delay", "50", "2", "b"}), 0);
     EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "b"; }, 5)) << valueOf(entry.field).value_or("?");
-    EXPECT_EQ(digits, 1);
+    EXPECT_EQ(digits, 2);
 }
 
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {

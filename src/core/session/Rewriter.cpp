@@ -887,20 +887,36 @@ void Rewriter::remember(const std::optional<std::string>& instruction, const std
 // --- keys while the panel listens -----------------------------------------------------------------
 
 void Rewriter::publish() {
-    std::lock_guard guard(snapshotMutex_);
-    Snapshot& s = snapshot_;
-    s.hasSession = session_.has_value();
-    s.pid = session_ ? session_->pid : 0;
-    s.promptOrProofread = session_ && promptOrProofread(session_->profile);
-    s.composer = session_ ? std::make_shared<const Composer>(session_->composer) : nullptr;
-    s.originalDraft = session_ ? session_->originalDraft : std::string();
-    s.originalFullValue = session_ ? session_->originalFullValue : std::string();
-    s.lastWritten = lastWritten_;
-    s.inFlight = inFlight_;
-    s.canRetry = canRetry_;
-    s.retryFormality = retryFormality_;
-    s.panelVisible = panel_->isVisible();
-    s.ruleOffered = ruleOffered_ && s.panelVisible;
+    std::pair<bool, bool> interest;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        Snapshot& s = snapshot_;
+        s.hasSession = session_.has_value();
+        s.pid = session_ ? session_->pid : 0;
+        s.promptOrProofread = session_ && promptOrProofread(session_->profile);
+        s.composer = session_ ? std::make_shared<const Composer>(session_->composer) : nullptr;
+        s.originalDraft = session_ ? session_->originalDraft : std::string();
+        s.originalFullValue = session_ ? session_->originalFullValue : std::string();
+        s.lastWritten = lastWritten_;
+        s.inFlight = inFlight_;
+        s.canRetry = canRetry_;
+        s.retryFormality = retryFormality_;
+        s.panelVisible = panel_->isVisible();
+        s.ruleOffered = ruleOffered_ && s.panelVisible;
+        interest = {s.panelVisible, s.hasSession && s.lastWritten.has_value()};
+    }
+    // Outside the snapshot's lock: the desktop may take a moment to withhold new keys, and the
+    // key handler reads the snapshot meanwhile.
+    if (keyInterest_ && toldInterest_ != interest) {
+        toldInterest_ = interest;
+        keyInterest_(interest.first, interest.second);
+    }
+}
+
+void Rewriter::setKeyInterest(KeyInterest interest) {
+    keyInterest_ = std::move(interest);
+    toldInterest_.reset();
+    publish();
 }
 
 bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const {

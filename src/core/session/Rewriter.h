@@ -85,6 +85,11 @@ public:
     void rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);  // any thread
     void undo();  // any thread
     void openFollowUp(const std::function<void(bool)>& capturesText);  // main thread
+    // Told which keys the session can take now, whenever that changes: the panel keys while the
+    // panel is up, ⌘Z while a rewrite it wrote is held. Told the present state at once. The shell
+    // passes it on to the trigger monitor, so a desktop withholds no key the session cannot take.
+    using KeyInterest = std::function<void(bool panelKeys, bool undoKey)>;
+    void setKeyInterest(KeyInterest interest);  // main thread
 
     static bool isRetryable(const ClientError& error);
     static std::shared_ptr<ClaudeClient> makeClient(std::optional<ModelChoice> override = std::nullopt);
@@ -182,6 +187,8 @@ private:
 
     mutable std::mutex snapshotMutex_;
     Snapshot snapshot_;
+    KeyInterest keyInterest_;
+    std::optional<std::pair<bool, bool>> toldInterest_;  // what keyInterest_ was last told
 
     std::atomic<int> busyThreads_{0};
     std::mutex threadsMutex_;

@@ -112,7 +112,7 @@ bool HotkeyMonitor::start() {
     if (!started) return false;
     {
         std::lock_guard lock(sourceMutex_);
-        source->setSwallowable(swallowableKeys(capturesText()));
+        source->setSwallowable(swallowableKeys(listening_));
         source_ = std::move(source);
     }
     // A desktop that switched the source off (too slow, or the user's input) gets it back at once;
@@ -166,7 +166,16 @@ void HotkeyMonitor::setCapturesText(bool captures) {
     // the flag and the keys the desktop holds back change together, in one order.
     std::lock_guard lock(sourceMutex_);
     if (capturesText_.exchange(captures) == captures) return;
-    if (source_) source_->setSwallowable(swallowableKeys(captures));
+    listening_.typedText = captures;
+    if (source_) source_->setSwallowable(swallowableKeys(listening_));
+}
+
+void HotkeyMonitor::setListening(bool panelKeys, bool undoKey) {
+    std::lock_guard lock(sourceMutex_);
+    if (listening_.panelKeys == panelKeys && listening_.undoKey == undoKey) return;
+    listening_.panelKeys = panelKeys;
+    listening_.undoKey = undoKey;
+    if (source_) source_->setSwallowable(swallowableKeys(listening_));
 }
 
 void HotkeyMonitor::setCaptureHandler(CaptureHandler handler) {
@@ -272,17 +281,19 @@ TriggerKey HotkeyMonitor::keyFor(const KeyEvent& event, bool capturesText) {
     return TriggerKey::text(std::string(typed));
 }
 
-std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(bool capturesText) {
-    std::vector<KeyGrab> keys{{KeyCode::z, KeyFlag::command}};
+std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(Listening listening) {
+    std::vector<KeyGrab> keys;
+    if (listening.undoKey) keys.push_back({KeyCode::z, KeyFlag::command});
     const auto withAndWithoutShift = [&keys](std::uint16_t code) {
         keys.push_back({code, 0});
         keys.push_back({code, KeyFlag::shift});
     };
-    if (capturesText) {
+    if (listening.typedText) {
         // Typed text: any key without Control, Option or Command may be taken.
         for (std::uint16_t code = 0; code <= kHighestKeyCode; ++code) withAndWithoutShift(code);
         return keys;
     }
+    if (!listening.panelKeys) return keys;
     for (std::uint16_t code : {KeyCode::returnKey, kKeypadEnter, KeyCode::deleteKey, KeyCode::escape, KeyCode::tab,
                                kKeypadPlus})
         withAndWithoutShift(code);

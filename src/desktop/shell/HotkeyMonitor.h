@@ -72,6 +72,10 @@ public:
     bool capturesText() const { return capturesText_.load(); }
     // True while the caret panel collects typed text (a follow-up instruction).
     void setCapturesText(bool captures);
+    // The keys the session can take besides typed text: the panel keys while the panel is up, ⌘Z
+    // while a rewrite it wrote is held. A desktop withholds only the keys declared here (and every
+    // key while text is captured), so at other times every key goes straight on.
+    void setListening(bool panelKeys, bool undoKey);
     void setCaptureHandler(CaptureHandler handler);
     // Told 1 on a counted first press and 2 on a counted second press.
     void setOnTap(TapHandler onTap);
@@ -80,8 +84,15 @@ public:
     bool handle(const platform::KeyEvent& event);
     // The case a key-down is handed to the capture handler as (pure).
     static TriggerKey keyFor(const platform::KeyEvent& event, bool capturesText);
-    // The keys the handler may be asked to swallow, as the key source is told.
-    static std::vector<platform::KeyGrab> swallowableKeys(bool capturesText);
+    // What the session listens for, and so the keys the handler may be asked to swallow, as the
+    // key source is told.
+    struct Listening {
+        bool panelKeys = false;
+        bool undoKey = false;
+        bool typedText = false;
+        bool operator==(const Listening&) const = default;
+    };
+    static std::vector<platform::KeyGrab> swallowableKeys(Listening listening);
 
 private:
     HotkeyMonitor(Trigger trigger, std::function<void()> onFire);
@@ -107,6 +118,7 @@ private:
     // on the key source's thread too); the main thread reads it without the lock.
     std::mutex sourceMutex_;
     std::shared_ptr<platform::KeySource> source_;
+    Listening listening_;  // under sourceMutex_; its typedText follows capturesText_
     platform::Observer switchedOff_;
 };
 

@@ -7,6 +7,7 @@
 // source are threads of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::KeyEvent;
+using platform::KeyGrab;
 using platform::Seconds;
 using platform::fixture::ElementId;
 using platform::fixture::FixtureDesktop;
@@ -203,17 +205,23 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
     const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    // Before any panel the desktop withholds no key at all.
+    EXPECT_TRUE(desktop->withheldKeys().empty());
     trigger();
     EXPECT_EQ(desktop->text(f), rewrite);
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
     EXPECT_NE(userMessage(0).find(draft), std::string::npos);
     EXPECT_EQ(rewriter->lastWritten(), rewrite);
+    const auto withheld = desktop->withheldKeys();
+    for (const KeyGrab key : {KeyGrab{KeyCode::escape, 0}, KeyGrab{KeyCode::z, KeyFlag::command}})
+        EXPECT_NE(std::ranges::find(withheld, key), withheld.end()) << key.keyCode;
 
     escape();
     EXPECT_TRUE(lastKeySwallowed(KeyCode::escape));
     EXPECT_EQ(desktop->text(f), draft);
     EXPECT_FALSE(panel->visible);
     EXPECT_FALSE(rewriter->session());
+    EXPECT_TRUE(desktop->withheldKeys().empty());
     // A later Esc belongs to the application again.
     escape();
     EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));

@@ -235,6 +235,29 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
         return true;
     });
     ASSERT_TRUE(monitor->start());
+    // While the session listens for nothing, the desktop withholds nothing: every key is handed
+    // over and goes on to the application.
+    double at = 0.1;
+    for (const KeyEvent& event : {key(36, 0, "\r"), key(19, 0, "2"), key(6, kCmd, "z")})
+        desktop.scriptUserKey(Seconds(at += 0.1), event);
+    env.runFor(Seconds(at + 1));
+    ASSERT_EQ(desktop.keyLog().size(), 3u);
+    for (const auto& entry : desktop.keyLog()) EXPECT_FALSE(entry.swallowed) << "key " << entry.keyCode;
+    EXPECT_EQ(handed.size(), 3u);
+    // The panel keys while the panel is up; ⌘Z only while a written rewrite is held.
+    monitor->setListening(true, false);
+    at = Seconds(env.clock().monotonic() - made).count();
+    desktop.scriptUserKey(Seconds(at += 0.1), key(19, 0, "2"));
+    desktop.scriptUserKey(Seconds(at += 0.1), key(6, kCmd, "z"));
+    env.runFor(Seconds(1));
+    ASSERT_EQ(desktop.keyLog().size(), 5u);
+    EXPECT_TRUE(desktop.keyLog()[3].swallowed);
+    EXPECT_FALSE(desktop.keyLog()[4].swallowed);
+    const std::size_t base = desktop.keyLog().size();
+    handed.clear();
+
+    monitor->setListening(true, true);
+    at = Seconds(env.clock().monotonic() - made).count();
     const std::vector<std::pair<KeyEvent, bool>> keys = {
         {key(36, 0, "\r"), true},         {key(53, 0, "\x1b"), true},     {key(18, 0, "1"), true},
         {key(19, 0, "2"), true},          {key(20, 0, "3"), true},         {key(48, 0, "\t"), true},
@@ -242,13 +265,13 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
         {key(0, KeyFlag::control, "\x01"), false}, {key(123), false},  {key(126), false},
         {key(0, 0, "a"), false},
     };
-    double at = 0.1;
     for (const auto& [event, swallowed] : keys) desktop.scriptUserKey(Seconds(at += 0.1), event);
-    env.runFor(Seconds(at + 1));
+    env.runFor(Seconds(2));
     const auto log = desktop.keyLog();
-    ASSERT_EQ(log.size(), keys.size());
+    ASSERT_EQ(log.size(), base + keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(log[i].swallowed, keys[i].second) << "key " << keys[i].first.keyCode << " flags " << keys[i].first.flags;
+        EXPECT_EQ(log[base + i].swallowed, keys[i].second)
+            << "key " << keys[i].first.keyCode << " flags " << keys[i].first.flags;
     EXPECT_EQ(handed.size(), keys.size());  // other keys are reported too
 
     // While typing a follow-up, letters are taken; the arrows and chords still pass.
@@ -259,10 +282,19 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
     desktop.scriptUserKey(Seconds(at += 0.1), key(48, 0, "\t"));
     env.runFor(Seconds(1));
     const auto typing = desktop.keyLog();
-    ASSERT_EQ(typing.size(), keys.size() + 3);
-    EXPECT_TRUE(typing[keys.size()].swallowed);
-    EXPECT_FALSE(typing[keys.size() + 1].swallowed);
-    EXPECT_FALSE(typing[keys.size() + 2].swallowed);
+    ASSERT_EQ(typing.size(), base + keys.size() + 3);
+    EXPECT_TRUE(typing[base + keys.size()].swallowed);
+    EXPECT_FALSE(typing[base + keys.size() + 1].swallowed);
+    EXPECT_FALSE(typing[base + keys.size() + 2].swallowed);
+
+    // The panel gone and the rewrite given up: nothing is withheld any more.
+    monitor->setCapturesText(false);
+    monitor->setListening(false, false);
+    at = Seconds(env.clock().monotonic() - made).count();
+    desktop.scriptUserKey(Seconds(at += 0.1), key(19, 0, "2"));
+    env.runFor(Seconds(1));
+    ASSERT_EQ(desktop.keyLog().size(), base + keys.size() + 4);
+    EXPECT_FALSE(desktop.keyLog().back().swallowed);
 }
 
 TEST_F(Monitor, WithoutAHandlerKeysPass) {
