@@ -189,12 +189,12 @@ void writeTargets(const tools::Check& check) {
     // write must stop at the target before anything is staged or typed.
     Composer composer(std::make_shared<AXRef>(AX::application(platform::Workspace::current()->ownPid())),
                       "AXTextArea", std::nullopt);
-    composer.draft = "original text";
+    composer.draft = std::string(cases::kStaleTargetDraft);
     composer.preferClipboard = true;
     const auto before = pastedText().value_or("");
     bool appChanged = false;
     try {
-        TextWriter::write("REWRITE THAT MUST NOT BE TYPED", composer, std::nullopt, stale);
+        TextWriter::write(cases::kStaleTargetRewrite, composer, std::nullopt, stale);
     } catch (const TextWriter::WriteException& e) {
         appChanged = e.writeError() && e.writeError()->kind == TextWriter::WriteError::Kind::appChanged;
     }
@@ -204,7 +204,7 @@ void writeTargets(const tools::Check& check) {
 
     const auto beforeRevert = pastedText().value_or("");
     try {
-        TextWriter::revert("restore me", composer, stale);
+        TextWriter::revert(cases::kStaleTargetRevert, composer, stale);
     } catch (const TextWriter::WriteException&) {
     }
     check("revert with a stale target leaves the clipboard alone", pastedText().value_or("") == beforeRevert, "");

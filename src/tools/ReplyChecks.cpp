@@ -19,6 +19,7 @@
 #include "desktop/fields/TextWriter.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
+#include "tools/cases/ClipboardCases.h"
 #include "tools/cases/CommentaryCases.h"
 #include "tools/cases/FieldTextCases.h"
 #include "tools/cases/ReplyCases.h"
@@ -88,32 +89,36 @@ void clipboardAndCorrespondents(const tools::Check& check) {
     ClipboardScope user;
     user.stash();
     pasteboard->clear();
-    pasteboard->setString(platform::PasteboardType::plainText, "what the user had copied");
+    pasteboard->setString(platform::PasteboardType::plainText, std::string(cases::kScopeUserCopy));
 
     ClipboardScope staging;
     staging.stash();
     pasteboard->clear();
-    pasteboard->setString(platform::PasteboardType::plainText, "the rewrite");
-    staging.restore(platform::Seconds(0.05));
-    check("a scheduled restore is pending", ClipboardScope::hasPending(), "");
+    pasteboard->setString(platform::PasteboardType::plainText, std::string(cases::kScopeStaged));
+    staging.restore(platform::Seconds(cases::kScopeRestoreDelay));
 
     ClipboardScope taking;
-    taking.stash();
-    check("the next scope takes it over", !ClipboardScope::hasPending(), "");
-    pasteboard->clear();
-    pasteboard->setString(platform::PasteboardType::plainText, "the spliced body");
-    queue.runFor(platform::Seconds(0.15));
-    const auto spliced = pastedText();
-    check("an earlier scope's restore does not fire under a later scope's paste", spliced == "the spliced body",
-          orNone(spliced, "nil"));
-    taking.restore(platform::Seconds(0.05));
-    queue.runFor(platform::Seconds(0.15));
-    const auto restored = pastedText();
-    check("the last scope puts back the user's clipboard, not the earlier scope's staging",
-          restored == "what the user had copied", orNone(restored, "nil"));
-    check("and nothing is left pending", !ClipboardScope::hasPending(), "");
-    user.restore(platform::Seconds(0.05));
-    queue.runFor(platform::Seconds(0.15));
+    for (const auto& row : cases::kScopeHandOverRows) {
+        switch (row.step) {
+            case cases::ScopeStep::none: break;
+            case cases::ScopeStep::stash: taking.stash(); break;
+            case cases::ScopeStep::paste:
+                pasteboard->clear();
+                pasteboard->setString(platform::PasteboardType::plainText, std::string(row.text));
+                queue.runFor(platform::Seconds(cases::kScopeWait));
+                break;
+            case cases::ScopeStep::restore:
+                taking.restore(platform::Seconds(cases::kScopeRestoreDelay));
+                queue.runFor(platform::Seconds(cases::kScopeWait));
+                break;
+        }
+        const auto pasted = pastedText();
+        const bool held = (!row.pending || ClipboardScope::hasPending() == *row.pending) &&
+                          (!row.clipboard || pasted == *row.clipboard);
+        check(row.name, held, row.clipboard ? orNone(pasted, "nil") : "");
+    }
+    user.restore(platform::Seconds(cases::kScopeRestoreDelay));
+    queue.runFor(platform::Seconds(cases::kScopeWait));
     if (wasEmpty) pasteboard->clear();
 
     for (const auto& row : cases::kNoChangeRows) {

@@ -1,7 +1,8 @@
 #pragma once
-// The stream-safe prefix, the surfaces model routing is tried on, the SHA-256 vectors, the
-// wording of learned notes and the word-list language guess. Plain data shared by the guard
-// suite and the tests of the trailer, settings, fingerprint, memory and language guess.
+// A write against a stale target, the stream-safe prefix, the surfaces model routing is tried on,
+// the SHA-256 vectors, the wording of learned notes and the word-list language guess. Plain data
+// shared by the guard suite and the tests of the writer, trailer, settings, fingerprint, memory
+// and language guess.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,12 @@
 #include "core/foundation/Enums.h"
 
 namespace scrivlet::cases {
+
+// A write and a revert aimed at an application no longer in front: the composer's draft, the
+// rewrite that must never reach it and the text the revert would put back.
+inline constexpr std::string_view kStaleTargetDraft = "original text";
+inline constexpr std::string_view kStaleTargetRewrite = "REWRITE THAT MUST NOT BE TYPED";
+inline constexpr std::string_view kStaleTargetRevert = "restore me";
 
 inline constexpr std::string_view kStreamedBody = "The rewrite.";
 inline constexpr std::string_view kAngleText = "a < b and c << d";

@@ -18,19 +18,9 @@ std::string times(std::string_view s, int n) {
 }
 
 TEST(Commentary, NarrationPhrasesAlone) {
-    struct Case {
-        std::string text;
-        bool commentary;
-    };
-    const std::vector<Case> rows{
-        {"I need to apply the restraint test here. The draft is thin, but let me check whether there are specific "
-         "ambiguities worth naming. These are all real unknowns. This is a thin generative brief, so expansion is "
-         "warranted. Let me expand this while matching the user's voice.",
-         true},
-        {"Send me the draft before Friday and I will review the rewrite over the weekend.", false},
-        {"I\u2019m Claude", false},  // the phrases are written with straight apostrophes
-    };
-    for (const Case& c : rows) EXPECT_EQ(looksLikeCommentary(c.text), c.commentary) << c.text;
+    EXPECT_TRUE(looksLikeCommentary(cases::kQuotedReasoning));
+    EXPECT_FALSE(looksLikeCommentary(cases::kTalkAboutADraft));
+    EXPECT_FALSE(looksLikeCommentary("I\u2019m Claude"));  // the phrases are written with straight apostrophes
     for (const auto& c : cases::kCommentaryAlone) EXPECT_EQ(looksLikeCommentary(c.text), c.is) << c.name;
     EXPECT_TRUE(looksLikeCommentary(cases::kPlainCommentary));
 }

@@ -5,6 +5,7 @@
 #include "support/SuiteRows.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrivlet {
@@ -17,13 +18,10 @@ struct Pair {
     Strings expected;
 };
 
-const std::string redline = "send the redline by the 3rd and we sign same week";
-const std::string chargeback = "please stop threatening a chargeback, if you file one we will close the account";
 const std::string refund = "I want refund now please.";
 
 TEST(DroppedCourtesy, Table) {
     const Pair cases[] = {
-          // a run-up apology may go
         {"my apologies, and thanks a lot", "All good.", {"apologies", "thanks"}},
         {"i apologise for the delay", "Sorry for the delay.", {}},
         {"ty for the fix", "Appreciated, the fix works.", {}},  // any thanks word keeps the thanks
@@ -34,14 +32,6 @@ TEST(DroppedCourtesy, Table) {
 
 TEST(SoftenedFirmness, Table) {
     const Pair cases[] = {
-        {redline, "Could you send the redline by the 3rd? We can sign the same week.", {"could you send", "we can sign"}},
-        {redline, "Send the redline by the 3rd and we'll sign the same week.", {}},
-        {chargeback,
-         "We'd appreciate it if you could please refrain from threatening a chargeback. If you file one, we'll need to "
-         "close the account.",
-         {"appreciate it if", "we'd appreciate", "if you could", "refrain", "we'll need to"}},
-        {chargeback, "Please stop threatening a chargeback. If you file one, we will close the account.", {}},
-          // the writer already asked
         {"pls send it", "Kindly send it.", {}},                  // "kindly" for the writer's please
         {"send it", "Kindly send it.", {"kindly"}},
         {"we will ship it friday", "We might ship it on Friday.", {"we might ship"}},
@@ -56,12 +46,6 @@ TEST(AskCount, CountsSentencesThatAsk) {
         std::string text;
         int asks;
     } cases[] = {
-        {"hi, could you check the invoice went through? i sent it monday", 1},
-        {"Hi, could you check the invoice went through? I sent it Monday. Could you let me know if it came through on "
-         "your end?",
-         2},
-        {"hey following up on the invoice, its been 3 weeks", 0},
-        {"Hey, following up on the invoice, it's been 3 weeks. Could you let me know where it is?", 1},
         {"Please, pls, let me know.", 1},  // one sentence counts once
         {"", 0},
     };
@@ -78,11 +62,6 @@ TEST(LostShorthand, Table) {
 
 TEST(SoftenedDemand, Table) {
     const Pair cases[] = {
-        {refund, "Could you let me know the next steps for my refund?", {"now", "I want"}},
-        {refund, "I want a refund now, please.", {}},
-        {"the report had errors again. fix it today or we cancel the retainer",
-         "The report contained errors again. We cannot continue the retainer if these errors persist.",
-         {"or we cancel"}},
         {"fix it asap or i\u2019ll sue", "Could you fix it soon?", {"asap", "or i'll sue"}},
         {"we need it by friday", "Could we have it by Friday?", {"we need"}},
     };
@@ -91,9 +70,6 @@ TEST(SoftenedDemand, Table) {
 
 TEST(AddedEvents, Table) {
     const Pair cases[] = {
-        {refund, "I want a refund now, or I will lodge a complaint.", {"complaint", "lodge"}},
-        {"the report had errors again", "I have now received a notice about the errors.",
-         {"notice", "i have now received"}},
         {"we got a letter", "We have received a letter.", {}},  // the draft said it came
         {"the courtyard is closed", "The courtyard is closed.", {}},  // "court" only as a whole word
     };
@@ -101,11 +77,6 @@ TEST(AddedEvents, Table) {
 }
 
 TEST(ChangedMeaningNotes, DemandAndEventNotesButNoneForPrompts) {
-    const Strings demand = OutputGuard::changedMeaningNotes(
-        "fix it today or we cancel the retainer", "Please fix it today. We cannot continue the retainer if this persists.",
-        RewriteMode::email);
-    ASSERT_EQ(demand, (Strings{"this softens your demand: \"or we cancel\" is not in it any more. Check it before you "
-                               "send this."}));
     const Strings both = OutputGuard::changedMeaningNotes(
         refund, "Could you let me know the next steps for my refund? Otherwise I will lodge a complaint.",
         RewriteMode::chat);
@@ -113,7 +84,7 @@ TEST(ChangedMeaningNotes, DemandAndEventNotesButNoneForPrompts) {
                              "you send this.",
                              "this says \"complaint\" and \"lodge\", which your draft does not. Check it before you "
                              "send this."}));
-    EXPECT_TRUE(OutputGuard::changedMeaningNotes("fix it now", "Fix it.", RewriteMode::aiPrompt).empty());
+    // A demand alone, and that a prompt gets none, are the suite's rows.
 }
 
 }  // namespace
@@ -132,6 +103,44 @@ TEST(CourtesyDetectors, TheSuiteRows) {
     suite::expectSuiteRows(cases::FidelityOp::changedMeaningNotes, [](const cases::FidelityRow& r) { return cases::listOutcome(OutputGuard::changedMeaningNotes(r.draft, r.output, r.mode)); });
     suite::expectSuiteRows(cases::FidelityOp::gainedAnAsk, [](const cases::FidelityRow& r) { const int before = OutputGuard::askCount(r.draft); return cases::truthOutcome(before >= 1 && OutputGuard::askCount(r.output) > before); });
     suite::expectSuiteRows(cases::FidelityOp::noAddedAsk, [](const cases::FidelityRow& r) { const int before = OutputGuard::askCount(r.draft); return cases::truthOutcome(before == 0 || OutputGuard::askCount(r.output) <= before); });
+}
+
+// The whole list, note or count of the suite's rows that ask for part of it.
+TEST(CourtesyDetectors, TheSuiteRowsInFull) {
+    using cases::FidelityOp;
+    const auto row = [](FidelityOp op, std::string_view name) -> const cases::FidelityRow& { return suite::suiteRow(op, name); };
+    const auto& polite = row(FidelityOp::softenedFirmness, "a firm line made polite is found");
+    EXPECT_EQ(OutputGuard::softenedFirmness(polite.draft, polite.output),
+              (Strings{"appreciate it if", "we'd appreciate", "if you could", "refrain", "we'll need to"}));
+
+    const struct {
+        FidelityOp op;
+        std::string_view name;
+        Strings found;
+    } lists[] = {
+        {FidelityOp::softenedDemand, "\"I want refund now\" made a question about next steps is caught", {"now", "I want"}},
+        {FidelityOp::softenedDemand, "\"or we cancel\" turned into a condition is caught", {"or we cancel"}},
+        {FidelityOp::addedEvents, "an invented complaint is caught", {"complaint", "lodge"}},
+        {FidelityOp::addedEvents, "an invented notice received is caught", {"notice", "i have now received"}},
+    };
+    for (const auto& l : lists) {
+        const auto& r = row(l.op, l.name);
+        const Strings got = l.op == FidelityOp::softenedDemand ? OutputGuard::softenedDemand(r.draft, r.output)
+                                                                : OutputGuard::addedEvents(r.draft, r.output);
+        EXPECT_EQ(got, l.found) << l.name;
+    }
+
+    const auto& demand = row(FidelityOp::changedMeaningNotes, "a softened demand that survives the retry is said in a note");
+    EXPECT_EQ(OutputGuard::changedMeaningNotes(demand.draft, demand.output, demand.mode),
+              (Strings{"this softens your demand: \"or we cancel\" is not in it any more. Check it before you send this."}));
+
+    // The asks each side of the two ask rows.
+    const auto& gained = row(FidelityOp::gainedAnAsk, "a second ask is found");
+    EXPECT_EQ(OutputGuard::askCount(gained.draft), 1);
+    EXPECT_EQ(OutputGuard::askCount(gained.output), 2);
+    const auto& first = row(FidelityOp::noAddedAsk, "a follow-up with no ask may gain its one");
+    EXPECT_EQ(OutputGuard::askCount(first.draft), 0);
+    EXPECT_EQ(OutputGuard::askCount(first.output), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "support/SuiteRows.h"
 #include "tools/cases/ClosingCases.h"
+#include "tools/cases/ReplyCases.h"
 
 namespace scrivlet::OutputGuard {
 namespace {
@@ -54,16 +55,9 @@ TEST(Greetings, AnInventedSignOffComesOff) {
 }
 
 TEST(Greetings, AGreetingToTheSignerComesOff) {
-    const std::optional<std::string> bruno = "Bruno";
-    const std::vector<Case> cases{
-        {"to the signer", "let's do tuesday", "hi bruno,\n\ntuesday works.", "tuesday works."},
-        {"to anybody else", "let's do tuesday", "Hi Marcus,\n\nTuesday works.", "Hi Marcus,\n\nTuesday works."},
-        {"the user's own opening line", "hi bruno, tuesday?", "Hi Bruno,\n\nTuesday works.", "Hi Bruno,\n\nTuesday works."},
-        {"a sentence that begins with the name", "confirm budget", "Hi Bruno, can you confirm the budget?",
-         "Hi Bruno, can you confirm the budget?"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(strippingSelfGreeting(c.output, bruno, c.draft), c.expected) << c.name;
-    EXPECT_EQ(strippingSelfGreeting("hi bruno,\n\nok.", std::nullopt, "ok"), "hi bruno,\n\nok.");
+    for (const auto& row : cases::kSelfGreetingRows)
+        EXPECT_EQ(strippingSelfGreeting(row.rewrite, row.signer, row.draft), row.expected) << row.name;
+    // An empty signer matches no greeting either.
     EXPECT_EQ(strippingSelfGreeting("hi bruno,\n\nok.", std::string(), "ok"), "hi bruno,\n\nok.");
 }
 

@@ -16,15 +16,8 @@ TEST(InventedNames, NamesTheWriterNeverTyped) {
         std::optional<std::string> language;
         List names;
     };
-    const std::string linkedin = "write me a linkedin post about our new scheduling thing";
     const std::vector<Case> cases{
-        {"German nouns", "kannst du den bericht schicken", "Kannst du mir den Bericht bis Freitag schicken?", "", false,
-         "German", {}},
         {"Luxembourgish too", "x", "Ech schécken de Bericht Freides.", "", false, "luxembourgish", {}},
-        {"an invented day", "can you send the deck", "Can you send the deck by Friday?", "", false, std::nullopt,
-         {"Friday"}},
-        {"an abbreviated day", "happy to jump on a call thurs if easier",
-         "Happy to jump on a call on Thursday if that's easier.", "", false, std::nullopt, {}},
         {"wed, mon, tues and sept",
          "they want it by mon, or tues, wed, and the invoice is from sept",
          "They want it by Monday, or Tuesday, Wednesday, and the invoice is from September.", "", false, std::nullopt, {}},
@@ -32,13 +25,6 @@ TEST(InventedNames, NamesTheWriterNeverTyped) {
          std::nullopt, {}},
         {"sentence starts, I'm and acronyms", "quick q can u check the pr before standup im out",
          "Quick question: could you check the PR before standup? I'm out. NASA, ASAP, FYI.", "", false, std::nullopt, {}},
-        {"a name the draft had in lower case", linkedin, "Write me a LinkedIn post about our new scheduling feature.",
-         "", false, std::nullopt, {}},
-        {"a company nobody typed", linkedin,
-         "Write me a LinkedIn post about Larkspur Studio's new scheduling feature.", "", false, std::nullopt,
-         {"Larkspur Studio"}},
-        {"one that opens the sentence", linkedin, "Larkspur Studio is launching a new scheduling feature.", "", false,
-         std::nullopt, {"Larkspur Studio"}},
         {"a single word opening a sentence", "can you send it", "Friday works for me.", "", false, std::nullopt, {}},
         {"a single term in a prompt", "summarise this for the team", "Summarise this for the Design team.", "", true,
          std::nullopt, {}},
@@ -51,8 +37,6 @@ TEST(InventedNames, NamesTheWriterNeverTyped) {
         {"after an emoji a sentence opens", "x", "\U0001F600 Friday works", "", false, std::nullopt, {}},
         {"two spaces part a run", "x", "ask Anna  Lopez", "", false, std::nullopt, {"Anna", "Lopez"}},
         {"a name only once", "x", "ask Anna, then Anna", "", false, std::nullopt, {"Anna"}},
-        {"an image prompt term", "convert this to a script", "Convert this to a Python script.", "", true,
-         std::nullopt, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(inventedNames(c.draft, c.output, c.known, c.multiWordOnly, c.language), c.names) << c.name;

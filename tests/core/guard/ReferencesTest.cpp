@@ -76,12 +76,6 @@ TEST(References, DroppedAtSignsArePutBack) {
         List restored;
     };
     const std::vector<Case> cases{
-        {"@tamsin said she'd take it", "Tamsin said she would take it.", "@tamsin said she would take it.", {"@tamsin"}},
-        {"@tamsin said she'd take it, can you confirm with her and ping @lorcan too",
-         "Can you confirm with Tamsin that she's taking it, and ping Lorcan too?",
-         "Can you confirm with @tamsin that she's taking it, and ping @lorcan too?", {"@tamsin", "@lorcan"}},
-        {"@kasia can you check", "@kasia, can you check?", "@kasia, can you check?", {}},
-        {"@al can you check", "Can you check all of it?", "Can you check all of it?", {}},
         {"@jo can you check", "Jo_b and x.jo and /jo, can you check?", "Jo_b and x.jo and /jo, can you check?", {}},
         {"@J ok", "J ok", "J ok", {}},  // one letter after the @ is never put back
         {"post in #launch", "Post in launch.", "Post in launch.", {}},  // channels are not put back here
@@ -111,6 +105,17 @@ namespace {
 TEST(References, TheSuiteRows) {
     suite::expectSuiteRows(cases::FidelityOp::restoringDroppedMentions, [](const cases::FidelityRow& r) { auto m = OutputGuard::restoringDroppedMentions(r.draft, r.output); auto out = cases::listOutcome(std::move(m.restored)); out.text = std::move(m.text); return out; });
     suite::expectSuiteRows(cases::FidelityOp::mentionNote, [](const cases::FidelityRow& r) { return cases::textOutcome(OutputGuard::mentionNote(r.notes)); });
+
+    // What the rows leave open: every handle put back is listed, and a rewrite with nothing to put
+    // back is left as it came.
+    const auto op = cases::FidelityOp::restoringDroppedMentions;
+    const auto& both = suite::suiteRow(op, "every handle goes back, wherever the rewrite moved it");
+    EXPECT_EQ(OutputGuard::restoringDroppedMentions(both.draft, both.output).restored,
+              (std::vector<std::string>{"@tamsin", "@lorcan"}));
+    for (const auto* name : {"a handle kept is left alone, with no note", "a name inside another word is not a handle's"}) {
+        const auto& row = suite::suiteRow(op, name);
+        EXPECT_EQ(OutputGuard::restoringDroppedMentions(row.draft, row.output).text, row.output) << name;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text/Regex.h"
@@ -64,57 +66,9 @@ TEST(RepairingDetails, Table) {
     ownExclamation.teamRules.reset();
 
     const Case cases[] = {
-        {"no comma between a description and its flags", "a founder, film grain --ar 16:9 --v 6",
-         "a founder at his desk, film grain, --ar 16:9 --v 6", imagePrompt(),
-         "a founder at his desk, film grain --ar 16:9 --v 6"},
-        {"a prompt's capitals come back and its flags stay last", "a RED car --ar 3:2",
-         "A red car on a wet street --ar 3:2", imagePrompt(), "A RED car on a wet street --ar 3:2"},
-        {"Neutral capitalises and expands", "hi there, can u try clearing the cache? it usually fixes it",
-         "hi there, can u try clearing the cache? it usually fixes it", chat,
-         "Hi there, can you try clearing the cache? It usually fixes it"},
-        {"Casual keeps lower case and shorthand", "can u send it", "can u send it",
-         options(RewriteMode::chat, Formality::casual), "can u send it"},
         {"a one-word reply stays as typed at Casual", "ok", "OK.", options(RewriteMode::chat, Formality::casual), "ok"},
-        {"can we asked as could you", "can we push the review to thursday? the deck isnt ready",
-         "Could you push the review to Thursday? The deck isn't ready.", chat,
-         "Can we push the review to Thursday? The deck isn't ready."},
-        {"a dropped again", "the build is broken again, can you look", "The build is broken. Can you look?", chat,
-         "The build is broken again. Can you look?"},
-        {"an impersonal salutation becomes Hello in a formal email", "i am writing about the refund for order 4471",
-         "Dear Sir or Madam,\n\nI am writing about the refund for order 4471.", formalEmail,
-         "Hello,\n\nI am writing about the refund for order 4471."},
-        {"Dear recipient becomes Hello", "send me the logs", "Dear recipient,\n\nPlease send me the logs.", formalEmail,
-         "Hello,\n\nPlease send me the logs."},
-        {"and comes off in chat", "send me the logs", "Dear recipient,\n\nPlease send me the logs.", chat,
+        {"Dear recipient comes off in chat", "send me the logs", "Dear recipient,\n\nPlease send me the logs.", chat,
          "Please send me the logs."},
-        {"fifty goes back to 50", "enquiring about licence terms for over 50 seats",
-         "I am enquiring about licence terms for over fifty seats.", formalEmail,
-         "I am enquiring about licence terms for over 50 seats."},
-        {"a bare figure gains no currency from a code elsewhere",
-         "hi, can we waive the 499 setup fee? the plan itself is 98 USD a month which is fine",
-         "Hello,\n\nCould we waive the $499 setup fee? The plan itself, at $98 per month, is fine.", formalEmail,
-         "Hello,\n\nCould we waive the 499 setup fee? The plan itself, at 98 USD per month, is fine."},
-        {"a code added to a bare figure and a symbol doubled onto a code come off",
-         "hi, can we waive the 499 setup fee? the plan itself is 98 USD a month which is fine",
-         "Could we waive the 499 USD setup fee? The plan at $98 USD per month is fine.", formalEmail,
-         "Could we waive the 499 setup fee? The plan at 98 USD per month is fine."},
-        {"a figure the draft marked keeps its marking", "the deposit is \u00a3500", "The deposit is \u00a3500.",
-         options(RewriteMode::email, Formality::neutral), "The deposit is \u00a3500."},
-        {"3pm and cc legal stay", "lets meet at 3pm tomorrow, cc legal on the invite",
-         "Let us meet at 3 p.m. tomorrow. Please copy legal on the invite.", formalEmail,
-         "Let us meet at 3pm tomorrow. Please cc legal on the invite."},
-        {"AGAIN stays in capitals", "this broke AGAIN, can someone look before the demo",
-         "This broke again. Can someone look before the demo?", chat,
-         "This broke AGAIN. Can someone look before the demo?"},
-        {"IT is no emphasis", "the IT team said it works", "The IT team said it works.", chat,
-         "The IT team said it works."},
-        {"a short update is not numbered",
-         "update: deploy went out at 2, the cache bug is fixed, marketing has the new copy, and qa signs off tomorrow",
-         "Update:\n1. Deploy went out at 2.\n2. The cache bug is fixed.\n3. Marketing has the new copy.\n4. QA signs off "
-         "tomorrow.",
-         chat, "Update: Deploy went out at 2. The cache bug is fixed. Marketing has the new copy. QA signs off tomorrow."},
-        {"a list draft stays a list", "todo:\n- deploy\n- tell qa", "To do:\n- Deploy\n- Tell QA", chat,
-         "To do:\n- Deploy\n- Tell QA"},
         {"a British-spelling rule keeps finalise", "we need to finalize the color palette",
          "We need to finalise the colour palette.", withRule(RewriteMode::chat, "Use British spelling"),
          "We need to finalise the colour palette."},
@@ -271,11 +225,29 @@ namespace scrivlet {
 namespace {
 
 // The guard suite's pipeline cases (and the flags of prose prompts), judged as the suite judges
-// them.
+// them, and the whole text of those that ask for a part of it.
 TEST(RepairingDetails, TheSuiteRows) {
-    suite::expectSuiteRows(cases::FidelityOp::repairingDetails, [](const cases::FidelityRow& r) {
-        return cases::textOutcome(OutputGuard::repairingDetails(r.draft, r.output, cases::repairOptionsOf(r)));
-    });
+    const auto repaired = [](const cases::FidelityRow& r) {
+        return OutputGuard::repairingDetails(r.draft, r.output, cases::repairOptionsOf(r));
+    };
+    suite::expectSuiteRows(cases::FidelityOp::repairingDetails,
+                           [&](const cases::FidelityRow& r) { return cases::textOutcome(repaired(r)); });
+
+    const std::pair<std::string_view, std::string_view> whole[] = {
+        {"\"can we\" asked as \"could you\" goes back to \"can we\"",
+         "Can we push the review to Thursday? The deck isn't ready."},
+        {"\"Dear recipient,\" becomes \"Hello,\"", "Hello,\n\nPlease send me the logs."},
+        {"\"50\" written \"fifty\" goes back to digits", "I am enquiring about licence terms for over 50 seats."},
+        {"\"499\" does not become \"$499\" because the draft said USD elsewhere",
+         "Hello,\n\nCould we waive the 499 setup fee? The plan itself, at 98 USD per month, is fine."},
+        {"a code added to a bare figure comes off, and a symbol doubled onto a code",
+         "Could we waive the 499 setup fee? The plan at 98 USD per month is fine."},
+        {"\"3pm\" stays \"3pm\"", "Let us meet at 3pm tomorrow. Please cc legal on the invite."},
+        {"\"AGAIN\" stays in capitals", "This broke AGAIN. Can someone look before the demo?"},
+        {"a draft that was a list stays one", "To do:\n- Deploy\n- Tell QA"},
+    };
+    for (const auto& [name, expected] : whole)
+        EXPECT_EQ(repaired(suite::suiteRow(cases::FidelityOp::repairingDetails, name)), expected) << name;
 }
 
 }  // namespace

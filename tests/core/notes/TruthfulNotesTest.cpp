@@ -140,44 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cut \u201Creally\u201D", "added a full stop"}}),
     [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
-// The meaning notes a whole filter pass adds when asked: which changes of wording are named.
+// The meaning notes a whole filter pass adds when asked: which changes of wording are named. The
+// suite's rows of them are walked below; this pins which word a note names where a row asks only
+// for some note.
 TEST(TruthfulNotes, MeaningNotesNameWhatChanged) {
-    struct Case {
-        std::string draft;
-        std::string rewrite;
-        Lines modelNotes;
-        Lines mustContain;  // some program note holds all of these; empty: no program note at all
-    };
-    const std::vector<Case> cases{
-        {"i can send the deck tomorrow", "You can send the deck tomorrow.", {"capitalised the start"},
-         {"changes who does it", "\u201Ci\u201D"}},
-        {"I really need you to look at this", "I need you to look at this.", {"added a full stop"},
-         {"\u201Creally\u201D", "less strongly"}},
-        {"the build is still broken", "The build is broken.", {}, {"\u201Cstill\u201D"}},
-        {"I still haven't received it", "I have not yet received it.", {"wrote out the contraction"}, {}},
-        {"can you confirm the time", "Hello,\n\nCould you confirm the time?", {}, {"\u201CHello\u201D"}},
-        {"we will ship the fix friday", "We can ship the fix on Friday.", {"named the day"},
-         {"\u201Cwill\u201D", "less firm"}},
-        {"can you review my PR", "Could you review my PR?", {"capitalised PR"}, {}},
-        {"can we look at it again", "Could we look at it again?", {}, {}},
-        {"we can ship it friday", "We could ship it on Friday.", {}, {"\u201Ccan\u201D"}},
-        {"its done, thanks", "It's done. Thanks.", {"fixed the apostrophe"}, {}},
-        {"I'm on it", "I am on it.", {"wrote out the contraction"}, {}},
-    };
-    for (const Case& c : cases) {
-        const Lines notes = programNotes(truthful(c.modelNotes, c.draft, c.rewrite, true));
-        const std::string shown = textops::join(notes, " | ");
-        if (c.mustContain.empty()) {
-            EXPECT_TRUE(notes.empty()) << c.draft << ": " << shown;
-            continue;
-        }
-        const bool found = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
-            return std::all_of(c.mustContain.begin(), c.mustContain.end(),
-                               [&](const std::string& part) { return n.find(part) != std::string::npos; });
-        });
-        EXPECT_TRUE(found) << c.draft << ": " << shown;
-    }
-    EXPECT_LE(programNotes(truthful({}, "i will really send it again", "Hello, you could send it.", true)).size(), 2u);
+    const auto& row = suite::suiteRow(cases::FidelityOp::meaningNotes, "but \"we can ship\" made \"we could ship\" is");
+    const Lines notes = programNotes(truthful(row.notes, row.draft, row.output, true));
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                            [](const std::string& n) { return n.find("\u201Ccan\u201D") != std::string::npos; }))
+        << textops::join(notes, " | ");
 }
 
 TEST(TruthfulNotes, Reflected) {

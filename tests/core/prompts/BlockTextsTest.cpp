@@ -8,6 +8,7 @@
 #include "core/prompts/PromptBlocks.h"
 #include "support/TempDir.h"
 #include "tools/cases/ClosingCases.h"
+#include "tools/cases/CommentaryCases.h"
 #include "tools/cases/PromptWordingCases.h"
 #include "tools/cases/TrailerCases.h"
 
@@ -67,12 +68,8 @@ TEST_F(BlockTextsTest, ReadableTailsOfSurfacesAndModes) {  // the tails of surfa
         const std::string t = tail(row.mode, row.surface);
         for (const auto& phrase : row.holds) EXPECT_NE(t.find(phrase), std::string::npos) << row.name;
     }
-    std::string chat = tail(RewriteMode::chat);
-    EXPECT_NE(chat.find("Blank lines the draft already has are kept"), std::string::npos);
-    EXPECT_EQ(chat.find("No paragraph breaks."), std::string::npos);
-    EXPECT_NE(chat.find("Do not add paragraph breaks the draft does not have"), std::string::npos);
-    EXPECT_NE(chat.find("is not throat-clearing"), std::string::npos);
-    EXPECT_NE(tail(RewriteMode::generic).find("Keep the shape the draft came in"), std::string::npos);
+    for (const auto& row : cases::kChatShapeTailRows)
+        EXPECT_EQ(tail(row.mode).find(row.phrase) != std::string::npos, row.holds) << row.name;
 }
 
 TEST_F(BlockTextsTest, EmailClosingsInEnglishAndAnotherLanguage) {

@@ -20,6 +20,7 @@
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
+#include "tools/cases/ClipboardCases.h"
 
 namespace scrivlet {
 namespace {
@@ -224,43 +225,38 @@ TEST_F(Clipboard, APendingRestoreIsHandedOverToTheNextScope) {
     ClipboardScope user;
     user.stash();
     board()->clear();
-    board()->setString(PasteboardType::plainText, "what the user had copied");
+    board()->setString(PasteboardType::plainText, std::string(cases::kScopeUserCopy));
     ClipboardScope staging;
     staging.stash();
     board()->clear();
-    board()->setString(PasteboardType::plainText, "the rewrite");
-    staging.restore(Seconds(0.05));
+    board()->setString(PasteboardType::plainText, std::string(cases::kScopeStaged));
+    staging.restore(Seconds(cases::kScopeRestoreDelay));
 
     ClipboardScope taking;
-    struct Check {
-        const char* name;
-        std::function<bool()> passes;
-    };
-    const std::vector<Check> checks{
-        {"a scheduled restore is pending", [] { return ClipboardScope::hasPending(); }},
-        {"the next scope takes it over",
-         [&] {
-             taking.stash();
-             return !ClipboardScope::hasPending();
-         }},
-        {"an earlier scope's restore does not fire under a later scope's paste",
-         [&] {
-             board()->clear();
-             board()->setString(PasteboardType::plainText, "the spliced body");
-             MainQueue::current().runFor(Seconds(0.15));
-             return plain() == "the spliced body";
-         }},
-        {"the last scope puts back the user's clipboard, not the earlier scope's staging",
-         [&] {
-             taking.restore(Seconds(0.05));
-             MainQueue::current().runFor(Seconds(0.15));
-             return plain() == "what the user had copied";
-         }},
-        {"and nothing is left pending", [] { return !ClipboardScope::hasPending(); }},
-    };
-    for (const auto& check : checks) EXPECT_TRUE(check.passes()) << check.name << " (clipboard: " << plain().value_or("nil") << ")";
-    user.restore(Seconds(0.05));
-    MainQueue::current().runFor(Seconds(0.15));
+    for (const auto& row : cases::kScopeHandOverRows) {
+        switch (row.step) {
+            case cases::ScopeStep::none: break;
+            case cases::ScopeStep::stash: taking.stash(); break;
+            case cases::ScopeStep::paste:
+                board()->clear();
+                board()->setString(PasteboardType::plainText, std::string(row.text));
+                MainQueue::current().runFor(Seconds(cases::kScopeWait));
+                break;
+            case cases::ScopeStep::restore:
+                taking.restore(Seconds(cases::kScopeRestoreDelay));
+                MainQueue::current().runFor(Seconds(cases::kScopeWait));
+                break;
+        }
+        if (row.pending) {
+            EXPECT_EQ(ClipboardScope::hasPending(), *row.pending) << row.name;
+        }
+        if (row.clipboard) {
+            EXPECT_EQ(plain(), *row.clipboard) << row.name;
+        }
+    }
+    // The outermost scope puts back what the user really had.
+    user.restore(Seconds(cases::kScopeRestoreDelay));
+    MainQueue::current().runFor(Seconds(cases::kScopeWait));
     EXPECT_EQ(plain(), "the user's real clipboard");
 }
 

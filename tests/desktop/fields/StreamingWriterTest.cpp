@@ -12,6 +12,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
+#include "tools/cases/TargetAndRoutingCases.h"
 
 namespace scrivlet {
 namespace {
@@ -134,18 +135,18 @@ TEST_F(Writer, AStaleTargetIsRefusedBeforeTheClipboardIsTouched) {
     const WriteTarget stale{kOther, "SomeOtherApp"};
     Composer own(std::make_shared<AXRef>(platform::Accessibility::current()->application(FixtureDesktop::kOwnPid)),
                  "AXTextArea", std::nullopt);
-    own.draft = "original text";
+    own.draft = std::string(cases::kStaleTargetDraft);
     own.preferClipboard = true;
     const auto changes = desktop.pasteboardChangeCount();
 
     try {
-        TextWriter::write("REWRITE THAT MUST NOT BE TYPED", own, std::nullopt, stale);
+        TextWriter::write(cases::kStaleTargetRewrite, own, std::nullopt, stale);
         ADD_FAILURE() << "wrote for an application that is not in front";
     } catch (const TextWriter::WriteException& e) {
         ASSERT_TRUE(e.writeError());
         EXPECT_EQ(e.writeError()->kind, TextWriter::WriteError::Kind::appChanged);
     }
-    TextWriter::revert("restore me", own, stale);
+    TextWriter::revert(cases::kStaleTargetRevert, own, stale);
     EXPECT_EQ(board->string(platform::PasteboardType::plainText), "the user's own clipboard");
     EXPECT_EQ(desktop.pasteboardChangeCount(), changes);
     EXPECT_TRUE(desktop.keyLog().empty());
