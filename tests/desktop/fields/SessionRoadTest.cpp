@@ -71,6 +71,7 @@ protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
     void SetUp() override {
+        defaults.emplace();  // settings and rules of this test alone
         ServiceFixture::SetUp();
         AccountData::testing::setPassRunner([](std::function<void()>) {});
         registered();
@@ -105,6 +106,7 @@ protected:
         AccountData::testing::setPassRunner(nullptr);
         AccountData::testing::reset();
         ServiceFixture::TearDown();
+        defaults.reset();
     }
 
     // --- the desktop
@@ -188,6 +190,7 @@ protected:
         return nlohmann::json::parse(all[i].body, nullptr, false)["system"].dump();
     }
 
+    std::optional<platform::fixture::ScopedDefaultsStore> defaults;
     std::optional<platform::fixture::FixtureEnvironment> fx;
     std::optional<FixtureDesktop> desktop;
     platform::MonoTime made;
