@@ -36,8 +36,9 @@ public:
         chip = nullptr;
         return true;
     }
-    void offerSignIn(const SignInTexts::Card& card, std::function<void()>) override {
+    void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) override {
         calls.push_back("signIn " + std::string(card.headline));
+        signIn = std::move(accept);
     }
 
     void record(const std::string& op, const PanelPhase& p) {
@@ -53,6 +54,7 @@ public:
     PanelLayout lastLayout = PanelLayout::register_;
     std::function<std::optional<PanelAnchor>()> liveAnchor;
     std::function<void()> chip;
+    std::function<void()> signIn;  // the sign-in card's button
 };
 
 }  // namespace scrivlet::testing

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/session/Rewriter.h"
 #include "desktop/kit/Mascot.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/WrappingLabel.h"
@@ -17,7 +18,7 @@ namespace scrivlet::kit {
 
 class SidebarDaily final : public QWidget {
 public:
-    static constexpr const char* kRewriteDidFinish = "LumenoRewriteDidFinish";
+    static constexpr const char* kRewriteDidFinish = Rewriter::didFinish;
     static constexpr const char* kAccountDataChanged = "io.harborkit.scrivlet.accountDataChanged";
     static constexpr double kFidgetInterval = 9;
 

@@ -52,15 +52,27 @@ TEST(GuardPass, NoChangeAndBlankAnswersLeaveTheDraftAlone) {
     }
 }
 
-TEST(GuardPass, EmailWithoutItsSignOffRetriesOnceThenWritesTheRetry) {
+TEST(GuardPass, EmailWithoutItsSignOffOrGreetingRetriesOnceThenWritesTheRetry) {
     Attempt email(RewriteMode::email, "Hi Sam,\n\nthe invoice is attached, can you check it by friday?\n\nThanks,\nAna");
-    const std::string answer = "Hi Sam,\n\nThe invoice is attached. Could you check it by Friday?";
-    auto first = email.pass(answer);
-    ASSERT_EQ(first.kind, Kind::retry);
-    EXPECT_EQ(first.instruction, std::string(kSignOffRetry));
-    EXPECT_FALSE(first.withoutThread);
-    // The retry's answer is not checked for the sign-off again.
-    EXPECT_EQ(email.pass(answer, /*retried=*/true).kind, Kind::write);
+    const struct {
+        const char* lost;
+        std::string answer;
+        std::string_view instruction;
+    } cases[] = {
+        {"sign-off", "Hi Sam,\n\nThe invoice is attached. Could you check it by Friday?", kSignOffRetry},
+        {"greeting", "The invoice is attached. Could you check it by Friday?\n\nThanks,\nAna", kGreetingRetry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        auto first = email.pass(c.answer);
+        ASSERT_EQ(first.kind, Kind::retry);
+        EXPECT_EQ(first.instruction, std::string(c.instruction));
+        EXPECT_FALSE(first.withoutThread);
+        // The retry's answer is not checked for it again, and goes in as it came.
+        auto retried = email.pass(c.answer, /*retried=*/true);
+        EXPECT_EQ(retried.kind, Kind::write);
+        EXPECT_EQ(retried.text, c.answer);
+    }
 }
 
 TEST(GuardPass, ChatDraftOfThreeLinesAnsweredAsOneGetsTheReshapeRetry) {

@@ -6,16 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "core/account/AccountData.h"
+#include "core/account/LoginGate.h"
+#include "core/account/Reports.h"
+#include "core/account/Signals.h"
+#include "core/account/SignInTexts.h"
 #include "core/foundation/AppProfiles.h"
+#include "core/foundation/FieldLog.h"
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
+#include "core/text/Dates.h"
 #include "core/text/Unicode.h"
+#include "platform/Defaults.h"
 #include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
@@ -94,10 +105,15 @@ public:
     std::shared_ptr<Field> field;
     std::optional<std::int32_t> front = 42;
     std::optional<std::string> bundleID = std::string("com.example.notes");
+    std::string name = "Notes";
     bool hasComposer = true;
+    // Where the written text stands at each measurement (none: always in the same place), and
+    // how often it was measured.
+    std::function<std::optional<Rect>(bool outline)> measure;
+    int measured = 0;
 
     std::optional<std::int32_t> frontmostPid() override { return front; }
-    AppIdentity identity(std::int32_t pid) override { return {pid, bundleID, "Notes", std::string("Draft")}; }
+    AppIdentity identity(std::int32_t pid) override { return {pid, bundleID, name, std::string("Draft")}; }
     std::int32_t ownPid() override { return 7; }
     std::optional<Composer> locate(std::int32_t, const AppProfile&) override {
         if (!hasComposer) return std::nullopt;
@@ -119,7 +135,11 @@ public:
     std::vector<std::string> conversation(const Composer&, std::size_t, bool) override { return {}; }
     PanelAnchor anchor(const Composer&) override { return {Rect{10, 10, 1, 16}, Rect{0, 0, 400, 200}}; }
     std::optional<Rect> focusedWindowRect(std::int32_t) override { return Rect{0, 0, 800, 600}; }
-    std::optional<Rect> textRect(std::string_view, const Composer&, bool) override { return Rect{0, 0, 300, 40}; }
+    std::optional<Rect> textRect(std::string_view, const Composer&, bool outline) override {
+        if (!outline) ++measured;
+        if (measure) return measure(outline);
+        return Rect{0, 0, 300, 40};
+    }
     std::optional<WindowCapture> captureWindow(std::int32_t, const std::optional<Rect>&) override { return std::nullopt; }
     std::vector<TextLink> linksOnPasteboard() override { return {}; }
     std::optional<std::string> currentValue(const Composer&) override {
@@ -163,7 +183,10 @@ protected:
     }
 
     void SetUp() override {
+        defaults.emplace();  // settings of this test alone
         ServiceFixture::SetUp();
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        Trail::clearForTesting();
         // The account's syncs are not under test here: their passes are dropped.
         AccountData::testing::setPassRunner([](std::function<void()>) {});
         registered();
@@ -182,7 +205,9 @@ protected:
         env.reset();
         AccountData::testing::setPassRunner(nullptr);
         AccountData::testing::reset();
+        Log::resetForTesting({});
         ServiceFixture::TearDown();
+        defaults.reset();
     }
 
     // Fires on the given draft and pumps until the run ended.
@@ -225,7 +250,14 @@ protected:
             if (r.path == "v1/rewrite") out.push_back(r);
         return out;
     }
+    bool logged(std::string_view part) const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str().find(part) != std::string::npos;
+    }
 
+    std::optional<platform::fixture::ScopedDefaultsStore> defaults;
     std::optional<platform::fixture::FixtureEnvironment> env;
     std::shared_ptr<Field> field;
     std::shared_ptr<FieldSurface> surface;
@@ -396,8 +428,10 @@ namespace scrivlet {
 namespace {
 
 TEST_F(RewriterRoad, FollowUpRerunsWithTheInstructionAndPlusKeepsItAsARule) {
+    auto tabUses = [] { return platform::Defaults::standard().integerValue("io.harborkit.scrivlet.tabUses"); };
     standIn->scriptRewrite(Reply::answer({kRewrite}));
     fireOn(kDraft);
+    EXPECT_EQ(tabUses(), 0);
     EXPECT_TRUE(key(TriggerKey::text("\t")));
     EXPECT_TRUE(captures);
     for (std::string typed : {"s", "h", "x"}) EXPECT_TRUE(key(TriggerKey::text(typed)));
@@ -411,6 +445,7 @@ TEST_F(RewriterRoad, FollowUpRerunsWithTheInstructionAndPlusKeepsItAsARule) {
     EXPECT_FALSE(captures);
     settle();
     EXPECT_EQ(field->get(), "Sync Thursday afternoon instead?");
+    EXPECT_EQ(tabUses(), 1);
     ASSERT_EQ(userMessages().size(), 2u);
     EXPECT_NE(userMessages()[1].find("shorter"), std::string::npos);
     ASSERT_FALSE(panel->calls.empty());
@@ -587,6 +622,290 @@ TEST_F(RewriterRoad, DigitsInAPromptPanelAndBeforeAnySession) {
     ASSERT_EQ(rewrites().size(), 1u);
     EXPECT_FALSE(key(TriggerKey::formality(1)));
     EXPECT_EQ(rewrites().size(), 1u);
+}
+
+}  // namespace
+}  // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+// --- refusals of the trigger ---------------------------------------------------------------
+
+TEST_F(RewriterRoad, TriggersWhileSettlingOrWhileARunIsInFlightShowNothing) {
+    field->set(kDraft);
+    rewriter->arm(platform::Clock::current().now() + std::chrono::seconds(10));
+    rewriter->fire();
+    env->runFor(Seconds(1));
+    EXPECT_TRUE(panel->calls.empty()) << ::testing::PrintToString(panel->calls);
+    EXPECT_FALSE(rewriter->inFlight());
+    EXPECT_NE(Trail::text().find("ignored: settling"), std::string::npos);
+
+    // A second trigger neither shows anything nor cancels the run it finds.
+    rewriter->arm(platform::Clock::current().now());
+    auto hold = std::make_shared<proxy::Gate>();
+    Reply held = Reply::answer({kRewrite});
+    held.gateBeforeHead = hold;
+    standIn->scriptRewrite(held);
+    rewriter->fire();
+    ASSERT_TRUE(hold->waitArrived(10000ms));
+    const auto calls = panel->calls;
+    const int token = rewriter->runToken();
+    rewriter->fire();
+    env->runPending();
+    EXPECT_EQ(panel->calls, calls);
+    EXPECT_EQ(rewriter->runToken(), token);
+    EXPECT_TRUE(logged("  ignored — a rewrite is already in flight"));
+    hold->open();
+    settle();
+    EXPECT_EQ(field->get(), kRewrite);
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+TEST_F(RewriterRoad, SignedOutTriggerOffersTheSignInExceptInTheProgramsOwnWindow) {
+    platform::Defaults::standard().setString(LoginGate::kEraKey, "new");
+    bool opened = false;
+    rewriter->onLogInNeeded = [&] { opened = true; };
+    fireOn(kDraft);
+    quiet();
+    const std::string headline(SignInTexts::kCard.headline);
+    EXPECT_EQ(panel->calls, (std::vector<std::string>{"show notice " + headline, "signIn " + headline}));
+    EXPECT_EQ(panel->lastLayout, PanelLayout::prompt);
+    EXPECT_TRUE(rewrites().empty());
+    EXPECT_EQ(field->get(), kDraft);
+    ASSERT_TRUE(panel->signIn);
+    panel->signIn();
+    EXPECT_TRUE(opened);
+
+    // The practice field in the program's own window is never gated.
+    surface->front = surface->ownPid();
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    EXPECT_EQ(rewrites().size(), 1u);
+    EXPECT_EQ(field->get(), kRewrite);
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+}
+
+TEST_F(RewriterRoad, BlockedApplicationsAndUnreadableTerminalsAreRefused) {
+    const struct {
+        const char* bundleID;
+        const char* name;
+        bool allowTerminals;
+        std::string log;
+        std::string message;
+    } cases[] = {
+        {"com.apple.Terminal", "Terminal", false, "  ✗ blocked app — refusing to rewrite",
+         "Terminals are off. Enable in the menu bar."},
+        {"org.keepassxc.KeePassXC", "KeePassXC", true, "  ✗ blocked app — refusing to rewrite",
+         "Lumeno doesn't rewrite text in KeePassXC."},
+        {"com.apple.Terminal", "Terminal", true, "  terminal with no selection the terminal itself owns",
+         "No selection the terminal can read. In a full-screen app, hold \u2325 while selecting, then try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove(dir / "log.txt");
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        surface->bundleID = c.bundleID;
+        surface->name = c.name;
+        platform::Defaults::standard().setBool("allowTerminals", c.allowTerminals);
+        fireOn(kDraft);
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_EQ(panel->phase.text, c.message);
+        EXPECT_TRUE(logged(c.log));
+        EXPECT_FALSE(rewriter->inFlight());
+        EXPECT_FALSE(rewriter->session());
+    }
+    EXPECT_TRUE(rewrites().empty());
+    EXPECT_EQ(field->get(), kDraft);
+}
+
+TEST_F(RewriterRoad, TheDetailedSignalsOfARewriteAndOfATriggerThatFoundNoField) {
+    Signals::setDetailed(true);
+    surface->bundleID = "com.tinyspeck.slackmacgap";
+    surface->name = "Slack";
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_FALSE(Signals::pending().empty());
+    auto done = Signals::pending().back();
+    EXPECT_EQ(done.at, text::formatLocalDateHour(platform::Clock::current().now()));
+    EXPECT_EQ(done.app, "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(done.mode, "Chat");
+    EXPECT_EQ(done.surface, "none");
+    EXPECT_EQ(done.registerLevel, 3);
+    EXPECT_EQ(done.draftWords, 10);
+    EXPECT_EQ(done.resultWords, 10);
+    EXPECT_EQ(done.outcome, "done");
+    EXPECT_FALSE(done.retried);
+    EXPECT_EQ(done.writeStrategy, "AXValue");
+    EXPECT_GE(done.latencyMS, 0);
+
+    // No field: the failure describes the session still in place and goes into the field log.
+    surface->hasComposer = false;
+    fireOn(kDraft);
+    EXPECT_TRUE(logged("  ✗ no composer found"));
+    auto noField = Signals::pending().back();
+    EXPECT_EQ(noField.outcome, "noField");
+    EXPECT_EQ(noField.app, "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(noField.draftWords, 10);
+    EXPECT_EQ(noField.resultWords, 0);
+    EXPECT_EQ(noField.writeStrategy, "none");
+    EXPECT_EQ(noField.latencyMS, 0);
+    EXPECT_EQ(Signals::pendingCounts()["outcome:noField"], 1);
+    const auto entries = FieldLog::entries();
+    ASSERT_TRUE(entries.contains("com.tinyspeck.slackmacgap"));
+    const auto& entry = entries.at("com.tinyspeck.slackmacgap");
+    EXPECT_EQ(entry.failed, 1);
+    EXPECT_EQ(entry.worked, 1);
+    EXPECT_EQ(entry.lastRole, "AXGroup");
+}
+
+// --- completion ----------------------------------------------------------------------------
+
+TEST_F(RewriterRoad, NotesShowTheProgramsFirstThenTheModelsThenTheLearnedRegisterOnce) {
+    Memory::setFileOverride((dir / "memory.json").string());
+    const std::string draft = "ask @ana to send the deck before friday";
+    standIn->scriptRewrite(Reply::answer({"Ask @ana to send the deck before Friday."}));
+    fireOn(draft);
+    // Two earlier formal picks in this application; the third makes Formal its starting register.
+    Memory::notePickedTone(5, "Notes");
+    Memory::notePickedTone(5, "Notes");
+    const std::string handleNote = std::string(RewriteTrailer::programNotePrefix) +
+                                   "put back \"@ana\" as you typed it: the rewrite had dropped the @";
+    const std::string learned = std::string(RewriteTrailer::programNotePrefix) + "rewrites in Notes now start Formal.";
+    standIn->scriptRewrite(
+        Reply::answer({"Please ask ana to send the deck before Friday.\n<<<ADDED>>>\nadded: please"}));
+    EXPECT_TRUE(key(TriggerKey::formality(3)));
+    settle();
+    ASSERT_EQ(field->get(), "Please ask @ana to send the deck before Friday.");
+    const auto shown = panel->phase.added;
+    ASSERT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.front(), handleNote);
+    EXPECT_EQ(shown.back(), learned);
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i)
+        EXPECT_FALSE(shown[i].starts_with(RewriteTrailer::programNotePrefix)) << shown[i];
+
+    // The same register again: nothing new was learnt, so the note does not come back.
+    standIn->scriptRewrite(Reply::answer({"Please ask @ana to send over the deck before Friday."}));
+    EXPECT_TRUE(key(TriggerKey::formality(3)));
+    settle();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+    for (const auto& note : panel->phase.added) EXPECT_NE(note, learned);
+    Memory::setFileOverride(std::nullopt);
+}
+
+TEST_F(RewriterRoad, AKeptRewriteIsContributedAfterAMinuteUnlessUndoneOrReplaced) {
+    platform::Defaults::standard().setBool(Account::kContributeKey, true);
+    auto contributed = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : standIn->requests())
+            if (r.method == "POST" && r.path == "v1/contribute") {
+                auto body = nlohmann::json::parse(r.body, nullptr, false);
+                out.push_back(body.value("rewrite", "") + " (" + body.value("register", "") + ")");
+            }
+        return out;
+    };
+    const std::string formal = "Could we move the weekly sync to Thursday afternoon instead?";
+    const struct {
+        const char* name;
+        std::function<void()> within;  // what the user does in the minute after the rewrite
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"kept", [] {}, {kRewrite + " (Neutral)"}},
+        {"undone", [&] { EXPECT_TRUE(key(TriggerKey::escape())); }, {}},
+        {"replaced by a second rewrite",
+         [&] {
+             standIn->scriptRewrite(Reply::answer({formal}));
+             EXPECT_TRUE(key(TriggerKey::formality(3)));
+             settle();
+         },
+         {formal + " (Formal)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = contributed().size();
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        ASSERT_EQ(field->get(), kRewrite);
+        env->runFor(Seconds(30));
+        c.within();
+        quiet();
+        EXPECT_EQ(contributed().size(), before) << "sent before its minute was up";
+        env->runFor(Seconds(61));
+        quiet();
+        const auto all = contributed();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.sent);
+        field->set(kDraft);
+    }
+}
+
+TEST_F(RewriterRoad, ThePanelShowsDoneOnceTheWrittenTextStopsMoving) {
+    using Measure = std::function<std::optional<Rect>(bool outline)>;
+    int n = 0;
+    const struct {
+        const char* name;
+        Measure measure;
+        int measurements;
+        bool movesClear;
+    } cases[] = {
+        {"in place", [](bool) { return std::optional<Rect>(Rect{0, 0, 300, 40}); }, 2, true},
+        {"still moving", [&](bool) { return std::optional<Rect>(Rect{0, 10.0 * n, 300, 40}); }, 9, true},
+        {"only the field's outline",
+         [](bool outline) { return outline ? std::optional<Rect>(Rect{0, 0, 400, 200}) : std::nullopt; }, 9, true},
+        {"nothing to measure", [](bool) { return std::optional<Rect>(); }, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool doneEarly = false;
+        surface->measured = 0;
+        surface->measure = [&](bool outline) {
+            if (!outline) n = surface->measured;
+            doneEarly = doneEarly || panel->shows(PanelPhase::Kind::done);
+            return c.measure(outline);
+        };
+        const auto moves = std::ranges::count(panel->calls, std::string("moveClear"));
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::done));
+        EXPECT_FALSE(doneEarly);
+        EXPECT_EQ(surface->measured, c.measurements);
+        EXPECT_EQ(std::ranges::count(panel->calls, std::string("moveClear")) - moves, c.movesClear ? 1 : 0);
+    }
+}
+
+TEST_F(RewriterRoad, AFailureOfARunMadeStaleLeavesThePanelToTheNewerRun) {
+    auto hold = std::make_shared<proxy::Gate>();
+    Reply limited = Reply::plain(429, "{}");
+    limited.gateBeforeHead = hold;
+    standIn->scriptRewrite(limited);
+    standIn->scriptRewrite(Reply::answer({"Formal: " + kRewrite}));
+    field->set(kDraft);
+    rewriter->fire();
+    ASSERT_TRUE(hold->waitArrived(10000ms));
+    EXPECT_TRUE(key(TriggerKey::formality(3)));
+    env->runUntil([&] { return panel->shows(PanelPhase::Kind::done); }, Seconds(60));
+    hold->open();
+    quiet();
+    EXPECT_EQ(field->get(), "Formal: " + kRewrite);
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done));
+    EXPECT_FALSE(rewriter->canRetry());
+    for (const auto& call : panel->calls) EXPECT_EQ(call.find("failed"), std::string::npos) << call;
+}
+
+// --- keys ----------------------------------------------------------------------------------
+
+TEST_F(RewriterRoad, ARerunOverNewTextAfterAFailureLeavesThePasteboardAlone) {
+    standIn->scriptRewrite(Reply::plain(429, "{}"));
+    fireOn(kDraft);
+    ASSERT_TRUE(rewriter->session());
+    ASSERT_FALSE(rewriter->lastWritten());
+    field->set(kDraft + " and more I typed");
+    EXPECT_TRUE(key(TriggerKey::formality(2)));
+    quiet();
+    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is.");
+    EXPECT_EQ(field->pasteboard, "what the user had copied");
+    EXPECT_EQ(field->get(), kDraft + " and more I typed");
+    EXPECT_EQ(rewrites().size(), 1u);
+    EXPECT_FALSE(rewriter->inFlight());
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
     void SetUp() override {
+        defaults.emplace();  // settings and rules of this test alone
         ServiceFixture::SetUp();
         AccountData::testing::setPassRunner([](std::function<void()>) {});
         registered();
@@ -106,6 +107,7 @@ protected:
         AccountData::testing::setPassRunner(nullptr);
         AccountData::testing::reset();
         ServiceFixture::TearDown();
+        defaults.reset();
     }
 
     // --- the desktop
@@ -189,6 +191,7 @@ protected:
         return nlohmann::json::parse(all[i].body, nullptr, false)["system"].dump();
     }
 
+    std::optional<platform::fixture::ScopedDefaultsStore> defaults;
     std::optional<platform::fixture::FixtureEnvironment> fx;
     std::optional<FixtureDesktop> desktop;
     platform::MonoTime made;
@@ -274,6 +277,53 @@ TEST_F(Road, ChatSelectionIsRewrittenInPlaceAndKeysStillWorkAfterIt) {
     EXPECT_EQ(clipboard(), kUsersClipboard);
 }
 
+TEST_F(Road, AfterAnEditElsewhereInTheFieldCommandZAndEscBelongToTheApplication) {
+    const std::string full = "intro line. can we move the sync to thursday. outro line";
+    const auto f = field(window(kSlack, "com.tinyspeck.slackmacgap", "Slack", "general"),
+                         {.text = full, .selection = Range16{12, 33}});
+    standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
+    trigger();
+    ASSERT_EQ(desktop->text(f), "intro line. Can we move the sync to Thursday? outro line");
+    // The rewritten sentence is still there; the user changed the words after it.
+    const std::string edited = "intro line. Can we move the sync to Thursday? see you there";
+    desktop->setText(f, edited);
+
+    KeyEvent undo = keyDown(KeyCode::z);
+    undo.flags = KeyFlag::command;
+    userKey(undo);
+    fx->runFor(Seconds(0.5));
+    EXPECT_FALSE(lastKeySwallowed(KeyCode::z));
+    EXPECT_TRUE(rewriter->session());
+    EXPECT_TRUE(panel->visible);
+
+    escape();
+    EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));
+    EXPECT_FALSE(panel->visible);
+    EXPECT_EQ(desktop->text(f), edited);
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+TEST_F(Road, ARerunWhoseRevertFailsLeavesTheOriginalOnTheClipboardAndSendsNothing) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon instead?"}));
+    trigger();
+    ASSERT_EQ(desktop->text(f), "Can we move the weekly sync to Thursday afternoon instead?");
+    // From now on the field takes neither a value set nor a paste: the revert cannot put it back.
+    desktop->setBehaviour(f, {.ignoresValueSet = true, .ignoresPaste = true});
+    userKey(keyDown(18, "1"));
+    fx->runFor(Seconds(0.1));
+    settle();
+    quiet();
+    EXPECT_TRUE(lastKeySwallowed(18));
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is.");
+    EXPECT_EQ(rewrites().size(), 1u);
+    EXPECT_EQ(clipboard(), draft);
+    fx->advance(Seconds(30));
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
 TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
     platform::Defaults::standard().setBool("readAttachments", true);
     std::string screen;
@@ -341,6 +391,18 @@ TEST_F(Road, AnAIPromptWithAttachmentsOnSendsTheWindowFirstAndAsksForItsGuidance
     ASSERT_GE(content.size(), 2u);
     EXPECT_EQ(content[0].value("type", ""), "image");
     EXPECT_EQ(content[1].value("type", ""), "text");
+}
+
+TEST_F(Road, AnAIPromptShowsWhatTheRewriteChoseAsChoiceLines) {
+    field(window(kNotes, "com.openai.chat", "ChatGPT", "New chat"),
+          {.text = "make me a logo for a bakery", .placeholder = "Ask anything"});
+    standIn->scriptRewrite(Reply::answer({"Design a minimalist logo for a small bakery, in warm pastel colours, as a "
+                                          "square vector image."}));
+    trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    const auto& shown = panel->phase.added;
+    EXPECT_TRUE(std::ranges::any_of(shown, [](const std::string& n) { return n.starts_with("chose: "); }))
+        << ::testing::PrintToString(shown);
 }
 
 TEST_F(Road, WhatWasLearntAndTheRulesGoInOneBlockMemoryFirstAndNoBlockWithoutEither) {

@@ -68,9 +68,16 @@ TEST_F(Surface, PracticeFieldOnlyForNoTargetOrThisProcess) {
     c.draft = "teh draft";
     c.originalFullValue = "teh draft";
 
-    auto own = surface.streamingWriter(c, WriteTarget{surface.ownPid(), "Lumeno"}, "Text");
-    EXPECT_EQ(own->finish(std::string("The draft.")).via, "in-process");
-    EXPECT_EQ(practice->value(), "The draft.");
+    const struct {
+        const char* name;
+        std::optional<WriteTarget> target;
+    } inProcess[] = {{"no target", std::nullopt}, {"this process", WriteTarget{surface.ownPid(), "Lumeno"}}};
+    for (const auto& row : inProcess) {
+        practice->setPlainText("teh draft");
+        auto own = surface.streamingWriter(c, row.target, "Text");
+        EXPECT_EQ(own->finish(std::string("The draft.")).via, "in-process") << row.name;
+        EXPECT_EQ(practice->value(), "The draft.") << row.name;
+    }
 
     // A rewrite for another application goes to that application's field only.
     practice->setPlainText("teh draft");

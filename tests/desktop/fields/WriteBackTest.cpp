@@ -6,7 +6,11 @@
 #include <atomic>
 
 #include "core/foundation/Log.h"
+#include "core/formats/Formatting.h"
+#include "core/formats/QuillDelta.h"
+#include "core/formats/WebCustomData.h"
 #include "core/formats/WriteResults.h"
+#include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/TextWriter.h"
 #include "FieldTestSupport.h"
@@ -424,6 +428,79 @@ TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
     EXPECT_TRUE(logged("restoring the whole body as plain text"));
     EXPECT_EQ(desktop.text(f), draft + "\n" + kThread);
     expectUserStateBack();
+}
+
+// --- the dispatcher --------------------------------------------------------------------------
+
+TEST_F(WriteBack, RichPasteCarriesTheStagedHTMLAndQuillDeltaWhichAreClearedAfterwards) {
+    const std::string draft = "can we move the sync to thursday";
+    const std::string rewrite = "Can we move **the sync** to Thursday?";
+    const auto f = field({.text = draft, .valueSettable = false});
+    auto c = composer(f, draft);
+    c.style = Formatting::Style{.fontFamily = "Lato", .fontSize = "15px"};
+    c.customClipboardType = "slack/texty";
+
+    TextWriter::write(rewrite, c, draft, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "Can we move the sync to Thursday?");
+    const std::string html = Formatting::html(rewrite, *c.style, false, std::nullopt);
+    // The paste's item is on the pasteboard until the user's clipboard comes back.
+    std::map<std::string, std::string> pasted;
+    for (const auto& item : Pasteboard::current()->items())
+        for (const auto& [type, data] : item) pasted[type] = std::string(data.begin(), data.end());
+    EXPECT_EQ(pasted[std::string(PasteboardType::html)], html);
+    EXPECT_EQ(ChromiumCustomData::decode(platform::Bytes(pasted[std::string(PasteboardType::webCustomData)].begin(),
+                                                         pasted[std::string(PasteboardType::webCustomData)].end())),
+              (ChromiumCustomData::Table{{"slack/texty", Formatting::quillDelta(rewrite, {})}}));
+    EXPECT_TRUE(logged("  clipboard carries the selection's formatting (" + std::to_string(text::graphemeCount(html)) +
+                       " chars of HTML, and Slack's own)"));
+    EXPECT_FALSE(TextWriter::stagedHTML());
+    EXPECT_FALSE(TextWriter::stagedCustom());
+
+    // The inner write throws: both go all the same.
+    desktop.setText(f, draft);
+    desktop.setFrontmost(kOther);
+    EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, draft, kMailTarget); }),
+              TextWriter::WriteError::appChanged("Mail").errorDescription());
+    EXPECT_FALSE(TextWriter::stagedHTML());
+    EXPECT_FALSE(TextWriter::stagedCustom());
+    EXPECT_EQ(desktop.text(f), draft);
+}
+
+TEST_F(ReplyTop, AReplyFragmentGoesAboveItsThreadOrIsSplicedInOrIsNotWrittenAtAll) {
+    const std::string draft = "thanks, that works";
+    const std::string rewrite = "Thanks, that works for us.";
+    const std::string notThere = TextWriter::WriteError::bothStrategiesFailed("").errorDescription();
+    const struct {
+        const char* name;
+        bool preferClipboard;
+        std::string fragment;  // the draft as the composer holds it
+        FixtureDesktop::FieldBehaviour behaviour;
+        bool written;
+        std::string error;
+        std::string log;
+    } cases[] = {
+        {"above the thread", true, draft, {}, true, "", "  reply-top write verified: thread untouched"},
+        {"spliced into the whole body", false, draft, {}, true, "", ""},
+        {"a top that does not verify is never followed by a whole-body write", true, draft, {.pastesOverAll = true},
+         false, kRejected,
+         "  \u2717 reply-top write did not verify \u2014 refusing rather than replacing the whole body"},
+        {"the fragment is no longer in the field", false, "thanks, that is fine", {}, false, notThere,
+         "  \u2717 reply fragment no longer present in the field \u2014 not writing"},
+        {"an empty fragment", false, "", {}, false, notThere,
+         "  \u2717 reply fragment no longer present in the field \u2014 not writing"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string body = draft + "\n" + kThread;
+        const auto f = mailField(body, row.behaviour);
+        auto c = reply(f, row.fragment);
+        c.preferClipboard = row.preferClipboard;
+        const auto keysBefore = desktop.keyLog().size();
+        EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kMailTarget); }), row.error);
+        EXPECT_EQ(desktop.text(f), row.written ? rewrite + "\n" + kThread : body);
+        if (!row.log.empty()) EXPECT_TRUE(logged(row.log));
+        if (row.fragment != draft) EXPECT_EQ(desktop.keyLog().size(), keysBefore);
+    }
 }
 
 TEST(WriteChecks, SelectionMatchesAndReplyTopDraftReplaced) {
