@@ -112,8 +112,8 @@ bool HotkeyMonitor::start() {
     if (!started) return false;
     {
         std::lock_guard lock(sourceMutex_);
-        source->setSwallowable(swallowableKeys(listening_));
         source_ = std::move(source);
+        declareKeys();
     }
     // A desktop that switched the source off (too slow, or the user's input) gets it back at once;
     // checkTap() covers one that stays off.
@@ -166,16 +166,19 @@ void HotkeyMonitor::setCapturesText(bool captures) {
     // the flag and the keys the desktop holds back change together, in one order.
     std::lock_guard lock(sourceMutex_);
     if (capturesText_.exchange(captures) == captures) return;
-    listening_.typedText = captures;
-    if (source_) source_->setSwallowable(swallowableKeys(listening_));
+    declareKeys();
 }
 
 void HotkeyMonitor::setListening(bool panelKeys, bool undoKey) {
     std::lock_guard lock(sourceMutex_);
-    if (listening_.panelKeys == panelKeys && listening_.undoKey == undoKey) return;
-    listening_.panelKeys = panelKeys;
-    listening_.undoKey = undoKey;
-    if (source_) source_->setSwallowable(swallowableKeys(listening_));
+    if (panelKeys_ == panelKeys && undoKey_ == undoKey) return;
+    panelKeys_ = panelKeys;
+    undoKey_ = undoKey;
+    declareKeys();
+}
+
+void HotkeyMonitor::declareKeys() {
+    if (source_) source_->setSwallowable(swallowableKeys({panelKeys_, undoKey_, capturesText_.load()}));
 }
 
 void HotkeyMonitor::setCaptureHandler(CaptureHandler handler) {

@@ -90,7 +90,6 @@ public:
         bool panelKeys = false;
         bool undoKey = false;
         bool typedText = false;
-        bool operator==(const Listening&) const = default;
     };
     static std::vector<platform::KeyGrab> swallowableKeys(Listening listening);
 
@@ -100,6 +99,8 @@ private:
     void detect(const platform::KeyEvent& event);
     void postTap(int press);
     void postFire();
+    // Tells the key source the keys to withhold for what is listened for now; sourceMutex_ held.
+    void declareKeys();
 
     const std::function<void()> onFire_;
     std::atomic<bool> capturesText_{false};
@@ -118,7 +119,8 @@ private:
     // on the key source's thread too); the main thread reads it without the lock.
     std::mutex sourceMutex_;
     std::shared_ptr<platform::KeySource> source_;
-    Listening listening_;  // under sourceMutex_; its typedText follows capturesText_
+    bool panelKeys_ = false;  // under sourceMutex_, as setListening was last told
+    bool undoKey_ = false;
     platform::Observer switchedOff_;
 };
 
