@@ -98,9 +98,7 @@ std::string modeLabel(RewriteMode mode) {
 int registerNumber(Formality f) { return f == Formality::casual ? 1 : f == Formality::formal ? 5 : 3; }
 Formality fromNumber(int n) { return n < 3 ? Formality::casual : n == 3 ? Formality::neutral : Formality::formal; }
 // "Casual", "Neutral" or "Formal", as the notes, the logs and the contribution name a register.
-std::string registerName(Formality f) {
-    return f == Formality::casual ? "Casual" : f == Formality::formal ? "Formal" : "Neutral";
-}
+std::string registerName(Formality f) { return text::capitalizedFirst(name(f)); }
 
 std::optional<std::string> surfaceName(const std::optional<SurfaceKind>& s) {
     return s ? std::optional<std::string>(std::string(rawValue(*s))) : std::nullopt;
