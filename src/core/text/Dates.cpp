@@ -188,13 +188,7 @@ std::string formatLocalTimeOfDayMillis(TimePoint t) {
     return buf;
 }
 
-std::string formatLocalTimeOfDay(TimePoint t) {
-    std::tm tm{};
-    if (!localFields(t, tm)) return "00:00:00";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
+std::string formatLocalTimeOfDay(TimePoint t) { return formatLocalTimeOfDayMillis(t).substr(0, 8); }
 
 std::string formatLocalDateHour(TimePoint t) {
     std::tm tm{};
