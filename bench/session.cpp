@@ -48,11 +48,15 @@ double cpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The sample at quantile q of sorted samples (0 when there are none).
+double quantile(const std::vector<double>& sorted, double q) {
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, std::size_t(q * sorted.size()))];
+}
+
 void percentiles(benchmark::State& state, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples.empty() ? 0 : samples[std::min(samples.size() - 1, std::size_t(q * samples.size()))]; };
-    state.counters["p50_cpu_ms"] = at(0.5);
-    state.counters["p95_cpu_ms"] = at(0.95);
+    state.counters["p50_cpu_ms"] = quantile(samples, 0.5);
+    state.counters["p95_cpu_ms"] = quantile(samples, 0.95);
     state.counters["max_cpu_ms"] = samples.empty() ? 0 : samples.back();
 }
 
@@ -140,12 +144,11 @@ void BM_TriggerToRequest(benchmark::State& state) {
     }
     std::sort(warm.begin(), warm.end());
     std::sort(onMain.begin(), onMain.end());
-    auto at = [&](double q) { return warm[std::min(warm.size() - 1, std::size_t(q * warm.size()))]; };
-    state.counters["fire_p50_ms"] = onMain[onMain.size() / 2];
-    state.counters["fire_p95_ms"] = onMain[std::min(onMain.size() - 1, std::size_t(0.95 * onMain.size()))];
+    state.counters["fire_p50_ms"] = quantile(onMain, 0.5);
+    state.counters["fire_p95_ms"] = quantile(onMain, 0.95);
     state.counters["cold_ms"] = cold;
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
+    state.counters["p50_ms"] = quantile(warm, 0.5);
+    state.counters["p95_ms"] = quantile(warm, 0.95);
     state.counters["max_ms"] = warm.back();
     state.counters["warm_triggers"] = static_cast<double>(warm.size());
 }
