@@ -17,6 +17,7 @@
 #include "platform/Workspace.h"
 #include "tools/AppResolution.h"
 #include "tools/CheckPrinter.h"
+#include "tools/PromptDumps.h"
 #include "tools/Report.h"
 
 namespace scrivlet::DryRun {
@@ -115,12 +116,9 @@ int run(double delaySeconds) {
                                  .formality = Formality::neutral,
                                  .language = std::nullopt,
                                  .style = ExpansionStyle::engineered};
-    std::string system = Prompts::system(profile.mode, ExpansionStyle::engineered, PromptTarget::unknown, false);
-    try {
-        system = Prompts::expandLocally(system);
-    } catch (...) {
-        // Without the block folder the placeholders are measured instead: the report goes on.
-    }
+    // Without the block folder the placeholders are measured instead: the report goes on.
+    const std::string system =
+        expandedOrRaw(Prompts::system(profile.mode, ExpansionStyle::engineered, PromptTarget::unknown, false));
     const std::string message = Prompts::userMessage(context);
 
     tools::printLine(tools::rule());
@@ -130,8 +128,8 @@ int run(double delaySeconds) {
     tools::printLine(sizeLine("USER MESSAGE", text::graphemeCount(message)));
     tools::printLine(tools::shown(message));
     tools::printLine(tools::rule());
-    const auto* ref = dynamic_cast<const AXRef*>(composer->ref().get());
-    const bool settable = ref && ax.isSettable(ref->element, "AXValue");
+    const platform::AXElement element = elementOf(*composer);
+    const bool settable = element && ax.isSettable(element, "AXValue");
     tools::printLine("Writeback would try AXValue first (settable=" + std::string(tools::yesNo(settable)) +
                      "), then clipboard+\u2318V. No API call made.");
     return 0;

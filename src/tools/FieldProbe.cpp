@@ -33,25 +33,12 @@ platform::MonoTime now() { return platform::Clock::current().monotonic(); }
 // applications put into their names (zero-width characters, direction marks, embeddings and
 // overrides). A missing name compares as empty.
 std::string comparisonForm(const std::optional<std::string>& name) {
-    if (!name) return {};
-    std::string visible;
-    for (auto character : text::graphemes(*name)) {
-        bool invisible = false;
-        for (char32_t c : text::scalars(character))
-            if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)) invisible = true;
-        if (!invisible) visible += character;
-    }
-    return text::lower(visible);
+    return name ? text::lower(tools::withoutInvisibles(*name, tools::Invisibles::withOverrides)) : std::string();
 }
 
 bool isFrontmost(std::int32_t pid) {
     auto front = platform::Workspace::current()->frontmost();
     return front && front->pid == pid;
-}
-
-AXElement elementOf(const Composer& composer) {
-    const auto* ref = dynamic_cast<const AXRef*>(composer.ref().get());
-    return ref ? ref->element : AXElement{};
 }
 
 std::string orQuestionMark(const std::optional<std::string>& s) { return s ? tools::shown(*s) : "?"; }

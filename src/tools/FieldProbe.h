@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/foundation/CommandLine.h"
-#include "core/foundation/Models.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::DryRun {
@@ -23,9 +22,5 @@ std::optional<platform::RunningApp> findApp(std::string_view name);
 // never came forward or shows no composer, else the status of the experiment run (0 without one).
 // `args` is the whole command line, for the experiment options.
 int probe(std::string_view appName, bool write, const CommandLine::Args& args);
-
-// One write of a marker text into the composer and its undo; true when the field then reads as
-// it did before.
-bool writeCycle(const platform::RunningApp& app, const Composer& composer);
 
 }  // namespace scrivlet::DryRun

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/formats/WriteResults.h"
+#include "core/language/NoteText.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
@@ -14,7 +15,6 @@
 #include "desktop/fields/TextWriter.h"
 #include "platform/Clock.h"
 #include "tools/CheckPrinter.h"
-#include "tools/FieldProbe.h"
 #include "tools/Report.h"
 
 namespace scrivlet::DryRun {
@@ -25,22 +25,8 @@ using tools::printLine;
 
 void pause(double seconds) { platform::Clock::current().sleep(platform::Seconds(seconds)); }
 
-AXElement elementOf(const Composer& composer) {
-    const auto* ref = dynamic_cast<const AXRef*>(composer.ref().get());
-    return ref ? ref->element : AXElement{};
-}
-
 std::string fieldValue(const Composer& composer) {
     return AX::string(elementOf(composer), platform::AXAttribute::value).value_or("");
-}
-
-std::string strategyWord(TextWriter::Strategy s) {
-    switch (s) {
-        case TextWriter::Strategy::axValue: return "AXValue";
-        case TextWriter::Strategy::clipboard: return "clipboard";
-        case TextWriter::Strategy::streamed: break;
-    }
-    return "streamed";
 }
 
 // The write, or the error's description when it failed.
@@ -55,12 +41,6 @@ Attempt attemptWrite(std::string_view text, const Composer& composer, const Writ
     } catch (const std::exception& e) {
         return {std::nullopt, e.what()};
     }
-}
-
-std::size_t count(std::string_view haystack, std::string_view needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + needle.size())) ++n;
-    return n;
 }
 
 std::string selectedCount(const std::optional<std::string>& selected) {
@@ -153,8 +133,9 @@ int writeLines(const ProbedField& field) {
     const std::string landed = again ? again->draft : "";
     printLine("SENT     " + tools::debugForm(kText));
     printLine("LANDED   " + tools::debugForm(landed));
-    printLine("via " + strategyWord(attempt.result->strategy) + "  \u00B7  blank lines sent 2, landed " +
-              std::to_string(count(landed, "\n\n")) + "  \u00B7  newlines landed " + std::to_string(count(landed, "\n")));
+    printLine("via " + std::string(TextWriter::strategyName(attempt.result->strategy)) + "  \u00B7  blank lines sent 2, landed " +
+              std::to_string(notetext::occurrences(landed, "\n\n")) + "  \u00B7  newlines landed " +
+              std::to_string(notetext::occurrences(landed, "\n")));
     printLine(text::contains(landed, "\n\n") ? "\u2705 this app keeps paragraph breaks"
                                              : "\u274C this app flattens paragraph breaks on write");
     TextWriter::revert(attempt.result->before, field.composer, target);
@@ -175,7 +156,7 @@ bool writeCycle(const platform::RunningApp& app, const Composer& composer) {
         return false;
     }
     char line[128];
-    std::snprintf(line, sizeof line, "WRITE  via %s in %.0fms \u2705", strategyWord(attempt.result->strategy).c_str(),
+    std::snprintf(line, sizeof line, "WRITE  via %s in %.0fms \u2705", TextWriter::strategyName(attempt.result->strategy),
                   attempt.result->seconds * 1000);
     printLine(line);
     pause(0.9);

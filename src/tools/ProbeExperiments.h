@@ -5,6 +5,7 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/CommandLine.h"
 #include "core/foundation/Models.h"
+#include "platform/Accessibility.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::DryRun {
@@ -26,5 +27,9 @@ int selectAllTest(const ProbedField& field);
 int compareFlavours(const ProbedField& field);
 int writeLines(const ProbedField& field);
 int writeCycles(const ProbedField& field, const CommandLine::Args& args);
+
+// One write of a marker text into the composer and its undo; true when the field then reads as
+// it did before.
+bool writeCycle(const platform::RunningApp& app, const Composer& composer);
 
 }  // namespace scrivlet::DryRun

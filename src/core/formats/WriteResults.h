@@ -21,6 +21,16 @@ namespace scrivlet::TextWriter {
 // How a write got the text in.
 enum class Strategy { axValue, clipboard, streamed };
 
+// The strategy as the log, the trail and the diagnostics name it: "AXValue", "clipboard" or "streamed".
+constexpr const char* strategyName(Strategy strategy) {
+    switch (strategy) {
+        case Strategy::axValue: return "AXValue";
+        case Strategy::clipboard: return "clipboard";
+        case Strategy::streamed: return "streamed";
+    }
+    return "AXValue";
+}
+
 struct Result {
     Strategy strategy = Strategy::axValue;
     std::string before;  // the field's full text before the write, as the write path knew it

@@ -28,6 +28,13 @@ public:
     const platform::AXElement element;
 };
 
+// The element a composer's reference holds; a null element when it was not read through
+// accessibility.
+inline platform::AXElement elementOf(const Composer& composer) {
+    const auto* ref = dynamic_cast<const AXRef*>(composer.ref().get());
+    return ref ? ref->element : platform::AXElement{};
+}
+
 namespace AX {
 
 using platform::AXElement;

@@ -66,7 +66,7 @@ std::optional<Rect> bounds(const AXElement& element, std::size_t location, std::
     return r;
 }
 
-const AXElement* elementOf(const Composer& composer) {
+const AXElement* refElement(const Composer& composer) {
     const auto* ref = dynamic_cast<const AXRef*>(composer.ref().get());
     return ref ? &ref->element : nullptr;
 }
@@ -118,14 +118,14 @@ std::optional<std::size_t> openingOffset(std::string_view rewrite, std::string_v
 }  // namespace
 
 PanelAnchor panelAnchor(const Composer& composer) {
-    const AXElement* element = elementOf(composer);
+    const AXElement* element = refElement(composer);
     const auto pid = element && *element ? platform::Accessibility::current()->pid(*element) : std::nullopt;
     if (pid && *pid == platform::Workspace::current()->ownPid()) return practiceFieldAnchor();
     return anchor(composer);
 }
 
 PanelAnchor anchor(const Composer& composer) {
-    const AXElement* element = elementOf(composer);
+    const AXElement* element = refElement(composer);
     if (!element) return {};
     PanelAnchor a;
     const std::string kind = composer.role() + "|" + composer.placeholder().value_or("");
@@ -150,7 +150,7 @@ PanelAnchor anchor(const Composer& composer) {
 }
 
 std::optional<Rect> textRect(std::string_view rewrite, const Composer& composer, bool outline) {
-    const AXElement* element = elementOf(composer);
+    const AXElement* element = refElement(composer);
     if (!element) return std::nullopt;
     const std::string value = AX::string(*element, platform::AXAttribute::value).value_or("");
     const std::size_t valueLength = text::utf16Length(value);

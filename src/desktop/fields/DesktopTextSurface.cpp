@@ -167,10 +167,10 @@ std::vector<TextLink> DesktopTextSurface::linksOnPasteboard() { return LinkScan:
 std::optional<std::string> DesktopTextSurface::currentValue(const Composer& composer) {
     if (composer.isTUI) {
         // The box as it stands now, read from the terminal's screen.
-        auto pid = platform::Accessibility::current()->pid(TextWriter::detail::elementOf(composer));
+        auto pid = platform::Accessibility::current()->pid(elementOf(composer));
         return pid ? terminalBoxText(*pid) : std::nullopt;
     }
-    auto element = TextWriter::detail::elementOf(composer);
+    auto element = elementOf(composer);
     // This program's own field is the practice field: read where the writer and the undo write
     // it, on the main thread.
     if (!element || platform::Accessibility::current()->pid(element) == ownPid()) {

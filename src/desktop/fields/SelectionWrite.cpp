@@ -86,7 +86,7 @@ bool reselect(std::string_view draft, const AXElement& element) {
 Result replaceSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target) {
     WriteLock lock;
     const auto start = detail::now();
-    const AXElement element = detail::elementOf(composer);
+    const AXElement element = elementOf(composer);
     const std::string& full = composer.originalFullValue;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -167,7 +167,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
                        const std::optional<WriteTarget>& target) {
     WriteLock lock;
     const auto start = detail::now();
-    const AXElement element = detail::elementOf(composer);
+    const AXElement element = elementOf(composer);
     const std::string& full = composer.originalFullValue;
     if (!element || text::isBlank(rewrite) || text::isBlank(composer.draft)) {
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");

@@ -21,15 +21,6 @@ std::string squashed(std::string_view text) {
     return text::join(pieces, " ");
 }
 
-const char* viaOf(TextWriter::Strategy strategy) {
-    switch (strategy) {
-        case TextWriter::Strategy::axValue: return "AXValue";
-        case TextWriter::Strategy::clipboard: return "clipboard";
-        case TextWriter::Strategy::streamed: return "streamed";
-    }
-    return "AXValue";
-}
-
 }  // namespace
 
 std::optional<std::string> lostLinksNote(const std::vector<TextLink>& links, std::string_view text, std::size_t* lost) {
@@ -52,7 +43,7 @@ StreamingWriter::StreamingWriter(Composer composer, std::optional<WriteTarget> t
     if (!composer_.originalFullValue.empty()) {
         original_ = composer_.originalFullValue;
     } else {
-        auto element = TextWriter::detail::elementOf(composer_);
+        auto element = elementOf(composer_);
         auto value = element ? AX::string(element, "AXValue") : std::nullopt;
         original_ = value ? *value : composer_.draft;
     }
@@ -124,7 +115,7 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
     }
 
     auto result = TextWriter::write(text, composer_, original_, target_);
-    return {.via = viaOf(result.strategy), .seconds = result.seconds, .original = original_};
+    return {.via = TextWriter::strategyName(result.strategy), .seconds = result.seconds, .original = original_};
 }
 
 void StreamingWriter::rollback() {

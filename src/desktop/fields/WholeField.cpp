@@ -156,7 +156,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
                          const std::optional<WriteTarget>& target) {
     WriteLock lock;
     const auto start = detail::now();
-    const AXElement element = detail::elementOf(composer);
+    const AXElement element = elementOf(composer);
     const std::string original = knownOriginal ? *knownOriginal : composer.draft;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");

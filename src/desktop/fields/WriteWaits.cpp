@@ -253,11 +253,6 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
 
 namespace detail {
 
-AXElement elementOf(const Composer& composer) {
-    auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref());
-    return ref ? ref->element : AXElement();
-}
-
 void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command = true}, false, from); }
 void paste() { Keys::tap(Keys::Code::v, {.command = true}, true); }
 void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }

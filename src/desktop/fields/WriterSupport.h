@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/foundation/Models.h"
+#include "desktop/fields/AX.h"
 #include "desktop/fields/SyntheticKeys.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
@@ -19,9 +20,6 @@ namespace scrivlet::TextWriter::detail {
 // A quoted thread is probed by its first characters; fields are read back up to this many.
 inline constexpr std::size_t kThreadProbe = 120;
 inline constexpr std::size_t kReadLimit = 8000;
-
-// The composer's accessibility element; null when its reference is not one.
-platform::AXElement elementOf(const Composer& composer);
 
 inline void pause(double seconds) { platform::Clock::current().sleep(platform::Seconds(seconds)); }
 inline platform::MonoTime now() { return platform::Clock::current().monotonic(); }
