@@ -5,7 +5,6 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/GenerativeMode.h"
 #include "core/foundation/Settings.h"
-#include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/BrowserURL.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -23,18 +22,6 @@ using tools::padded;
 
 std::string surfaceName(std::optional<SurfaceKind> surface, std::string_view none) {
     return surface ? std::string(name(*surface)) : std::string(none);
-}
-
-// Some applications put direction marks or zero-width characters in their names; the table
-// would be misaligned by them.
-std::string withoutInvisibles(std::string_view name) {
-    std::string out;
-    for (std::string_view grapheme : text::graphemes(name)) {
-        bool invisible = false;
-        for (char32_t c : text::scalars(grapheme)) invisible = invisible || (c >= 0x200B && c <= 0x200F);
-        if (!invisible) out += grapheme;
-    }
-    return out;
 }
 
 std::string modesLine(std::string_view app, std::string_view mode, std::string_view surface, std::string_view host,
@@ -71,7 +58,9 @@ int modes() {
         const AppProfile profile = AppProfiles::resolve(app.bundleID, title, app.pid);
         std::optional<std::string> address;
         if (app.bundleID && AppProfiles::browsers().contains(*app.bundleID)) address = BrowserURL::location(app.pid);
-        tools::printLine(modesLine(tools::shown(withoutInvisibles(app.name.value_or("?"))),
+        // Some applications put direction marks or zero-width characters in their names; the table
+        // would be misaligned by them.
+        tools::printLine(modesLine(tools::shown(tools::withoutInvisibles(app.name.value_or("?"))),
                                    blocked ? "BLOCKED" : rawValue(profile.mode), surfaceName(profile.surface, "\u2014"),
                                    tools::shown(address.value_or("\u2014")), tools::shown(tools::cut(title, 30))));
     }

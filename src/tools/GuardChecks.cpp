@@ -1,7 +1,6 @@
 #include "tools/GuardChecks.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "core/foundation/Enums.h"
@@ -10,6 +9,7 @@
 #include "core/language/RewriteTrailer.h"
 #include "core/prompts/PromptBlocks.h"
 #include "platform/Defaults.h"
+#include "tools/PromptDumps.h"
 #include "tools/cases/EditCases.h"
 #include "tools/cases/ModelCases.h"
 #include "tools/cases/ReferenceCases.h"
@@ -31,12 +31,7 @@ void protectedNeedles(const std::vector<cases::ProtectedNeedle>& rows, const too
 
 std::string systemPromptBlocks() {
     // Without the block folder the prompt is its placeholders, and the checks of its wording fail.
-    const std::string blocks = "\u27E6invariants\u27E7\n\n\u27E6standards\u27E7\n\n\u27E6examples\u27E7";
-    try {
-        return Prompts::expandLocally(blocks);
-    } catch (const std::exception&) {
-        return blocks;
-    }
+    return DryRun::expandedOrRaw(Prompts::systemPrefix());
 }
 
 void panelNotes(const tools::Check& check) {

@@ -14,15 +14,6 @@
 namespace scrivlet::DryRun {
 namespace {
 
-// The dumps are for reading: a folder that cannot be read shows the placeholders instead.
-std::string expandedOrRaw(const std::string& text) {
-    try {
-        return Prompts::expandLocally(text);
-    } catch (...) {
-        return text;
-    }
-}
-
 std::atomic<bool> stopServing{false};
 extern "C" void onStopSignal(int) { stopServing.store(true); }
 
@@ -50,6 +41,14 @@ private:
 };
 
 }  // namespace
+
+std::string expandedOrRaw(const std::string& text) {
+    try {
+        return Prompts::expandLocally(text);
+    } catch (...) {
+        return text;
+    }
+}
 
 int dumpPrefix() {
     tools::printLine(expandedOrRaw(Prompts::systemPrefix()));

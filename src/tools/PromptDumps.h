@@ -12,6 +12,10 @@
 
 namespace scrivlet::DryRun {
 
+// The text with its block placeholders expanded from the local block folder; the text as it
+// stands when the folder or one of its blocks cannot be read (the dumps are for reading).
+std::string expandedOrRaw(const std::string& text);
+
 // Prints the prefix, expanded; the bare placeholders when the block folder cannot be read. 0.
 int dumpPrefix();
 

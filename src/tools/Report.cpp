@@ -35,6 +35,19 @@ std::string debugForm(std::string_view text) { return text::debugQuoted(text); }
 
 std::string shown(std::string_view text) { return text::terminalSafe(text); }
 
+std::string withoutInvisibles(std::string_view text, Invisibles which) {
+    const auto invisible = [which](char32_t c) {
+        return (c >= 0x200B && c <= 0x200F) || (which == Invisibles::withOverrides && c >= 0x202A && c <= 0x202E);
+    };
+    std::string out;
+    for (std::string_view character : text::graphemes(text)) {
+        bool drop = false;
+        for (char32_t c : text::scalars(character)) drop = drop || invisible(c);
+        if (!drop) out += character;
+    }
+    return out;
+}
+
 std::string_view yesNo(bool value) { return value ? "true" : "false"; }
 
 std::string localTime() { return text::formatLocalTimeOfDay(platform::Clock::current().now()); }

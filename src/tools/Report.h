@@ -1,8 +1,8 @@
 #pragma once
 // The pieces every diagnostic's report is made of: the rule between sections, labels padded so
-// that values line up, texts of other applications cut to their first characters or shown safely,
-// counts of characters, and the reader of a number of seconds from the command line. Lines go out
-// through printLine (CheckPrinter.h), one flushed line at a time.
+// that values line up, texts of other applications cut to their first characters, shown safely or
+// without their invisible characters, counts of characters, and the reader of a number of seconds
+// from the command line. Lines go out through printLine (CheckPrinter.h), one flushed line at a time.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +28,13 @@ std::string debugForm(std::string_view text);
 // A text of another application printed as it stands, line feeds kept, with every other control
 // character and direction override escaped as in the debug form.
 std::string shown(std::string_view text);
+// Which invisible formatting characters withoutInvisibles drops: the zero-width characters and
+// direction marks (U+200B–U+200F), or those and the direction embeddings and overrides too
+// (U+202A–U+202E).
+enum class Invisibles { zeroWidthAndMarks, withOverrides };
+// The text without every character (grapheme cluster) that holds one of those scalars, as some
+// applications put them into their names: a character such a scalar joins goes with it.
+std::string withoutInvisibles(std::string_view text, Invisibles which = Invisibles::zeroWidthAndMarks);
 // "true" or "false".
 std::string_view yesNo(bool value);
 // The current local time as "HH:mm:ss".

@@ -2,6 +2,7 @@
 
 #include "core/foundation/AISurfaces.h"
 #include "core/foundation/AppProfiles.h"
+#include "core/text/Strings.h"
 #include "tools/CheckPrinter.h"
 #include "tools/Report.h"
 
@@ -80,16 +81,9 @@ int hosts(const std::vector<HostRow>& rows) {
                          padded(found, 26) + " " + verdict(ok) + " " + row.note);
     }
     const std::set<std::string> taught = AISurfaces::taughtHosts();
-    if (!taught.empty()) {
-        std::string line = "\ntaught on this Mac: ";
-        bool first = true;
-        for (const std::string& host : taught) {
-            if (!first) line += ", ";
-            line += host;
-            first = false;
-        }
-        tools::printLine(line);
-    }
+    if (!taught.empty())
+        tools::printLine("\ntaught on this Mac: " +
+                         text::join(std::vector<std::string>(taught.begin(), taught.end()), ", "));
     tools::printLine(score(right, rows.size()));
     return right == rows.size() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/TUIInput.h"
@@ -61,11 +62,7 @@ void reportChange(Transcript& t, const std::string& key, const std::string& befo
         return;
     }
     t.say("   extractor sees: nil (refused)");
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        pieces.push_back(std::string_view(text).substr(start, nl - start));
-    pieces.push_back(std::string_view(text).substr(start));
+    const std::vector<std::string_view> pieces = textops::lines(text);
     const std::size_t first = pieces.size() > 6 ? pieces.size() - 6 : 0;
     for (std::size_t i = first; i < pieces.size(); ++i) {
         if (text::trim(pieces[i], text::TrimSet::whitespace).empty()) continue;

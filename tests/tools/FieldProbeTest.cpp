@@ -9,7 +9,6 @@
 #include "platform/Pasteboard.h"
 #include "tools/Dispatch.h"
 #include "tools/ProbeTestSupport.h"
-#include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet {
@@ -22,10 +21,9 @@ using fixture::FixtureDesktop;
 constexpr std::int32_t kMail = 101;
 constexpr std::int32_t kOther = 202;
 
-TEST(FindApp, FourPassesInOrder) {
-    fixture::FixtureEnvironment env;
-    FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
+using FindApp = testing::ProbeTest;
+
+TEST_F(FindApp, FourPassesInOrder) {
     desktop.addApp({101, "com.example.mailbox", "Mailbox"});
     desktop.addApp({102, "mail", "Other"});
     desktop.addApp({103, "com.apple.mail", "Mail"});

@@ -34,5 +34,15 @@ TEST(Report, LabelsPadByCharacters) {
     EXPECT_EQ(cut("e\u0301a", 1), "e\u0301");
 }
 
+TEST(Report, InvisiblesGoWithTheCharacterTheyJoin) {
+    // A joiner extends the letter before it: the two go as one character; a lone mark goes alone.
+    EXPECT_EQ(withoutInvisibles("\u200EZed"), "Zed");
+    EXPECT_EQ(withoutInvisibles("No\u200Btes"), "Notes");
+    EXPECT_EQ(withoutInvisibles("ab\u200Dc"), "ac");
+    // The overrides go only when asked for; the characters around the range stay.
+    EXPECT_EQ(withoutInvisibles("\u202EEvil\u200A\u2010"), "\u202EEvil\u200A\u2010");
+    EXPECT_EQ(withoutInvisibles("\u202AEvil\u202E\u2029\u202F", Invisibles::withOverrides), "Evil\u2029\u202F");
+}
+
 }  // namespace
 }  // namespace scrivlet::tools
