@@ -20,7 +20,6 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/SyntheticKeys.h"
 #include "desktop/fields/TextWriter.h"
-#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "tools/GuardFixture.h"
 #include "tools/ReplyChecks.h"
@@ -47,10 +46,6 @@ std::optional<SurfaceKind> resolved(const cases::MediaRow& row) {
     // A dedicated image-or-video tool resolves as a draft in such an app does: never a chat.
     if (row.dedicated) return GuardFixture::medium(row.draft, row.onScreen);
     return GenerativeMode::resolve(row.surface, row.draft, {}, row.mediaCapableChat, [&] { return row.onScreen; });
-}
-
-std::optional<std::string> pastedText() {
-    return platform::Pasteboard::current()->string(platform::PasteboardType::plainText);
 }
 
 // The target a write must refuse: the first other regular application, else a process that is
@@ -191,7 +186,7 @@ void writeTargets(const tools::Check& check) {
                       "AXTextArea", std::nullopt);
     composer.draft = std::string(cases::kStaleTargetDraft);
     composer.preferClipboard = true;
-    const auto before = pastedText().value_or("");
+    const auto before = GuardFixture::pastedText().value_or("");
     bool appChanged = false;
     try {
         TextWriter::write(cases::kStaleTargetRewrite, composer, std::nullopt, stale);
@@ -199,15 +194,16 @@ void writeTargets(const tools::Check& check) {
         appChanged = e.writeError() && e.writeError()->kind == TextWriter::WriteError::Kind::appChanged;
     }
     check("clipboard write with a stale target throws appChanged", appChanged, "");
-    const auto after = pastedText().value_or("");
+    const auto after = GuardFixture::pastedText().value_or("");
     check("clipboard was never touched", before == after, before == after ? "" : "clipboard was modified before bailing");
 
-    const auto beforeRevert = pastedText().value_or("");
+    const auto beforeRevert = GuardFixture::pastedText().value_or("");
     try {
         TextWriter::revert(cases::kStaleTargetRevert, composer, stale);
     } catch (const TextWriter::WriteException&) {
     }
-    check("revert with a stale target leaves the clipboard alone", pastedText().value_or("") == beforeRevert, "");
+    check("revert with a stale target leaves the clipboard alone",
+          GuardFixture::pastedText().value_or("") == beforeRevert, "");
 }
 
 bool modelRoutingLead(const std::function<void(std::string_view)>& out) {

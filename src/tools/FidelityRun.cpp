@@ -158,7 +158,7 @@ std::string detailOf(const FidelityRow& row, const Outcome& out) {
             if (out.isList && row.op != Op::restoringDroppedMentions) return GuardChecks::listText(cases::linesOf(row, out.list));
             return GuardChecks::orNone(out.text, "nil");
         case cases::Detail::joined:
-            return cases::joinedLines(row.detailAll ? out.list : cases::linesOf(row, out.list), row.detailJoin);
+            return text::join(row.detailAll ? out.list : cases::linesOf(row, out.list), row.detailJoin);
     }
     return "";
 }

@@ -6,6 +6,7 @@
 #include "core/prompts/UserMessage.h"
 #include "desktop/fields/AX.h"
 #include "platform/Defaults.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::GuardFixture {
@@ -29,6 +30,10 @@ Environment::~Environment() {
 }
 
 platform::fixture::FixtureDesktop* currentDesktop() { return gDesktop; }
+
+std::optional<std::string> pastedText() {
+    return platform::Pasteboard::current()->string(platform::PasteboardType::plainText);
+}
 
 std::string message(RewriteMode mode, std::string_view draft, const std::vector<std::string>& context) {
     // The composer names this process's own application element, which nothing here queries.

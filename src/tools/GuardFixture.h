@@ -44,6 +44,9 @@ private:
 // The desktop of the environment that lives now; none outside one.
 platform::fixture::FixtureDesktop* currentDesktop();
 
+// The plain text on the installed pasteboard, none when it holds none.
+std::optional<std::string> pastedText();
+
 // The tagged user message for a draft in a plain test text area of an app in the given mode:
 // neutral register, English, the signer Bruno, the lines as the conversation.
 std::string message(RewriteMode mode, std::string_view draft, const std::vector<std::string>& context = {});

@@ -1,4 +1,5 @@
 #include "tools/ReplyChecks.h"
+#include "tools/GuardFixture.h"
 #include "tools/SuiteText.h"
 
 #include <optional>
@@ -41,10 +42,6 @@ void selections(const std::vector<cases::SelectionRow>& rows, const tools::Check
 void names(const std::vector<cases::NameRow>& rows, std::optional<std::string> (*read)(std::string_view),
            const tools::Check& check) {
     for (const auto& row : rows) check(row.name, read(row.text) == row.found, "");
-}
-
-std::optional<std::string> pastedText() {
-    return platform::Pasteboard::current()->string(platform::PasteboardType::plainText);
 }
 
 }  // namespace
@@ -112,7 +109,7 @@ void clipboardAndCorrespondents(const tools::Check& check) {
                 queue.runFor(platform::Seconds(cases::kScopeWait));
                 break;
         }
-        const auto pasted = pastedText();
+        const auto pasted = GuardFixture::pastedText();
         const bool held = (!row.pending || ClipboardScope::hasPending() == *row.pending) &&
                           (!row.clipboard || pasted == *row.clipboard);
         check(row.name, held, row.clipboard ? orNone(pasted, "nil") : "");

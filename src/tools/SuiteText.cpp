@@ -19,12 +19,4 @@ std::string orNone(const std::optional<std::string>& text, std::string_view none
     return text ? *text : std::string(none);
 }
 
-std::size_t occurrences(std::string_view text, std::string_view needle) {
-    if (needle.empty()) return 0;
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
-        ++count;
-    return count;
-}
-
 }  // namespace scrivlet::GuardChecks

@@ -1,10 +1,11 @@
 #pragma once
 // Small texts the guard suite's checks put into their details.
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/language/NoteText.h"
 
 namespace scrivlet::GuardChecks {
 
@@ -14,7 +15,7 @@ std::string listText(const std::vector<std::string>& items);
 std::string spaced(const std::vector<std::string>& items);
 // The text, or `none` when there is none.
 std::string orNone(const std::optional<std::string>& text, std::string_view none);
-// How often `needle` occurs in `text`, without overlaps.
-std::size_t occurrences(std::string_view text, std::string_view needle);
+// How often a needle occurs in a text, without overlaps.
+using notetext::occurrences;
 
 }  // namespace scrivlet::GuardChecks

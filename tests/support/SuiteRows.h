@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/Strings.h"
 #include "tools/cases/AllFidelityRows.h"
 #include "tools/cases/FidelityExpect.h"
 
@@ -19,7 +20,7 @@ void expectSuiteRows(cases::FidelityOp op, Call call) {
     for (const auto* row : rows) {
         const cases::FidelityOutcome out = call(*row);
         EXPECT_TRUE(cases::passes(*row, out)) << (row->name.empty() ? row->draft : std::string(row->name)) << "\n  got "
-                                              << out.text.value_or(cases::joinedLines(out.list, " | "));
+                                              << out.text.value_or(text::join(out.list, " | "));
     }
 }
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/language/NoteText.h"
 #include "core/language/RewriteTrailer.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "tools/cases/FidelityRow.h"
 
@@ -37,25 +39,13 @@ inline std::vector<std::string> linesOf(const FidelityRow& row, const std::vecto
     return out;
 }
 
-inline std::string joinedLines(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? std::string(separator) : "") + items[i];
-    return out;
-}
-
 namespace fidelity_detail {
 
-inline bool holds(std::string_view text, std::string_view value) { return text.find(value) != std::string_view::npos; }
 inline bool holdsAll(std::string_view text, const std::vector<std::string>& values) {
-    return std::ranges::all_of(values, [&](const std::string& v) { return holds(text, v); });
+    return std::ranges::all_of(values, [&](const std::string& v) { return text::contains(text, v); });
 }
 inline bool holdsOne(std::string_view text, const std::vector<std::string>& values) {
-    return std::ranges::any_of(values, [&](const std::string& v) { return holds(text, v); });
-}
-inline std::size_t occurrences(std::string_view text, std::string_view needle) {
-    std::size_t count = 0;
-    for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++count;
-    return count;
+    return std::ranges::any_of(values, [&](const std::string& v) { return text::contains(text, v); });
 }
 
 }  // namespace fidelity_detail
@@ -68,7 +58,7 @@ inline bool passes(const FidelityRow& row, const FidelityOutcome& out) {
     const std::string t = out.text.value_or("");
     const bool textClean = !holdsOne(t, row.lacks);
     const auto items = linesOf(row, out.list);
-    const std::string all = joinedLines(items, row.join);
+    const std::string all = text::join(items, row.join);
     const auto itemCount = static_cast<int>(items.size());
     switch (row.expect) {
         case Expect::is: return out.text == first && (!row.listed || out.list == *row.listed);
@@ -84,7 +74,7 @@ inline bool passes(const FidelityRow& row, const FidelityOutcome& out) {
             return std::ranges::all_of(v, [&](const std::string& value) { return std::ranges::count(items, value) > 0; });
         case Expect::someItemHolds:
             return std::ranges::any_of(items, [&](const std::string& item) { return holdsAll(item, v); }) &&
-                   !holdsOne(joinedLines(items, ""), row.lacks);
+                   !holdsOne(text::join(items, ""), row.lacks);
         case Expect::noItemHolds:
             return std::ranges::none_of(items, [&](const std::string& item) { return holdsOne(item, v); });
         case Expect::noItemStarts:
@@ -97,7 +87,7 @@ inline bool passes(const FidelityRow& row, const FidelityOutcome& out) {
                     std::ranges::all_of(items, [](const std::string& line) { return line.starts_with("chose:"); }));
         case Expect::linesHoldOneOf: return holdsOne(all, v);
         case Expect::occursOnce:
-            return std::ranges::all_of(v, [&](const std::string& value) { return occurrences(all, value) == 1; });
+            return std::ranges::all_of(v, [&](const std::string& value) { return notetext::occurrences(all, value) == 1; });
         case Expect::countIn: return itemCount >= row.atLeast && itemCount <= row.atMost;
         case Expect::shorterThan:
             return std::ranges::all_of(items, [&](const std::string& line) {

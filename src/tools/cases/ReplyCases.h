@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/cases/CaseText.h"
+
 namespace scrivlet::cases {
 
 // A reply's draft, its quoted thread, and two rewrites: one that keeps the draft's sentence and
@@ -47,12 +49,6 @@ struct ReplyTopRow {
     std::string now, rewrite;
     bool replaced;
 };
-
-inline std::string repeated(std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 inline const std::vector<ReplyTopRow> kReplyTopRows = {
     {"a rewrite that keeps the draft's sentence still counts as replacing it", kKeptRewrite + "\n" + kReplyThread,

@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "core/text/Unicode.h"
+#include "tools/cases/CaseText.h"
 
 namespace scrivlet::cases {
 
-namespace terminal_detail {
-inline std::string repeated(std::string_view s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
-}
-}  // namespace terminal_detail
-
 // A box `width` characters wide, borders included, around the lines, each padded to the border.
 inline std::string boxed(const std::vector<std::string>& lines, std::size_t width) {
-    using terminal_detail::repeated;
     std::string out = "\u256D" + repeated("\u2500", width - 2) + "\u256E\n";
     for (const auto& line : lines) {
         const std::size_t length = text::graphemeCount(line);
@@ -47,7 +39,7 @@ inline const std::string kEmptyBoxScreen =
 inline const std::string kShellScreen =
     "sam@studio scrivlet % git status\nOn branch main\nnothing to commit, working tree clean\n"
     "sam@studio scrivlet % git commit -m \"fixd teh mail bug\"";
-inline const std::string kCommandRuleScreen = terminal_detail::repeated("\u2500", 40) +
+inline const std::string kCommandRuleScreen = repeated("\u2500", 40) +
                                               "\nbuild finished in 4.2s\nsam@studio scrivlet % git commit -m \"fixd teh mail bug\"";
 
 // A screen and the text typed in its box, or nothing.
@@ -83,7 +75,6 @@ inline const std::vector<ExtractCase>& wrapCases() {
 
 // Screens that hold no usable input.
 inline const std::vector<ExtractCase>& refusedCases() {
-    using terminal_detail::repeated;
     static const std::vector<ExtractCase> rows = {
         {"refuses a plain shell scrollback with no box", "$ cmake --build build\nCompiling\n$ ", std::nullopt},
         {"refuses when the box has no bottom rule", "\u256D" + repeated("\u2500", 16) + "\u256E\n\u2502 > half a box    \u2502",

@@ -10,15 +10,11 @@
 
 #include "core/language/RewriteTrailer.h"
 #include "core/text/Unicode.h"
+#include "tools/cases/CaseText.h"
 
 namespace scrivlet::cases {
 
 namespace trailer_detail {
-inline std::string repeated(std::string_view s, int n) {
-    std::string out;
-    for (int k = 0; k < n; ++k) out += s;
-    return out;
-}
 inline const std::string M(RewriteTrailer::marker);
 inline const std::string kFlaggedReply =
     "The rewrite.\n" + M + "\nset the layout\nassumed: four weeks, three sessions, a gym\nchose: portrait, window light";
