@@ -200,9 +200,13 @@ std::vector<Install> StandIn::installs() const {
     return out;
 }
 
-std::vector<RecordedRequest> StandIn::requests() const {
+std::vector<RecordedRequest> StandIn::requests(std::string_view path) const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    if (path.empty()) return requests_;
+    std::vector<RecordedRequest> out;
+    for (const RecordedRequest& r : requests_)
+        if (r.path == path) out.push_back(r);
+    return out;
 }
 
 std::size_t StandIn::countRequests(std::string_view path) const {

@@ -86,7 +86,8 @@ public:
     bool knowsToken(const std::string& token) const;
     std::vector<Install> installs() const;
 
-    std::vector<RecordedRequest> requests() const;
+    // Every recorded request, or those of one path, in arrival order.
+    std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     // Accounts, sign-in, team, rules and signals.
     AccountService& accounts() { return accounts_; }
     std::size_t countRequests(std::string_view path) const;

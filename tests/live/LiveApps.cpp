@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/MainQueue.h"
 #include "platform/Workspace.h"
 #include "platform/x11/Install.h"
 
@@ -198,6 +199,15 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool turnUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        platform::MainQueue::current().runFor(platform::Seconds(0.02));
+    }
+    return true;
 }
 
 std::optional<platform::AXElement> findElement(const platform::AXElement& root,

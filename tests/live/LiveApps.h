@@ -74,6 +74,10 @@ std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::st
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 
+// The same on the main thread: turns the installed main queue (Qt's loop, when that is the main
+// queue) for 20 ms at a time until the condition holds or the time passes.
+bool turnUntil(const std::function<bool()>& condition, double seconds);
+
 // The first element under root (pre-order, bounded) that the predicate accepts.
 std::optional<platform::AXElement> findElement(const platform::AXElement& root,
                                                const std::function<bool(const platform::AXElement&)>& accept);

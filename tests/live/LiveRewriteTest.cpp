@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,11 +25,11 @@
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/SecretServiceStore.h"
 #include "support/RecordingPanel.h"
+#include "support/RewriterTesting.h"
 
 namespace scrivlet::live {
 namespace {
 
-using platform::Seconds;
 using proxy::Reply;
 
 const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
@@ -69,16 +68,6 @@ void launch() {
     (void)done;
 }
 
-// Turns the main loop until the condition holds or the time passes.
-bool turnUntil(const std::function<bool()>& condition, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        platform::MainQueue::current().runFor(Seconds(0.02));
-    }
-    return true;
-}
-
 class LiveRewrite : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Case> {
 protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
@@ -102,12 +91,8 @@ protected:
 
     void TearDown() override {
         if (monitor) monitor->stop();
-        if (rewriter) {
-            turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
-            if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
-            else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
-        }
-        rewriter.reset();
+        if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+        scrivlet::testing::releaseRewriter(rewriter);
         monitor.reset();
         app.reset();
         // The next test registers at a stand-in of its own.

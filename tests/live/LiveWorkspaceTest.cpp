@@ -192,10 +192,7 @@ TEST_F(LiveWorkspace, ScreensFromQtAndActivationOnTheQtMainQueue) {
             activated.push_back(std::any_cast<platform::RunningApp>(n.payload).pid);
         });
     ASSERT_TRUE(platform::Workspace::current()->activate(gtk_->pid()));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::find(activated.begin(), activated.end(), gtk_->pid()) == activated.end() &&
-           std::chrono::steady_clock::now() < deadline)
-        queue->runFor(platform::Seconds(0.02));
+    turnUntil([&] { return std::find(activated.begin(), activated.end(), gtk_->pid()) != activated.end(); }, 10);
     EXPECT_NE(std::find(activated.begin(), activated.end(), gtk_->pid()), activated.end());
     platform::MainQueue::install(nullptr);
 }

@@ -31,6 +31,7 @@
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
 #include "support/RecordingPanel.h"
+#include "support/RewriterTesting.h"
 
 namespace scrivlet {
 namespace {
@@ -199,9 +200,7 @@ protected:
     }
     void TearDown() override {
         quiet();
-        if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
-        else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
-        rewriter.reset();
+        scrivlet::testing::releaseRewriter(rewriter);
         env.reset();
         AccountData::testing::setPassRunner(nullptr);
         AccountData::testing::reset();
@@ -244,12 +243,7 @@ protected:
         }
         return out;
     }
-    std::vector<proxy::RecordedRequest> rewrites() const {
-        std::vector<proxy::RecordedRequest> out;
-        for (const auto& r : standIn->requests())
-            if (r.path == "v1/rewrite") out.push_back(r);
-        return out;
-    }
+    std::vector<proxy::RecordedRequest> rewrites() const { return standIn->requests("v1/rewrite"); }
     bool logged(std::string_view part) const {
         std::ifstream in(dir / "log.txt");
         std::stringstream s;

@@ -32,6 +32,7 @@
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/ServiceFixture.h"
 #include "support/RecordingPanel.h"
+#include "support/RewriterTesting.h"
 
 namespace scrivlet {
 namespace {
@@ -97,9 +98,7 @@ protected:
         quiet();
         monitor->stop();
         monitor.reset();
-        if (rewriter->busyThreads() == 0) rewriter->joinWorkersForTesting();
-        else new std::shared_ptr<Rewriter>(rewriter);  // a stuck thread: leak rather than hang
-        rewriter.reset();
+        scrivlet::testing::releaseRewriter(rewriter);
         fx->advance(Seconds(60));  // every pending clipboard restore runs
         Log::resetForTesting({});
         desktop.reset();
@@ -170,12 +169,7 @@ protected:
             if (!k->isOwn && k->keyCode == code) return k->swallowed;
         return false;
     }
-    std::vector<proxy::RecordedRequest> rewrites() const {
-        std::vector<proxy::RecordedRequest> out;
-        for (const auto& r : standIn->requests())
-            if (r.path == "v1/rewrite") out.push_back(r);
-        return out;
-    }
+    std::vector<proxy::RecordedRequest> rewrites() const { return standIn->requests("v1/rewrite"); }
     std::string userMessage(std::size_t i) const {
         const auto all = rewrites();
         if (i >= all.size()) return {};
