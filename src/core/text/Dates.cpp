@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace scrivlet::text {
 
@@ -138,9 +139,18 @@ std::optional<TimePoint> parseTimestamp(std::string_view s, bool allowCompactOff
     return chr::time_point_cast<Clock::duration>(utc) + chr::duration_cast<Clock::duration>(frac);
 }
 
+// tzset and mktime rewrite the C library's zone state on every call. The library
+// guards that with a lock of its own, which the thread checker cannot see, so every
+// call that reads the zone goes through this one lock as well.
+std::mutex& zoneMutex() {
+    static std::mutex m;
+    return m;
+}
+
 bool localFields(TimePoint t, std::tm& out) {
     const auto secs = chr::floor<chr::seconds>(t).time_since_epoch().count();
     const std::time_t tt = static_cast<std::time_t>(secs);
+    std::lock_guard lock(zoneMutex());
     tzset();  // notice a change of TZ
     return localtime_r(&tt, &out) != nullptr;
 }
@@ -213,7 +223,11 @@ TimePoint startOfLocalDay(TimePoint t) {
     tm.tm_min = 0;
     tm.tm_sec = 0;
     tm.tm_isdst = -1;
-    const std::time_t midnight = std::mktime(&tm);
+    std::time_t midnight;
+    {
+        std::lock_guard lock(zoneMutex());
+        midnight = std::mktime(&tm);
+    }
     if (midnight == static_cast<std::time_t>(-1)) return chr::floor<chr::days>(t);
     return Clock::from_time_t(midnight);
 }
