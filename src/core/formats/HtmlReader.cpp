@@ -50,20 +50,25 @@ struct Line {
 
 using Css = std::map<std::string, std::string>;
 
-struct Open {
-    std::string name;
+// What an element's tag and style state; absent says nothing.
+struct Stated {
     Css css;
-    // What the element itself states; absent says nothing.
     std::optional<bool> bold, italic, strike, underline;
     std::optional<std::string> link;
     bool code = false;
+};
+
+// An element on the open stack, kept small: a page of unclosed tags holds one per tag.
+struct Open {
+    std::string name;
     // What holds for text inside it, this element and every one outside it taken together.
     Marks effective;
-    // Index in the open stack of the innermost element, this one or further out, that declares
+    // Index in the style stack of the innermost element, this one or further out, that declares
     // "font-size"; -1 for none.
     std::ptrdiff_t fontSizeOwner = -1;
     // The innermost link element, this one or further out, by the order links were opened.
     std::size_t anchor = 0;
+    bool ownsFontSize = false;  // its style is the top of the style stack
 };
 
 // Characters counted per CSS value. On equal counts the value seen first wins.
@@ -261,6 +266,7 @@ private:
     std::string_view html_;
     std::vector<Line> lines_;
     std::vector<Open> open_;
+    std::vector<Css> styles_;  // the styles of the open elements that declare "font-size", outermost first
     std::unordered_map<std::string, std::vector<std::size_t>> openByName_;
     std::vector<std::pair<bool, std::size_t>> lists_;  // ordered, items seen
     Tally families_, sizes_, colors_;
@@ -277,7 +283,7 @@ private:
         const auto count = text::graphemeCount(s);
         add(std::move(s));
         if (open_.empty() || open_.back().fontSizeOwner < 0) return;
-        const Css& css = open_[static_cast<std::size_t>(open_.back().fontSizeOwner)].css;
+        const Css& css = styles_[static_cast<std::size_t>(open_.back().fontSizeOwner)];
         // The style goes out again on every line of a paste: a value longer than any real font,
         // size or colour is not taken, so it cannot be repeated over a page of lines.
         const auto tally = [&](Tally& t, const char* property) {
@@ -349,8 +355,7 @@ private:
     }
 
     void openElement(const std::string& name, std::string_view attributes) {
-        Open el;
-        el.name = name;
+        Stated el;
         el.css = style(attributes);
         if (name == "b" || name == "strong") el.bold = true;
         if (name == "i" || name == "em") el.italic = true;
@@ -401,29 +406,36 @@ private:
                 (el.css.contains("line-height") || el.css.contains("margin-top")))
                 paragraph_ = el.css;
         }
-        push(std::move(el));
+        push(name, std::move(el));
     }
 
-    void push(Open el) {
+    void push(const std::string& name, Stated el) {
         const Open* parent = open_.empty() ? nullptr : &open_.back();
+        Open o;
+        o.name = name;
         Marks m = parent ? parent->effective : Marks{};
         if (el.bold) m.bold = *el.bold;
         if (el.italic) m.italic = *el.italic;
         if (el.strike) m.strike = *el.strike;
         if (el.underline) m.underline = *el.underline;
         if (el.link) {
-            m.link = el.link;
-            el.anchor = piecesPerAnchor_.size();
+            m.link = std::move(el.link);
+            o.anchor = piecesPerAnchor_.size();
             piecesPerAnchor_.push_back(0);
         } else if (parent) {
-            el.anchor = parent->anchor;
+            o.anchor = parent->anchor;
         }
         m.code = m.code || el.code;
-        el.effective = std::move(m);
-        el.fontSizeOwner = el.css.contains("font-size") ? static_cast<std::ptrdiff_t>(open_.size())
-                                                        : (parent ? parent->fontSizeOwner : -1);
-        openByName_[el.name].push_back(open_.size());
-        open_.push_back(std::move(el));
+        o.effective = std::move(m);
+        if (el.css.contains("font-size")) {
+            o.fontSizeOwner = static_cast<std::ptrdiff_t>(styles_.size());
+            o.ownsFontSize = true;
+            styles_.push_back(std::move(el.css));
+        } else {
+            o.fontSizeOwner = parent ? parent->fontSizeOwner : -1;
+        }
+        openByName_[o.name].push_back(open_.size());
+        open_.push_back(std::move(o));
     }
 
     void close(const std::string& name) {
@@ -431,6 +443,7 @@ private:
             const std::size_t index = it->second.back();
             while (open_.size() > index) {
                 openByName_[open_.back().name].pop_back();
+                if (open_.back().ownsFontSize) styles_.pop_back();
                 open_.pop_back();
             }
         }

@@ -41,7 +41,8 @@ private:
 std::vector<std::string> lostDetails(std::string_view draft, std::string_view output) {
     guardtext::Findings out;
     const Numbers outputNumbers(values(output));
-    for (const Figure& f : figures(draft)) {
+    const auto draftFigures = figures(draft);
+    for (const Figure& f : *draftFigures) {
         if (isEnumeration(f, draft) || outputNumbers.support(f.values)) continue;
         out.addOnce(f.raw);
     }
@@ -58,7 +59,8 @@ std::vector<std::string> lostDetails(std::string_view draft, std::string_view ou
 std::vector<std::string> addedFigures(std::string_view draft, std::string_view output) {
     guardtext::Findings out;
     const Numbers draftNumbers(values(draft));
-    for (const Figure& f : figures(output)) {
+    const auto outputFigures = figures(output);
+    for (const Figure& f : *outputFigures) {
         if (isEnumeration(f, output) || draftNumbers.support(f.values)) continue;
         out.addOnce(f.raw);
     }

@@ -68,15 +68,16 @@ void dropTrailingSpaces(std::string& result) {
 
 std::string strippingAddedEmoji(std::string_view draft, std::string_view output, bool allowed) {
     if (allowed) return std::string(output);
-    const std::vector<std::string_view> draftCharacters = text::graphemes(draft);
     std::set<std::string_view> draftEmoji;
-    for (std::string_view c : draftCharacters)
+    text::forEachGrapheme(draft, [&](std::string_view c) {
         if (isEmoji(c)) draftEmoji.insert(c);
-    const std::vector<std::string_view> characters = text::graphemes(output);
+        return true;
+    });
     const auto added = [&](std::string_view c) { return isEmoji(c) && !draftEmoji.count(c); };
     bool any = false;
-    for (std::string_view c : characters) any = any || added(c);
+    text::forEachGrapheme(output, [&](std::string_view c) { return !(any = added(c)); });
     if (!any) return std::string(output);
+    const std::vector<std::string_view> characters = text::graphemes(output);
 
     std::deque<std::string> lostLaughs;
     const std::vector<std::string> kept = laughter(output);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "core/guard/Capitals.h"
 #include "core/guard/CurrencyTimeRepairs.h"
@@ -113,25 +114,26 @@ std::vector<Figure> figuresOf(std::string_view text) {
 
 }  // namespace
 
-std::vector<Figure> figures(std::string_view text) {
+std::shared_ptr<const std::vector<Figure>> figures(std::string_view text) {
     // The fidelity checks read the figures of the draft and of the rewrite twice each; for long
-    // texts those of the last two are kept.
-    if (text.size() < 4096) return figuresOf(text);
+    // texts those of the last two are kept, and handed out shared rather than copied.
+    if (text.size() < 4096) return std::make_shared<const std::vector<Figure>>(figuresOf(text));
     struct Kept {
         std::string text;
-        std::vector<Figure> figures;
+        std::shared_ptr<const std::vector<Figure>> figures;
     };
     thread_local std::vector<Kept> kept;  // most recent last
     for (std::size_t k = 0; k < kept.size(); ++k)
         if (kept[k].text == text) return kept[k].figures;
     if (kept.size() >= 2) kept.erase(kept.begin());
-    kept.push_back(Kept{std::string(text), figuresOf(text)});
+    kept.push_back(Kept{std::string(text), std::make_shared<const std::vector<Figure>>(figuresOf(text))});
     return kept.back().figures;
 }
 
 std::vector<double> values(std::string_view text) {
     std::vector<double> out;
-    for (const Figure& f : figures(text)) out.insert(out.end(), f.values.begin(), f.values.end());
+    const auto all = figures(text);
+    for (const Figure& f : *all) out.insert(out.end(), f.values.begin(), f.values.end());
     for (const std::string& w : words(text)) {
         if (auto v = cardinalValue(w)) out.push_back(*v);
         else if (auto o = ordinalValue(w)) out.push_back(*o);

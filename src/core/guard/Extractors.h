@@ -4,6 +4,7 @@
 // list used in instructions and notes. The detail detectors compare what these find in the draft
 // with what they find in the rewrite; the currency and time repairs use the money records.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ inline constexpr FixedPattern moneyPattern{
 inline constexpr FixedPattern urlPattern{"urlPattern", R"re((?:https?://|www\.)[^\s<>()\[\]]+)re",
                                          text::Regex::caseInsensitive};
 
-std::vector<Figure> figures(std::string_view text);
+std::shared_ptr<const std::vector<Figure>> figures(std::string_view text);
 // Every number the text states, in digits (figure by figure) or in words.
 std::vector<double> values(std::string_view text);
 // The lower-cased words: runs of letters and numbers.

@@ -33,14 +33,15 @@ std::string keepingEmphasis(std::string_view draft, std::string_view output) {
     if (words.empty()) return std::string(output);
 
     std::size_t runs = 0, length = 0;
-    for (const guardtext::Char& c : guardtext::characters(draft)) {
-        if (text::isLetter(c.first)) {
+    text::forEachGrapheme(draft, [&](std::string_view c) {
+        if (text::isLetter(guardtext::scalarAt(c, 0))) {
             ++length;
-            continue;
+            return true;
         }
         if (length >= 3) ++runs;
         length = 0;
-    }
+        return true;
+    });
     if (length >= 3) ++runs;
     // A draft typed in capitals is not emphasis: only a few capital words among many count.
     const double share = 0.4 * static_cast<double>(runs);
@@ -171,40 +172,55 @@ constexpr std::array<std::string_view, 7> againSaidOtherwise{"once more", "one m
 }  // namespace
 
 std::string restoringAgain(std::string_view draft, std::string_view output) {
-    const std::vector<RewriteDiff::Word> d = RewriteDiff::words(draft);
-    const std::vector<RewriteDiff::Word> o = RewriteDiff::words(output);
-    const auto keyed = [](const std::vector<RewriteDiff::Word>& ws, std::string_view key) {
-        return static_cast<std::size_t>(
-            std::count_if(ws.begin(), ws.end(), [&](const RewriteDiff::Word& w) { return w.key == key; }));
+    // Only counts and the word before the one "again" are needed, so the words stream past.
+    const auto count = [](std::string_view text, std::string_view key) {
+        std::size_t n = 0;
+        RewriteDiff::forEachWord(text, [&](const RewriteDiff::WordParts& w) { n += w.key == key; });
+        return n;
     };
-    if (keyed(d, "again") != 1 || keyed(o, "again") != 0) return std::string(output);
+    if (count(draft, "again") != 1 || count(output, "again") != 0) return std::string(output);
     const std::string lowered = text::lower(output);
     for (std::string_view phrase : againSaidOtherwise)
         if (textops::contains(lowered, phrase)) return std::string(output);
 
-    const auto again = std::find_if(d.begin(), d.end(), [](const RewriteDiff::Word& w) { return w.key == "again"; });
-    if (again == d.begin()) return std::string(output);
-    const RewriteDiff::Word& before = *(again - 1);
-    if (!before.raw.empty() && std::string_view(".?!:;").find(before.raw.back()) != std::string_view::npos)
-        return std::string(output);
+    // The word before "again" and how many times its key comes up up to there.
+    std::optional<RewriteDiff::Word> before, previous;
+    std::string again;  // as the draft spells it
     std::size_t n = 0;
-    for (auto w = d.begin(); w != again; ++w)
-        if (w->key == before.key) ++n;
-    if (keyed(o, before.key) != keyed(d, before.key)) return std::string(output);
+    bool seen = false;
+    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) {
+        if (seen) return;
+        if (w.key == "again") {
+            seen = true;
+            again = w.letters;
+            before = std::move(previous);
+            return;
+        }
+        previous = RewriteDiff::Word{std::string(w.raw), std::string(w.key), std::string(w.letters)};
+    });
+    if (!before) return std::string(output);
+    if (!before->raw.empty() && std::string_view(".?!:;").find(before->raw.back()) != std::string_view::npos)
+        return std::string(output);
+    seen = false;
+    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) {
+        seen = seen || w.key == "again";
+        if (!seen && w.key == before->key) ++n;
+    });
+    if (count(output, before->key) != count(draft, before->key)) return std::string(output);
 
-    auto re = text::Regex::tryCompile("(?<![\\p{L}\\p{N}'])(?i:" + text::Regex::escape(before.letters) + ")(?![\\p{L}\\p{N}])");
+    auto re = text::Regex::tryCompile("(?<![\\p{L}\\p{N}'])(?i:" + text::Regex::escape(before->letters) + ")(?![\\p{L}\\p{N}])");
     if (!re) return std::string(output);
     const std::vector<text::Match> matches = re->findAll(output);
     if (matches.size() < n || n == 0) return std::string(output);
     std::size_t end = matches[n - 1].whole.end;
     // A possessive "'s" stays with its word.
-    for (const guardtext::Char& c : guardtext::characters(output.substr(end))) {
-        const std::string_view s = c.in(output.substr(end));
-        if (!text::isLetter(c.first) && s != "'" && s != "\u2019") break;
-        end += s.size();
-    }
+    text::forEachGrapheme(output.substr(end), [&](std::string_view g) {
+        if (!text::isLetter(guardtext::scalarAt(g, 0)) && g != "'" && g != "\u2019") return false;
+        end += g.size();
+        return true;
+    });
     std::string text(output);
-    text.insert(end, " " + again->letters);
+    text.insert(end, " " + again);
     return text;
 }
 

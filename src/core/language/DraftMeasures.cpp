@@ -82,19 +82,21 @@ std::optional<std::string> signedName(std::string_view draft) {
 
 std::vector<std::string> emoji(std::string_view t) {
     std::vector<std::string> out;
-    for (std::string_view g : text::graphemes(t)) {
+    text::forEachGrapheme(t, [&](std::string_view g) {
+        if (g.size() == 1) return true;  // one ASCII character is never an emoji
         auto scalars = text::scalars(g);
         bool presentation = std::any_of(scalars.begin(), scalars.end(), text::isEmojiPresentation);
         bool sequence = scalars.size() >= 2 && std::any_of(scalars.begin(), scalars.end(), text::isEmoji);
         if (presentation || sequence) out.emplace_back(g);
-    }
+        return true;
+    });
     return out;
 }
 
 int sentenceCount(std::string_view t) {
     int count = 0;
     bool content = false;
-    for (std::string_view g : text::graphemes(t)) {
+    text::forEachGrapheme(t, [&](std::string_view g) {
         if (sentenceEnders().count(std::string(g))) {
             if (content) {
                 ++count;
@@ -103,7 +105,8 @@ int sentenceCount(std::string_view t) {
         } else if (!textops::isWhiteSpace(g)) {
             content = true;
         }
-    }
+        return true;
+    });
     return content ? count + 1 : count;
 }
 

@@ -11,15 +11,15 @@
 namespace scrivlet::guardtext {
 
 std::vector<Char> characters(std::string_view text) {
-    const std::vector<std::size_t> bounds = text::graphemeBoundaries(text);
     std::vector<Char> out;
-    if (bounds.size() < 2) return out;
-    out.reserve(bounds.size() - 1);
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        std::size_t i = bounds[k];
+    std::size_t begin = 0;
+    text::forEachGrapheme(text, [&](std::string_view g) {
+        std::size_t i = begin;
         const char32_t first = text::nextScalar(text, i);
-        out.push_back({bounds[k], bounds[k + 1], first});
-    }
+        out.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(begin + g.size()), first});
+        begin += g.size();
+        return true;
+    });
     return out;
 }
 

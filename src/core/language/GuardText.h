@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,14 +15,17 @@
 
 #include "core/foundation/Models.h"
 #include "core/text/Regex.h"
+#include "core/text/Unicode.h"
 
 namespace scrivlet::guardtext {
 
 // One user-perceived character (extended grapheme cluster) of a text: its byte range and its
 // first scalar, whose properties stand for the character's.
+// Offsets are 32-bit, which keeps a long text's character list small; every text the program
+// reads is capped far below 4 GiB.
 struct Char {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
     char32_t first = 0;
 
     std::string_view in(std::string_view text) const { return text.substr(begin, end - begin); }
@@ -34,14 +38,16 @@ template <class Part>
 std::vector<std::string> runs(std::string_view text, Part part) {
     std::vector<std::string> out;
     std::string current;
-    for (const Char& c : characters(text)) {
-        if (part(c.first)) {
-            current.append(c.in(text));
+    text::forEachGrapheme(text, [&](std::string_view c) {
+        std::size_t i = 0;
+        if (part(text::nextScalar(c, i))) {
+            current.append(c);
         } else if (!current.empty()) {
             out.push_back(std::move(current));
             current.clear();
         }
-    }
+        return true;
+    });
     if (!current.empty()) out.push_back(std::move(current));
     return out;
 }

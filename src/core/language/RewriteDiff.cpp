@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "core/language/GuardText.h"
@@ -200,32 +201,71 @@ std::vector<Edit> Summary::swaps() const { return editsThat(edits, true, true); 
 std::vector<Edit> Summary::cuts() const { return editsThat(edits, true, false); }
 std::vector<Edit> Summary::additions() const { return editsThat(edits, false, true); }
 
-std::vector<Word> words(std::string_view text) {
-    const std::string straight = guardtext::straightApostrophes(text);
-    std::vector<Word> out;
-    for (std::string_view piece : textops::splitAtWhitespace(straight)) {
-        std::string letters;
-        if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            // Within a piece of ASCII every character is one byte and one cluster, the letters
-            // and digits are the ASCII ones, and lower-casing and composing change nothing else.
-            std::string key;
-            for (char c : piece) {
-                const bool upper = c >= 'A' && c <= 'Z';
-                if (!upper && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) continue;
-                letters.push_back(c);
-                key.push_back(upper ? static_cast<char>(c - 'A' + 'a') : c);
-            }
-            if (letters.empty()) continue;
-            out.push_back({std::string(piece), std::move(key), std::move(letters)});
-            continue;
+namespace {
+
+// The comparison key and the letters of one whitespace-delimited piece (apostrophes already
+// straight), written into the buffers; false when the piece holds no letter or digit.
+bool wordParts(std::string_view piece, std::string& key, std::string& letters) {
+    key.clear();
+    letters.clear();
+    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // Within a piece of ASCII every character is one byte and one cluster, the letters
+        // and digits are the ASCII ones, and lower-casing and composing change nothing else.
+        for (char c : piece) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            if (!upper && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) continue;
+            letters.push_back(c);
+            key.push_back(upper ? static_cast<char>(c - 'A' + 'a') : c);
         }
-        for (const Char& c : guardtext::characters(piece))
-            if (text::isLetter(c.first) || text::isDigit(c.first)) letters.append(c.in(piece));
-        if (letters.empty()) continue;
-        // Canonically equivalent spellings compare equal.
-        std::string key = text::nfc(text::lower(letters));
-        out.push_back({std::string(piece), std::move(key), std::move(letters)});
+        return !letters.empty();
     }
+    for (const Char& c : guardtext::characters(piece))
+        if (text::isLetter(c.first) || text::isDigit(c.first)) letters.append(c.in(piece));
+    if (letters.empty()) return false;
+    // Canonically equivalent spellings compare equal.
+    key = text::nfc(text::lower(letters));
+    return true;
+}
+
+Word wordOf(std::string_view piece) {
+    Word w{std::string(piece), {}, {}};
+    wordParts(piece, w.key, w.letters);
+    return w;
+}
+
+// The word pieces of a text and the id of each one's key, the pieces pointing into `straight`.
+// Kept apart from `Word` so that a long text costs a view and an id a word, not three strings.
+struct KeyedWords {
+    std::string straight;
+    std::vector<std::string_view> pieces;
+    std::vector<int> ids;
+
+    KeyedWords(std::string_view text, std::unordered_map<std::string, int>& idOfKey)
+        : straight(guardtext::straightApostrophes(text)) {
+        std::string key, letters;
+        for (std::string_view piece : textops::splitAtWhitespace(straight)) {
+            if (!wordParts(piece, key, letters)) continue;
+            pieces.push_back(piece);
+            ids.push_back(idOfKey.try_emplace(key, static_cast<int>(idOfKey.size())).first->second);
+        }
+    }
+    KeyedWords(const KeyedWords&) = delete;
+    KeyedWords& operator=(const KeyedWords&) = delete;
+};
+
+}  // namespace
+
+void forEachWord(std::string_view text, const std::function<void(const WordParts&)>& f) {
+    std::string storage;
+    const std::string_view straight = guardtext::straightApostrophes(text, storage);
+    std::string key, letters;
+    for (std::string_view piece : textops::splitAtWhitespace(straight))
+        if (wordParts(piece, key, letters)) f(WordParts{piece, key, letters});
+}
+
+std::vector<Word> words(std::string_view text) {
+    std::vector<Word> out;
+    forEachWord(text, [&](const WordParts& w) { out.push_back({std::string(w.raw), std::string(w.key), std::string(w.letters)}); });
     return out;
 }
 
@@ -256,20 +296,20 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
 }
 
 Summary summary(std::string_view draft, std::string_view rewrite) {
-    const std::vector<Word> d = words(draft);
-    const std::vector<Word> r = words(rewrite);
-    Summary s;
-    s.draftWords = static_cast<int>(d.size());
-
     std::unordered_map<std::string, int> ids;
-    const auto idOf = [&](const std::string& key) { return ids.try_emplace(key, static_cast<int>(ids.size())).first->second; };
-    std::vector<int> a, b;
-    for (const Word& w : d) a.push_back(idOf(w.key));
-    for (const Word& w : r) b.push_back(idOf(w.key));
+    const KeyedWords d(draft, ids);
+    const KeyedWords r(rewrite, ids);
+    const std::vector<int>& a = d.ids;
+    const std::vector<int>& b = r.ids;
+    Summary s;
+    s.draftWords = static_cast<int>(d.pieces.size());
 
     std::vector<Word> removed, added;
-    const auto closeEdit = [&](std::optional<std::string> nextKey) {
+    std::string draftKey, draftLetters, rewriteKey, rewriteLetters;
+    const auto closeEdit = [&](std::optional<std::size_t> next) {
         if (removed.empty() && added.empty()) return;
+        std::optional<std::string> nextKey;
+        if (next) nextKey = wordOf(d.pieces[*next]).key;
         s.edits.push_back({std::move(removed), std::move(added), std::move(nextKey)});
         removed.clear();
         added.clear();
@@ -278,33 +318,38 @@ Summary summary(std::string_view draft, std::string_view rewrite) {
     for (Step step : alignment(a, b)) {
         switch (step) {
         case Step::aligned: {
-            closeEdit(d[i].key);
+            closeEdit(i);
             ++s.aligned;
-            // Same key: letters that still differ (other than by canonical equivalence) differ in case.
-            if (d[i].letters != r[j].letters && text::nfc(d[i].letters) != text::nfc(r[j].letters)) {
-                const std::string shown = caseTrimmed(r[j].raw);
-                (text::lower(r[j].letters) == r[j].letters ? s.lowercased : s.capitalised).push_back(shown);
-            }
-            if (marksOf(d[i].raw) != marksOf(r[j].raw)) s.repunctuated.emplace_back(d[i].raw, r[j].raw);
+            const std::string_view dp = d.pieces[i], rp = r.pieces[j];
             ++i;
             ++j;
+            if (dp == rp) break;  // the same token has the same letters and marks
+            wordParts(dp, draftKey, draftLetters);
+            wordParts(rp, rewriteKey, rewriteLetters);
+            // Same key: letters that still differ (other than by canonical equivalence) differ in case.
+            if (draftLetters != rewriteLetters && text::nfc(draftLetters) != text::nfc(rewriteLetters)) {
+                const std::string shown = caseTrimmed(rp);
+                (text::lower(rewriteLetters) == rewriteLetters ? s.lowercased : s.capitalised).push_back(shown);
+            }
+            if (marksOf(dp) != marksOf(rp)) s.repunctuated.emplace_back(dp, rp);
             break;
         }
         case Step::tookRewrite:
-            added.push_back(r[j++]);
+            added.push_back(wordOf(r.pieces[j++]));
             break;
         case Step::tookDraft:
-            removed.push_back(d[i++]);
+            removed.push_back(wordOf(d.pieces[i++]));
             break;
         }
     }
     closeEdit(std::nullopt);
 
-    std::unordered_map<int, int> counts;
-    for (int k : a) ++counts[k];
+    // Ids are dense, so the draft's count of each key is a plain table.
+    std::vector<int> counts(ids.size(), 0);
+    for (int k : a) ++counts[static_cast<std::size_t>(k)];
     for (int k : b)
-        if (auto it = counts.find(k); it != counts.end() && it->second > 0) {
-            --it->second;
+        if (counts[static_cast<std::size_t>(k)] > 0) {
+            --counts[static_cast<std::size_t>(k)];
             ++s.shared;
         }
     return s;

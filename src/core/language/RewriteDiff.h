@@ -5,6 +5,7 @@
 // words whose apostrophes, hyphens, slashes or ampersands changed, and two overlap counts. A
 // second layer says what a replacing edit did (shorthand written out, a contraction expanded or
 // made, a spelling variant, a typo fix or a plain swap). All pure; nothing fails.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ const std::vector<std::string_view>& functionWords();
 // Whether the lower-case word is one of the function words.
 bool isFunctionWord(std::string_view word);
 
+// One word as `words` reads it; the views hold for the call only.
+struct WordParts {
+    std::string_view raw;
+    std::string_view key;
+    std::string_view letters;
+};
+// Calls f with each word of the text in order, without keeping them.
+void forEachWord(std::string_view text, const std::function<void(const WordParts&)>& f);
 std::vector<Word> words(std::string_view text);
 Summary summary(std::string_view draft, std::string_view rewrite);
 Kind kind(const Edit& edit);

@@ -186,7 +186,12 @@ bool isLabelledBrief(std::string_view text) {
     for (std::string_view raw : textops::lines(text)) {
         const std::string_view line = textops::trimCharacters(raw, " \t");
         if (line.empty()) continue;
-        const std::vector<std::string_view> chars = text::graphemes(line);
+        // A label is short: reading stops after its 26th character.
+        std::vector<std::string_view> chars;
+        text::forEachGrapheme(line, [&](std::string_view g) {
+            chars.push_back(g);
+            return chars.size() <= 25;
+        });
         if (chars.size() < 2 || chars.size() > 25 || chars.back() != ":") continue;
         if (!textops::isUppercase(chars.front())) continue;
         const bool plain = std::all_of(chars.begin(), chars.end() - 1, [](std::string_view c) {

@@ -211,8 +211,8 @@ std::vector<std::string> meaningChanges(const RewriteDiff::Summary& s, std::stri
     }
 
     Texts t;
-    for (const RewriteDiff::Word& w : RewriteDiff::words(draft)) t.draftKeys.push_back(w.key);
-    for (const RewriteDiff::Word& w : RewriteDiff::words(rewrite)) t.rewriteKeys.push_back(w.key);
+    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) { t.draftKeys.emplace_back(w.key); });
+    RewriteDiff::forEachWord(rewrite, [&](const RewriteDiff::WordParts& w) { t.rewriteKeys.emplace_back(w.key); });
     t.draftLower = text::lower(draft);
     t.rewriteLower = text::lower(rewrite);
 

@@ -162,39 +162,80 @@ void reportGivenUp(const std::string& pattern, UErrorCode status) {
 // becomes U+FFFD per maximal ill-formed subpart, as ICU's own UTF-8 view reads it, so matches
 // and their offsets are the same.
 struct Utf16Copy {
-    std::string bytes;              // the text converted, to recognise it on the next call
-    std::u16string units;
-    std::vector<std::uint32_t> at;  // at[k]: byte offset of unit k; at[units.size()] == bytes.size()
+    // Every kStride-th unit's byte offset is kept; the others are found by decoding forward from
+    // there, so the map costs an eighth of a byte a unit rather than four.
+    static constexpr std::size_t kStride = 32;
 
-    explicit Utf16Copy(std::string_view s) : bytes(s), units(s.size(), u'\0'), at(s.size() + 1, 0) {
+    std::string bytes;  // the text converted, to recognise it on the next call and to walk the map
+    std::u16string units;
+    std::vector<std::uint32_t> checkpoints;  // byte offset of unit j * kStride, and of units.size() last
+    bool ascii = true;                       // one unit a byte: unit and byte offsets agree
+
+    explicit Utf16Copy(std::string_view s) : bytes(s), units(s.size(), u'\0') {
         // A text never has more UTF-16 units than bytes.
+        checkpoints.reserve(s.size() / kStride + 2);
+        const auto mark = [&](std::size_t k, std::size_t byte) {
+            if (k % kStride == 0) checkpoints.push_back(static_cast<std::uint32_t>(byte));
+        };
         std::size_t i = 0, k = 0;
         while (i < s.size()) {
-            const std::size_t ascii = detail::asciiPrefix(s.data() + i, s.size() - i);
-            for (const std::size_t end = i + ascii; i < end; ++i, ++k) {
+            const std::size_t run = detail::asciiPrefix(s.data() + i, s.size() - i);
+            for (const std::size_t end = i + run; i < end; ++i, ++k) {
                 units[k] = static_cast<char16_t>(static_cast<unsigned char>(s[i]));
-                at[k] = static_cast<std::uint32_t>(i);
+                mark(k, i);
             }
             if (i >= s.size()) break;
+            ascii = false;
             const std::size_t start = i;
             const char32_t c = detail::decodeNext(s, i);
-            at[k] = static_cast<std::uint32_t>(start);
+            mark(k, start);
             if (c < 0x10000) {
                 units[k++] = static_cast<char16_t>(c);
             } else {
                 units[k++] = static_cast<char16_t>(U16_LEAD(c));
-                at[k] = static_cast<std::uint32_t>(start);
+                mark(k, start);  // the trail unit stands where its scalar does
                 units[k++] = static_cast<char16_t>(U16_TRAIL(c));
             }
         }
         units.resize(k);
-        at.resize(k + 1);
-        at[k] = static_cast<std::uint32_t>(s.size());
+        checkpoints.push_back(static_cast<std::uint32_t>(s.size()));
+    }
+
+    // The byte offset of unit k (k <= units.size()); both units of a pair stand at their scalar.
+    std::size_t byteOf(std::size_t k) const {
+        if (ascii || k >= units.size()) return ascii ? k : bytes.size();
+        auto [u, b] = scalarStartAtOrBefore(k / kStride);
+        while (u < k) {
+            const std::size_t from = b;
+            const char32_t c = detail::decodeNext(bytes, b);
+            const std::size_t width = c < 0x10000 ? 1 : 2;
+            if (u + width > k) return from;  // k is the trail unit of this scalar
+            u += width;
+        }
+        return b;
     }
 
     // The unit index of a byte offset at a scalar boundary.
     std::size_t unitAt(std::size_t byte) const {
-        return static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
+        if (ascii) return std::min(byte, units.size());
+        if (byte >= bytes.size()) return units.size();
+        // The last checkpoint at or before the byte, then forward scalar by scalar.
+        const auto after = std::upper_bound(checkpoints.begin(), checkpoints.end() - 1, static_cast<std::uint32_t>(byte));
+        auto [u, b] = scalarStartAtOrBefore(static_cast<std::size_t>(after - checkpoints.begin()) - 1);
+        while (b < byte) {
+            const char32_t c = detail::decodeNext(bytes, b);
+            u += c < 0x10000 ? 1 : 2;
+        }
+        return u;
+    }
+
+private:
+    // Checkpoint j as a unit that starts a scalar and its byte offset: a checkpoint that fell on
+    // the trail unit of a pair steps back to the pair's lead, which stands at the same byte.
+    std::pair<std::size_t, std::size_t> scalarStartAtOrBefore(std::size_t j) const {
+        std::size_t u = j * kStride;
+        if (u > 0 && u < units.size() && U16_IS_TRAIL(units[u])) --u;
+        return {u, checkpoints[j]};
     }
 };
 
@@ -327,7 +368,7 @@ private:
     std::size_t byteOf(int64_t index) const {
         if (!copy_) return static_cast<std::size_t>(index);
         const std::size_t k = std::min(static_cast<std::size_t>(std::max<int64_t>(index, 0)), copy_->units.size());
-        return copy_->at[k];
+        return copy_->byteOf(k);
     }
 
     Span clampSpan(int64_t b, int64_t e) const {

@@ -285,6 +285,15 @@ std::vector<std::string_view> graphemes(std::string_view s) {
     return out;
 }
 
+void forEachGrapheme(std::string_view s, const std::function<bool(std::string_view)>& f) {
+    std::size_t start = 0;
+    forEachGraphemeEnd(s, [&](std::size_t e) {
+        const bool more = f(s.substr(start, e - start));
+        start = e;
+        return more;
+    });
+}
+
 std::size_t utf16Length(std::string_view s) { return sumOverScalars(s, utf16Units); }
 
 std::size_t utf16Offset(std::string_view s, std::size_t byteOffset) {

@@ -5,6 +5,7 @@
 // U+FFFD per maximal bad sequence and never read past the end of the buffer.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ std::string_view graphemeSuffix(std::string_view s, std::size_t n);
 // Byte offsets of every grapheme boundary, starting with 0 and ending with s.size().
 std::vector<std::size_t> graphemeBoundaries(std::string_view s);
 std::vector<std::string_view> graphemes(std::string_view s);
+// Calls f with each grapheme cluster of s in order until f answers false, keeping none.
+void forEachGrapheme(std::string_view s, const std::function<bool(std::string_view)>& f);
 
 std::size_t utf16Length(std::string_view s);
 // UTF-16 offset of a UTF-8 byte offset (an offset inside a sequence counts as its start;

@@ -37,27 +37,27 @@ TEST(Figures, WhatCountsAsANumber) {
         {"v1.2 and 3.5 hours", {"3.5"}},    // a decimal after a letter is part of the word
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(raws(figures(c.text)), c.raw) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(raws(*figures(c.text)), c.raw) << c.text;
 }
 
 TEST(Figures, ValuesCurrencyAndScale) {
-    const auto f = figures("£8k");
+    const auto f = *figures("£8k");
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].values, (std::vector<double>{8, 8000}));
     EXPECT_EQ(f[0].currency, "£");
     for (std::string_view t : {"5bn", "5b", "5BN"}) {
-        const auto g = figures(t);
+        const auto g = *figures(t);
         ASSERT_EQ(g.size(), 1u) << t;
         EXPECT_EQ(g[0].values, (std::vector<double>{5, 5000000000})) << t;
     }
-    EXPECT_EQ(figures("5 k")[0].values, std::vector<double>{5});  // the scale must touch the number
-    const auto pct = figures("50%");
+    EXPECT_EQ(figures("5 k")->at(0).values, std::vector<double>{5});  // the scale must touch the number
+    const auto pct = *figures("50%");
     EXPECT_EQ(pct[0].values, std::vector<double>{50});
     EXPECT_FALSE(pct[0].currency.has_value());
 }
 
 TEST(Figures, RangesAreUtf16Units) {
-    const auto f = figures("😀 £8k");
+    const auto f = *figures("😀 £8k");
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].range, (Range16{3, 3}));  // the emoji is two units, then a space
 }
@@ -77,7 +77,8 @@ TEST(Words, LowerCasedRunsOfLettersAndNumbers) {
 
 TEST(Figures, ListMarkersAreNotQuantities) {
     const std::string list = "1. a\n2. b\n3. (1) c";
-    for (const Figure& f : figures(list)) EXPECT_TRUE(isEnumeration(f, list)) << f.raw;
+    const auto listed = figures(list);
+    for (const Figure& f : *listed) EXPECT_TRUE(isEnumeration(f, list)) << f.raw;
     struct Case {
         std::string text;
         bool marker;
@@ -87,7 +88,7 @@ TEST(Figures, ListMarkersAreNotQuantities) {
         {"3 items", false},
     };
     for (const Case& c : cases) {
-        const auto f = figures(c.text);
+        const auto f = *figures(c.text);
         ASSERT_FALSE(f.empty()) << c.text;
         EXPECT_EQ(isEnumeration(f[0], c.text), c.marker) << c.text;
     }
@@ -194,7 +195,7 @@ TEST(QuotedList, NamesItemsInsideASentence) {
 }
 
 TEST(Extractors, EmptyTextFindsNothing) {
-    EXPECT_TRUE(figures("").empty());
+    EXPECT_TRUE(figures("")->empty());
     EXPECT_TRUE(values("").empty());
     EXPECT_TRUE(dateTerms("", true, true).empty());
     EXPECT_TRUE(urls("").empty());

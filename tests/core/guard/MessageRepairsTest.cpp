@@ -86,6 +86,7 @@ TEST(RestoringAgain, Table) {
         {"it failed, then it failed again", "It failed, then it failed.", "It failed, then it failed again."},
         {"sam's build broke again", "Sam\u2019s build broke.", "Sam\u2019s build broke again."},
         {"it broke again", "It broke, it broke.", "It broke, it broke."},  // the word's count changed
+        {"ping sam AGAIN", "Ping Sam today.", "Ping Sam AGAIN today."},  // the draft's own spelling
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringAgain(c.draft, c.output), c.expected) << c.output;
 }
