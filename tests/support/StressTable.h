@@ -74,6 +74,18 @@ inline const std::vector<Input>& inputs() {
              for (std::size_t k = 0; out.size() < n; ++k) out += std::to_string(k * 7 + 1) + " ";
              return out;
          }},
+        {"distinct words", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k) {
+                 out += 'q';
+                 for (std::size_t v = k;; v /= 26) {
+                     out += static_cast<char>('a' + v % 26);
+                     if (v < 26) break;
+                 }
+                 out += ' ';
+             }
+             return out;
+         }},
         {"prose lines", [](std::size_t n) {
              return repeated("Hi Ana,\n\n", "The budget for the pilot is 8k, and we need it by Thursday.\n", n);
          }},

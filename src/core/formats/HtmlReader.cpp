@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -29,9 +30,11 @@ struct Marks {
     bool code = false;
     bool strike = false;
     bool underline = false;
-    std::optional<std::string> link;
+    // The link's address by its number among the addresses read (0 for none): equal addresses
+    // share a number, so marks compare as their addresses do.
+    std::uint32_t link = 0;
 
-    bool any() const { return bold || italic || code || strike || underline || link.has_value(); }
+    bool any() const { return bold || italic || code || strike || underline || link != 0; }
     bool operator==(const Marks&) const = default;
 };
 
@@ -60,7 +63,7 @@ struct Stated {
 
 // An element on the open stack, kept small: a page of unclosed tags holds one per tag.
 struct Open {
-    std::string name;
+    std::uint32_t name = 0;  // by its number among the tag names read
     // What holds for text inside it, this element and every one outside it taken together.
     Marks effective;
     // Index in the style stack of the innermost element, this one or further out, that declares
@@ -177,20 +180,21 @@ bool fontLooksMonospace(const Css& css) {
     return std::ranges::any_of(kMono, [&](std::string_view m) { return contains(family, m); });
 }
 
-std::string wrapped(const std::string& core, const Marks& marks) {
+std::string wrapped(const std::string& core, const Marks& marks, const std::vector<std::string>& links) {
     std::string s = core;
     if (marks.code) s = "`" + s + "`";
     if (marks.italic) s = "*" + s + "*";
     if (marks.bold) s = "**" + s + "**";
     if (marks.strike) s = "~~" + s + "~~";
     if (marks.underline) s = "<u>" + s + "</u>";
-    if (marks.link) s = "[" + s + "](" + *marks.link + ")";
+    if (marks.link) s = "[" + s + "](" + links[marks.link] + ")";
     return s;
 }
 
 // One line's Markdown: neighbouring runs with the same marks merged, each run's marks wrapped
 // around its text with the spaces and tabs at either end kept outside the marks.
-std::string lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>& piecesPerAnchor) {
+std::string lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>& piecesPerAnchor,
+                         const std::vector<std::string>& links) {
     std::vector<Run> merged;
     for (const auto& run : runs) {
         if (!merged.empty() && merged.back().marks == run.marks)
@@ -212,10 +216,10 @@ std::string lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>&
         out.append(t.substr(0, lead));
         if (run.marks.link && ++piecesPerAnchor[run.anchor] > kMostPiecesPerLink) {
             Marks plain = run.marks;
-            plain.link.reset();
-            out += wrapped(std::string(core), plain);
+            plain.link = 0;
+            out += wrapped(std::string(core), plain, links);
         } else {
-            out += wrapped(std::string(core), run.marks);
+            out += wrapped(std::string(core), run.marks, links);
         }
         out.append(t.substr(lead + core.size()));
     }
@@ -267,7 +271,10 @@ private:
     std::vector<Line> lines_;
     std::vector<Open> open_;
     std::vector<Css> styles_;  // the styles of the open elements that declare "font-size", outermost first
-    std::unordered_map<std::string, std::vector<std::size_t>> openByName_;
+    std::unordered_map<std::string, std::uint32_t> nameNumbers_;
+    std::vector<std::vector<std::size_t>> openByName_;  // by name number: where each is open, innermost last
+    std::unordered_map<std::string, std::uint32_t> linkNumbers_;
+    std::vector<std::string> links_{std::string()};  // by link number; 0 is no link
     std::vector<std::pair<bool, std::size_t>> lists_;  // ordered, items seen
     Tally families_, sizes_, colors_;
     std::optional<Css> paragraph_;
@@ -412,14 +419,18 @@ private:
     void push(const std::string& name, Stated el) {
         const Open* parent = open_.empty() ? nullptr : &open_.back();
         Open o;
-        o.name = name;
+        const auto [named, added] = nameNumbers_.try_emplace(name, static_cast<std::uint32_t>(openByName_.size()));
+        if (added) openByName_.emplace_back();
+        o.name = named->second;
         Marks m = parent ? parent->effective : Marks{};
         if (el.bold) m.bold = *el.bold;
         if (el.italic) m.italic = *el.italic;
         if (el.strike) m.strike = *el.strike;
         if (el.underline) m.underline = *el.underline;
         if (el.link) {
-            m.link = std::move(el.link);
+            const auto [linked, newLink] = linkNumbers_.try_emplace(*el.link, static_cast<std::uint32_t>(links_.size()));
+            if (newLink) links_.push_back(*el.link);
+            m.link = linked->second;
             o.anchor = piecesPerAnchor_.size();
             piecesPerAnchor_.push_back(0);
         } else if (parent) {
@@ -439,8 +450,8 @@ private:
     }
 
     void close(const std::string& name) {
-        if (auto it = openByName_.find(name); it != openByName_.end() && !it->second.empty()) {
-            const std::size_t index = it->second.back();
+        if (auto it = nameNumbers_.find(name); it != nameNumbers_.end() && !openByName_[it->second].empty()) {
+            const std::size_t index = openByName_[it->second].back();
             while (open_.size() > index) {
                 openByName_[open_.back().name].pop_back();
                 if (open_.back().ownsFontSize) styles_.pop_back();
@@ -461,7 +472,7 @@ private:
         for (const auto& line : lines_) {
             std::string out;
             if (line.hasText)
-                out = line.prefix + lineMarkdown(line.runs, piecesPerAnchor_);
+                out = line.prefix + lineMarkdown(line.runs, piecesPerAnchor_, links_);
             else if (!line.blank)
                 continue;
             if (!first) joined += '\n';

@@ -112,8 +112,9 @@ namespace {
 std::string letterKey(std::string_view s) {
     const std::string low = text::lower(s);
     std::string key;
-    for (const Char& c : guardtext::characters(low))
+    guardtext::forEachCharacter(low, [&](const Char& c) {
         if (text::isLetter(c.first) || text::isNumber(c.first)) key += c.in(low);
+    });
     return key;
 }
 

@@ -96,10 +96,10 @@ std::vector<Figure> figuresOf(std::string_view text) {
     std::vector<Figure> out;
     if (!re || text.empty()) return out;
     guardtext::Utf16Mapper map(text);
-    for (const text::Match& m : re->findAll(text)) {
-        if (!m.matched(2)) continue;
+    const bool whole = re->forEachMatch(text, [&](const text::Match& m) {
+        if (!m.matched(2)) return;
         const auto number = readNumber(m.group(text, 2));
-        if (!number) continue;
+        if (!number) return;
         Figure f;
         f.raw = std::string(m.str(text));
         f.values.push_back(*number);
@@ -108,7 +108,8 @@ std::vector<Figure> figuresOf(std::string_view text) {
         f.bytes = m.whole;
         f.range = map.range(m.whole);
         out.push_back(std::move(f));
-    }
+    });
+    if (!whole) out.clear();
     return out;
 }
 
@@ -247,10 +248,10 @@ std::vector<Money> monies(std::string_view text) {
     std::vector<Money> out;
     if (!re || text.empty()) return out;
     guardtext::Utf16Mapper map(text);
-    for (const text::Match& m : re->findAll(text)) {
-        if (!m.matched(3)) continue;
+    const bool whole = re->forEachMatch(text, [&](const text::Match& m) {
+        if (!m.matched(3)) return;
         const auto number = readNumber(m.group(text, 3));
-        if (!number) continue;
+        if (!number) return;
         Money money;
         money.raw = std::string(m.str(text));
         money.values.push_back(*number);
@@ -261,7 +262,8 @@ std::vector<Money> monies(std::string_view text) {
         money.bytes = m.whole;
         money.range = map.range(m.whole);
         out.push_back(std::move(money));
-    }
+    });
+    if (!whole) out.clear();
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/Substrings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -64,6 +65,7 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
     const std::string haystack = guardtext::folded(hay);
 
     std::vector<Word> found;
+    std::vector<std::string> folds;
     for (const text::Match& m : re->findAll(output)) {
         std::string w(m.str(output));
         if (!guardtext::isUpperCharacter(text::graphemePrefix(w, 1))) continue;
@@ -73,9 +75,12 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
         if (low == "i" || textops::startsWith(low, "i'") || textops::startsWith(low, "i\u2019")) continue;
         if (text::graphemeCount(w) <= 2) continue;
         if (!hasLowerCharacter(w)) continue;
-        const bool unknown = haystack.find(guardtext::folded(w)) == std::string::npos;
-        found.push_back({std::move(w), m.whole, opensSentence(output, m.whole.begin), unknown});
+        folds.push_back(guardtext::folded(w));
+        found.push_back({std::move(w), m.whole, opensSentence(output, m.whole.begin), false});
     }
+    // Every word is looked up in the one pass over the haystack.
+    const std::vector<bool> seen = text::occurIn(haystack, folds);
+    for (std::size_t k = 0; k < found.size(); ++k) found[k].unknown = !seen[k];
 
     std::vector<std::vector<const Word*>> runs;
     for (const Word& w : found) {

@@ -1,6 +1,7 @@
 #include "core/language/DraftMeasures.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "core/language/NounHeuristic.h"
@@ -124,11 +125,12 @@ std::vector<std::string> nouns(std::string_view t) {
     auto installed = platform::LexicalTagger::current();
     const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
     std::vector<std::string> out;
+    std::unordered_set<std::string> seen;  // a text of thousands of distinct nouns stays linear
     for (const auto& word : tagger.tag(t)) {
         if (word.lexicalClass != platform::LexicalClass::noun) continue;
         std::string low = text::lower(word.text);
         if (text::graphemeCount(low) < 2) continue;
-        if (std::find(out.begin(), out.end(), low) == out.end()) out.push_back(std::move(low));
+        if (seen.insert(low).second) out.push_back(std::move(low));
     }
     return out;
 }
@@ -148,11 +150,15 @@ std::vector<std::string> sentences(std::string_view t) {
 
 bool isFinished(std::string_view input) {
     std::string_view t = text::trim(input);
-    auto gs = text::graphemes(t);
-    auto first = std::find_if(gs.begin(), gs.end(), [](std::string_view g) { return textops::isLetter(g) || g == "@"; });
-    if (first == gs.end()) return false;
+    std::optional<std::string_view> first;
+    std::string_view last;
+    text::forEachGrapheme(t, [&](std::string_view g) {
+        if (!first && (textops::isLetter(g) || g == "@")) first = g;
+        last = g;
+        return true;
+    });
+    if (!first) return false;
     if (!(*first == "@" || (textops::isLetter(*first) && textops::isUppercase(*first)))) return false;
-    std::string_view last = gs.back();
     if (last != "." && last != "?" && last != "!" && last != ")") return false;
     std::string low = text::lower(t);
     for (auto w : textops::splitAtNonLetters(low))

@@ -10,16 +10,21 @@
 
 namespace scrivlet::guardtext {
 
-std::vector<Char> characters(std::string_view text) {
-    std::vector<Char> out;
+void forEachCharacter(std::string_view text, const std::function<void(const Char&)>& f) {
     std::size_t begin = 0;
     text::forEachGrapheme(text, [&](std::string_view g) {
         std::size_t i = begin;
         const char32_t first = text::nextScalar(text, i);
-        out.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(begin + g.size()), first});
+        f(Char{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(begin + g.size()), first});
         begin += g.size();
         return true;
     });
+}
+
+std::vector<Char> characters(std::string_view text) {
+    std::vector<Char> out;
+    out.reserve(text.size());  // at most one a byte, so it never grows
+    forEachCharacter(text, [&](const Char& c) { out.push_back(c); });
     return out;
 }
 

@@ -5,6 +5,7 @@
 // Plain replacement, joining and line splitting are the shared text operations (textops).
 // Nothing here knows about the guard's rules; the rules live in the files that own them.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,8 @@ struct Char {
 };
 
 std::vector<Char> characters(std::string_view text);
+// Calls f with each character of the text in order, keeping none.
+void forEachCharacter(std::string_view text, const std::function<void(const Char&)>& f);
 
 // The runs of consecutive characters whose first scalar `part` accepts, in text order.
 template <class Part>

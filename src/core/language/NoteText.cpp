@@ -18,12 +18,12 @@ std::vector<std::string> cutWords(std::string_view text, bool (*keep)(char32_t))
     std::vector<std::string> out;
     std::size_t start = 0;
     bool inWord = false;
-    for (const guardtext::Char& c : guardtext::characters(low)) {
+    guardtext::forEachCharacter(low, [&](const guardtext::Char& c) {
         const bool part = keep(c.first);
         if (part && !inWord) start = c.begin;
         if (!part && inWord) out.emplace_back(low.substr(start, c.begin - start));
         inWord = part;
-    }
+    });
     if (inWord) out.emplace_back(low.substr(start));
     return out;
 }

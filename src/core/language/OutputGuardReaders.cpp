@@ -59,30 +59,29 @@ namespace {
 
 // Byte offset just past the run of letters that starts at `from`.
 std::size_t letterRunEnd(std::string_view s, std::size_t from) {
-    std::string_view rest = s.substr(from);
-    auto bounds = text::graphemeBoundaries(rest);
-    std::size_t end = 0;
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        if (!isLetter(rest.substr(bounds[k], bounds[k + 1] - bounds[k]))) break;
-        end = bounds[k + 1];
-    }
-    return from + end;
+    std::size_t end = from;
+    text::forEachGrapheme(s.substr(from), [&](std::string_view g) {
+        if (!isLetter(g)) return false;
+        end += g.size();
+        return true;
+    });
+    return end;
 }
 
 // Words of a sign-off: runs of letters, "'" and "-".
 std::vector<std::string_view> signOffWords(std::string_view s) {
     std::vector<std::string_view> out;
-    auto bounds = text::graphemeBoundaries(s);
-    std::size_t start = std::string_view::npos;
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        std::string_view g = s.substr(bounds[k], bounds[k + 1] - bounds[k]);
-        bool part = isLetter(g) || g == "'" || g == "-";
-        if (part && start == std::string_view::npos) start = bounds[k];
+    std::size_t start = std::string_view::npos, at = 0;
+    text::forEachGrapheme(s, [&](std::string_view g) {
+        const bool part = isLetter(g) || g == "'" || g == "-";
+        if (part && start == std::string_view::npos) start = at;
         if (!part && start != std::string_view::npos) {
-            out.push_back(s.substr(start, bounds[k] - start));
+            out.push_back(s.substr(start, at - start));
             start = std::string_view::npos;
         }
-    }
+        at += g.size();
+        return true;
+    });
     if (start != std::string_view::npos) out.push_back(s.substr(start));
     return out;
 }

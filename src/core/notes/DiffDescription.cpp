@@ -20,8 +20,9 @@ namespace {
 std::string comparisonForm(std::string_view phrase) {
     const std::string low = text::lower(phrase);
     std::string out;
-    for (const guardtext::Char& c : guardtext::characters(low))
+    guardtext::forEachCharacter(low, [&](const guardtext::Char& c) {
         if (text::isLetter(c.first) || text::isNumber(c.first) || c.first == U' ') out += c.in(low);
+    });
     return out;
 }
 

@@ -343,15 +343,19 @@ public:
 
     Match current() {
         Match match;
+        current(match);
+        return match;
+    }
+    // The current match written into `match`, whose group list is reused.
+    void current(Match& match) {
         match.whole = whole();
-        match.groups.resize(impl_->groupCount);
+        match.groups.assign(impl_->groupCount, std::nullopt);
         for (std::size_t g = 1; g <= impl_->groupCount; ++g) {
             UErrorCode status = U_ZERO_ERROR;
             const int64_t b = matcher_->start64(static_cast<int32_t>(g), status);
             const int64_t e = matcher_->end64(static_cast<int32_t>(g), status);
             if (U_SUCCESS(status) && b >= 0 && e >= b) match.groups[g - 1] = clampSpan(b, e);
         }
-        return match;
     }
 
 private:
@@ -655,6 +659,16 @@ std::vector<Match> Regex::findAll(std::string_view text) const {
     while (s.findNext()) out.push_back(s.current());
     if (s.gaveUp()) out.clear();
     return out;
+}
+
+bool Regex::forEachMatch(std::string_view text, const std::function<void(const Match&)>& f) const {
+    Session s(impl_, text, Reading::whole);
+    Match m;
+    while (s.findNext()) {
+        s.current(m);
+        f(m);
+    }
+    return !s.gaveUp();
 }
 
 bool Regex::fullMatch(std::string_view text) const {

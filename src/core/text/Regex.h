@@ -83,6 +83,10 @@ public:
     // The first match starting at or after byte offset `from`.
     std::optional<Match> find(std::string_view text, std::size_t from = 0) const;
     std::vector<Match> findAll(std::string_view text) const;
+    // Calls f with each match in turn, as findAll finds them, without keeping them (the match
+    // handed to f holds until the next call). False when the search gave up: what f was given
+    // then counts as nothing found.
+    bool forEachMatch(std::string_view text, const std::function<void(const Match&)>& f) const;
     bool search(std::string_view text) const { return find(text).has_value(); }  // matches anywhere
     bool fullMatch(std::string_view text) const;                                  // matches all of it
     std::size_t count(std::string_view text) const;

@@ -22,15 +22,15 @@ namespace {
 template <class Pred>
 std::vector<std::string_view> splitGraphemes(std::string_view s, Pred isSeparator) {
     std::vector<std::string_view> out;
-    std::size_t start = 0;
-    auto bounds = text::graphemeBoundaries(s);
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        std::string_view g = s.substr(bounds[k], bounds[k + 1] - bounds[k]);
+    std::size_t start = 0, at = 0;
+    text::forEachGrapheme(s, [&](std::string_view g) {
         if (isSeparator(g)) {
-            if (bounds[k] > start) out.push_back(s.substr(start, bounds[k] - start));
-            start = bounds[k + 1];
+            if (at > start) out.push_back(s.substr(start, at - start));
+            start = at + g.size();
         }
-    }
+        at += g.size();
+        return true;
+    });
     if (start < s.size()) out.push_back(s.substr(start));
     return out;
 }

@@ -130,6 +130,14 @@ TEST(Regex, OffsetsAgreeWithIcusOwnReadingOfUtf8) {
             }
             const auto theirs = icuOverUtf8(pattern, flags, text);
             ASSERT_EQ(ours, theirs);
+            // Streamed, the same matches come in the same order.
+            std::vector<std::vector<std::optional<Span>>> streamed;
+            EXPECT_TRUE(re.forEachMatch(text, [&](const Match& m) {
+                std::vector<std::optional<Span>> groups{m.whole};
+                groups.insert(groups.end(), m.groups.begin(), m.groups.end());
+                streamed.push_back(std::move(groups));
+            }));
+            ASSERT_EQ(streamed, theirs);
             // Searching from the start of a match (in place, past the first) finds that match again.
             for (const auto& m : theirs) {
                 const auto again = re.find(text, m[0]->begin);
@@ -403,6 +411,7 @@ TEST(Regex, RunAwayPatternGivesUpAsNoMatch) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(runaway.find(text).has_value());
     EXPECT_TRUE(runaway.findAll(text).empty());
+    EXPECT_FALSE(runaway.forEachMatch(text, [](const Match&) {}));
     EXPECT_EQ(runaway.count(text), 0u);
     EXPECT_EQ(runaway.replaceAll(text, "-"), text);
     EXPECT_EQ(runaway.split(text), std::vector<std::string>{text});
