@@ -24,6 +24,7 @@
 #include "core/guard/NarrationWatch.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/guard/PromptContentRepairs.h"
+#include "core/guard/References.h"
 #include "core/guard/RepairPipeline.h"
 #include "core/guard/RetryInstruction.h"
 #include "core/language/DraftMeasures.h"
@@ -164,6 +165,13 @@ inline const std::vector<Operation>& operations() {
                                                              SurfaceKind::textChat, std::string("English"),
                                                              Formality::neutral);
              return r ? r->size() : 0;
+         }},
+        {"restoringReferences", "guard",
+         [](const std::string& d, const std::string& a) { return OutputGuard::restoringReferences(d, a).size(); }},
+        {"restoringDroppedMentions", "guard", [](const std::string& d, const std::string& a) {
+             std::string dropped = a;
+             std::erase(dropped, '@');
+             return OutputGuard::restoringDroppedMentions(d, dropped).text.size();
          }},
         {"parametersLast", "guard",
          [](const std::string& d, const std::string& a) { return OutputGuard::parametersLast(d, a).size(); }},

@@ -82,6 +82,7 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
     const std::vector<bool> seen = text::occurIn(haystack, folds);
     for (std::size_t k = 0; k < found.size(); ++k) found[k].unknown = !seen[k];
 
+    guardtext::Findings unique;  // names stay in order of first appearance
     std::vector<std::vector<const Word*>> runs;
     for (const Word& w : found) {
         const bool joins = !runs.empty() && runs.back().back()->bytes.end + 1 == w.bytes.begin &&
@@ -98,9 +99,9 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
             if (w->unknown) parts.push_back(w->text);
         if (multiWordOnly && parts.size() < 2) continue;
         std::string name = textops::join(parts, " ");
-        guardtext::addOnce(names, std::move(name));
+        unique.addOnce(std::move(name));
     }
-    return names;
+    return unique.take();
 }
 
 std::string knownText(const RewriteContext& context, const std::optional<std::string>& rules) {

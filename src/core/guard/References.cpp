@@ -1,6 +1,9 @@
 #include "core/guard/References.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
@@ -14,6 +17,7 @@ using guardtext::Char;
 
 constexpr std::string_view openers = "([{<\"'`";
 constexpr std::string_view trailingMarks = ".,;:!?)]}>\"'`";
+constexpr std::size_t kMostMentionsPutBack = 16;
 
 bool isOneOf(std::string_view set, std::string_view character) {
     return character.size() == 1 && set.find(character.front()) != std::string_view::npos;
@@ -30,44 +34,90 @@ std::size_t referenceEnd(const std::vector<Char>& chars, std::size_t i, std::str
     return j;  // one past the last character of the token
 }
 
-// Whether an occurrence of a reference ending at byte `end` of `text` stands whole: what follows
-// it is nothing the finder would keep inside a handle. Trailing punctuation the finder strips
-// ("@ana." or "@release.sh.") does not count as more of the handle.
-bool standsWhole(std::string_view text, std::size_t end) {
-    if (end >= text.size()) return true;
-    // A handle never runs over white space, so only the stretch up to the next one matters.
-    std::string_view rest = text.substr(end);
-    rest = rest.substr(0, std::min(rest.size(), rest.find_first_of(" \t\n\r")));
-    const std::vector<Char> chars = guardtext::characters(rest);
-    std::size_t j = 0;
-    while (j < chars.size() && bodyChar(chars[j], rest)) ++j;
-    while (j > 0 && isOneOf(trailingMarks, chars[j - 1].in(rest))) --j;
-    return j == 0;
+// The case-folded form of one character, as the references are compared.
+void appendFolded(std::string& out, std::string_view c) {
+    if (c.size() == 1) {
+        const char b = c.front();
+        out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+    } else {
+        out += text::caseFolded(c);
+    }
 }
 
-// The first case-insensitive occurrence of the reference in the text that stands whole.
-std::optional<text::Span> findWhole(std::string_view text, std::string_view reference) {
-    const auto re = guardtext::builtPattern(text::Regex::escape(reference), text::Regex::caseInsensitive);
-    if (!re) return std::nullopt;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const auto m = re->find(text, from);
-        if (!m) return std::nullopt;
-        if (standsWhole(text, m->whole.end)) return m->whole;
-        from = m->whole.begin + 1;
-        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
-    }
-    return std::nullopt;
+std::string folded(std::string_view s) {
+    std::string out;
+    guardtext::forEachCharacter(s, [&](const Char& c) { appendFolded(out, c.in(s)); });
+    return out;
 }
 
-bool holdsWhole(const std::string& lowText, std::string_view lowReference) {
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = lowText.find(lowReference, from);
-        if (at == std::string::npos) return false;
-        if (standsWhole(lowText, at + lowReference.size())) return true;
-        from = at + 1;
+// A polynomial hash of a folded string read from its end, so that the hash of a longer suffix
+// follows from a shorter one's in constant time.
+constexpr std::uint64_t kBase = 1000003;
+struct SuffixHash {
+    std::uint64_t hash = 0;
+    std::uint64_t power = 1;  // kBase to the length so far
+    std::size_t length = 0;
+    void prepend(std::string_view piece) {
+        for (std::size_t k = piece.size(); k-- > 0;) {
+            hash += (static_cast<unsigned char>(piece[k]) + 1) * power;
+            power *= kBase;
+            ++length;
+        }
     }
+};
+
+// Where each reference first stands whole in a text: at an "@" or "#" whose token, cut as
+// `references` cuts one from that character on, is the reference up to case. Each stretch of
+// reference characters is read once from its end, the tokens of its "@" and "#" found as suffixes
+// by hash, so the cost is linear in the text whatever the number of references.
+std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const std::vector<std::string>& refs) {
+    std::vector<std::optional<text::Span>> out(refs.size());
+    if (refs.empty() || text.find_first_of("@#") == std::string_view::npos) return out;
+    std::vector<std::string> keys;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash of (key, length)
+    const auto slot = [](std::uint64_t hash, std::size_t length) { return hash * 31 + length; };
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        keys.push_back(folded(refs[k]));
+        SuffixHash h;
+        h.prepend(keys.back());
+        byHash[slot(h.hash, h.length)].push_back(k);
+    }
+    std::size_t left = refs.size();
+
+    const std::vector<Char> chars = guardtext::characters(text);
+    std::string piece, candidate;
+    for (std::size_t s = 0; s < chars.size() && left > 0;) {
+        if (!bodyChar(chars[s], text)) {
+            ++s;
+            continue;
+        }
+        std::size_t e = s;
+        while (e < chars.size() && bodyChar(chars[e], text)) ++e;
+        // The run's end without its trailing punctuation: every token in it ends there.
+        std::size_t end = e;
+        while (end > s && isOneOf(trailingMarks, chars[end - 1].in(text))) --end;
+        SuffixHash h;
+        for (std::size_t i = end; i-- > s;) {
+            piece.clear();
+            appendFolded(piece, chars[i].in(text));
+            h.prepend(piece);
+            const std::string_view c = chars[i].in(text);
+            if ((c != "@" && c != "#") || end - i < 2) continue;
+            const auto hit = byHash.find(slot(h.hash, h.length));
+            if (hit == byHash.end()) continue;
+            const text::Span span{chars[i].begin, chars[end - 1].end};
+            candidate.clear();
+            for (const std::size_t k : hit->second) {
+                if (out[k]) continue;  // found in an earlier run
+                if (candidate.empty()) candidate = folded(text.substr(span.begin, span.size()));
+                if (candidate != keys[k]) continue;
+                out[k] = span;
+                --left;
+            }
+        }
+        s = e;
+    }
+    return out;
 }
 
 }  // namespace
@@ -86,8 +136,8 @@ bool isReferenceBody(std::string_view character) {
 }
 
 std::vector<std::string> references(std::string_view text) {
-    std::vector<std::string> out;
-    if (text.find_first_of("@#") == std::string_view::npos) return out;
+    guardtext::Findings out;
+    if (text.find_first_of("@#") == std::string_view::npos) return out.take();
     const std::vector<Char> chars = guardtext::characters(text);
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const std::string_view c = chars[i].in(text);
@@ -100,22 +150,26 @@ std::vector<std::string> references(std::string_view text) {
         const std::size_t j = referenceEnd(chars, i, text);
         if (j - i < 2) continue;
         const std::string token = text::lower(text.substr(chars[i].begin, chars[j - 1].end - chars[i].begin));
-        guardtext::addOnce(out, token);
+        out.addOnce(token);
     }
-    return out;
+    return out.take();
 }
 
 std::string restoringReferences(std::string_view draft, std::string_view rewrite) {
-    std::string result(rewrite);
-    for (const std::string& reference : references(draft)) {
-        const auto inDraft = findWhole(draft, reference);
-        if (!inDraft) continue;
-        const std::string_view spelling = draft.substr(inDraft->begin, inDraft->size());
-        const auto inRewrite = findWhole(result, spelling);
-        if (!inRewrite) continue;
-        if (std::string_view(result).substr(inRewrite->begin, inRewrite->size()) != spelling)
-            result.replace(inRewrite->begin, inRewrite->size(), spelling);
+    const std::vector<std::string> refs = references(draft);
+    const auto inDraft = firstWhole(draft, refs);
+    const auto inRewrite = firstWhole(rewrite, refs);
+    // The draft's spelling goes over the first whole occurrence of each in the rewrite; from the
+    // end back, so the places still to change keep their offsets.
+    std::vector<std::pair<text::Span, std::string_view>> changes;
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        if (!inDraft[k] || !inRewrite[k]) continue;
+        const std::string_view spelling = draft.substr(inDraft[k]->begin, inDraft[k]->size());
+        if (rewrite.substr(inRewrite[k]->begin, inRewrite[k]->size()) != spelling) changes.emplace_back(*inRewrite[k], spelling);
     }
+    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
+    std::string result(rewrite);
+    for (const auto& [at, spelling] : changes) result.replace(at.begin, at.size(), spelling);
     return result;
 }
 
@@ -123,17 +177,22 @@ std::vector<std::string> droppedReferences(std::string_view draft, std::string_v
     std::vector<std::string> out;
     const std::vector<std::string> refs = references(draft);
     if (refs.empty()) return out;
-    const std::string low = text::lower(rewrite);
-    for (const std::string& reference : refs)
-        if (!holdsWhole(low, reference)) out.push_back(reference);
+    const auto inRewrite = firstWhole(rewrite, refs);
+    for (std::size_t k = 0; k < refs.size(); ++k)
+        if (!inRewrite[k]) out.push_back(refs[k]);
     return out;
 }
 
 RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_view rewrite) {
     RestoredMentions result{std::string(rewrite), {}};
-    for (const std::string& reference : droppedReferences(draft, rewrite)) {
-        if (reference.front() != '@') continue;
-        const auto inDraft = findWhole(draft, reference);
+    std::vector<std::string> dropped = droppedReferences(draft, rewrite);
+    std::erase_if(dropped, [](const std::string& reference) { return reference.front() != '@'; });
+    // Each one is looked for by name in the whole rewrite; past a handful it is a list of
+    // handles, not a message that lost its @s, and the rest stay as the rewrite has them.
+    if (dropped.size() > kMostMentionsPutBack) dropped.resize(kMostMentionsPutBack);
+    const auto inDraftAll = firstWhole(draft, dropped);
+    for (std::size_t k = 0; k < dropped.size(); ++k) {
+        const auto& inDraft = inDraftAll[k];
         if (!inDraft) continue;
         const std::string spelling(draft.substr(inDraft->begin, inDraft->size()));
         const std::string_view name = std::string_view(spelling).substr(1);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "core/language/GuardText.h"
+#include "core/text/Regex.h"
+
 #include "support/SuiteRows.h"
 #include "tools/cases/LinkCases.h"
 #include "tools/cases/ReferenceCases.h"
@@ -68,6 +74,54 @@ TEST(References, TheDraftsSpellingGoesBack) {
     for (const Case& c : rows) EXPECT_EQ(restoringReferences(draft, c.rewrite), c.expected) << c.rewrite;
     // A longer handle that starts with the same letters is not taken for the draft's.
     EXPECT_EQ(restoringReferences("@Al and @alex", "@alex and @al"), "@alex and @Al");
+}
+
+// The plain way: each reference searched for in turn, case-insensitively, until an occurrence
+// has nothing a handle would keep after it.
+std::optional<text::Span> firstWholeBySearch(std::string_view text, const std::string& reference) {
+    constexpr std::string_view trailing = ".,;:!?)]}>\"'`";
+    const text::Regex re(text::Regex::escape(reference), text::Regex::caseInsensitive);
+    for (std::size_t from = 0; from <= text.size();) {
+        const auto m = re.find(text, from);
+        if (!m) return std::nullopt;
+        std::string_view rest = text.substr(m->whole.end);
+        rest = rest.substr(0, std::min(rest.size(), rest.find_first_of(" \t\n\r")));
+        const auto chars = guardtext::characters(rest);
+        std::size_t j = 0;
+        while (j < chars.size() && isReferenceBody(chars[j].in(rest))) ++j;
+        while (j > 0 && chars[j - 1].in(rest).size() == 1 && trailing.find(chars[j - 1].in(rest)) != std::string_view::npos) --j;
+        if (j == 0) return m->whole;
+        from = m->whole.begin + 1;
+        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    }
+    return std::nullopt;
+}
+
+TEST(References, OnePassFindsWhatSearchingEachFinds) {
+    const std::vector<std::string> pieces = {"@", "#", "a", "A", "b", "B", ".", "_", " ", ", ", "x", "\n", "\u00E9",
+                                             "\u00C9", "(", "-", "1"};
+    std::mt19937 rng(42);
+    const auto text = [&] {
+        std::string t;
+        for (std::size_t k = rng() % 40; k > 0; --k) t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string draft = text(), rewrite = rng() % 2 ? text() : draft + " " + text();
+        List dropped;
+        std::string restored = rewrite;
+        std::vector<std::pair<text::Span, std::string>> changes;
+        for (const std::string& r : references(draft)) {
+            const auto inRewrite = firstWholeBySearch(rewrite, r);
+            if (!inRewrite) dropped.push_back(r);
+            const auto inDraft = firstWholeBySearch(draft, r);
+            if (inDraft && inRewrite) changes.emplace_back(*inRewrite, draft.substr(inDraft->begin, inDraft->size()));
+        }
+        std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
+        for (const auto& [at, spelling] : changes) restored.replace(at.begin, at.size(), spelling);
+        ASSERT_EQ(droppedReferences(draft, rewrite), dropped) << draft << " | " << rewrite;
+        ASSERT_EQ(restoringReferences(draft, rewrite), restored) << draft << " | " << rewrite;
+    }
 }
 
 TEST(References, DroppedAtSignsArePutBack) {
