@@ -48,6 +48,16 @@ inline std::string repeated(std::string_view lead, std::string_view unit, std::s
     return out;
 }
 
+// The k-th of a series of distinct words of letters, after `first`.
+inline std::string distinctWord(char first, std::size_t k) {
+    std::string out(1, first);
+    for (std::size_t v = k;; v /= 26) {
+        out += static_cast<char>('a' + v % 26);
+        if (v < 26) break;
+    }
+    return out;
+}
+
 inline const std::vector<Input>& inputs() {
     static const std::vector<Input> all{
         {"long token", [](std::size_t n) {
@@ -77,15 +87,22 @@ inline const std::vector<Input>& inputs() {
          }},
         {"distinct words", [](std::size_t n) {
              std::string out;
-             for (std::size_t k = 0; out.size() < n; ++k) {
-                 out += 'q';
-                 for (std::size_t v = k;; v /= 26) {
-                     out += static_cast<char>('a' + v % 26);
-                     if (v < 26) break;
-                 }
-                 out += ' ';
-             }
+             for (std::size_t k = 0; out.size() < n; ++k) out += distinctWord('q', k) + " ";
              return out;
+         }},
+        {"distinct names", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k) out += distinctWord('Q', k) + (k % 3 ? ", " : " and ");
+             return out;
+         }},
+        {"distinct links", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k)
+                 out += "see https://x.io/p" + std::to_string(k) + " and mail a" + std::to_string(k) + "@b.co ";
+             return out;
+         }},
+        {"repeated asks", [](std::size_t n) {
+             return repeated("a cat, ", "masterpiece, under 5 words, trending on artstation, best quality, ", n);
          }},
         {"prose lines", [](std::size_t n) {
              return repeated("Hi Ana,\n\n", "The budget for the pilot is 8k, and we need it by Thursday.\n", n);

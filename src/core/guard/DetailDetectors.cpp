@@ -6,6 +6,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/Substrings.h"
 
 namespace scrivlet::OutputGuard {
 
@@ -50,9 +51,12 @@ std::vector<std::string> lostDetails(std::string_view draft, std::string_view ou
     for (const DateTerm& t : dateTerms(output, true, false)) kept.insert(t.canon);
     for (const DateTerm& t : dateTerms(draft, true, false))
         if (!kept.count(t.canon)) out.addOnce(t.typed);
-    // A link the draft gives twice and the rewrite lost is reported twice.
-    for (const std::string& link : urls(draft))
-        if (output.find(link) == std::string_view::npos) out.add(link);
+    // A link the draft gives twice and the rewrite lost is reported twice. All are looked up in
+    // one pass over the rewrite.
+    const std::vector<std::string> links = urls(draft);
+    const std::vector<bool> present = text::occurIn(output, links);
+    for (std::size_t k = 0; k < links.size(); ++k)
+        if (!present[k]) out.add(links[k]);
     return out.take();
 }
 

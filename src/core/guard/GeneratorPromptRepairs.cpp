@@ -1,6 +1,7 @@
 #include "core/guard/GeneratorPromptRepairs.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <set>
 
 #include "core/language/GuardText.h"
@@ -69,9 +70,15 @@ std::string strippingFiller(std::string_view draft, std::string_view output) {
     if (segments.size() < 2) return std::string(output);
 
     std::vector<std::string_view> kept;
+    std::unordered_map<std::string, bool> inDraft;  // each filler word is searched for once
     for (std::string_view segment : segments) {
         const std::string key = text::lower(textops::trimCharacters(text::trim(segment), "."));
-        const bool isFiller = filler().count(key) && !textops::contains(lowDraft, key);
+        bool isFiller = false;
+        if (filler().count(key)) {
+            const auto [at, added] = inDraft.try_emplace(key, false);
+            if (added) at->second = textops::contains(lowDraft, key);
+            isFiller = !at->second;
+        }
         if (!isFiller) kept.push_back(segment);
     }
     if (kept.size() == segments.size() || kept.empty()) return std::string(output);

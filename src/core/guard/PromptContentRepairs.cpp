@@ -7,6 +7,7 @@
 #include "core/guard/DetailDetectors.h"
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/Substrings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -114,11 +115,14 @@ std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_v
     const std::string lowDraft = text::lower(draft);
     std::vector<std::string> items;
     static const text::Regex* limit = compiled(limitPattern);
-    if (limit)
-        for (const text::Match& m : limit->findAll(output)) {
-            std::string item = text::lower(m.str(output));
-            if (!textops::contains(lowDraft, item)) items.push_back(std::move(item));
-        }
+    if (limit) {
+        // Every limit is looked up in the draft in one pass over it.
+        std::vector<std::string> limits;
+        for (const text::Match& m : limit->findAll(output)) limits.push_back(text::lower(m.str(output)));
+        const std::vector<bool> asked = text::occurIn(lowDraft, limits);
+        for (std::size_t k = 0; k < limits.size(); ++k)
+            if (!asked[k]) items.push_back(std::move(limits[k]));
+    }
     for (const Deliverable& row : deliverables())
         if (has(row.phrase, output) && !wanted(row, lowDraft)) items.emplace_back(row.phrase);
     if (!textops::contains(lowDraft, "file") && !textops::contains(lowDraft, "save") &&
