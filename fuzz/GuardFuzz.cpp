@@ -1,5 +1,6 @@
 // The output guard's whole pass over one answer, as a run takes it: the stream watch and dash
-// filter piece by piece, then the emoji strip, the repairs and the fidelity check on the whole.
+// filter piece by piece, then the emoji strip, the repairs, the references put back and the
+// fidelity check on the whole.
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "core/guard/DashFilter.h"
 #include "core/guard/Emoji.h"
 #include "core/guard/NarrationWatch.h"
+#include "core/guard/References.h"
 #include "core/guard/RepairPipeline.h"
 #include "core/guard/RetryInstruction.h"
 
@@ -33,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.mode == RewriteMode::aiPrompt) options.surface = (r.switches & 4) ? SurfaceKind::imageGen : SurfaceKind::textChat;
     const std::string cleaned = OutputGuard::strippingAddedEmoji(r.draft, r.answer, (r.switches & 2) != 0);
     fuzz::checkGrowth(cleaned.size(), in);
-    const std::string repaired = OutputGuard::repairingDetails(r.draft, cleaned, options);
+    std::string repaired = OutputGuard::repairingDetails(r.draft, cleaned, options);
+    fuzz::checkGrowth(repaired.size(), in);
+    repaired = OutputGuard::restoringReferences(r.draft, repaired);
+    fuzz::checkGrowth(repaired.size(), in);
+    repaired = OutputGuard::restoringDroppedMentions(r.draft, repaired).text;
     fuzz::checkGrowth(repaired.size(), in);
     const auto instruction = OutputGuard::fidelityInstruction(r.draft, repaired, "", r.mode, options.surface,
                                                               std::string("English"), Formality::neutral);
