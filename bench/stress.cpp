@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,9 +52,15 @@ void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
         std::size_t which = 0;
         for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
             const Sample& s = sample(k, size);
-            const double start = cpuSeconds();
-            benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
-            const double took = cpuSeconds() - start;
+            // The least of three runs: the cost a long-running process pays each time, without the
+            // other tenants' noise of one run or the first touch of fresh memory.
+            double took = 0;
+            for (int round = 0; round < 3; ++round) {
+                const double start = cpuSeconds();
+                benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
+                const double one = cpuSeconds() - start;
+                took = round == 0 ? one : std::min(took, one);
+            }
             if (took > worst) {
                 worst = took;
                 which = k;

@@ -135,13 +135,29 @@ std::vector<std::string> nouns(std::string_view t) {
     return out;
 }
 
+namespace {
+
+// Whether the piece holds three or more words between single spaces, reading no further.
+bool atLeastThreeWords(std::string_view piece) {
+    int words = 0;
+    for (std::size_t start = 0; start <= piece.size() && words < 3;) {
+        std::size_t hit = piece.find(' ', start);
+        if (hit == std::string_view::npos) hit = piece.size();
+        if (hit > start) ++words;
+        start = hit + 1;
+    }
+    return words >= 3;
+}
+
+}  // namespace
+
 std::vector<std::string> sentences(std::string_view t) {
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= t.size(); ++i) {
         if (i == t.size() || t[i] == '.' || t[i] == '?' || t[i] == '!') {
             std::string_view piece = text::trim(t.substr(start, i - start));
-            if (textops::splitAt(piece, ' ').size() >= 3) out.emplace_back(piece);
+            if (atLeastThreeWords(piece)) out.emplace_back(piece);
             start = i + 1;
         }
     }
