@@ -115,10 +115,10 @@ std::string phraseText(const std::vector<std::string>& raws) {
 
 // The choices a rewrite added to the draft, in order, without repeats: phrases with a word the
 // draft has no stem of and that the model's own flagged notes do not already name.
-std::vector<std::string> additions(std::string_view draftHead, std::string_view rewriteHead,
-                                   const std::vector<std::string>& draftWords,
-                                   const std::vector<std::string>& noteWords) {
+std::vector<std::string> additions(std::string_view draftHead, std::string_view rewriteHead, const Stems& draftWords,
+                                   const Stems& noteWords) {
     std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
     const RewriteDiff::Summary s = RewriteDiff::summary(draftHead, rewriteHead);
     for (const RewriteDiff::Edit& edit : s.edits) {
         if (edit.added.empty()) continue;
@@ -128,12 +128,12 @@ std::vector<std::string> additions(std::string_view draftHead, std::string_view 
             for (const std::string& raw : raws) appendWords(tokens, raw);
             std::vector<std::string> novel;
             for (const std::string& t : tokens)
-                if (isChoiceWord(t) && !anySameStem(draftWords, t)) novel.push_back(t);
+                if (isChoiceWord(t) && !draftWords.anySameStem(t)) novel.push_back(t);
             if (novel.empty()) continue;
-            if (std::all_of(novel.begin(), novel.end(), [&](const std::string& t) { return anySameStem(noteWords, t); }))
+            if (std::all_of(novel.begin(), novel.end(), [&](const std::string& t) { return noteWords.anySameStem(t); }))
                 continue;
-            const std::string text = phraseText(raws);
-            if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
+            std::string text = phraseText(raws);
+            if (!text.empty() && seen.insert(text).second) out.push_back(std::move(text));
         }
     }
     return out;
@@ -181,6 +181,32 @@ bool sameStem(std::string_view a, std::string_view b) {
     return text::graphemePrefix(a, n) == text::graphemePrefix(b, n);
 }
 
+bool Stems::anySameStem(std::string_view word) const {
+    if (asked_ < kQuestionsByReading) {
+        ++asked_;
+        return RewriteTrailer::anySameStem(words_, word);
+    }
+    if (asked_ == kQuestionsByReading) {
+        ++asked_;
+        for (const std::string& d : words_) {
+            whole_.insert(d);
+            const std::size_t length = notetext::length(d);
+            if (length >= 4) firstFour_.emplace(text::graphemePrefix(d, 4));
+            if (length == 4) fourLong_.insert(d);
+            if (length >= 5) firstFive_.emplace(text::graphemePrefix(d, 5));
+        }
+    }
+    const std::string w(word);
+    if (whole_.count(w)) return true;
+    const std::size_t length = notetext::length(word);
+    if (length < 4) return false;
+    // Against a word of four characters the first four must agree, against a longer one the
+    // first five (or four, when this word has only four).
+    if (length == 4) return firstFour_.count(w) > 0;
+    return fourLong_.count(std::string(text::graphemePrefix(word, 4))) > 0 ||
+           firstFive_.count(std::string(text::graphemePrefix(word, 5))) > 0;
+}
+
 bool isLabelledBrief(std::string_view text) {
     int labels = 0;
     for (std::string_view raw : textops::lines(text)) {
@@ -214,11 +240,11 @@ std::vector<std::string> flaggingAdditions(const std::vector<std::string>& notes
     }
 
     const std::string_view draftHead = head(draft);
-    std::vector<std::string> draftWords = OutputGuard::words(draftHead);
+    const Stems draftWords(OutputGuard::words(draftHead));
     std::vector<std::string> noteWords;
     for (const std::string& n : notes)
         if (isFlagged(n)) appendWords(noteWords, n);
-    const std::vector<std::string> added = additions(draftHead, head(rewrite), draftWords, noteWords);
+    const std::vector<std::string> added = additions(draftHead, head(rewrite), draftWords, Stems(noteWords));
 
     if (added.empty() && std::count_if(notes.begin(), notes.end(), isChoiceNote) < 2) return notes;
 
@@ -242,7 +268,7 @@ std::vector<std::string> flaggingAdditions(const std::vector<std::string>& notes
             for (std::string& w : OutputGuard::words(t))
                 if (isChoiceWord(w) && !labelWords().count(w)) itemWords.push_back(std::move(w));
             const bool fresh = std::any_of(itemWords.begin(), itemWords.end(), [&](const std::string& w) {
-                return !anySameStem(draftWords, w) && !anySameStem(listWords, w);
+                return !draftWords.anySameStem(w) && !anySameStem(listWords, w);
             });
             if (itemWords.empty() || fresh) {
                 choices.push_back(t);

@@ -22,6 +22,22 @@ const std::unordered_map<std::string, int>& numberWords();
 // "scalability", "tree" and "trees"; not "sky" and "skyline").
 bool sameStem(std::string_view a, std::string_view b);
 
+// A list of lower-case words that answers whether any of them shares a stem with a word (as
+// sameStem says). The first few questions read the list; after them its words are kept whole and
+// by their first four and five characters, so each further question takes constant time however
+// long the list.
+class Stems {
+public:
+    explicit Stems(std::vector<std::string> words) : words_(std::move(words)) {}
+    bool anySameStem(std::string_view word) const;
+
+private:
+    static constexpr int kQuestionsByReading = 8;
+    std::vector<std::string> words_;
+    mutable int asked_ = 0;
+    mutable std::unordered_set<std::string> whole_, fourLong_, firstFour_, firstFive_;
+};
+
 // Whether the text is laid out as a brief: more than one line is a short capitalised label
 // ending in ":" ("Goal:", "Output format:").
 bool isLabelledBrief(std::string_view text);

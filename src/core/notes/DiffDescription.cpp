@@ -158,9 +158,12 @@ std::vector<std::string> describe(const Summary& s, std::string_view draft, std:
         lines.push_back("joined some sentences");
 
     if (!mostlyReworded) {
+        // Past three distinct words the line names none, so counting stops at the fourth.
         std::vector<std::string> capitals;
-        for (const std::string& c : s.capitalised)
+        for (const std::string& c : s.capitalised) {
             if (std::find(capitals.begin(), capitals.end(), c) == capitals.end()) capitals.push_back(c);
+            if (capitals.size() > 3) break;
+        }
         if (capitals.size() > 3)
             lines.push_back("capitalised sentence starts and names");
         else if (!capitals.empty())

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 namespace scrivlet::RewriteDiff {
@@ -46,6 +48,36 @@ TEST(RewriteDiff, EmptyAndIdenticalTexts) {
     EXPECT_EQ(same.aligned, 3);
     EXPECT_EQ(same.shared, 3);
     EXPECT_EQ(same.draftWords, 3);
+}
+
+// Thousands of words, most of them distinct, some repeated and some capitalised: the counts are
+// those of the keys compared as strings.
+TEST(RewriteDiff, ManyDistinctWordsCountAsTheirKeys) {
+    std::mt19937 rng(5);
+    const auto text = [&](std::vector<std::string>& keys) {
+        std::string out;
+        for (int k = 0; k < 3000; ++k) {
+            const std::string key = "w" + std::to_string(rng() % 2500);
+            keys.push_back(key);
+            out += (k % 7 ? key : "W" + key.substr(1)) + (k % 11 ? " " : ", ");
+        }
+        return out;
+    };
+    std::vector<std::string> d, r;
+    const std::string draft = text(d), rewrite = text(r);
+    std::map<std::string, int> count, ids;
+    int shared = 0;
+    for (const auto& k : d) ++count[k];
+    for (const auto& k : r)
+        if (count[k]-- > 0) ++shared;
+    std::vector<int> a, b;
+    for (const auto& k : d) a.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
+    for (const auto& k : r) b.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
+    const auto steps = alignment(a, b);
+    const Summary s = summary(draft, rewrite);
+    EXPECT_EQ(s.shared, shared);
+    EXPECT_EQ(s.aligned, std::count(steps.begin(), steps.end(), Step::aligned));
+    EXPECT_EQ(s.draftWords, 3000);
 }
 
 TEST(RewriteDiff, TheTieTakesTheRewriteWordFirst) {

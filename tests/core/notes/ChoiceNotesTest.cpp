@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "support/SuiteRows.h"
 
 #include "core/language/NoteText.h"
@@ -163,6 +166,27 @@ TEST(ChoiceNotes, SameStem) {
     for (const auto& [a, b, same] : cases) {
         EXPECT_EQ(sameStem(a, b), same) << a << " / " << b;
         EXPECT_EQ(sameStem(b, a), same) << b << " / " << a;
+    }
+}
+
+// Asked of a whole list at once, the answer is sameStem's against each word in turn.
+TEST(ChoiceNotes, StemsAnswerAsSameStemDoes) {
+    std::mt19937 rng(3);
+    const std::vector<std::string> letters = {"a", "b", "c", "\u00E9", "e\u0301"};
+    const auto word = [&] {
+        std::string w;
+        for (std::size_t k = 1 + rng() % 7; k > 0; --k) w += letters[rng() % letters.size()];
+        return w;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> list;
+        for (std::size_t k = rng() % 12; k > 0; --k) list.push_back(word());
+        const Stems stems(list);
+        for (int q = 0; q < 20; ++q) {
+            const std::string w = word();
+            const bool expected = std::any_of(list.begin(), list.end(), [&](const std::string& d) { return sameStem(d, w); });
+            ASSERT_EQ(stems.anySameStem(w), expected) << w;
+        }
     }
 }
 
