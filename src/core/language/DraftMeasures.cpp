@@ -1,6 +1,8 @@
 #include "core/language/DraftMeasures.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 
@@ -124,15 +126,18 @@ std::string description(std::string_view draft) {
 std::vector<std::string> nouns(std::string_view t) {
     auto installed = platform::LexicalTagger::current();
     const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
-    std::vector<std::string> out;
-    std::unordered_set<std::string> seen;  // a text of thousands of distinct nouns stays linear
+    // The nouns stay where a deque puts them, so the set of those seen holds views of them rather
+    // than copies: a text of thousands of distinct nouns keeps each once.
+    std::deque<std::string> found;
+    std::unordered_set<std::string_view> seen;
     for (const auto& word : tagger.tag(t)) {
         if (word.lexicalClass != platform::LexicalClass::noun) continue;
         std::string low = text::lower(word.text);
-        if (text::graphemeCount(low) < 2) continue;
-        if (seen.insert(low).second) out.push_back(std::move(low));
+        if (text::graphemeCount(low) < 2 || seen.count(low)) continue;
+        found.push_back(std::move(low));
+        seen.insert(found.back());
     }
-    return out;
+    return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
 }
 
 namespace {
