@@ -162,20 +162,20 @@ void reportGivenUp(const std::string& pattern, UErrorCode status) {
 // becomes U+FFFD per maximal ill-formed subpart, as ICU's own UTF-8 view reads it, so matches
 // and their offsets are the same.
 struct Utf16Copy {
-    // Every kStride-th unit's byte offset is kept; the others are found by decoding forward from
-    // there, so the map costs an eighth of a byte a unit rather than four.
-    static constexpr std::size_t kStride = 32;
+    // Every fourth unit's byte offset is kept and the others are found by decoding at most three
+    // scalars forward: a byte a unit rather than four, at a cost a match's offsets do not feel.
+    static constexpr std::size_t stride = 4;
 
     std::string bytes;  // the text converted, to recognise it on the next call and to walk the map
     std::u16string units;
-    std::vector<std::uint32_t> checkpoints;  // byte offset of unit j * kStride, and of units.size() last
+    std::vector<std::uint32_t> checkpoints;  // byte offset of unit j * stride, and of units.size() last
     bool ascii = true;                       // one unit a byte: unit and byte offsets agree
 
     explicit Utf16Copy(std::string_view s) : bytes(s), units(s.size(), u'\0') {
         // A text never has more UTF-16 units than bytes.
-        checkpoints.reserve(s.size() / kStride + 2);
+        checkpoints.reserve(s.size() / stride + 2);
         const auto mark = [&](std::size_t k, std::size_t byte) {
-            if (k % kStride == 0) checkpoints.push_back(static_cast<std::uint32_t>(byte));
+            if (k % stride == 0) checkpoints.push_back(static_cast<std::uint32_t>(byte));
         };
         std::size_t i = 0, k = 0;
         while (i < s.size()) {
@@ -204,7 +204,7 @@ struct Utf16Copy {
     // The byte offset of unit k (k <= units.size()); both units of a pair stand at their scalar.
     std::size_t byteOf(std::size_t k) const {
         if (ascii || k >= units.size()) return ascii ? k : bytes.size();
-        auto [u, b] = scalarStartAtOrBefore(k / kStride);
+        auto [u, b] = scalarStartAtOrBefore(k / stride);
         while (u < k) {
             const std::size_t from = b;
             const char32_t c = detail::decodeNext(bytes, b);
@@ -233,7 +233,7 @@ private:
     // Checkpoint j as a unit that starts a scalar and its byte offset: a checkpoint that fell on
     // the trail unit of a pair steps back to the pair's lead, which stands at the same byte.
     std::pair<std::size_t, std::size_t> scalarStartAtOrBefore(std::size_t j) const {
-        std::size_t u = j * kStride;
+        std::size_t u = j * stride;
         if (u > 0 && u < units.size() && U16_IS_TRAIL(units[u])) --u;
         return {u, checkpoints[j]};
     }
