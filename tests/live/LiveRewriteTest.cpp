@@ -16,10 +16,12 @@
 #include "LiveApps.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
+#include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/fields/TextWriter.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
@@ -90,6 +92,7 @@ protected:
     }
 
     void TearDown() override {
+        xclip.reset();
         if (monitor) monitor->stop();
         if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
         scrivlet::testing::releaseRewriter(rewriter);
@@ -105,6 +108,19 @@ protected:
     }
 
     std::optional<std::string> fieldValue() { return accessibility()->string(entry, platform::AXAttribute::value); }
+    // The case's test application in front with the draft in its entry, and what the user had
+    // copied on the clipboard, served by xclip for the rest of the test.
+    void openWithDraft(const Case& c) {
+        app = LiveApp::start(c.app);
+        ASSERT_TRUE(app && app->activate(30));
+        auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        entry = *focused;
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
+        xclip = xclipIn(c.users.target, c.users.bytes);
+        ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+    }
     std::string log() const {
         std::ifstream in(dir / "log.txt");
         std::stringstream s;
@@ -119,6 +135,7 @@ protected:
     std::shared_ptr<HotkeyMonitor> monitor;
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
+    std::unique_ptr<BackgroundTool> xclip;
 };
 
 TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboardIsAsItWas) {
@@ -126,15 +143,7 @@ TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboard
     std::optional<scrivlet::testing::ScopedEnv> force;
     if (c.forceClipboard) force.emplace("GW_FORCE_CLIPBOARD", "1");
 
-    app = LiveApp::start(c.app);
-    ASSERT_TRUE(app && app->activate(30));
-    auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    entry = *focused;
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    ASSERT_TRUE(waitUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
-    auto xclip = xclipIn(c.users.target, c.users.bytes);
-    ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
 
     // Control_R by its key code: by name xdotool also presses Control_L.
@@ -172,6 +181,37 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                              return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt") +
                                     (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
                          });
+
+// The field probes write and undo on the main thread, whose loop then turns only inside the write
+// path's own waits: the staged paste and the revert's paste land because the clipboard's own
+// thread serves them to the application, and the user's copy is back afterwards.
+class LiveMainThreadWrite : public LiveRewrite {};
+
+TEST_P(LiveMainThreadWrite, APasteAndARevertMadeOnTheMainThreadLand) {
+    const Case& c = GetParam();
+    scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+
+    const AppIdentity identity = surface->identity(app->pid());
+    const auto composer = surface->locate(app->pid(), AppProfiles::resolve(identity.bundleID, identity.windowTitle,
+                                                                            identity.pid));
+    ASSERT_TRUE(composer);
+    const WriteTarget target{identity.pid, identity.name};
+
+    const auto written = TextWriter::write(kRewrite, *composer, kDraft, target);
+    EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(fieldValue(), kRewrite);
+    EXPECT_TRUE(TextWriter::revert(kDraft, *composer, target));
+    EXPECT_EQ(fieldValue(), kDraft);
+
+    EXPECT_TRUE(turnUntil([&] { return !ClipboardScope::hasPending(); }, 30));
+    EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveMainThreadWrite,
+                         ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"},
+                                           Case{AppKind::qt, true, kImage, "clipboard"}),
+                         [](const auto& info) { return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt"); });
 
 }  // namespace
 }  // namespace scrivlet::live
