@@ -655,9 +655,7 @@ std::optional<Match> Regex::find(std::string_view text, std::size_t from) const 
 
 std::vector<Match> Regex::findAll(std::string_view text) const {
     std::vector<Match> out;
-    Session s(impl_, text, Reading::whole);
-    while (s.findNext()) out.push_back(s.current());
-    if (s.gaveUp()) out.clear();
+    if (!forEachMatch(text, [&](const Match& m) { out.push_back(m); })) out.clear();
     return out;
 }
 

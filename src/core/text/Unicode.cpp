@@ -274,17 +274,6 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
     return out;
 }
 
-std::vector<std::string_view> graphemes(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    forEachGraphemeEnd(s, [&](std::size_t e) {
-        out.push_back(s.substr(start, e - start));
-        start = e;
-        return true;
-    });
-    return out;
-}
-
 void forEachGrapheme(std::string_view s, const std::function<bool(std::string_view)>& f) {
     std::size_t start = 0;
     forEachGraphemeEnd(s, [&](std::size_t e) {
@@ -292,6 +281,15 @@ void forEachGrapheme(std::string_view s, const std::function<bool(std::string_vi
         start = e;
         return more;
     });
+}
+
+std::vector<std::string_view> graphemes(std::string_view s) {
+    std::vector<std::string_view> out;
+    forEachGrapheme(s, [&](std::string_view g) {
+        out.push_back(g);
+        return true;
+    });
+    return out;
 }
 
 std::size_t utf16Length(std::string_view s) { return sumOverScalars(s, utf16Units); }
