@@ -33,14 +33,13 @@ std::string keepingEmphasis(std::string_view draft, std::string_view output) {
     if (words.empty()) return std::string(output);
 
     std::size_t runs = 0, length = 0;
-    text::forEachGrapheme(draft, [&](std::string_view c) {
-        if (text::isLetter(guardtext::scalarAt(c, 0))) {
+    guardtext::forEachCharacter(draft, [&](const guardtext::Char& c) {
+        if (text::isLetter(c.first)) {
             ++length;
-            return true;
+            return;
         }
         if (length >= 3) ++runs;
         length = 0;
-        return true;
     });
     if (length >= 3) ++runs;
     // A draft typed in capitals is not emphasis: only a few capital words among many count.

@@ -34,22 +34,6 @@ std::size_t referenceEnd(const std::vector<Char>& chars, std::size_t i, std::str
     return j;  // one past the last character of the token
 }
 
-// The case-folded form of one character, as the references are compared.
-void appendFolded(std::string& out, std::string_view c) {
-    if (c.size() == 1) {
-        const char b = c.front();
-        out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-    } else {
-        out += text::caseFolded(c);
-    }
-}
-
-std::string folded(std::string_view s) {
-    std::string out;
-    guardtext::forEachCharacter(s, [&](const Char& c) { appendFolded(out, c.in(s)); });
-    return out;
-}
-
 // A polynomial hash of a folded string read from its end, so that the hash of a longer suffix
 // follows from a shorter one's in constant time.
 constexpr std::uint64_t kBase = 1000003;
@@ -77,7 +61,7 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash of (key, length)
     const auto slot = [](std::uint64_t hash, std::size_t length) { return hash * 31 + length; };
     for (std::size_t k = 0; k < refs.size(); ++k) {
-        keys.push_back(folded(refs[k]));
+        keys.push_back(text::caseFolded(refs[k]));
         SuffixHash h;
         h.prepend(keys.back());
         byHash[slot(h.hash, h.length)].push_back(k);
@@ -85,7 +69,7 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
     std::size_t left = refs.size();
 
     const std::vector<Char> chars = guardtext::characters(text);
-    std::string piece, candidate;
+    std::string candidate;
     for (std::size_t s = 0; s < chars.size() && left > 0;) {
         if (!bodyChar(chars[s], text)) {
             ++s;
@@ -98,10 +82,9 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
         while (end > s && isOneOf(trailingMarks, chars[end - 1].in(text))) --end;
         SuffixHash h;
         for (std::size_t i = end; i-- > s;) {
-            piece.clear();
-            appendFolded(piece, chars[i].in(text));
-            h.prepend(piece);
+            // Folding maps each scalar on its own, so the run folds character by character.
             const std::string_view c = chars[i].in(text);
+            h.prepend(text::caseFolded(c));
             if ((c != "@" && c != "#") || end - i < 2) continue;
             const auto hit = byHash.find(slot(h.hash, h.length));
             if (hit == byHash.end()) continue;
@@ -109,7 +92,7 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
             candidate.clear();
             for (const std::size_t k : hit->second) {
                 if (out[k]) continue;  // found in an earlier run
-                if (candidate.empty()) candidate = folded(text.substr(span.begin, span.size()));
+                if (candidate.empty()) candidate = text::caseFolded(text.substr(span.begin, span.size()));
                 if (candidate != keys[k]) continue;
                 out[k] = span;
                 --left;

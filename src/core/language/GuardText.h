@@ -16,7 +16,6 @@
 
 #include "core/foundation/Models.h"
 #include "core/text/Regex.h"
-#include "core/text/Unicode.h"
 
 namespace scrivlet::guardtext {
 
@@ -41,15 +40,13 @@ template <class Part>
 std::vector<std::string> runs(std::string_view text, Part part) {
     std::vector<std::string> out;
     std::string current;
-    text::forEachGrapheme(text, [&](std::string_view c) {
-        std::size_t i = 0;
-        if (part(text::nextScalar(c, i))) {
-            current.append(c);
+    forEachCharacter(text, [&](const Char& c) {
+        if (part(c.first)) {
+            current.append(c.in(text));
         } else if (!current.empty()) {
             out.push_back(std::move(current));
             current.clear();
         }
-        return true;
     });
     if (!current.empty()) out.push_back(std::move(current));
     return out;

@@ -227,6 +227,14 @@ bool wordParts(std::string_view piece, std::string& key, std::string& letters) {
     return true;
 }
 
+// Calls f with each word of a text whose apostrophes are already straight.
+template <class F>
+void forEachStraightWord(std::string_view straight, F&& f) {
+    std::string key, letters;
+    for (std::string_view piece : textops::splitAtWhitespace(straight))
+        if (wordParts(piece, key, letters)) f(WordParts{piece, key, letters});
+}
+
 Word wordOf(std::string_view piece) {
     Word w{std::string(piece), {}, {}};
     wordParts(piece, w.key, w.letters);
@@ -242,12 +250,10 @@ struct KeyedWords {
 
     KeyedWords(std::string_view text, std::unordered_map<std::string, int>& idOfKey)
         : straight(guardtext::straightApostrophes(text)) {
-        std::string key, letters;
-        for (std::string_view piece : textops::splitAtWhitespace(straight)) {
-            if (!wordParts(piece, key, letters)) continue;
-            pieces.push_back(piece);
-            ids.push_back(idOfKey.try_emplace(key, static_cast<int>(idOfKey.size())).first->second);
-        }
+        forEachStraightWord(straight, [&](const WordParts& w) {
+            pieces.push_back(w.raw);
+            ids.push_back(idOfKey.try_emplace(std::string(w.key), static_cast<int>(idOfKey.size())).first->second);
+        });
     }
     KeyedWords(const KeyedWords&) = delete;
     KeyedWords& operator=(const KeyedWords&) = delete;
@@ -257,10 +263,7 @@ struct KeyedWords {
 
 void forEachWord(std::string_view text, const std::function<void(const WordParts&)>& f) {
     std::string storage;
-    const std::string_view straight = guardtext::straightApostrophes(text, storage);
-    std::string key, letters;
-    for (std::string_view piece : textops::splitAtWhitespace(straight))
-        if (wordParts(piece, key, letters)) f(WordParts{piece, key, letters});
+    forEachStraightWord(guardtext::straightApostrophes(text, storage), f);
 }
 
 std::vector<Word> words(std::string_view text) {
