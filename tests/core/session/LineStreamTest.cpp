@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -45,13 +46,29 @@ public:
         fd_ = listener.fd;
         port_ = listener.port;
     }
-    ~SilentPort() { ::close(fd_); }
+    ~SilentPort() { close(); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1/rewrite"; }
+    // The kernel resets the connections still waiting to be taken, so a transfer to the port ends.
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_ = -1;
     int port_ = 0;
 };
+
+// start() opens a real transfer on a thread of its own, which holds the stream until it ends. A
+// test that opened one closes the port and waits for the transfer to let go before it returns: a
+// transfer still running when the test program exits works in libraries that exit is tearing down.
+void closeAndAwaitTheTransfer(SilentPort& port, std::shared_ptr<LineStream>& s) {
+    const std::weak_ptr<LineStream> held = s;
+    s.reset();
+    port.close();
+    for (int i = 0; i < 3000 && !held.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(held.expired()) << "the transfer did not end";
+}
 
 std::vector<std::string> linesOf(std::initializer_list<std::string_view> chunks, bool attachFirst) {
     auto s = stream();
@@ -139,7 +156,10 @@ protected:
 };
 
 TEST_F(LineStreamFailure, BeforeTheHeadFailsTheWaitingStart) {
-    auto s = stream();
+    // The transfer that start() opens waits on a port that never answers: the failure the test
+    // hands the stream is the only end it sees.
+    SilentPort silent;
+    auto s = LineStream::make(Http::Request{silent.url(), "POST", {}, {}, 60}, 5, {});
     std::optional<LineStream::HeadResult> result;
     s->start([&](LineStream::HeadResult r) { result = std::move(r); });
     s->completed(Http::TransportError(56, "connection reset"));
@@ -148,6 +168,7 @@ TEST_F(LineStreamFailure, BeforeTheHeadFailsTheWaitingStart) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), ClientError::Kind::transport);
     EXPECT_EQ(networkLines(), 1);
+    closeAndAwaitTheTransfer(silent, s);
 }
 
 TEST_F(LineStreamFailure, AfterSomeLinesDeliversThemThenTheTransportError) {
@@ -169,8 +190,8 @@ TEST_F(LineStreamFailure, AfterSomeLinesDeliversThemThenTheTransportError) {
 }
 
 TEST(LineStream, ATransferThatEndsWithoutAHeadGivesAnEmptyResponse) {
-    SilentPort silent;
     for (bool startFirst : {true, false}) {
+        SilentPort silent;
         // The transfer that start() opens waits on a port that never answers, so the end the test
         // hands the stream is the only one.
         auto s = LineStream::make(Http::Request{silent.url(), "POST", {}, {}, 60}, 5, {});
@@ -191,6 +212,8 @@ TEST(LineStream, ATransferThatEndsWithoutAHeadGivesAnEmptyResponse) {
         const auto* error = std::get_if<ClientError>(&*result);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), ClientError::Kind::emptyResponse);
+        guard.unlock();
+        closeAndAwaitTheTransfer(silent, s);
     }
 }
 
