@@ -34,6 +34,16 @@ std::size_t referenceEnd(const std::vector<Char>& chars, std::size_t i, std::str
     return j;  // one past the last character of the token
 }
 
+// A text with its characters, read once for every question asked of it. A text without "@" or "#"
+// holds no reference and is not read.
+struct Read {
+    std::string_view text;
+    std::vector<Char> chars;
+    explicit Read(std::string_view t) : text(t) {
+        if (t.find_first_of("@#") != std::string_view::npos) chars = guardtext::characters(t);
+    }
+};
+
 // A polynomial hash of a folded string read from its end, so that the hash of a longer suffix
 // follows from a shorter one's in constant time.
 constexpr std::uint64_t kBase = 1000003;
@@ -54,9 +64,11 @@ struct SuffixHash {
 // `references` cuts one from that character on, is the reference up to case. Each stretch of
 // reference characters is read once from its end, the tokens of its "@" and "#" found as suffixes
 // by hash, so the cost is linear in the text whatever the number of references.
-std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const std::vector<std::string>& refs) {
+std::vector<std::optional<text::Span>> firstWhole(const Read& read, const std::vector<std::string>& refs) {
     std::vector<std::optional<text::Span>> out(refs.size());
-    if (refs.empty() || text.find_first_of("@#") == std::string_view::npos) return out;
+    const std::string_view text = read.text;
+    const std::vector<Char>& chars = read.chars;
+    if (refs.empty() || chars.empty()) return out;
     std::vector<std::string> keys;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash of (key, length)
     const auto slot = [](std::uint64_t hash, std::size_t length) { return hash * 31 + length; };
@@ -68,7 +80,6 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
     }
     std::size_t left = refs.size();
 
-    const std::vector<Char> chars = guardtext::characters(text);
     std::string candidate;
     for (std::size_t s = 0; s < chars.size() && left > 0;) {
         if (!bodyChar(chars[s], text)) {
@@ -103,25 +114,10 @@ std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const s
     return out;
 }
 
-}  // namespace
-
-bool isReferenceBody(std::string_view character) {
-    if (character.empty()) return false;
-    std::size_t i = 0;
-    const char32_t first = text::nextScalar(character, i);
-    if (text::isLetter(first) || text::isNumber(first)) return true;
-    i = 0;
-    while (i < character.size()) {
-        const char32_t c = text::nextScalar(character, i);
-        if (c >= 0x80 || referenceBody.find(static_cast<char>(c)) == std::string_view::npos) return false;
-    }
-    return true;
-}
-
-std::vector<std::string> references(std::string_view text) {
+std::vector<std::string> referencesIn(const Read& read) {
     guardtext::Findings out;
-    if (text.find_first_of("@#") == std::string_view::npos) return out.take();
-    const std::vector<Char> chars = guardtext::characters(text);
+    const std::string_view text = read.text;
+    const std::vector<Char>& chars = read.chars;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const std::string_view c = chars[i].in(text);
         if (c != "@" && c != "#") continue;
@@ -138,10 +134,51 @@ std::vector<std::string> references(std::string_view text) {
     return out.take();
 }
 
+// The draft's references and where each first stands whole in it. The draft's characters are let
+// go before the caller reads the rewrite's: one long text's list at a time.
+struct DraftReferences {
+    std::vector<std::string> refs;
+    std::vector<std::optional<text::Span>> at;
+};
+
+DraftReferences draftReferences(std::string_view draft) {
+    const Read read(draft);
+    DraftReferences out{referencesIn(read), {}};
+    out.at = firstWhole(read, out.refs);
+    return out;
+}
+
+// The indices of the references that stand whole nowhere in the rewrite.
+std::vector<std::size_t> droppedFrom(const std::vector<std::string>& refs, std::string_view rewrite) {
+    std::vector<std::size_t> out;
+    if (refs.empty()) return out;
+    const auto inRewrite = firstWhole(Read(rewrite), refs);
+    for (std::size_t k = 0; k < refs.size(); ++k)
+        if (!inRewrite[k]) out.push_back(k);
+    return out;
+}
+
+}  // namespace
+
+bool isReferenceBody(std::string_view character) {
+    if (character.empty()) return false;
+    std::size_t i = 0;
+    const char32_t first = text::nextScalar(character, i);
+    if (text::isLetter(first) || text::isNumber(first)) return true;
+    i = 0;
+    while (i < character.size()) {
+        const char32_t c = text::nextScalar(character, i);
+        if (c >= 0x80 || referenceBody.find(static_cast<char>(c)) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> references(std::string_view text) { return referencesIn(Read(text)); }
+
 std::string restoringReferences(std::string_view draft, std::string_view rewrite) {
-    const std::vector<std::string> refs = references(draft);
-    const auto inDraft = firstWhole(draft, refs);
-    const auto inRewrite = firstWhole(rewrite, refs);
+    const auto [refs, inDraft] = draftReferences(draft);
+    if (refs.empty()) return std::string(rewrite);
+    const auto inRewrite = firstWhole(Read(rewrite), refs);
     // The draft's spelling goes over the first whole occurrence of each in the rewrite; from the
     // end back, so the places still to change keep their offsets.
     std::vector<std::pair<text::Span, std::string_view>> changes;
@@ -157,24 +194,21 @@ std::string restoringReferences(std::string_view draft, std::string_view rewrite
 }
 
 std::vector<std::string> droppedReferences(std::string_view draft, std::string_view rewrite) {
+    std::vector<std::string> refs = references(draft);
     std::vector<std::string> out;
-    const std::vector<std::string> refs = references(draft);
-    if (refs.empty()) return out;
-    const auto inRewrite = firstWhole(rewrite, refs);
-    for (std::size_t k = 0; k < refs.size(); ++k)
-        if (!inRewrite[k]) out.push_back(refs[k]);
+    for (const std::size_t k : droppedFrom(refs, rewrite)) out.push_back(std::move(refs[k]));
     return out;
 }
 
 RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_view rewrite) {
     RestoredMentions result{std::string(rewrite), {}};
-    std::vector<std::string> dropped = droppedReferences(draft, rewrite);
-    std::erase_if(dropped, [](const std::string& reference) { return reference.front() != '@'; });
+    const auto [refs, inDraftAll] = draftReferences(draft);
+    std::vector<std::size_t> dropped = droppedFrom(refs, rewrite);
+    std::erase_if(dropped, [&](std::size_t k) { return refs[k].front() != '@'; });
     // Each one is looked for by name in the whole rewrite; past a handful it is a list of
     // handles, not a message that lost its @s, and the rest stay as the rewrite has them.
     if (dropped.size() > kMostMentionsPutBack) dropped.resize(kMostMentionsPutBack);
-    const auto inDraftAll = firstWhole(draft, dropped);
-    for (std::size_t k = 0; k < dropped.size(); ++k) {
+    for (const std::size_t k : dropped) {
         const auto& inDraft = inDraftAll[k];
         if (!inDraft) continue;
         const std::string spelling(draft.substr(inDraft->begin, inDraft->size()));
