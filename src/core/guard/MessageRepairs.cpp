@@ -177,35 +177,38 @@ std::string restoringAgain(std::string_view draft, std::string_view output) {
         RewriteDiff::forEachWord(text, [&](const RewriteDiff::WordParts& w) { n += w.key == key; });
         return n;
     };
-    if (count(draft, "again") != 1 || count(output, "again") != 0) return std::string(output);
+    // How many times the draft says "again", how it spells the first, and the word before it.
+    std::size_t agains = 0;
+    std::optional<RewriteDiff::Word> before, previous;
+    std::string again;
+    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) {
+        if (w.key == "again") {
+            if (agains++ == 0) {
+                again = w.letters;
+                before = std::move(previous);
+            }
+        } else if (agains == 0) {
+            previous = RewriteDiff::Word{std::string(w.raw), std::string(w.key), std::string(w.letters)};
+        }
+    });
+    if (agains != 1 || count(output, "again") != 0) return std::string(output);
     const std::string lowered = text::lower(output);
     for (std::string_view phrase : againSaidOtherwise)
         if (textops::contains(lowered, phrase)) return std::string(output);
 
-    // The word before "again" and how many times its key comes up up to there.
-    std::optional<RewriteDiff::Word> before, previous;
-    std::string again;  // as the draft spells it
-    std::size_t n = 0;
-    bool seen = false;
-    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) {
-        if (seen) return;
-        if (w.key == "again") {
-            seen = true;
-            again = w.letters;
-            before = std::move(previous);
-            return;
-        }
-        previous = RewriteDiff::Word{std::string(w.raw), std::string(w.key), std::string(w.letters)};
-    });
     if (!before) return std::string(output);
     if (!before->raw.empty() && std::string_view(".?!:;").find(before->raw.back()) != std::string_view::npos)
         return std::string(output);
-    seen = false;
+    // How many times the word's key comes up in the draft, and how many of those up to "again".
+    std::size_t n = 0, inDraft = 0;
+    bool seen = false;
     RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) {
         seen = seen || w.key == "again";
-        if (!seen && w.key == before->key) ++n;
+        if (w.key != before->key) return;
+        ++inDraft;
+        if (!seen) ++n;
     });
-    if (count(output, before->key) != count(draft, before->key)) return std::string(output);
+    if (count(output, before->key) != inDraft) return std::string(output);
 
     auto re = text::Regex::tryCompile("(?<![\\p{L}\\p{N}'])(?i:" + text::Regex::escape(before->letters) + ")(?![\\p{L}\\p{N}])");
     if (!re) return std::string(output);

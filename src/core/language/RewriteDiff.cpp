@@ -219,8 +219,9 @@ bool wordParts(std::string_view piece, std::string& key, std::string& letters) {
         }
         return !letters.empty();
     }
-    for (const Char& c : guardtext::characters(piece))
+    guardtext::forEachCharacter(piece, [&](const Char& c) {
         if (text::isLetter(c.first) || text::isDigit(c.first)) letters.append(c.in(piece));
+    });
     if (letters.empty()) return false;
     // Canonically equivalent spellings compare equal.
     key = text::nfc(text::lower(letters));
