@@ -216,6 +216,12 @@ std::string formatLocalDate(TimePoint t) {
     return buf;
 }
 
+int localWeekday(TimePoint t) {
+    std::tm tm{};
+    if (!localFields(t, tm)) return static_cast<int>(chr::weekday(chr::floor<chr::days>(t)).c_encoding()) + 1;
+    return tm.tm_wday + 1;
+}
+
 TimePoint startOfLocalDay(TimePoint t) {
     std::tm tm{};
     if (!localFields(t, tm)) return chr::floor<chr::days>(t);

@@ -42,6 +42,8 @@ std::string formatLocalTimeOfDayMillis(TimePoint t);  // "HH:mm:ss.SSS", e.g. "1
 std::string formatLocalTimeOfDay(TimePoint t);        // "HH:mm:ss", e.g. "14:05:09"
 std::string formatLocalDateHour(TimePoint t);         // "yyyy-MM-dd'T'HH", e.g. "2026-12-12T14"
 std::string formatLocalDate(TimePoint t);             // "yyyy-MM-dd", e.g. "2026-12-12"
+// The day of the week of t's local calendar day: 1 for Sunday to 7 for Saturday.
+int localWeekday(TimePoint t);
 // Midnight at the start of t's local calendar day (the first existing time of that day when a
 // daylight-saving change skips midnight).
 TimePoint startOfLocalDay(TimePoint t);

@@ -1,5 +1,7 @@
 #include "core/text/Dates.h"
 
+#include "core/text/Calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +184,37 @@ TEST(Dates, LocalFormatsFollowTz) {
         EXPECT_EQ(startOfLocalDay(noon), *parseIso8601("2026-03-08T00:00:00-05:00"));
         EXPECT_EQ(formatLocalDateHour(noon), "2026-03-08T12");
     }
+}
+
+// The letter names the day the moment falls on in the calendar's zone; without a zone (or with
+// one ICU does not know) the day is the one the local-time functions read, POSIX zones included.
+TEST(Dates, VeryShortWeekdaySymbols) {
+    const TimePoint sundayEvening = unix(1797192000);  // 2026-12-13T20:00:00Z, a Sunday in UTC
+    struct Case {
+        Calendar calendar;
+        const char* processZone;
+        std::string letter;
+    };
+    const std::vector<Case> cases = {
+        {{"en_US", "UTC"}, "XST-5:30", "S"},
+        {{"en_US", "Asia/Kolkata"}, "UTC", "M"},  // 01:30 on Monday
+        {{"fr", "Asia/Kolkata"}, "UTC", "L"},
+        {{"ja", "Asia/Tokyo"}, "UTC", "\u6708"},
+        {{"de", "America/New_York"}, "UTC", "S"},
+        {{"en_US", ""}, "XST-5:30", "M"},
+        {{"en_US", "Mars/Olympus"}, "XST-5:30", "M"},
+        {{"en_US", ""}, "YST10", "S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calendar.locale + " " + c.calendar.timeZone + " in " + c.processZone);
+        ScopedZone zone(c.processZone);
+        EXPECT_EQ(veryShortWeekdaySymbol(sundayEvening, c.calendar), c.letter);
+    }
+    ScopedZone zone("UTC");
+    std::string week;
+    for (int day = 0; day < 7; ++day) week += veryShortWeekdaySymbol(sundayEvening + days(day), {"en_US", ""});
+    EXPECT_EQ(week, "SMTWTFS");
+    EXPECT_EQ(localWeekday(sundayEvening), 1);
 }
 
 TEST(Uuid, Version4UpperCase) {

@@ -1,0 +1,55 @@
+#include "core/text/Calendar.h"
+
+#include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace scrivlet::text {
+
+namespace {
+
+// 1 (Sunday) to 7 (Saturday) in the named zone; none when ICU does not know the zone.
+std::optional<int> weekdayIn(TimePoint date, const std::string& zoneId) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId)));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.release(), icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !calendar) return std::nullopt;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    calendar->setTime(static_cast<UDate>(millis), status);
+    const int weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
+    if (U_FAILURE(status) || weekday < UCAL_SUNDAY || weekday > UCAL_SATURDAY) return std::nullopt;
+    return weekday;
+}
+
+}  // namespace
+
+Calendar Calendar::current() { return Calendar{icu::Locale::getDefault().getName(), ""}; }
+
+std::string veryShortWeekdaySymbol(TimePoint date, const Calendar& calendar) {
+    std::optional<int> weekday;
+    if (!calendar.timeZone.empty()) weekday = weekdayIn(date, calendar.timeZone);
+    const int day = weekday.value_or(localWeekday(date));
+
+    const icu::Locale locale = calendar.locale.empty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(locale, status);
+    int32_t count = 0;
+    // Indexed by ICU's day numbers: [1] is Sunday, [0] is unused.
+    const icu::UnicodeString* names =
+        U_SUCCESS(status) ? symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW) : nullptr;
+    std::string out;
+    if (names && day < count) names[day].toUTF8String(out);
+    if (out.empty()) {
+        static constexpr const char* kFallback[] = {"", "S", "M", "T", "W", "T", "F", "S"};
+        out = kFallback[day];
+    }
+    return out;
+}
+
+}  // namespace scrivlet::text
