@@ -27,6 +27,7 @@ struct CubicTiming {
 };
 inline constexpr CubicTiming kLinear{0, 0, 1, 1};
 inline constexpr CubicTiming kEaseInEaseOut{0.42, 0, 0.58, 1};
+inline constexpr CubicTiming kEaseOut{0, 0, 0.58, 1};
 // The curve shared by the figures and the sliding controls.
 inline constexpr CubicTiming kKitEase{0.2, 0.9, 0.25, 1.0};
 

@@ -344,6 +344,21 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               shackle.lineTo(14.2, 11.5);
               return shield.subtracted(lock.united(stroked(shackle, w * 0.6)));
           }}},
+        {"flame.fill",
+         {20,
+          [](double) {
+              // A tongue of flame leaning a little right, with a small lick on its left shoulder.
+              QPainterPath p;
+              p.moveTo(11, 0.5);
+              p.cubicTo(12, 5, 19, 8.5, 19, 15);
+              p.cubicTo(19, 20.2, 15, 23.5, 10, 23.5);
+              p.cubicTo(5, 23.5, 1, 20.2, 1, 15.5);
+              p.cubicTo(1, 11.5, 3.5, 8.5, 5.5, 7);
+              p.cubicTo(5.5, 9.5, 6.5, 11, 8, 12);
+              p.cubicTo(8.5, 7.5, 10.5, 4.5, 11, 0.5);
+              p.closeSubpath();
+              return p;
+          }}},
         {"checkmark", {24, [](double w) { return polyline({{3.5, 12.5}, {9.5, 19}, {20.5, 5}}, w * 1.2); }}},
         {"plus.circle.fill",
          {24, [](double w) { return circle(12, 12, 11).subtracted(lines({{{12, 6.5}, {12, 17.5}}, {{6.5, 12}, {17.5, 12}}}, w)); }}},
