@@ -1,11 +1,10 @@
 #include "desktop/kit/StreakWeek.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
+#include "core/text/Calendar.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Charts.h"
 #include "platform/Clock.h"
@@ -15,16 +14,11 @@ namespace scrivlet::kit {
 namespace {
 constexpr double kPopStagger = 0.06;
 
-QDate today() {
-    const auto now = platform::Clock::current().now();
-    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()).date();
-}
-// The calendar's very short weekday symbol ("M", "T", …). The C locale only has numbers for
-// them, so it reads English ones.
-QString weekdayLetter(const QDate& date) {
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat);
+// The calendar's very short weekday symbol ("M", "T", …) of the day `back` days before today.
+QString weekdayLetter(int back) {
+    // Noon of the day, so a daylight-saving change never moves it into the day beside it.
+    const auto noon = text::startOfLocalDay(platform::Clock::current().now()) + std::chrono::hours(12 - 24 * back);
+    return QString::fromStdString(text::veryShortWeekdaySymbol(noon, text::Calendar::current()));
 }
 }  // namespace
 
@@ -40,11 +34,9 @@ void StreakWeek::set(const std::vector<bool>& days) {
     }
     dots_.clear();
     letters_.clear();
-    const QDate now = today();
     const Appearance a = Theme::effective(this);
     const int n = static_cast<int>(days.size());
     for (int i = 0; i < n; ++i) {
-        const QDate date = now.addDays(i - (n - 1));
         const bool isToday = i == n - 1;
         const bool active = days[static_cast<std::size_t>(i)];
         auto* dot = new LayerView;
@@ -54,7 +46,7 @@ void StreakWeek::set(const std::vector<bool>& days) {
         if (isToday && !active) dot->setBorder(2, Brand::marigold());
         if (active) dot->setSymbol("checkmark", 10, Weight::heavy, QColor(Qt::white));
 
-        auto* letter = new QLabel(weekdayLetter(date.isValid() ? date : now));
+        auto* letter = new QLabel(weekdayLetter(n - 1 - i));
         letter->setFont(Fonts::system(10, isToday ? Weight::bold : Weight::medium));
         Theme::bindTextColor(letter, isToday ? SystemColor::label() : SystemColor::secondaryLabel());
 
