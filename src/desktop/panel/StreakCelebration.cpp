@@ -204,6 +204,11 @@ void StreakBurst::play(double after) {
     update();
 }
 
+void StreakBurst::hideEvent(QHideEvent* e) {
+    finish();
+    QWidget::hideEvent(e);
+}
+
 void StreakBurst::swapHeadline() {
     swap_.reset();
     if (beforeHead_) {

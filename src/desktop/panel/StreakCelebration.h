@@ -78,6 +78,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A celebration nobody sees ends at once, so nothing hidden keeps a timer running.
+    void hideEvent(QHideEvent*) override;
 
 private:
     struct DayLayers;

@@ -142,17 +142,23 @@ TEST_F(StreakBurstTest, TheCelebrationFollowsItsTimings) {
     EXPECT_NEAR(burst.headlineAnimations().animation("tick")->duration, 0.24, 1e-9);
 }
 
-// A new strip, or finishing, drops the celebration in flight: the headline swap never lands on it.
-TEST_F(StreakBurstTest, SettingAgainOrFinishingDropsTheCelebration) {
-    for (bool reset : {true, false}) {
+// A new strip, finishing or hiding drops the celebration in flight: the headline swap never lands.
+TEST_F(StreakBurstTest, SettingAgainFinishingOrHidingDropsTheCelebration) {
+    enum class Way { setAgain, finish, hide };
+    for (Way way : {Way::setAgain, Way::finish, Way::hide}) {
+        SCOPED_TRACE(static_cast<int>(way));
         StreakBurst burst;
         burst.set(weekOf("....###"), 3, headOf(3));
+        burst.show();
         burst.play(0.22);
-        if (reset) burst.set(weekOf("......#"), 1, headOf(1));
-        else burst.finish();
+        step(0.1);
+        if (way == Way::setAgain) burst.set(weekOf("......#"), 1, headOf(1));
+        else if (way == Way::finish) burst.finish();
+        else burst.hide();
+        expectLook(burst.look(6), finalLook(true, true, false));
         step(1);
         EXPECT_FALSE(burst.flameAnimations().has("jump"));
-        EXPECT_EQ(burst.headline(), headOf(reset ? 1 : 3));
+        EXPECT_EQ(burst.headline(), headOf(way == Way::setAgain ? 1 : 3));
         EXPECT_EQ(kit::FrameDriver::activeLayers(), 0u);
         EXPECT_TRUE(env.queue().idle());
     }
