@@ -1,5 +1,6 @@
 #include "desktop/panel/StreakCelebration.h"
 
+#include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -88,6 +89,42 @@ void scaleAbout(QPainter& p, QPointF centre, double scale) {
     p.scale(scale, scale);
     p.translate(-centre);
 }
+
+// Lays the burst out by its design box: the layout gives the box its room and the widget stands
+// kBleed round it, over the spacing beside it.
+class DesignBoxItem final : public QWidgetItem {
+public:
+    explicit DesignBoxItem(StreakBurst* burst) : QWidgetItem(burst), burst_(burst) {}
+
+    // A hidden burst takes no room, as a hidden widget's item does.
+    QSize sizeHint() const override { return isEmpty() ? QSize(0, 0) : box(); }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return sizeHint(); }
+    void setGeometry(const QRect& rect) override {
+        if (isEmpty()) return;
+        const QSize s = box();
+        const Qt::Alignment a = alignment();
+        int x = rect.x() + (rect.width() - s.width()) / 2;
+        if (a & Qt::AlignLeft) x = rect.x();
+        else if (a & Qt::AlignRight) x = rect.right() + 1 - s.width();
+        int y = rect.y() + (rect.height() - s.height()) / 2;
+        if (a & Qt::AlignTop) y = rect.y();
+        else if (a & Qt::AlignBottom) y = rect.bottom() + 1 - s.height();
+        const int b = static_cast<int>(StreakBurst::kBleed);
+        burst_->setGeometry(QRect(QPoint(x, y), s).adjusted(-b, -b, b, b));
+    }
+    QRect geometry() const override {
+        const int b = static_cast<int>(StreakBurst::kBleed);
+        return burst_->geometry().adjusted(b, b, -b, -b);
+    }
+
+private:
+    QSize box() const {
+        const QSizeF design = burst_->intrinsicContentSize();
+        return QSize(static_cast<int>(std::ceil(design.width())), static_cast<int>(std::ceil(design.height())));
+    }
+    StreakBurst* burst_;
+};
 
 }  // namespace
 
@@ -262,6 +299,18 @@ QSize StreakBurst::sizeHint() const {
 }
 
 QSize StreakBurst::minimumSizeHint() const { return sizeHint(); }
+
+void StreakBurst::addTo(QBoxLayout& row, Qt::Alignment alignment) {
+    if (QWidget* host = row.parentWidget(); host && parentWidget() != host) {
+        // As adding a widget does: it shows with the row unless it was hidden on purpose.
+        const bool hiddenOnPurpose = testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden);
+        setParent(host);
+        if (!hiddenOnPurpose && host->isVisible()) show();
+    }
+    auto* item = new DesignBoxItem(this);
+    item->setAlignment(alignment);
+    row.addItem(item);
+}
 
 QRectF StreakBurst::flameFrame() { return QRectF(0, 5.5, 13, 16); }
 

@@ -7,9 +7,12 @@
 //
 // Coordinates follow the design box (origin top left, 27 points high). The widget is that box
 // grown by kBleed on every side, so the halo and the jumping flame, which reach past the box, are
-// not cut off: its top left corner stands kBleed up and left of where the box goes.
+// not cut off: its top left corner stands kBleed up and left of where the box goes. In a row, add
+// it with addTo(): the row then gives it only the room of the design box.
 #include <QWidget>
 #include <memory>
+
+class QBoxLayout;
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +54,9 @@ public:
     QSizeF intrinsicContentSize() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Adds the burst to the row (and to the row's widget, as adding a widget does): the row gives
+    // it the room of its design box, and a hidden burst none.
+    void addTo(QBoxLayout& row, Qt::Alignment alignment = {});
 
     const std::vector<Streak::Day>& days() const { return days_; }
     const std::string& finalHead() const { return finalHead_; }

@@ -2,7 +2,8 @@
 // cases that show the final state at once, its measures, and renders checked by pixels.
 #include <gtest/gtest.h>
 
-#include <QPainter>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <memory>
 
 #include "desktop/KitTestSupport.h"
@@ -233,6 +234,44 @@ TEST_F(StreakBurstRender, TheFinalStripInBothAppearances) {
             const QColor ink = i == 6 ? label : kit::testing::over(kit::SystemColor::secondaryLabel().resolve(a), background);
             EXPECT_GT(countPixels(img, burst.letterFrame(i).translated(at({})), ink, 60), 4) << "letter " << i;
         }
+    }
+}
+
+// In a row the burst takes the room of its design box (and none while hidden); the widget stands
+// round the box, so today's halo beside the next view is drawn whole.
+TEST_F(StreakBurstRender, InARowItTakesTheRoomOfItsDesignBox) {
+    for (bool hidden : {false, true}) {
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(10, 6, 6, 6);
+        layout->setSpacing(6);
+        auto* before = new QLabel("a");
+        layout->addWidget(before);
+        auto* burst = new StreakBurst;
+        burst->set(weekOf("...####"), 4, headOf(4));
+        if (hidden) burst->hide();
+        burst->addTo(*layout, Qt::AlignVCenter);
+        auto* after = new QLabel("b");
+        layout->addWidget(after);
+        EXPECT_EQ(burst->parentWidget(), &row);
+        const QImage img = render(row, kit::Appearance::light, hidden ? "hidden" : "row");
+        if (hidden) {
+            EXPECT_TRUE(burst->isHidden());
+            EXPECT_EQ(after->geometry().left(), before->geometry().right() + 1 + 6) << "a hidden burst takes no room";
+            continue;
+        }
+        const QSize box = burst->intrinsicContentSize().toSize();
+        const QRect boxRect = burst->geometry().adjusted(3, 3, -3, -3);
+        EXPECT_EQ(boxRect.size(), box);
+        EXPECT_EQ(boxRect.left(), before->geometry().right() + 1 + 6);
+        EXPECT_EQ(after->geometry().left(), boxRect.right() + 1 + 6);
+        EXPECT_EQ(row.width(), 10 + before->width() + 6 + box.width() + 6 + after->width() + 6);
+
+        const QRectF today = burst->dayFrame(6).translated(boxRect.topLeft());
+        const QColor background = kit::SystemColor::windowBackground().resolve(kit::Appearance::light);
+        const QColor halo = kit::testing::over(kit::withAlpha(kit::Brand::marigold(), 0.35), background);
+        EXPECT_TRUE(colorNear(pixelAt(img, today.right() + 1.8, today.center().y()), halo, 24)) << "right of today";
+        EXPECT_TRUE(colorNear(pixelAt(img, today.center().x(), today.top() - 1.8), halo, 24)) << "above today";
     }
 }
 
