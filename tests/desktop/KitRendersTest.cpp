@@ -40,13 +40,15 @@ class KitRenders : public KitTest {};
 
 TEST_F(KitRenders, MarksAndSymbolsDrawInTheLabelColour) {
     const std::vector<std::string> names = Symbols::names();
+    // Ten symbols a row; the brand marks under the last row, however many the set has.
+    const double marksTop = 8 + 34.0 * static_cast<double>((names.size() + 9) / 10) + 2;
     for (Appearance a : {Appearance::light, Appearance::dark}) {
-        Canvas canvas(QSize(34 * 10 + 8, 34 * 3 + 40), [&](QPainter& p, const QWidget& w) {
+        Canvas canvas(QSize(34 * 10 + 8, static_cast<int>(marksTop) + 30), [&](QPainter& p, const QWidget& w) {
             const QColor ink = SystemColor::label().resolve(&w);
             for (std::size_t i = 0; i < names.size(); ++i)
                 Symbols::draw(p, names[i], QRectF(8 + (i % 10) * 34.0, 8 + (i / 10) * 34.0, Symbols::size(names[i], 24).width(), 24), ink);
-            Brand::draw(p, Brand::menuBarMarkShape(16), QPointF(8, 112), ink);
-            Brand::draw(p, Brand::chevronShape(13), QPointF(40, 113.5), Brand::ember());
+            Brand::draw(p, Brand::menuBarMarkShape(16), QPointF(8, marksTop), ink);
+            Brand::draw(p, Brand::chevronShape(13), QPointF(40, marksTop + 1.5), Brand::ember());
         });
         const QImage img = render(canvas, a, "symbols");
         const QColor ink = testing::over(SystemColor::label().resolve(a), SystemColor::windowBackground().resolve(a));
@@ -60,7 +62,9 @@ TEST_F(KitRenders, MarksAndSymbolsDrawInTheLabelColour) {
         EXPECT_TRUE(colorNear(pixelAt(img, arrow.x() + 4, arrow.y() + 12), ink, 6)) << "the disc";
         EXPECT_TRUE(colorNear(pixelAt(img, arrow.x() + 12, arrow.y() + 12), SystemColor::windowBackground().resolve(a), 6))
             << "the arrow is cut out";
-        EXPECT_TRUE(colorNear(pixelAt(img, 8 + 7.25, 112 + 8), ink, 40)) << "the first chevron's tip";
+        const QPointF flame = origin(find("flame.fill"));
+        EXPECT_TRUE(colorNear(pixelAt(img, flame.x() + 10, flame.y() + 16), ink, 6)) << "the flame's body";
+        EXPECT_TRUE(colorNear(pixelAt(img, 8 + 7.25, marksTop + 8), ink, 40)) << "the first chevron's tip";
     }
 }
 
