@@ -44,6 +44,21 @@ bool hasMarkup(std::string_view text);
 // structure (a list line or a heading) follow it; otherwise unchanged.
 std::string promoteLeadingTitle(std::string_view text);
 
+// A stretch of a field's text and the styling it shows; the range is in UTF-16 units of the text.
+struct StyledStretch {
+    Range16 range;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::optional<std::string> link;
+};
+
+// A field's text as HTML, one paragraph a line, with its bold, italic and underlined stretches
+// and its links marked: what the rich-text reader needs to see the styling a plain read of the
+// field loses. Stretches are taken in order of their ranges; one that starts before the previous
+// one ended, or reaches past the text, is left out. Linear in the text and the stretches.
+std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& stretches);
+
 // The byte range of the first occurrence of the anchor in the text, in any letter case, standing
 // as a whole word where the anchor begins or ends with a word character.
 std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view text);

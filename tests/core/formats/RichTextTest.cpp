@@ -94,6 +94,33 @@ TEST(HtmlBlocksTest, Table) {
     EXPECT_EQ(htmlBlocks(promoteLeadingTitle(cases::kUnpairedAsterisks)).find("<strong>"), std::string::npos);
 }
 
+TEST(StyledHtmlTest, Table) {
+    using S = StyledStretch;
+    const std::optional<std::string> link = "https://example.com/?a=1&b=\"2\"";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<S> stretches;
+        std::string html;
+    };
+    const Row rows[] = {
+        {"no stretch", "plain & <simple>", {}, "<p>plain &amp; &lt;simple&gt;</p>"},
+        {"bold inside a line", "meet at noon today", {S{{8, 4}, true}}, "<p>meet at <b>noon</b> today</p>"},
+        {"every mark and a link", "see this", {S{{4, 4}, true, true, true, link}},
+         "<p>see <a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\"><b><i><u>this</u></i></b></a></p>"},
+        {"a stretch across a line break is closed at it", "one two\nthree", {S{{4, 9}, true}},
+         "<p>one <b>two</b></p><p><b>three</b></p>"},
+        {"blank lines stay paragraphs", "a\n\nb", {}, "<p>a</p><p></p><p>b</p>"},
+        {"units after a character outside the basic plane", "\U0001F600 hi there", {S{{3, 2}, false, true}},
+         "<p>\U0001F600 <i>hi</i> there</p>"},
+        {"stretches out of order are put in order", "ab cd ef", {S{{6, 2}, true}, S{{0, 2}, false, true}},
+         "<p><i>ab</i> cd <b>ef</b></p>"},
+        {"an overlapping stretch and one past the end are left out", "ab cd", {S{{0, 4}, true}, S{{2, 2}, false, true}, S{{4, 9}, true}},
+         "<p><b>ab c</b>d</p>"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(styledHTML(row.text, row.stretches), row.html) << row.name;
+}
+
 TEST(HasMarkupTest, Table) {
     const std::pair<const char*, bool> cases[] = {
         {"  12. twelve", true}, {"## Title", true},
