@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/formats/FormatsText.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RichText {
@@ -259,7 +260,7 @@ std::optional<ListItem> listItem(std::string_view line) {
 }
 
 std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& stretches) {
-    std::string out = "<p>";
+    std::string out;
     // Writes a piece of the text, its lines as paragraphs, each line's part inside the marks.
     auto write = [&](std::string_view piece, const StyledStretch* style) {
         std::string open, close;
@@ -278,7 +279,7 @@ std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& 
             const std::size_t end = std::min(piece.find('\n', start), piece.size());
             if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
             if (end == piece.size()) break;
-            out += "</p><p>";
+            out += "<br>";
             start = end + 1;
         }
     };
@@ -306,7 +307,15 @@ std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& 
         reached = s->range.end();
     }
     write(text.substr(written), nullptr);
-    return out + "</p>";
+    return out;
+}
+
+std::string withPlainMarks(std::string_view html) {
+    std::string out(html);
+    for (auto [from, to] : {std::pair{"<strong>", "<b>"}, {"<strong ", "<b "}, {"</strong>", "</b>"}, {"<em>", "<i>"},
+                            {"<em ", "<i "}, {"</em>", "</i>"}})
+        out = text::replaceAll(out, from, to);
+    return out;
 }
 
 }  // namespace scrivlet::RichText

@@ -104,21 +104,26 @@ TEST(StyledHtmlTest, Table) {
         std::string html;
     };
     const Row rows[] = {
-        {"no stretch", "plain & <simple>", {}, "<p>plain &amp; &lt;simple&gt;</p>"},
-        {"bold inside a line", "meet at noon today", {S{{8, 4}, true}}, "<p>meet at <b>noon</b> today</p>"},
+        {"no stretch", "plain & <simple>", {}, "plain &amp; &lt;simple&gt;"},
+        {"bold inside a line", "meet at noon today", {S{{8, 4}, true}}, "meet at <b>noon</b> today"},
         {"every mark and a link", "see this", {S{{4, 4}, true, true, true, link}},
-         "<p>see <a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\"><b><i><u>this</u></i></b></a></p>"},
+         "see <a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\"><b><i><u>this</u></i></b></a>"},
         {"a stretch across a line break is closed at it", "one two\nthree", {S{{4, 9}, true}},
-         "<p>one <b>two</b></p><p><b>three</b></p>"},
-        {"blank lines stay paragraphs", "a\n\nb", {}, "<p>a</p><p></p><p>b</p>"},
+         "one <b>two</b><br><b>three</b>"},
+        {"blank lines stay", "a\n\nb", {}, "a<br><br>b"},
         {"units after a character outside the basic plane", "\U0001F600 hi there", {S{{3, 2}, false, true}},
-         "<p>\U0001F600 <i>hi</i> there</p>"},
+         "\U0001F600 <i>hi</i> there"},
         {"stretches out of order are put in order", "ab cd ef", {S{{6, 2}, true}, S{{0, 2}, false, true}},
-         "<p><i>ab</i> cd <b>ef</b></p>"},
+         "<i>ab</i> cd <b>ef</b>"},
         {"an overlapping stretch and one past the end are left out", "ab cd", {S{{0, 4}, true}, S{{2, 2}, false, true}, S{{4, 9}, true}},
-         "<p><b>ab c</b>d</p>"},
+         "<b>ab c</b>d"},
     };
     for (const auto& row : rows) EXPECT_EQ(styledHTML(row.text, row.stretches), row.html) << row.name;
+}
+
+TEST(StyledHtmlTest, StrongAndEmphasisBecomeBoldAndItalic) {
+    EXPECT_EQ(withPlainMarks("<p><strong>a</strong> <em>b</em> <u>c</u> <strong class=\"x\">d</strong></p>"),
+              "<p><b>a</b> <i>b</i> <u>c</u> <b class=\"x\">d</b></p>");
 }
 
 TEST(HasMarkupTest, Table) {

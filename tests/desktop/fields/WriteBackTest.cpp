@@ -8,8 +8,10 @@
 #include "core/foundation/Log.h"
 #include "core/formats/Formatting.h"
 #include "core/formats/QuillDelta.h"
+#include "core/formats/RichText.h"
 #include "core/formats/WebCustomData.h"
 #include "core/formats/WriteResults.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -750,7 +752,8 @@ TEST_F(WriteBack, AStyledFieldIsReadWithItsStylingWrittenWithItAndUndoneWithIt) 
     const std::string rewrite = "Meet me at **noon** tomorrow, please.";
     const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kMailTarget);
     EXPECT_EQ(desktop.text(f), "Meet me at noon tomorrow, please.");
-    EXPECT_EQ(pastedHTML(), Formatting::html(rewrite, *c->style, false, c->formattedDraft));
+    EXPECT_EQ(pastedHTML(), RichText::withPlainMarks(Formatting::html(rewrite, *c->style, false, c->formattedDraft)));
+    EXPECT_TRUE(text::contains(pastedHTML(), "<b>noon</b>"));
     env.advance(Seconds(1));
 
     EXPECT_TRUE(TextWriter::revert(written.before, *c, kMailTarget));
