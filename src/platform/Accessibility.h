@@ -39,11 +39,15 @@ struct AXTextMarkerRange {
 };
 
 // One run of an attributed text: its range (UTF-16 units, relative to the text asked for), the
-// link it carries (an absolute address, or the value's own text) and every attribute key on it.
+// link it carries (an absolute address, or the value's own text), every attribute key on it, and
+// the styling a rewrite must keep (a bold weight, an italic or oblique face, an underline).
 struct AXTextRun {
     Range16 range;
     std::optional<std::string> link;
     std::vector<std::string> keys;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
 };
 
 // The attributed text of a range: its characters and its runs in order, or the interface's
@@ -82,6 +86,9 @@ public:
     virtual std::vector<std::string> attributeNames(const AXElement& element) = 0;
     // Whether the attribute can be set.
     virtual bool isSettable(const AXElement& element, std::string_view attribute) = 0;
+    // Whether the element takes typed text (the toolkit's editable state), whatever its role and
+    // whether its value can be set; false where the backend cannot tell.
+    virtual bool isEditable(const AXElement& /*element*/) { return false; }
 
     // --- the tree
     virtual std::vector<AXElement> children(const AXElement& element) = 0;  // "AXChildren"

@@ -43,6 +43,22 @@ bool isFrontmost(std::int32_t pid) {
 
 std::string orQuestionMark(const std::optional<std::string>& s) { return s ? tools::shown(*s) : "?"; }
 
+// What the user must switch on for an application whose text stays hidden from accessibility
+// until they do; none for the others.
+std::optional<std::string> noFieldHint(const std::optional<std::string>& bundleID) {
+    static constexpr std::string_view kChromiumFamily[] = {"com.google.Chrome", "com.microsoft.edgemac",
+                                                           "com.brave.Browser"};
+    const std::string id = text::lower(bundleID.value_or(""));
+    for (std::string_view browser : kChromiumFamily)
+        if (id == text::lower(browser))
+            return "  this browser shows its pages only when started with --force-renderer-accessibility: quit it "
+                   "and start it again with that option";
+    if (text::contains(id, "libreoffice") || text::contains(id, "soffice"))
+        return "  LibreOffice shows its documents only through its GTK 3 plugin: install the package "
+               "libreoffice-gtk3 and start it with SAL_USE_VCLPLUGIN=gtk3";
+    return std::nullopt;
+}
+
 void printNotRunning(std::string_view asked) {
     printLine("\u2717 " + tools::shown(asked) + " is not running. Running GUI apps:");
     for (const auto& app : platform::Workspace::current()->running()) {
@@ -240,12 +256,20 @@ int probe(std::string_view appName, bool write, const CommandLine::Args& args) {
     auto composer = locator.locate(app.pid, profile);
     if (!composer) {
         printLine("\u2717 no composer found");
+        if (auto hint = noFieldHint(app.bundleID)) printLine(*hint);
         return 1;
     }
     const double millis = platform::Seconds(now() - started).count() * 1000;
     printComposer(*composer, elementOf(*composer), app.pid, millis);
 
     const ProbedField field{app, std::string(appName), *composer, profile};
+    const bool writes = write || CommandLine::has(args, "--compare-flavours") || CommandLine::has(args, "--write-lines");
+    if (composer->unreadable && writes) {
+        // What the field holds was never seen: an undo would put the wrong text over it.
+        printLine("\u2717 the field's text could not be read \u2014 nothing is written into it");
+        printLine(tools::rule());
+        return 1;
+    }
     if (CommandLine::has(args, "--select-test")) return selectAllTest(field);
     if (CommandLine::has(args, "--compare-flavours")) return compareFlavours(field);
     if (CommandLine::has(args, "--write-lines")) return writeLines(field);

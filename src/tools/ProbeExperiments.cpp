@@ -150,6 +150,9 @@ bool writeCycle(const platform::RunningApp& app, const Composer& composer) {
     // The undo names the target too: when another application came forward during the pauses, the
     // undo must not select and paste over that application's field.
     const WriteTarget target = writeTarget(app);
+    // The restore is judged against what the field held, never against the draft: a draft that
+    // misread the field would make a wrong restore look right.
+    const std::string before = TextWriter::readField(elementOf(composer), composer.readStrategy).value_or("");
     auto attempt = attemptWrite(marker, composer, target);
     if (!attempt.result) {
         printLine("WRITE  \u2717 " + tools::shown(attempt.error));
@@ -166,11 +169,11 @@ bool writeCycle(const platform::RunningApp& app, const Composer& composer) {
     const std::string read = TextWriter::readField(elementOf(composer), composer.readStrategy).value_or("");
     // Holding the draft is not enough: a revert that pasted beside the marker, or a draft that the
     // marker itself contains, still shows the marker.
-    const bool restored = (text::contains(read, composer.draft) || text::trim(read) == text::trim(composer.draft)) &&
+    const bool restored = (text::contains(read, before) || text::trim(read) == text::trim(before)) &&
                           !text::contains(read, marker);
     printLine(std::string("RESTORE ") + (restored ? "\u2705" : "\u26A0\uFE0F") + "  field now: " +
               tools::debugForm(tools::cut(read, 60)));
-    if (!restored) printLine("        expected: " + tools::debugForm(tools::cut(composer.draft, 60)));
+    if (!restored) printLine("        expected: " + tools::debugForm(tools::cut(before, 60)));
     return restored;
 }
 

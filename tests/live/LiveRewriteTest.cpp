@@ -14,10 +14,12 @@
 #include <sstream>
 
 #include "LiveApps.h"
+#include "apps/TestAppTexts.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/DesktopTextSurface.h"
@@ -211,6 +213,63 @@ TEST_P(LiveMainThreadWrite, APasteAndARevertMadeOnTheMainThreadLand) {
 INSTANTIATE_TEST_SUITE_P(Paths, LiveMainThreadWrite,
                          ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"},
                                            Case{AppKind::qt, true, kImage, "clipboard"}),
+                         [](const auto& info) { return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt"); });
+
+// The rich field of each test application: its bold word is read through accessibility, kept
+// through a rewrite pasted as HTML beside the plain text, and put back by the undo.
+class LiveRichText : public LiveRewrite {
+protected:
+    // The bold stretches of the field, as text.
+    std::vector<std::string> boldWords() {
+        const auto value = fieldValue().value_or("");
+        const auto attributed = accessibility()->attributedText(entry, Range16{0, text::utf16Length(value)});
+        std::vector<std::string> out;
+        if (!attributed) return out;
+        for (const auto& run : attributed->runs)
+            if (run.bold) {
+                const auto from = text::byteOffsetOfUtf16(attributed->text, run.range.location);
+                const auto to = text::byteOffsetOfUtf16(attributed->text, run.range.end());
+                out.emplace_back(text::trim(std::string_view(attributed->text).substr(from, to - from)));
+            }
+        return out;
+    }
+};
+
+TEST_P(LiveRichText, BoldIsKeptThroughARewriteAndItsUndo) {
+    const Case& c = GetParam();
+    app = LiveApp::start(c.app, {.extraArgs = {"--rich"}});
+    ASSERT_TRUE(app && app->activate(30));
+    auto focused = app->focused();
+    ASSERT_TRUE(focused);
+    entry = *focused;
+    ASSERT_TRUE(waitUntil([&] { return fieldValue() == kRichText; }, 10)) << fieldValue().value_or("?");
+    ASSERT_EQ(boldWords(), std::vector<std::string>{"noon"});
+    xclip = xclipIn(c.users.target, c.users.bytes);
+    ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+
+    const AppIdentity identity = surface->identity(app->pid());
+    const auto composer = surface->locate(app->pid(), AppProfiles::resolve(identity.bundleID, identity.windowTitle,
+                                                                            identity.pid));
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->formattedDraft, "Meet me at **noon** tomorrow");
+    const WriteTarget target{identity.pid, identity.name};
+
+    const auto written = TextWriter::write("Meet me at **noon** tomorrow, please.", *composer, composer->originalFullValue, target);
+    EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_EQ(fieldValue(), "Meet me at noon tomorrow, please.");
+    EXPECT_EQ(boldWords(), std::vector<std::string>{"noon"});
+
+    EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+    EXPECT_EQ(fieldValue(), kRichText);
+    EXPECT_EQ(boldWords(), std::vector<std::string>{"noon"});
+
+    EXPECT_TRUE(turnUntil([&] { return !ClipboardScope::hasPending(); }, 30));
+    EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LiveRichText,
+                         ::testing::Values(Case{AppKind::gtk, false, kText, "clipboard"},
+                                           Case{AppKind::qt, false, kImage, "clipboard"}),
                          [](const auto& info) { return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt"); });
 
 }  // namespace

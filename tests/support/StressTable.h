@@ -16,6 +16,7 @@
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/formats/WordEdits.h"
+#include "core/text/Unicode.h"
 #include "core/guard/CourtesyDetectors.h"
 #include "core/guard/CurrencyTimeRepairs.h"
 #include "core/guard/DashFilter.h"
@@ -239,6 +240,16 @@ inline const std::vector<Operation>& operations() {
              return TextWriter::edits(d, a).size();
          }},
         {"htmlBlocks", "formats", [](const std::string&, const std::string& a) { return RichText::htmlBlocks(a).size(); }, true},
+        {"a field's styled stretches as HTML", "formats", [](const std::string&, const std::string& a) {
+             // A stretch of 16 units every 64, each styled or linked another way, as a field's
+             // attribute runs come.
+             std::vector<RichText::StyledStretch> stretches;
+             const std::size_t units = text::utf16Length(a);
+             for (std::size_t at = 0, i = 0; at + 16 <= units; at += 64, ++i)
+                 stretches.push_back({Range16{at, 16}, i % 2 == 0, i % 3 == 0, i % 5 == 0,
+                                      i % 7 == 0 ? std::optional<std::string>("https://example.com/a") : std::nullopt});
+             return RichText::styledHTML(a, stretches).size();
+         }},
         {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
              return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
                     Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));

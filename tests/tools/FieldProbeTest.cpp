@@ -184,6 +184,24 @@ TEST_F(FieldProbe, NoComposerEndsTheReport) {
     EXPECT_EQ(status, 1);
 }
 
+TEST_F(FieldProbe, NoComposerNamesTheSwitchTheApplicationNeeds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"com.google.Chrome", "\u2717 no composer found\n  this browser shows its pages only when started with "
+                              "--force-renderer-accessibility: quit it and start it again with that option\n"},
+        {"libreoffice-writer", "\u2717 no composer found\n  LibreOffice shows its documents only through its GTK 3 plugin: "
+                               "install the package libreoffice-gtk3 and start it with SAL_USE_VCLPLUGIN=gtk3\n"},
+        {"org.mozilla.firefox", "\u2717 no composer found\n"},
+    };
+    std::int32_t pid = 400;
+    for (const auto& [bundle, ending] : cases) {
+        desktop.addApp({++pid, bundle, "Browser" + std::to_string(pid)});
+        desktop.addElement(desktop.addWindow(pid, {.title = "Page"}), {.role = "AXButton"});
+        const auto out = probe("Browser" + std::to_string(pid));
+        EXPECT_TRUE(out.ends_with(ending)) << out;
+        EXPECT_EQ(status, 1);
+    }
+}
+
 TEST_F(FieldProbe, WaitingForTheApplicationToComeForward) {
     field({.text = "hello there"});
     auto started = env.clockPtr()->monotonic();
@@ -259,6 +277,23 @@ TEST_F(WriteExperiments, OneCycleWritesTheMarkerAndPutsTheDraftBack) {
         << empty;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(desktop.text(f), "");
+}
+
+TEST_F(WriteExperiments, AFieldWhoseTextWasNotReadIsNeverWritten) {
+    // The value stands for two paragraphs whose text the probe cannot see.
+    const std::string objects = "\uFFFC\n\uFFFC";
+    const ElementId f = field({.text = objects});
+    for (const char* line : {"Hi Ana,", "see you at noon"})
+        desktop.addElement(f, {.role = "AXTextField", .attributes = {{"AXValue", line}}});
+    for (const CommandLine::Args& extra : {CommandLine::Args{}, {"--compare-flavours"}, {"--write-lines"}}) {
+        const auto out = write(extra);
+        EXPECT_TRUE(out.ends_with("\u2717 the field's text could not be read \u2014 nothing is written into it\n" + kRule + "\n"))
+            << out;
+        EXPECT_FALSE(has(out, "\nWRITE  ")) << out;
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(desktop.text(f), objects);
+        EXPECT_EQ(keysTo(kMail), 0u);
+    }
 }
 
 TEST_F(WriteExperiments, CycleCount) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/text/Unicode.h"
 #include "platform/x11/AtspiUnits.h"
 
 namespace scrivlet::x11 {
@@ -130,6 +131,50 @@ TEST(AtspiUnits, RoleTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
         EXPECT_EQ(roleName({c.role, c.multiLine, c.editable}), c.want);
+    }
+}
+
+TEST(AtspiUnits, TheOffsetTableAgreesWithEachConversion) {
+    for (std::string text : {std::string("a\U0001F600b c\u00E9"), std::string("x\xFF\xC3y\U0001F44D"), std::string()}) {
+        for (OffsetUnit unit : {OffsetUnit::codePoints, OffsetUnit::utf16, OffsetUnit::geckoUtf16}) {
+            const auto table = utf16Offsets(text, unit);
+            ASSERT_FALSE(table.empty());
+            EXPECT_EQ(table.back(), text::utf16Length(text));
+            for (std::size_t k = 0; k < table.size(); ++k)
+                EXPECT_EQ(table[k], toUtf16(text, static_cast<long>(k), unit)) << k << " in " << text::debugQuoted(text);
+        }
+    }
+}
+
+TEST(AtspiUnits, RunStylesAsEachToolkitNamesThem) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> attributes;
+        RunStyle want;
+    };
+    const std::vector<Case> cases = {
+        {{{"weight", "700"}}, {.bold = true}},                      // GTK, Chromium, LibreOffice
+        {{{"font-weight", "700"}}, {.bold = true}},                 // Gecko
+        {{{"font-weight", "bold"}}, {.bold = true}},                // a weight by its name
+        {{{"weight", "600"}}, {.bold = true}},                      // semibold counts
+        {{{"weight", "400"}}, {}},
+        {{{"weight", "normal"}}, {}},
+        {{{"weight", "7OO"}}, {}},                                  // not a number, not a name
+        {{{"style", "italic"}}, {.italic = true}},
+        {{{"font-style", "oblique 10deg"}}, {.italic = true}},
+        {{{"style", "normal"}}, {}},
+        {{{"underline", "single"}}, {.underline = true}},
+        {{{"text-underline-style", "solid"}}, {.underline = true}},  // Gecko
+        {{{"text-underline-type", "single"}}, {.underline = true}},  // Qt
+        {{{"underline", "none"}}, {}},
+        {{{"underline", "error"}}, {}},                             // GTK's spelling mark
+        {{{"weight", "700"}, {"style", "italic"}, {"underline", "double"}, {"family-name", "Sans"}},
+         {.bold = true, .italic = true, .underline = true}},
+        {{{"family-name", "Bold Sans"}, {"size", "700"}}, {}},      // other attributes say nothing
+    };
+    for (const auto& c : cases) {
+        RunStyle style;
+        for (const auto& [name, value] : c.attributes) addToStyle(style, name, value);
+        EXPECT_EQ(style, c.want) << c.attributes.front().first << "=" << c.attributes.front().second;
     }
 }
 

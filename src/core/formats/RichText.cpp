@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/formats/FormatsText.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::RichText {
@@ -256,6 +257,65 @@ std::optional<ListItem> listItem(std::string_view line) {
     auto text = rest(after);
     if (!text) return std::nullopt;
     return ListItem{false, 0, std::move(*text)};
+}
+
+std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& stretches) {
+    std::string out;
+    // Writes a piece of the text, its lines as paragraphs, each line's part inside the marks.
+    auto write = [&](std::string_view piece, const StyledStretch* style) {
+        std::string open, close;
+        if (style) {
+            if (style->link) {
+                open += "<a href=\"" + escapeAttribute(*style->link) + "\">";
+                close = "</a>" + close;
+            }
+            for (auto [on, tag] : {std::pair{style->bold, "b"}, {style->italic, "i"}, {style->underline, "u"}})
+                if (on) {
+                    open += std::string("<") + tag + ">";
+                    close = std::string("</") + tag + ">" + close;
+                }
+        }
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::min(piece.find('\n', start), piece.size());
+            if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
+            if (end == piece.size()) break;
+            out += "<br>";
+            start = end + 1;
+        }
+    };
+    // The stretches' UTF-16 bounds become byte offsets in one walk, as they rise.
+    std::size_t byte = 0, unit = 0;
+    auto byteAt = [&](std::size_t target) {
+        while (unit < target && byte < text.size()) unit += text::nextScalar(text, byte) > 0xFFFF ? 2 : 1;
+        return byte;
+    };
+    std::vector<const StyledStretch*> order;
+    order.reserve(stretches.size());
+    for (const auto& s : stretches) order.push_back(&s);
+    std::ranges::stable_sort(order, {}, [](const StyledStretch* s) { return s->range.location; });
+    const std::size_t total = text::utf16Length(text);
+    std::size_t written = 0;  // bytes of the text already out
+    std::size_t reached = 0;  // UTF-16 end of the last stretch taken
+    for (const StyledStretch* s : order) {
+        if (s->range.location < reached || s->range.location > total || s->range.length > total - s->range.location)
+            continue;
+        const std::size_t from = byteAt(s->range.location);
+        const std::size_t to = byteAt(s->range.end());
+        write(text.substr(written, from - written), nullptr);
+        write(text.substr(from, to - from), s);
+        written = to;
+        reached = s->range.end();
+    }
+    write(text.substr(written), nullptr);
+    return out;
+}
+
+std::string withPlainMarks(std::string_view html) {
+    std::string out(html);
+    for (auto [from, to] : {std::pair{"<strong>", "<b>"}, {"<strong ", "<b "}, {"</strong>", "</b>"}, {"<em>", "<i>"},
+                            {"<em ", "<i "}, {"</em>", "</i>"}})
+        out = text::replaceAll(out, from, to);
+    return out;
 }
 
 }  // namespace scrivlet::RichText

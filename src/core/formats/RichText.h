@@ -44,6 +44,27 @@ bool hasMarkup(std::string_view text);
 // structure (a list line or a heading) follow it; otherwise unchanged.
 std::string promoteLeadingTitle(std::string_view text);
 
+// The HTML with its strong and emphasis elements written as "<b>" and "<i>": web editors keep the
+// latter as styled text, while they show the former to accessibility as objects of their own, so
+// a field read back after the paste would hold an object character where the words went.
+std::string withPlainMarks(std::string_view html);
+
+// A stretch of a field's text and the styling it shows; the range is in UTF-16 units of the text.
+struct StyledStretch {
+    Range16 range;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::optional<std::string> link;
+};
+
+// A field's text as inline HTML, its lines joined by "<br>", with its bold, italic and underlined
+// stretches and its links marked: what the rich-text reader needs to see the styling a plain read
+// of the field loses, and what the undo pastes back (inline, so a web editor gains no paragraph
+// the field did not have). Stretches are taken in order of their ranges; one that starts before the previous
+// one ended, or reaches past the text, is left out. Linear in the text and the stretches.
+std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& stretches);
+
 // The byte range of the first occurrence of the anchor in the text, in any letter case, standing
 // as a whole word where the anchor begins or ends with a word character.
 std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view text);

@@ -112,6 +112,11 @@ public:
     std::optional<std::string> originalHTML;
     // 27. The whole value of the field when it was described.
     std::string originalFullValue;
+    // The field holds text that could not be read: its value stood only for embedded objects
+    // (one object replacement character each) and no text was found under it. Its draft is
+    // empty, and nothing may be written into it, since a write or an undo would replace text
+    // that was never seen.
+    bool unreadable = false;
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not

@@ -251,6 +251,12 @@ void Rewriter::fire() {
         fail("No text field found in " + profile.name() + ".");
         return;
     }
+    if (composer->unreadable) {
+        Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
+        noteFailure("noField");
+        fail("No text field found in " + profile.name() + ".");
+        return;
+    }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;
     if (composer->isEmpty) {
         Log::line("  composer empty — nothing to rewrite");

@@ -7,6 +7,7 @@
 
 #include "core/formats/Formatting.h"
 #include "core/formats/QuillDelta.h"
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/Strings.h"
@@ -48,6 +49,9 @@ constexpr std::size_t kLargestFocusedValue = 2000;
 
 constexpr std::size_t kSelectionLeast = 3;
 constexpr std::size_t kDescriptionTextLimit = 8000;
+// The longest draft a rewrite takes: the styling of a longer field (one attribute run a call into
+// its application) is never read.
+constexpr std::size_t kStyledReadLimit = 4000;
 constexpr double kSelectAllSettle = 0.04;
 constexpr std::string_view kSlack = "com.tinyspeck.slackmacgap";
 constexpr std::string_view kSlackTexty = "slack/texty";
@@ -100,6 +104,14 @@ bool isCandidate(const AXElement& e, std::string_view role, std::string_view hin
     return true;
 }
 
+// An element carrying the editable state, of a role that can be a composer, that no hint marks as
+// a decoy.
+bool isEditableComposer(const AXElement& e, const AppProfile& profile) {
+    const std::string role = AX::role(e);
+    if (!isIn(kEditableRoles, role) && !isIn(kConditionalRoles, role)) return false;
+    return platform::Accessibility::current()->isEditable(e) && !isDecoy(loweredHint(e), profile);
+}
+
 int score(const AXElement& e, std::string_view role, std::string_view hint, int depth, const AppProfile& profile) {
     int s = 0;
     if (firstContained(hint, profile.composerHints())) s += 100;
@@ -120,7 +132,18 @@ bool stillInFocusedWindow(const AXElement& element, const AXElement& app) {
     return ax.isEqual(*focusedWindow, *window);
 }
 
+// Whether the user now types in another element of the application than the cached one.
+bool focusMovedToAnotherEditable(const AXElement& cached, const AXElement& app) {
+    auto& ax = *platform::Accessibility::current();
+    auto focused = ax.focusedElement(app);
+    return focused && !focused->isNull() && !ax.isEqual(*focused, cached) && ax.isEditable(*focused);
+}
+
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
+
+// A value made of object replacement characters (and white space) stands for child objects, such
+// as the paragraphs of a mail body, without holding any of their text.
+bool isOnlyObjects(std::string_view value) { return text::isBlank(text::replaceAll(value, "\uFFFC", "")); }
 
 std::optional<std::string_view> bundleOf(const AppProfile& profile) {
     if (profile.bundleID().empty()) return std::nullopt;
@@ -219,7 +242,8 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
     if (auto cached = cache_.find(key); cached != cache_.end()) {
         const AXElement element = cached->second;
         const std::string role = AX::role(element);
-        if (stillInFocusedWindow(element, app) && (isIn(kEditableRoles, role) || isIn(kConditionalRoles, role))) {
+        if (stillInFocusedWindow(element, app) && (isIn(kEditableRoles, role) || isIn(kConditionalRoles, role)) &&
+            !focusMovedToAnotherEditable(element, app)) {
             auto c = describe(element, profile);
             if (c && !c->isEmpty) return c;
         }
@@ -228,12 +252,17 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
 
     auto focused = ax.focusedElement(app);
     if (focused && focused->isNull()) focused.reset();
-    if (focused && isCandidate(*focused, AX::role(*focused), loweredHint(*focused), profile, true)) {
+    // A focused element that takes typed text is the field the user writes in, whatever its role
+    // (a web page's editable section is a plain group whose value cannot be set): another field
+    // of the window is never taken in its place, even while it is empty.
+    const bool focusedEditable = focused && isEditableComposer(*focused, profile);
+    if (focused && (focusedEditable || isCandidate(*focused, AX::role(*focused), loweredHint(*focused), profile, true))) {
         auto c = describe(*focused, profile);
-        if (c && !c->isEmpty) {
-            cache_[key] = *focused;
+        if (c && (!c->isEmpty || c->unreadable || focusedEditable)) {
+            if (!c->isEmpty) cache_[key] = *focused;
             return c;
         }
+        if (focusedEditable) return std::nullopt;
     }
 
     if (auto found = search(app, profile, focused)) {
@@ -358,12 +387,19 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     // The whole field.
     c.draft = value;
     c.originalFullValue = value;
-    if (text::isBlank(value)) {
+    const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
+    if (text::isBlank(value) || onlyObjects) {
         auto shown = descendantText(element, kDescriptionTextLimit);
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
             c.draft = shown;
             c.originalFullValue = std::move(shown);
             c.readStrategy = ReadStrategy::descendantText;
+        } else if (onlyObjects) {
+            Log::line("  the field's value holds only embedded objects and no text could be read under them — "
+                      "not read; nothing is written into it");
+            c.draft.clear();
+            c.originalFullValue.clear();
+            c.unreadable = true;
         }
     }
     const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
@@ -398,8 +434,29 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         Keys::tap(Keys::Code::right);  // collapses the selection at its end, also when nothing was copied
     }
 
+    if (readsFormatting_ && c.wantsRichText && !c.style && !c.isEmpty && !c.isReplyFragment &&
+        c.readStrategy == ReadStrategy::axValue)
+        readStyling(element, c);
+
     keepLinks(c, element, c.draft);
     return c;
+}
+
+void ComposerLocator::readStyling(const AXElement& element, Composer& c) {
+    if (chars(c.originalFullValue) > kStyledReadLimit) return;
+    const std::size_t length = text::utf16Length(c.originalFullValue);
+    const auto attributed = platform::Accessibility::current()->attributedText(element, Range16{0, length});
+    // Runs of another text than the one read would mark the wrong words.
+    if (!attributed || attributed->error != 0 || attributed->text != c.originalFullValue) return;
+    std::vector<RichText::StyledStretch> stretches;
+    bool styled = false;
+    for (const auto& run : attributed->runs) {
+        if (!run.bold && !run.italic && !run.underline && !run.link) continue;
+        styled = styled || run.bold || run.italic || run.underline;
+        stretches.push_back({run.range, run.bold, run.italic, run.underline, run.link});
+    }
+    if (!styled) return;
+    takeFormatting({RichText::styledHTML(c.originalFullValue, stretches), {}}, c, "field");
 }
 
 void ComposerLocator::takeFormatting(const TextWriter::CopiedFormats& formats, Composer& c, std::string_view what) {
@@ -505,6 +562,7 @@ std::string ComposerLocator::explain(const AXElement& element, const AppProfile&
     const std::string role = AX::role(element);
     if (isIn(kEditableRoles, role)) return role + ": accepted (editable role)";
     if (!isIn(kConditionalRoles, role)) return role + ": rejected (role not a candidate)";
+    if (platform::Accessibility::current()->isEditable(element)) return role + ": accepted (editable state)";
     const bool settable = platform::Accessibility::current()->isSettable(element, Attr::value);
     const bool stringValue = AX::string(element, Attr::value).has_value();
     if (!settable || !stringValue)

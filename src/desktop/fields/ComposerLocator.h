@@ -84,6 +84,11 @@ public:
     static FocusedDescription focusedDescription(std::int32_t pid);
 
 private:
+    // Reads the styling of a whole field through accessibility: a field that shows bold, italic or
+    // underlined words is described with its formatting, as a copied one is, so that the rewrite
+    // keeps the styling and the undo puts it back. Posts no key and leaves the clipboard alone.
+    static void readStyling(const platform::AXElement& element, Composer& composer);
+
     struct CacheKey {
         std::int32_t pid = 0;
         std::string window;  // the focused window's title, or ""

@@ -1,6 +1,7 @@
 // The write dispatcher: which path a finished rewrite takes into the field.
 #include "core/formats/Formatting.h"
 #include "core/formats/QuillDelta.h"
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
 #include "desktop/fields/TextWriter.h"
@@ -24,7 +25,9 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
 
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
-        setStagedHTML(Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft));
+        const std::string html = Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
+        // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
+        setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
         if (composer.customClipboardType == "slack/texty") {
             auto embeds = composer.originalCustom ? Formatting::quillEmbeds(*composer.originalCustom) : Formatting::EmbedTable{};
             setStagedCustom(ChromiumCustomData::Table{{"slack/texty", Formatting::quillDelta(text, embeds)}});

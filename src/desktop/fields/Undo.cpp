@@ -186,15 +186,7 @@ private:
             if (!inFront(nullptr)) return {};
             ClipboardScope scope;
             scope.stash();
-            setStagedHTML(composer_.originalHTML);
-            if (composer_.originalHTML && composer_.originalCustom)
-                setStagedCustom(ChromiumCustomData::Table{
-                    {composer_.customClipboardType.value_or("slack/texty"), *composer_.originalCustom}});
-            else
-                setStagedCustom(std::nullopt);
-            stage(composer_.draft, composer_.wantsRichText, true, {});
-            setStagedHTML(std::nullopt);
-            setStagedCustom(std::nullopt);
+            stageWithFormats(composer_.draft, true);
             const auto before = baseline(composer_.draft, composer_.readStrategy);
             detail::paste();
             const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
@@ -206,6 +198,29 @@ private:
             if (!holdsAround(AX::string(element_, "AXValue"), *a)) return leaveDraftOnClipboard();
         }
         return wholeValue();
+    }
+
+    // The text on the pasteboard with the field's own formats as they were read (its HTML, and
+    // its web custom data beside it), so a rich field gets its styling back, not plain text.
+    void stageWithFormats(std::string_view text, bool softBreaks) {
+        setStagedHTML(composer_.originalHTML);
+        if (composer_.originalHTML && composer_.originalCustom)
+            setStagedCustom(ChromiumCustomData::Table{
+                {composer_.customClipboardType.value_or("slack/texty"), *composer_.originalCustom}});
+        else
+            setStagedCustom(std::nullopt);
+        stage(text, composer_.wantsRichText, softBreaks, {});
+        setStagedHTML(std::nullopt);
+        setStagedCustom(std::nullopt);
+    }
+
+    // The whole field's text as it stood goes back with its formats; any other text (one the
+    // formats were not read from) goes back plain.
+    void stageOriginal() {
+        if (composer_.originalHTML && !composer_.isSelection && original_ == composer_.originalFullValue)
+            stageWithFormats(original_, composer_.softLineBreaks);
+        else
+            putOnPasteboard(original_);
     }
 
     bool restored(const std::optional<LandingBaseline>& before) {
@@ -223,7 +238,7 @@ private:
         if (!inFront(nullptr)) return {};
         ClipboardScope scope;
         scope.stash();
-        putOnPasteboard(original_);
+        stageOriginal();
         if (composer_.preferClipboard) awaitStable(element_, Seconds(0.5));
         const auto before = baseline(original_, composer_.readStrategy);
         detail::selectAll();

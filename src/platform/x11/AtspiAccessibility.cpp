@@ -700,6 +700,14 @@ bool AtspiAccessibility::isSettable(const AXElement& element, std::string_view a
         .value_or(false);
 }
 
+bool AtspiAccessibility::isEditable(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    return engine_
+        ->run<bool>(timeoutOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
+        .value_or(false);
+}
+
 std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return {};
@@ -948,6 +956,12 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
             auto b = text::byteOffsetOfUtf16(t->text, from);
             auto e = text::byteOffsetOfUtf16(t->text, to);
             out.text = t->text.substr(b, e - b);
+            // Offsets come back in the toolkit's unit: converted through one table of the text,
+            // so a field of many runs costs one walk of its text.
+            const auto offsets = utf16Offsets(t->text, t->unit);
+            auto utf16 = [&](long offset) {
+                return offsets[static_cast<std::size_t>(std::clamp<long>(offset, 0, long(offsets.size()) - 1))];
+            };
             // Links, in UTF-16 of the whole text.
             struct LinkSpan {
                 std::size_t start, end;
@@ -964,7 +978,7 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                     gint en = atspi_hyperlink_get_end_index(link.get(), &error);
                     auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, &error), error);
                     if (!uri || uri->empty() || s < 0 || en <= s) continue;
-                    links.push_back({toUtf16(t->text, s, t->unit), toUtf16(t->text, en, t->unit), *uri});
+                    links.push_back({utf16(s), utf16(en), *uri});
                 }
             }
             // Attribute runs, cut where links begin and end.
@@ -974,16 +988,20 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                 gint rs = 0, re = 0;
                 GHashTable* attrs = atspi_text_get_attribute_run(t->iface.get(), gint(at), FALSE, &rs, &re, &error);
                 std::vector<std::string> keys;
+                RunStyle style;
                 if (!failed(error) && attrs) {
                     GHashTableIter iter;
                     gpointer k = nullptr, v = nullptr;
                     g_hash_table_iter_init(&iter, attrs);
-                    while (g_hash_table_iter_next(&iter, &k, &v)) keys.emplace_back(static_cast<const char*>(k));
+                    while (g_hash_table_iter_next(&iter, &k, &v)) {
+                        keys.emplace_back(static_cast<const char*>(k));
+                        if (v) addToStyle(style, keys.back(), static_cast<const char*>(v));
+                    }
                     std::sort(keys.begin(), keys.end());
                 }
                 if (attrs) g_hash_table_unref(attrs);
                 long runEnd = (re > at) ? std::min<long>(re, stop) : stop;
-                std::size_t s16 = toUtf16(t->text, at, t->unit), e16 = toUtf16(t->text, runEnd, t->unit);
+                std::size_t s16 = utf16(at), e16 = utf16(runEnd);
                 std::vector<std::size_t> cuts{s16, e16};
                 for (auto& l : links) {
                     if (l.start > s16 && l.start < e16) cuts.push_back(l.start);
@@ -995,6 +1013,9 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                     platform::AXTextRun run;
                     run.range = Range16{cuts[i] - from, cuts[i + 1] - cuts[i]};
                     run.keys = keys;
+                    run.bold = style.bold;
+                    run.italic = style.italic;
+                    run.underline = style.underline;
                     for (auto& l : links)
                         if (l.start <= cuts[i] && cuts[i + 1] <= l.end) run.link = l.uri;
                     if (run.link) run.keys.push_back("AXLink");

@@ -3,6 +3,7 @@
 #include <atspi/atspi-constants.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -72,6 +73,19 @@ std::size_t toUtf16(std::string_view text, long offset, OffsetUnit unit) {
     return std::min(static_cast<std::size_t>(offset), text::utf16Length(text));
 }
 
+std::vector<std::size_t> utf16Offsets(std::string_view text, OffsetUnit unit) {
+    std::vector<std::size_t> out{0};
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = text::nextScalar(text, i) > 0xFFFF ? 2 : 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            ++units;
+            if (unit != OffsetUnit::codePoints || k + 1 == n) out.push_back(units);
+        }
+    }
+    return out;
+}
+
 long fromUtf16(std::string_view text, std::size_t offset, OffsetUnit unit) {
     std::size_t clamped = std::min(offset, text::utf16Length(text));
     if (unit != OffsetUnit::codePoints) return static_cast<long>(clamped);
@@ -131,6 +145,20 @@ std::optional<std::string> roleName(const RoleInput& in) {
 }
 
 bool isPasswordRole(int role) { return role == ATSPI_ROLE_PASSWORD_TEXT; }
+
+void addToStyle(RunStyle& style, std::string_view name, std::string_view value) {
+    const std::string v = text::asciiLower(text::trim(value));
+    if (name == "weight" || name == "font-weight") {
+        long weight = 0;
+        const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), weight);
+        style.bold = (error == std::errc() && end == v.data() + v.size()) ? weight >= 600 : (v == "bold" || v == "bolder");
+    } else if (name == "style" || name == "font-style") {
+        style.italic = v == "italic" || v.starts_with("oblique");
+    } else if (name == "underline" || name == "text-underline-style" || name == "text-underline-type") {
+        // GTK marks misspelt words with an "error" underline of its own.
+        style.underline = !v.empty() && v != "none" && v != "false" && v != "error";
+    }
+}
 
 SelectionSet setSelection(const Toolkit& toolkit, long start, long end, const SelectionOps& ops) {
     if (toolkit.gtk4) return SelectionSet::notSettable;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -40,6 +41,9 @@ OffsetUnit confirmUnit(OffsetUnit unit, std::string_view text, std::optional<lon
 // Offsets between the toolkit's unit and UTF-16, over the (cleaned) text; clamped to its length.
 std::size_t toUtf16(std::string_view text, long offset, OffsetUnit unit);
 long fromUtf16(std::string_view text, std::size_t offset, OffsetUnit unit);
+// The UTF-16 offset of every toolkit offset from 0 to the text's end, for a read that converts
+// many offsets: one walk of the text instead of one a conversion.
+std::vector<std::size_t> utf16Offsets(std::string_view text, OffsetUnit unit);
 // A toolkit range [start, end) as UTF-16; absent when start > end or either is negative.
 std::optional<Range16> rangeToUtf16(std::string_view text, long start, long end, OffsetUnit unit);
 
@@ -54,6 +58,18 @@ struct RoleInput {
     bool editable = false;
 };
 std::optional<std::string> roleName(const RoleInput& in);
+
+// The styling of one attribute run, from its text attributes as the toolkits name them (GTK,
+// Chromium and LibreOffice "weight", "style", "underline"; Gecko and Qt's CSS names
+// "font-weight", "font-style", "text-underline-style"). A spelling mark is no underline.
+struct RunStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    bool operator==(const RunStyle&) const = default;
+};
+void addToStyle(RunStyle& style, std::string_view name, std::string_view value);
 bool isPasswordRole(int role);
 
 // Sets a selection the one way every toolkit keeps to exactly one range: the caret (collapsing

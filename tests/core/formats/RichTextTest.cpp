@@ -94,6 +94,38 @@ TEST(HtmlBlocksTest, Table) {
     EXPECT_EQ(htmlBlocks(promoteLeadingTitle(cases::kUnpairedAsterisks)).find("<strong>"), std::string::npos);
 }
 
+TEST(StyledHtmlTest, Table) {
+    using S = StyledStretch;
+    const std::optional<std::string> link = "https://example.com/?a=1&b=\"2\"";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<S> stretches;
+        std::string html;
+    };
+    const Row rows[] = {
+        {"no stretch", "plain & <simple>", {}, "plain &amp; &lt;simple&gt;"},
+        {"bold inside a line", "meet at noon today", {S{{8, 4}, true}}, "meet at <b>noon</b> today"},
+        {"every mark and a link", "see this", {S{{4, 4}, true, true, true, link}},
+         "see <a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\"><b><i><u>this</u></i></b></a>"},
+        {"a stretch across a line break is closed at it", "one two\nthree", {S{{4, 9}, true}},
+         "one <b>two</b><br><b>three</b>"},
+        {"blank lines stay", "a\n\nb", {}, "a<br><br>b"},
+        {"units after a character outside the basic plane", "\U0001F600 hi there", {S{{3, 2}, false, true}},
+         "\U0001F600 <i>hi</i> there"},
+        {"stretches out of order are put in order", "ab cd ef", {S{{6, 2}, true}, S{{0, 2}, false, true}},
+         "<i>ab</i> cd <b>ef</b>"},
+        {"an overlapping stretch and one past the end are left out", "ab cd", {S{{0, 4}, true}, S{{2, 2}, false, true}, S{{4, 9}, true}},
+         "<b>ab c</b>d"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(styledHTML(row.text, row.stretches), row.html) << row.name;
+}
+
+TEST(StyledHtmlTest, StrongAndEmphasisBecomeBoldAndItalic) {
+    EXPECT_EQ(withPlainMarks("<p><strong>a</strong> <em>b</em> <u>c</u> <strong class=\"x\">d</strong></p>"),
+              "<p><b>a</b> <i>b</i> <u>c</u> <b class=\"x\">d</b></p>");
+}
+
 TEST(HasMarkupTest, Table) {
     const std::pair<const char*, bool> cases[] = {
         {"  12. twelve", true}, {"## Title", true},

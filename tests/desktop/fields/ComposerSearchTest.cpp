@@ -111,6 +111,86 @@ TEST_F(Search, AFocusedWebAreaIsAcceptedUpTo2000Characters) {
     }
 }
 
+TEST_F(Search, AFocusedEditableElementIsTheComposerWhateverItsRole) {
+    // A web page's editable section: a group whose value cannot be set, beside a textarea of the
+    // same window that the search would otherwise score higher.
+    struct Case {
+        const char* name;
+        std::string role;
+        bool editable;
+        std::string text;
+        std::string draft;  // of the composer located
+    };
+    const Case cases[] = {
+        {"an editable section", "AXGroup", true, "my contenteditable draft", "my contenteditable draft"},
+        {"an empty editable section", "AXGroup", true, "", ""},
+        {"an editable web area", "AXWebArea", true, "typed in the page", "typed in the page"},
+        {"a group that takes no text", "AXGroup", false, "a static heading", "the unfocused textarea"},
+    };
+    for (const auto& c : cases) {
+        ComposerLocator fresh(false);
+        const ElementId other = desktop.addTextField(window, {.text = "the unfocused textarea", .placeholder = "Message"});
+        const ElementId section =
+            desktop.addTextField(window, {.role = c.role, .text = c.text, .valueSettable = false, .editable = c.editable});
+        desktop.focus(section);
+        auto found = fresh.locate(kApp, chat);
+        EXPECT_EQ(draftOf(found), c.draft) << c.name;
+        if (found && c.editable) {
+            EXPECT_EQ(found->isEmpty, c.text.empty()) << c.name;
+            EXPECT_EQ(ComposerLocator::explain(handle(section), chat), c.role + ": accepted (editable state)") << c.name;
+        }
+        desktop.destroy(section);
+        desktop.destroy(other);
+    }
+}
+
+TEST_F(Search, TheCachedFieldGivesWayToTheEditableElementThatTookTheFocus) {
+    const ElementId textarea = desktop.addTextField(window, {.text = "rewritten before", .editable = true});
+    const ElementId section =
+        desktop.addTextField(window, {.role = "AXGroup", .text = "typed in the page", .valueSettable = false, .editable = true});
+    desktop.focus(textarea);
+    EXPECT_EQ(draftOf(locator.locate(kApp, chat)), "rewritten before");
+    desktop.focus(section);
+    EXPECT_EQ(draftOf(locator.locate(kApp, chat)), "typed in the page");
+}
+
+TEST_F(Search, AValueOfOnlyEmbeddedObjectsIsNeverTakenForTheDraft) {
+    // A mail body whose value holds one object replacement character per paragraph.
+    auto mail = testing::testProfile("com.example.mail", RewriteMode::email);
+    struct Case {
+        const char* name;
+        std::string value;
+        const char* childRole;  // of the two paragraphs under the body
+        std::string draft;
+        ReadStrategy strategy;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"read from its static text", "\uFFFC\n\uFFFC", "AXStaticText", "Hi Ana,\nsee you at noon", ReadStrategy::descendantText,
+         false},
+        {"nothing readable under it", "\uFFFC \uFFFC\n", "AXTextField", "", ReadStrategy::axValue, true},
+        {"text beside an inline image", "Bruno\n\uFFFC", "AXStaticText", "Bruno\n\uFFFC", ReadStrategy::axValue, false},
+    };
+    for (const auto& c : cases) {
+        ComposerLocator fresh(false);
+        const ElementId subject = desktop.addTextField(window, {.role = "AXTextField", .text = "Lunch", .placeholder = "Subject"});
+        const ElementId body = desktop.addTextField(window, {.text = c.value, .editable = true});
+        for (const char* line : {"Hi Ana,", "see you at noon"})
+            desktop.addElement(body, {.role = c.childRole, .attributes = {{"AXValue", line}}});
+        desktop.focus(body);
+        auto found = fresh.locate(kApp, mail);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(desktop.idOf(elementOf(*found)), body) << c.name;
+        EXPECT_EQ(found->draft, c.draft) << c.name;
+        EXPECT_EQ(found->readStrategy, c.strategy) << c.name;
+        EXPECT_EQ(found->unreadable, c.unreadable) << c.name;
+        EXPECT_EQ(found->isEmpty, c.draft.empty()) << c.name;
+        if (c.unreadable) EXPECT_EQ(found->originalFullValue, "") << c.name;
+        desktop.destroy(body);
+        desktop.destroy(subject);
+    }
+}
+
 TEST_F(Search, TheSearchScoresCandidates) {
     using ElementSpec = fixture::FixtureDesktop::ElementSpec;
     struct Case {

@@ -541,5 +541,22 @@ TEST_F(RoadFailure, UnreadableFieldIsRefusedBeforeAnyRequest) {
     EXPECT_EQ(clipboard(), kUsersClipboard);
 }
 
+TEST_F(RoadFailure, AFieldWhoseValueIsOnlyEmbeddedObjectsIsRefusedAndLeftAlone) {
+    // A mail body's value stands for its paragraphs, one object replacement character each.
+    const auto w = window(kNotes, "com.example.notes", "Notes", "Draft");
+    const std::string objects = "\uFFFC\n\uFFFC";
+    const auto f = field(w, {.text = objects});
+    desktop->addElement(f, {.role = "AXTextField", .attributes = {{"AXValue", draft}}});
+    field(w, {.role = "AXTextField", .text = "the subject line"});
+    desktop->focus(f);
+    trigger();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+    EXPECT_EQ(panel->phase.text, "No text field found in this app.");
+    EXPECT_TRUE(rewrites().empty());
+    fx->advance(Seconds(60));
+    EXPECT_EQ(desktop->text(f), objects);
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
 }  // namespace
 }  // namespace scrivlet

@@ -8,10 +8,13 @@
 #include "core/foundation/Log.h"
 #include "core/formats/Formatting.h"
 #include "core/formats/QuillDelta.h"
+#include "core/formats/RichText.h"
 #include "core/formats/WebCustomData.h"
 #include "core/formats/WriteResults.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
+#include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
 #include "FieldTestSupport.h"
 #include "platform/Keys.h"
@@ -726,6 +729,44 @@ TEST_F(WriteBack, ChatSelectionUndoSelectsTheRewrittenStretchAndPastesTheDraftWi
     EXPECT_EQ(desktop.text(f), "before. the fix works after");
     EXPECT_TRUE(logged("clipboard carries the selection's formatting"));
     EXPECT_TRUE(logged("  selection undo: restored=true"));
+}
+
+TEST_F(WriteBack, AStyledFieldIsReadWithItsStylingWrittenWithItAndUndoneWithIt) {
+    const std::string text = "meet me at noon tomorrow";
+    const auto f = field({.text = text, .styles = {{.range = Range16{11, 4}, .bold = true}}});
+    ComposerLocator rewriting(true);
+    auto c = rewriting.describe(handle(f), testing::testProfile("com.example.notes", RewriteMode::generic));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->formattedDraft, "meet me at **noon** tomorrow");
+    EXPECT_EQ(c->draft, text);
+    EXPECT_TRUE(c->preferClipboard);
+    ASSERT_TRUE(c->originalHTML);
+    EXPECT_TRUE(logged("  the field carries formatting: "));
+    auto pastedHTML = [] {
+        for (const auto& item : Pasteboard::current()->items())
+            for (const auto& [type, data] : item)
+                if (type == PasteboardType::html) return std::string(data.begin(), data.end());
+        return std::string("<none>");
+    };
+
+    const std::string rewrite = "Meet me at **noon** tomorrow, please.";
+    const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kMailTarget);
+    EXPECT_EQ(desktop.text(f), "Meet me at noon tomorrow, please.");
+    EXPECT_EQ(pastedHTML(), RichText::withPlainMarks(Formatting::html(rewrite, *c->style, false, c->formattedDraft)));
+    EXPECT_TRUE(text::contains(pastedHTML(), "<b>noon</b>"));
+    env.advance(Seconds(1));
+
+    EXPECT_TRUE(TextWriter::revert(written.before, *c, kMailTarget));
+    EXPECT_EQ(desktop.text(f), text);
+    EXPECT_EQ(pastedHTML(), *c->originalHTML);  // the bold goes back with the words
+    expectUserStateBack();
+
+    // A field that shows no styling is read as plain text, as before.
+    const auto plain = field({.text = text, .styles = {{.range = Range16{11, 4}}}});
+    c = rewriting.describe(handle(plain), testing::testProfile("com.example.notes", RewriteMode::generic));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->formattedDraft);
+    EXPECT_FALSE(c->preferClipboard);
 }
 
 TEST_F(WriteBack, SelectionUndoAfterAnEditElsewhereLeavesTheField) {

@@ -15,5 +15,9 @@ inline constexpr const char* kConversation[] = {"Anna: Are we still on for lunch
                                                 "Anna: Great, see you there."};
 inline constexpr const char* kLinkText = "the menu";
 inline constexpr const char* kLinkAddress = "https://example.org/lunch";
+// The rich field shown with "--rich" (and focused instead of the entry): one bold word.
+inline constexpr const char* kRichText = "Meet me at noon tomorrow";
+inline constexpr int kRichBoldStart = 11;  // "noon", in characters
+inline constexpr int kRichBoldLength = 4;
 
 }  // namespace scrivlet::live

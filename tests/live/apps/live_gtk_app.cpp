@@ -1,11 +1,119 @@
 // A GTK 3 window for the live tests: a single-line entry with a placeholder (focused at start), a
 // mail reply above a quoted thread, a password field, a short conversation in labels, a link, and
-// a window icon. Closes on SIGTERM like any GTK program.
+// a window icon. With "--rich", a text view holding a bold word comes first and has the focus; it
+// takes pasted HTML as a rich editor does (its bold kept), which a plain GtkTextView does not.
+// Closes on SIGTERM like any GTK program.
 #include <gtk/gtk.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "TestAppTexts.h"
 
 using namespace scrivlet::live;
+
+namespace {
+
+// The text and bold stretches (in characters) of pasted HTML: "<b>"/"<strong>" bold, a block's
+// end a line break before what follows it, "<br>" a line break, the common entities decoded.
+struct Pasted {
+    std::string text;
+    std::vector<std::pair<int, int>> bold;  // start, end
+};
+
+Pasted fromHtml(const std::string& html) {
+    Pasted out;
+    int depth = 0, boldFrom = 0;
+    int breaks = 0;  // line breaks owed before the next text: one per block ended
+    auto chars = [&] { return static_cast<int>(g_utf8_strlen(out.text.c_str(), -1)); };
+    auto put = [&](const std::string& s) {
+        if (!out.text.empty()) out.text.append(static_cast<std::size_t>(breaks), '\n');
+        breaks = 0;
+        out.text += s;
+    };
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            const std::size_t end = html.find('>', i);
+            if (end == std::string::npos) break;
+            std::string tag = html.substr(i + 1, end - i - 1);
+            i = end + 1;
+            const bool closing = !tag.empty() && tag[0] == '/';
+            if (closing) tag.erase(0, 1);
+            tag = tag.substr(0, tag.find_first_of(" \t/"));
+            for (char& c : tag) c = g_ascii_tolower(c);
+            if (tag == "b" || tag == "strong") {
+                if (!closing && depth++ == 0) {
+                    put("");
+                    boldFrom = chars();
+                }
+                if (closing && depth > 0 && --depth == 0) out.bold.push_back({boldFrom, chars()});
+            } else if (tag == "br") {
+                put("\n");
+            } else if (closing && (tag == "p" || tag == "div" || tag == "li" || (tag.size() == 2 && tag[0] == 'h'))) {
+                ++breaks;
+            }
+            continue;
+        }
+        if (html[i] == '&') {
+            static const std::pair<const char*, const char*> entities[] = {
+                {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
+            bool done = false;
+            for (auto [name, ch] : entities)
+                if (html.compare(i, std::strlen(name), name) == 0) {
+                    put(ch);
+                    i += std::strlen(name);
+                    done = true;
+                    break;
+                }
+            if (done) continue;
+        }
+        const std::size_t next = html.find_first_of("<&", i + 1);
+        put(html.substr(i, (next == std::string::npos ? html.size() : next) - i));
+        i = next == std::string::npos ? html.size() : next;
+    }
+    return out;
+}
+
+void pasteRich(GtkTextView* view, gpointer) {
+    GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("text/html"));
+    if (!data) return;  // the toolkit's own paste of the plain text
+    const gint length = gtk_selection_data_get_length(data);
+    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+    const Pasted pasted = fromHtml(length > 0 && bytes ? std::string(bytes, static_cast<std::size_t>(length)) : "");
+    gtk_selection_data_free(data);
+    g_signal_stop_emission_by_name(view, "paste-clipboard");
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    gtk_text_buffer_begin_user_action(buffer);
+    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_mark(buffer, &at, gtk_text_buffer_get_insert(buffer));
+    const int start = gtk_text_iter_get_offset(&at);
+    gtk_text_buffer_insert(buffer, &at, pasted.text.c_str(), -1);
+    for (auto [from, to] : pasted.bold) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(buffer, &a, start + from);
+        gtk_text_buffer_get_iter_at_offset(buffer, &b, start + to);
+        gtk_text_buffer_apply_tag_by_name(buffer, "bold", &a, &b);
+    }
+    gtk_text_buffer_end_user_action(buffer);
+}
+
+GtkWidget* richView() {
+    GtkWidget* view = gtk_text_view_new();
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_create_tag(buffer, "bold", "weight", PANGO_WEIGHT_BOLD, nullptr);
+    gtk_text_buffer_set_text(buffer, kRichText, -1);
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buffer, &a, kRichBoldStart);
+    gtk_text_buffer_get_iter_at_offset(buffer, &b, kRichBoldStart + kRichBoldLength);
+    gtk_text_buffer_apply_tag_by_name(buffer, "bold", &a, &b);
+    g_signal_connect(view, "paste-clipboard", G_CALLBACK(pasteRich), nullptr);
+    return view;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
@@ -22,6 +130,11 @@ int main(int argc, char** argv) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_set_border_width(GTK_CONTAINER(box), 12);
     gtk_container_add(GTK_CONTAINER(window), box);
+
+    GtkWidget* rich = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--rich") == 0) rich = richView();
+    if (rich) gtk_box_pack_start(GTK_BOX(box), rich, TRUE, TRUE, 0);
 
     for (const char* line : kConversation) {
         GtkWidget* label = gtk_label_new(line);
@@ -55,7 +168,7 @@ int main(int argc, char** argv) {
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
 
     gtk_widget_show_all(window);
-    gtk_widget_grab_focus(entry);
+    gtk_widget_grab_focus(rich ? rich : entry);
     gtk_main();
     return 0;
 }

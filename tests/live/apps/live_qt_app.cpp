@@ -1,7 +1,9 @@
 // A Qt 6 window for the live tests, the same as the GTK one: a single-line entry with a
 // placeholder (focused at start), a mail reply above a quoted thread, a password field, a short
-// conversation in labels, a link, and a window icon.
+// conversation in labels, a link, and a window icon. With "--rich", a rich text editor holding a
+// bold word comes first and has the focus.
 #include <QApplication>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -24,6 +26,15 @@ int main(int argc, char** argv) {
     window.setWindowIcon(QIcon(icon));
 
     auto* layout = new QVBoxLayout(&window);
+    QTextEdit* rich = nullptr;
+    if (app.arguments().contains("--rich")) {
+        const QString text = QString::fromUtf8(kRichText);
+        rich = new QTextEdit;
+        rich->setHtml(text.left(kRichBoldStart).toHtmlEscaped() + "<b>" +
+                      text.mid(kRichBoldStart, kRichBoldLength).toHtmlEscaped() + "</b>" +
+                      text.mid(kRichBoldStart + kRichBoldLength).toHtmlEscaped());
+        layout->addWidget(rich, 1);
+    }
     for (const char* line : kConversation) layout->addWidget(new QLabel(QString::fromUtf8(line)));
     auto* link = new QLabel(QString("See <a href=\"%1\">%2</a>.").arg(kLinkAddress, kLinkText));
     link->setTextFormat(Qt::RichText);
@@ -38,7 +49,8 @@ int main(int argc, char** argv) {
     layout->addWidget(entry);
 
     window.show();
-    entry->setFocus();
-    QTimer::singleShot(0, entry, [entry] { entry->setFocus(); });
+    QWidget* first = rich ? static_cast<QWidget*>(rich) : entry;
+    first->setFocus();
+    QTimer::singleShot(0, first, [first] { first->setFocus(); });
     return app.exec();
 }
