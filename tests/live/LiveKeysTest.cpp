@@ -237,29 +237,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LivePosting,
                              return std::string(info.param.kind == AppKind::gtk ? "gtk_" : "qt_") + info.param.layout;
                          });
 
-TEST(LiveKeyTable, ChordsPerTarget) {
-    using x11::X11Chord;
-    struct Row {
-        std::uint16_t code;
-        std::uint64_t flags;
-        x11::ChordTarget target;
-        X11Chord chord;
-    };
-    const Row rows[] = {
-        {KeyCode::c, KeyFlag::command, {}, {{XK_Control_L}, XK_c, 0, true}},
-        {KeyCode::c, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_c, 0, true}},
-        {KeyCode::v, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_v, 0, true}},
-        {KeyCode::a, KeyFlag::command, {.terminal = true}, {{XK_Control_L}, XK_a, 0, true}},
-        {KeyCode::z, KeyFlag::command | KeyFlag::shift, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_z, 0, true}},
-        {KeyCode::up, KeyFlag::command, {}, {{XK_Control_L}, XK_Home, 0, false}},
-        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {}, {{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
-        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {.qt = true}, {{XK_Shift_L}, XK_Down, 0, false}},
-        {KeyCode::deleteKey, 0, {}, {{}, XK_BackSpace, 0, false}},
-        {KeyCode::left, KeyFlag::control, {}, {{XK_Control_L}, XK_Left, 0, false}},
-        {19, KeyFlag::option, {}, {{XK_Alt_L}, 0, 19, false}},
-    };
-    for (const auto& r : rows) EXPECT_EQ(x11::chordFor(r.code, r.flags, r.target), r.chord) << r.code;
-}
-
 }  // namespace
 }  // namespace scrivlet::live

@@ -20,7 +20,6 @@
 #include <set>
 #include <thread>
 
-#include "core/foundation/AppProfiles.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/PlatformLog.h"
 #include "platform/Workspace.h"
@@ -99,7 +98,7 @@ std::uint64_t OwnKeyLedger::releasesOf(unsigned keycode) {
 // ---------------------------------------------------------------------------------------------
 // Chords
 
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target) {
+std::optional<X11Chord> chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target) {
     X11Chord chord;
     bool ctrl = flags & (KeyFlag::command | KeyFlag::control);
     bool alt = flags & KeyFlag::option;
@@ -128,8 +127,15 @@ X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target
         // To the end of the paragraph, extending the selection.
         ctrl = !target.qt;
         alt = false;
-    } else if (target.terminal && command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
-        shift = true;
+    } else if (command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
+        switch (target.clipboard) {
+            case platform::ClipboardKeys::standard: break;
+            case platform::ClipboardKeys::shiftedControl: shift = true; break;
+            case platform::ClipboardKeys::selection:
+                if (keyCode == KeyCode::c) return std::nullopt;
+                return X11Chord{{XK_Shift_L}, XK_Insert, 0, false};
+            case platform::ClipboardKeys::none: return std::nullopt;
+        }
     }
     if (ctrl) chord.modifiers.push_back(XK_Control_L);
     if (alt) chord.modifiers.push_back(XK_Alt_L);
@@ -204,11 +210,10 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
     ChordTarget target;
     const bool copyOrPaste = (flags & KeyFlag::command) && (keyCode == KeyCode::c || keyCode == KeyCode::v);
     const bool paragraph = keyCode == KeyCode::down && (flags & KeyFlag::option);
+    std::optional<platform::RunningApp> front;
     if (copyOrPaste || paragraph) {
-        if (auto front = platform::Workspace::current()->frontmost()) {
-            if (copyOrPaste)
-                target.terminal = AppProfiles::isTerminal(
-                    front->bundleID ? std::optional<std::string_view>(*front->bundleID) : std::nullopt);
+        if ((front = platform::Workspace::current()->frontmost())) {
+            if (copyOrPaste) target.clipboard = front->clipboardKeys;
             auto* atspi = dynamic_cast<AtspiAccessibility*>(platform::Accessibility::current().get());
             if (paragraph && atspi) {
                 auto toolkit = atspi->toolkitName(front->pid);
@@ -216,7 +221,14 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
             }
         }
     }
-    const X11Chord chord = chordFor(keyCode, flags, target);
+    const auto found = chordFor(keyCode, flags, target);
+    if (!found) {
+        platform::logLine(std::string("keys: no ") + (keyCode == KeyCode::c ? "copy" : "paste") + " key is known for " +
+                          (front && front->name ? *front->name : std::string("the application in front")) +
+                          "; nothing sent");
+        return;
+    }
+    const X11Chord& chord = *found;
 
     auto& s = *state_;
     std::lock_guard lock(s.mutex);

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Keys.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::x11 {
 
@@ -49,17 +51,20 @@ struct X11Chord {
 
 // What the chord depends on in the frontmost application.
 struct ChordTarget {
-    bool terminal = false;
+    platform::ClipboardKeys clipboard = platform::ClipboardKeys::standard;  // its copy and paste keys
     bool qt = false;  // a Qt application
 };
 
-// What a program key press becomes for the frontmost application. Command and Control both become
-// Ctrl, Option Alt. In a terminal, copy and paste take Shift too (Ctrl+C would interrupt the
-// terminal's program); Command-Up (the document's start) is Ctrl+Home; Shift-Option-Down (to the
-// paragraph's end, extending the selection) is GTK's Ctrl+Shift+Down, while Qt has no paragraph
-// key on X11 and extends by a line with Shift+Down, a paragraph unless it wraps (the path that
-// uses it verifies the selection by copying it before it replaces anything).
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target);
+// What a program key press becomes for the frontmost application, or none when no key is known to
+// do it there. Command and Control both become Ctrl, Option Alt. Copy and paste take the
+// application's own keys: Ctrl+Shift+C and V in most terminals (Ctrl+C would interrupt the
+// terminal's program); in the xterm family no copy key (selecting copies) and Shift+Insert to
+// paste; in a terminal whose keys are unknown, nothing. Command-Up (the document's start) is
+// Ctrl+Home; Shift-Option-Down (to the paragraph's end, extending the selection) is GTK's
+// Ctrl+Shift+Down, while Qt has no paragraph key on X11 and extends by a line with Shift+Down, a
+// paragraph unless it wraps (the path that uses it verifies the selection by copying it before it
+// replaces anything).
+std::optional<X11Chord> chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target);
 
 class XTestKeyPoster final : public platform::KeyPoster {
 public:

@@ -336,6 +336,22 @@ TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
     EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
 }
 
+// A terminal whose copy and paste keys are unknown is not read: no key reaches it, the typed line
+// stays, and the panel says the terminal gave nothing to read.
+TEST_F(Road, ATerminalWhoseKeysAreUnknownIsNeitherReadNorSentAKey) {
+    const auto t = desktop->addTerminal({.pid = kTerm,
+                                         .screen = std::string(300, '.') + "\n",
+                                         .input = "fix the bug in the parser pls",
+                                         .clipboardKeys = platform::ClipboardKeys::none});
+    desktop->setFrontmost(kTerm);
+    trigger();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    for (const auto& key : desktop->keyLog()) EXPECT_FALSE(key.isOwn && key.pid == kTerm) << key.keyCode;
+    EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+    EXPECT_TRUE(rewrites().empty());
+}
+
 // --- threads -------------------------------------------------------------------------------
 
 TEST_F(Road, ADigitDuringAPracticeFieldWriteIsAnsweredAtOnceAndTheRerunCompletes) {
