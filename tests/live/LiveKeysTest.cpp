@@ -164,11 +164,13 @@ TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
     }));
     platform::KeyPoster::current()->press(KeyCode::right, 0);
     ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
-    // A key posted while the user holds Control_R, which the poster lets go and presses again:
-    // once the user lets go, the next key carries no Command.
-    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    // A key posted while the user holds Control_R on a keyboard of their own, which the poster
+    // lets go and presses again: once the user lets go, the next key carries no Command.
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    keyboard.press(105);
     platform::KeyPoster::current()->press(KeyCode::right, 0);
-    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    keyboard.release(105);
     ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
     EXPECT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return seen.size() >= 4; }, 5));
     source->stop();
@@ -201,17 +203,54 @@ TEST_P(LivePosting, SelectAllAndPasteReplaceTheEntry) {
         return waitUntil([&] { return valueOf(entry.field) == text; }, 5);
     };
     EXPECT_TRUE(paste("posted rewrite")) << valueOf(entry.field).value_or("?");
-    ASSERT_EQ(runTool({"xdotool", "keydown", "shift"}), 0);
+    // Held on a keyboard of the user's own: the keys go without them, and they are down again
+    // afterwards.
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned shift = keyboard.keycode(XK_Shift_L);
+    keyboard.press(shift);
     EXPECT_TRUE(paste("with shift held")) << valueOf(entry.field).value_or("?");
     EXPECT_TRUE(isDown(XK_Shift_L));
-    ASSERT_EQ(runTool({"xdotool", "keyup", "shift"}), 0);
+    keyboard.release(shift);
     // Control_R held: Delete takes one character, not a word, and Control_R is down afterwards.
-    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    keyboard.press(105);
     poster->press(KeyCode::deleteKey, 0);
     EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "with shift hel"; }, 5)) << valueOf(entry.field).value_or("?");
     EXPECT_TRUE(isDown(XK_Control_R));
-    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    keyboard.release(105);
+    EXPECT_FALSE(isDown(XK_Control_R));
     ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+}
+
+// A modifier the user held on a keyboard of their own while the program posted a key, let go
+// afterwards: the next chord of the program still carries it, and nothing stays down.
+TEST(LivePoster, AModifierLetGoOfAfterAPostedKeyIsInTheNextChord) {
+    auto entry = frontEntry(AppKind::gtk);
+    auto poster = platform::KeyPoster::current();
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    ASSERT_TRUE(accessibility()->setValue(entry.field, "hello world"));
+    ASSERT_TRUE(accessibility()->setSelectedRange(entry.field, {0, 0}));
+    keyboard.press(control);
+    poster->press(KeyCode::right, 0);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{1, 0}; }, 5));
+    keyboard.release(control);
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{0, 11}; }, 5));
+    EXPECT_EQ(valueOf(entry.field), "hello world");
+    EXPECT_FALSE(isDown(XK_Control_L));
+    // And the same with Control held through a chord of its own, as the undo's chords go while
+    // the user still holds the Control of Ctrl+Z.
+    keyboard.press(control);
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(isDown(XK_Control_L));
+    keyboard.release(control);
+    EXPECT_FALSE(isDown(XK_Control_L));
+    ASSERT_TRUE(accessibility()->setSelectedRange(entry.field, {0, 0}));
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{0, 11}; }, 5));
+    EXPECT_EQ(valueOf(entry.field), "hello world");
 }
 
 // The paragraph key of each toolkit, from the top of the mail view: to the end of its first

@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,47 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                              return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt") +
                                     (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
                          });
+
+// Ten rewrites, each undone with Ctrl+Z on a keyboard of the user's own, whose Control is still
+// held while the undo's select-all and paste go: each next double tap fires, and each rewrite's
+// own chords land whole (the undo's chords leave no modifier down behind them).
+class LiveRewriteUndo : public LiveRewrite {};
+
+TEST_P(LiveRewriteUndo, EveryRewriteUndoneWithControlZIsFollowedByADoubleTapThatFires) {
+    const Case& c = GetParam();
+    scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    const unsigned z = keyboard.keycode(XK_z);
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        keyboard.doubleTap(105);  // the right Control
+        ASSERT_TRUE(turnUntil([&] { return standIn->countRequests("v1/rewrite") == std::size_t(round); }, 10))
+            << "the double tap did not fire";
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
+            << ::testing::PrintToString(panel->calls);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        ASSERT_EQ(fieldValue(), kRewrite);
+
+        keyboard.press(control);
+        keyboard.tap(z);
+        EXPECT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 10)) << fieldValue().value_or("?");
+        EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0; }, 10));
+        keyboard.release(control);
+        ASSERT_FALSE(keyboard.serverHolds(control));
+        ASSERT_TRUE(turnUntil([&] { return !ClipboardScope::hasPending(); }, 10));
+    }
+    // The last undo's clipboard restore runs on the main loop once its worker is done.
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5))
+        << xclipOut(c.users.target).value_or("?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
+                         [](const auto&) { return std::string("gtk"); });
 
 // A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
 // key of other terminals: nothing interrupts its shell, the line the user typed is still there,
