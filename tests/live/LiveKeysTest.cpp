@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
@@ -143,6 +145,44 @@ TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
     ASSERT_EQ(runTool({"xdotool", "key", "--delay", "50", "2", "b"}), 0);
     EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "b"; }, 5)) << valueOf(entry.field).value_or("?");
     EXPECT_EQ(digits, 2);
+}
+
+// ⌘Z is the key that types z in the layout in use, and follows a change of layout: on a French
+// keyboard the user's Ctrl+Z is taken while a rewrite is held, and Ctrl+W (the key at Z's place,
+// which closes a tab) goes on to the application.
+TEST(LiveKeySource, TheUndoKeyIsTheKeyThatTypesZInTheLayoutInUse) {
+    ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+    auto entry = frontEntry(AppKind::qt);
+    Monitor m;
+    std::mutex mutex;
+    std::vector<TriggerKey> handed;
+    m.monitor->setCaptureHandler([&](const TriggerKey& key) {
+        std::lock_guard lock(mutex);
+        handed.push_back(key);
+        return key.kind == TriggerKey::Kind::undo;
+    });
+    m.monitor->setListening(false, true);
+    ASSERT_EQ(runTool({"setxkbmap", "fr"}), 0);
+    auto layout = platform::KeyboardLayout::current();
+    ASSERT_TRUE(waitUntil([&] { return layout->printedText(KeyCode::z) == "w"; }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the source's grabs follow the keymap
+    accessibility()->setValue(entry.field, "");
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "hello"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(entry.field) == "hello"; }, 5)) << valueOf(entry.field).value_or("?");
+    {
+        std::lock_guard lock(mutex);
+        handed.clear();
+    }
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "ctrl+w", "ctrl+z"}), 0);
+    ASSERT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return handed.size() >= 2; }, 5));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(handed, (std::vector<TriggerKey>{TriggerKey::other(), TriggerKey::undo()}));
+    }
+    // The swallowed Ctrl+Z never reached the entry, whose own undo would have emptied it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(valueOf(entry.field), "hello");
+    ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
 }
 
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {

@@ -502,7 +502,10 @@ struct XInputKeySource::Thread {
         XISetMask(bits, XI_KeyRelease);
         XIEventMask mask{masterKeyboard, sizeof bits, bits};
         for (const auto& g : grabs) {
-            auto kc = keymap->keycodeAt(g.keyCode, iso);
+            // A letter is grabbed where it sits in the layout group in use.
+            std::optional<unsigned> kc;
+            if (g.letter.size() == 1) kc = keymap->keycodeTyping(static_cast<unsigned char>(g.letter[0]), xkbGroup);
+            if (!kc) kc = keymap->keycodeAt(g.keyCode, iso);
             if (!kc) continue;
             unsigned mods = maskOf(g.flags);
             XIGrabModifiers m[4];
@@ -553,7 +556,11 @@ struct XInputKeySource::Thread {
             if (x->xkb_type == XkbStateNotify) {
                 auto* s = reinterpret_cast<XkbStateNotifyEvent*>(&e);
                 xkbMods = unsigned(s->mods);
+                const bool groupChanged = xkbGroup != s->group;
                 xkbGroup = s->group;
+                // Another layout group in use puts the grabbed letters on other keys.
+                if (groupChanged && std::any_of(grabs.begin(), grabs.end(), [](const KeyGrab& g) { return !g.letter.empty(); }))
+                    applyGrabs();
             } else if (x->xkb_type == XkbMapNotify || x->xkb_type == XkbNewKeyboardNotify) {
                 if (x->xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&e));
                 keymap->reload();
