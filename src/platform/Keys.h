@@ -6,6 +6,7 @@
 // the user types (and every modifier change) to one handler, which may swallow it. Every event
 // the program posts carries kEventMarker, and the key source reports such events with `isOwn`
 // set, so the program never takes its own keys for the user's.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,14 +69,23 @@ struct KeyEvent {
     bool isOwn = false;     // posted by this program (it carried kEventMarker)
 };
 
-// A key the handler may swallow: the key code with exactly these modifiers held.
+// A key the handler may swallow: the key code with exactly these modifiers held. A grab with a
+// letter is the key that types that letter (lower case) in the layout in use, wherever it sits: on
+// a French keyboard the letter z is not at the position of the key code for Z, which types w
+// there. The key code then stands for a key whose text is not known.
 struct KeyGrab {
     std::uint16_t keyCode = 0;
     std::uint64_t flags = 0;
+    std::string letter;
 
     bool operator==(const KeyGrab&) const = default;
     bool matches(const KeyEvent& e) const {
-        return e.kind == KeyEvent::Kind::keyDown && e.keyCode == keyCode && (e.flags & KeyFlag::modifiers) == flags;
+        if (e.kind != KeyEvent::Kind::keyDown || (e.flags & KeyFlag::modifiers) != flags) return false;
+        if (letter.empty() || e.text.empty()) return e.keyCode == keyCode;
+        return e.text.size() == letter.size() &&
+               std::equal(e.text.begin(), e.text.end(), letter.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+               });
     }
 };
 

@@ -42,6 +42,10 @@ public:
     // Adds a type to the first item (making one when there is none).
     virtual void setData(std::string_view type, Bytes data) = 0;
     virtual void setString(std::string_view type, std::string_view text) = 0;
+    // The text the user last selected, where the desktop keeps a selection apart from the
+    // clipboard (X11's PRIMARY): selecting copies there, with no key. Read once, bounded; none
+    // where the desktop has no such selection or nothing is selected.
+    virtual std::optional<std::string> selectionText() { return std::nullopt; }
 
     static std::shared_ptr<Pasteboard> current();
     static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none

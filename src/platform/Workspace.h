@@ -12,12 +12,23 @@
 
 namespace scrivlet::platform {
 
+// How an application takes the program's copy and paste keys. Terminals differ among themselves,
+// and a key that copies elsewhere can interrupt the program running in one (Ctrl+C), so a
+// terminal is sent only the keys known to copy or paste in it.
+enum class ClipboardKeys {
+    standard,        // the desktop's copy and paste keys (every application that is no terminal)
+    shiftedControl,  // copy and paste take Shift as well (Ctrl+Shift+C, Ctrl+Shift+V)
+    selection,       // no copy key: selecting copies, into the desktop's selection; Shift+Insert pastes
+    none,            // a terminal whose keys are not known: no copy or paste key is sent at all
+};
+
 struct RunningApp {
     std::int32_t pid = 0;
     std::optional<std::string> bundleID;  // the program's identifier for the application
     std::optional<std::string> name;      // its localized name
     bool regular = true;                  // an ordinary application with windows (not a helper)
     bool isSelf = false;                  // this program
+    ClipboardKeys clipboardKeys = ClipboardKeys::standard;
 
     bool operator==(const RunningApp&) const = default;
 };

@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "core/foundation/AppProfiles.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
@@ -72,6 +73,20 @@ void reportChange(Transcript& t, const std::string& key, const std::string& befo
 
 }  // namespace
 
+std::optional<platform::RunningApp> findTerminal() {
+    auto workspace = platform::Workspace::current();
+    if (!workspace) return std::nullopt;
+    auto isTerminal = [](const platform::RunningApp& app) { return AppProfiles::isTerminal(app.bundleID); };
+    if (auto front = workspace->frontmost(); front && isTerminal(*front)) return front;
+    for (const auto& app : workspace->running())
+        if (isTerminal(app)) return app;
+    return std::nullopt;
+}
+
+std::string terminalName(const platform::RunningApp& terminal) {
+    return terminal.name && !terminal.name->empty() ? *terminal.name : "the terminal";
+}
+
 std::vector<AXElement> textAreas(const AXElement& under) {
     std::vector<AXElement> found;
     std::size_t examined = 0;
@@ -97,27 +112,22 @@ int run(double seconds, const std::optional<std::string>& out) {
         t.say("  open -a \"build/Lumeno.app\" --args --probe-tui --out /tmp/tui-probe.txt");
         return 2;
     }
-    std::optional<platform::RunningApp> terminal;
-    for (const auto& app : platform::Workspace::current()->running()) {
-        if (app.bundleID == "dev.warp.Warp-Stable" || app.bundleID == "dev.warp.Warp") {
-            terminal = app;
-            break;
-        }
-    }
+    const auto terminal = findTerminal();
     if (!terminal) {
-        t.say("\u2717 Warp is not running");
+        t.say("\u2717 no terminal is running");
         return 1;
     }
+    const std::string name = terminalName(*terminal);
     t.say("probe started at " + tools::localTime() + ". Nothing is typed and nothing is written.");
-    t.say("waiting for Warp to come to the front\u2026");
+    t.say("waiting for " + name + " to come to the front\u2026");
     const MonoTime frontBy = after(kFrontWait);
     while (now() < frontBy && !isFront(terminal->pid))
         platform::MainQueue::current().runFor(Seconds(std::min(0.3, Seconds(frontBy - now()).count())));
     if (!isFront(terminal->pid)) {
-        t.say("Warp never came to the front within 90s. Nothing was watched.");
+        t.say(name + " never came to the front within 90s. Nothing was watched.");
         return 1;
     }
-    t.say("Warp is frontmost. Watching for " + tools::wholeNumber(seconds) + "s \u2014 type into Claude Code now, and do");
+    t.say(name + " is frontmost. Watching for " + tools::wholeNumber(seconds) + "s \u2014 type into Claude Code now, and do");
     t.say("NOT press Return.");
     t.say("");
 

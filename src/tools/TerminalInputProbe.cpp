@@ -12,18 +12,13 @@
 namespace scrivlet::TerminalInputProbe {
 
 int run(double seconds) {
-    std::optional<std::int32_t> pid;
-    for (const auto& app : platform::Workspace::current()->running()) {
-        if (app.bundleID == "dev.warp.Warp-Stable") {
-            pid = app.pid;
-            break;
-        }
-    }
-    if (!pid) {
-        tools::printLine("Warp is not running");
+    const auto terminal = TUIProbe::findTerminal();
+    if (!terminal) {
+        tools::printLine("no terminal is running");
         return 1;
     }
-    tools::printLine("watching Warp's input element for " + tools::wholeNumber(seconds) +
+    const std::optional<std::int32_t> pid = terminal->pid;
+    tools::printLine("watching " + TUIProbe::terminalName(*terminal) + "'s input element for " + tools::wholeNumber(seconds) +
                      "s \u2014 type something into it now\n");
     auto& clock = platform::Clock::current();
     const auto end = clock.monotonic() +

@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet {
 
 namespace TUIProbe {
+// The terminal the probes watch: the frontmost application when it is a terminal, else the first
+// running terminal in the workspace's order; none when no terminal runs.
+std::optional<platform::RunningApp> findTerminal();
+// What the probes call it: its name, else "the terminal".
+std::string terminalName(const platform::RunningApp& terminal);
 // Watches the terminal's text elements for `seconds` and prints each change: 2 without the
-// accessibility permission, 1 when the terminal is not running or never came forward, else 0.
+// accessibility permission, 1 when no terminal is running or it never came forward, else 0.
 // Every line also goes to the file at `out` when one is given, rewritten whole (mode 0600) after
 // each line; a file that cannot be written is passed over in silence.
 int run(double seconds, const std::optional<std::string>& out);
@@ -25,8 +31,8 @@ std::vector<platform::AXElement> textAreas(const platform::AXElement& under);
 }  // namespace TUIProbe
 
 namespace TerminalInputProbe {
-// Prints the terminal's input element each time its description changes, for `seconds`: 1 when the
-// terminal is not running, else 0.
+// Prints the terminal's input element each time its description changes, for `seconds`: 1 when no
+// terminal is running, else 0.
 int run(double seconds);
 }  // namespace TerminalInputProbe
 

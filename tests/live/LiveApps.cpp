@@ -1,5 +1,10 @@
 #include "LiveApps.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
@@ -199,6 +206,64 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+UserKeyboard::UserKeyboard() {
+    Display* d = XOpenDisplay(nullptr);
+    display_ = d;
+    if (!d) return;
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &count);
+    for (int i = 0; i < count && !device_; ++i)
+        if (info[i].use == XISlaveKeyboard && !std::strstr(info[i].name, "XTEST"))
+            device_ = XOpenDevice(d, XID(info[i].deviceid));
+    if (info) XIFreeDeviceInfo(info);
+}
+
+UserKeyboard::~UserKeyboard() {
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    while (!down_.empty()) release(down_.back());
+    if (device_) XCloseDevice(d, static_cast<XDevice*>(device_));
+    XCloseDisplay(d);
+}
+
+unsigned UserKeyboard::keycode(unsigned long keysym) const {
+    return display_ ? XKeysymToKeycode(static_cast<Display*>(display_), keysym) : 0;
+}
+
+void UserKeyboard::press(unsigned keycode) {
+    if (!device_) return;
+    XTestFakeDeviceKeyEvent(static_cast<Display*>(display_), static_cast<XDevice*>(device_), keycode, True, nullptr, 0,
+                            CurrentTime);
+    XSync(static_cast<Display*>(display_), False);
+    down_.push_back(keycode);
+}
+
+void UserKeyboard::release(unsigned keycode) {
+    if (!device_) return;
+    XTestFakeDeviceKeyEvent(static_cast<Display*>(display_), static_cast<XDevice*>(device_), keycode, False, nullptr, 0,
+                            CurrentTime);
+    XSync(static_cast<Display*>(display_), False);
+    std::erase(down_, keycode);
+}
+
+void UserKeyboard::tap(unsigned keycode) {
+    press(keycode);
+    release(keycode);
+}
+
+void UserKeyboard::doubleTap(unsigned keycode) {
+    tap(keycode);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tap(keycode);
+}
+
+bool UserKeyboard::serverHolds(unsigned keycode) const {
+    if (!display_) return false;
+    char keys[32] = {};
+    XQueryKeymap(static_cast<Display*>(display_), keys);
+    return (keys[keycode / 8] >> (keycode % 8)) & 1;
 }
 
 bool turnUntil(const std::function<bool()>& condition, double seconds) {

@@ -71,6 +71,31 @@ std::optional<std::string> xclipOut(const std::string& target);
 // clipboard left ownerless, when this goes).
 std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data);
 
+// A keyboard of the user's own: the X server's own keyboard device, not the XTEST device the
+// program posts on (and xdotool types on), so a key held here is held as a real keyboard holds it.
+// Keys are X key codes; every key it pressed is let go when it goes.
+class UserKeyboard {
+public:
+    UserKeyboard();
+    ~UserKeyboard();
+    UserKeyboard(const UserKeyboard&) = delete;
+    UserKeyboard& operator=(const UserKeyboard&) = delete;
+    bool usable() const { return device_ != nullptr; }
+    unsigned keycode(unsigned long keysym) const;
+    void press(unsigned keycode);
+    void release(unsigned keycode);
+    void tap(unsigned keycode);
+    // Two taps of the key 100 ms apart, as the trigger's double tap.
+    void doubleTap(unsigned keycode);
+    // Whether the server reports the key down (the master keyboard, what applications see).
+    bool serverHolds(unsigned keycode) const;
+
+private:
+    void* display_ = nullptr;
+    void* device_ = nullptr;
+    std::vector<unsigned> down_;
+};
+
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 

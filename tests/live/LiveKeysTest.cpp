@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
@@ -145,6 +147,44 @@ TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
     EXPECT_EQ(digits, 2);
 }
 
+// ⌘Z is the key that types z in the layout in use, and follows a change of layout: on a French
+// keyboard the user's Ctrl+Z is taken while a rewrite is held, and Ctrl+W (the key at Z's place,
+// which closes a tab) goes on to the application.
+TEST(LiveKeySource, TheUndoKeyIsTheKeyThatTypesZInTheLayoutInUse) {
+    ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+    auto entry = frontEntry(AppKind::qt);
+    Monitor m;
+    std::mutex mutex;
+    std::vector<TriggerKey> handed;
+    m.monitor->setCaptureHandler([&](const TriggerKey& key) {
+        std::lock_guard lock(mutex);
+        handed.push_back(key);
+        return key.kind == TriggerKey::Kind::undo;
+    });
+    m.monitor->setListening(false, true);
+    ASSERT_EQ(runTool({"setxkbmap", "fr"}), 0);
+    auto layout = platform::KeyboardLayout::current();
+    ASSERT_TRUE(waitUntil([&] { return layout->printedText(KeyCode::z) == "w"; }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the source's grabs follow the keymap
+    accessibility()->setValue(entry.field, "");
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "hello"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(entry.field) == "hello"; }, 5)) << valueOf(entry.field).value_or("?");
+    {
+        std::lock_guard lock(mutex);
+        handed.clear();
+    }
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "ctrl+w", "ctrl+z"}), 0);
+    ASSERT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return handed.size() >= 2; }, 5));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(handed, (std::vector<TriggerKey>{TriggerKey::other(), TriggerKey::undo()}));
+    }
+    // The swallowed Ctrl+Z never reached the entry, whose own undo would have emptied it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(valueOf(entry.field), "hello");
+    ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+}
+
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
     auto entry = frontEntry(AppKind::gtk);
     auto source = platform::KeySource::current();
@@ -164,11 +204,13 @@ TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
     }));
     platform::KeyPoster::current()->press(KeyCode::right, 0);
     ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
-    // A key posted while the user holds Control_R, which the poster lets go and presses again:
-    // once the user lets go, the next key carries no Command.
-    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    // A key posted while the user holds Control_R on a keyboard of their own, which the poster
+    // lets go and presses again: once the user lets go, the next key carries no Command.
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    keyboard.press(105);
     platform::KeyPoster::current()->press(KeyCode::right, 0);
-    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    keyboard.release(105);
     ASSERT_EQ(runTool({"xdotool", "key", "Left"}), 0);
     EXPECT_TRUE(waitUntil([&] { std::lock_guard lock(mutex); return seen.size() >= 4; }, 5));
     source->stop();
@@ -201,17 +243,54 @@ TEST_P(LivePosting, SelectAllAndPasteReplaceTheEntry) {
         return waitUntil([&] { return valueOf(entry.field) == text; }, 5);
     };
     EXPECT_TRUE(paste("posted rewrite")) << valueOf(entry.field).value_or("?");
-    ASSERT_EQ(runTool({"xdotool", "keydown", "shift"}), 0);
+    // Held on a keyboard of the user's own: the keys go without them, and they are down again
+    // afterwards.
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned shift = keyboard.keycode(XK_Shift_L);
+    keyboard.press(shift);
     EXPECT_TRUE(paste("with shift held")) << valueOf(entry.field).value_or("?");
     EXPECT_TRUE(isDown(XK_Shift_L));
-    ASSERT_EQ(runTool({"xdotool", "keyup", "shift"}), 0);
+    keyboard.release(shift);
     // Control_R held: Delete takes one character, not a word, and Control_R is down afterwards.
-    ASSERT_EQ(runTool({"xdotool", "keydown", "105"}), 0);
+    keyboard.press(105);
     poster->press(KeyCode::deleteKey, 0);
     EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "with shift hel"; }, 5)) << valueOf(entry.field).value_or("?");
     EXPECT_TRUE(isDown(XK_Control_R));
-    ASSERT_EQ(runTool({"xdotool", "keyup", "105"}), 0);
+    keyboard.release(105);
+    EXPECT_FALSE(isDown(XK_Control_R));
     ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+}
+
+// A modifier the user held on a keyboard of their own while the program posted a key, let go
+// afterwards: the next chord of the program still carries it, and nothing stays down.
+TEST(LivePoster, AModifierLetGoOfAfterAPostedKeyIsInTheNextChord) {
+    auto entry = frontEntry(AppKind::gtk);
+    auto poster = platform::KeyPoster::current();
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    ASSERT_TRUE(accessibility()->setValue(entry.field, "hello world"));
+    ASSERT_TRUE(accessibility()->setSelectedRange(entry.field, {0, 0}));
+    keyboard.press(control);
+    poster->press(KeyCode::right, 0);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{1, 0}; }, 5));
+    keyboard.release(control);
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{0, 11}; }, 5));
+    EXPECT_EQ(valueOf(entry.field), "hello world");
+    EXPECT_FALSE(isDown(XK_Control_L));
+    // And the same with Control held through a chord of its own, as the undo's chords go while
+    // the user still holds the Control of Ctrl+Z.
+    keyboard.press(control);
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(isDown(XK_Control_L));
+    keyboard.release(control);
+    EXPECT_FALSE(isDown(XK_Control_L));
+    ASSERT_TRUE(accessibility()->setSelectedRange(entry.field, {0, 0}));
+    poster->press(KeyCode::a, KeyFlag::command);
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->selectedRange(entry.field) == Range16{0, 11}; }, 5));
+    EXPECT_EQ(valueOf(entry.field), "hello world");
 }
 
 // The paragraph key of each toolkit, from the top of the mail view: to the end of its first
@@ -236,30 +315,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LivePosting,
                          [](const auto& info) {
                              return std::string(info.param.kind == AppKind::gtk ? "gtk_" : "qt_") + info.param.layout;
                          });
-
-TEST(LiveKeyTable, ChordsPerTarget) {
-    using x11::X11Chord;
-    struct Row {
-        std::uint16_t code;
-        std::uint64_t flags;
-        x11::ChordTarget target;
-        X11Chord chord;
-    };
-    const Row rows[] = {
-        {KeyCode::c, KeyFlag::command, {}, {{XK_Control_L}, XK_c, 0, true}},
-        {KeyCode::c, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_c, 0, true}},
-        {KeyCode::v, KeyFlag::command, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_v, 0, true}},
-        {KeyCode::a, KeyFlag::command, {.terminal = true}, {{XK_Control_L}, XK_a, 0, true}},
-        {KeyCode::z, KeyFlag::command | KeyFlag::shift, {.terminal = true}, {{XK_Control_L, XK_Shift_L}, XK_z, 0, true}},
-        {KeyCode::up, KeyFlag::command, {}, {{XK_Control_L}, XK_Home, 0, false}},
-        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {}, {{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
-        {KeyCode::down, KeyFlag::shift | KeyFlag::option, {.qt = true}, {{XK_Shift_L}, XK_Down, 0, false}},
-        {KeyCode::deleteKey, 0, {}, {{}, XK_BackSpace, 0, false}},
-        {KeyCode::left, KeyFlag::control, {}, {{XK_Control_L}, XK_Left, 0, false}},
-        {19, KeyFlag::option, {}, {{XK_Alt_L}, 0, 19, false}},
-    };
-    for (const auto& r : rows) EXPECT_EQ(x11::chordFor(r.code, r.flags, r.target), r.chord) << r.code;
-}
 
 }  // namespace
 }  // namespace scrivlet::live

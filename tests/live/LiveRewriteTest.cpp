@@ -9,7 +9,10 @@
 
 #include <QGuiApplication>
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +28,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/shell/TriggerWiring.h"
+#include "platform/Workspace.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/SecretServiceStore.h"
@@ -183,6 +187,86 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                              return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt") +
                                     (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
                          });
+
+// Ten rewrites, each undone with Ctrl+Z on a keyboard of the user's own, whose Control is still
+// held while the undo's select-all and paste go: each next double tap fires, and each rewrite's
+// own chords land whole (the undo's chords leave no modifier down behind them).
+class LiveRewriteUndo : public LiveRewrite {};
+
+TEST_P(LiveRewriteUndo, EveryRewriteUndoneWithControlZIsFollowedByADoubleTapThatFires) {
+    const Case& c = GetParam();
+    scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    const unsigned z = keyboard.keycode(XK_z);
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        keyboard.doubleTap(105);  // the right Control
+        ASSERT_TRUE(turnUntil([&] { return standIn->countRequests("v1/rewrite") == std::size_t(round); }, 10))
+            << "the double tap did not fire";
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
+            << ::testing::PrintToString(panel->calls);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        ASSERT_EQ(fieldValue(), kRewrite);
+
+        keyboard.press(control);
+        keyboard.tap(z);
+        EXPECT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 10)) << fieldValue().value_or("?");
+        EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0; }, 10));
+        keyboard.release(control);
+        ASSERT_FALSE(keyboard.serverHolds(control));
+        ASSERT_TRUE(turnUntil([&] { return !ClipboardScope::hasPending(); }, 10));
+    }
+    // The last undo's clipboard restore runs on the main loop once its worker is done.
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5))
+        << xclipOut(c.users.target).value_or("?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
+                         [](const auto&) { return std::string("gtk"); });
+
+// A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
+// key of other terminals: nothing interrupts its shell, the line the user typed is still there,
+// and the session says it found nothing to read.
+class LiveTerminal : public LiveRewrite {};
+
+TEST_F(LiveTerminal, ADoubleTapInXtermSendsNoInterruptAndTheTypedLineStays) {
+    const auto interrupted = dir / "interrupted";
+    const auto line = dir / "line";
+    auto readText = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    // A shell waiting for a line, which notes an interrupt, and the line once Return ends it.
+    auto xterm = BackgroundTool::start({"xterm", "-e", "bash", "-c",
+                                        "trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; "
+                                        "sleep 60",
+                                        interrupted.string(), line.string()});
+    ASSERT_TRUE(xterm);
+    ASSERT_TRUE(turnUntil(
+        [&] {
+            const auto front = platform::Workspace::current()->frontmost();
+            return front && front->pid == xterm->pid();
+        },
+        20));
+    EXPECT_EQ(platform::Workspace::current()->frontmost()->clipboardKeys, platform::ClipboardKeys::selection);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "20", "the typed line"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->shows(PanelPhase::Kind::failed); }, 20))
+        << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 10));
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return readText(line) == "the typed line"; }, 10)) << readText(line);
+    EXPECT_FALSE(std::filesystem::exists(interrupted)) << readText(interrupted);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+}
 
 // The field probes write and undo on the main thread, whose loop then turns only inside the write
 // path's own waits: the staged paste and the revert's paste land because the clipboard's own

@@ -106,7 +106,7 @@ TEST_F(TerminalProbe, WithoutTrustTheHintGoesToTheFileToo) {
 }
 
 TEST_F(TerminalProbe, TerminalMissingOrNeverInFront) {
-    EXPECT_EQ(run([] { return TUIProbe::run(45, std::nullopt); }), "\u2717 Warp is not running\n");
+    EXPECT_EQ(run([] { return TUIProbe::run(45, std::nullopt); }), "\u2717 no terminal is running\n");
     EXPECT_EQ(status, 1);
     warp();
     desktop.setFrontmost(kOther);
@@ -138,15 +138,20 @@ TEST_F(TerminalProbe, InputLinesOnlyWhenTheDescriptionChanges) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(TerminalProbe, InputProbeLooksForOneIdentifierOnly) {
-    warp("dev.warp.Warp");
-    EXPECT_EQ(run([] { return TerminalInputProbe::run(15); }), "Warp is not running\n");
+// Any terminal the app table knows is found (every terminal of the desktop's alias table is one),
+// the one in front first.
+TEST_F(TerminalProbe, ProbesFindAnyTerminalTheFrontOneFirst) {
+    EXPECT_EQ(run([] { return TerminalInputProbe::run(15); }), "no terminal is running\n");
     EXPECT_EQ(status, 1);
-    desktop.quit(kWarp);
-    warp();
+    warp("dev.warp.Warp");
     EXPECT_EQ(run([] { return TerminalInputProbe::run(0); }),
               "watching Warp's input element for 0s \u2014 type something into it now\n\n");
     EXPECT_EQ(status, 0);
+    desktop.addTerminal({.pid = kWarp + 1, .bundleID = "com.apple.Terminal", .name = "XTerm", .screen = "$"});
+    EXPECT_TRUE(run([] { return TerminalInputProbe::run(0); }).starts_with("watching Warp's input element"));
+    desktop.setFrontmost(kWarp + 1);
+    EXPECT_TRUE(run([] { return TerminalInputProbe::run(0); }).starts_with("watching XTerm's input element"));
+    EXPECT_TRUE(has(run([] { return TUIProbe::run(0, std::nullopt); }), "XTerm is frontmost."));
 }
 
 // --- the copy probe ----------------------------------------------------------------------------------

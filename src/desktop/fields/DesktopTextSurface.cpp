@@ -31,6 +31,13 @@ std::optional<platform::RunningApp> runningApp(std::int32_t pid) {
     return std::nullopt;
 }
 
+// A terminal whose copy and paste keys are unknown is neither read nor written: writing it would
+// take keys whose effect there nobody knows.
+bool keysUnknown(std::int32_t pid) {
+    const auto app = runningApp(pid);
+    return app && app->clipboardKeys == platform::ClipboardKeys::none;
+}
+
 Composer terminalComposer(const platform::AXElement& element, std::string draft) {
     Composer c(std::make_shared<AXRef>(element), AX::role(element), std::nullopt);
     c.draft = std::move(draft);
@@ -97,12 +104,17 @@ std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDe
 }
 
 std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
+    if (isTerminal && keysUnknown(pid)) return std::nullopt;
     return ComposerLocator::selectionComposer(pid, isTerminal);
 }
 
 bool DesktopTextSurface::exposesSelection(std::int32_t pid) { return ComposerLocator::exposesSelection(pid); }
 
 std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t pid) {
+    if (keysUnknown(pid)) {
+        Log::line("  no copy or paste key is known for this terminal — it is not read");
+        return std::nullopt;
+    }
     auto copied = SelectionCopier::copySelection();
     if (!copied) return std::nullopt;
     auto ax = platform::Accessibility::current();
@@ -117,6 +129,7 @@ std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t p
 }
 
 std::optional<Composer> DesktopTextSurface::locateTUIComposer(std::int32_t pid) {
+    if (keysUnknown(pid)) return std::nullopt;
     auto screen = ComposerLocator::terminalScreen(pid);
     if (!screen) return std::nullopt;
     auto input = TUIInput::extract(screen->text);

@@ -10,6 +10,7 @@
 #include "desktop/fields/SyntheticKeys.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet {
 namespace {
@@ -18,17 +19,26 @@ constexpr double kCopyWait = 0.35;
 constexpr double kStep = 0.01;
 constexpr double kRestoreAfterCopy = 0.05;
 
-// A text flavour, unless it is larger than anything a field holds: another application's data is
+// Another application's text, unless it is larger than anything a field holds: such data is
 // bounded where it is read.
-std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::string_view type) {
-    auto data = pasteboard.data(type);
-    if (!data) return std::nullopt;
-    if (data->size() > Formatting::kMaxHtmlBytes) {
-        Log::line("  clipboard: the " + std::string(type) + " flavour holds " + std::to_string(data->size()) +
+std::optional<std::string> bounded(std::optional<std::string> text, std::string_view what) {
+    if (text && text->size() > Formatting::kMaxHtmlBytes) {
+        Log::line("  clipboard: " + std::string(what) + " holds " + std::to_string(text->size()) +
                   " bytes, more than 8 MiB — read as none");
         return std::nullopt;
     }
-    return std::string(data->begin(), data->end());
+    return text;
+}
+
+std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::string_view type) {
+    return bounded(pasteboard.string(type), "the " + std::string(type) + " flavour");
+}
+
+// How the frontmost application copies: a terminal is sent only a copy key known to copy in it.
+platform::ClipboardKeys frontKeys() {
+    auto workspace = platform::Workspace::current();
+    auto front = workspace ? workspace->frontmost() : std::nullopt;
+    return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
 
 // Sends ⌘C and waits for the change count to move; answers whether it moved in time.
@@ -46,13 +56,28 @@ bool copyAndWait(double within) {
     }
 }
 
+// The selection's text as a copy gives it: by the copy key through the clipboard, or straight
+// from the desktop's selection where selecting is copying; none where no copy key is known.
+std::optional<std::string> copyText(double within) {
+    switch (frontKeys()) {
+        case platform::ClipboardKeys::selection:
+            return bounded(platform::Pasteboard::current()->selectionText(), "the selection");
+        case platform::ClipboardKeys::none:
+            Log::line("  no copy key is known for this terminal — nothing copied");
+            return std::nullopt;
+        case platform::ClipboardKeys::standard:
+        case platform::ClipboardKeys::shiftedControl: break;
+    }
+    if (!copyAndWait(within)) return std::nullopt;
+    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+}
+
 }  // namespace
 
 std::optional<std::string> SelectionCopier::copySelection() {
     ClipboardScope scope;
     scope.stash();
-    std::optional<std::string> copied;
-    if (copyAndWait(kCopyWait)) copied = readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+    std::optional<std::string> copied = copyText(kCopyWait);
     scope.restore(platform::Seconds(kRestoreAfterCopy));
     if (!copied) {
         Log::line("  ⌘C produced nothing — no selection");
@@ -66,12 +91,12 @@ std::optional<std::string> SelectionCopier::copySelection() {
     return copied;
 }
 
-std::optional<std::string> TextWriter::copySelectionText(double within) {
-    if (!copyAndWait(within)) return std::nullopt;
-    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
-}
+std::optional<std::string> TextWriter::copySelectionText(double within) { return copyText(within); }
 
 std::optional<TextWriter::CopiedFormats> TextWriter::copySelectionFormats() {
+    // Formats come only with a copy through the clipboard.
+    if (const auto keys = frontKeys(); keys != platform::ClipboardKeys::standard && keys != platform::ClipboardKeys::shiftedControl)
+        return std::nullopt;
     ClipboardScope scope;
     scope.stash();
     if (!copySelectionText(kCopyWait)) {

@@ -20,6 +20,9 @@ constexpr std::uint16_t kHighestKeyCode = 127;
 constexpr std::size_t kKeyTextUnits = 4;
 constexpr std::size_t kTypedTextUnits = 8;
 constexpr std::uint64_t kChordFlags = KeyFlag::control | KeyFlag::option | KeyFlag::command;
+// ⌘Z: the key that types "z" in the layout in use, not the key at Z's place (which closes a tab
+// with Ctrl on a French keyboard, where it types w).
+const KeyGrab kUndoKey{KeyCode::z, KeyFlag::command, "z"};
 
 struct TriggerRow {
     HotkeyMonitor::Trigger trigger;
@@ -258,9 +261,7 @@ bool HotkeyMonitor::handleKeyDown(const KeyEvent& event) {
 
 TriggerKey HotkeyMonitor::keyFor(const KeyEvent& event, bool capturesText) {
     const std::uint64_t flags = event.flags;
-    if (event.keyCode == KeyCode::z && (flags & KeyFlag::command) &&
-        !(flags & (KeyFlag::shift | KeyFlag::control | KeyFlag::option)))
-        return TriggerKey::undo();
+    if (kUndoKey.matches(event)) return TriggerKey::undo();
     // Shift does not count here: Shift-Return is Return, and a "+" typed with Shift is a plus.
     if (flags & kChordFlags) return TriggerKey::other();
     switch (event.keyCode) {
@@ -286,7 +287,7 @@ TriggerKey HotkeyMonitor::keyFor(const KeyEvent& event, bool capturesText) {
 
 std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(Listening listening) {
     std::vector<KeyGrab> keys;
-    if (listening.undoKey) keys.push_back({KeyCode::z, KeyFlag::command});
+    if (listening.undoKey) keys.push_back(kUndoKey);
     const auto withAndWithoutShift = [&keys](std::uint16_t code) {
         keys.push_back({code, 0});
         keys.push_back({code, KeyFlag::shift});

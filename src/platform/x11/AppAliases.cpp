@@ -2,7 +2,11 @@
 
 #include "core/text/Strings.h"
 
+#include "core/foundation/AppProfiles.h"
+
 namespace scrivlet::x11 {
+
+using platform::ClipboardKeys;
 
 const std::vector<AppAlias>& appAliases() {
     // Terminals without an identifier of their own are a terminal of the table, so they are
@@ -25,29 +29,51 @@ const std::vector<AppAlias>& appAliases() {
         {{"keepassxc", "org.keepassxc.keepassxc"}, "org.keepassxc.KeePassXC", "KeePassXC"},
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},
-        {{"alacritty", "org.alacritty"}, "io.alacritty", "Alacritty"},
-        {{"kitty"}, "net.kovidgoyal.kitty", "kitty"},
-        {{"org.wezfurlong.wezterm", "wezterm"}, "com.github.wez.wezterm", "WezTerm"},
-        {{"ghostty", "com.mitchellh.ghostty"}, "com.mitchellh.ghostty", "Ghostty"},
-        {{"dev.warp.warp", "warp-terminal"}, "dev.warp.Warp-Stable", "Warp"},
+        // Terminals copy and paste with keys of their own: Ctrl+C would interrupt the program
+        // running in one. Each family's keys are the ones it binds out of the box.
+        {{"alacritty", "org.alacritty"}, "io.alacritty", "Alacritty", ClipboardKeys::shiftedControl},
+        {{"kitty"}, "net.kovidgoyal.kitty", "kitty", ClipboardKeys::shiftedControl},
+        {{"org.wezfurlong.wezterm", "wezterm"}, "com.github.wez.wezterm", "WezTerm", ClipboardKeys::shiftedControl},
+        {{"ghostty", "com.mitchellh.ghostty"}, "com.mitchellh.ghostty", "Ghostty", ClipboardKeys::shiftedControl},
+        {{"dev.warp.warp", "warp-terminal"}, "dev.warp.Warp-Stable", "Warp", ClipboardKeys::shiftedControl},
         {{"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
-          "org.kde.konsole", "konsole", "xterm", "uxterm", "xfce4-terminal", "com.gexperts.tilix", "tilix",
-          "terminator", "mate-terminal", "lxterminal", "qterminal", "urxvt", "rxvt", "st", "foot"},
-         "com.apple.Terminal", "Linux terminals"},
+          "xfce4-terminal", "com.gexperts.tilix", "tilix", "terminator", "mate-terminal", "lxterminal"},
+         "com.apple.Terminal", "Linux terminals on VTE", ClipboardKeys::shiftedControl},
+        {{"org.kde.konsole", "konsole", "qterminal", "foot"}, "com.apple.Terminal", "Konsole, QTerminal, foot",
+         ClipboardKeys::shiftedControl},
+        // The X terminals of old: selecting copies (into PRIMARY), there is no copy key, and
+        // Ctrl+Shift+C types ^C into the shell; Shift+Insert pastes.
+        {{"xterm", "uxterm", "rxvt", "urxvt", "rxvt-unicode", "st", "st-256color"}, "com.apple.Terminal",
+         "the xterm family", ClipboardKeys::selection},
     };
     return table;
 }
 
-std::optional<std::string> aliasFor(const std::vector<std::string>& names) {
+namespace {
+
+// The row of the first name that has one, in the names' order of trust.
+const AppAlias* rowFor(const std::vector<std::string>& names) {
     for (const auto& raw : names) {
         if (raw.empty()) continue;
         std::string name = text::asciiLower(raw);
         if (name.ends_with(".desktop")) name.resize(name.size() - 8);
         for (const auto& row : appAliases())
             for (auto alias : row.linuxNames)
-                if (name == alias) return std::string(row.identifier);
+                if (name == alias) return &row;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> aliasFor(const std::vector<std::string>& names) {
+    const AppAlias* row = rowFor(names);
+    return row ? std::optional<std::string>(row->identifier) : std::nullopt;
+}
+
+ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names, const std::optional<std::string>& identifier) {
+    if (const AppAlias* row = rowFor(names)) return row->keys;
+    return AppProfiles::isTerminal(identifier) ? ClipboardKeys::none : ClipboardKeys::standard;
 }
 
 }  // namespace scrivlet::x11

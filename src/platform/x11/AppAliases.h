@@ -6,12 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Workspace.h"
+
 namespace scrivlet::x11 {
 
 struct AppAlias {
     std::vector<std::string_view> linuxNames;  // compared without case
     std::string_view identifier;               // the app table's identifier
     std::string_view name;                     // for the reader of this table
+    // How the application copies and pastes by key: a terminal's row says what its own keys are.
+    platform::ClipboardKeys keys = platform::ClipboardKeys::standard;
 };
 
 const std::vector<AppAlias>& appAliases();
@@ -19,5 +23,10 @@ const std::vector<AppAlias>& appAliases();
 // The identifier for any of the names an application goes by (in order of trust: desktop-file id,
 // GTK application id, KDE desktop file, WM_CLASS class, WM_CLASS instance), or absent.
 std::optional<std::string> aliasFor(const std::vector<std::string>& names);
+
+// How the application with these names (as aliasFor takes them) and this identifier takes the
+// copy and paste keys: its row's keys; a terminal without a row of its own takes none.
+platform::ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names,
+                                         const std::optional<std::string>& identifier);
 
 }  // namespace scrivlet::x11

@@ -781,6 +781,27 @@ void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
 
 void X11Clipboard::setString(std::string_view type, std::string_view text) { setData(type, Bytes(text.begin(), text.end())); }
 
+std::optional<std::string> X11Clipboard::selectionText() {
+    using Answer = std::optional<std::string>;
+    auto* s = service_.get();
+    return s->ask<Answer>(std::nullopt, [s](std::function<void(Answer)> reply) {
+        if (XGetSelectionOwner(s->d, XA_PRIMARY) == None) return reply(std::nullopt);
+        auto found = std::make_shared<Answer>();
+        Service::Job job;
+        job.selection = XA_PRIMARY;
+        job.boundSeconds = s->stallSeconds;
+        for (const auto& target : ClipboardTypes::targetsOfType(platform::PasteboardType::plainText))
+            job.targets.push_back(XInternAtom(s->d, target.c_str(), False));
+        job.got = [found](Service::Job& j, Atom, std::optional<Property> value) {
+            if (!value) return;
+            *found = std::string(value->bytes.begin(), value->bytes.end());
+            j.targets.clear();
+        };
+        job.done = [found, reply] { reply(std::move(*found)); };
+        s->startJob(std::move(job));
+    });
+}
+
 void X11Clipboard::stop() {
     auto* s = service_.get();
     std::call_once(s->stopped, [s] { stopService(*s); });

@@ -5,7 +5,8 @@
 // blocking sleeps. So the service thread owns the selection, answers every request (large data
 // in increments) whatever the other threads do, and makes the conversions that read another
 // owner's data, each bounded; the other threads hand it their calls and wait for its answer, and
-// it never waits for them. PRIMARY is never read, saved or restored.
+// it never waits for them. PRIMARY is only read, on request (a terminal's selection), never saved,
+// restored or owned.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ public:
     std::optional<std::string> string(std::string_view type) override;
     void setData(std::string_view type, platform::Bytes data) override;
     void setString(std::string_view type, std::string_view text) override;
+    std::optional<std::string> selectionText() override;
 
     // Ends the service. While it owns the clipboard it first hands the data to the clipboard
     // manager (serving the manager's requests meanwhile, bounded); without a manager the log says

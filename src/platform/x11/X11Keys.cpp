@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,7 +22,6 @@
 #include <set>
 #include <thread>
 
-#include "core/foundation/AppProfiles.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/PlatformLog.h"
 #include "platform/Workspace.h"
@@ -50,6 +51,49 @@ Display* openDisplay() {
     ignoreXErrors();
     const char* name = std::getenv("DISPLAY");
     return (name && *name) ? XOpenDisplay(name) : nullptr;
+}
+
+using KeyBits = std::bitset<256>;
+
+KeyBits bitsOf(const char keys[32]) {
+    KeyBits out;
+    for (unsigned kc = 0; kc < 256; ++kc) out[kc] = (keys[kc / 8] >> (kc % 8)) & 1;
+    return out;
+}
+
+// The keys down as the server reports them for the master keyboard (what applications see).
+KeyBits masterKeys(Display* d) {
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    return bitsOf(keys);
+}
+
+bool isXTestDevice(const char* name) { return std::strstr(name, "XTEST") != nullptr; }
+
+enum class SlaveKind { xtest, user };
+
+// The keys down on the slave keyboards of one kind, each asked through XInput 1's device state
+// (XInput 2 has no query of a device's keys).
+KeyBits slaveKeys(Display* d, SlaveKind kind) {
+    KeyBits out;
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        if (info[i].use != XISlaveKeyboard || isXTestDevice(info[i].name) != (kind == SlaveKind::xtest)) continue;
+        XDevice* device = XOpenDevice(d, XID(info[i].deviceid));
+        if (!device) continue;
+        if (XDeviceState* state = XQueryDeviceState(d, device)) {
+            auto* c = state->data;
+            for (int k = 0; k < state->num_classes; ++k) {
+                if (c->c_class == KeyClass) out |= bitsOf(reinterpret_cast<XKeyState*>(c)->keys);
+                c = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(c) + c->length);
+            }
+            XFreeDeviceState(state);
+        }
+        XCloseDevice(d, device);
+    }
+    if (info) XIFreeDeviceInfo(info);
+    return out;
 }
 
 }  // namespace
@@ -86,20 +130,22 @@ bool OwnKeyLedger::takeOwn(unsigned keycode, bool down) {
     return false;
 }
 
-void OwnKeyLedger::userReleased(unsigned keycode) {
+void OwnKeyLedger::pressedForUser(unsigned keycode) {
     std::lock_guard lock(mutex_);
-    if (keycode < releases_.size()) ++releases_[keycode];
+    if (keycode < pressedForUser_.size()) pressedForUser_[keycode] = true;
 }
 
-std::uint64_t OwnKeyLedger::releasesOf(unsigned keycode) {
+bool OwnKeyLedger::takePressedForUser(unsigned keycode) {
     std::lock_guard lock(mutex_);
-    return keycode < releases_.size() ? releases_[keycode] : 0;
+    if (keycode >= pressedForUser_.size() || !pressedForUser_[keycode]) return false;
+    pressedForUser_[keycode] = false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Chords
 
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target) {
+std::optional<X11Chord> chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target) {
     X11Chord chord;
     bool ctrl = flags & (KeyFlag::command | KeyFlag::control);
     bool alt = flags & KeyFlag::option;
@@ -128,8 +174,15 @@ X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target
         // To the end of the paragraph, extending the selection.
         ctrl = !target.qt;
         alt = false;
-    } else if (target.terminal && command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
-        shift = true;
+    } else if (command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
+        switch (target.clipboard) {
+            case platform::ClipboardKeys::standard: break;
+            case platform::ClipboardKeys::shiftedControl: shift = true; break;
+            case platform::ClipboardKeys::selection:
+                if (keyCode == KeyCode::c) return std::nullopt;
+                return X11Chord{{XK_Shift_L}, XK_Insert, 0, false};
+            case platform::ClipboardKeys::none: return std::nullopt;
+        }
     }
     if (ctrl) chord.modifiers.push_back(XK_Control_L);
     if (alt) chord.modifiers.push_back(XK_Alt_L);
@@ -204,11 +257,10 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
     ChordTarget target;
     const bool copyOrPaste = (flags & KeyFlag::command) && (keyCode == KeyCode::c || keyCode == KeyCode::v);
     const bool paragraph = keyCode == KeyCode::down && (flags & KeyFlag::option);
+    std::optional<platform::RunningApp> front;
     if (copyOrPaste || paragraph) {
-        if (auto front = platform::Workspace::current()->frontmost()) {
-            if (copyOrPaste)
-                target.terminal = AppProfiles::isTerminal(
-                    front->bundleID ? std::optional<std::string_view>(*front->bundleID) : std::nullopt);
+        if ((front = platform::Workspace::current()->frontmost())) {
+            if (copyOrPaste) target.clipboard = front->clipboardKeys;
             auto* atspi = dynamic_cast<AtspiAccessibility*>(platform::Accessibility::current().get());
             if (paragraph && atspi) {
                 auto toolkit = atspi->toolkitName(front->pid);
@@ -216,7 +268,14 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
             }
         }
     }
-    const X11Chord chord = chordFor(keyCode, flags, target);
+    const auto found = chordFor(keyCode, flags, target);
+    if (!found) {
+        platform::logLine(std::string("keys: no ") + (keyCode == KeyCode::c ? "copy" : "paste") + " key is known for " +
+                          (front && front->name ? *front->name : std::string("the application in front")) +
+                          "; nothing sent");
+        return;
+    }
+    const X11Chord& chord = *found;
 
     auto& s = *state_;
     std::lock_guard lock(s.mutex);
@@ -239,19 +298,36 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
 
     // A modifier the user holds would combine with the synthetic key (Ctrl held turns Delete into
     // a word deletion): released first, pressed again afterwards if the user still holds it.
-    char keys[32] = {};
-    XQueryKeymap(s.d, keys);
-    std::vector<std::pair<unsigned, std::uint64_t>> held;
+    const KeyBits down = masterKeys(s.d);
+    std::vector<unsigned> held;
     for (unsigned kc = 8; kc < 256; ++kc)
-        if ((keys[kc / 8] >> (kc % 8)) & 1 && s.keymap->isChordModifier(kc))
-            held.emplace_back(kc, OwnKeyLedger::shared().releasesOf(kc));
-    for (const auto& [kc, releases] : held) s.send(kc, false);
+        if (down[kc] && s.keymap->isChordModifier(kc)) held.push_back(kc);
+    for (unsigned kc : held) s.send(kc, false);
+    // The XTEST device keeps its own state of each key: one this poster pressed again for a user
+    // who has since let go on a keyboard of their own is still down there, though the server
+    // reports it up, and a press of it would be dropped as a repeat, leaving the chord without its
+    // modifier (Ctrl+A typing "a"). Such a key is released first.
+    if (std::any_of(modifiers.begin(), modifiers.end(), [&](unsigned kc) { return !down[kc]; })) {
+        const KeyBits xtest = slaveKeys(s.d, SlaveKind::xtest);
+        for (unsigned kc : modifiers)
+            if (!down[kc] && xtest[kc]) s.send(kc, false);
+    }
     for (unsigned kc : modifiers) s.send(kc, true);
     s.send(*key, true);
     s.send(*key, false);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) s.send(*it, false);
-    for (const auto& [kc, releases] : held)
-        if (OwnKeyLedger::shared().releasesOf(kc) == releases) s.send(kc, true);
+    // Pressed again only what a keyboard of the user's own still holds, as the server reports it
+    // now. A hold of another XTEST client is indistinguishable from this poster's own key there,
+    // and pressing one again after its release went by would leave the modifier down for good
+    // (the trigger's release then never shows, and every later double tap is lost).
+    if (!held.empty()) {
+        const KeyBits user = slaveKeys(s.d, SlaveKind::user);
+        for (unsigned kc : held) {
+            if (!user[kc]) continue;
+            OwnKeyLedger::shared().pressedForUser(kc);
+            s.send(kc, true);
+        }
+    }
     XSync(s.d, False);
 }
 
@@ -397,7 +473,7 @@ struct XInputKeySource::Thread {
         XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &count);
         for (int i = 0; i < count; ++i) {
             if (info[i].use == XIMasterKeyboard) masterKeyboard = info[i].deviceid;
-            if (info[i].use == XISlaveKeyboard && std::strstr(info[i].name, "XTEST")) xtestDevices.insert(info[i].deviceid);
+            if (info[i].use == XISlaveKeyboard && isXTestDevice(info[i].name)) xtestDevices.insert(info[i].deviceid);
         }
         if (info) XIFreeDeviceInfo(info);
     }
@@ -426,7 +502,10 @@ struct XInputKeySource::Thread {
         XISetMask(bits, XI_KeyRelease);
         XIEventMask mask{masterKeyboard, sizeof bits, bits};
         for (const auto& g : grabs) {
-            auto kc = keymap->keycodeAt(g.keyCode, iso);
+            // A letter is grabbed where it sits in the layout group in use.
+            std::optional<unsigned> kc;
+            if (g.letter.size() == 1) kc = keymap->keycodeTyping(static_cast<unsigned char>(g.letter[0]), xkbGroup);
+            if (!kc) kc = keymap->keycodeAt(g.keyCode, iso);
             if (!kc) continue;
             unsigned mods = maskOf(g.flags);
             XIGrabModifiers m[4];
@@ -477,7 +556,11 @@ struct XInputKeySource::Thread {
             if (x->xkb_type == XkbStateNotify) {
                 auto* s = reinterpret_cast<XkbStateNotifyEvent*>(&e);
                 xkbMods = unsigned(s->mods);
+                const bool groupChanged = xkbGroup != s->group;
                 xkbGroup = s->group;
+                // Another layout group in use puts the grabbed letters on other keys.
+                if (groupChanged && std::any_of(grabs.begin(), grabs.end(), [](const KeyGrab& g) { return !g.letter.empty(); }))
+                    applyGrabs();
             } else if (x->xkb_type == XkbMapNotify || x->xkb_type == XkbNewKeyboardNotify) {
                 if (x->xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&e));
                 keymap->reload();
@@ -511,7 +594,11 @@ struct XInputKeySource::Thread {
             held.insert(kc);
         else
             held.erase(kc);
-        if (!own && !down) OwnKeyLedger::shared().userReleased(kc);
+        if (!down && !xtestDevices.count(r.sourceid) && OwnKeyLedger::shared().takePressedForUser(kc)) {
+            OwnKeyLedger::shared().posted(kc, false);
+            XTestFakeKeyEvent(d, kc, False, CurrentTime);
+            XFlush(d);
+        }
         bool repeat = r.flags & XIKeyRepeat;
         if (keymap->flagsOfKey(kc) || keymap->isChordModifier(kc)) {
             if (repeat) return;

@@ -4,13 +4,16 @@
 // XInput2 reports the program's own keys from the same XTEST device as any other XTest client's,
 // so the poster notes each key it posts in a short ledger and the source marks the matching XTEST
 // events as the program's own.
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Keys.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::x11 {
 
@@ -23,17 +26,17 @@ public:
     // For an event from the XTEST device: whether it is one the program posted (it is then taken
     // off the ledger).
     bool takeOwn(unsigned keycode, bool down);
-    // The user's releases of a key so far, so the poster presses again only the modifiers the
-    // user still holds after its keys.
-    void userReleased(unsigned keycode);
-    std::uint64_t releasesOf(unsigned keycode);
-
+    // A modifier the poster pressed again on the XTEST device for a user holding it on a keyboard
+    // of their own. XTEST keeps it down after the user lets go there; the source lets go of it on
+    // XTEST too, so no XTEST client's next press of it is dropped as a repeat.
+    void pressedForUser(unsigned keycode);
+    bool takePressedForUser(unsigned keycode);
     struct Entry;
 
 private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
-    std::vector<std::uint64_t> releases_ = std::vector<std::uint64_t>(256, 0);
+    std::bitset<256> pressedForUser_;
 };
 
 // An X11 key chord: modifier keysyms, then the key, by keysym or (keysym 0) by the program's key
@@ -49,24 +52,28 @@ struct X11Chord {
 
 // What the chord depends on in the frontmost application.
 struct ChordTarget {
-    bool terminal = false;
+    platform::ClipboardKeys clipboard = platform::ClipboardKeys::standard;  // its copy and paste keys
     bool qt = false;  // a Qt application
 };
 
-// What a program key press becomes for the frontmost application. Command and Control both become
-// Ctrl, Option Alt. In a terminal, copy and paste take Shift too (Ctrl+C would interrupt the
-// terminal's program); Command-Up (the document's start) is Ctrl+Home; Shift-Option-Down (to the
-// paragraph's end, extending the selection) is GTK's Ctrl+Shift+Down, while Qt has no paragraph
-// key on X11 and extends by a line with Shift+Down, a paragraph unless it wraps (the path that
-// uses it verifies the selection by copying it before it replaces anything).
-X11Chord chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target);
+// What a program key press becomes for the frontmost application, or none when no key is known to
+// do it there. Command and Control both become Ctrl, Option Alt. Copy and paste take the
+// application's own keys: Ctrl+Shift+C and V in most terminals (Ctrl+C would interrupt the
+// terminal's program); in the xterm family no copy key (selecting copies) and Shift+Insert to
+// paste; in a terminal whose keys are unknown, nothing. Command-Up (the document's start) is
+// Ctrl+Home; Shift-Option-Down (to the paragraph's end, extending the selection) is GTK's
+// Ctrl+Shift+Down, while Qt has no paragraph key on X11 and extends by a line with Shift+Down, a
+// paragraph unless it wraps (the path that uses it verifies the selection by copying it before it
+// replaces anything).
+std::optional<X11Chord> chordFor(std::uint16_t keyCode, std::uint64_t flags, ChordTarget target);
 
 class XTestKeyPoster final : public platform::KeyPoster {
 public:
     XTestKeyPoster();
     ~XTestKeyPoster() override;
-    // Releases the chord modifiers the user holds, posts the chord, then presses again those the
-    // user still holds; every event noted as the program's own. Callable from any thread.
+    // Releases the chord modifiers the user holds, posts the chord, then presses again those a
+    // keyboard of the user's own still holds; every event noted as the program's own. Callable
+    // from any thread.
     void press(std::uint16_t keyCode, std::uint64_t flags) override;
 
     struct State;

@@ -202,6 +202,40 @@ TEST_F(Clipboard, CopyingASelection) {
     }
 }
 
+// A terminal is sent only a copy key known to copy in it: Ctrl+C interrupts the program running
+// in one. Where selecting copies, the selection is read with no key at all.
+TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
+    struct Case {
+        ClipboardKeys keys;
+        bool keySent;
+        std::optional<std::string> copied;
+    };
+    const Case cases[] = {
+        {ClipboardKeys::standard, true, "ls -la"},
+        {ClipboardKeys::shiftedControl, true, "ls -la"},
+        {ClipboardKeys::selection, false, "ls -la"},
+        {ClipboardKeys::none, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.keys));
+        const std::int32_t pid = 400 + int(c.keys);
+        const auto t = desktop.addTerminal({.pid = pid, .screen = "$ ls -la", .clipboardKeys = c.keys});
+        desktop.setText(t.screen, "$ ls -la", Range16{2, 6});
+        desktop.setFrontmost(pid);
+        userCopied({plainItem("the user's text")});
+        const auto keysBefore = desktop.keyLog().size();
+        EXPECT_EQ(SelectionCopier::copySelection(), c.copied);
+        EXPECT_EQ(TextWriter::copySelectionText(0.35), c.copied);
+        EXPECT_EQ(desktop.keyLog().size() - keysBefore, c.keySent ? 2u : 0u);
+        // Formats come only with a copy through the clipboard: never the user's own clipboard.
+        if (!c.keySent) EXPECT_FALSE(TextWriter::copySelectionFormats());
+        env.advance(Seconds(0.05));
+        EXPECT_EQ(plain(), "the user's text");
+        desktop.quit(pid);
+    }
+    EXPECT_NE(log().find("  no copy key is known for this terminal — nothing copied"), std::string::npos);
+}
+
 TEST_F(Clipboard, AssertSafeToTypeRefusesOnceTheUserLeft) {
     EXPECT_NO_THROW(TextWriter::assertSafeToType(std::nullopt));
     EXPECT_NO_THROW(TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"}));

@@ -210,7 +210,7 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     EXPECT_NE(userMessage(0).find(draft), std::string::npos);
     EXPECT_EQ(rewriter->lastWritten(), rewrite);
     const auto withheld = desktop->withheldKeys();
-    for (const KeyGrab key : {KeyGrab{KeyCode::escape, 0}, KeyGrab{KeyCode::z, KeyFlag::command}})
+    for (const KeyGrab key : {KeyGrab{KeyCode::escape, 0}, KeyGrab{KeyCode::z, KeyFlag::command, "z"}})
         EXPECT_NE(std::ranges::find(withheld, key), withheld.end()) << key.keyCode;
 
     escape();
@@ -334,6 +334,22 @@ TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
 
     escape();
     EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+}
+
+// A terminal whose copy and paste keys are unknown is not read: no key reaches it, the typed line
+// stays, and the panel says the terminal gave nothing to read.
+TEST_F(Road, ATerminalWhoseKeysAreUnknownIsNeitherReadNorSentAKey) {
+    const auto t = desktop->addTerminal({.pid = kTerm,
+                                         .screen = std::string(300, '.') + "\n",
+                                         .input = "fix the bug in the parser pls",
+                                         .clipboardKeys = platform::ClipboardKeys::none});
+    desktop->setFrontmost(kTerm);
+    trigger();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    for (const auto& key : desktop->keyLog()) EXPECT_FALSE(key.isOwn && key.pid == kTerm) << key.keyCode;
+    EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+    EXPECT_TRUE(rewrites().empty());
 }
 
 // --- threads -------------------------------------------------------------------------------

@@ -199,6 +199,12 @@ TEST(MonitorKeys, KeysAsTheCaptureHandlerGetsThem) {
     const std::vector<Case> cases = {
         {"Command-Z", key(6, kCmd, "z"), K::undo(), K::undo()},
         {"Command-Shift-Z", key(6, kCmd | shift, "Z"), K::other(), K::other()},
+        // By the letter the key types in the layout in use: on a French keyboard Z's place types
+        // w (Ctrl+W closes a tab) and z sits at W's place.
+        {"Command-W at Z's place", key(6, kCmd, "w"), K::other(), K::other()},
+        {"Command-Z at W's place", key(13, kCmd, "z"), K::undo(), K::undo()},
+        {"Command-Z with Caps Lock", key(13, kCmd, "Z"), K::undo(), K::undo()},
+        {"Command at Z's place, its text unknown", key(6, kCmd, ""), K::undo(), K::undo()},
         {"Return", key(36, 0, "\r"), K::enter(), K::enter()},
         {"Shift-Return", key(36, shift, "\r"), K::enter(), K::enter()},
         {"keypad Enter", key(76, 0, "\x03"), K::enter(), K::enter()},
