@@ -1,6 +1,6 @@
 # Command-line modes registered as tests: a test name, then the command (SCRIVLET is the program).
 scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
-  --stdout "Nothing recorded yet. The trigger has not been used on this Mac." -- SCRIVLET --coverage)
+  --stdout "Nothing recorded yet. The trigger has not been used on this computer." -- SCRIVLET --coverage)
 # A pipe, or settings nested far too deeply, at the settings file's place: the mode still answers
 # (and leaves the pipe where it is).
 scrivlet_cli_test(cli_coverage_settings_fifo ${SCRIVLET_EXPECT} --status 0
@@ -116,10 +116,10 @@ scrivlet_cli_test(cli_probe_last ${SCRIVLET_EXPECT} --status 0 -- bash -c [=[
   b=$?
   [ "$a" = "$b" ] && cmp "$TMPDIR/alone.out" "$TMPDIR/probe.out" && cmp "$TMPDIR/alone.err" "$TMPDIR/probe.err"]=] SCRIVLET)
 set(SCRIVLET_TUI_HINT [=[no Accessibility permission for this process.
-Running the binary from a shell makes the terminal the responsible process, so
-Lumeno's own grant does not apply. Launch the bundle instead:
+The desktop's accessibility switch is off, or its accessibility bus does not answer.
+Turn it on in the desktop's Accessibility settings, then run again:
 
-  open -a "build/Lumeno.app" --args --probe-tui --out /tmp/tui-probe.txt]=])
+  build/scrivlet --probe-tui --out /tmp/tui-probe.txt]=])
 # The transcript holds exactly what was said, readable by its owner only.
 scrivlet_cli_test(cli_probe_tui_out ${SCRIVLET_EXPECT} --status 2 --stdout "${SCRIVLET_TUI_HINT}" -- bash -c [=[
   "$0" --probe-tui --out "$TMPDIR/tui.txt" > "$TMPDIR/said.txt"
@@ -135,7 +135,7 @@ scrivlet_cli_test(cli_probe_tui_out_last ${SCRIVLET_EXPECT} --status 2 --stdout 
   [ -z "$(ls -A)" ] && [ "$(ls -A "$TMPDIR")" = "$before" ] && exit $s
   exit 97]=] SCRIVLET)
 scrivlet_cli_test(cli_probe_input ${SCRIVLET_EXPECT} --status 1
-  --stdout "Warp is not running" -- SCRIVLET --probe-input abc)
+  --stdout "no terminal is running" -- SCRIVLET --probe-input abc)
 scrivlet_cli_test(cli_test_copy ${SCRIVLET_EXPECT} --status 0 --stdout [=[anchor window: NONE — a message would fall back to the screen bottom
 ✅ reported nothing selected (this is the safe answer)
 ✅ clipboard restored unchanged]=] -- SCRIVLET --test-copy)
@@ -187,7 +187,7 @@ scrivlet_cli_test(cli_resolve_nothing ${SCRIVLET_EXPECT} --status 1
 # The permission message alone, at once: the delay is waited only after the trust check.
 scrivlet_cli_test(cli_dry_run_untrusted ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "✗ Accessibility permission not granted to this binary."
-  --stderr-contains "  Grant it to your terminal in System Settings → Privacy & Security → Accessibility."
+  --stderr-contains "  Turn on the desktop's accessibility switch (its Accessibility settings), then run it again."
   -- bash -c [=[out=$(timeout 2 "$0" --dry-run 3)
   s=$?
   test -z "$out" || exit 9

@@ -226,7 +226,7 @@ void modelRouting(const tools::Check& check) {
 void deviceFingerprint(const tools::Check& check) {
     for (const auto& row : cases::kDigestRows) check(row.name, SHA256::hex(row.input) == row.hex, "");
     const auto fingerprint = DeviceID::fingerprint();
-    check("this Mac has a fingerprint", fingerprint && fingerprint->size() == 64,
+    check("this computer has a fingerprint", fingerprint && fingerprint->size() == 64,
           fingerprint ? fingerprint->substr(0, 8) + "\u2026" : "nil");
 }
 

@@ -54,7 +54,7 @@ int run(double delaySeconds) {
     if (!ax.isTrusted()) {
         std::fputs(
             "\u2717 Accessibility permission not granted to this binary.\n"
-            "  Grant it to your terminal in System Settings \u2192 Privacy & Security \u2192 Accessibility.\n",
+            "  Turn on the desktop's accessibility switch (its Accessibility settings), then run it again.\n",
             stderr);
         return 2;
     }

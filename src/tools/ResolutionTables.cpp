@@ -82,7 +82,7 @@ int hosts(const std::vector<HostRow>& rows) {
     }
     const std::set<std::string> taught = AISurfaces::taughtHosts();
     if (!taught.empty())
-        tools::printLine("\ntaught on this Mac: " +
+        tools::printLine("\ntaught on this computer: " +
                          text::join(std::vector<std::string>(taught.begin(), taught.end()), ", "));
     tools::printLine(score(right, rows.size()));
     return right == rows.size() ? 0 : 1;

@@ -106,10 +106,10 @@ int run(double seconds, const std::optional<std::string>& out) {
     auto ax = platform::Accessibility::current();
     if (!ax->isTrusted()) {
         t.say("no Accessibility permission for this process.");
-        t.say("Running the binary from a shell makes the terminal the responsible process, so");
-        t.say("Lumeno's own grant does not apply. Launch the bundle instead:");
+        t.say("The desktop's accessibility switch is off, or its accessibility bus does not answer.");
+        t.say("Turn it on in the desktop's Accessibility settings, then run again:");
         t.say("");
-        t.say("  open -a \"build/Lumeno.app\" --args --probe-tui --out /tmp/tui-probe.txt");
+        t.say("  build/scrivlet --probe-tui --out /tmp/tui-probe.txt");
         return 2;
     }
     const auto terminal = findTerminal();

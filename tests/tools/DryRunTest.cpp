@@ -96,7 +96,7 @@ TEST_F(DryRunTest, StopsWhereTheRewriteWouldStop) {
     EXPECT_EQ(run([] { return DryRun::run(0); }), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "✗ Accessibility permission not granted to this binary.\n"
-              "  Grant it to your terminal in System Settings → Privacy & Security → Accessibility.\n");
+              "  Turn on the desktop's accessibility switch (its Accessibility settings), then run it again.\n");
     EXPECT_EQ(status, 2);
     desktop.setTrusted(true);
 

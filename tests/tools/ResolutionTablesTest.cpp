@@ -61,7 +61,7 @@ TEST(HostsTable, TaughtHostsShowSortedAndOnce) {
     const auto o = captured([] { return hosts(); });
     ASSERT_GE(o.lines.size(), 4u);
     EXPECT_EQ(o.lines[o.lines.size() - 4], "");
-    EXPECT_EQ(o.lines[o.lines.size() - 3], "taught on this Mac: alpha.example, zeta.example");
+    EXPECT_EQ(o.lines[o.lines.size() - 3], "taught on this computer: alpha.example, zeta.example");
 }
 
 TEST(TitlesTable, EveryRowRightLongTitlesCutInTheTableOnly) {

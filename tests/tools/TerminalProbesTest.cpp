@@ -26,10 +26,10 @@ constexpr std::int32_t kOther = 202;
 
 const std::string kHint =
     "no Accessibility permission for this process.\n"
-    "Running the binary from a shell makes the terminal the responsible process, so\n"
-    "Lumeno's own grant does not apply. Launch the bundle instead:\n"
+    "The desktop's accessibility switch is off, or its accessibility bus does not answer.\n"
+    "Turn it on in the desktop's Accessibility settings, then run again:\n"
     "\n"
-    "  open -a \"build/Lumeno.app\" --args --probe-tui --out /tmp/tui-probe.txt\n";
+    "  build/scrivlet --probe-tui --out /tmp/tui-probe.txt\n";
 
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path);

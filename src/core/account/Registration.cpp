@@ -105,7 +105,7 @@ std::string RegistrationError::errorDescription() const {
     switch (kind_) {
         case Kind::refused:
             if (status_ == 429) return "Too many new installs from this network today. Try again tomorrow.";
-            return "The rewrite service refused to register this Mac (" + std::to_string(status_) + ").";
+            return "The rewrite service refused to register this computer (" + std::to_string(status_) + ").";
         case Kind::noResponse: return "Could not reach the rewrite service.";
         case Kind::malformed: return "The rewrite service returned something unexpected.";
         case Kind::couldNotStore: return "Could not save to the keychain.";

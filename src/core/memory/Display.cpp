@@ -173,10 +173,10 @@ std::string aboutYou(std::string_view observation) {
 
 namespace scrivlet::PrivacyCopy {
 const std::string_view learnSetting =
-    "Learns your vocabulary, sentence length and spelling from your recent drafts, which are kept on this Mac. Now "
+    "Learns your vocabulary, sentence length and spelling from your recent drafts, which are kept on this computer. Now "
     "and then a batch of them is sent to update your profile, and is not kept. The profile is kept with your "
     "account, so it follows you to your other computers.";
 const std::string_view onboardingLearning =
-    "Every draft you type teaches it a little more. Your recent drafts are kept on this Mac to learn from, and what "
+    "Every draft you type teaches it a little more. Your recent drafts are kept on this computer to learn from, and what "
     "it learns is kept with your account.";
 }  // namespace scrivlet::PrivacyCopy

@@ -319,7 +319,7 @@ void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
     }
     if (!composer) {
         Log::line("  terminal with no selection the terminal itself owns");
-        fail("No selection the terminal can read. In a full-screen app, hold ⌥ while selecting, then try again.");
+        fail("No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again.");
         return;
     }
     if (!isBox && !surface_->terminalShowsInputBox(app.pid)) {

@@ -55,7 +55,7 @@ TEST_F(Registration, RefusalsCarryTheStatus) {
     EXPECT_STREQ(e.what(), "Too many new installs from this network today. Try again tomorrow.");
 
     standIn->scriptInstall({503, "", nullptr});
-    EXPECT_STREQ(failure().what(), "The rewrite service refused to register this Mac (503).");
+    EXPECT_STREQ(failure().what(), "The rewrite service refused to register this computer (503).");
     EXPECT_FALSE(store->loadInstallToken());
 }
 

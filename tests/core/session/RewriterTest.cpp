@@ -693,7 +693,7 @@ TEST_F(RewriterRoad, BlockedApplicationsAndUnreadableTerminalsAreRefused) {
         {"org.keepassxc.KeePassXC", "KeePassXC", true, "  ✗ blocked app — refusing to rewrite",
          "Lumeno doesn't rewrite text in KeePassXC."},
         {"com.apple.Terminal", "Terminal", true, "  terminal with no selection the terminal itself owns",
-         "No selection the terminal can read. In a full-screen app, hold \u2325 while selecting, then try again."},
+         "No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
