@@ -40,8 +40,9 @@ std::optional<std::string> readScreenBox(std::int32_t pid) {
 // The same, "" when there is no screen either.
 std::string readBox(std::int32_t pid) { return readScreenBox(pid).value_or(""); }
 
-// Whether the box holds `pasted` with text before it: what was left in the box (or typed into it
-// meanwhile) and then pasted after. Judged by where the first piece's first characters stand.
+// Whether the box holds other text before what was pasted: text left in the box (or typed into it
+// while it was cleared) that the paste went in after. Judged by where the first pasted piece's
+// first characters stand.
 bool leftoverBefore(std::string_view squashedBox, std::string_view firstPiece) {
     const auto piece = OutputGuard::squashed(firstPiece);
     const auto head = text::graphemePrefix(piece, 24);
