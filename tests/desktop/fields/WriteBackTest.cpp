@@ -707,6 +707,18 @@ TEST_F(TerminalWrite, FrontmostChangeBetweenDeleteBurstsStopsAtOnce) {
     EXPECT_EQ(clipboard(), input);
 }
 
+TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {
+    // One terminal process serves several windows: the user moves to another after the Delete burst.
+    const auto t = terminal("fix it");
+    const auto shell = desktop.addTextField(desktop.addWindow(t.app, {.title = "another tab"}), {.text = "make test"});
+    desktop.afterOwnKeys(8, [&] { desktop.focus(shell); });  // "fix it" takes 8 Delete presses
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Terminal").errorDescription());
+    EXPECT_EQ(desktop.text(shell), "make test");
+    EXPECT_EQ(desktop.keyLog().size(), 8u);
+    EXPECT_EQ(clipboard(), "fix it");  // what was cleared waits on the clipboard
+}
+
 // The box as the user left it while the rewrite streamed (or typed into it while it was being
 // cleared): text that is not the draft is never deleted nor taken for the rewrite.
 struct BoxMeanwhile {
