@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
@@ -351,10 +352,54 @@ TEST_P(LiveRichText, BoldIsKeptThroughARewriteAndItsUndo) {
     EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
 }
 
+// Another application is brought forward while a clipboard write waits for its field to settle,
+// in a field that clears its block before pasting: no key of the write reaches that application
+// (select-all and Delete there would erase its text), and the write ends as "You left …".
+class LiveFrontChange : public LiveRewrite {};
+
+TEST_P(LiveFrontChange, AnApplicationBroughtForwardMidWriteGetsNoKey) {
+    const Case& c = GetParam();
+    const std::string notes = "the other application's notes";
+    auto other = LiveApp::start(AppKind::qt);
+    ASSERT_TRUE(other && other->activate(30));
+    auto otherField = other->focused();
+    ASSERT_TRUE(otherField);
+    ASSERT_TRUE(accessibility()->setValue(*otherField, notes));
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+
+    const AppIdentity identity = surface->identity(app->pid());
+    auto composer = surface->locate(app->pid(), AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+    ASSERT_TRUE(composer);
+    composer->preferClipboard = true;
+    composer->blockEditor = true;
+    const WriteTarget target{identity.pid, identity.name};
+
+    // Comes forward a moment after the write began: past its first check, before its keys.
+    std::thread forward([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        other->activate(10);
+    });
+    std::string message;
+    try {
+        TextWriter::write("Can we move the weekly sync?\nThursday afternoon, say.", *composer, kDraft, target);
+    } catch (const TextWriter::WriteException& e) {
+        message = e.what();
+    }
+    forward.join();
+    EXPECT_EQ(accessibility()->string(*otherField, platform::AXAttribute::value), notes);
+    EXPECT_EQ(message, WriteFailure::appChanged(identity.name).errorDescription());
+    EXPECT_EQ(fieldValue(), kDraft);
+    EXPECT_TRUE(turnUntil([&] { return !ClipboardScope::hasPending(); }, 30));
+    EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fields, LiveRichText,
                          ::testing::Values(Case{AppKind::gtk, false, kText, "clipboard"},
                                            Case{AppKind::qt, false, kImage, "clipboard"}),
                          [](const auto& info) { return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt"); });
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveFrontChange, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
+                         [](const auto& info) { return std::string("gtk"); });
 
 }  // namespace
 }  // namespace scrivlet::live

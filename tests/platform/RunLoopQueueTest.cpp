@@ -65,13 +65,19 @@ TEST(RunLoopQueue, PostAfterRunsNoSoonerThanItsDelay) {
 }
 
 TEST(RunLoopQueue, DelayedTasksRunInDueOrder) {
+    // One base time for the three delays: the virtual clock stands still while they are posted,
+    // so a thread held up between two posts cannot shift one due time past another.
+    auto clock = std::make_shared<fixture::FixtureClock>();
+    Clock::install(clock);
     RunLoopQueue q;
     std::vector<int> order;
     q.postAfter(Seconds(0.03), [&] { order.push_back(3); });
     q.postAfter(Seconds(0.01), [&] { order.push_back(1); });
     q.postAfter(Seconds(0.02), [&] { order.push_back(2); });
+    clock->advance(Seconds(0.03));
     EXPECT_TRUE(q.runUntil([&] { return order.size() == 3; }, kGenerous));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    Clock::install(nullptr);
 }
 
 TEST(RunLoopQueue, RepeatingTimerAndCancel) {

@@ -12,6 +12,8 @@
 #include "core/foundation/ProcessArgs.h"
 #include "core/text/Dates.h"
 #include "core/text/Regex.h"
+#include "core/text/Strings.h"
+#include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLog.h"
@@ -125,9 +127,13 @@ void setEnabled(bool on) {
 
 void line(std::string_view message) {
     if (!enabled()) return;
+    // Messages carry other programs' names, window titles and words of their fields: a terminal
+    // showing the log must take none of it for a control sequence, and a line feed inside a
+    // message must not start what looks like a line of its own.
+    const std::string safe = text::replaceAll(text::terminalSafe(message), "\n", "\\n");
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    lineLocked(s, message);
+    lineLocked(s, safe);
 }
 
 void resetForTesting(const Config& config) {

@@ -940,6 +940,13 @@ bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const
     return trimmedCopy(current) == trimmedCopy(*s.lastWritten);
 }
 
+bool Rewriter::holdsDraftOrRewrite(const Snapshot& s, const std::string& current) const {
+    const bool draft = s.composer && s.composer->isTUI
+                           ? TextWriter::squeezed(current) == TextWriter::squeezed(s.originalFullValue)
+                           : trimmedCopy(current) == trimmedCopy(s.originalFullValue);
+    return draft || holdsRewrite(s, current);
+}
+
 std::optional<std::string> Rewriter::readForKey(std::shared_ptr<const Composer> composer) {
     struct Read {
         std::mutex mutex;
@@ -992,14 +999,14 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
         });
     };
     // The undo is the key handler's at once: later keys see no session any more.
-    auto takeUndo = [&] {
+    auto takeUndo = [&](bool putBack = true) {
         {
             std::lock_guard guard(snapshotMutex_);
             snapshot_.lastWritten.reset();
             snapshot_.hasSession = false;
             snapshot_.panelVisible = false;
         }
-        post([](Rewriter& self) { self.undoOnMain(); });
+        post([putBack](Rewriter& self) { self.undoOnMain(putBack); });
     };
     // At most one field read per key.
     bool read = false;
@@ -1100,6 +1107,14 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
             if (movedOn) {
                 Log::line("  esc: the field no longer holds the rewrite — not undoing");
                 dismiss();
+                return false;
+            }
+            // During a run the field is put back only while it holds the draft or what we wrote:
+            // an edit made meanwhile without keys (a drag, a middle-click paste) stays, and only
+            // the run ends.
+            if (s.inFlight && s.hasSession && field() && !holdsDraftOrRewrite(s, *field())) {
+                Log::line("  esc: the field no longer holds the rewrite — not undoing");
+                takeUndo(false);
                 return false;
             }
             Log::line("  captured esc — swallowed, undoing");
@@ -1233,18 +1248,20 @@ void Rewriter::undo() {
     undoOnMain();
 }
 
-void Rewriter::undoOnMain() {
-    if (session_ && session_->entry) Memory::noteUndone(*session_->entry);
-    Signals::noteKept(false);
-    if (pendingContribution_) pendingContribution_->cancel();
-    pendingContribution_.reset();
+void Rewriter::undoOnMain(bool putBack) {
+    if (putBack) {
+        if (session_ && session_->entry) Memory::noteUndone(*session_->entry);
+        Signals::noteKept(false);
+        if (pendingContribution_) pendingContribution_->cancel();
+        pendingContribution_.reset();
+    }
     // A run still in flight is made stale, so an undone rewrite's answer is never written.
     if (inFlight_) {
         shared_->runToken.fetch_add(1);
         inFlight_ = false;
         cancelStuckGuard();
     }
-    if (session_) {
+    if (session_ && putBack) {
         startThread("undo", [surface = surface_, original = session_->originalFullValue, composer = session_->composer,
                              target = WriteTarget{session_->pid, session_->appName}] {
             surface->revert(original, composer, target);

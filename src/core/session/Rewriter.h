@@ -123,7 +123,9 @@ private:
     void startRun(Formality formality, std::optional<std::string> instruction, bool retry,
                   std::optional<std::string> revertFirst);
     void rerunOnMain(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);
-    void undoOnMain();
+    // Ends the session and makes a run in flight stale; with `putBack`, the field gets the
+    // original again and the rewrite counts as undone.
+    void undoOnMain(bool putBack = true);
     void failOnMain(const std::string& message);
 
     // Outcomes of a run, on the main thread; each does nothing once its run is stale.
@@ -154,6 +156,9 @@ private:
     };
     void publish();
     bool holdsRewrite(const Snapshot& s, const std::string& current) const;
+    // Whether the field still holds the draft as it was read at the trigger, or what the program
+    // wrote: only then may an undo put the original back over it.
+    bool holdsDraftOrRewrite(const Snapshot& s, const std::string& current) const;
     // The field's text for a key's decision, or none when it cannot be read within
     // kKeyReadBound: the read runs on a thread of its own, so a slow application never holds
     // the key (and, on a desktop that withholds keys, the whole keyboard) for longer.

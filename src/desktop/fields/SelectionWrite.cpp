@@ -132,7 +132,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
         }
     }
 
-    assertSafeToType(target);
+    detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
     AXElement probe = element;
@@ -151,6 +151,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     if (auto before = readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
+    detail::requireInFront(target, element, &scope);
     detail::paste();
     const auto landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline);
@@ -173,24 +174,21 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");
         fail(WriteError::bothStrategiesFailed(full));
     }
-    assertSafeToType(target);
+    detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
     detail::press(Keys::Code::up, {.command = true});
     detail::pause(0.060);
+    detail::requireInFront(target, element, &scope);
     for (int i = detail::filledLines(composer.draft); i > 0; --i) {
         detail::press(Keys::Code::down, {.shift = true, .option = true});
         detail::pause(0.025);
     }
-    try {
-        assertSafeToType(target);
-    } catch (const WriteException&) {
-        scope.restore(Seconds(0.1));
-        throw;
-    }
+    detail::requireInFront(target, element, &scope);
     const auto copied = copySelectionText(0.35);
     if (!copied) {
         Log::line("  ✗ reply-top: ⌘C reported nothing selected — not pasting");
+        detail::requireInFront(target, element, &scope);
         detail::press(Keys::Code::left);
         scope.restore(Seconds(0.1));
         fail(WriteError::bothStrategiesFailed(full));
@@ -199,6 +197,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
         Log::line("  ✗ reply-top: the selection is not the draft — not pasting. selected " + std::to_string(chars(*copied)) +
                   " chars, draft " + std::to_string(chars(composer.draft)) + ": " +
                   text::debugQuoted(text::graphemePrefix(*copied, 80)));
+        detail::requireInFront(target, element, &scope);
         detail::press(Keys::Code::left);
         scope.restore(Seconds(0.1));
         fail(WriteError::bothStrategiesFailed(full));
@@ -208,12 +207,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     if (auto before = readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
-    try {
-        assertSafeToType(target);
-    } catch (const WriteException&) {
-        scope.restore(Seconds(0.1));
-        throw;
-    }
+    detail::requireInFront(target, element, &scope);
     detail::paste();
     const bool landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();

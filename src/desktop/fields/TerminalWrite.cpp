@@ -17,6 +17,7 @@
 
 namespace scrivlet::TextWriter {
 
+using platform::AXElement;
 using platform::Seconds;
 
 namespace {
@@ -30,27 +31,45 @@ constexpr int kRounds = 10;
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
 int burstFor(std::string_view s) { return static_cast<int>(std::min<std::size_t>(chars(s) + 2, kMaxBurst)); }
 
-// The box's typed text; "" when there is no screen, no box, or nothing typed.
-std::string readBox(std::int32_t pid) {
+// The box's typed text: "" when there is no box or nothing typed; none when there is no screen.
+std::optional<std::string> readScreenBox(std::int32_t pid) {
     auto screen = ComposerLocator::terminalScreen(pid);
-    if (!screen) return {};
+    if (!screen) return std::nullopt;
     return TUIInput::extract(screen->text).value_or("");
+}
+// The same, "" when there is no screen either.
+std::string readBox(std::int32_t pid) { return readScreenBox(pid).value_or(""); }
+
+// Whether the box holds other text before what was pasted: text left in the box (or typed into it
+// while it was cleared) that the paste went in after. Judged by where the first pasted piece's
+// first characters stand.
+bool leftoverBefore(std::string_view squashedBox, std::string_view firstPiece) {
+    const auto piece = OutputGuard::squashed(firstPiece);
+    const auto head = text::graphemePrefix(piece, 24);
+    if (head.empty()) return false;
+    const auto at = squashedBox.find(head);
+    return at != std::string_view::npos && at > 0;
+}
+
+// What was cleared from the box, left on the clipboard for the user.
+void clearedToClipboard(std::string_view cleared) {
+    detail::giveBack(cleared, "  ↩︎ the " + std::to_string(chars(cleared)) + " characters that were cleared are on the clipboard");
 }
 
 // The user left the terminal while it was being cleared: nothing more is typed anywhere, and what
 // was cleared goes to the clipboard instead of into whatever is in front now.
 [[noreturn]] void leftWhileClearing(std::string_view cleared, const WriteTarget& target) {
     Log::line("  ✗ app changed while clearing — restoring");
-    if (!cleared.empty())
-        detail::giveBack(cleared, "  ↩︎ the " + std::to_string(chars(cleared)) + " characters that were cleared are on the clipboard");
+    if (!cleared.empty()) clearedToClipboard(cleared);
     fail(WriteError::appChanged(target.appName));
 }
 
-// Pastes the cleared text back at the cursor, unless the terminal is no longer in front.
-void putBack(std::string_view text, const WriteTarget& target) {
+// Pastes the cleared text back at the cursor, unless the terminal (or the box's window) is no
+// longer in front.
+void putBack(std::string_view text, const WriteTarget& target, const platform::AXElement& field) {
     if (text.empty()) return;
-    if (!detail::targetInFront(target)) {
-        detail::giveBack(text, "  ↩︎ the " + std::to_string(chars(text)) + " characters that were cleared are on the clipboard");
+    if (!detail::targetInFront(target, field)) {
+        clearedToClipboard(text);
         return;
     }
     ClipboardScope scope;
@@ -130,7 +149,8 @@ std::optional<TUIImagePlan> tuiImagePlan(std::string_view original, std::string_
 }
 
 Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite, std::string_view original,
-                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started) {
+                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started,
+                              const platform::AXElement& field) {
     WriteLock lock;
     ClipboardScope scope;
     scope.stash();
@@ -139,7 +159,7 @@ Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite
         scope.restore(Seconds(0.4));
         fail(WriteError::appChanged(target->appName));
     };
-    const auto inFront = [&] { return detail::targetInFront(target); };
+    const auto inFront = [&] { return detail::targetInFront(target, field); };
     for (std::size_t i = plan.old.size(); i-- > 0;) {
         if (!inFront()) refuse();
         if (plan.old[i] != plan.rewritten[i]) {
@@ -190,10 +210,24 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         Log::line("  ✗ the rewrite is empty — nothing written");
         fail(WriteError::bothStrategiesFailed(original));
     }
+    // Text typed into the box while the rewrite streamed is not deleted: the box must still hold
+    // what the rewrite was asked for before the first Delete. (The Delete count is the draft's,
+    // so a box already holding the rewrite is left as it is rather than cleared short.)
+    const AXElement field = elementOf(composer);
+    if (const auto box = readScreenBox(target->pid)) {
+        const auto now = OutputGuard::squashed(*box);
+        if (now != OutputGuard::squashed(original)) {
+            if (now == OutputGuard::squashed(rewrite)) {
+                Log::line("  the box already reads as the rewrite — nothing typed");
+                return {Strategy::clipboard, original, detail::since(start)};
+            }
+            detail::refuseChangedField(rewrite, original, *box);
+        }
+    }
     if (auto plan = tuiImagePlan(original, rewrite, composer.mentions))
-        return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start);
+        return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start, field);
 
-    const auto inFront = [&] { return detail::targetInFront(target); };
+    const auto inFront = [&] { return detail::targetInFront(target, field); };
     if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(original), inFront)) leftWhileClearing(original, *target);
 
     const auto squashedOriginal = OutputGuard::squashed(original);
@@ -222,7 +256,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     if (!clear) {
         const auto box = readBox(target->pid);
         Log::line("  ✗ input still holds " + std::to_string(chars(box)) + " chars after 10 rounds — not pasting on top");
-        putBack(original, *target);
+        putBack(original, *target, field);
         fail(WriteError::bothStrategiesFailed(original));
     }
 
@@ -230,10 +264,11 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
         leftWhileClearing(original, *target);
     }
+    const auto pieces = tuiPieces(rewrite, kPieceSize);
     {
         ClipboardScope scope;
         scope.stash();
-        for (const auto& piece : tuiPieces(rewrite, kPieceSize)) {
+        for (const auto& piece : pieces) {
             if (!inFront()) {
                 scope.restore(Seconds(0.4));
                 leftWhileClearing(original, *target);
@@ -251,6 +286,14 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         const auto box = readBox(target->pid);
         const auto squashed = OutputGuard::squashed(box);
         if (squashed.empty()) continue;
+        if (leftoverBefore(squashed, pieces.front())) {
+            // Not the rewrite alone: pasting the draft back on top would only add to the mix, so
+            // the box stays as it is and the draft waits on the clipboard.
+            Log::line("  ✗ the box holds other text before the rewrite (" + std::to_string(chars(box)) + " chars) — " +
+                      text::debugQuoted(text::graphemePrefix(box, 60)));
+            clearedToClipboard(original);
+            fail(WriteError::bothStrategiesFailed(original));
+        }
         const bool landed = squashedRewrite.starts_with(text::graphemePrefix(squashed, 24)) ||
                             text::contains(squashed, "Pasted text") || chars(squashed) >= chars(squashedRewrite) / 2;
         if (landed) {
@@ -260,7 +303,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         }
     }
     Log::line("  ✗ paste did not land — restoring");
-    putBack(original, *target);
+    putBack(original, *target, field);
     fail(WriteError::bothStrategiesFailed(original));
 }
 

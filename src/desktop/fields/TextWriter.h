@@ -129,8 +129,10 @@ struct TUIImagePlan {
 };
 std::optional<TUIImagePlan> tuiImagePlan(std::string_view original, std::string_view rewrite,
                                          const std::vector<std::string>& mentions);
+// `field` is the box's screen element: with it, keys go only while its window has the focus.
 Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite, std::string_view original,
-                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started);
+                              std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started,
+                              const platform::AXElement& field = {});
 // The text cut into pieces of at most `size` characters (at the last space when there is one),
 // every line break at the start of the piece after it. `size` is at least 1.
 std::vector<std::string> tuiPieces(std::string_view text, std::size_t size);

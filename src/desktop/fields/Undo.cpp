@@ -68,9 +68,10 @@ private:
         return {set, false};
     }
 
-    // Stops silently when the target left the front; a clipboard already taken comes back 0.4 s later.
+    // Asked right before every key burst: stops silently when the target (or the field's window)
+    // left the front; a clipboard already taken comes back 0.4 s later.
     bool inFront(ClipboardScope* scope) {
-        if (detail::targetInFront(target_)) return true;
+        if (detail::targetInFront(target_, element_)) return true;
         if (scope) scope->restore(Seconds(0.4));
         return false;
     }
@@ -90,6 +91,7 @@ private:
         detail::pause(0.060);
         const auto now = QuotedReply::split(ComposerLocator::descendantText(element_, detail::kReadLimit));
         if (!now) return restoreWholeBody(scope, "the quote marker is no longer in the field");
+        if (!inFront(&scope)) return {};
         for (int i = detail::filledLines(now->mine); i > 0; --i) {
             detail::press(Keys::Code::down, {.shift = true, .option = true});
             detail::pause(0.025);
@@ -97,6 +99,7 @@ private:
         if (!inFront(&scope)) return {};
         const auto copied = copySelectionText(0.35);
         if (!copied || !selectionMatches(*copied, now->mine)) {
+            if (!inFront(&scope)) return {};
             detail::press(Keys::Code::left);
             return restoreWholeBody(scope, "the selection did not read as the text above the quote");
         }
@@ -128,6 +131,7 @@ private:
         const auto before = baseline(original_, ReadStrategy::descendantText);
         putOnPasteboard(original_);
         awaitStable(element_, Seconds(0.5));
+        if (!inFront(&scope)) return {};
         detail::selectAll();
         detail::pause(pause_);
         if (!inFront(&scope)) return {};
@@ -188,6 +192,7 @@ private:
             scope.stash();
             stageWithFormats(composer_.draft, true);
             const auto before = baseline(composer_.draft, composer_.readStrategy);
+            if (!inFront(&scope)) return {};
             detail::paste();
             const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
                                             detail::pidOf(target_), before)
@@ -241,8 +246,10 @@ private:
         stageOriginal();
         if (composer_.preferClipboard) awaitStable(element_, Seconds(0.5));
         const auto before = baseline(original_, composer_.readStrategy);
+        if (!inFront(&scope)) return {};
         detail::selectAll();
         detail::pause(pause_);
+        if (!inFront(&scope)) return {};
         detail::paste();
         if (restored(before)) {
             scope.restore(Seconds(0.4));

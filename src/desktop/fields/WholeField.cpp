@@ -3,7 +3,6 @@
 // when it landed beside the draft.
 #include <algorithm>
 
-#include "core/formats/Formatting.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/guard/References.h"
@@ -14,7 +13,6 @@
 #include "desktop/fields/PasteStaging.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
-#include "platform/Pasteboard.h"
 
 namespace scrivlet::TextWriter {
 
@@ -50,7 +48,7 @@ Result clipboardResult(std::string_view original, platform::MonoTime start) {
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
     auto ax = platform::Accessibility::current();
-    assertSafeToType(target);
+    detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
     stage(text, composer.wantsRichText, composer.softLineBreaks, composer.links);
@@ -76,6 +74,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     if (auto before = readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
+    detail::requireInFront(target, element, &scope);
     detail::selectAll();
     detail::pause(preferClipboard ? 0.25 : 0.025);
     auto selectedCount = [&](const std::optional<AXElement>& e) {
@@ -90,12 +89,14 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         if (!selection) selection = AX::string(element, "AXSelectedText");
         if (selection && normalised(*selection) == normalised(original)) {
             Log::line("  multi-line rewrite: clearing the block before pasting");
+            detail::requireInFront(target, element, &scope);
             detail::press(Keys::Code::deleteKey);
             detail::pause(0.080);
             draftCleared = true;
         } else {
             if (composer.blockEditor) {
                 Log::line("  block editor: clearing unverified, will check the outcome");
+                detail::requireInFront(target, element, &scope);
                 detail::press(Keys::Code::deleteKey);
                 detail::pause(0.120);
                 const auto now = readField(element, composer.readStrategy).value_or("");
@@ -115,7 +116,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     }
 
     try {
-        assertSafeToType(target);
+        detail::requireInFront(target, element);
     } catch (const WriteException&) {
         Log::line("  ✗ focus moved between ⌘A and ⌘V — not pasting");
         scope.restore(Seconds(0.1));
@@ -171,14 +172,8 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     if (composer.readStrategy == ReadStrategy::axValue)
         if (auto live = detail::liveValue(element, composer)) {
             const auto now = normalised(*live);
-            if (now != normalised(knownOriginal ? *knownOriginal : composer.originalFullValue) && now != normalised(text)) {
-                Log::line("  ✗ the field changed since the rewrite was asked for (" + count(composer.originalFullValue) +
-                          " → " + count(*live) + " chars) — not writing over it; the rewrite is on the clipboard");
-                auto pasteboard = platform::Pasteboard::current();
-                pasteboard->clear();
-                pasteboard->setString(platform::PasteboardType::plainText, Formatting::plain(text));
-                throw WriteException(WriteFailure::fieldChanged());
-            }
+            if (now != normalised(knownOriginal ? *knownOriginal : composer.originalFullValue) && now != normalised(text))
+                detail::refuseChangedField(text, composer.originalFullValue, *live);
         }
 
     if (!composer.mentions.empty()) {

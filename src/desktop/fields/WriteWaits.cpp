@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/formats/Formatting.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/text/Unicode.h"
@@ -201,11 +202,15 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
     const std::string& field = composer.originalFullValue;
     const std::size_t fieldLength = text::utf16Length(field);
     auto pasteboard = platform::Pasteboard::current();
+    // Asked before each edit's selection and again right before its key: the selection settles
+    // for a while, and another application or window can come forward meanwhile.
+    auto leftFront = [&] {
+        if (detail::targetInFront(target, element)) return false;
+        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
+        return true;
+    };
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-        if (target && !detail::targetInFront(target)) {
-            Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
-            return finish(false);
-        }
+        if (leftFront()) return finish(false);
         const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
         if (edit.end < edit.start) return finish(false);
         const Range16 asked{edit.start, edit.end - edit.start};
@@ -233,11 +238,13 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
                       ", and it holds the right text — going on");
         }
         if (edit.replacement.empty()) {
+            if (leftFront()) return finish(false);
             detail::press(Keys::Code::deleteKey);
         } else {
             pasteboard->clear();
             pasteboard->setString(platform::PasteboardType::plainText, edit.replacement);
             detail::pause(kSelectionSettle);
+            if (leftFront()) return finish(false);
             detail::paste();
         }
         detail::pause(kEditSettle);
@@ -257,10 +264,48 @@ void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command =
 void paste() { Keys::tap(Keys::Code::v, {.command = true}, true); }
 void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }
 
-bool targetInFront(const std::optional<WriteTarget>& target) {
+namespace {
+
+// Another window of the application has the focus: both the field's window and the focused one
+// read, and they differ. A field or window that cannot be read decides nothing.
+bool otherWindowFocused(std::int32_t pid, const AXElement& element) {
+    if (!element) return false;
+    const auto mine = ax()->window(element);
+    if (!mine || !*mine) return false;
+    const auto app = AX::application(pid);
+    if (!app) return false;
+    const auto focused = ax()->focusedWindow(app);
+    return focused && *focused && !ax()->isEqual(*focused, *mine);
+}
+
+}  // namespace
+
+bool targetInFront(const std::optional<WriteTarget>& target, const AXElement& element) {
     if (!target) return true;
     auto front = platform::Workspace::current()->frontmost();
-    return front && front->pid == target->pid;
+    return front && front->pid == target->pid && !otherWindowFocused(target->pid, element);
+}
+
+void requireInFront(const std::optional<WriteTarget>& target, const AXElement& element, ClipboardScope* scope) {
+    try {
+        assertSafeToType(target);
+        if (target && otherWindowFocused(target->pid, element)) {
+            Log::line("  ✗ refusing to send ⌘A/⌘V — another window of " + target->appName + " is in front");
+            throw WriteException(WriteError::appChanged(target->appName));
+        }
+    } catch (const WriteException&) {
+        if (scope) scope->restore(Seconds(0.1));
+        throw;
+    }
+}
+
+void refuseChangedField(std::string_view text, std::string_view was, std::string_view now) {
+    Log::line("  ✗ the field changed since the rewrite was asked for (" + std::to_string(text::graphemeCount(was)) + " → " +
+              std::to_string(text::graphemeCount(now)) + " chars) — not writing over it; the rewrite is on the clipboard");
+    auto pasteboard = platform::Pasteboard::current();
+    pasteboard->clear();
+    pasteboard->setString(platform::PasteboardType::plainText, Formatting::plain(text));
+    throw WriteException(WriteFailure::fieldChanged());
 }
 
 void giveBack(std::string_view text, std::string_view logLine) {

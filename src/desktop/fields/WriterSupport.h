@@ -15,6 +15,10 @@
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
 
+namespace scrivlet {
+class ClipboardScope;
+}
+
 namespace scrivlet::TextWriter::detail {
 
 // A quoted thread is probed by its first characters; fields are read back up to this many.
@@ -33,8 +37,20 @@ void press(Keys::Code code, Keys::Modifiers modifiers = {});
 inline std::optional<std::int32_t> pidOf(const std::optional<WriteTarget>& target) {
     return target ? std::optional<std::int32_t>(target->pid) : std::nullopt;
 }
-// Whether the target (if any) is still the frontmost application, without a log line.
-bool targetInFront(const std::optional<WriteTarget>& target);
+// Whether keys may go to the target now, without a log line: no target, or it is the frontmost
+// application and, given the field's element, the application's focused window is the field's
+// own (when both windows read). Asked right before every key burst, since another application or
+// window can come forward during any wait between two bursts.
+bool targetInFront(const std::optional<WriteTarget>& target, const platform::AXElement& element = {});
+// The same as a last check before keys: logs and throws WriteException(WriteError::appChanged)
+// when it does not hold, first putting back the clipboard `scope` already took, 0.1 s later.
+void requireInFront(const std::optional<WriteTarget>& target, const platform::AXElement& element,
+                    ClipboardScope* scope = nullptr);
+
+// Refuses to write over a field the user changed since the rewrite was asked for: logs the two
+// lengths (in characters), leaves the rewrite's plain text on the clipboard for the user (no
+// scope: it stays there) and throws WriteException(WriteFailure::fieldChanged()).
+[[noreturn]] void refuseChangedField(std::string_view text, std::string_view was, std::string_view now);
 
 // Leaves the text on the clipboard for 30 s with the log line, then puts the user's clipboard
 // back (taking over any restore still pending, so the user's own items come back).

@@ -74,6 +74,24 @@ TEST_F(LogTest, RepeatsAreCollapsedIntoOneSummary) {
     EXPECT_EQ(linesOf(file)[0].find(" [cli] "), 14u);
 }
 
+TEST_F(LogTest, OtherProgramsTextCannotSteerTheTerminalOrStartALine) {
+    // Window classes, titles and application names as a hostile program may set them.
+    const std::pair<std::string, std::string> rows[] = {
+        {"  front: Evil\x1b[2J\x1b]0;owned\x07", "  front: Evil\\u{1b}[2J\\u{1b}]0;owned\\u{7}"},
+        {"  title: x\u009b31mred", "  title: x\\u{9b}31mred"},
+        {"  app: invoice\u202Efdp.exe", "  app: invoice\\u{202e}fdp.exe"},
+        {"  name: ok\rgone", "  name: ok\\rgone"},
+        {"  name: a\n[00:00:00.000] [app] ✓ forged", "  name: a\\n[00:00:00.000] [app] ✓ forged"},
+        {"  name: bad\xff byte", "  name: bad\uFFFD byte"},
+        {"  plain: café — 😀\tkept", "  plain: café — 😀\tkept"},
+    };
+    enable();
+    for (const auto& [message, written] : rows) Log::line(message);
+    std::vector<std::string> expected;
+    for (const auto& [message, written] : rows) expected.push_back(written);
+    EXPECT_EQ(messagesOf(file), expected);
+}
+
 TEST_F(LogTest, ReopensARemovedOrReplacedFile) {
     enable();
     Log::line("one");

@@ -567,6 +567,56 @@ TEST_F(RewriterRoad, EscDuringARunUndoesAndItsAnswerIsNeverWritten) {
     EXPECT_EQ(field->writes, 0);
 }
 
+TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
+    // What the field holds when Esc comes; the edit without keys goes last (its log line stays).
+    struct Case {
+        const char* name;
+        bool reroll;  // a second trigger on our rewrite: its run puts the draft back first, slowly
+        std::string atEsc;
+        bool undone;
+    };
+    const Case cases[] = {
+        {"the draft as read", false, kDraft, true},
+        {"the draft with a line break after it", false, kDraft + "\n", true},
+        {"our rewrite, before the re-roll put the draft back", true, kRewrite, true},
+        {"a middle-click paste into the draft", false, kDraft + " and friday", false},
+    };
+    auto reverted = [&] {
+        std::lock_guard g(field->mutex);
+        return std::ranges::count(field->events, std::string("revert")) > 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reroll) {
+            standIn->scriptRewrite(Reply::answer({kRewrite}));
+            fireOn(kDraft);
+            ASSERT_EQ(field->get(), kRewrite);
+            field->revertDelay = 5;
+        } else {
+            field->set(kDraft);
+        }
+        {
+            std::lock_guard g(field->mutex);
+            field->events.clear();
+        }
+        const int writes = field->writes;
+        standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync ", "to Thursday afternoon instead?"}, 100ms));
+        rewriter->fire();
+        ASSERT_TRUE(rewriter->inFlight());
+        field->set(c.atEsc);
+        EXPECT_EQ(key(TriggerKey::escape()), c.undone);  // what is not undone reaches the application
+        EXPECT_FALSE(rewriter->session());
+        EXPECT_FALSE(rewriter->inFlight());
+        EXPECT_FALSE(panel->visible);
+        quiet();
+        EXPECT_EQ(field->get(), c.undone ? kDraft : c.atEsc);
+        EXPECT_EQ(reverted(), c.undone);
+        EXPECT_EQ(field->writes, writes);  // the stopped run's answer is never written
+        EXPECT_EQ(logged("  esc: the field no longer holds the rewrite — not undoing"), !c.undone);
+        field->revertDelay = 0;
+    }
+}
+
 TEST_F(RewriterRoad, KeysThatReachTheApplication) {
     standIn->scriptRewrite(Reply::answer({kRewrite}));
     fireOn(kDraft);

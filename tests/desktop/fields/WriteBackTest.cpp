@@ -325,6 +325,62 @@ TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+// Another application, or another window of the same one, comes forward between two of the
+// program's steps: no key of the write or of the undo reaches it.
+struct FrontChange {
+    const char* name;
+    bool undo;                  // the whole-value undo instead of the whole-field write
+    bool preferClipboard;
+    std::string draft;
+    FixtureDesktop::FieldBehaviour behaviour;
+    std::optional<int> afterKeys;  // after this many of the program's keys; else 0.01 s into the write
+    bool otherWindow;              // another window of Mail takes the focus, else another application
+};
+
+class WriteBackFrontChange : public WriteBack, public ::testing::WithParamInterface<FrontChange> {};
+
+TEST_P(WriteBackFrontChange, NoKeyReachesWhatCameForward) {
+    const auto& c = GetParam();
+    const std::string rewrite = c.draft == "line one\nline two" ? "Line one.\nLine two." : "See you at noon.";
+    const auto f = field({.text = c.undo ? rewrite : c.draft, .valueSettable = false, .behaviour = c.behaviour});
+    const auto elsewhere = desktop.addTextField(desktop.addWindow(kMail, {.title = "Draft 2"}), {.text = "another message"});
+    const auto other = desktop.addTextField(desktop.addWindow(kOther, {.title = "Notes"}), {.text = "other app's notes"});
+    desktop.focus(other);
+    auto comeForward = [&] {
+        if (c.otherWindow) desktop.focus(elsewhere);
+        else desktop.setFrontmost(kOther);
+    };
+    if (c.afterKeys) desktop.afterOwnKeys(*c.afterKeys, comeForward);
+    else desktop.setFrontmostAt(Seconds(0.01), kOther);
+    auto comp = composer(f, c.draft);
+    comp.preferClipboard = c.preferClipboard;
+    if (c.undo) {
+        EXPECT_FALSE(TextWriter::revert(c.draft, comp, kMailTarget));
+    } else {
+        const auto message = failure([&] { TextWriter::replaceWholeField(rewrite, comp, c.draft, kMailTarget); });
+        EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
+    }
+    EXPECT_EQ(keysElsewhere(kMail), 0u);
+    EXPECT_EQ(desktop.text(other), "other app's notes");
+    EXPECT_EQ(desktop.text(elsewhere), "another message");
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteBackFrontChange,
+    ::testing::Values(
+        // The clipboard-preferring field settles before ⌘A: the application changes meanwhile.
+        FrontChange{"WriteSettleWaitBeforeSelectAll", false, true, "see you at noon", {}, std::nullopt, false},
+        FrontChange{"WriteBetweenSelectAllAndTheClearingDelete", false, true, "line one\nline two", {}, 1, false},
+        FrontChange{"WriteAnotherWindowBetweenSelectAllAndPaste", false, false, "see you at noon", {}, 1, true},
+        FrontChange{"UndoSettleWaitBeforeSelectAll", true, true, "see you at noon", {.ignoresValueSet = true},
+                    std::nullopt, false},
+        FrontChange{"UndoBetweenSelectAllAndPaste", true, false, "see you at noon", {.ignoresValueSet = true}, 1, false},
+        FrontChange{"UndoAnotherWindowBetweenSelectAllAndPaste", true, false, "see you at noon",
+                    {.ignoresValueSet = true}, 1, true}),
+    [](const ::testing::TestParamInfo<FrontChange>& info) { return std::string(info.param.name); });
+
 TEST_F(WriteBack, BadInputEndsInAFailureWithNothingTyped) {
     const auto f = field({.text = "some text"});
     Composer noElement(nullptr, "AXTextArea", std::nullopt);
@@ -653,6 +709,69 @@ TEST_F(TerminalWrite, FrontmostChangeBetweenDeleteBurstsStopsAtOnce) {
     EXPECT_TRUE(logged("  ↩︎ the 3000 characters that were cleared are on the clipboard"));
     EXPECT_EQ(clipboard(), input);
 }
+
+TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {
+    // One terminal process serves several windows: the user moves to another after the Delete burst.
+    const auto t = terminal("fix it");
+    const auto shell = desktop.addTextField(desktop.addWindow(t.app, {.title = "another tab"}), {.text = "make test"});
+    desktop.afterOwnKeys(8, [&] { desktop.focus(shell); });  // "fix it" takes 8 Delete presses
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Terminal").errorDescription());
+    EXPECT_EQ(desktop.text(shell), "make test");
+    EXPECT_EQ(desktop.keyLog().size(), 8u);
+    EXPECT_EQ(clipboard(), "fix it");  // what was cleared waits on the clipboard
+}
+
+// The box as the user left it while the rewrite streamed (or typed into it while it was being
+// cleared): text that is not the draft is never deleted nor taken for the rewrite.
+struct BoxMeanwhile {
+    const char* name;
+    std::string box;           // what the box holds when the write begins
+    std::optional<double> at;  // when it holds `later` instead (after the first Delete burst)
+    std::string later;
+    bool written;              // the rewrite went in and was reported as such
+    std::string boxAfter;
+    std::string clipboardAfter;  // once the write's own restore is due
+};
+
+class TerminalBoxMeanwhile : public TerminalWrite, public ::testing::WithParamInterface<BoxMeanwhile> {};
+
+TEST_P(TerminalBoxMeanwhile, OnlyTheDraftIsClearedAndOnlyTheRewriteLands) {
+    const auto& c = GetParam();
+    const std::string draft = "fix the bug pls";
+    const std::string rewrite = "Please fix the bug.";
+    const auto t = terminal(draft);
+    desktop.setTerminalInput(t, c.box);
+    if (c.at) desktop.setTerminalInputAt(Seconds(*c.at), t, c.later);
+    const auto message = failure([&] { TextWriter::replaceTUILine(rewrite, box(t, draft), kTermTarget); });
+    EXPECT_EQ(message.empty(), c.written) << message;
+    EXPECT_EQ(desktop.terminalInput(t), c.boxAfter);
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), c.clipboardAfter);
+    EXPECT_EQ(keysElsewhere(kTerm), 0u);
+    if (c.boxAfter == c.box) {
+        EXPECT_TRUE(desktop.keyLog().empty());
+    }
+    if (c.boxAfter == c.box && !c.written) {
+        EXPECT_EQ(message, WriteFailure::fieldChanged().errorDescription());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalBoxMeanwhile,
+    ::testing::Values(
+        BoxMeanwhile{"DraftAsItWas", "fix the bug pls", {}, "", true, "Please fix the bug.", "the user's own clipboard"},
+        BoxMeanwhile{"DraftRewrapped", "fix the\nbug  pls", {}, "", true, "Please fix the bug.", "the user's own clipboard"},
+        BoxMeanwhile{"AlreadyTheRewrite", "Please fix the bug.", {}, "", true, "Please fix the bug.", "the user's own clipboard"},
+        BoxMeanwhile{"WordsTypedAfterTheDraft", "fix the bug pls and also the parser", {}, "", false,
+                     "fix the bug pls and also the parser", "Please fix the bug."},
+        BoxMeanwhile{"DraftEdited", "fix that bug pls", {}, "", false, "fix that bug pls", "Please fix the bug."},
+        BoxMeanwhile{"BoxSentAndEmpty", "", {}, "", false, "", "Please fix the bug."},
+        // Typed while the box was being cleared: not the start of the draft, so the clearing
+        // takes it for the program's hint; the read-back must not take it for the rewrite.
+        BoxMeanwhile{"WordsTypedWhileClearing", "fix the bug pls", 0.03, "and also", false,
+                     "and alsoPlease fix the bug.", "fix the bug pls"}),
+    [](const ::testing::TestParamInfo<BoxMeanwhile>& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalWrite, ImageChipsStayInPlace) {
     const std::string input = "put [image 1] on the left and [image 2] right";
