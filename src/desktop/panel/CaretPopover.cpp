@@ -449,6 +449,13 @@ void CaretPopover::dismiss() {
     setGlow(false);
     setShimmer(false);
     stopSpinner();
+    // A hidden panel runs no timer and draws no frame.
+    glassEdge_->settleForReview();
+    controls_.removeAll();
+    statusIcon_->layer().removeAll();
+    brandMark_->settle();
+    hintAlpha_->setOpacity(1);
+    undoAlpha_->setOpacity(1);
     if (home_) {
         home_.reset();
         if (onReturned) onReturned();

@@ -226,6 +226,11 @@ void BrandBadge::celebrate() {
     }
 }
 
+void BrandBadge::settle() {
+    for (auto& c : chevrons_) c.removeAll();
+    update();
+}
+
 void BrandBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -85,6 +85,7 @@ public:
     void apply();
     // The two chevrons jump out and back and blush in the accent; other styles do nothing.
     void celebrate();
+    void settle();  // ends a celebration at once
     const kit::AnimationLayer& chevron(int index) const { return chevrons_[index]; }
 
 protected:

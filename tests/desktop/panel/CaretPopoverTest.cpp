@@ -11,6 +11,7 @@
 
 #include "../KitTestSupport.h"
 #include "core/foundation/Log.h"
+#include "desktop/kit/Animation.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Charts.h"
 #include "desktop/kit/Fonts.h"
@@ -187,6 +188,23 @@ TEST_F(CaretPanel, ForgetPositionParksAtTheBottomCentre) {
     panel->forgetPosition();
     EXPECT_FALSE(panel->isFollowing());
     EXPECT_EQ(panel->frame(), before);
+}
+
+TEST_F(CaretPanel, AHiddenPanelRunsNoTimerAndNoFrame) {
+    panel->setLiveAnchor([] { return std::optional<PanelAnchor>(fieldAnchor()); });
+    for (auto layout : {PanelLayout::prompt, PanelLayout::register_}) {
+        showAt(layout, PanelPhase::working(), fieldAnchor());
+        panel->update(PanelPhase::done({"Guessed: x"}), Formality::neutral);
+        advance(0.1);
+        panel->dismiss();
+        env.runPending();
+        kit::FrameDriver::tick();
+        EXPECT_EQ(env.queue().timerCount(), 0u);
+        EXPECT_EQ(kit::FrameDriver::activeLayers(), 0u);
+    }
+    showAt(PanelLayout::prompt, PanelPhase::asking(""));
+    panel->dismiss();
+    EXPECT_EQ(env.queue().timerCount(), 0u);
 }
 
 // --- rendering
