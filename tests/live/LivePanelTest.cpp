@@ -5,7 +5,6 @@
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +21,6 @@
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
 #include "platform/x11/Install.h"
-#include "platform/x11/QtMainQueue.h"
 #include "platform/x11/X11Props.h"
 #include "support/RewriterTesting.h"
 
@@ -32,22 +30,6 @@ namespace {
 using proxy::Reply;
 
 const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
-
-void launch() {
-    static bool done = [] {
-        accessibility();  // the session-bus guard, then every X11 backend
-        Log::installAsPlatformSink();
-        if (std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "live_panel";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        platform::MainQueue::install(std::make_shared<x11::QtMainQueue>());
-        x11::connectToQt(false);
-        return true;
-    }();
-    (void)done;
-}
 
 double screenHeight() {
     auto p = platform::Screens::current()->primary();
@@ -67,7 +49,7 @@ protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
     void SetUp() override {
-        launch();
+        launchQt("live_panel");
         ServiceFixture::SetUp();
         AccountData::testing::setPassRunner([](std::function<void()>) {});
         Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
