@@ -179,11 +179,15 @@ CaretPopover::CaretPopover()
     compositing_ = platform::Screens::current()->hasCompositor();
     if (compositing_) setAttribute(Qt::WA_TranslucentBackground);
     kit::Theme::set(this, kit::Appearance::light);
+    // Without a compositor the glow is not drawn, so its breathing repaints nothing; the ring
+    // repaints only the band along the body's edge, not the row inside it.
     glow_.setFrameCallback([this] {
-        if (root_) root_->QWidget::update();
+        if (root_ && compositing_) root_->QWidget::update();
     });
     ring_.setFrameCallback([this] {
-        if (ringView_) ringView_->QWidget::update();
+        if (!ringView_) return;
+        const QRect all = ringView_->rect();
+        ringView_->QWidget::update(QRegion(all).subtracted(QRegion(all.adjusted(3, 3, -3, -3))));
     });
     controls_.setFrameCallback([this] {
         const double a = controlsAlpha();

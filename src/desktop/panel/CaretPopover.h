@@ -143,6 +143,8 @@ public:
     void bodyEntered();
     void bodyExited();
     int resizesApplied() const { return resizesApplied_; }
+    // One tick of a running size animation, as its timer makes it (the bench times it alone).
+    void lerpTick();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -166,7 +168,6 @@ private:
     void applySize(double w, double h);
     void applyMaterialShape(double w, double h);
     void lerpSize(double w, double h);
-    void lerpTick();
     void resetDismissTimer(const PanelPhase& phase);
     void scheduleDismiss(double delay);
     void startClickMonitor();
