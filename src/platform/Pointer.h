@@ -15,7 +15,7 @@ namespace scrivlet::platform {
 
 class PointerMonitor {
 public:
-    // Called on the main thread for each left, middle or right press elsewhere.
+    // Called on the main thread for each left or right press elsewhere.
     using Handler = std::function<void(Point bottomLeft)>;
 
     virtual ~PointerMonitor() = default;

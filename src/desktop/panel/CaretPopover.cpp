@@ -446,8 +446,10 @@ void CaretPopover::dismiss() {
     stopClickMonitor();
     removeSignInCard();
     if (!QWidget::isVisible()) return;
-    // Hidden at once, as with reduced motion, until the exit animations exist.
+    // Hidden at once, as with reduced motion, until the exit animations exist. A pointer that was
+    // over the body gets no leave event from a hidden window.
     hide();
+    hovered_ = false;
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
     if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
     setGlow(false);
@@ -578,6 +580,10 @@ void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality 
     setShimmer(false);
     cellTrack_->setVisible(layout == PanelLayout::register_);
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+    // The status line takes the row's spare room, except in a notice, whose mascot and tail
+    // follow its head.
+    statusLabel_->setSizePolicy(phase.kind == PanelPhase::Kind::notice ? QSizePolicy::Maximum : QSizePolicy::Expanding,
+                                QSizePolicy::Preferred);
 
     switch (phase.kind) {
         case PanelPhase::Kind::working: renderWorking(layout, selected); break;

@@ -107,7 +107,7 @@ struct XInputPointerMonitor::Thread {
     }
 
     void press(const XIRawEvent& r) {
-        if (r.detail < 1 || r.detail > 3) return;  // left, middle, right; not the wheel
+        if (r.detail != 1 && r.detail != 3) return;  // left and right; not the middle button or the wheel
         Window root = None, child = None;
         double rx = 0, ry = 0, wx = 0, wy = 0;
         XIButtonState buttons{};

@@ -118,6 +118,14 @@ TEST_F(CaretPanel, HoveringTheBodyHoldsTheCountdownAndLeavingRestartsIt) {
     advance(0.02);
     EXPECT_FALSE(panel->isVisible());
 
+    // Dismissed under the pointer: the next result still counts down.
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    panel->bodyEntered();
+    panel->dismiss();
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    advance(3.01);
+    EXPECT_FALSE(panel->isVisible());
+
     showAt(PanelLayout::register_, PanelPhase::done({}));
     panel->update(PanelPhase::asking(""), Formality::neutral);
     EXPECT_FALSE(panel->hasDismissTimer());
