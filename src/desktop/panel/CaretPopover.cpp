@@ -138,6 +138,40 @@ private:
     const kit::AnimationLayer& layer_;
 };
 
+// The body's last look before a result, fading out over the new one.
+class PhaseFade final : public QWidget {
+public:
+    explicit PhaseFade(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        layer.setFrameCallback([this] {
+            if (!layer.has("phase")) {
+                picture = {};
+                hide();
+            }
+            QWidget::update();
+        });
+        hide();
+    }
+    void start(QPixmap before) {
+        picture = std::move(before);
+        setGeometry(parentWidget()->rect().united(QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize())));
+        layer.add("phase", kit::Animation::basic("opacity", 1, 0, 0.3, kit::kEaseInEaseOut));
+        show();
+        raise();
+    }
+    QPixmap picture;
+    kit::AnimationLayer layer;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double opacity = layer.value("opacity", 0);
+        if (opacity <= 0 || picture.isNull()) return;
+        QPainter p(this);
+        p.setOpacity(opacity);
+        p.drawPixmap(0, 0, picture);
+    }
+};
+
 // The accent copy of the status line that a soft band sweeps across.
 class ShimmerView final : public QWidget {
 public:
@@ -274,6 +308,7 @@ void CaretPopover::build() {
 
     shimmer_ = new ShimmerView(body_);
     shimmer_->hide();
+    phaseFade_ = new PhaseFade(body_);
     glassEdge_ = new GlassEdge(body_);
     ringView_ = new RingView(ring_, body_);
 
@@ -306,6 +341,7 @@ QWidget* CaretPopover::body() const { return body_; }
 Size CaretPopover::bodySize() const { return {double(body_->width()), double(body_->height())}; }
 QString CaretPopover::statusText() const { return statusLabel_->text(); }
 const kit::AnimationLayer& CaretPopover::shimmerBand() const { return shimmer_->band; }
+const kit::AnimationLayer& CaretPopover::phaseFade() const { return phaseFade_->layer; }
 bool CaretPopover::isShimmering() const { return shows(shimmer_); }
 double CaretPopover::glowOpacity() const { return glowOn_ ? glow_.value("opacity", 0.34) : 0; }
 double CaretPopover::ringOpacity() const { return ring_.value("opacity", ringView_->modelOpacity); }
@@ -409,6 +445,8 @@ void CaretPopover::update(const PanelPhase& phase, Formality formality) {
         wasWorking_ = false;
     }
     if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
+    // The result cross-fades in over the working look.
+    if (doneAfterWorking && !reduced) phaseFade_->start(body_->grab());
     lerpNextResize_ = animate;
     apply(phase, layout_, formality);
     lerpNextResize_ = false;
@@ -457,6 +495,8 @@ void CaretPopover::dismiss() {
     stopSpinner();
     // A hidden panel runs no timer and draws no frame.
     glassEdge_->settleForReview();
+    phaseFade_->layer.removeAll();
+    phaseFade_->hide();
     controls_.removeAll();
     statusIcon_->layer().removeAll();
     brandMark_->settle();

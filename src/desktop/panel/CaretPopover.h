@@ -33,6 +33,7 @@ class MiniSpinner;
 namespace scrivlet::panel {
 
 class PanelBody;
+class PhaseFade;
 class RingView;
 class ShimmerView;
 class SignInCard;
@@ -131,6 +132,8 @@ public:
     GlassEdge& glassEdge() const { return *glassEdge_; }
     const kit::AnimationLayer& glow() const { return glow_; }
     const kit::AnimationLayer& ring() const { return ring_; }
+    // The cross-fade from the working look to the result ("phase").
+    const kit::AnimationLayer& phaseFade() const;
     const kit::AnimationLayer& shimmerBand() const;
     bool isShimmering() const;
     double glowOpacity() const;    // the glow's opacity now
@@ -206,6 +209,7 @@ private:
     UndoControl* undoButton_ = nullptr;
     GlassEdge* glassEdge_ = nullptr;
     RingView* ringView_ = nullptr;
+    PhaseFade* phaseFade_ = nullptr;
     QGraphicsOpacityEffect* hintAlpha_ = nullptr;
     QGraphicsOpacityEffect* undoAlpha_ = nullptr;
     SignInCard* card_ = nullptr;

@@ -308,12 +308,14 @@ TEST_F(CaretPanel, WorkingToDoneGrowsOnceAndFadesTheControlsIn) {
         panel->update(PanelPhase::done({}), Formality::neutral);
         EXPECT_EQ(panel->cell(Formality::neutral).badge(), FormalityCell::Badge::done);
         EXPECT_EQ(panel->isResizing(), !reduced);
+        EXPECT_EQ(panel->phaseFade().has("phase"), !reduced);
         EXPECT_EQ(panel->controlsAlpha(), reduced ? 1 : 0);
         advance(0.18);
         EXPECT_EQ(panel->controlsAlpha(), reduced ? 1 : 0);
         advance(0.3);
         EXPECT_EQ(panel->controlsAlpha(), 1);
         EXPECT_FALSE(panel->isResizing());
+        EXPECT_FALSE(panel->phaseFade().has("phase"));
         EXPECT_EQ(panel->bodySize().width, CaretPopover::registerWidth());
         advance(0.05);
         EXPECT_FALSE(panel->glassEdge().isFlashing());
