@@ -223,11 +223,7 @@ CaretPopover::CaretPopover()
         const QRect all = ringView_->rect();
         ringView_->QWidget::update(QRegion(all).subtracted(QRegion(all.adjusted(3, 3, -3, -3))));
     });
-    controls_.setFrameCallback([this] {
-        const double a = controlsAlpha();
-        hintAlpha_->setOpacity(a);
-        undoAlpha_->setOpacity(a);
-    });
+    controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
     build();
 }
 
@@ -347,6 +343,14 @@ double CaretPopover::glowOpacity() const { return glowOn_ ? glow_.value("opacity
 double CaretPopover::ringOpacity() const { return ring_.value("opacity", ringView_->modelOpacity); }
 double CaretPopover::controlsAlpha() const { return controls_.value("opacity", 1); }
 
+void CaretPopover::setControlsAlpha(double a) {
+    // At full strength the controls draw straight, not through an effect's cached picture.
+    for (auto* effect : {hintAlpha_, undoAlpha_}) {
+        effect->setOpacity(a);
+        effect->setEnabled(a < 1);
+    }
+}
+
 bool CaretPopover::isVisible() const { return QWidget::isVisible(); }
 
 void CaretPopover::setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) { liveAnchor_ = std::move(anchor); }
@@ -460,15 +464,13 @@ void CaretPopover::update(const PanelPhase& phase, Formality formality) {
     controls_.removeAll();
     if (doneAfterWorking && layout_ == PanelLayout::register_ && !reduced) {
         // The hint and the undo control fade in once the body has mostly grown.
-        hintAlpha_->setOpacity(0);
-        undoAlpha_->setOpacity(0);
+        setControlsAlpha(0);
         auto fade = kit::Animation::basic("opacity", 0, 1, 0.28, kit::CubicTiming{0, 0, 0.58, 1});
         fade.delay = 0.18;
         fade.fillBackwards = true;
         controls_.add("fade", fade);
     } else {
-        hintAlpha_->setOpacity(1);
-        undoAlpha_->setOpacity(1);
+        setControlsAlpha(1);
     }
     resetDismissTimer(phase);
 }
@@ -500,8 +502,7 @@ void CaretPopover::dismiss() {
     controls_.removeAll();
     statusIcon_->layer().removeAll();
     brandMark_->settle();
-    hintAlpha_->setOpacity(1);
-    undoAlpha_->setOpacity(1);
+    setControlsAlpha(1);
     if (home_) {
         home_.reset();
         if (onReturned) onReturned();
@@ -680,8 +681,17 @@ void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout
     statusLabel_->setVisible(showRow);
     statusLabel_->setTextFormat(Qt::PlainText);
     if (!addedNote_.empty()) {
+        // One paragraph a note, indented so a wrapped line continues under the text, not under
+        // the bullet; the same lines as the plain bulleted block the sizing measures.
+        const double indent = kit::Fonts::textWidth(statusFont(), QString::fromUtf8(kBullet.data(), int(kBullet.size())));
+        QString html;
+        for (const auto& line : split(bulleted(addedNote_), "\n"))
+            html += QString("<p style=\"margin:0; margin-left:%1px; text-indent:-%1px\">").arg(indent) +
+                    QString::fromUtf8("\u2022&nbsp; ") + QString::fromStdString(line.substr(kBullet.size())).toHtmlEscaped() +
+                    "</p>";
+        statusLabel_->setTextFormat(Qt::RichText);
         statusLabel_->setWordWrap(true);
-        statusLabel_->setText(QString::fromStdString(bulleted(addedNote_)));
+        statusLabel_->setText(html);
     } else {
         statusLabel_->setWordWrap(false);
         statusLabel_->setText("Prompt expanded");
@@ -858,6 +868,9 @@ void CaretPopover::fitBody(PanelLayout layout, bool isError) {
     if (d.labelLines) {
         statusLabel_->setWordWrap(*d.labelLines > 1);
     }
+    // The wrapping width the rule chose is the most the label takes, so the controls after it
+    // keep their room.
+    statusLabel_->setMaximumWidth(d.labelWidth > 0 ? int(std::floor(d.labelWidth)) : QWIDGETSIZE_MAX);
     if (d.notice) {
         if (bodySize() != Size{d.width, d.height}) applySize(d.width, d.height);
         applyMaterialShape(d.width, d.height);

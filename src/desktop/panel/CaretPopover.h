@@ -164,6 +164,7 @@ private:
     void renderNotice(const std::string& text);
     void markCompletion();
     void stopSpinner();
+    void setControlsAlpha(double a);
     void clearBadges();
     void setBadges(PanelLayout layout, Formality selected, FormalityCell::Badge badge);
     void showMascot(kit::Mascot::Motion motion);

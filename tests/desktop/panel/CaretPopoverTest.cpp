@@ -238,7 +238,9 @@ TEST_F(CaretPanel, ResultNotesByLayout) {
     std::vector<std::string> seven;
     for (int i = 1; i <= 7; ++i) seven.push_back("Changed line " + std::to_string(i));
     showAt(PanelLayout::prompt, PanelPhase::done(seven));
-    EXPECT_EQ(panel->statusText().count(QString::fromUtf8("\u2022  ")), 5);
+    EXPECT_EQ(panel->statusText().count(QString::fromUtf8("\u2022")), 5);
+    EXPECT_TRUE(panel->statusText().contains("Changed: Changed line 5"));
+    EXPECT_FALSE(panel->statusText().contains("line 6"));
     EXPECT_EQ(panel->statusLabel().toolTip().count('\n'), 6);
 
     showAt(PanelLayout::prompt, PanelPhase::done({}));
@@ -510,7 +512,7 @@ TEST_F(CaretPanel, RendersOfEveryPhase) {
         {"working-register", PanelLayout::register_, PanelPhase::working()},
         {"done-register", PanelLayout::register_, PanelPhase::done({"Guessed: a gym nearby"})},
         {"working-prompt", PanelLayout::prompt, PanelPhase::working()},
-        {"done-prompt", PanelLayout::prompt, PanelPhase::done({"Added the audience", "Guessed: a friendly tone"})},
+        {"done-prompt", PanelLayout::prompt, PanelPhase::done({"Added the audience", "Guessed: a friendly tone for a team that meets on Thursdays and likes notes"})},
         {"failed", PanelLayout::register_, PanelPhase::failed("The service did not answer. Try again in a moment.")},
         {"asking", PanelLayout::register_, PanelPhase::asking("shorter and warmer")},
         {"notice", PanelLayout::prompt, PanelPhase::notice("Good morning  \u00b7  ready when you are")},
@@ -532,9 +534,17 @@ TEST_F(CaretPanel, RendersOfEveryPhase) {
                 // The ring runs round the body's outline in the brand's warm colours.
                 EXPECT_GT(kit::testing::countPixels(image, QRectF(0, 0, s.width, 2), kit::Brand::ember(), 90), 10) << c.name;
                 break;
-            case Kind::done:
+            case Kind::done: {
                 EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::marigold(), 12), 20) << c.name;  // the tick
+                // The undo control's arrow and key cap are drawn.
+                const QRect undo = panel->undoButton().geometry();
+                int ink = 0;
+                for (int y = undo.top(); y <= undo.bottom(); ++y)
+                    for (int x = undo.left(); x <= undo.right(); ++x)
+                        ink += kit::testing::pixelAt(image, x + 0.5, y + 0.5).lightness() < 200;
+                EXPECT_GT(ink, 20) << c.name;
                 break;
+            }
             case Kind::failed:
                 EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::alert(), 12), 15) << c.name;  // the triangle
                 break;
