@@ -293,6 +293,58 @@ TEST_F(CaretPanel, NoticesSplitAroundTheMascotOnlyWithACharacter) {
     EXPECT_TRUE(panel->noticeTail().isHidden());
 }
 
+// Stands in for the streak's celebration view: a count before "-day", the parts around "  ·  ".
+class FakeCelebration final : public StreakCelebrationSeam {
+public:
+    QWidget widget;
+    int streak = 0, played = 0, daysShown = 7;
+    double head = 100;
+    std::string headline;
+    QWidget* view() override { return &widget; }
+    std::optional<int> count(std::string_view text) const override {
+        const auto dash = text.find("-day");
+        if (dash == std::string_view::npos) return std::nullopt;
+        return std::atoi(std::string(text.substr(0, dash)).c_str());
+    }
+    std::pair<std::string, std::optional<std::string>> parts(std::string_view text) const override {
+        const auto at = text.find("  \u00b7  ");
+        if (at == std::string_view::npos) return {std::string(text), std::nullopt};
+        return {std::string(text.substr(0, at)), std::string(text.substr(at + std::string_view("  \u00b7  ").size()))};
+    }
+    void set(int n, const std::string& h) override { streak = n, headline = h; }
+    void play(double) override { ++played; }
+    int days() const override { return daysShown; }
+    double headWidth() const override { return head; }
+};
+
+TEST_F(CaretPanel, AStreakNoticeShowsTheCelebrationThroughItsSeam) {
+    auto owned = std::make_unique<FakeCelebration>();
+    auto* fake = owned.get();
+    panel->setStreakCelebration(std::move(owned));
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    panel->noticeStreak = true;
+    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
+    EXPECT_EQ(fake->streak, 12);
+    EXPECT_EQ(fake->headline, "12-day streak!");
+    EXPECT_EQ(fake->played, 1);
+    EXPECT_TRUE(panel->statusLabel().isHidden());
+    EXPECT_EQ(panel->noticeText(), std::optional<std::string>(""));
+    EXPECT_EQ(panel->noticeTail().text(), "Come back tomorrow for 13");
+    EXPECT_FALSE(panel->noticeTail().isHidden());
+
+    // Too wide for 580 with its tail: the tail goes.
+    fake->head = 400;
+    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
+    EXPECT_TRUE(panel->noticeTail().isHidden());
+    EXPECT_EQ(panel->bodySize().width, 580);
+
+    // No day count: a plain notice; dismissing forgets the week.
+    showAt(PanelLayout::prompt, PanelPhase::notice("Welcome back"));
+    EXPECT_EQ(panel->statusText(), "Welcome back");
+    panel->dismiss();
+    EXPECT_FALSE(panel->noticeStreak);
+}
+
 TEST_F(CaretPanel, UpdateOnAHiddenPanelChangesNothing) {
     showAt(PanelLayout::register_, PanelPhase::working());
     panel->dismiss();
