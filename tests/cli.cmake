@@ -20,14 +20,16 @@ add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layerin
 add_test(NAME layering_reversed_include COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout [=[includes against the core's order (text foundation formats language prompts guard notes memory account session), or of a folder outside it:
 src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture)
-# And on a tree whose core includes the fixture desktop and whose field writer includes the X11
-# backend and Qt: all three are named.
+# And on a tree whose core includes the fixture desktop, whose field writer includes the X11
+# backend and Qt, and whose panel rules include Qt: each is named.
 add_test(NAME layering_fields COMMAND ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "backend or fixture headers in src/core or src/desktop/fields:"
   --stdout-contains [=[src/core/text/Reader.h:3:#include "platform/fixture/FixtureDesktop.h"]=]
   --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "platform/x11/X11Keys.h"]=]
   --stdout-contains "Qt in src/desktop/fields:"
   --stdout-contains "src/desktop/fields/Writer.cpp:4:#include <QString>"
+  --stdout-contains "Qt in src/desktop/panel/rules:"
+  --stdout-contains "src/desktop/panel/rules/Sizing.cpp:2:#include <QFontMetrics>"
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fields-fixture)
 # The shell's code reaches the desktop only through the platform layer's interfaces.
 add_test(NAME layering_shell_includes COMMAND ${SCRIVLET_EXPECT} --status 1

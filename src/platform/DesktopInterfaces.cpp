@@ -6,6 +6,7 @@
 #include "platform/InterfaceSlot.h"
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
+#include "platform/Pointer.h"
 #include "platform/PracticeField.h"
 #include "platform/Screens.h"
 #include "platform/ThreadStarter.h"
@@ -119,6 +120,18 @@ public:
     double textWidth(std::string_view, double) override { return nothing.note(), 0; }
 };
 
+class AbsentPointerMonitor final : public PointerMonitor {
+public:
+    NothingInstalled nothing{"pointer monitor"};
+    CancelHandle watch(Handler) override {
+        nothing.note();
+        struct Nothing final : Cancellable {
+            void cancel() override {}
+        };
+        return std::make_shared<Nothing>();
+    }
+};
+
 class PlainThreadStarter final : public ThreadStarter {
 public:
     std::jthread start(std::string, Body body) override { return std::jthread(std::move(body)); }
@@ -160,6 +173,13 @@ void Screens::install(std::shared_ptr<Screens> s) { Installed<Screens, AbsentScr
 
 std::shared_ptr<Graphics> Graphics::current() { return Installed<Graphics, AbsentGraphics>::current(); }
 void Graphics::install(std::shared_ptr<Graphics> g) { Installed<Graphics, AbsentGraphics>::install(std::move(g)); }
+
+std::shared_ptr<PointerMonitor> PointerMonitor::current() {
+    return Installed<PointerMonitor, AbsentPointerMonitor>::current();
+}
+void PointerMonitor::install(std::shared_ptr<PointerMonitor> m) {
+    Installed<PointerMonitor, AbsentPointerMonitor>::install(std::move(m));
+}
 
 namespace {
 SharedSlot<PracticeField>& practiceSlot() {

@@ -47,6 +47,9 @@ public:
     virtual bool capturePreflight() = 0;
     // Asks for the permission (the desktop may prompt); answers the preflight afterwards.
     virtual bool requestCapture() = 0;
+    // Whether a compositing manager runs, so windows may be translucent and cast soft shadows.
+    // Without one a translucent pixel shows black, and a panel draws an opaque equivalent.
+    virtual bool hasCompositor() { return false; }
 
     static std::shared_ptr<Screens> current();
     static void install(std::shared_ptr<Screens> screens);  // nullptr: none

@@ -38,6 +38,21 @@ TEST(CubicTiming, KitEaseFrontLoadsTheMovement) {
     EXPECT_LT(kKitEase(0.5), 1.0);
 }
 
+TEST(Animation, AReversingAnimationRunsThereAndBackEachCycle) {
+    auto breathe = Animation::basic("opacity", 0.18, 0.5, 1.05);
+    breathe.autoreverses = true;
+    breathe.repeatForever = true;
+    struct Case {
+        double t, value;
+    } cases[] = {{0, 0.18}, {0.525, 0.34}, {1.05, 0.5}, {1.575, 0.34}, {2.1, 0.18}, {3.15, 0.5}};
+    for (const auto& c : cases) EXPECT_NEAR(breathe.valueAt(c.t), c.value, 1e-9) << c.t;
+    EXPECT_EQ(breathe.cycle(), 2.1);
+
+    // Once through: it ends where it began.
+    breathe.repeatForever = false;
+    EXPECT_EQ(breathe.valueAt(5), 0.18);
+}
+
 TEST(Spring, ResponseAndDampingFractionGiveTheStiffnessAndDamping) {
     const Spring s = Spring::withResponse(0.35, 0.75);
     EXPECT_NEAR(s.stiffness, 322.27279677026473, 1e-9);

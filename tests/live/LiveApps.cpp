@@ -19,9 +19,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QApplication>
+
+#include "core/foundation/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
 #include "platform/x11/Install.h"
+#include "platform/x11/QtMainQueue.h"
 
 extern char** environ;
 
@@ -292,6 +296,22 @@ std::optional<platform::AXElement> findElement(const platform::AXElement& root,
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, item.depth + 1});
     }
     return std::nullopt;
+}
+
+void launchQt(const char* name) {
+    static bool done = [name] {
+        accessibility();  // the session-bus guard, then every X11 backend
+        Log::installAsPlatformSink();
+        if (std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static std::string program = name;
+        static char* argv[] = {program.data(), nullptr};
+        new QApplication(argc, argv);
+        platform::MainQueue::install(std::make_shared<x11::QtMainQueue>());
+        x11::connectToQt(false);
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace scrivlet::live

@@ -110,4 +110,9 @@ std::optional<platform::AXElement> findElement(const platform::AXElement& root,
 // The backend, installed once per process.
 std::shared_ptr<platform::Accessibility> accessibility();
 
+// The application's side of the launch, once per process: the backends, the program log routed
+// into the log, a Qt application on the desktop's display (offscreen outside a live desktop) and
+// its loop as the main queue.
+void launchQt(const char* name);
+
 }  // namespace scrivlet::live

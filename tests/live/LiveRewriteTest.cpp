@@ -7,7 +7,6 @@
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 
 #include <X11/keysym.h>
 
@@ -31,7 +30,6 @@
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Workspace.h"
 #include "platform/x11/Install.h"
-#include "platform/x11/QtMainQueue.h"
 #include "platform/x11/SecretServiceStore.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
@@ -58,31 +56,12 @@ struct Case {
     const char* via;      // the write path the log names
 };
 
-// The application's side of the launch, once per process: Qt on the desktop's display, its loop
-// as the main queue, and the X11 backends.
-void launch() {
-    static bool done = [] {
-        accessibility();  // the session-bus guard, then every X11 backend
-        Log::installAsPlatformSink();
-        // The desktop's own display (outside a live desktop there is none, and Qt stays offscreen).
-        if (std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "live_rewrite";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-        platform::MainQueue::install(std::make_shared<x11::QtMainQueue>());
-        x11::connectToQt(false);
-        return true;
-    }();
-    (void)done;
-}
-
 class LiveRewrite : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Case> {
 protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
     void SetUp() override {
-        launch();
+        launchQt("live_rewrite");
         ServiceFixture::SetUp();
         AccountData::testing::setPassRunner([](std::function<void()>) {});
         Log::resetForTesting({true, (dir / "log.txt").string(), "test"});

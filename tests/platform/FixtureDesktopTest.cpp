@@ -288,6 +288,42 @@ TEST_F(Desktop, ScriptsThatCannotHoldFailAtOnceNamingTheirPlace) {
     }
 }
 
+TEST_F(Desktop, PointerPressesReachWatchersOnTheMainQueueButNotThoseInOwnWindows) {
+    std::vector<Point> seen, other;
+    auto handle = PointerMonitor::current()->watch([&](Point p) { seen.push_back(p); });
+    auto second = PointerMonitor::current()->watch([&](Point p) { other.push_back(p); });
+    desktop.pressPointer({10, 20});
+    EXPECT_TRUE(seen.empty());  // not before the main queue turns
+    env.runPending();
+    EXPECT_EQ(seen, (std::vector<Point>{{10, 20}}));
+    EXPECT_EQ(Screens::current()->mouseLocation(), (Point{10, 20}));
+
+    desktop.pressPointer({30, 40}, true);
+    desktop.pressPointer({50, 60});
+    second->cancel();  // after the press, before the queue turns: it hears nothing more
+    env.runPending();
+    EXPECT_EQ(seen, (std::vector<Point>{{10, 20}, {50, 60}}));
+    EXPECT_EQ(other, (std::vector<Point>{{10, 20}}));
+    handle->cancel();
+    handle->cancel();
+    desktop.pressPointer({1, 1});
+    env.runPending();
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(Desktop, ScreensAndTheCompositorAreScripted) {
+    EXPECT_EQ(Screens::current()->screens().size(), 1u);
+    EXPECT_FALSE(Screens::current()->hasCompositor());
+    const ScreenInfo second{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1050}};
+    desktop.setScreens({Screens::current()->screens().front(), second});
+    desktop.setCompositor(true);
+    EXPECT_EQ(Screens::current()->screens().back(), second);
+    EXPECT_EQ(Screens::current()->primary()->frame.width, 1440);
+    EXPECT_TRUE(Screens::current()->hasCompositor());
+    desktop.setScreens({});
+    EXPECT_FALSE(Screens::current()->primary());
+}
+
 TEST(NothingInstalled, ReadsAnswerAbsentNoKeyIsSentAndOneLineIsLogged) {
     std::mutex mutex;
     std::vector<std::string> lines;

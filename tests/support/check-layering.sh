@@ -44,6 +44,9 @@ bad=$(grep -rnE '#\s*include\s*[<"]platform/x11/' "$root/src/desktop" 2>/dev/nul
 if [ -n "$bad" ]; then echo "X11 backend headers in src/desktop:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "Qt in src/desktop/fields:"; echo "$bad"; fail=1; fi
+# The caret panel's rules stay without Qt, so the self-tests reach them.
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/panel/rules" 2>/dev/null || true)
+if [ -n "$bad" ]; then echo "Qt in src/desktop/panel/rules:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|platform/x11/)' \
   "$root/src/desktop/shell" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "Qt, fixture or X11 headers in src/desktop/shell:"; echo "$bad"; fail=1; fi

@@ -129,8 +129,9 @@ Animation Animation::springy(std::string keyPath, double from, double to, Spring
 double Animation::valueAt(double t) const {
     t = std::max(0.0, t);
     if (duration <= 0) return to;
-    if (repeatForever) t = std::fmod(t, duration);
-    else if (t >= duration) return to;
+    if (repeatForever) t = std::fmod(t, cycle());
+    else if (t >= cycle()) return autoreverses ? from : to;
+    if (t > duration) t = 2 * duration - t;  // running back
     const double p = spring ? spring->progress(t) : timing(t / duration);
     return from + (to - from) * p;
 }
@@ -188,7 +189,7 @@ double AnimationLayer::secondsSince(platform::MonoTime begin) {
 
 bool AnimationLayer::finished(const Entry& e) const {
     if (e.animation.repeatForever) return false;
-    return secondsSince(e.begin) >= e.animation.duration;
+    return secondsSince(e.begin) >= e.animation.cycle();
 }
 
 bool AnimationLayer::gone(const Entry& e) const { return e.animation.removedOnCompletion && finished(e); }
@@ -234,9 +235,9 @@ double AnimationLayer::value(std::string_view keyPath, double model) const {
             if (a.fillBackwards) return a.from;
             continue;
         }
-        if (!a.repeatForever && t >= a.duration) {
+        if (!a.repeatForever && t >= a.cycle()) {
             if (a.removedOnCompletion) continue;
-            return a.to;
+            return a.valueAt(t);
         }
         return a.valueAt(t);
     }

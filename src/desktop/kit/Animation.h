@@ -56,6 +56,7 @@ struct Animation {
     CubicTiming timing = kLinear;
     std::optional<Spring> spring;
     bool repeatForever = false;
+    bool autoreverses = false;         // each cycle runs back from `to` to `from` after running there
     bool fillBackwards = false;        // before it begins it shows `from` instead of the model value
     bool removedOnCompletion = true;   // otherwise it keeps showing `to` once it has finished
 
@@ -65,6 +66,8 @@ struct Animation {
 
     // The value `t` seconds after the animation began (t ≥ 0).
     double valueAt(double t) const;
+    // How long one cycle lasts: the duration, twice over when it reverses.
+    double cycle() const { return autoreverses ? 2 * duration : duration; }
 };
 
 class AnimationLayer {

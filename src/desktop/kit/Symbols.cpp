@@ -364,6 +364,28 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
          {24, [](double w) { return circle(12, 12, 11).subtracted(lines({{{12, 6.5}, {12, 17.5}}, {{6.5, 12}, {17.5, 12}}}, w)); }}},
         {"checkmark.circle.fill",
          {24, [](double w) { return circle(12, 12, 11).subtracted(polyline({{6.5, 12.5}, {10.5, 16.5}, {17.5, 8}}, w)); }}},
+        {"exclamationmark.triangle.fill",
+         {26,
+          [](double w) {
+              QPainterPath triangle;
+              triangle.moveTo(13, 1.5);
+              triangle.lineTo(25, 22.5);
+              triangle.lineTo(1, 22.5);
+              triangle.closeSubpath();
+              QPainterPath rounded = stroked(triangle, 2).united(triangle);
+              return rounded.subtracted(lines({{{13, 8}, {13, 14.5}}}, w * 1.1).united(circle(13, 18.5, w * 0.75)));
+          }}},
+        {"chevron.right", {14, [](double w) { return polyline({{4.5, 3}, {10, 12}, {4.5, 21}}, w * 1.2); }}},
+        {"arrow.uturn.backward",
+         {24,
+          [](double w) {
+              QPainterPath turn;
+              turn.moveTo(5, 9);
+              turn.lineTo(14, 9);
+              turn.arcTo(QRectF(9, 9, 10, 10), 90, -180);
+              turn.lineTo(9, 19);
+              return stroked(turn, w).united(polyline({{9.5, 4.5}, {5, 9}, {9.5, 13.5}}, w));
+          }}},
     };
     return table;
 }

@@ -16,6 +16,7 @@
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keys.h"
+#include "platform/x11/X11Pointer.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
 namespace scrivlet::x11 {
@@ -26,6 +27,7 @@ struct Installed {
     std::shared_ptr<X11Workspace> workspace;
     std::shared_ptr<X11Clipboard> clipboard;
     std::shared_ptr<XInputKeySource> keys;
+    std::shared_ptr<XInputPointerMonitor> pointer;
 };
 
 Installed& installed() {
@@ -54,6 +56,8 @@ std::optional<std::string> installDesktop() {
     i.workspace = std::make_shared<X11Workspace>();
     i.clipboard = std::make_shared<X11Clipboard>();
     i.keys = std::make_shared<XInputKeySource>();
+    i.pointer = std::make_shared<XInputPointerMonitor>();
+    platform::PointerMonitor::install(i.pointer);
     platform::Pasteboard::install(i.clipboard);
     platform::KeySource::install(i.keys);
     platform::KeyPoster::install(std::make_shared<XTestKeyPoster>());
@@ -68,6 +72,7 @@ std::optional<std::string> installDesktop() {
 void stopDesktop() {
     auto& i = installed();
     if (i.keys) i.keys->stop();
+    if (i.pointer) i.pointer->stop();
     if (i.clipboard) i.clipboard->stop();
 }
 

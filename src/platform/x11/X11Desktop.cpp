@@ -332,6 +332,13 @@ std::vector<platform::ScreenInfo> X11Screens::screens() {
     return {{frame, visible}};
 }
 
+bool X11Screens::hasCompositor() {
+    Display* d = threadDisplay();
+    if (!d) return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, atom(d, name.c_str())) != None;
+}
+
 std::optional<platform::ScreenInfo> X11Screens::primary() {
     auto all = screens();
     if (all.empty()) return std::nullopt;

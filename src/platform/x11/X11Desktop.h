@@ -41,6 +41,8 @@ public:
     platform::Image windowImage(std::uint32_t number) override;
     bool capturePreflight() override;
     bool requestCapture() override;
+    // Whether the screen's compositing-manager selection (_NET_WM_CM_S<n>) has an owner.
+    bool hasCompositor() override;
     // On the main thread, whenever Qt reports a change: takes a new snapshot of Qt's screens.
     void refreshFromQt();
 

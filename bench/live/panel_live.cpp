@@ -1,0 +1,164 @@
+// bench_panel_live: run inside live_desktop (`live_desktop -- bench_panel_live`). Prints what the
+// caret panel costs on a real X server: the time from show (working) and from update (done) to
+// the window mapped and its body painted, the CPU of one frame of the working phase (ring, glow,
+// shimmer, spinner, mascot) and of one size-animation tick, the main thread's CPU share while the
+// working phase runs 10 s, the resident memory the panel adds, and that a hidden panel draws no
+// frame. Percentiles over repeated runs. Measures; asserts nothing.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "LiveApps.h"
+#include "desktop/kit/Animation.h"
+#include "desktop/panel/CaretPopover.h"
+
+using namespace scrivlet;
+
+namespace {
+
+struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * 4.0;
+}
+
+// Runs the loop as the program does, blocked while nothing is due.
+void turn(double ms) {
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool turnUntil(const std::function<bool()>& condition, double ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void report(const char* what, std::vector<double> v, const char* unit) {
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
+    std::printf("%-46s p50 %7.3f %s  p95 %7.3f %s  max %7.3f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
+                v.back(), unit, v.size());
+}
+
+}  // namespace
+
+int main() {
+    live::launchQt("bench_panel_live");
+    const PanelAnchor anchor{Rect{400, 420, 2, 16}, Rect{300, 400, 500, 60}};
+
+    const double before = residentKiB();
+    auto panel = std::make_unique<panel::CaretPopover>();
+    panel->dismissesOnOutsideClick = true;
+    const double built = residentKiB();
+    PaintCounter counter;
+    panel->body()->installEventFilter(&counter);
+
+    // Show (working) and update (done) to mapped and painted.
+    std::vector<double> showMs, updateMs;
+    for (int i = 0; i < 40; ++i) {
+        const auto layout = i % 2 ? PanelLayout::prompt : PanelLayout::register_;
+        counter.paints = 0;
+        QElapsedTimer t;
+        t.start();
+        panel->show(anchor, layout, PanelPhase::working(), Formality::neutral);
+        turnUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed() && counter.paints > 0; });
+        showMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        turn(30);
+        counter.paints = 0;
+        t.restart();
+        panel->update(PanelPhase::done({"Guessed: a gym nearby"}), Formality::neutral);
+        turnUntil([&] { return counter.paints > 0; });
+        updateMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        turn(400);
+        panel->dismiss();
+        turn(30);
+    }
+    const double afterShows = residentKiB();
+
+    // One frame of the working phase: the animations step and the body repaints.
+    panel->show(anchor, PanelLayout::prompt, PanelPhase::working(), Formality::neutral);
+    turn(200);
+    std::vector<double> frameMs;
+    for (int i = 0; i < 300; ++i) {
+        const double c = threadCpuMs();
+        kit::FrameDriver::tick();
+        panel->body()->repaint();
+        frameMs.push_back(threadCpuMs() - c);
+    }
+
+    // Ten seconds of the working phase with the loop running as the program runs it.
+    const double cpu0 = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    counter.paints = 0;
+    turn(10000);
+    const double share = (threadCpuMs() - cpu0) / double(wall.elapsed()) * 100;
+    const int workingPaints = counter.paints;
+
+    // One size-animation tick, register layout working → done.
+    std::vector<double> tickMs;
+    for (int i = 0; i < 20; ++i) {
+        panel->show(anchor, PanelLayout::register_, PanelPhase::working(), Formality::neutral);
+        turn(20);
+        panel->update(PanelPhase::done({}), Formality::neutral);
+        while (panel->isResizing()) {
+            turn(8);
+            if (!panel->isResizing()) break;
+            const double c = threadCpuMs();
+            panel->lerpTick();
+            tickMs.push_back(threadCpuMs() - c);
+        }
+        panel->dismiss();
+    }
+
+    // Hidden: no frame and no driven layer.
+    panel->dismiss();
+    turn(600);
+    counter.paints = 0;
+    turn(2000);
+
+    std::printf("caret panel on %s, compositor: %s\n", qgetenv("DISPLAY").constData(), panel->compositing() ? "yes" : "no");
+    report("show (working) to mapped and painted", showMs, "ms");
+    report("update (done) to painted", updateMs, "ms");
+    report("one working frame (CPU)", frameMs, "ms");
+    report("one size-animation tick (CPU)", tickMs, "ms");
+    std::printf("%-46s %.1f %% of one core (%d paints of the body)\n", "main thread while working 10 s", share,
+                workingPaints);
+    std::printf("%-46s %.0f KiB built, %.0f KiB after 40 shows\n", "resident memory added by the panel", built - before,
+                afterShows - before);
+    std::printf("%-46s %d paints, %zu driven layers\n", "hidden 2 s", counter.paints, kit::FrameDriver::activeLayers());
+    return 0;
+}

@@ -1,0 +1,1136 @@
+#include "desktop/panel/CaretPopover.h"
+
+#include <QApplication>
+#include <QConicalGradient>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegion>
+#include <QScreen>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/foundation/Log.h"
+#include "core/language/RewriteTrailer.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Blur.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/KeycapView.h"
+#include "desktop/kit/MascotView.h"
+#include "desktop/kit/MiniSpinner.h"
+#include "desktop/panel/SignInCard.h"
+#include "platform/Pointer.h"
+#include "platform/Screens.h"
+
+namespace scrivlet::panel {
+namespace {
+
+constexpr const char* kNoticeSeparator = "  \u00b7  ";
+
+QFont statusFont() { return kit::Fonts::system(11.5, kit::Weight::medium); }
+
+double seconds(platform::MonoTime since) {
+    return std::chrono::duration<double>(platform::Clock::current().monotonic() - since).count();
+}
+
+bool shows(const QWidget* w) { return w && !w->isHidden(); }
+
+template <class... A>
+std::string format(const char* pattern, A... args) {
+    char buf[320];
+    std::snprintf(buf, sizeof buf, pattern, args...);
+    return buf;
+}
+
+std::vector<std::string> split(const std::string& text, std::string_view sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(sep, start);
+        if (at == std::string::npos) break;
+        parts.push_back(text.substr(start, at - start));
+        start = at + sep.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+QPainterPath rounded(const QRectF& r, double radius) {
+    QPainterPath p;
+    p.addRoundedRect(r, radius, radius);
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The views only the panel uses
+
+// The glass body: the veil over the light window background, reporting the pointer over it.
+class PanelBody final : public QWidget {
+public:
+    explicit PanelBody(CaretPopover* panel, QWidget* parent) : QWidget(parent), panel_(panel) {}
+    double radius = 19;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = rounded(QRectF(rect()), radius);
+        p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
+        p.fillPath(shape, kit::Brand::hudVeil());
+    }
+    void enterEvent(QEnterEvent*) override {
+        if (panel_) panel_->bodyEntered();
+    }
+    void leaveEvent(QEvent*) override {
+        if (panel_) panel_->bodyExited();
+    }
+
+private:
+    QPointer<CaretPopover> panel_;
+};
+
+// The ring: a conic gradient seen through a 1.75-point outline on the body's edge.
+class RingView final : public QWidget {
+public:
+    RingView(const kit::AnimationLayer& layer, QWidget* parent) : QWidget(parent), layer_(layer) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    double radius = 19;
+    double modelOpacity = 0;
+
+    static const std::vector<QColor>& colours() {
+        static const std::vector<QColor> c{kit::Brand::emberLight(), kit::Brand::ember(), QColor::fromRgbF(1.0, 0.31, 0.48),
+                                           QColor::fromRgbF(0.7, 0.42, 1.0), kit::Brand::ember(), kit::Brand::emberLight()};
+        return c;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double opacity = layer_.value("opacity", modelOpacity);
+        if (opacity <= 0) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        // The colours run clockwise from the top; Qt's conical gradient runs counter-clockwise
+        // from its angle, so the stops go in reverse, and a falling angle turns it clockwise.
+        const double turn = layer_.value("transform.rotation.z", 0);
+        QConicalGradient g(QRectF(rect()).center(), 90 + turn * 180 / M_PI);
+        const auto& c = colours();
+        for (std::size_t i = 0; i < c.size(); ++i) g.setColorAt(1.0 - double(i) / double(c.size() - 1), c[i]);
+        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setPen(QPen(QBrush(g), 1.75));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(rounded(r, std::max(0.0, radius - 0.75)));
+    }
+
+private:
+    const kit::AnimationLayer& layer_;
+};
+
+// The body's last look before a result, fading out over the new one.
+class PhaseFade final : public QWidget {
+public:
+    explicit PhaseFade(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        layer.setFrameCallback([this] {
+            if (!layer.has("phase")) {
+                picture = {};
+                hide();
+            }
+            QWidget::update();
+        });
+        hide();
+    }
+    void start(QPixmap before) {
+        picture = std::move(before);
+        setGeometry(parentWidget()->rect().united(QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize())));
+        layer.add("phase", kit::Animation::basic("opacity", 1, 0, 0.3, kit::kEaseInEaseOut));
+        show();
+        raise();
+    }
+    QPixmap picture;
+    kit::AnimationLayer layer;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double opacity = layer.value("opacity", 0);
+        if (opacity <= 0 || picture.isNull()) return;
+        QPainter p(this);
+        p.setOpacity(opacity);
+        p.drawPixmap(0, 0, picture);
+    }
+};
+
+// The accent copy of the status line that a soft band sweeps across.
+class ShimmerView final : public QWidget {
+public:
+    explicit ShimmerView(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        band.setFrameCallback([this] { QWidget::update(); });
+    }
+    QString text;
+    QFont font;
+    kit::AnimationLayer band;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double w = std::max(1.0, double(width()));
+        const double x = band.value("position.x", -0.25 * w);
+        const double bandWidth = 0.45 * w;
+        QPainter p(this);
+        QLinearGradient mask(x - bandWidth / 2, 0, x + bandWidth / 2, 0);
+        QColor ember = kit::Brand::ember();
+        mask.setColorAt(0, kit::withAlpha(ember, 0));
+        mask.setColorAt(0.5, ember);
+        mask.setColorAt(1, kit::withAlpha(ember, 0));
+        p.setFont(font);
+        p.setPen(QPen(QBrush(mask), 1));
+        const QFontMetricsF m(font);
+        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
+                   m.elidedText(text, Qt::ElideRight, double(width())));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+CaretPopover::CaretPopover()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    compositing_ = platform::Screens::current()->hasCompositor();
+    if (compositing_) setAttribute(Qt::WA_TranslucentBackground);
+    kit::Theme::set(this, kit::Appearance::light);
+    // Without a compositor the glow is not drawn, so its breathing repaints nothing; the ring
+    // repaints only the band along the body's edge, not the row inside it.
+    glow_.setFrameCallback([this] {
+        if (root_ && compositing_) root_->QWidget::update();
+    });
+    ring_.setFrameCallback([this] {
+        if (!ringView_) return;
+        const QRect all = ringView_->rect();
+        ringView_->QWidget::update(QRegion(all).subtracted(QRegion(all.adjusted(3, 3, -3, -3))));
+    });
+    controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
+    build();
+}
+
+CaretPopover::~CaretPopover() {
+    for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_})
+        if (*h) (*h)->cancel();
+    removeSignInCard();
+}
+
+void CaretPopover::build() {
+    root_ = this;
+    body_ = new PanelBody(this, this);
+    body_->move(int(kMargin), int(kMargin));
+
+    brandMark_ = new BrandBadge;
+    spinner_ = new kit::MiniSpinner(13, 1.7);
+    spinner_->setTint(kit::SystemColor::label().resolve(kit::Appearance::light));
+    spinner_->hide();
+    statusIcon_ = new StatusIcon;
+    statusIcon_->hide();
+    statusLabel_ = new QLabel;
+    statusLabel_->setFont(statusFont());
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
+    streakPlace_ = new QWidget;
+    auto* streakLayout = new QHBoxLayout(streakPlace_);
+    streakLayout->setContentsMargins(0, 0, 0, 0);
+    streakPlace_->hide();
+    mascot_ = new kit::MascotView(30, std::nullopt, kit::Mascot::Pose::neutral(true));
+    mascot_->hide();
+    noticeTail_ = new QLabel;
+    noticeTail_->setFont(statusFont());
+    noticeTail_->setTextFormat(Qt::PlainText);
+    kit::Theme::bindTextColor(noticeTail_, kit::SystemColor::label());
+    noticeTail_->hide();
+
+    auto* cellRow = new QWidget;
+    auto* cellLayout = new QHBoxLayout(cellRow);
+    cellLayout->setContentsMargins(0, 0, 0, 0);
+    cellLayout->setSpacing(1);
+    const Formality tones[] = {Formality::casual, Formality::neutral, Formality::formal};
+    for (int i = 0; i < 3; ++i) {
+        cells_[i] = new FormalityCell(tones[i]);
+        QPointer<CaretPopover> self(this);
+        cells_[i]->onClick = [self](Formality f) {
+            if (self && self->onPick) self->onPick(f);
+        };
+        cellLayout->addWidget(cells_[i]);
+    }
+    cellTrack_ = new TrackView(cellRow);
+    followUpHint_ = new FollowUpHint;
+    followUpHint_->hide();
+    hintAlpha_ = new QGraphicsOpacityEffect(followUpHint_);
+    followUpHint_->setGraphicsEffect(hintAlpha_);
+    askReturn_ = new kit::KeycapView(returnKeyLabel());
+    askReturn_->hide();
+    undoButton_ = new UndoControl;
+    undoButton_->hide();
+    undoAlpha_ = new QGraphicsOpacityEffect(undoButton_);
+    undoButton_->setGraphicsEffect(undoAlpha_);
+    {
+        QPointer<CaretPopover> self(this);
+        undoButton_->onClick = [self] {
+            if (!self) return;
+            if (self->onUndo) self->onUndo();
+            if (self) self->dismiss();
+        };
+    }
+
+    auto* row = new QHBoxLayout(body_);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(6);
+    for (QWidget* w : std::initializer_list<QWidget*>{brandMark_, spinner_, statusIcon_, statusLabel_, streakPlace_,
+                                                      mascot_, noticeTail_, cellTrack_, followUpHint_, askReturn_,
+                                                      undoButton_})
+        row->addWidget(w, w == statusLabel_ ? 1 : 0, Qt::AlignVCenter);
+
+    shimmer_ = new ShimmerView(body_);
+    shimmer_->hide();
+    phaseFade_ = new PhaseFade(body_);
+    glassEdge_ = new GlassEdge(body_);
+    ringView_ = new RingView(ring_, body_);
+
+    const double w = registerWidth();
+    applySize(w, kRegisterBodyHeight);
+    frame_ = {0, 0, w + 2 * kMargin, kRegisterBodyHeight + 2 * kMargin};
+}
+
+void CaretPopover::setStreakCelebration(std::unique_ptr<StreakCelebrationSeam> seam) {
+    streak_ = std::move(seam);
+    if (streak_ && streak_->view()) streakPlace_->layout()->addWidget(streak_->view());
+}
+
+double CaretPopover::hintWidth() { return FollowUpHint::fittingWidth(); }
+
+double CaretPopover::registerWidth() {
+    return panel::registerWidth(badgeStyle(), FormalityCell::width(), hintWidth());
+}
+
+void CaretPopover::logGeometry() {
+    Log::line(geometryLine(FormalityCell::width(), registerWidth(), promptWidth(badgeStyle())));
+}
+
+void CaretPopover::logLine(const std::string& line) const { Log::line(line); }
+
+std::vector<platform::ScreenInfo> CaretPopover::screens() const { return platform::Screens::current()->screens(); }
+
+FormalityCell& CaretPopover::cell(Formality f) const { return *cells_[int(f)]; }
+QWidget* CaretPopover::body() const { return body_; }
+Size CaretPopover::bodySize() const { return {double(body_->width()), double(body_->height())}; }
+QString CaretPopover::statusText() const { return statusLabel_->text(); }
+const kit::AnimationLayer& CaretPopover::shimmerBand() const { return shimmer_->band; }
+const kit::AnimationLayer& CaretPopover::phaseFade() const { return phaseFade_->layer; }
+bool CaretPopover::isShimmering() const { return shows(shimmer_); }
+double CaretPopover::glowOpacity() const { return glowOn_ ? glow_.value("opacity", 0.34) : 0; }
+double CaretPopover::ringOpacity() const { return ring_.value("opacity", ringView_->modelOpacity); }
+double CaretPopover::controlsAlpha() const { return controls_.value("opacity", 1); }
+
+void CaretPopover::setControlsAlpha(double a) {
+    // At full strength the controls draw straight, not through an effect's cached picture.
+    for (auto* effect : {hintAlpha_, undoAlpha_}) {
+        effect->setOpacity(a);
+        effect->setEnabled(a < 1);
+    }
+}
+
+bool CaretPopover::isVisible() const { return QWidget::isVisible(); }
+
+void CaretPopover::setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) { liveAnchor_ = std::move(anchor); }
+
+// The rule chip comes with the panel's second part: an offer is dropped until then.
+void CaretPopover::offerRule(const std::string&, std::function<void()>) {}
+bool CaretPopover::acceptChip() { return false; }
+
+// ---------------------------------------------------------------------------------------------
+// Window frame
+
+void CaretPopover::setFrame(const Rect& f) {
+    frame_ = f;
+    if (embedded_) return;
+    auto primary = platform::Screens::current()->primary();
+    const double height = primary ? primary->frame.height : 0;
+    setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
+                int(std::lround(f.height)));
+    placeSignInCard();
+}
+
+void CaretPopover::setOrigin(Point origin) { setFrame({origin.x, origin.y, frame_.width, frame_.height}); }
+
+void CaretPopover::resizeEvent(QResizeEvent*) {}
+
+void CaretPopover::paintEvent(QPaintEvent*) {
+    if (!compositing_ || embedded_) return;
+    // With a compositor the shadow and the glow fall into the margin around the body.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF b(body_->geometry());
+    const QPainterPath shape = rounded(b, body_->radius);
+    kit::Blur::paintShadow(p, shape, QColor(0, 0, 0, int(255 * 0.26)), 15, QPointF(0, 5));
+    if (const double glow = glowOpacity(); glow > 0)
+        kit::Blur::paintShadow(p, shape, kit::withAlpha(kit::Brand::marigold(), glow), 11, QPointF(0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Show, update, dismiss
+
+void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const PanelPhase& phase, Formality formality) {
+    const bool visible = QWidget::isVisible();
+    Trail::note(format("panel: show (visible=%s alpha=%.2f layer=%.2f exiting=false)", visible ? "true" : "false",
+                       visible ? 1.0 : 0.0, 1.0));
+    if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
+    layout_ = layout;
+    apply(phase, layout, formality);
+    wasWorking_ = phase.kind == PanelPhase::Kind::working;
+    for (auto* c : cells_) c->setSelected(c->formality() == formality);
+
+    const bool alreadyUp = visible;
+    if (alreadyUp && parked_) {
+        setOrigin(*parked_);
+    } else {
+        if (!alreadyUp) {
+            home_ = homeRect ? homeRect() : std::nullopt;
+            parked_.reset();
+        }
+        if (!home_) {
+            position(anchor);
+            startFollowing(anchor);
+        } else {
+            placeAtHome(*home_);
+        }
+    }
+    ++showGeneration_;
+    meantToBeShown_ = true;
+    if (!alreadyUp && !embedded_) {
+        setWindowOpacity(1);
+        QWidget::show();
+        raise();
+    }
+    if (Log::enabled()) {
+        const auto all = screens();
+        const bool onScreen = std::any_of(all.begin(), all.end(), [&](const auto& s) { return intersects(s.frame, frame_); });
+        logLine(format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d", frame_.x,
+                       frame_.y, frame_.width, frame_.height, QWidget::isVisible() ? "yes" : "NO",
+                       onScreen ? "yes" : "NO", 1.0, int(all.size())));
+    }
+    if (!alreadyUp && onAppear) onAppear(bodyOf(frame_));
+    resetDismissTimer(phase);
+    if (!clickMonitor_ && dismissesOnOutsideClick) startClickMonitor();
+}
+
+void CaretPopover::update(const PanelPhase& phase, Formality formality) {
+    if (!QWidget::isVisible()) return;
+    const bool reduced = kit::Motion::reduced();
+    bool animate = false;
+    bool doneAfterWorking = false;
+    if (phase.kind == PanelPhase::Kind::working) {
+        animate = !wasWorking_ && layout_ == PanelLayout::register_ && shows(undoButton_) && !reduced;
+        wasWorking_ = true;
+    } else {
+        doneAfterWorking = phase.kind == PanelPhase::Kind::done && wasWorking_;
+        animate = doneAfterWorking && !reduced;
+        wasWorking_ = false;
+    }
+    if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
+    // The result cross-fades in over the working look.
+    if (doneAfterWorking && !reduced) phaseFade_->start(body_->grab());
+    lerpNextResize_ = animate;
+    apply(phase, layout_, formality);
+    lerpNextResize_ = false;
+    for (auto* c : cells_) c->setSelected(c->formality() == formality);
+
+    if (parked_) setOrigin(*parked_);
+    else if (home_) placeAtHome(*home_);
+    keepOnScreen();
+
+    if (controlsFade_) controlsFade_->cancel(), controlsFade_.reset();
+    controls_.removeAll();
+    if (doneAfterWorking && layout_ == PanelLayout::register_ && !reduced) {
+        // The hint and the undo control fade in once the body has mostly grown.
+        setControlsAlpha(0);
+        auto fade = kit::Animation::basic("opacity", 0, 1, 0.28, kit::CubicTiming{0, 0, 0.58, 1});
+        fade.delay = 0.18;
+        fade.fillBackwards = true;
+        controls_.add("fade", fade);
+    } else {
+        setControlsAlpha(1);
+    }
+    resetDismissTimer(phase);
+}
+
+void CaretPopover::dismiss() {
+    meantToBeShown_ = false;
+    parked_.reset();
+    noticeCharacter.reset();
+    noticeStreak = false;
+    stopFollowing();
+    if (dismissTimer_) dismissTimer_->cancel(), dismissTimer_.reset();
+    pendingDelay_.reset();
+    stopClickMonitor();
+    removeSignInCard();
+    if (!QWidget::isVisible()) return;
+    // Hidden at once, as with reduced motion, until the exit animations exist. A pointer that was
+    // over the body gets no leave event from a hidden window.
+    hide();
+    hovered_ = false;
+    if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+    if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
+    setGlow(false);
+    setShimmer(false);
+    stopSpinner();
+    // A hidden panel runs no timer and draws no frame.
+    glassEdge_->settleForReview();
+    phaseFade_->layer.removeAll();
+    phaseFade_->hide();
+    controls_.removeAll();
+    statusIcon_->layer().removeAll();
+    brandMark_->settle();
+    setControlsAlpha(1);
+    if (home_) {
+        home_.reset();
+        if (onReturned) onReturned();
+    }
+}
+
+void CaretPopover::forgetPosition() {
+    stopFollowing();
+    auto all = screens();
+    if (all.empty()) return;
+    const Rect vf = all.front().visibleFrame;
+    setOrigin({vf.midX() - frame_.width / 2, vf.y + 96});
+    if (QWidget::isVisible()) hide();
+}
+
+QWidget* CaretPopover::embeddedView() {
+    if (embedded_) return body_;
+    embedded_ = true;
+    // The host shows the body alone: no window margin, no mask, no shadow.
+    body_->setParent(nullptr);
+    body_->move(0, 0);
+    kit::Theme::set(body_, kit::Appearance::light);
+    return body_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Auto-dismissal, hover and clicks elsewhere
+
+void CaretPopover::resetDismissTimer(const PanelPhase& phase) {
+    if (dismissTimer_) dismissTimer_->cancel(), dismissTimer_.reset();
+    std::optional<double> delay;
+    switch (phase.kind) {
+        case PanelPhase::Kind::done: delay = kDoneDelay; break;
+        case PanelPhase::Kind::failed: delay = kFailedDelay; break;
+        case PanelPhase::Kind::notice: delay = card_ ? kSignInDelay : kNoticeDelay; break;
+        case PanelPhase::Kind::working:
+        case PanelPhase::Kind::asking: break;
+    }
+    pendingDelay_ = delay;
+    if (delay && !hovered_) scheduleDismiss(*delay);
+}
+
+void CaretPopover::scheduleDismiss(double delay) {
+    if (dismissTimer_) dismissTimer_->cancel();
+    QPointer<CaretPopover> self(this);
+    const int generation = showGeneration_;
+    dismissTimer_ = platform::MainQueue::current().postAfter(platform::Seconds(delay), [self, generation] {
+        if (!self || self->showGeneration_ != generation) return;
+        self->dismissTimer_.reset();
+        self->dismiss();
+    });
+}
+
+void CaretPopover::bodyEntered() {
+    hovered_ = true;
+    if (dismissTimer_) dismissTimer_->cancel(), dismissTimer_.reset();
+}
+
+void CaretPopover::bodyExited() {
+    hovered_ = false;
+    if (pendingDelay_ && QWidget::isVisible()) scheduleDismiss(*pendingDelay_);
+}
+
+void CaretPopover::startClickMonitor() {
+    QPointer<CaretPopover> self(this);
+    clickMonitor_ = platform::PointerMonitor::current()->watch([self](Point p) {
+        if (self) self->pointerPressed(p);
+    });
+}
+
+void CaretPopover::stopClickMonitor() {
+    if (clickMonitor_) clickMonitor_->cancel(), clickMonitor_.reset();
+}
+
+void CaretPopover::pointerPressed(Point p) {
+    if (!QWidget::isVisible() || frame_.contains(p)) return;
+    QPointer<CaretPopover> self(this);
+    platform::MainQueue::current().post([self] {
+        if (self) self->dismiss();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+void CaretPopover::stopSpinner() { spinner_->stop(); }
+
+void CaretPopover::setBadges(PanelLayout layout, Formality selected, FormalityCell::Badge badge) {
+    for (auto* c : cells_) {
+        const auto b = layout == PanelLayout::register_ && c->formality() == selected ? badge : FormalityCell::Badge::none;
+        if (c->badge() != b || b != FormalityCell::Badge::none) c->setBadge(b);
+    }
+    if (layout == PanelLayout::register_) {
+        static const char* names[] = {"Casual", "Neutral", "Formal"};
+        logLine(std::string("  badge ") + std::string(name(badge)) + " on " + names[int(selected)] + " cell");
+    }
+}
+
+void CaretPopover::clearBadges() {
+    for (auto* c : cells_)
+        if (c->badge() != FormalityCell::Badge::none) c->setBadge(FormalityCell::Badge::none);
+}
+
+void CaretPopover::showMascot(kit::Mascot::Motion motion) {
+    mascot_->setWidthConstant(30);
+    mascot_->show();
+    mascot_->play(motion, kit::Mascot::Pose::neutral(true));
+}
+
+void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality selected) {
+    noticeTail_->hide();
+    streakPlace_->hide();
+    noticeText_.reset();
+    followUpHint_->hide();
+    askReturn_->hide();
+    setShimmer(false);
+    cellTrack_->setVisible(layout == PanelLayout::register_);
+    if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+    // The status line takes the row's spare room, except in a notice, whose mascot and tail
+    // follow its head.
+    statusLabel_->setSizePolicy(phase.kind == PanelPhase::Kind::notice ? QSizePolicy::Maximum : QSizePolicy::Expanding,
+                                QSizePolicy::Preferred);
+
+    switch (phase.kind) {
+        case PanelPhase::Kind::working: renderWorking(layout, selected); break;
+        case PanelPhase::Kind::done: renderDone(phase.added, layout, selected); break;
+        case PanelPhase::Kind::failed: renderFailed(phase.text); break;
+        case PanelPhase::Kind::asking: renderAsking(phase.text, layout); break;
+        case PanelPhase::Kind::notice: renderNotice(phase.text); break;
+    }
+}
+
+void CaretPopover::renderWorking(PanelLayout layout, Formality selected) {
+    setGlow(true);
+    addedNote_.clear();
+    undoButton_->hide();
+    setBadges(layout, selected, FormalityCell::Badge::working);
+    if (layout == PanelLayout::register_) stopSpinner();
+    else spinner_->start();
+    statusIcon_->hide();
+    statusLabel_->setVisible(layout == PanelLayout::prompt);
+    kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
+    statusLabel_->setWordWrap(false);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setText(QString::fromUtf8("Improving prompt\u2026"));
+    if (layout == PanelLayout::register_) {
+        mascot_->hide();
+    } else {
+        showMascot(kit::Mascot::Motion::think);
+        setShimmer(true);
+    }
+    fitBody(layout, false);
+}
+
+void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout layout, Formality selected) {
+    if (layout == PanelLayout::prompt) showMascot(kit::Mascot::Motion::nodWave);
+    else mascot_->hide();
+    setGlow(false);
+    undoButton_->show();
+    followUpHint_->show();
+    setBadges(layout, selected, FormalityCell::Badge::done);
+    stopSpinner();
+    statusIcon_->setSymbol("checkmark.circle.fill", 13, kit::Weight::semibold, kit::Brand::marigold());
+    statusIcon_->setAccessibleName("Done");
+    markCompletion();
+    kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
+
+    addedNote_.clear();
+    for (const auto& line : added) {
+        const bool program = RewriteTrailer::isProgramNote(line);
+        if (layout == PanelLayout::register_ && !program && !RewriteTrailer::isFlagged(line)) continue;
+        addedNote_.push_back(RewriteTrailer::marked(line));
+    }
+    const bool showRow = layout == PanelLayout::prompt || !addedNote_.empty();
+    statusIcon_->setVisible(showRow);
+    statusLabel_->setVisible(showRow);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    if (!addedNote_.empty()) {
+        // One paragraph a note, indented so a wrapped line continues under the text, not under
+        // the bullet; the same lines as the plain bulleted block the sizing measures.
+        const double indent = kit::Fonts::textWidth(statusFont(), QString::fromUtf8(kBullet.data(), int(kBullet.size())));
+        QString html;
+        for (const auto& line : split(bulleted(addedNote_), "\n"))
+            html += QString("<p style=\"margin:0; margin-left:%1px; text-indent:-%1px\">").arg(indent) +
+                    QString::fromUtf8("\u2022&nbsp; ") + QString::fromStdString(line.substr(kBullet.size())).toHtmlEscaped() +
+                    "</p>";
+        statusLabel_->setTextFormat(Qt::RichText);
+        statusLabel_->setWordWrap(true);
+        statusLabel_->setText(html);
+    } else {
+        statusLabel_->setWordWrap(false);
+        statusLabel_->setText("Prompt expanded");
+    }
+    std::string tip;
+    for (const auto& line : added) tip += (tip.empty() ? "" : "\n") + line;
+    statusLabel_->setToolTip(QString::fromStdString(tip));
+    fitBody(layout, false);
+}
+
+void CaretPopover::renderFailed(const std::string& message) {
+    mascot_->hide();
+    setGlow(false);
+    undoButton_->hide();
+    clearBadges();
+    stopSpinner();
+    statusIcon_->setSymbol("exclamationmark.triangle.fill", 11, kit::Weight::semibold, kit::Brand::alert());
+    statusIcon_->setAccessibleName("Error");
+    statusIcon_->show();
+    statusLabel_->show();
+    statusLabel_->setTextFormat(Qt::PlainText);
+    kit::Theme::bindTextColor(statusLabel_, {kit::Brand::alert(), kit::Brand::alert()});
+    statusLabel_->setWordWrap(false);
+    statusLabel_->setText(QString::fromStdString(message));
+    statusLabel_->setToolTip(QString::fromStdString(message));
+    cellTrack_->hide();
+    fitBody(layout_, true);
+}
+
+void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
+    mascot_->hide();
+    setGlow(false);
+    undoButton_->hide();
+    followUpHint_->hide();
+    clearBadges();
+    stopSpinner();
+    statusIcon_->setSymbol("chevron.right", 10, kit::Weight::bold, kit::Brand::marigold());
+    statusIcon_->setAccessibleName("Follow-up instruction");
+    statusIcon_->show();
+    statusLabel_->show();
+    const bool prompt = layout == PanelLayout::prompt;
+    if (typed.empty()) {
+        kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::tertiaryLabel());
+        statusLabel_->setTextFormat(Qt::PlainText);
+        auto example = [prompt](double t) {
+            return QString::fromUtf8("e.g. \u201c") + QString::fromUtf8(FollowUpExamples::at(t, prompt).data(),
+                                                                       int(FollowUpExamples::at(t, prompt).size())) +
+                   QString::fromUtf8("\u201d");
+        };
+        statusLabel_->setText(example(0));
+        QPointer<CaretPopover> self(this);
+        const auto start = platform::Clock::current().monotonic();
+        auto handle = std::make_shared<platform::CancelHandle>();
+        *handle = platform::MainQueue::current().repeating(
+            platform::Seconds(FollowUpExamples::kInterval), [self, start, handle, example] {
+                if (!self || self->examplesTimer_ != *handle) {
+                    if (*handle) (*handle)->cancel();
+                    return;
+                }
+                self->statusLabel_->setText(example(seconds(start) + 0.05));
+            });
+        examplesTimer_ = *handle;
+    } else {
+        kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::label());
+        statusLabel_->setTextFormat(Qt::RichText);
+        const QString caret = kit::Brand::marigold().name(QColor::HexRgb);
+        statusLabel_->setText(QString::fromStdString(typed).toHtmlEscaped() + "<span style=\"color:" + caret +
+                              QString::fromUtf8("\">\u258f</span>"));
+    }
+    askReturn_->show();
+    statusLabel_->setToolTip({});
+    cellTrack_->hide();
+    fitBody(layout, true);
+}
+
+void CaretPopover::renderNotice(const std::string& text) {
+    if (noticeCharacter) showMascot(*noticeCharacter);
+    else mascot_->hide();
+    setGlow(false);
+    undoButton_->hide();
+    clearBadges();
+    stopSpinner();
+    statusIcon_->hide();
+    statusLabel_->show();
+    statusLabel_->setTextFormat(Qt::PlainText);
+    kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::label());
+    statusLabel_->setWordWrap(false);
+    const auto parts = split(text, kNoticeSeparator);
+    if (noticeCharacter && parts.size() == 2) {
+        statusLabel_->setText(QString::fromStdString(parts[0]));
+        noticeTail_->setText(QString::fromStdString(parts[1]));
+        noticeTail_->show();
+    } else {
+        statusLabel_->setText(QString::fromStdString(text));
+        noticeTail_->setText({});
+        noticeTail_->hide();
+    }
+    statusLabel_->setToolTip(QString::fromStdString(text));
+    noticeText_ = statusLabel_->text().toStdString();
+    cellTrack_->hide();
+    if (noticeStreak && streak_) {
+        if (auto n = streak_->count(text)) {
+            auto [headline, tail] = streak_->parts(text);
+            statusLabel_->hide();
+            streakPlace_->show();
+            streak_->set(*n, headline);
+            const bool withTail = tail && noticeCharacter;
+            noticeTail_->setText(withTail ? QString::fromStdString(*tail) : QString());
+            noticeTail_->setVisible(withTail);
+            noticeText_ = std::string();
+            streak_->play(0.22);
+        }
+    }
+    fitBody(layout_, true);
+}
+
+void CaretPopover::markCompletion() {
+    if (kit::Motion::reduced()) return;
+    glassEdge_->flashAccent();
+    brandMark_->celebrate();
+    statusIcon_->layer().add("completionPop", kit::Animation::springy("transform.scale", 0.55, 1, {1, 520, 26}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizing
+
+TextMeasure CaretPopover::measure() const {
+    TextMeasure m;
+    const QFont font = statusFont();
+    m.width = [font](std::string_view s) {
+        return kit::Fonts::textWidth(font, QString::fromUtf8(s.data(), int(s.size())));
+    };
+    m.wrappedHeight = [font](std::string_view s, double width) {
+        const QFontMetricsF metrics(font);
+        return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, QString::fromUtf8(s.data(), int(s.size())))
+            .height();
+    };
+    m.lineHeight = std::ceil(kit::Fonts::lineHeight(font));
+    return m;
+}
+
+void CaretPopover::fitBody(PanelLayout layout, bool isError) {
+    Chrome chrome;
+    chrome.brand = shows(brandMark_);
+    if (shows(statusIcon_)) chrome.icon = statusIcon_->width();
+    if (shows(mascot_)) chrome.mascot = mascot_->width();
+    if (shows(followUpHint_)) chrome.hint = hintWidth();
+
+    SizingInput in;
+    in.layout = layout;
+    in.isError = isError;
+    in.chrome = addedChrome(chrome);
+    in.statusShown = shows(statusLabel_);
+    in.statusText = statusLabel_->text().toStdString();
+    if (statusLabel_->textFormat() == Qt::RichText) {
+        // The typed follow-up with its caret glyph, measured as the plain text it shows.
+        QTextDocument doc;
+        doc.setHtml(statusLabel_->text());
+        in.statusText = doc.toPlainText().toStdString();
+    }
+    in.notes = addedNote_;
+    in.noticeText = noticeText_;
+    if (shows(noticeTail_)) in.tail = noticeTail_->text().toStdString();
+    if (shows(streakPlace_) && streak_) in.streak = StreakContent{streak_->days(), streak_->headWidth()};
+    in.undoShown = shows(undoButton_);
+    in.trackWidth = 3 * FormalityCell::width() + 2 + 8;
+    in.style = badgeStyle();
+    in.cellWidth = FormalityCell::width();
+    in.hintWidth = hintWidth();
+
+    const SizeDecision d = decideSize(in, measure());
+    if (!d.log.empty()) logLine(d.log);
+    if (d.hideTail) noticeTail_->hide();
+    if (d.labelLines) {
+        statusLabel_->setWordWrap(*d.labelLines > 1);
+    }
+    // The wrapping width the rule chose is the most the label takes, so the controls after it
+    // keep their room.
+    statusLabel_->setMaximumWidth(d.labelWidth > 0 ? int(std::floor(d.labelWidth)) : QWIDGETSIZE_MAX);
+    if (d.notice) {
+        if (bodySize() != Size{d.width, d.height}) applySize(d.width, d.height);
+        applyMaterialShape(d.width, d.height);
+        return;
+    }
+    if (lerpNextResize_ && QWidget::isVisible() && bodySize() != Size{d.width, d.height}) {
+        lerpSize(d.width, d.height);
+        return;
+    }
+    if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
+    if (bodySize() != Size{d.width, d.height}) applySize(d.width, d.height);
+    applyMaterialShape(d.width, d.height);
+}
+
+void CaretPopover::applySize(double w, double h) {
+    ++resizesApplied_;
+    body_->setFixedSize(int(w), int(h));
+    for (QWidget* overlay : std::initializer_list<QWidget*>{glassEdge_, ringView_}) overlay->setGeometry(0, 0, int(w), int(h));
+    body_->layout()->activate();
+    if (shows(shimmer_)) shimmer_->setGeometry(statusLabel_->geometry());
+    if (!embedded_) setFrame({frame_.x, frame_.y, w + 2 * kMargin, h + 2 * kMargin});
+}
+
+void CaretPopover::applyMaterialShape(double w, double h) {
+    const double r = std::min(19.0, h / 2);
+    glassEdge_->setRadius(r);
+    body_->radius = r;
+    ringView_->radius = r;
+    ringRadius_ = r;
+    body_->QWidget::update();
+    if (!compositing_ && !embedded_ && maskSize_ != Size{w, h}) {
+        // No translucency: the window is cut to the body, so clicks in the margin reach the
+        // application below.
+        maskSize_ = Size{w, h};
+        const QPainterPath shape = rounded(QRectF(kMargin, kMargin, w, h), r);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+    if (glowOn_) setGlow(true, Size{w, h});
+}
+
+void CaretPopover::lerpSize(double w, double h) {
+    if (lerpTimer_) lerpTimer_->cancel();
+    lerp_ = SizeLerp{bodySize(), {w, h}, std::nullopt};
+    lerpStart_ = platform::Clock::current().monotonic();
+    QPointer<CaretPopover> self(this);
+    auto handle = std::make_shared<platform::CancelHandle>();
+    *handle = platform::MainQueue::current().repeating(platform::Seconds(SizeLerp::kTick), [self, handle] {
+        if (!self || self->lerpTimer_ != *handle) {
+            if (*handle) (*handle)->cancel();
+            return;
+        }
+        self->lerpTick();
+    });
+    lerpTimer_ = *handle;
+}
+
+void CaretPopover::lerpTick() {
+    if (!lerp_) return;
+    const LerpFrame f = lerpFrame(*lerp_, seconds(lerpStart_));
+    if (f.origin) frame_.x = f.origin->x, frame_.y = f.origin->y;
+    applySize(f.body.width, f.body.height);
+    applyMaterialShape(f.body.width, f.body.height);
+    if (f.finished) {
+        lerpTimer_->cancel();
+        lerpTimer_.reset();
+        lerp_.reset();
+        keepOnScreen();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement
+
+void CaretPopover::position(const PanelAnchor& anchor) {
+    const auto placed = panel::position(anchor, frame_, layout_, screens(), platform::Screens::current()->mouseLocation());
+    if (placed.origin) setOrigin(*placed.origin);
+    growthAnchorX_ = placed.growthAnchorX;
+    for (const auto& line : placed.log) logLine(line);
+}
+
+void CaretPopover::placeAtHome(const Rect& home) {
+    const auto placed = panel::placeAtHome(home, frame_, screens());
+    if (placed.origin) setOrigin(*placed.origin);
+    growthAnchorX_ = placed.growthAnchorX;
+}
+
+void CaretPopover::keepOnScreen() {
+    const auto nudge = panel::keepOnScreen(frame_, screens());
+    if (!nudge || !nudge->log) return;
+    setOrigin(nudge->origin);
+    logLine(*nudge->log);
+}
+
+void CaretPopover::startFollowing(const PanelAnchor& anchor) {
+    placedAgainst_ = anchor.field ? anchor.field : anchor.caret;
+    if (follow_) follow_->cancel(), follow_.reset();
+    if (!liveAnchor_) return;
+    QPointer<CaretPopover> self(this);
+    follow_ = platform::MainQueue::current().repeating(platform::Seconds(kFollowInterval), [self] {
+        if (self) self->followTick();
+    });
+}
+
+void CaretPopover::stopFollowing() {
+    if (follow_) follow_->cancel(), follow_.reset();
+    placedAgainst_.reset();
+}
+
+void CaretPopover::followTick() {
+    if (!QWidget::isVisible() || !liveAnchor_) return;
+    const auto anchor = liveAnchor_();
+    if (!anchor || (!anchor->field && !anchor->caret)) return;
+    const Rect r = anchor->field ? *anchor->field : *anchor->caret;
+    if (!placedAgainst_) {
+        placedAgainst_ = r;
+        return;
+    }
+    if (!movedEnough(*placedAgainst_, r)) return;
+    placedAgainst_ = r;
+    position(*anchor);
+}
+
+void CaretPopover::moveClear(const Rect& written) {
+    if (!QWidget::isVisible()) {
+        logLine("  panel gone before it could move");
+        return;
+    }
+    const Size body = lerp_ ? lerp_->to : bodySize();
+    const auto origin = panel::moveClear(written, body, screens());
+    if (!origin) {
+        logLine(kNoRoomLine);
+        return;
+    }
+    parked_ = *origin;
+    stopFollowing();
+    if (kit::Motion::reduced()) {
+        setOrigin(*origin);
+        return;
+    }
+    const Point from{frame_.x, frame_.y};
+    if (lerp_) {
+        lerp_->move = std::pair{from, *origin};
+        logLine(format("  popover moves clear of the rewrite to (%.0f,%.0f) as it stretches", origin->x, origin->y));
+        return;
+    }
+    if (from == *origin) return;
+    lerpSize(body.width, body.height);
+    lerp_->move = std::pair{from, *origin};
+    logLine(format("  popover moved clear of the rewrite to (%.0f,%.0f)", origin->x, origin->y));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glow, ring, shimmer
+
+void CaretPopover::setGlow(bool on, std::optional<Size> size) {
+    setRing(on, size);
+    if (!on) {
+        glow_.remove("breathe");
+        glowOn_ = false;
+        root_->QWidget::update();
+        return;
+    }
+    glowOn_ = true;
+    if (!kit::Motion::reduced()) {
+        auto breathe = kit::Animation::basic("opacity", 0.18, 0.5, 1.05, kit::kEaseInEaseOut);
+        breathe.repeatForever = true;
+        breathe.autoreverses = true;
+        glow_.add("breathe", breathe);
+    } else {
+        glow_.remove("breathe");
+    }
+    root_->QWidget::update();
+}
+
+void CaretPopover::setRing(bool on, std::optional<Size> size) {
+    if (!on) {
+        ring_.removeAll();
+        ringView_->modelOpacity = 0;
+        ringView_->QWidget::update();
+        ringOn_ = false;
+        return;
+    }
+    const Size s = size ? *size : bodySize();
+    ringView_->setGeometry(0, 0, int(s.width), int(s.height));
+    ringView_->raise();
+    ringRadius_ = std::min(s.height / 2, 19.0);
+    ringView_->radius = ringRadius_;
+    const double from = ring_.value("opacity", ringView_->modelOpacity);
+    ring_.add("fade", kit::Animation::basic("opacity", from, 0.95, 0.25));
+    ringView_->modelOpacity = 0.95;
+    if (!kit::Motion::reduced() && !ring_.has("turn")) {
+        auto turn = kit::Animation::basic("transform.rotation.z", 0, -2 * M_PI, 2.4);
+        turn.repeatForever = true;
+        ring_.add("turn", turn);
+    }
+    ringOn_ = true;
+    ringView_->QWidget::update();
+}
+
+void CaretPopover::setShimmer(bool on) {
+    shimmer_->band.removeAll();
+    if (!on) {
+        shimmer_->hide();
+        return;
+    }
+    shimmer_->text = statusLabel_->text();
+    shimmer_->font = statusLabel_->font();
+    body_->layout()->activate();
+    shimmer_->setGeometry(statusLabel_->geometry());
+    if (kit::Motion::reduced()) {
+        shimmer_->hide();
+        return;
+    }
+    shimmer_->show();
+    shimmer_->raise();
+    ringView_->raise();
+    const double w = std::max(1.0, double(shimmer_->width()));
+    auto sweep = kit::Animation::basic("position.x", -0.25 * w, 1.25 * w, 1.15, kit::kEaseInEaseOut);
+    sweep.repeatForever = true;
+    shimmer_->band.add("sweep", sweep);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sign-in card
+
+void CaretPopover::offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) {
+    removeSignInCard();
+    card_ = new SignInCard(card, std::move(accept));
+    placeSignInCard();
+    if (QWidget::isVisible()) card_->QWidget::show();
+    if (pendingDelay_) {
+        pendingDelay_ = kSignInDelay;
+        if (!hovered_) scheduleDismiss(kSignInDelay);
+    }
+}
+
+void CaretPopover::removeSignInCard() {
+    if (!card_) return;
+    card_->hide();
+    card_->deleteLater();
+    card_ = nullptr;
+    if (pendingDelay_ && *pendingDelay_ == kSignInDelay) pendingDelay_ = kNoticeDelay;
+}
+
+void CaretPopover::placeSignInCard() {
+    if (!card_) return;
+    const Rect body = bodyOf(frame_);
+    const Size size = card_->cardSize();
+    const auto all = screens();
+    Rect vf = all.empty() ? body.grownBy(2000, 2000) : all.front().visibleFrame;
+    for (const auto& s : all)
+        if (intersects(s.frame, body)) {
+            vf = s.visibleFrame;
+            break;
+        }
+    // Under the body, or above it when there is no room below.
+    double y = body.y - 6 - size.height;
+    if (y < vf.y + 4) y = body.maxY() + 6;
+    const double x = std::min(std::max(body.x, vf.x + 4), vf.maxX() - size.width - 4);
+    card_->place({x, y, size.width, size.height});
+}
+
+}  // namespace scrivlet::panel

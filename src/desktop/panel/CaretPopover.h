@@ -1,0 +1,254 @@
+#pragma once
+// The caret panel: the small floating panel beside the user's caret that shows a rewrite working,
+// its result with the register cells and notes, a failure, the follow-up instruction being typed
+// and notices. It never takes the keyboard: the window is a frameless tool window that accepts no
+// focus and is placed only by the program. The session drives it through RewritePanel; the
+// delegate wires its callbacks.
+//
+// Geometry is kept in the desktop's bottom-left points, as the placement rules take it; only
+// setting the window's frame converts to Qt's top-left coordinates.
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/session/RewritePanel.h"
+#include "desktop/kit/Animation.h"
+#include "desktop/kit/Mascot.h"
+#include "desktop/panel/PanelControls.h"
+#include "desktop/panel/rules/PanelPlacement.h"
+#include "desktop/panel/rules/PanelSizing.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet::kit {
+class KeycapView;
+class MascotView;
+class MiniSpinner;
+}  // namespace scrivlet::kit
+
+namespace scrivlet::panel {
+
+class PanelBody;
+class PhaseFade;
+class RingView;
+class ShimmerView;
+class SignInCard;
+
+// Where the streak model and its celebration view plug in: a streak notice shows the week's
+// celebration in the row instead of its headline. Built beside the panel by the streak's owner;
+// without one, streak notices render as plain notices.
+class StreakCelebrationSeam {
+public:
+    virtual ~StreakCelebrationSeam() = default;
+    virtual QWidget* view() = 0;  // the panel takes it into its row
+    // The day count of a streak notice, none when its text holds none.
+    virtual std::optional<int> count(std::string_view text) const = 0;
+    // The notice's headline and tail.
+    virtual std::pair<std::string, std::optional<std::string>> parts(std::string_view text) const = 0;
+    // Sets the view up for the week held and the streak, then plays it after a delay.
+    virtual void set(int streak, const std::string& headline) = 0;
+    virtual void play(double after) = 0;
+    virtual int days() const = 0;
+    virtual double headWidth() const = 0;
+};
+
+class CaretPopover final : public QWidget, public RewritePanel {
+public:
+    static constexpr double kDoneDelay = 3.0;
+    static constexpr double kFailedDelay = 6.0;
+    static constexpr double kNoticeDelay = 5.0;
+    static constexpr double kSignInDelay = 15.0;
+
+    CaretPopover();
+    ~CaretPopover() override;
+
+    // --- RewritePanel
+    void show(const PanelAnchor& anchor, PanelLayout layout, const PanelPhase& phase, Formality formality) override;
+    void update(const PanelPhase& phase, Formality formality) override;
+    void dismiss() override;
+    bool isVisible() const override;
+    void setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) override;
+    void moveClear(const Rect& written) override;
+    void offerRule(const std::string& app, std::function<void()> accept) override;
+    bool acceptChip() override;
+    void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) override;
+
+    // --- the delegate's wiring
+    std::function<void(Formality)> onPick;
+    std::function<void()> onUndo;
+    std::function<std::optional<Rect>()> homeRect;
+    std::function<void(const Rect&)> onAppear;
+    std::function<void()> onReturned;
+    std::optional<kit::Mascot::Motion> noticeCharacter;
+    // The streak celebration of a streak notice; the panel shows it when `noticeStreak` is set.
+    void setStreakCelebration(std::unique_ptr<StreakCelebrationSeam> seam);
+    bool noticeStreak = false;
+    bool dismissesOnOutsideClick = true;
+
+    // Parks the hidden panel at the bottom centre of the main screen.
+    void forgetPosition();
+    // Nothing to finish while hiding is immediate; kept for the shell's health check.
+    void finishStrandedExit() {}
+    // Hands the content root to a host widget, which then shows the body.
+    QWidget* embeddedView();
+    void setGlow(bool on, std::optional<Size> size = std::nullopt);
+    void setRing(bool on, std::optional<Size> size = std::nullopt);
+    void setShimmer(bool on);
+
+    static double hintWidth();
+    static double registerWidth();
+    static void logGeometry();
+
+    // --- state, as tests and the diagnostics read it
+    Rect frame() const { return frame_; }  // the window, bottom-left points
+    Size bodySize() const;
+    PanelLayout layout() const { return layout_; }
+    double growthAnchorX() const { return growthAnchorX_; }
+    std::optional<double> pendingDelay() const { return pendingDelay_; }
+    bool hasDismissTimer() const { return dismissTimer_ != nullptr; }
+    bool isFollowing() const { return follow_ != nullptr; }
+    bool isResizing() const { return lerpTimer_ != nullptr; }
+    bool wasWorking() const { return wasWorking_; }
+    bool compositing() const { return compositing_; }
+    int showGeneration() const { return showGeneration_; }
+    const std::vector<std::string>& addedNote() const { return addedNote_; }
+    const std::optional<std::string>& noticeText() const { return noticeText_; }
+    QString statusText() const;
+    QLabel& statusLabel() const { return *statusLabel_; }
+    QLabel& noticeTail() const { return *noticeTail_; }
+    StatusIcon& statusIcon() const { return *statusIcon_; }
+    kit::MascotView& mascot() const { return *mascot_; }
+    kit::MiniSpinner& spinner() const { return *spinner_; }
+    FormalityCell& cell(Formality f) const;
+    QWidget& cellTrack() const { return *cellTrack_; }
+    FollowUpHint& followUpHint() const { return *followUpHint_; }
+    UndoControl& undoButton() const { return *undoButton_; }
+    kit::KeycapView& askReturn() const { return *askReturn_; }
+    BrandBadge& brandMark() const { return *brandMark_; }
+    GlassEdge& glassEdge() const { return *glassEdge_; }
+    const kit::AnimationLayer& glow() const { return glow_; }
+    const kit::AnimationLayer& ring() const { return ring_; }
+    // The cross-fade from the working look to the result ("phase").
+    const kit::AnimationLayer& phaseFade() const;
+    const kit::AnimationLayer& shimmerBand() const;
+    bool isShimmering() const;
+    double glowOpacity() const;    // the glow's opacity now
+    double ringOpacity() const;    // the ring's opacity now
+    double ringRadius() const { return ringRadius_; }
+    double controlsAlpha() const;  // of the follow-up hint and the undo control
+    QWidget* body() const;
+    SignInCard* signInCard() const { return card_; }
+    // The body's hover, as the pointer entering and leaving it reports it.
+    void bodyEntered();
+    void bodyExited();
+    int resizesApplied() const { return resizesApplied_; }
+    // One tick of a running size animation, as its timer makes it (the bench times it alone).
+    void lerpTick();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    friend class PanelBody;
+    void build();
+    void apply(const PanelPhase& phase, PanelLayout layout, Formality selected);
+    void renderWorking(PanelLayout layout, Formality selected);
+    void renderDone(const std::vector<std::string>& added, PanelLayout layout, Formality selected);
+    void renderFailed(const std::string& message);
+    void renderAsking(const std::string& typed, PanelLayout layout);
+    void renderNotice(const std::string& text);
+    void markCompletion();
+    void stopSpinner();
+    void setControlsAlpha(double a);
+    void clearBadges();
+    void setBadges(PanelLayout layout, Formality selected, FormalityCell::Badge badge);
+    void showMascot(kit::Mascot::Motion motion);
+    void fitBody(PanelLayout layout, bool isError);
+    void applySize(double w, double h);
+    void applyMaterialShape(double w, double h);
+    void lerpSize(double w, double h);
+    void resetDismissTimer(const PanelPhase& phase);
+    void scheduleDismiss(double delay);
+    void startClickMonitor();
+    void stopClickMonitor();
+    void pointerPressed(Point p);
+    void position(const PanelAnchor& anchor);
+    void placeAtHome(const Rect& home);
+    void keepOnScreen();
+    void startFollowing(const PanelAnchor& anchor);
+    void stopFollowing();
+    void followTick();
+    void setOrigin(Point origin);
+    void setFrame(const Rect& frame);
+    void removeSignInCard();
+    void placeSignInCard();
+    void logLine(const std::string& line) const;
+    std::vector<platform::ScreenInfo> screens() const;
+    TextMeasure measure() const;
+
+    // Views
+    QWidget* root_ = nullptr;  // the content root; the body is its first child
+    PanelBody* body_ = nullptr;
+    BrandBadge* brandMark_ = nullptr;
+    kit::MiniSpinner* spinner_ = nullptr;
+    StatusIcon* statusIcon_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    ShimmerView* shimmer_ = nullptr;
+    kit::MascotView* mascot_ = nullptr;
+    QLabel* noticeTail_ = nullptr;
+    QWidget* streakPlace_ = nullptr;  // where the celebration sits in the row
+    std::unique_ptr<StreakCelebrationSeam> streak_;
+    FormalityCell* cells_[3] = {};
+    QWidget* cellTrack_ = nullptr;
+    FollowUpHint* followUpHint_ = nullptr;
+    kit::KeycapView* askReturn_ = nullptr;
+    UndoControl* undoButton_ = nullptr;
+    GlassEdge* glassEdge_ = nullptr;
+    RingView* ringView_ = nullptr;
+    PhaseFade* phaseFade_ = nullptr;
+    QGraphicsOpacityEffect* hintAlpha_ = nullptr;
+    QGraphicsOpacityEffect* undoAlpha_ = nullptr;
+    SignInCard* card_ = nullptr;
+
+    // State
+    Rect frame_;
+    PanelLayout layout_ = PanelLayout::register_;
+    std::vector<std::string> addedNote_;
+    std::optional<std::string> noticeText_;
+    bool wasWorking_ = false;
+    bool lerpNextResize_ = false;
+    int showGeneration_ = 0;
+    bool meantToBeShown_ = false;
+    std::optional<double> pendingDelay_;
+    platform::CancelHandle dismissTimer_;
+    platform::CancelHandle clickMonitor_;
+    platform::CancelHandle examplesTimer_;
+    platform::CancelHandle follow_;
+    platform::CancelHandle lerpTimer_;
+    platform::CancelHandle controlsFade_;
+    std::optional<SizeLerp> lerp_;
+    platform::MonoTime lerpStart_;
+    std::optional<Rect> home_;
+    std::optional<Point> parked_;
+    std::optional<Rect> placedAgainst_;
+    double growthAnchorX_ = 0;
+    std::function<std::optional<PanelAnchor>()> liveAnchor_;
+    bool compositing_ = false;
+    bool embedded_ = false;
+    kit::AnimationLayer glow_;
+    kit::AnimationLayer ring_;
+    kit::AnimationLayer controls_;  // the result's controls fading in
+    bool glowOn_ = false;
+    bool ringOn_ = false;
+    double ringRadius_ = 19;
+    int resizesApplied_ = 0;
+    Size maskSize_;
+    bool hovered_ = false;
+};
+
+}  // namespace scrivlet::panel

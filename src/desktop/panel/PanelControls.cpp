@@ -1,0 +1,419 @@
+#include "desktop/panel/PanelControls.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "desktop/kit/Accessibility.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/KeycapView.h"
+#include "desktop/kit/MascotView.h"
+#include "desktop/kit/MiniSpinner.h"
+#include "desktop/kit/Symbols.h"
+#include "desktop/panel/rules/PanelText.h"
+#include "platform/Clock.h"
+#include "platform/KeyboardLayout.h"
+
+namespace scrivlet::panel {
+namespace {
+
+bool isoKeyboard() {
+    auto layout = platform::KeyboardLayout::current();
+    return layout && layout->isISO();
+}
+
+double secondsSince(platform::MonoTime t) {
+    return std::chrono::duration<double>(platform::Clock::current().monotonic() - t).count();
+}
+
+QString toneName(Formality f) {
+    switch (f) {
+        case Formality::casual: return "Casual";
+        case Formality::neutral: return "Neutral";
+        case Formality::formal: break;
+    }
+    return "Formal";
+}
+
+QString toneDigit(Formality f) { return QString::number(int(f) + 1); }
+
+// A vertical stack of a caption over a key cap, its bottom 5 points above the control's bottom.
+QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
+    auto* v = new QVBoxLayout(owner);
+    v->setContentsMargins(0, 0, 0, 5);
+    v->setSpacing(3);
+    v->addStretch(1);
+    v->addWidget(top, 0, Qt::AlignHCenter);
+    v->addWidget(key, 0, Qt::AlignHCenter);
+    return v;
+}
+
+}  // namespace
+
+QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }
+QString tabKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21e5") : QString("tab"); }
+
+std::string_view name(FormalityCell::Badge badge) {
+    switch (badge) {
+        case FormalityCell::Badge::working: return "working";
+        case FormalityCell::Badge::done: return "done";
+        case FormalityCell::Badge::none: break;
+    }
+    return "none";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Register cell
+
+QFont FormalityCell::labelFont(bool selected) {
+    return kit::Fonts::system(9.5, selected ? kit::Weight::semibold : kit::Weight::medium);
+}
+
+double FormalityCell::width() {
+    static const double w = [] {
+        double widest = 0;
+        for (auto f : {Formality::casual, Formality::neutral, Formality::formal})
+            widest = std::max(widest, kit::Fonts::textWidth(labelFont(), toneName(f)));
+        return cellWidth(widest);
+    }();
+    return w;
+}
+
+FormalityCell::FormalityCell(Formality formality, QWidget* parent)
+    : QWidget(parent),
+      formality_(formality),
+      icon_(new kit::MascotView(26, std::nullopt, kit::Mascot::pose(formality))),
+      caption_(new QLabel(toneName(formality))),
+      spinner_(new kit::MiniSpinner(9, 1.5, this)),
+      key_(new kit::KeycapView(toneDigit(formality), this)) {
+    setFixedSize(int(width()), int(kHeight));
+    caption_->setAlignment(Qt::AlignCenter);
+    opacity_ = new QGraphicsOpacityEffect(icon_);
+    icon_->setGraphicsEffect(opacity_);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    v->addStretch(1);
+    v->addWidget(icon_, 0, Qt::AlignHCenter);
+    v->addWidget(caption_, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    key_->move(4, 3);
+    spinner_->setTint(Qt::white);
+    spinner_->move(int(std::lround(width() - 9.5 - 4.5)), 5);
+    spinner_->hide();
+    const QString label = toneName(formality) + ", press " + toneDigit(formality);
+    kit::Accessibility::expose(this, QAccessible::Button, label);
+    setToolTip(toneName(formality) + QString::fromUtf8("  \u00b7  key ") + toneDigit(formality));
+    refresh();
+}
+
+double FormalityCell::iconAlpha() const { return selected_ ? 1.0 : hovered_ ? 0.9 : 0.68; }
+
+void FormalityCell::setSelected(bool on) {
+    selected_ = on;
+    refresh();
+}
+
+void FormalityCell::refresh() {
+    caption_->setFont(labelFont(selected_));
+    kit::Theme::bindTextColor(caption_, selected_ || hovered_ ? kit::SystemColor::label() : kit::SystemColor::secondaryLabel());
+    key_->setProminent(selected_);
+    opacity_->setOpacity(iconAlpha());
+    opacity_->setEnabled(iconAlpha() < 1);  // a full-strength mascot draws straight, as it plays
+    update();
+}
+
+void FormalityCell::setBadge(Badge badge) {
+    badge_ = badge;
+    const auto resting = kit::Mascot::pose(formality_);
+    switch (badge) {
+        case Badge::none:
+            spinner_->stop();
+            icon_->play(kit::Mascot::Motion::none, resting);
+            break;
+        case Badge::working:
+            spinner_->start();
+            icon_->play(kit::Mascot::Motion::hopLight, resting);
+            break;
+        case Badge::done:
+            spinner_->stop();
+            icon_->play(kit::Mascot::Motion::nodWave, resting);
+            break;
+    }
+    update();
+}
+
+void FormalityCell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(shape, 8, 8);
+    if (selected_) {
+        p.fillPath(path.translated(0, 1), QColor(0, 0, 0, int(255 * 0.08)));  // a low shadow
+        p.fillPath(path, kit::Brand::hudRaised().resolve(this));
+        p.setPen(QPen(kit::Brand::hudRaisedEdge().resolve(this), 1));
+        p.drawPath(path);
+    } else if (hovered_) {
+        p.fillPath(path, kit::withAlpha(kit::SystemColor::label().resolve(this), 0.07));
+    }
+    if (badge_ != Badge::none) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::Brand::marigold());
+        p.drawEllipse(QRectF(width() - 16, 3, 13, 13));
+        if (badge_ == Badge::done)
+            kit::Symbols::drawCentered(p, "checkmark", QPointF(width() - 9.5, 9.5), 7.5, Qt::white, kit::Weight::bold);
+    }
+}
+
+void FormalityCell::mousePressEvent(QMouseEvent* e) {
+    if (onClick) onClick(formality_);
+    e->accept();
+}
+
+void FormalityCell::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    refresh();
+}
+
+void FormalityCell::leaveEvent(QEvent*) {
+    hovered_ = false;
+    refresh();
+}
+
+TrackView::TrackView(QWidget* content, QWidget* parent) : QWidget(parent) {
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->setSpacing(0);
+    l->addWidget(content);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Brand mark
+
+BrandBadge::BrandBadge(QWidget* parent) : QWidget(parent) {
+    setFixedSize(17, 17);
+    for (auto& c : chevrons_) c.setFrameCallback([this] { update(); });
+    apply();
+}
+
+void BrandBadge::apply() {
+    setVisible(badgeStyle() != BadgeStyle::none);
+    update();
+}
+
+void BrandBadge::celebrate() {
+    if (badgeStyle() != BadgeStyle::chevron) return;
+    for (int i = 0; i < 2; ++i) {
+        // Out by 4 points and back in 0.16 s each way, the second chevron 0.07 s after the first;
+        // the accent tint holds until it fades back to grey.
+        auto out = kit::Animation::basic("celebrate.progress", 0, 1, 0.32, kit::kEaseInEaseOut);
+        out.delay = 0.07 * i;
+        chevrons_[i].add("celebrate", out);
+        auto back = kit::Animation::basic("tint", 1, 0, 0.35);
+        back.delay = 0.07 * i + 0.45;
+        back.fillBackwards = true;
+        chevrons_[i].add("tint", back);
+    }
+}
+
+void BrandBadge::settle() {
+    for (auto& c : chevrons_) c.removeAll();
+    update();
+}
+
+void BrandBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (badgeStyle() == BadgeStyle::square) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 4.5, 4.5);
+        p.fillPath(path, kit::Brand::marigold());
+        const QImage mark = kit::Brand::tinted(kit::Brand::menuBarMark(12), kit::Brand::onMarigold());
+        p.drawImage(QRectF(2.5, 2.5, 12, 12), mark);
+        return;
+    }
+    const QColor grey = kit::SystemColor::tertiaryLabel().resolve(this);
+    for (int i = 0; i < 2; ++i) {
+        const auto& layer = chevrons_[i];
+        const double shift = 4 * std::sin(M_PI * layer.value("celebrate.progress", 0));
+        const double fraction = layer.value("tint", 0);
+        const QColor tint = kit::blended(grey, kit::Brand::marigold(), fraction);
+        const auto mark = kit::Brand::chevronShape(17);
+        const double centreX = width() / 2 - 2.5 + 5 * i + shift;
+        kit::Brand::draw(p, mark, QPointF(centreX - mark.size.width() / 2, 0), tint);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Follow-up hint and undo
+
+FollowUpHint::FollowUpHint(QWidget* parent) : QWidget(parent) {
+    auto* label = new QLabel("refine");
+    label->setFont(kit::Fonts::system(9.5, kit::Weight::medium));
+    label->setAlignment(Qt::AlignCenter);
+    kit::Theme::bindTextColor(label, kit::SystemColor::secondaryLabel());
+    captionStack(this, label, new kit::KeycapView(tabKeyLabel()));
+    setFixedHeight(42);
+    setMinimumWidth(38);
+    kit::Accessibility::expose(this, QAccessible::StaticText, "Press tab to add an instruction and rewrite again");
+    setToolTip(QString::fromUtf8("Add an instruction and rewrite again  \u00b7  tab"));
+}
+
+double FollowUpHint::fittingWidth() {
+    static const double w = [] {
+        FollowUpHint probe;
+        return std::ceil(double(std::max(probe.sizeHint().width(), probe.minimumWidth())));
+    }();
+    return w;
+}
+
+UndoControl::UndoControl(QWidget* parent) : QWidget(parent), icon_(new QWidget), caption_(new kit::KeycapView("esc")) {
+    setFixedSize(38, 42);
+    icon_->setFixedSize(int(std::ceil(kit::Symbols::size("arrow.uturn.backward", 13).width())), 13);
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    captionStack(this, icon_, caption_);
+    kit::Accessibility::expose(this, QAccessible::Button, "Undo rewrite, press escape");
+    setToolTip(QString::fromUtf8("Undo this rewrite  \u00b7  esc"));
+    refresh();
+}
+
+void UndoControl::refresh() {
+    caption_->setProminent(hovered_);
+    update();
+}
+
+void UndoControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hovered_) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        p.fillPath(path, kit::withAlpha(kit::SystemColor::label().resolve(this), 0.1));
+    }
+    const QColor tint = (hovered_ ? kit::SystemColor::label() : kit::SystemColor::secondaryLabel()).resolve(this);
+    kit::Symbols::drawCentered(p, "arrow.uturn.backward", QRectF(icon_->geometry()).center(), 13, tint,
+                               kit::Weight::medium);
+}
+
+void UndoControl::mousePressEvent(QMouseEvent* e) {
+    if (onClick) onClick();
+    e->accept();
+}
+
+void UndoControl::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    refresh();
+}
+
+void UndoControl::leaveEvent(QEvent*) {
+    hovered_ = false;
+    refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rim
+
+GlassEdge::GlassEdge(QWidget* parent) : QWidget(parent), flashStart_(platform::Clock::current().monotonic()) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void GlassEdge::setRadius(double r) {
+    radius_ = r;
+    update();
+}
+
+void GlassEdge::setAccent(double a) {
+    accent_ = a;
+    update();
+}
+
+void GlassEdge::flashAccent() {
+    accent_ = 1;
+    flashStart_ = platform::Clock::current().monotonic();
+    if (flashTimer_) flashTimer_->cancel();
+    QPointer<GlassEdge> self(this);
+    flashTimer_ = platform::MainQueue::current().repeating(platform::Seconds(1.0 / 60), [self] {
+        if (self) self->tick();
+    });
+    update();
+}
+
+void GlassEdge::tick() {
+    const double t = std::min(1.0, 2 * secondsSince(flashStart_));
+    accent_ = 1 - t * t;
+    update();
+    if (t >= 1) {
+        accent_ = 0;
+        if (flashTimer_) flashTimer_->cancel();
+        flashTimer_.reset();
+    }
+}
+
+void GlassEdge::settleForReview() {
+    if (flashTimer_) flashTimer_->cancel();
+    flashTimer_.reset();
+    accent_ = 0;
+    update();
+}
+
+void GlassEdge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = kit::isDark(kit::Theme::effective(this));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    p.setPen(QPen(QColor(0, 0, 0, int(255 * (dark ? 0.10 : 0.22))), 1));
+    p.drawPath(path);
+    QColor light(255, 255, 255, int(255 * (dark ? 0.45 : 0.6)));
+    double width = 1;
+    if (accent_ > 0) {
+        light = kit::blended(light, kit::Brand::marigold(), accent_);
+        width = 1 + accent_;
+    }
+    p.setPen(QPen(light, width));
+    p.drawPath(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status icon
+
+StatusIcon::StatusIcon(QWidget* parent) : QWidget(parent) {
+    layer_.setFrameCallback([this] { update(); });
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StatusIcon::setSymbol(std::string name, double pointSize, kit::Weight weight, QColor tint) {
+    symbol_ = std::move(name);
+    size_ = pointSize;
+    weight_ = weight;
+    tint_ = tint;
+    const QSizeF s = kit::Symbols::size(symbol_, size_);
+    setFixedSize(int(std::ceil(s.width())), int(std::ceil(std::max(s.height(), 13.0))));
+    updateGeometry();
+    update();
+}
+
+QSize StatusIcon::sizeHint() const { return size(); }
+
+void StatusIcon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = layer_.value("transform.scale", 1);
+    const QPointF c = QRectF(rect()).center();
+    p.translate(c);
+    p.scale(scale, scale);
+    p.translate(-c);
+    kit::Symbols::drawCentered(p, symbol_, c, size_, tint_, weight_);
+}
+
+}  // namespace scrivlet::panel

@@ -1,0 +1,171 @@
+#pragma once
+// The small controls the caret panel is built from: the register cell with its badge, the track
+// holding the cells, the brand mark, the follow-up hint, the undo control, the rim over the glass
+// and the status icon. Each is built once by the panel, which then only changes their states.
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "core/foundation/Enums.h"
+#include "desktop/kit/Animation.h"
+#include "desktop/kit/Fonts.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet::kit {
+class KeycapView;
+class MascotView;
+class MiniSpinner;
+}  // namespace scrivlet::kit
+
+namespace scrivlet::panel {
+
+// The key cap labels of this keyboard: an ISO keyboard shows the symbols, others the key names a
+// PC keyboard prints.
+QString returnKeyLabel();
+QString tabKeyLabel();
+
+// One register (tone) cell: the tone's mascot, its name, its digit key, and a badge while that
+// tone is rewritten or has just been written.
+class FormalityCell final : public QWidget {
+public:
+    enum class Badge { none, working, done };
+    static constexpr double kHeight = 42;
+
+    explicit FormalityCell(Formality formality, QWidget* parent = nullptr);
+
+    // Every cell's width: the widest tone name in the caption font, and at least 72.
+    static double width();
+    static QFont labelFont(bool selected = false);
+
+    Formality formality() const { return formality_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on);
+    bool isHovered() const { return hovered_; }
+    Badge badge() const { return badge_; }
+    void setBadge(Badge badge);
+    std::function<void(Formality)> onClick;
+
+    double iconAlpha() const;
+    const kit::MiniSpinner& spinner() const { return *spinner_; }
+    const kit::MascotView& icon() const { return *icon_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void refresh();
+    Formality formality_;
+    bool selected_ = false;
+    bool hovered_ = false;
+    Badge badge_ = Badge::none;
+    kit::MascotView* icon_;
+    QLabel* caption_;
+    kit::MiniSpinner* spinner_;
+    kit::KeycapView* key_;
+    QGraphicsOpacityEffect* opacity_ = nullptr;
+};
+
+std::string_view name(FormalityCell::Badge badge);
+
+// Holds the row of cells 4 points inside its edges; draws nothing itself.
+class TrackView final : public QWidget {
+public:
+    explicit TrackView(QWidget* content, QWidget* parent = nullptr);
+};
+
+// The brand mark at the start of the row, in the process's badge style.
+class BrandBadge final : public QWidget {
+public:
+    explicit BrandBadge(QWidget* parent = nullptr);
+    void apply();
+    // The two chevrons jump out and back and blush in the accent; other styles do nothing.
+    void celebrate();
+    void settle();  // ends a celebration at once
+    const kit::AnimationLayer& chevron(int index) const { return chevrons_[index]; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    kit::AnimationLayer chevrons_[2];
+};
+
+// "refine" over the Tab key cap.
+class FollowUpHint final : public QWidget {
+public:
+    explicit FollowUpHint(QWidget* parent = nullptr);
+    // The width a new hint takes, measured once.
+    static double fittingWidth();
+};
+
+// The undo arrow over the Escape key cap.
+class UndoControl final : public QWidget {
+public:
+    explicit UndoControl(QWidget* parent = nullptr);
+    std::function<void()> onClick;
+    bool isHovered() const { return hovered_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void refresh();
+    bool hovered_ = false;
+    QWidget* icon_;
+    kit::KeycapView* caption_;
+};
+
+// The lit rim over the glass body: a dark hairline and a light one that flashes in the accent
+// when a rewrite lands. Never takes the pointer.
+class GlassEdge final : public QWidget {
+public:
+    explicit GlassEdge(QWidget* parent = nullptr);
+    double radius() const { return radius_; }
+    void setRadius(double r);
+    double accent() const { return accent_; }
+    void setAccent(double a);
+    void flashAccent();
+    void settleForReview();
+    bool isFlashing() const { return flashTimer_ != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void tick();
+    double radius_ = 19;
+    double accent_ = 0;
+    platform::MonoTime flashStart_;
+    platform::CancelHandle flashTimer_;
+};
+
+// A symbol of the phase, popping in when a rewrite lands.
+class StatusIcon final : public QWidget {
+public:
+    explicit StatusIcon(QWidget* parent = nullptr);
+    void setSymbol(std::string name, double pointSize, kit::Weight weight, QColor tint);
+    const std::string& symbol() const { return symbol_; }
+    const QColor& tint() const { return tint_; }
+    kit::AnimationLayer& layer() { return layer_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string symbol_;
+    double size_ = 13;
+    kit::Weight weight_ = kit::Weight::semibold;
+    QColor tint_;
+    kit::AnimationLayer layer_;
+};
+
+}  // namespace scrivlet::panel

@@ -1,0 +1,73 @@
+#pragma once
+// Where the caret panel stands: pure geometry over the screens, the mouse, the window frame and
+// the anchor, all in points with the origin at the bottom left of the primary screen. The window
+// is the body grown by kMargin on every side; every rule here answers window origins.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/Models.h"
+#include "platform/Geometry.h"
+#include "platform/Screens.h"
+
+namespace scrivlet::panel {
+
+using Screens = std::vector<platform::ScreenInfo>;  // the main (primary) screen first
+
+// The body's screen rectangle of a window frame, and back.
+Rect bodyOf(const Rect& window);
+Rect windowOf(const Rect& body);
+
+struct Placed {
+    std::optional<Point> origin;  // none: no screen, the window stays where it is
+    double growthAnchorX = 0;
+    std::vector<std::string> log;
+};
+
+// Against a caret and field (either may be missing); the window's size is kept.
+Placed position(const PanelAnchor& anchor, const Rect& window, PanelLayout layout, const Screens& screens,
+                std::optional<Point> mouse);
+// Beside the typing pill's body.
+Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens);
+
+struct Nudge {
+    Point origin;  // the window origin after the move
+    std::optional<std::string> log;  // none: nothing moved
+};
+// Back inside the usable area of the body's screen with 8 points to spare; none without a screen.
+std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens);
+
+// The window origin that takes a body of `body` size off the written text; none when neither
+// above nor below fits.
+std::optional<Point> moveClear(const Rect& written, Size body, const Screens& screens);
+inline constexpr const char* kNoRoomLine = "  no room above or below the rewrite \u2014 panel stays";
+
+// Caret following: whether the field (or caret) moved enough to place the panel again. Its right
+// edge alone never counts, and changes of 3 points or less are ignored.
+bool movedEnough(const Rect& placedAgainst, const Rect& now);
+inline constexpr double kFollowInterval = 0.25;
+
+// The size animation: 0.32 s of ease-out from one body size to another, with an optional window
+// move riding along.
+struct SizeLerp {
+    static constexpr double kDuration = 0.32;
+    static constexpr double kTick = 1.0 / 120.0;
+    Size from;
+    Size to;
+    std::optional<std::pair<Point, Point>> move;
+};
+struct LerpFrame {
+    Size body;                    // whole points
+    std::optional<Point> origin;  // with a move: whole points; else the origin stays
+    bool finished = false;
+};
+LerpFrame lerpFrame(const SizeLerp& lerp, double elapsed);
+
+namespace PanelClearance {
+// The caret rectangle when it overlaps or touches the field grown by 4 × scale points; the caret
+// whatever it is without a field of some area; none without a caret.
+std::optional<Rect> trustedCaret(const std::optional<Rect>& caret, const std::optional<Rect>& field, double scale);
+}  // namespace PanelClearance
+
+}  // namespace scrivlet::panel

@@ -1,0 +1,627 @@
+// The caret panel on the fixture desktop and the virtual clock: how long each phase stays, what
+// each phase shows in both layouts, how big the body is, where the window stands and follows,
+// and its glow, ring, shimmer and rim.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "../KitTestSupport.h"
+#include "core/foundation/Log.h"
+#include "desktop/kit/Animation.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Charts.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/KeycapView.h"
+#include "desktop/kit/MascotView.h"
+#include "desktop/kit/MiniSpinner.h"
+#include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/SignInCard.h"
+#include "platform/fixture/FixtureDesktop.h"
+
+namespace scrivlet::panel {
+namespace {
+
+using kit::testing::KitTest;
+using platform::fixture::FixtureDesktop;
+using Kind = PanelPhase::Kind;
+
+class CaretPanel : public KitTest {
+protected:
+    CaretPanel() : desktop(env.clockPtr()) {
+        desktop.install();
+        setBadgeStyle(BadgeStyle::chevron);
+        Log::resetForTesting({.enabled = true, .path = log.string()});
+    }
+    ~CaretPanel() override {
+        panel.reset();
+        setBadgeStyle(BadgeStyle::chevron);
+        Log::resetForTesting({});
+    }
+
+    void advance(double s) { env.advance(platform::Seconds(s)); }
+    std::string logText() const {
+        std::ifstream in(log);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A field in the middle of the primary screen, the caret in it.
+    static PanelAnchor fieldAnchor() { return {Rect{400, 420, 2, 16}, Rect{300, 400, 500, 60}}; }
+    void showAt(PanelLayout layout, const PanelPhase& phase, PanelAnchor anchor = {}) {
+        panel->show(anchor, layout, phase, Formality::neutral);
+    }
+    double L() const { return std::ceil(kit::Fonts::lineHeight(kit::Fonts::system(11.5, kit::Weight::medium))); }
+
+    FixtureDesktop desktop;
+    std::filesystem::path log = folder() / "panel.log";
+    std::unique_ptr<CaretPopover> panel = std::make_unique<CaretPopover>();
+};
+
+// --- timing
+
+TEST_F(CaretPanel, EachPhaseStaysItsOwnTime) {
+    struct Case {
+        PanelPhase phase;
+        std::optional<double> stays;
+    } cases[] = {
+        {PanelPhase::done({}), 3.0},    {PanelPhase::failed("No"), 6.0}, {PanelPhase::notice("Hello"), 5.0},
+        {PanelPhase::asking(""), {}},   {PanelPhase::working(), {}},
+    };
+    for (const auto& c : cases) {
+        showAt(PanelLayout::register_, c.phase);
+        ASSERT_TRUE(panel->isVisible());
+        advance(c.stays.value_or(60) - 0.001);
+        EXPECT_TRUE(panel->isVisible()) << int(c.phase.kind);
+        advance(0.002);
+        EXPECT_EQ(panel->isVisible(), !c.stays) << int(c.phase.kind);
+        panel->dismiss();
+    }
+}
+
+TEST_F(CaretPanel, TheSignInCardKeepsTheNoticeUpFifteenSecondsAndPressesOnce) {
+    int accepted = 0;
+    showAt(PanelLayout::prompt, PanelPhase::notice(std::string(SignInTexts::kPanelHeadline)));
+    panel->offerSignIn(SignInTexts::kCard, [&] { ++accepted; });
+    ASSERT_TRUE(panel->signInCard());
+    auto* card = panel->signInCard();
+    EXPECT_EQ(card->buttonTitle(), "Log in");
+    // A notice stands at the bottom of the screen: the card goes above it.
+    EXPECT_GT(card->frame().y, bodyOf(panel->frame()).maxY());
+    card->press();
+    card->press();
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(card->buttonTitle(), QString::fromUtf8("Opening\u2026"));
+    advance(14.99);
+    EXPECT_TRUE(panel->isVisible());
+    advance(0.02);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->signInCard());
+
+    // Another phase takes the card away.
+    showAt(PanelLayout::prompt, PanelPhase::notice("Log in"));
+    panel->offerSignIn(SignInTexts::kCard, [] {});
+    panel->update(PanelPhase::failed("No"), Formality::neutral);
+    EXPECT_FALSE(panel->signInCard());
+}
+
+TEST_F(CaretPanel, HoveringTheBodyHoldsTheCountdownAndLeavingRestartsIt) {
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    advance(2);
+    panel->bodyEntered();
+    advance(10);
+    EXPECT_TRUE(panel->isVisible());
+    panel->bodyExited();
+    advance(2.99);
+    EXPECT_TRUE(panel->isVisible());
+    advance(0.02);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Dismissed under the pointer: the next result still counts down.
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    panel->bodyEntered();
+    panel->dismiss();
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    advance(3.01);
+    EXPECT_FALSE(panel->isVisible());
+
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    panel->update(PanelPhase::asking(""), Formality::neutral);
+    EXPECT_FALSE(panel->hasDismissTimer());
+    advance(30);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(CaretPanel, PressesElsewhereDismissOnlyOutsideTheWindow) {
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    const Rect body = bodyOf(panel->frame());
+    desktop.pressPointer({body.x - 20, body.midY()});  // in the margin, another application's
+    env.runPending();
+    EXPECT_TRUE(panel->isVisible());
+    desktop.pressPointer({body.x - 200, body.y - 200}, true);  // the program's own window
+    env.runPending();
+    EXPECT_TRUE(panel->isVisible());
+    desktop.pressPointer({body.x - 200, body.y - 200});
+    env.runPending();
+    EXPECT_FALSE(panel->isVisible());
+    // The hidden panel watches no more.
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    panel->dismissesOnOutsideClick = false;
+    panel->dismiss();
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    desktop.pressPointer({1, 1});
+    env.runPending();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(CaretPanel, ShowWhileUpAndMovedClearKeepsItsPlaceAndAppearsOnce) {
+    int appeared = 0, returned = 0;
+    panel->onAppear = [&](const Rect&) { ++appeared; };
+    panel->onReturned = [&] { ++returned; };
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    panel->moveClear({300, 100, 400, 48});
+    advance(0.4);
+    const Rect moved = panel->frame();
+    showAt(PanelLayout::register_, PanelPhase::done({}), fieldAnchor());
+    EXPECT_EQ(panel->frame().x, moved.x);
+    EXPECT_EQ(panel->frame().y, moved.y);
+    EXPECT_EQ(appeared, 1);
+
+    panel->dismiss();
+    panel->dismiss();  // hidden: only state is cleared
+    EXPECT_EQ(returned, 0);
+
+    // From the pill's home: dismissing calls onReturned once.
+    panel->homeRect = [] { return std::optional<Rect>(Rect{1300, 40, 80, 24}); };
+    showAt(PanelLayout::register_, PanelPhase::working());
+    EXPECT_EQ(bodyOf(panel->frame()).maxX(), 1380);
+    panel->dismiss();
+    EXPECT_EQ(returned, 1);
+}
+
+TEST_F(CaretPanel, ForgetPositionParksAtTheBottomCentre) {
+    panel->setLiveAnchor([] { return std::optional<PanelAnchor>(fieldAnchor()); });
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    EXPECT_TRUE(panel->isFollowing());
+    panel->forgetPosition();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isFollowing());
+    EXPECT_EQ(panel->frame().x + panel->frame().width / 2, 720);
+    EXPECT_EQ(panel->frame().y, 96);
+
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    const Rect before = panel->frame();
+    desktop.setScreens({});
+    panel->forgetPosition();
+    EXPECT_FALSE(panel->isFollowing());
+    EXPECT_EQ(panel->frame(), before);
+}
+
+TEST_F(CaretPanel, AHiddenPanelRunsNoTimerAndNoFrame) {
+    panel->setLiveAnchor([] { return std::optional<PanelAnchor>(fieldAnchor()); });
+    for (auto layout : {PanelLayout::prompt, PanelLayout::register_}) {
+        showAt(layout, PanelPhase::working(), fieldAnchor());
+        panel->update(PanelPhase::done({"Guessed: x"}), Formality::neutral);
+        advance(0.1);
+        panel->dismiss();
+        env.runPending();
+        kit::FrameDriver::tick();
+        EXPECT_EQ(env.queue().timerCount(), 0u);
+        EXPECT_EQ(kit::FrameDriver::activeLayers(), 0u);
+    }
+    showAt(PanelLayout::prompt, PanelPhase::asking(""));
+    panel->dismiss();
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+}
+
+// --- rendering
+
+TEST_F(CaretPanel, ResultNotesByLayout) {
+    const std::vector<std::string> notes{"Tightened the opening", "assumed", "Guessed: a gym", "picked: a table",
+                                         "\u0001note:kept your link"};
+    showAt(PanelLayout::register_, PanelPhase::done(notes));
+    EXPECT_EQ(panel->addedNote(), (std::vector<std::string>{"Guessed: a gym", "Chose: a table", "Note: kept your link"}));
+    EXPECT_FALSE(panel->statusLabel().isHidden());
+    EXPECT_EQ(panel->statusLabel().toolTip().count('\n'), 4);
+
+    showAt(PanelLayout::prompt, PanelPhase::done(notes));
+    EXPECT_EQ(panel->addedNote()[1], "Changed: assumed");
+    EXPECT_EQ(panel->addedNote()[0], "Changed: Tightened the opening");
+
+    // Only plain notes: no tick, no text in the register layout; the tool tip still lists them.
+    showAt(PanelLayout::register_, PanelPhase::done({"Tightened the opening"}));
+    EXPECT_TRUE(panel->statusLabel().isHidden());
+    EXPECT_TRUE(panel->statusIcon().isHidden());
+    EXPECT_EQ(panel->statusLabel().toolTip(), "Tightened the opening");
+
+    std::vector<std::string> seven;
+    for (int i = 1; i <= 7; ++i) seven.push_back("Changed line " + std::to_string(i));
+    showAt(PanelLayout::prompt, PanelPhase::done(seven));
+    EXPECT_EQ(panel->statusText().count(QString::fromUtf8("\u2022")), 5);
+    EXPECT_TRUE(panel->statusText().contains("Changed: Changed line 5"));
+    EXPECT_FALSE(panel->statusText().contains("line 6"));
+    EXPECT_EQ(panel->statusLabel().toolTip().count('\n'), 6);
+
+    showAt(PanelLayout::prompt, PanelPhase::done({}));
+    EXPECT_EQ(panel->statusText(), "Prompt expanded");
+    EXPECT_EQ(panel->statusIcon().symbol(), "checkmark.circle.fill");
+    EXPECT_EQ(panel->statusIcon().tint(), kit::Brand::marigold());
+}
+
+TEST_F(CaretPanel, AskingCyclesTheExamplesThenShowsTheTypedTextWithItsCaret) {
+    showAt(PanelLayout::prompt, PanelPhase::asking(""));
+    EXPECT_EQ(panel->statusText(), QString::fromUtf8("e.g. \u201cshorter\u201d"));
+    advance(1.6);
+    EXPECT_EQ(panel->statusText(), QString::fromUtf8("e.g. \u201cadd examples\u201d"));
+    advance(8.0);
+    EXPECT_EQ(panel->statusText(), QString::fromUtf8("e.g. \u201cshorter\u201d"));
+    showAt(PanelLayout::register_, PanelPhase::asking(""));
+    advance(1.6);
+    EXPECT_EQ(panel->statusText(), QString::fromUtf8("e.g. \u201cfriendlier\u201d"));
+    EXPECT_FALSE(panel->askReturn().isHidden());
+
+    panel->update(PanelPhase::asking("make it <b>"), Formality::neutral);
+    const QString text = panel->statusText();
+    EXPECT_TRUE(text.startsWith("make it &lt;b&gt;")) << text.toStdString();
+    EXPECT_TRUE(text.contains(kit::Brand::marigold().name() + QString::fromUtf8("\">\u258f"))) << text.toStdString();
+    advance(3.2);  // the examples have stopped
+    EXPECT_TRUE(panel->statusText().startsWith("make it"));
+}
+
+TEST_F(CaretPanel, ReturnAndTabCapsNameThisKeyboardsKeys) {
+    EXPECT_EQ(panel->askReturn().text(), "enter");
+    EXPECT_EQ(tabKeyLabel(), "tab");
+}
+
+TEST_F(CaretPanel, NoticesSplitAroundTheMascotOnlyWithACharacter) {
+    const std::string text = "Good morning  \u00b7  ready when you are";
+    showAt(PanelLayout::prompt, PanelPhase::notice(text));
+    EXPECT_EQ(panel->statusText().toStdString(), text);
+    EXPECT_TRUE(panel->noticeTail().isHidden());
+    EXPECT_TRUE(panel->mascot().isHidden());
+
+    panel->noticeCharacter = kit::Mascot::Motion::waveHello;
+    showAt(PanelLayout::prompt, PanelPhase::notice(text));
+    EXPECT_EQ(panel->statusText(), "Good morning");
+    EXPECT_EQ(panel->noticeTail().text(), "ready when you are");
+    EXPECT_FALSE(panel->mascot().isHidden());
+    EXPECT_EQ(panel->mascot().motion(), kit::Mascot::Motion::waveHello);
+    EXPECT_EQ(panel->noticeText(), std::optional<std::string>("Good morning"));
+
+    showAt(PanelLayout::prompt, PanelPhase::notice("a  \u00b7  b  \u00b7  c"));
+    EXPECT_TRUE(panel->noticeTail().isHidden());
+}
+
+// Stands in for the streak's celebration view: a count before "-day", the parts around "  ·  ".
+class FakeCelebration final : public StreakCelebrationSeam {
+public:
+    QWidget widget;
+    int streak = 0, played = 0, daysShown = 7;
+    double head = 100;
+    std::string headline;
+    QWidget* view() override { return &widget; }
+    std::optional<int> count(std::string_view text) const override {
+        const auto dash = text.find("-day");
+        if (dash == std::string_view::npos) return std::nullopt;
+        return std::atoi(std::string(text.substr(0, dash)).c_str());
+    }
+    std::pair<std::string, std::optional<std::string>> parts(std::string_view text) const override {
+        const auto at = text.find("  \u00b7  ");
+        if (at == std::string_view::npos) return {std::string(text), std::nullopt};
+        return {std::string(text.substr(0, at)), std::string(text.substr(at + std::string_view("  \u00b7  ").size()))};
+    }
+    void set(int n, const std::string& h) override { streak = n, headline = h; }
+    void play(double) override { ++played; }
+    int days() const override { return daysShown; }
+    double headWidth() const override { return head; }
+};
+
+TEST_F(CaretPanel, AStreakNoticeShowsTheCelebrationThroughItsSeam) {
+    auto owned = std::make_unique<FakeCelebration>();
+    auto* fake = owned.get();
+    panel->setStreakCelebration(std::move(owned));
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    panel->noticeStreak = true;
+    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
+    EXPECT_EQ(fake->streak, 12);
+    EXPECT_EQ(fake->headline, "12-day streak!");
+    EXPECT_EQ(fake->played, 1);
+    EXPECT_TRUE(panel->statusLabel().isHidden());
+    EXPECT_EQ(panel->noticeText(), std::optional<std::string>(""));
+    EXPECT_EQ(panel->noticeTail().text(), "Come back tomorrow for 13");
+    EXPECT_FALSE(panel->noticeTail().isHidden());
+
+    // Too wide for 580 with its tail: the tail goes.
+    fake->head = 400;
+    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
+    EXPECT_TRUE(panel->noticeTail().isHidden());
+    EXPECT_EQ(panel->bodySize().width, 580);
+
+    // No day count: a plain notice; dismissing forgets the week.
+    showAt(PanelLayout::prompt, PanelPhase::notice("Welcome back"));
+    EXPECT_EQ(panel->statusText(), "Welcome back");
+    panel->dismiss();
+    EXPECT_FALSE(panel->noticeStreak);
+}
+
+TEST_F(CaretPanel, UpdateOnAHiddenPanelChangesNothing) {
+    showAt(PanelLayout::register_, PanelPhase::working());
+    panel->dismiss();
+    panel->update(PanelPhase::done({"Guessed: x"}), Formality::formal);
+    EXPECT_TRUE(panel->wasWorking());
+    EXPECT_TRUE(panel->addedNote().empty());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(CaretPanel, WorkingToDoneGrowsOnceAndFadesTheControlsIn) {
+    for (bool reduced : {false, true}) {
+        kit::Motion::setReduced(reduced);
+        showAt(PanelLayout::register_, PanelPhase::working());
+        EXPECT_EQ(panel->cell(Formality::neutral).badge(), FormalityCell::Badge::working);
+        panel->update(PanelPhase::done({}), Formality::neutral);
+        EXPECT_EQ(panel->cell(Formality::neutral).badge(), FormalityCell::Badge::done);
+        EXPECT_EQ(panel->isResizing(), !reduced);
+        EXPECT_EQ(panel->phaseFade().has("phase"), !reduced);
+        EXPECT_EQ(panel->controlsAlpha(), reduced ? 1 : 0);
+        advance(0.18);
+        EXPECT_EQ(panel->controlsAlpha(), reduced ? 1 : 0);
+        advance(0.3);
+        EXPECT_EQ(panel->controlsAlpha(), 1);
+        EXPECT_FALSE(panel->isResizing());
+        EXPECT_FALSE(panel->phaseFade().has("phase"));
+        EXPECT_EQ(panel->bodySize().width, CaretPopover::registerWidth());
+        advance(0.05);
+        EXPECT_FALSE(panel->glassEdge().isFlashing());
+        panel->dismiss();
+    }
+}
+
+// --- sizing
+
+TEST_F(CaretPanel, SizingTable) {
+    const double cw = FormalityCell::width();
+    const double R = CaretPopover::registerWidth();
+    EXPECT_EQ(R, 47 + 3 * cw + 2 + CaretPopover::hintWidth() + 6 + 38 + 4);
+
+    showAt(PanelLayout::register_, PanelPhase::working());
+    EXPECT_EQ(panel->bodySize(), (Size{47 + 3 * cw + 2, 62}));
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    EXPECT_EQ(panel->bodySize(), (Size{R, 62}));
+    EXPECT_EQ(panel->frame().width, R + 68);
+
+    showAt(PanelLayout::register_, PanelPhase::failed("Oops"));
+    EXPECT_EQ(panel->bodySize(), (Size{392, 38}));
+    std::string longText;
+    for (int i = 0; i < 60; ++i) longText += "failing words ";
+    showAt(PanelLayout::register_, PanelPhase::failed(longText));
+    EXPECT_EQ(panel->bodySize(), (Size{392, 38 + 4 * L()}));
+
+    showAt(PanelLayout::prompt, PanelPhase::notice(std::string(200, 'x')));
+    EXPECT_EQ(panel->bodySize(), (Size{470, 38}));
+    showAt(PanelLayout::prompt, PanelPhase::notice("Hi"));
+    EXPECT_EQ(panel->bodySize(), (Size{392, 38}));
+
+    showAt(PanelLayout::prompt, PanelPhase::working());
+    EXPECT_GE(panel->bodySize().width, 281);
+    EXPECT_LE(panel->bodySize().width, 470);
+    EXPECT_EQ(panel->bodySize().height, 38);
+
+    // The same phase again sets no size and moves no window.
+    const int applied = panel->resizesApplied();
+    showAt(PanelLayout::prompt, PanelPhase::working());
+    EXPECT_EQ(panel->resizesApplied(), applied);
+}
+
+TEST_F(CaretPanel, WithoutTheMarkTheLayoutsAreNarrower) {
+    setBadgeStyle(BadgeStyle::none);
+    auto plain = std::make_unique<CaretPopover>();
+    plain->show({}, PanelLayout::register_, PanelPhase::working(), Formality::casual);
+    EXPECT_TRUE(plain->brandMark().isHidden());
+    EXPECT_EQ(plain->bodySize().width, 24 + 3 * FormalityCell::width() + 2);
+    plain->show({}, PanelLayout::prompt, PanelPhase::done({}), Formality::casual);
+    EXPECT_GE(plain->bodySize().width, 258);
+    CaretPopover::logGeometry();
+    EXPECT_NE(logText().find("prompt=258x38"), std::string::npos);
+}
+
+// --- placement
+
+TEST_F(CaretPanel, PlacementOnTheFixtureScreens) {
+    const platform::ScreenInfo second{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1050}};
+    desktop.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}, second});
+    showAt(PanelLayout::register_, PanelPhase::working(), {std::nullopt, Rect{2000, 500, 300, 40}});
+    EXPECT_TRUE(second.visibleFrame.contains(bodyOf(panel->frame())));
+    EXPECT_NE(logText().find("above field at"), std::string::npos);
+
+    panel->dismiss();
+    showAt(PanelLayout::register_, PanelPhase::working());
+    EXPECT_EQ(panel->growthAnchorX(), panel->bodySize().width / 2);
+    EXPECT_EQ(bodyOf(panel->frame()).y, 28);
+}
+
+TEST_F(CaretPanel, FollowingMovesOnlyForRealMoves) {
+    PanelAnchor now = fieldAnchor();
+    panel->setLiveAnchor([&] { return std::optional<PanelAnchor>(now); });
+    showAt(PanelLayout::register_, PanelPhase::working(), now);
+    const Rect start = panel->frame();
+    now.field->height += 3;
+    advance(0.25);
+    EXPECT_EQ(panel->frame(), start);
+    now.field->width += 300;
+    advance(0.25);
+    EXPECT_EQ(panel->frame(), start);
+    now.field->height += 1;  // the top is 4 points up now
+    now.caret->y += 40;
+    advance(0.25);
+    EXPECT_NE(panel->frame(), start);
+    panel->dismiss();
+    EXPECT_FALSE(panel->isFollowing());
+}
+
+TEST_F(CaretPanel, MoveClearRidesAlongAGrowingBodyAndAnInterruptedGrowthRestarts) {
+    showAt(PanelLayout::register_, PanelPhase::working(), fieldAnchor());
+    panel->update(PanelPhase::done({}), Formality::neutral);
+    ASSERT_TRUE(panel->isResizing());
+    advance(0.1);
+    panel->moveClear({300, 100, 400, 48});
+    EXPECT_NE(logText().find("as it stretches"), std::string::npos);
+    advance(0.3);
+    EXPECT_FALSE(panel->isResizing());
+    EXPECT_EQ(panel->frame().y, 100 + 48 + 8 - 34);
+    EXPECT_EQ(panel->frame().x, 294 - 34);
+
+    // No room: it stays.
+    const Rect before = panel->frame();
+    panel->moveClear({100, 10, 400, 850});
+    EXPECT_EQ(panel->frame(), before);
+    EXPECT_NE(logText().find("no room above or below the rewrite \u2014 panel stays"), std::string::npos);
+
+    // A new growth from where the last one got to takes the full 0.32 s again.
+    panel->update(PanelPhase::working(), Formality::casual);
+    ASSERT_TRUE(panel->isResizing());
+    advance(0.1);
+    const double reached = panel->bodySize().width;
+    panel->update(PanelPhase::done({}), Formality::casual);
+    EXPECT_EQ(panel->bodySize().width, reached);
+    advance(0.31);
+    EXPECT_TRUE(panel->isResizing());
+    advance(0.02);
+    EXPECT_FALSE(panel->isResizing());
+}
+
+// --- effects and controls
+
+TEST_F(CaretPanel, GlowRingAndShimmer) {
+    showAt(PanelLayout::prompt, PanelPhase::working());
+    EXPECT_TRUE(panel->glow().has("breathe"));
+    EXPECT_TRUE(panel->ring().has("turn"));
+    EXPECT_TRUE(panel->isShimmering());
+    EXPECT_TRUE(panel->shimmerBand().has("sweep"));
+    advance(0.6);
+    const double turned = panel->ring().value("transform.rotation.z", 0);
+    panel->setRing(true);
+    EXPECT_EQ(panel->ring().value("transform.rotation.z", 0), turned);  // the same turn goes on
+    EXPECT_EQ(panel->ringOpacity(), 0.95);
+
+    panel->setRing(true, Size{200, 30});
+    EXPECT_EQ(panel->ringRadius(), 15);
+    panel->setRing(true, Size{200, 60});
+    EXPECT_EQ(panel->ringRadius(), 19);
+
+    panel->dismiss();
+    kit::Motion::setReduced(true);
+    showAt(PanelLayout::prompt, PanelPhase::working());
+    EXPECT_EQ(panel->glowOpacity(), 0.34);
+    advance(1);
+    EXPECT_EQ(panel->glowOpacity(), 0.34);
+    EXPECT_FALSE(panel->ring().has("turn"));
+    EXPECT_EQ(panel->ringOpacity(), 0.95);
+    EXPECT_FALSE(panel->isShimmering());
+}
+
+TEST_F(CaretPanel, TheFlashFadesOverHalfASecond) {
+    auto& edge = panel->glassEdge();
+    edge.flashAccent();
+    EXPECT_EQ(edge.accent(), 1);
+    advance(0.2501);
+    EXPECT_NEAR(edge.accent(), 0.75, 0.01);
+    advance(0.25);
+    EXPECT_EQ(edge.accent(), 0);
+    EXPECT_FALSE(edge.isFlashing());
+}
+
+TEST_F(CaretPanel, CellsAndMarks) {
+    auto& cell = panel->cell(Formality::formal);
+    cell.setSelected(true);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&cell, &enter);
+    EXPECT_TRUE(cell.isHovered());
+    EXPECT_EQ(cell.iconAlpha(), 1.0);
+    const QImage picture = render(cell, kit::Appearance::light, "selected-hovered");
+    // The raised fill, not the hover tint, in the cell's lower part.
+    EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(picture, 4, 38),
+                                        kit::Brand::hudRaised().resolve(kit::Appearance::light), 12));
+
+    for (auto style : {BadgeStyle::square, BadgeStyle::none}) {
+        setBadgeStyle(style);
+        panel->brandMark().celebrate();
+        EXPECT_FALSE(panel->brandMark().chevron(0).has("celebrate"));
+    }
+    setBadgeStyle(BadgeStyle::chevron);
+    panel->brandMark().celebrate();
+    EXPECT_TRUE(panel->brandMark().chevron(1).has("celebrate"));
+}
+
+// --- pictures
+
+TEST_F(CaretPanel, RendersOfEveryPhase) {
+    struct Case {
+        const char* name;
+        PanelLayout layout;
+        PanelPhase phase;
+    } cases[] = {
+        {"working-register", PanelLayout::register_, PanelPhase::working()},
+        {"done-register", PanelLayout::register_, PanelPhase::done({"Guessed: a gym nearby"})},
+        {"working-prompt", PanelLayout::prompt, PanelPhase::working()},
+        {"done-prompt", PanelLayout::prompt, PanelPhase::done({"Added the audience", "Guessed: a friendly tone for a team that meets on Thursdays and likes notes"})},
+        {"failed", PanelLayout::register_, PanelPhase::failed("The service did not answer. Try again in a moment.")},
+        {"asking", PanelLayout::register_, PanelPhase::asking("shorter and warmer")},
+        {"notice", PanelLayout::prompt, PanelPhase::notice("Good morning  \u00b7  ready when you are")},
+    };
+    kit::Charts::setStill(true);
+    for (const auto& c : cases) {
+        panel->noticeCharacter = kit::Mascot::Motion::waveHello;
+        panel->show({}, c.layout, c.phase, Formality::neutral);
+        advance(0.6);  // past the flash, the growth and the first frames
+        QWidget& body = *panel->body();
+        const Size s = panel->bodySize();
+        const QImage image = render(body, kit::Appearance::light, c.name, QSize(int(s.width), int(s.height)));
+        // The body is the light veil; the rim darkens its very edge.
+        EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, s.width / 2, s.height - 3), QColor(255, 255, 255), 10))
+            << c.name;
+        const QRectF row(0, 0, s.width, s.height);
+        switch (c.phase.kind) {
+            case Kind::working:
+                // The ring runs round the body's outline in the brand's warm colours.
+                EXPECT_GT(kit::testing::countPixels(image, QRectF(0, 0, s.width, 2), kit::Brand::ember(), 90), 10) << c.name;
+                break;
+            case Kind::done: {
+                EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::marigold(), 12), 20) << c.name;  // the tick
+                // The undo control's arrow and key cap are drawn.
+                const QRect undo = panel->undoButton().geometry();
+                int ink = 0;
+                for (int y = undo.top(); y <= undo.bottom(); ++y)
+                    for (int x = undo.left(); x <= undo.right(); ++x)
+                        ink += kit::testing::pixelAt(image, x + 0.5, y + 0.5).lightness() < 200;
+                EXPECT_GT(ink, 20) << c.name;
+                break;
+            }
+            case Kind::failed:
+                EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::alert(), 12), 15) << c.name;  // the triangle
+                break;
+            case Kind::asking:
+                EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::marigold(), 12), 10) << c.name;  // chevron, caret
+                break;
+            case Kind::notice: EXPECT_FALSE(panel->mascot().isHidden()); break;
+        }
+        panel->dismiss();
+    }
+}
+
+TEST_F(CaretPanel, TheEmbeddedBodyDrawsTheSameInAHost) {
+    panel->show({}, PanelLayout::register_, PanelPhase::done({}), Formality::casual);
+    const Size s = panel->bodySize();
+    QWidget* root = panel->embeddedView();
+    QWidget host;
+    root->setParent(&host);
+    root->move(0, 0);
+    host.setFixedSize(int(s.width), int(s.height));
+    const QImage image = render(host, kit::Appearance::light, "embedded", QSize(int(s.width), int(s.height)));
+    EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, s.width / 2, s.height - 3), QColor(255, 255, 255), 10));
+    // The selected cell's raised fill shows.
+    EXPECT_GT(kit::testing::countPixels(image, QRectF(0, 0, s.width, s.height), kit::Brand::marigold(), 12), 0);
+}
+
+}  // namespace
+}  // namespace scrivlet::panel

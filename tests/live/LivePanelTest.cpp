@@ -1,0 +1,146 @@
+// The caret panel on a private desktop with the session wired as the application wires it: a
+// double tap in each test application shows the panel working, then done, beside the entry's
+// caret while the application keeps the keyboard; a press in the application inside the panel's
+// margin keeps it, one further off dismisses it; and the panel is in no taskbar's list.
+// The test thread is the main thread: it turns Qt's loop whenever it waits.
+#include <gtest/gtest.h>
+
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "LiveApps.h"
+#include "ServiceFixture.h"
+#include "core/account/AccountData.h"
+#include "core/foundation/Log.h"
+#include "core/session/Rewriter.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/panel/CaretPopover.h"
+#include "desktop/shell/TriggerWiring.h"
+#include "platform/Screens.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/X11Props.h"
+#include "support/RewriterTesting.h"
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+
+double screenHeight() {
+    auto p = platform::Screens::current()->primary();
+    return p ? p->frame.height : 0;
+}
+
+// A rectangle of accessibility's top-left points in the desktop's bottom-left ones.
+Rect bottomLeft(const Rect& r) { return {r.x, screenHeight() - r.y - r.height, r.width, r.height}; }
+
+int click(Point p) {
+    const double h = screenHeight();
+    return runTool({"xdotool", "mousemove", std::to_string(int(p.x)), std::to_string(int(h - p.y)), "click", "1"});
+}
+
+class LivePanel : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<AppKind> {
+protected:
+    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
+
+    void SetUp() override {
+        launchQt("live_panel");
+        ServiceFixture::SetUp();
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        Account::ensureRegistered();
+        surface = std::make_shared<DesktopTextSurface>();
+        panel = std::make_shared<panel::CaretPopover>();
+        rewriter = Rewriter::create(surface, panel, surface);
+        rewriter->arm(platform::Clock::current().now());
+        monitor = makeTriggerMonitor(rewriter);
+        ASSERT_TRUE(monitor->start());
+    }
+
+    void TearDown() override {
+        if (monitor) monitor->stop();
+        if (panel) panel->dismiss();
+        if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+        scrivlet::testing::releaseRewriter(rewriter);
+        monitor.reset();
+        app.reset();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        Log::resetForTesting({});
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::reset();
+        ServiceFixture::TearDown();
+    }
+
+    std::string log() const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool focusStaysInTheApp() {
+        auto focused = app->focused(2);
+        return focused && accessibility()->isEqual(*focused, entry);
+    }
+
+    std::shared_ptr<DesktopTextSurface> surface;
+    std::shared_ptr<panel::CaretPopover> panel;
+    std::shared_ptr<Rewriter> rewriter;
+    std::shared_ptr<HotkeyMonitor> monitor;
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement entry;
+};
+
+TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard) {
+    app = LiveApp::start(GetParam());
+    ASSERT_TRUE(app && app->activate(30));
+    auto focused = app->focused();
+    ASSERT_TRUE(focused);
+    entry = *focused;
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    // The reply comes slowly enough to see the working phase first.
+    standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"},
+                                          std::chrono::milliseconds(300)));
+
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible(); }, 30)) << log();
+    EXPECT_TRUE(panel->wasWorking());
+    ASSERT_TRUE(
+        turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 60))
+        << log();
+
+    // Beside the caret the entry reports, not over the entry.
+    const auto field = Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                            accessibility()->size(entry)->width, accessibility()->size(entry)->height};
+    const Rect body = panel::bodyOf(panel->frame());
+    const Rect fieldBL = bottomLeft(field);
+    EXPECT_FALSE(intersects(body, fieldBL)) << body.x << "," << body.y << " field " << fieldBL.x << "," << fieldBL.y;
+    EXPECT_LT(std::min(std::abs(body.y - fieldBL.maxY()), std::abs(fieldBL.y - body.maxY())), 20);
+    EXPECT_TRUE(focusStaysInTheApp());
+
+    // The panel's window is in no taskbar's list of windows.
+    auto* d = x11::threadDisplay();
+    ASSERT_TRUE(d);
+    const auto clients = x11::longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+    ASSERT_TRUE(clients);
+    for (auto w : *clients) EXPECT_NE(w, static_cast<unsigned long>(panel->winId()));
+
+    // A press in the application inside the margin keeps the panel; one further off ends it.
+    panel->bodyEntered();  // hold the countdown while the pointer moves about
+    ASSERT_EQ(click({body.midX(), body.y - 20}), 0);
+    turnUntil([] { return false; }, 0.4);
+    EXPECT_TRUE(panel->isVisible());
+    const Rect frame = panel->frame();
+    ASSERT_EQ(click({fieldBL.x + 10, frame.y - 12}), 0);
+    EXPECT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 5)) << frame.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Apps, LivePanel, ::testing::Values(AppKind::gtk, AppKind::qt),
+                         [](const auto& info) { return std::string(info.param == AppKind::gtk ? "gtk" : "qt"); });
+
+}  // namespace
+}  // namespace scrivlet::live

@@ -1,0 +1,2 @@
+// A panel rule that measures with Qt.
+#include <QFontMetrics>
