@@ -326,10 +326,18 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
         if (start() || dead) return std::nullopt;
         int ms = static_cast<int>(std::clamp(timeout.count() * 1000.0, 1.0, 600000.0));
+        const auto began = std::chrono::steady_clock::now();
+        // A call that took its whole time-out waited for an application that did not answer.
+        const auto noteIfTimedOut = [&] {
+            if (std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(ms))
+                platform::Accessibility::noteTimedOut();
+        };
         if (std::this_thread::get_id() == threadId) {
             homeConnections();
             atspi_set_timeout(ms, ms);
-            return body();
+            auto r = body();
+            noteIfTimedOut();
+            return r;
         }
         auto job = std::make_shared<Job<R>>();
         job->body = std::move(body);
@@ -357,15 +365,17 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                 return G_SOURCE_REMOVE;
             },
             carried, [](gpointer data) { delete static_cast<std::shared_ptr<Job<R>>*>(data); });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        auto deadline = began + std::chrono::milliseconds(ms);
         std::unique_lock lock(job->mutex);
         if (!job->cv.wait_until(lock, deadline, [&] { return job->done || job->started; })) {
             job->abandoned = true;  // earlier calls still hold the thread
+            platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
         // Started: libatspi's own time-out bounds it; a little slack for the hop back.
         job->cv.wait_until(lock, deadline + std::chrono::milliseconds(ms) + std::chrono::milliseconds(500),
                            [&] { return job->done; });
+        noteIfTimedOut();
         if (!job->done) return std::nullopt;
         return std::move(job->result);
     }
@@ -681,11 +691,15 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
         return std::nullopt;
     }
     if (attribute == A::selectedText) {
-        auto t = readText(obj);
-        if (!t) return std::nullopt;
-        gint n = atspi_text_get_n_selections(t->iface.get(), &error);
+        // Whether anything is selected is asked before the whole text is read: a long document
+        // with nothing selected costs one short call.
+        Ref<AtspiText> iface(atspi_accessible_get_text_iface(obj));
+        if (!iface) return std::nullopt;
+        gint n = atspi_text_get_n_selections(iface.get(), &error);
         if (failed(error)) return std::nullopt;
         if (n <= 0) return std::string();
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
         AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
         if (failed(error) || !range) return std::nullopt;
         auto r = rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);
