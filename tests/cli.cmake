@@ -1,6 +1,6 @@
 # Command-line modes registered as tests: a test name, then the command (SCRIVLET is the program).
 scrivlet_cli_test(cli_coverage_fresh ${SCRIVLET_EXPECT} --status 0
-  --stdout "Nothing recorded yet. The trigger has not been used on this Mac." -- SCRIVLET --coverage)
+  --stdout "Nothing recorded yet. The trigger has not been used on this computer." -- SCRIVLET --coverage)
 # A pipe, or settings nested far too deeply, at the settings file's place: the mode still answers
 # (and leaves the pipe where it is).
 scrivlet_cli_test(cli_coverage_settings_fifo ${SCRIVLET_EXPECT} --status 0

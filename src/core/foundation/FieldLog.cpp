@@ -247,7 +247,7 @@ std::string report() { return reportOf(entries()); }
 std::string coverageText() {
     const auto all = entries();
     const Coverage c = coverageOf(all);
-    if (c.apps == 0) return "Nothing recorded yet. The trigger has not been used on this Mac.\n";
+    if (c.apps == 0) return "Nothing recorded yet. The trigger has not been used on this computer.\n";
     char head[128];
     std::snprintf(head, sizeof head, "%d of %d apps produced a rewrite (%.0f%%)", c.working, c.apps, c.percent);
     return std::string(head) + "\n\n" + reportOf(all) + "\n";

@@ -72,7 +72,7 @@ TEST_F(FieldLogTest, NotesFromSeveralThreadsAllCount) {
 
 TEST_F(FieldLogTest, CoverageAndReport) {
     EXPECT_EQ(FieldLog::coverage(), (FieldLog::Coverage{0, 0, 0}));
-    EXPECT_EQ(FieldLog::coverageText(), "Nothing recorded yet. The trigger has not been used on this Mac.\n");
+    EXPECT_EQ(FieldLog::coverageText(), "Nothing recorded yet. The trigger has not been used on this computer.\n");
     EXPECT_NE(FieldLog::report().find("Apps where the trigger found nothing:\n  (none)\n\nApps where it works: (none yet)"),
               std::string::npos);
 
