@@ -3,7 +3,8 @@
 // email and a 5,000-word document (up to the text handed to the writer), the completion's notes
 // apart; and the stream guards over a 5,000-word answer fed in 4-word pieces. Each iteration's CPU time is recorded;
 // the counters give the 50th and 95th percentiles in milliseconds. Every text is run once before
-// the timed loop, so patterns built from draft words are already compiled.
+// the timed loop, so patterns built from draft words are already compiled. The conversation read
+// beside another application is timed in the fixture's virtual time.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -24,6 +25,8 @@
 #include "core/memory/Memory.h"
 #include "core/prompts/Rules.h"
 #include "core/session/Rewriter.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ContextExtractor.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
@@ -153,6 +156,48 @@ void BM_TriggerToRequest(benchmark::State& state) {
     state.counters["warm_triggers"] = static_cast<double>(warm.size());
 }
 BENCHMARK(BM_TriggerToRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The conversation read when a rewrite opens its session: a composer in a sparse editor window (a
+// toolbar of 300 buttons, a few labels) beside a mail application of 3,000 lines, both under the
+// desktop's element, each accessibility call costing 50 µs of virtual time as a local application's
+// answer does. The read stops at the editor's window: the virtual time it takes (its deadline is
+// 150 ms), the nodes it asks about, and its CPU time.
+void BM_ConversationBesideAnotherApplication(benchmark::State& state) {
+    platform::fixture::FixtureEnvironment fx;
+    platform::fixture::FixtureDesktop desktop(fx.clockPtr());
+    desktop.install();
+    desktop.addDesktopElement();
+    desktop.addApp({101, "com.example.editor", "Editor"});
+    const auto window = desktop.addWindow(101, {.title = "Draft"});
+    const auto toolbar = desktop.addElement(window, {.role = "AXGroup"});
+    for (int i = 0; i < 300; ++i)
+        desktop.addElement(toolbar, {.role = "AXButton", .attributes = {{"AXTitle", "Tool " + std::to_string(i)}}});
+    const auto pane = desktop.addElement(window, {.role = "AXGroup"});
+    desktop.addElement(pane, {.role = "AXStaticText", .attributes = {{"AXValue", "Notes for Thursday"}}});
+    const auto field = desktop.addTextField(pane, {.text = "the draft"});
+    desktop.focus(field);
+    desktop.addApp({202, "com.example.mail", "Mail"});
+    const auto inbox = desktop.addWindow(202, {.title = "Inbox"});
+    for (int i = 0; i < 3000; ++i)
+        desktop.addElement(inbox, {.role = "AXStaticText", .attributes = {{"AXValue", "Mail line " + std::to_string(i)}}});
+    desktop.setCallCost(platform::Seconds(0.00005));
+    const Composer composer(std::make_shared<AXRef>(desktop.handle(field)), "AXTextArea", std::nullopt);
+
+    std::vector<double> virtualMs, cpu;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        const auto start = platform::Clock::current().monotonic();
+        const double cpuStart = cpuMs();
+        lines = ContextExtractor::conversation(composer, 2500, ContextExtractor::ThreadOrder::fromEnd).size();
+        cpu.push_back(cpuMs() - cpuStart);
+        virtualMs.push_back(std::chrono::duration<double, std::milli>(platform::Clock::current().monotonic() - start).count());
+    }
+    std::sort(virtualMs.begin(), virtualMs.end());
+    percentiles(state, std::move(cpu));
+    state.counters["p50_virtual_ms"] = quantile(virtualMs, 0.5);
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_ConversationBesideAnotherApplication)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void pass(benchmark::State& state, const Texts& texts, RewriteMode mode) {
     Composer composer(nullptr, "AXTextArea", std::nullopt);

@@ -1,9 +1,14 @@
 // bench_x11_live: run inside live_desktop (`live_desktop -- bench_x11_live`). Prints, for the GTK 3
 // and the Qt 6 test application, what one accessibility call, the composer search, a conversation
 // read, a value set with read-back, a staged paste, a clipboard snapshot and restore, and a posted
-// key cost on a real desktop (medians over repeated runs). Measures; asserts nothing.
+// key cost on a real desktop (medians over repeated runs), and what reads made on a worker cost
+// while Qt's loop turns on the main thread, as in the program. Measures; asserts nothing.
+#include <QEventLoop>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -104,6 +109,33 @@ void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
 
 }  // namespace
 
+// Reads of the field's value on a worker while Qt's loop (with its GLib dispatcher) turns on the
+// main thread: the 50th and 95th percentiles and the longest, in milliseconds.
+void readsUnderQtLoop(const LiveApp& app, const platform::AXElement& field) {
+    static int argc = 1;
+    static char name[] = "bench_x11_live";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        new QGuiApplication(argc, argv);
+    }
+    std::vector<double> ms;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            accessibility()->string(field, platform::AXAttribute::value);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: value read on a worker under Qt's loop: p50 %.3f ms, p95 %.3f ms, max %.3f ms\n", app.name(),
+                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+}
+
 int main() {
     auto ax = accessibility();
     if (!ax->requestTrust()) {
@@ -131,6 +163,7 @@ int main() {
                     "focused element %.3f ms; value set with read-back %.3f ms\n",
                     app->name(), call, application, focus, setRead);
         clipboardAndKeys(*app, *focused);
+        readsUnderQtLoop(*app, *focused);
 #ifdef HAVE_FIELD_READERS
         ax->setValue(*focused, "Hello there");
         std::optional<Composer> composer;

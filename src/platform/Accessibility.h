@@ -135,6 +135,13 @@ public:
     // Opens the desktop's accessibility settings.
     virtual void openAccessibilitySettings() = 0;
 
+    // How many calls made on the calling thread waited out their time-out (the application did
+    // not answer), since the thread began: a reader that must stop at the first such call compares
+    // the count before and after. Backends report each through noteTimedOut(), on the caller's
+    // thread.
+    static std::uint64_t timedOutCalls();
+    static void noteTimedOut();
+
     // The installed backend, or the stand-in that answers absent to everything.
     static std::shared_ptr<Accessibility> current();
     static void install(std::shared_ptr<Accessibility> accessibility);  // nullptr: none

@@ -153,6 +153,13 @@ struct Installed {
 
 }  // namespace
 
+namespace {
+thread_local std::uint64_t timedOutOnThisThread = 0;
+}  // namespace
+
+std::uint64_t Accessibility::timedOutCalls() { return timedOutOnThisThread; }
+void Accessibility::noteTimedOut() { ++timedOutOnThisThread; }
+
 std::shared_ptr<Accessibility> Accessibility::current() { return Installed<Accessibility, AbsentAccessibility>::current(); }
 void Accessibility::install(std::shared_ptr<Accessibility> a) { Installed<Accessibility, AbsentAccessibility>::install(std::move(a)); }
 

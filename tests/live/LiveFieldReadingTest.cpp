@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <cmath>
+#include <iostream>
 
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
@@ -43,6 +44,19 @@ protected:
         ASSERT_TRUE(app_->activate());
         ASSERT_TRUE(app_->focused());
     }
+    // The mail view, the window's text area.
+    std::optional<AXElement> mailView() {
+        return findElement(app_->application(), [](const AXElement& el) { return role(el) == "AXTextArea"; });
+    }
+    // Clicks into the element and waits until the application reports a text area focused.
+    bool focus(const AXElement& view) {
+        return clickInto(view) && waitUntil(
+                                      [&] {
+                                          auto f = app_->focused(1);
+                                          return f && role(*f) == "AXTextArea";
+                                      },
+                                      10);
+    }
     std::unique_ptr<LiveApp> app_;
 };
 
@@ -70,15 +84,9 @@ TEST_P(LiveFieldReading, ComposerSearchFindsAndDescribesTheFocusedEntry) {
 }
 
 TEST_P(LiveFieldReading, TheMailViewIsReadWithItsQuotedThread) {
-    auto view = findElement(app_->application(), [](const AXElement& el) { return role(el) == "AXTextArea"; });
+    auto view = mailView();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(clickInto(*view));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto f = app_->focused(1);
-            return f && role(*f) == "AXTextArea";
-        },
-        10));
+    ASSERT_TRUE(focus(*view));
     ComposerLocator locator(false);
     auto composer = locator.locate(app_->pid(), AppProfiles::profile("com.apple.mail"));
     ASSERT_TRUE(composer) << app_->name();
@@ -94,6 +102,62 @@ TEST_P(LiveFieldReading, ThePasswordFieldIsSensitive) {
     auto entry = app_->focused();
     ASSERT_TRUE(entry);
     EXPECT_FALSE(SensitiveGuard::isSensitive(*entry));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An application that stopped answering (SIGSTOP): one locate gives up within its whole deadline,
+// at the first call that waited out its time-out.
+TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
+    const AppProfile profile = AppProfiles::profile(std::nullopt);
+    ASSERT_TRUE(ComposerLocator(false).locate(app_->pid(), profile));
+    ComposerLocator locator(false);
+    app_->pause();
+    const auto start = std::chrono::steady_clock::now();
+    const auto composer = locator.locate(app_->pid(), profile);
+    const double took = secondsSince(start);
+    app_->resume();
+    EXPECT_FALSE(composer);
+    EXPECT_LE(took, 3.0);  // one time-out (2 s), where every call and attempt used to wait one out
+    std::cout << app_->name() << ": locate on a stopped application " << took << " s\n";
+    // Answering again, it is found again.
+    EXPECT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
+}
+
+// A long document in the mail view (2 MB: a toolkit lays out 10 MB for half a minute): the composer
+// is described with one read of its value, not one per attribute.
+TEST_P(LiveFieldReading, ALongValueIsReadOnce) {
+    auto view = mailView();
+    ASSERT_TRUE(view);
+    std::string huge;
+    while (huge.size() < 2'000'000) huge += "A line of a very long document that nobody will rewrite whole.\n";
+    ASSERT_TRUE(focus(*view));
+    accessibility()->setMessagingTimeout(*view, platform::Seconds(30));
+    ASSERT_TRUE(accessibility()->setValue(*view, huge));
+    // The toolkit lays the text out for a while: measured once it answers promptly again.
+    std::optional<std::string> value;
+    double oneRead = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto readStart = std::chrono::steady_clock::now();
+            value = accessibility()->string(*view, A::value);
+            oneRead = secondsSince(readStart);
+            return value && value->size() >= huge.size() && oneRead < 1.2;
+        },
+        60))
+        << oneRead;
+
+    ComposerLocator locator(false);
+    const auto start = std::chrono::steady_clock::now();
+    const auto composer = locator.locate(app_->pid(), AppProfiles::profile(std::nullopt));
+    const double took = secondsSince(start);
+    ASSERT_TRUE(composer) << took;
+    EXPECT_EQ(composer->draft.size(), value->size());
+    EXPECT_LT(took, 2 * oneRead + 0.3) << "more than one read of the value (one read " << oneRead << " s)";
+    std::cout << app_->name() << ": locate on a " << value->size() << "-byte value " << took << " s (one read "
+              << oneRead << " s)\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, LiveFieldReading, ::testing::Values(AppKind::gtk, AppKind::qt),

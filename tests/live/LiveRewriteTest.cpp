@@ -10,6 +10,9 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "core/text/Unicode.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/shell/TriggerWiring.h"
@@ -246,6 +250,44 @@ TEST_F(LiveTerminal, ADoubleTapInXtermSendsNoInterruptAndTheTypedLineStays) {
     EXPECT_TRUE(turnUntil([&] { return readText(line) == "the typed line"; }, 10)) << readText(line);
     EXPECT_FALSE(std::filesystem::exists(interrupted)) << readText(interrupted);
     EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+}
+
+// Qt's loop iterates GLib's default context on the main thread while the session reads and writes
+// the field on its own threads: no read may wait for a reply that loop took (the accessibility
+// time-out is 2 s; an ordinary read takes milliseconds).
+TEST(LiveReadsUnderQtLoop, ReadsAndWritesOnAWorkerNeverWaitOutTheAccessibilityTimeOut) {
+    launch();
+    auto app = LiveApp::start(AppKind::gtk);
+    ASSERT_TRUE(app && app->activate(30));
+    const auto entry = app->focused();
+    ASSERT_TRUE(entry);
+
+    std::vector<double> readMs;
+    int wrong = 0;
+    std::atomic<bool> done{false};
+    std::jthread worker([&] {
+        ComposerLocator locator(false);
+        const auto timed = [&](const auto& read) {
+            const auto start = std::chrono::steady_clock::now();
+            auto r = read();
+            readMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            return r;
+        };
+        for (int i = 0; i < 40; ++i) {
+            const std::string text = kDraft + " " + std::to_string(i);
+            const auto composer = timed([&] { return locator.locate(app->pid(), AppProfiles::profile(std::nullopt)); });
+            if (!composer || !accessibility()->setValue(*entry, text)) ++wrong;
+            if (timed([&] { return accessibility()->string(*entry, platform::AXAttribute::value); }) != text) ++wrong;
+        }
+        done = true;
+    });
+    ASSERT_TRUE(turnUntil([&] { return done.load(); }, 240));
+    worker.join();
+    EXPECT_EQ(wrong, 0);
+    std::sort(readMs.begin(), readMs.end());
+    std::cout << "reads under Qt's loop: " << readMs.size() << ", p50 " << readMs[readMs.size() / 2] << " ms, max "
+              << readMs.back() << " ms\n";
+    EXPECT_LT(readMs.back(), 1000.0);
 }
 
 // The field probes write and undo on the main thread, whose loop then turns only inside the write

@@ -19,12 +19,15 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    // Inside a live desktop the test keeps that desktop's display, bus and runtime folder (already
+    // its own): the applications a test starts make their private accessibility socket there, and
+    // under a longer folder its path would be too long for a socket, so they would offer none,
+    // unlike on a real desktop. Anywhere else it gets none of them (libatspi follows
+    // AT_SPI_BUS_ADDRESS before anything else).
+    const char* live = std::getenv("SCRIVLET_LIVE_DESKTOP");
+    if (!(live && *live)) setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("TMPDIR", (home / "tmp").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Inside a live desktop the test keeps that desktop's display and bus; anywhere else it gets
-    // neither (libatspi follows AT_SPI_BUS_ADDRESS before anything else).
-    const char* live = std::getenv("SCRIVLET_LIVE_DESKTOP");
     if (!(live && *live)) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("DISPLAY");

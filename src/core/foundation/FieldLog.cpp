@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/foundation/Log.h"
 #include "core/foundation/Saturating.h"
+#include "core/foundation/SerialExecutor.h"
 #include "core/text/Dates.h"
 #include "core/text/Strings.h"
 #include "platform/BoundedJson.h"
@@ -80,9 +81,9 @@ ordered_json encodeEntry(const Entry& e) {
     return j;
 }
 
-Stored load() {
+Stored load(const platform::Defaults& defaults) {
     Stored out;
-    auto raw = platform::Defaults::standard().object(kKey);
+    auto raw = defaults.object(kKey);
     if (!raw) return out;
     std::string bytes;
     if (raw->is_binary()) bytes.assign(raw->get_binary().begin(), raw->get_binary().end());
@@ -103,8 +104,7 @@ Stored load() {
     return out;
 }
 
-void store(const Stored& s) {
-    auto defaults = platform::Defaults::standard();
+void store(const Stored& s, const platform::Defaults& defaults) {
     if (s.unreadableBytes) {
         // Keep what could not be read before it is replaced, so nothing is lost silently.
         const std::string base = std::string(kKey) + ".unreadable-" + platform::compactUtcStamp(platform::Clock::current().now());
@@ -134,45 +134,66 @@ Entry& entryFor(Stored& s, const std::string& app, const std::optional<std::stri
     return it->second;
 }
 
-// Notes read, change and write the whole record: one at a time, so two notes cannot lose a count.
-std::mutex noteMutex;
+// Notes read, change and write the whole record, which writes the settings file with an fsync:
+// they run on a thread of their own, one at a time and in the order they were made, so two notes
+// cannot lose a count and the trigger that makes one never waits for the disk. Never destroyed:
+// a note may be made while the program ends.
+SerialExecutor& noteWriter() {
+    static auto* writer = new SerialExecutor("field log");
+    return *writer;
+}
 
 }  // namespace
 
 void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID) {
-    std::lock_guard lock(noteMutex);
-    Stored s = load();
-    Entry& e = entryFor(s, app, bundleID);
-    e.name = app;
-    addSaturating(e.worked, 1);
-    store(s);
+    // The settings of the moment the note is made, wherever they are when it is stored.
+    noteWriter().post([app, bundleID, defaults = platform::Defaults::standard()] {
+        Stored s = load(defaults);
+        Entry& e = entryFor(s, app, bundleID);
+        e.name = app;
+        addSaturating(e.worked, 1);
+        store(s, defaults);
+    });
 }
 
 void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
                  const std::string& hint) {
-    {
-        std::lock_guard lock(noteMutex);
-        Stored s = load();
+    noteWriter().post([app, bundleID, role, hint, at = platform::Clock::current().now(),
+                       defaults = platform::Defaults::standard()] {
+        Stored s = load(defaults);
         Entry& e = entryFor(s, app, bundleID);
         e.name = app;
         addSaturating(e.failed, 1);
         e.lastRole = role;
         e.lastHint = hint;
-        e.lastFailure = platform::Clock::current().now();
-        store(s);
-    }
+        e.lastFailure = at;
+        store(s, defaults);
+    });
     Log::line("  field log: " + app + " [" + (bundleID ? *bundleID : std::string("?")) + "] focused=" + role +
               " hint=\"" + hint + "\"");
 }
 
-std::map<std::string, Entry> entries() { return load().entries; }
+void flush() {
+    std::promise<void> stored;
+    auto done = stored.get_future();
+    noteWriter().post([&stored] { stored.set_value(); });
+    done.wait();
+}
+
+std::map<std::string, Entry> entries() {
+    flush();
+    return load(platform::Defaults::standard()).entries;
+}
 
 bool hasFailures() {
     auto all = entries();
     return std::any_of(all.begin(), all.end(), [](const auto& kv) { return kv.second.failed > 0; });
 }
 
-void reset() { platform::Defaults::standard().remove(kKey); }
+void reset() {
+    flush();
+    platform::Defaults::standard().remove(kKey);
+}
 
 namespace {
 

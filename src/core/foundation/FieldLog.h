@@ -35,9 +35,13 @@ struct Coverage {
     bool operator==(const Coverage&) const = default;
 };
 
+// Notes are stored in the background, in the order they were made; every read below sees the
+// notes made before it.
 void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID);
 void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
                  const std::string& hint);
+// Waits until every note made so far is stored.
+void flush();
 // The readable entries by key (bundle identifier, or app name when there was none).
 std::map<std::string, Entry> entries();
 bool hasFailures();

@@ -10,7 +10,7 @@
 #include "core/account/Account.h"
 #include "core/session/LineStream.h"
 #include "core/session/Sanitizer.h"
-#include "core/session/SerialExecutor.h"
+#include "core/foundation/SerialExecutor.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet {
@@ -295,7 +295,7 @@ void ClaudeClient::Backend::authorize(Http::Request& request) const {
 }
 
 ClaudeClient::ClaudeClient(Config config, Backend backend)
-    : config_(std::move(config)), backend_(std::move(backend)), executor_(std::make_shared<SerialExecutor>()) {}
+    : config_(std::move(config)), backend_(std::move(backend)), executor_(std::make_shared<SerialExecutor>("service client")) {}
 
 ClaudeClient::~ClaudeClient() = default;
 

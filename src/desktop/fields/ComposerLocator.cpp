@@ -43,7 +43,6 @@ constexpr double kNudgePause = 0.15;
 constexpr int kNudgeRetries = 6;
 constexpr int kSearchBudget = 6000;
 constexpr int kSearchClockEvery = 50;
-constexpr double kSearchSeconds = 1.5;
 constexpr int kSearchDepth = 40;
 constexpr std::size_t kLargestFocusedValue = 2000;
 
@@ -184,8 +183,10 @@ ReplySplit splitMailReply(Composer& c, bool fromChildren, bool forceClipboard) {
     return out;
 }
 
-void keepLinks(Composer& c, const AXElement& element, std::string_view shown) {
-    const auto all = LinkScan::links(element);
+// `value`: the field's value as just read, so that it is not read again.
+void keepLinks(Composer& c, const AXElement& element, std::string_view shown, const std::string& value) {
+    if (text::utf16Length(shown) > LinkScan::kScannedText) return;  // far past any draft that is rewritten
+    const auto all = LinkScan::links(element, value);
     c.links = LinkScan::within(shown, all);
     if (all.empty()) return;
     std::string line = "  draft carries " + std::to_string(c.links.size()) + " link(s)";
@@ -203,12 +204,47 @@ std::string mentionLine(std::string_view where, std::size_t count) {
 // ---------------------------------------------------------------------------------------------
 // Search
 
+ComposerLocator::Deadline ComposerLocator::Deadline::start() {
+    Deadline d;
+    d.at_ = platform::Clock::current().monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(kWhole);
+    d.timeoutsBefore_ = platform::Accessibility::timedOutCalls();
+    return d;
+}
+
+bool ComposerLocator::Deadline::timedOut() const { return platform::Accessibility::timedOutCalls() != timeoutsBefore_; }
+
+bool ComposerLocator::Deadline::over() const { return timedOut() || platform::Clock::current().monotonic() >= at_; }
+
+platform::Seconds ComposerLocator::Deadline::left() const {
+    const auto now = platform::Clock::current().monotonic();
+    return now >= at_ ? platform::Seconds(0) : std::chrono::duration_cast<platform::Seconds>(at_ - now);
+}
+
+bool ComposerLocator::pauseWithin(const Deadline& deadline, platform::Seconds pause) {
+    if (deadline.over()) return false;
+    platform::Clock::current().sleep(std::min(pause, deadline.left()));
+    return !deadline.over();
+}
+
+namespace {
+
+// The one line a locate leaves when its deadline ended it.
+std::nullopt_t stoppedAt(const ComposerLocator::Deadline& deadline) {
+    if (deadline.timedOut())
+        Log::line("  composer search stopped: the application did not answer within its time-out");
+    else
+        Log::line("  composer search stopped: no composer within 2.4s");
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Composer> ComposerLocator::locate(std::int32_t pid, const AppProfile& profile) {
-    if (auto c = attemptLocate(pid, profile)) return c;
-    auto& clock = platform::Clock::current();
+    const Deadline deadline = Deadline::start();
+    if (auto c = attemptLocate(pid, profile, deadline)) return c;
     for (int i = 1; i <= kFirstRetries; ++i) {
-        clock.sleep(platform::Seconds(kFirstRetryPause));
-        if (auto c = attemptLocate(pid, profile)) {
+        if (!pauseWithin(deadline, platform::Seconds(kFirstRetryPause))) return stoppedAt(deadline);
+        if (auto c = attemptLocate(pid, profile, deadline)) {
             Log::line("  composer found on retry " + std::to_string(i) + " (" + std::to_string(120 * i) + "ms)");
             return c;
         }
@@ -218,12 +254,13 @@ std::optional<Composer> ComposerLocator::locate(std::int32_t pid, const AppProfi
         return std::nullopt;
     }
     if (nudged_.contains(pid)) return std::nullopt;
+    if (deadline.over()) return stoppedAt(deadline);
     nudged_.insert(pid);
     Log::line("  no composer found — enabling accessibility mode for this app and retrying");
     AX::enableWebContent(AX::application(pid), bundleOf(profile));
     for (int i = 1; i <= kNudgeRetries; ++i) {
-        clock.sleep(platform::Seconds(kNudgePause));
-        if (auto c = attemptLocate(pid, profile)) {
+        if (!pauseWithin(deadline, platform::Seconds(kNudgePause))) return stoppedAt(deadline);
+        if (auto c = attemptLocate(pid, profile, deadline)) {
             Log::line("  composer found " + std::to_string(150 * i) + "ms after the nudge");
             return c;
         }
@@ -233,10 +270,16 @@ std::optional<Composer> ComposerLocator::locate(std::int32_t pid, const AppProfi
 }
 
 std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const AppProfile& profile) {
+    return attemptLocate(pid, profile, Deadline::start());
+}
+
+std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const AppProfile& profile,
+                                                       const Deadline& deadline) {
     auto& ax = *platform::Accessibility::current();
     const AXElement app = AX::application(pid);
     if (!app) return std::nullopt;
     const auto window = ax.focusedWindow(app);
+    if (deadline.timedOut()) return std::nullopt;
     const CacheKey key{pid, window && *window ? AX::string(*window, Attr::title).value_or("") : ""};
 
     if (auto cached = cache_.find(key); cached != cache_.end()) {
@@ -250,8 +293,10 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
     }
     cache_.erase(key);
 
+    if (deadline.over()) return std::nullopt;
     auto focused = ax.focusedElement(app);
     if (focused && focused->isNull()) focused.reset();
+    if (deadline.timedOut()) return std::nullopt;
     // A focused element that takes typed text is the field the user writes in, whatever its role
     // (a web page's editable section is a plain group whose value cannot be set): another field
     // of the window is never taken in its place, even while it is empty.
@@ -265,7 +310,8 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
         if (focusedEditable) return std::nullopt;
     }
 
-    if (auto found = search(app, profile, focused)) {
+    if (deadline.over()) return std::nullopt;
+    if (auto found = search(app, profile, focused, deadline)) {
         cache_[key] = *found;
         return describe(*found, profile);
     }
@@ -273,11 +319,11 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
 }
 
 std::optional<AXElement> ComposerLocator::search(const AXElement& app, const AppProfile& profile,
-                                                 const std::optional<AXElement>& focused) {
+                                                 const std::optional<AXElement>& focused,
+                                                 const Deadline& deadline) {
     auto& clock = platform::Clock::current();
     auto& ax = *platform::Accessibility::current();
-    const auto deadline =
-        clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(kSearchSeconds));
+    const auto stopAt = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(Deadline::kSearch);
     int budget = kSearchBudget;
     bool stopped = false;
     std::optional<AXElement> best;
@@ -286,7 +332,8 @@ std::optional<AXElement> ComposerLocator::search(const AXElement& app, const App
     auto visit = [&](auto& self, const AXElement& node, int level) -> void {
         if (stopped) return;
         if (budget < 1 || level > kSearchDepth) return;
-        if (budget % kSearchClockEvery == 0 && clock.monotonic() > deadline) {
+        // The search's own 1.5 s is looked at every 50 nodes; the whole locate's deadline at each.
+        if (deadline.over() || (budget % kSearchClockEvery == 0 && clock.monotonic() > stopAt)) {
             stopped = true;
             return;
         }
@@ -308,6 +355,7 @@ std::optional<AXElement> ComposerLocator::search(const AXElement& app, const App
     };
     visit(visit, app, 0);
 
+    if (stopped && deadline.timedOut()) return std::nullopt;
     if (stopped) {
         const std::string visited = std::to_string(kSearchBudget - budget);
         Log::line("  composer search stopped after 1.5s, " + visited + " nodes in: too large a tree to walk");
@@ -347,9 +395,15 @@ bool ComposerLocator::exposesSelection(std::int32_t pid) {
 // Description
 
 std::optional<Composer> ComposerLocator::describe(const AXElement& element, const AppProfile& profile) {
-    if (SensitiveGuard::isSensitive(element)) return std::nullopt;
+    // An application that stops answering makes every read wait out its time-out: the first such
+    // read ends the description.
+    const auto timeoutsBefore = platform::Accessibility::timedOutCalls();
+    const auto stalled = [&] { return platform::Accessibility::timedOutCalls() != timeoutsBefore; };
+    if (SensitiveGuard::isSensitive(element) || stalled()) return std::nullopt;
     const auto hint = AX::hintText(element);
+    if (stalled()) return std::nullopt;
     const std::string raw = AX::string(element, Attr::value).value_or("");
+    if (stalled()) return std::nullopt;
     const std::string value = stripPlaceholder(raw, hint);
     const bool terminal = AppProfiles::isTerminal(bundleOf(profile));
 
@@ -358,9 +412,13 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.wantsRichText = !terminal;
     c.softLineBreaks = profile.mode == RewriteMode::chat;
 
+    // The range is read only for a selection: in a long document every read of it costs a read of
+    // the whole text.
     const auto selected = AX::string(element, Attr::selectedText);
-    const auto range = AX::selectedRange(element);
-    if (selected && chars(text::trim(*selected)) >= kSelectionLeast && range && range->length >= kSelectionLeast) {
+    if (stalled()) return std::nullopt;
+    const bool hasSelection = selected && chars(text::trim(*selected)) >= kSelectionLeast;
+    const auto range = hasSelection ? AX::selectedRange(element) : std::nullopt;
+    if (hasSelection && range && range->length >= kSelectionLeast) {
         // A stripped placeholder moved the text forward; the selection moves back with it.
         const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
         const Range16 corrected{range->location > stripped ? range->location - stripped : 0, range->length};
@@ -380,7 +438,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         } else if (readsFormatting_ && (profile.mode == RewriteMode::chat || profile.forceClipboard()) && !terminal) {
             if (auto formats = TextWriter::copySelectionFormats()) takeFormatting(*formats, c, "selection");
         }
-        keepLinks(c, element, c.draft);
+        keepLinks(c, element, c.draft, raw);
         return c;
     }
 
@@ -438,7 +496,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         c.readStrategy == ReadStrategy::axValue)
         readStyling(element, c);
 
-    keepLinks(c, element, c.draft);
+    keepLinks(c, element, c.draft, raw);
     return c;
 }
 

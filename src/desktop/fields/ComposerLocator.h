@@ -24,6 +24,30 @@ namespace scrivlet {
 
 class ComposerLocator {
 public:
+    // One locate's limits, made once at its start and handed to every step: the whole locate ends
+    // by the search's 1.5 s plus the 0.9 s of retries after the nudge, and at the first
+    // accessibility call that waits out its time-out (an application that stopped answering makes
+    // every later call wait as long).
+    class Deadline {
+    public:
+        static constexpr platform::Seconds kSearch{1.5};
+        static constexpr platform::Seconds kAfterNudge{0.9};
+        static constexpr platform::Seconds kWhole{kSearch + kAfterNudge};
+
+        static Deadline start();
+        platform::MonoTime at() const { return at_; }
+        // A call made on this thread since the start waited out its time-out.
+        bool timedOut() const;
+        // The time is up, or a call timed out.
+        bool over() const;
+        // The time left, never below zero.
+        platform::Seconds left() const;
+
+    private:
+        platform::MonoTime at_{};
+        std::uint64_t timeoutsBefore_ = 0;
+    };
+
     // `readsFormatting`: whether describing a field may read its rich formats through synthetic
     // copies (true for rewrites; false for probes, which must never post keys or use the clipboard).
     explicit ComposerLocator(bool readsFormatting) : readsFormatting_(readsFormatting) {}
@@ -33,9 +57,12 @@ public:
     // The composer of the application: an attempt, two more 120 ms apart, then (once per process
     // for this locator, and never for the applications that need no nudge) the nudge and up to six
     // attempts 150 ms apart. A found composer may be empty. Blocks the calling thread.
+    // All of it within one Deadline.
     std::optional<Composer> locate(std::int32_t pid, const AppProfile& profile);
-    // One attempt: the cached element, the focused element, the search.
+    // One attempt: the cached element, the focused element, the search; within the deadline given
+    // (a fresh one when none is).
     std::optional<Composer> attemptLocate(std::int32_t pid, const AppProfile& profile);
+    std::optional<Composer> attemptLocate(std::int32_t pid, const AppProfile& profile, const Deadline& deadline);
     void forgetCache() { cache_.clear(); }
 
     // The composer of one element; none for a sensitive field.
@@ -96,7 +123,10 @@ private:
     };
 
     std::optional<platform::AXElement> search(const platform::AXElement& app, const AppProfile& profile,
-                                              const std::optional<platform::AXElement>& focused);
+                                              const std::optional<platform::AXElement>& focused,
+                                              const Deadline& deadline);
+    // Pauses between attempts, never past the deadline; false when the deadline is over.
+    static bool pauseWithin(const Deadline& deadline, platform::Seconds pause);
 
     bool readsFormatting_;
     std::map<CacheKey, platform::AXElement> cache_;

@@ -81,11 +81,17 @@ std::vector<std::string> conversation(const Composer& composer, std::size_t maxC
     const auto* ref = dynamic_cast<const AXRef*>(composer.ref().get());
     if (!ref) return {};
     const MonoTime deadline = now() + std::chrono::duration_cast<platform::MonoTime::duration>(kDeadline);
+    auto& ax = *platform::Accessibility::current();
+    // The climb ends at the composer's window. Above it stand the application and, on this
+    // desktop, the list of every application: their text is never read, and a sparse window would
+    // otherwise spend the whole deadline walking them.
+    const auto window = ax.window(ref->element);
     std::vector<std::string> kept;
     std::size_t keptTotal = 0;
     auto ancestor = AX::parent(ref->element);
     for (int depth = 1; ancestor && depth <= kMaxLevels; ++depth) {
         if (now() >= deadline) break;
+        if (const std::string role = AX::role(*ancestor); role.empty() || role == "AXApplication") break;
         Level level{ref->element, maxChars, deadline, order == ThreadOrder::fromEnd};
         collect(*ancestor, 0, level);
         if (level.total > keptTotal) {  // a tie keeps the lower level
@@ -93,6 +99,7 @@ std::vector<std::string> conversation(const Composer& composer, std::size_t maxC
             keptTotal = level.total;
         }
         if (level.total > kRichLevel) break;
+        if (window && ax.isEqual(*ancestor, *window)) break;
         ancestor = AX::parent(*ancestor);
     }
     if (order == ThreadOrder::fromEnd) std::ranges::reverse(kept);

@@ -1,10 +1,11 @@
 #pragma once
 // The conversation around a composer (the messages of a chat, the thread of an email, the
 // paragraphs around a document's caret), read from the other application's accessibility tree so
-// that a rewrite's prompt can carry it. The read climbs from the composer towards its window,
-// gathers the text of text-bearing elements under each ancestor and keeps the richest level. It
-// is bounded in time, nodes, depth and characters, never fails loudly, never reads the composer's
-// own text and never reads a neighbouring sensitive field (a card number, a one-time code).
+// that a rewrite's prompt can carry it. The read climbs from the composer up to its window, never
+// above (no other application's text is read), gathers the text of text-bearing elements under
+// each ancestor and keeps the richest level. It is bounded in time, nodes, depth and characters,
+// never fails loudly, never reads the composer's own text and never reads a neighbouring
+// sensitive field (a card number, a one-time code).
 #include <cstddef>
 #include <string>
 #include <vector>

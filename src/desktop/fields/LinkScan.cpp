@@ -19,7 +19,7 @@ namespace scrivlet::LinkScan {
 
 namespace {
 
-constexpr std::size_t kTextLimit = 20000;
+constexpr std::size_t kTextLimit = kScannedText;
 constexpr int kTreeBudget = 2000;
 constexpr int kTreeDepth = 15;
 constexpr std::size_t kAnchorLimit = 400;
@@ -86,8 +86,11 @@ std::vector<Link> htmlLinks(std::string_view html) {
 }  // namespace
 
 std::vector<Link> links(const platform::AXElement& field) {
-    auto value = AX::string(field, platform::AXAttribute::value);
-    std::string text = value && !value->empty() ? std::move(*value) : ComposerLocator::descendantText(field, kTextLimit);
+    return links(field, AX::string(field, platform::AXAttribute::value).value_or(""));
+}
+
+std::vector<Link> links(const platform::AXElement& field, const std::string& value) {
+    std::string text = !value.empty() ? value : ComposerLocator::descendantText(field, kTextLimit);
     if (text.empty()) return {};
     const Range16 range{0, std::min(text::utf16Length(text), kTextLimit)};
     if (field) {

@@ -89,6 +89,9 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     // Owned by the accessibility thread.
     std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
     AtspiEventListener* focusListener = nullptr;
+    AtspiAccessible* desktop = nullptr;  // libatspi's list of the applications
+    dbus_int32_t homedSlot = -1;         // marks the connections already moved to this thread
+    GSource* homing = nullptr;
 
     void logOnce(const std::string& line) {
         {
@@ -212,10 +215,15 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             int status = atspi_init();
             if (status == 0 || status == 1) {
                 atspi_set_main_context(context);
+                startHoming();
                 registerFocusListener();
             }
             init.set_value(status);
             if (status == 0 || status == 1) g_main_loop_run(loop);
+            if (homing) {
+                g_source_destroy(homing);
+                g_source_unref(homing);
+            }
             g_main_context_pop_thread_default(context);
         });
         threadId = thread.get_id();
@@ -230,6 +238,56 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         return unusable;
     }
 
+    // ---- every application's connection read on this thread
+    //
+    // libatspi opens a private connection to each application that offers one and attaches it to
+    // GLib's default context, whatever context it was given. Another thread iterating that context
+    // (Qt's loop on the main thread) then takes the replies this thread is blocked on, and each such
+    // call waits out its whole time-out. So every connection is moved to this thread's context as
+    // soon as it exists: before each turn of this thread's loop (libatspi opens them while that loop
+    // dispatches the applications' answers) and before each call.
+
+    struct HomingSource {
+        GSource source;
+        Engine* engine;
+    };
+
+    void startHoming() {
+        if (!dbus_connection_allocate_data_slot(&homedSlot)) return;
+        desktop = atspi_get_desktop(0);
+        static GSourceFuncs funcs = {
+            [](GSource* source, gint* timeout) -> gboolean {
+                *timeout = -1;
+                reinterpret_cast<HomingSource*>(source)->engine->homeConnections();
+                return FALSE;
+            },
+            [](GSource*) -> gboolean { return FALSE; },
+            [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+            nullptr, nullptr, nullptr};
+        homing = g_source_new(&funcs, sizeof(HomingSource));
+        reinterpret_cast<HomingSource*>(homing)->engine = this;
+        g_source_set_priority(homing, G_PRIORITY_HIGH);
+        g_source_attach(homing, context);
+        homeConnections();
+    }
+
+    void homeConnection(DBusConnection* connection) {
+        if (!connection || homedSlot < 0 || dbus_connection_get_data(connection, homedSlot)) return;
+        atspi_dbus_connection_setup_with_g_main(connection, context);
+        dbus_connection_set_data(connection, homedSlot, this, nullptr);
+    }
+
+    void homeApplicationOf(AtspiAccessible* obj) {
+        if (obj && obj->parent.app) homeConnection(obj->parent.app->bus);
+    }
+
+    void homeConnections() {
+        if (desktop && desktop->children)
+            for (guint i = 0; i < desktop->children->len; ++i)
+                homeApplicationOf(static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, i)));
+        for (auto& [pid, obj] : focused) homeApplicationOf(obj);
+    }
+
     static void onFocus(AtspiEvent* event, void* data) {
         auto* self = static_cast<Engine*>(data);
         if (!event->source || event->detail1 != 1) return;
@@ -239,6 +297,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         auto& slot = self->focused[pid];
         if (slot) g_object_unref(slot);
         slot = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+        self->homeApplicationOf(slot);
     }
 
     void registerFocusListener() {
@@ -258,6 +317,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         std::optional<R> result;
         std::function<std::optional<R>()> body;
         int timeoutMs = 2000;
+        Engine* engine = nullptr;
     };
 
     // Runs the body on the accessibility thread with the caller's time-out. Absent when the
@@ -266,13 +326,23 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
         if (start() || dead) return std::nullopt;
         int ms = static_cast<int>(std::clamp(timeout.count() * 1000.0, 1.0, 600000.0));
+        const auto began = std::chrono::steady_clock::now();
+        // A call that took its whole time-out waited for an application that did not answer.
+        const auto noteIfTimedOut = [&] {
+            if (std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(ms))
+                platform::Accessibility::noteTimedOut();
+        };
         if (std::this_thread::get_id() == threadId) {
+            homeConnections();
             atspi_set_timeout(ms, ms);
-            return body();
+            auto r = body();
+            noteIfTimedOut();
+            return r;
         }
         auto job = std::make_shared<Job<R>>();
         job->body = std::move(body);
         job->timeoutMs = ms;
+        job->engine = this;
         auto* carried = new std::shared_ptr<Job<R>>(job);
         g_main_context_invoke_full(
             context, G_PRIORITY_DEFAULT,
@@ -283,6 +353,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                     if (j->abandoned) return G_SOURCE_REMOVE;
                     j->started = true;
                 }
+                j->engine->homeConnections();
                 atspi_set_timeout(j->timeoutMs, j->timeoutMs);
                 auto r = j->body();
                 {
@@ -294,15 +365,17 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                 return G_SOURCE_REMOVE;
             },
             carried, [](gpointer data) { delete static_cast<std::shared_ptr<Job<R>>*>(data); });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        auto deadline = began + std::chrono::milliseconds(ms);
         std::unique_lock lock(job->mutex);
         if (!job->cv.wait_until(lock, deadline, [&] { return job->done || job->started; })) {
             job->abandoned = true;  // earlier calls still hold the thread
+            platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
         // Started: libatspi's own time-out bounds it; a little slack for the hop back.
         job->cv.wait_until(lock, deadline + std::chrono::milliseconds(ms) + std::chrono::milliseconds(500),
                            [&] { return job->done; });
+        noteIfTimedOut();
         if (!job->done) return std::nullopt;
         return std::move(job->result);
     }
@@ -352,6 +425,7 @@ Seconds timeoutOf(const AXElement& e) {
 // On the thread: a handle for a reference the caller owns (consumed).
 AXElement wrap(const std::shared_ptr<Engine>& engine, AtspiAccessible* obj) {
     if (!obj) return AXElement();
+    engine->homeApplicationOf(obj);
     return AXElement(std::make_shared<ElementData>(obj, engine));
 }
 
@@ -617,11 +691,15 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
         return std::nullopt;
     }
     if (attribute == A::selectedText) {
-        auto t = readText(obj);
-        if (!t) return std::nullopt;
-        gint n = atspi_text_get_n_selections(t->iface.get(), &error);
+        // Whether anything is selected is asked before the whole text is read: a long document
+        // with nothing selected costs one short call.
+        Ref<AtspiText> iface(atspi_accessible_get_text_iface(obj));
+        if (!iface) return std::nullopt;
+        gint n = atspi_text_get_n_selections(iface.get(), &error);
         if (failed(error)) return std::nullopt;
         if (n <= 0) return std::string();
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
         AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
         if (failed(error) || !range) return std::nullopt;
         auto r = rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);

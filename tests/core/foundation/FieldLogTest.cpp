@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -19,7 +23,10 @@ using platform::Defaults;
 class FieldLogTest : public ::testing::Test {
 protected:
     platform::fixture::ScopedDefaultsStore store;
-    json stored() const { return json::parse(*Defaults::standard().data(FieldLog::kKey)); }
+    json stored() const {
+        FieldLog::flush();
+        return json::parse(*Defaults::standard().data(FieldLog::kKey));
+    }
 };
 
 TEST_F(FieldLogTest, NotesCountPerKeyAndKeepTheLatestName) {
@@ -175,6 +182,7 @@ TEST_F(FieldLogTest, AValueThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
         d.setData(FieldLog::kKey, junk);
         EXPECT_TRUE(FieldLog::entries().empty());
         FieldLog::noteSuccess("Mail", std::nullopt);
+        FieldLog::flush();
         bool kept = false;
         for (const auto& k : d.keys())
             if (k.rfind("fieldLog.apps.unreadable-", 0) == 0 && d.data(k) == junk) kept = true;
@@ -183,6 +191,65 @@ TEST_F(FieldLogTest, AValueThatIsNotAnObjectIsKeptAsideBeforeItIsReplaced) {
         FieldLog::reset();
         EXPECT_FALSE(d.has(FieldLog::kKey));
     }
+}
+
+// The settings store behind a file whose writes wait (for the disk's fsync) until the gate opens.
+class GatedStore final : public platform::DefaultsStore {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    std::optional<json> read(const std::string& suite, const std::string& key) override { return memory_.read(suite, key); }
+    void write(const std::string& suite, const std::string& key, const json& value) override {
+        wait();
+        memory_.write(suite, key, value);
+    }
+    void remove(const std::string& suite, const std::string& key) override {
+        wait();
+        memory_.remove(suite, key);
+    }
+    std::vector<std::string> keys(const std::string& suite) override { return memory_.keys(suite); }
+    void removeSuite(const std::string& suite) override { memory_.removeSuite(suite); }
+    void update(const std::string& suite, const std::string& key,
+                const std::function<std::optional<json>(std::optional<json>)>& change) override {
+        wait();
+        memory_.update(suite, key, change);
+    }
+
+private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+    platform::MemoryDefaultsStore memory_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A trigger notes what it found between finding the field and reading the conversation: the note
+// returns at once while the settings file is still being written, and the notes land in order.
+TEST(FieldLogWrites, ANoteNeverWaitsForTheSettingsFile) {
+    auto gated = std::make_shared<GatedStore>();
+    platform::fixture::ScopedDefaultsStore scoped(gated);
+    auto noting = std::async(std::launch::async, [] {
+        FieldLog::noteSuccess("Mail", std::string("com.apple.mail"));
+        FieldLog::noteFailure("Mail 2", std::string("com.apple.mail"), "AXGroup", "");
+        FieldLog::noteSuccess("Mail 3", std::string("com.apple.mail"));
+    });
+    const bool returned = noting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    gated->open();
+    noting.wait();
+    EXPECT_TRUE(returned) << "a note waited for the settings file";
+    const auto e = FieldLog::entries().at("com.apple.mail");
+    EXPECT_EQ(e.name, "Mail 3");
+    EXPECT_EQ(e.worked, 2);
+    EXPECT_EQ(e.failed, 1);
+    EXPECT_EQ(e.lastRole, "AXGroup");
 }
 
 }  // namespace

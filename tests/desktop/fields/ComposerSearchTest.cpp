@@ -254,6 +254,31 @@ TEST_F(Search, ASlowLargeTreeStopsAtTheDeadlineWithNothing) {
     EXPECT_NE(Trail::text().find(" nodes, over 1.5s"), std::string::npos);
 }
 
+// A whole locate, its retries and the nudge's included, ends by one deadline of 2.4 s, and at the
+// first call that waits out its time-out: an application that stopped answering costs one time-out,
+// not one per call and attempt.
+TEST_F(Search, OneLocateEndsByItsWholeDeadlineAndAtTheFirstTimedOutCall) {
+    desktop.addApp({102, "com.example.stopped", "Stopped"});
+    desktop.focus(desktop.addTextField(desktop.addWindow(102, {.title = "Draft"}), {.text = "never read"}));
+    desktop.setHung(102, true);
+    desktop.addApp({103, "com.example.huge", "Huge"});
+    bigTree(desktop, desktop.addWindow(103, {.title = "Everything"}), 10'000);
+    desktop.setCallCost(Seconds(0.0005));
+    struct Case {
+        std::int32_t pid;
+        double least, most;
+        const char* line;
+    };
+    for (const Case& c : {Case{102, 2.0, 2.0 + 1e-6, "  composer search stopped: the application did not answer within its time-out"},
+                          Case{103, 2.4, 2.41, "  composer search stopped: no composer within 2.4s"}}) {
+        const auto start = now();
+        EXPECT_FALSE(locator.locate(c.pid, testing::testProfile("com.example.app")));
+        EXPECT_GE(elapsed(start), c.least) << c.pid;
+        EXPECT_LE(elapsed(start), c.most) << c.pid;
+        EXPECT_TRUE(logged(c.line)) << c.pid << "\n" << log();
+    }
+}
+
 TEST_F(Search, ATreeThatSpendsTheNodeBudgetGivesItsBestCandidate) {
     bigTree(desktop, window, 7000);
     auto c = locator.attemptLocate(kApp, chat);

@@ -114,6 +114,25 @@ TEST_F(Conversation, TheDeadlineEndsTheWalkWithWhatWasKept) {
     EXPECT_LT(took, 0.16);
 }
 
+// Two applications side by side under the desktop's element: a sparse window lets the climb go on,
+// and it ends at the composer's window, so the other application's text is never read and the read
+// costs a small part of its deadline.
+TEST_F(Conversation, TheClimbEndsAtTheComposersWindowAndNeverReadsAnotherApplication) {
+    desktop.addDesktopElement();
+    desktop.addApp({202, "com.example.mail", "Mail"});
+    text(desktop.addWindow(202, {.title = "Inbox"}), "The other application's mail about the merger.");
+    const auto pane = group(window);
+    text(pane, "A short line.");
+    text(window, "The window's own heading.", "AXHeading");
+    const auto composer = desktop.addTextField(pane, {.text = "draft"});
+    desktop.setCallCost(platform::Seconds(0.0001));
+    const auto start = now();
+    const auto joined = text::join(read(composer, 2500, ThreadOrder::topDown), "|");
+    const double took = std::chrono::duration<double>(now() - start).count();
+    EXPECT_EQ(joined, "A short line.|The window's own heading.");
+    EXPECT_LT(took, 0.01);
+}
+
 TEST_F(Conversation, ASensitiveNeighbourIsNotRead) {
     const auto pane = group(window);
     text(pane, "Bob is typing a card number for the order.");

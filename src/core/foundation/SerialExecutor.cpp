@@ -1,4 +1,4 @@
-#include "core/session/SerialExecutor.h"
+#include "core/foundation/SerialExecutor.h"
 
 #include <condition_variable>
 #include <deque>
@@ -15,6 +15,7 @@ struct SerialExecutor::State {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
+    std::string owner;
     std::thread thread;
 };
 
@@ -31,9 +32,9 @@ void runLoop(std::shared_ptr<SerialExecutor::State> s) {
         try {
             task();
         } catch (const std::exception& e) {
-            Log::line(std::string("  ✗ a task of the service client failed: ") + e.what());
+            Log::line("  ✗ a task of the " + s->owner + " failed: " + e.what());
         } catch (...) {
-            Log::line("  ✗ a task of the service client failed");
+            Log::line("  ✗ a task of the " + s->owner + " failed");
         }
         task = nullptr;  // its captures go before the lock is taken again
         lock.lock();
@@ -42,8 +43,9 @@ void runLoop(std::shared_ptr<SerialExecutor::State> s) {
 
 }  // namespace
 
-SerialExecutor::SerialExecutor() : state_(std::make_shared<State>()) {
+SerialExecutor::SerialExecutor(std::string owner) : state_(std::make_shared<State>()) {
     std::lock_guard lock(state_->mutex);
+    state_->owner = std::move(owner);
     state_->thread = std::thread(runLoop, state_);
 }
 
