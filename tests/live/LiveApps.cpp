@@ -1,5 +1,8 @@
 #include "LiveApps.h"
 
+// Qt before Xlib: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
+#include <QApplication>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -18,8 +21,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <thread>
-
-#include <QApplication>
 
 #include "core/foundation/Log.h"
 #include "platform/MainQueue.h"

@@ -256,7 +256,7 @@ TEST_F(LiveTerminal, ADoubleTapInXtermSendsNoInterruptAndTheTypedLineStays) {
 // the field on its own threads: no read may wait for a reply that loop took (the accessibility
 // time-out is 2 s; an ordinary read takes milliseconds).
 TEST(LiveReadsUnderQtLoop, ReadsAndWritesOnAWorkerNeverWaitOutTheAccessibilityTimeOut) {
-    launch();
+    launchQt("live_rewrite");
     auto app = LiveApp::start(AppKind::gtk);
     ASSERT_TRUE(app && app->activate(30));
     const auto entry = app->focused();
