@@ -128,7 +128,7 @@ UpstreamCall::Setup Model::setup(const httplib::Request& req) {
     s.options = &options_;
     s.slots = &slots_;
     s.stopping = &stopping_;
-    s.downstream = connectionSocket(req);
+    s.request = &req;
     return s;
 }
 

@@ -41,6 +41,13 @@ std::string UpstreamOptions::mapped(const std::string& model) const {
     return it == modelMap.end() ? model : it->second;
 }
 
+bool UpstreamSlots::tryAcquire() {
+    std::lock_guard lock(mutex_);
+    if (free_ == 0) return false;
+    --free_;
+    return true;
+}
+
 bool UpstreamSlots::acquire(Clock::time_point deadline, const std::function<bool()>& giveUp) {
     std::unique_lock lock(mutex_);
     while (free_ == 0) {
@@ -145,7 +152,6 @@ struct UpstreamCall::Transfer {
 UpstreamCall::UpstreamCall(Setup setup, Http::Headers headers, std::string body)
     : setup_(setup), transfer_(std::make_unique<Transfer>()) {
     globalInit();
-    watching_ = setup_.downstream >= 0;
     Transfer& t = *transfer_;
     t.body = std::move(body);
     for (const auto& h : headers) t.headers = curl_slist_append(t.headers, (h.name + ": " + h.value).c_str());
@@ -196,13 +202,20 @@ void UpstreamCall::fail(Failure failure, std::string text) {
     cancel();
 }
 
+void UpstreamCall::watchProgram() {
+    if (looked_) return;
+    looked_ = true;
+    downstream_ = setup_.request ? connectionSocket(*setup_.request) : -1;
+    watching_ = downstream_ >= 0;
+}
+
 bool UpstreamCall::programGone() {
     if (setup_.stopping && setup_.stopping->load()) return true;
     if (!watching_) return false;
-    pollfd p{setup_.downstream, POLLIN, 0};
+    pollfd p{downstream_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return false;
     char c = 0;
-    const ssize_t n = recv(setup_.downstream, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n = recv(downstream_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0) return true;
     if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
     watching_ = false;  // the program sent more (a next request): its closing shows on the next write
@@ -236,7 +249,7 @@ UpstreamCall::Pumped UpstreamCall::pump(const std::function<bool()>& ready, Cloc
         if (ready() || t->ended) continue;
         const auto wait = std::min<Clock::duration>(deadline - Clock::now(), kTick);
         const int waitMs = static_cast<int>(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
-        curl_waitfd program{setup_.downstream, CURL_WAIT_POLLIN, 0};
+        curl_waitfd program{downstream_, CURL_WAIT_POLLIN, 0};
         curl_multi_poll(t->multi, watching_ ? &program : nullptr, watching_ ? 1 : 0, waitMs, nullptr);
     }
 }
@@ -247,13 +260,20 @@ std::variant<Http::Head, UpstreamCall::Failure> UpstreamCall::head() {
         return *failure_;
     }
     const auto deadline = setup_.arrived + setup_.options->firstByteLimit;
-    holdsSlot_ = setup_.slots->acquire(deadline, [this] { return programGone(); });
+    holdsSlot_ = setup_.slots->tryAcquire();
+    if (!holdsSlot_) {
+        watchProgram();
+        holdsSlot_ = setup_.slots->acquire(deadline, [this] { return programGone(); });
+    }
     if (!holdsSlot_) {
         fail(programGone() ? Failure::cancelled : Failure::timedOut,
              "all " + std::to_string(setup_.options->maxConcurrent) + " model requests stayed busy");
         return *failure_;
     }
     curl_multi_add_handle(transfer_->multi, transfer_->easy);
+    int running = 0;
+    curl_multi_perform(transfer_->multi, &running);
+    watchProgram();
     Transfer* t = transfer_.get();
     const Pumped pumped = pump([t] { return t->headDone; }, deadline);
     if (pumped == Pumped::ready) return t->head;

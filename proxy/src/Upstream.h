@@ -53,6 +53,7 @@ struct UpstreamOptions {
 class UpstreamSlots {
 public:
     explicit UpstreamSlots(std::size_t capacity) : free_(capacity) {}
+    bool tryAcquire();
     // Waits until a slot is free, `deadline` passes or `giveUp` answers true (asked every 50 ms).
     bool acquire(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& giveUp);
     void release();
@@ -80,7 +81,8 @@ public:
         const UpstreamOptions* options = nullptr;
         UpstreamSlots* slots = nullptr;
         const std::atomic<bool>* stopping = nullptr;
-        int downstream = -1;  // the program's socket, watched for its closing
+        // The program's request: its connection is watched for the program hanging up.
+        const httplib::Request* request = nullptr;
         std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
     };
 
@@ -105,11 +107,16 @@ private:
     enum class Pumped { ready, ended, failed };
     Pumped pump(const std::function<bool()>& ready, std::chrono::steady_clock::time_point deadline);
     bool programGone();
+    // Finds the program's connection, once: looked for while the upstream connects, so the
+    // search costs the first event nothing.
+    void watchProgram();
     void fail(Failure failure, std::string text);
 
     Setup setup_;
     std::unique_ptr<Transfer> transfer_;
     bool holdsSlot_ = false;
+    int downstream_ = -1;
+    bool looked_ = false;
     bool watching_ = false;
     std::optional<Failure> failure_;
     std::string failureText_;
