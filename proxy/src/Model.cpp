@@ -126,7 +126,7 @@ std::string Model::withoutKey(std::string text) const {
 UpstreamCall::Setup Model::setup(const httplib::Request& req) {
     UpstreamCall::Setup s;
     s.options = &options_;
-    s.slots = &slots_;
+    s.allowed = &slots_;
     s.stopping = &stopping_;
     s.request = &req;
     return s;

@@ -190,7 +190,7 @@ void UpstreamCall::cancel() {
     transfer_.reset();
     if (holdsSlot_) {
         holdsSlot_ = false;
-        setup_.slots->release();
+        setup_.allowed->release();
     }
 }
 
@@ -260,10 +260,10 @@ std::variant<Http::Head, UpstreamCall::Failure> UpstreamCall::head() {
         return *failure_;
     }
     const auto deadline = setup_.arrived + setup_.options->firstByteLimit;
-    holdsSlot_ = setup_.slots->tryAcquire();
+    holdsSlot_ = setup_.allowed->tryAcquire();
     if (!holdsSlot_) {
         watchProgram();
-        holdsSlot_ = setup_.slots->acquire(deadline, [this] { return programGone(); });
+        holdsSlot_ = setup_.allowed->acquire(deadline, [this] { return programGone(); });
     }
     if (!holdsSlot_) {
         fail(programGone() ? Failure::cancelled : Failure::timedOut,

@@ -79,7 +79,7 @@ public:
 
     struct Setup {
         const UpstreamOptions* options = nullptr;
-        UpstreamSlots* slots = nullptr;
+        UpstreamSlots* allowed = nullptr;  // the transfers allowed at once
         const std::atomic<bool>* stopping = nullptr;
         // The program's request: its connection is watched for the program hanging up.
         const httplib::Request* request = nullptr;

@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
         std::cerr << "scrivlet-proxy: no team-rules-head block in " << folder << "\n";
     }
 
+    // A model server or a program that hangs up mid-write fails that write; it must not end the
+    // stand-in (the HTTP client is told to raise no signals of its own).
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by sigwait below, not by whichever thread they happen to hit.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

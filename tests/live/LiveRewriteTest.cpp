@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FakeUpstream.h"
 #include "LiveApps.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
@@ -181,6 +182,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                              return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt") +
                                     (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
                          });
+
+// The stand-in running a model, as scripts/run starts it with SCRIVLET_UPSTREAM set: nothing is
+// scripted at the stand-in, so the field gets the model's text, not the draft echoed back.
+class LiveRewriteThroughModel : public LiveRewrite {
+protected:
+    proxy::Options standInOptions() override {
+        auto options = LiveRewrite::standInOptions();
+        options.upstream.origin = model.origin();
+        return options;
+    }
+    scrivlet::testing::FakeUpstream model;
+};
+
+TEST_P(LiveRewriteThroughModel, TheFieldGetsTheModelsText) {
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(GetParam()));
+    model.script(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
+        << ::testing::PrintToString(panel->calls);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(fieldValue(), kRewrite);
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests().front().body.find("\u27E6"), std::string::npos);
+    EXPECT_NE(model.requests().front().body.find(kDraft), std::string::npos);
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteThroughModel, ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"}),
+                         [](const auto&) { return std::string("gtk"); });
 
 // The field probes write and undo on the main thread, whose loop then turns only inside the write
 // path's own waits: the staged paste and the revert's paste land because the clipboard's own
