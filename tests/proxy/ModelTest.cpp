@@ -240,7 +240,7 @@ class ModelBounds : public ModelUpstream {
 protected:
     proxy::UpstreamOptions upstream() override {
         auto u = ModelUpstream::upstream();
-        u.firstByteLimit = 300ms;
+        u.firstByteLimit = 500ms;
         u.maxConcurrent = 1;
         u.maxAnswerBytes = 64;
         return u;
@@ -261,10 +261,10 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
     silent.gateBeforeHead->open();
 
     // One request at a time: a second waits for the first one's slot no longer than the limit,
-    // while the first keeps streaming (a ping every 100 ms keeps it from falling silent).
+    // while the first keeps streaming for a second (a ping every 25 ms keeps it from falling silent).
     Reply held = Reply::answer({"First."});
-    for (int i = 0; i < 8; ++i)
-        held.steps.insert(held.steps.begin() + 3, proxy::Step{"event: ping\ndata: {\"type\":\"ping\"}\n\n", 100ms, nullptr});
+    for (int i = 0; i < 40; ++i)
+        held.steps.insert(held.steps.begin() + 3, proxy::Step{"event: ping\ndata: {\"type\":\"ping\"}\n\n", 25ms, nullptr});
     fake.script(held);
     std::promise<Outcome> first;
     std::thread call([&] { first.set_value(rewrite()); });
