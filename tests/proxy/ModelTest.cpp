@@ -388,7 +388,7 @@ TEST(ProfileInAnswer, FindsTheFirstObjectAndKeepsOnlyTheMembersOfTheirType) {
 
 class NoModel : public testing::ServiceFixture {};
 
-TEST_F(NoModel, DistilsByPlainRulesAndEchoesRewrites) {
+TEST_F(NoModel, DistilsByPlainRules) {
     const std::string token = registered();
     EXPECT_FALSE(standIn->model().configured());
     httplib::Client client("127.0.0.1", standIn->port());
