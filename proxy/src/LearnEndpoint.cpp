@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "core/foundation/Enums.h"
+#include "core/memory/JsonReading.h"
 #include "platform/BoundedJson.h"
 
 namespace scrivlet::proxy {
@@ -16,6 +18,10 @@ constexpr std::size_t kObservations = 5;
 constexpr std::size_t kVocabulary = 24;
 constexpr std::size_t kPreferences = 6;
 constexpr std::string_view kTermsLine = "- uses these terms repeatedly: ";
+// Where a model's answer is searched for its object: a few false starts ("{" in prose) are
+// passed over, each with one scan, so the search stays linear in the answer.
+constexpr int kObjectStarts = 32;
+constexpr int kLearnTokens = 2048;
 
 void addDistinct(std::vector<std::string>& list, const std::string& item, std::size_t limit) {
     if (item.empty() || list.size() >= limit) return;
@@ -52,21 +58,108 @@ std::size_t wordCount(const std::string& s) {
     return n;
 }
 
-}  // namespace
-
-std::optional<json> distilledProfile(const json& request) {
-    if (!request.is_object()) return std::nullopt;
+// A distillation request: an object with a "profile" object, an "observed" text and "samples",
+// each an object with a "draft" text.
+bool isDistillationRequest(const json& request) {
+    if (!request.is_object()) return false;
     const auto profile = request.find("profile");
     const auto observed = request.find("observed");
     const auto samples = request.find("samples");
     if (profile == request.end() || !profile->is_object() || observed == request.end() || !observed->is_string() ||
         samples == request.end() || !samples->is_array())
-        return std::nullopt;
+        return false;
+    return std::all_of(samples->begin(), samples->end(), [](const json& sample) {
+        return sample.is_object() && sample.contains("draft") && sample["draft"].is_string();
+    });
+}
+
+// The end of the JSON object that opens at `open` (strings skipped), or npos.
+std::size_t objectEnd(std::string_view text, std::size_t open) {
+    std::size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// What the model is given: the request's profile, habits and drafts, in the tags the
+// distillation block names.
+std::string distillationMessage(const json& request) {
+    const auto dump = [](const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); };
+    return "<profile>\n" + dump(request["profile"]) + "\n</profile>\n\n<observed>\n" +
+           request["observed"].get<std::string>() + "\n</observed>\n\n<samples>\n" + dump(request["samples"]) +
+           "\n</samples>\n\nRevise the profile. Answer one JSON object only.";
+}
+
+void distilByModel(StandIn& standIn, const httplib::Request& req, const json& request, httplib::Response& res) {
+    const std::string& block = standIn.blocks()["distillation"];
+    if (block.empty()) {
+        StandIn::jsonError(res, 500, "api_error", "the stand-in has no distillation prompt block");
+        return;
+    }
+    Model& model = standIn.model();
+    const std::string name =
+        model.options().learnModel.empty() ? std::string(rawValue(ModelChoice::haiku45)) : model.options().learnModel;
+    const auto answer = model.ask(req, name, block, distillationMessage(request), kLearnTokens);
+    if (!answer.text) {
+        StandIn::jsonError(res, answer.status, answer.type, answer.message);
+        return;
+    }
+    const auto profile = profileInAnswer(*answer.text);
+    if (!profile) {
+        StandIn::jsonError(res, 502, "api_error", "the model's answer held no profile");
+        return;
+    }
+    res.status = 200;
+    res.set_content(json{{"profile", *profile}}.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+}  // namespace
+
+std::optional<json> profileInAnswer(std::string_view text) {
+    std::optional<json> object;
+    std::size_t from = 0;
+    for (int tries = 0; tries < kObjectStarts && !object; ++tries) {
+        const auto open = text.find('{', from);
+        if (open == std::string_view::npos) break;
+        const auto close = objectEnd(text, open);
+        if (close != std::string_view::npos) object = platform::parseJsonObject(text.substr(open, close - open + 1));
+        from = open + 1;
+    }
+    if (!object) return std::nullopt;
+    if (const auto inner = object->find("profile"); inner != object->end() && inner->is_object()) object = *inner;
+
+    namespace jr = Memory::json_reading;
+    json profile = json::object();
+    if (const auto* v = jr::member(*object, "voice"); v && jr::string(*v)) profile["voice"] = *v;
+    for (const char* list : {"observations", "vocabulary", "preferences"})
+        if (const auto* v = jr::member(*object, list); v && jr::stringList(*v)) profile[list] = *v;
+    if (const auto* v = jr::member(*object, "perSurface"); v && jr::stringMap(*v)) profile["perSurface"] = *v;
+    if (profile.empty()) return std::nullopt;
+    return profile;
+}
+
+std::optional<json> distilledProfile(const json& request) {
+    if (!isDistillationRequest(request)) return std::nullopt;
+    const auto profile = request.find("profile");
+    const auto observed = request.find("observed");
+    const auto samples = request.find("samples");
 
     std::size_t words = 0, lowerOpenings = 0;
     std::vector<std::string> preferences = strings(profile->value("preferences", json::array()));
     for (const auto& sample : *samples) {
-        if (!sample.is_object() || !sample.contains("draft") || !sample["draft"].is_string()) return std::nullopt;
         const auto draft = sample["draft"].get<std::string>();
         words += wordCount(draft);
         if (!draft.empty() && draft[0] >= 'a' && draft[0] <= 'z') ++lowerOpenings;
@@ -100,8 +193,16 @@ std::optional<json> distilledProfile(const json& request) {
 }
 
 void addLearnEndpoint(StandIn& standIn) {
-    standIn.addEndpoint("POST", "v1/learn", [](const httplib::Request& req, httplib::Response& res, const std::string&) {
+    standIn.addEndpoint("POST", "v1/learn", [&standIn](const httplib::Request& req, httplib::Response& res, const std::string&) {
         const auto body = scrivlet::platform::parseJson(req.body);
+        if (standIn.model().configured()) {
+            if (!isDistillationRequest(body)) {
+                StandIn::jsonError(res, 400, "invalid_request_error", "not a distillation request");
+                return;
+            }
+            distilByModel(standIn, req, body, res);
+            return;
+        }
         const auto profile = body.is_discarded() ? std::nullopt : distilledProfile(body);
         if (!profile) {
             StandIn::jsonError(res, 400, "invalid_request_error", "not a distillation request");

@@ -16,6 +16,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kKeptRequests = 1000;
+// Serving threads: every streamed rewrite holds one for as long as the model writes, and the
+// program's other calls must not wait behind them.
+constexpr std::size_t kServingThreads = 32;
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {
@@ -92,6 +95,9 @@ std::string echoAnswer(std::string_view user) {
 StandIn::StandIn(Options options) : options_(std::move(options)) {
     while (!options_.basePath.empty() && options_.basePath.back() == '/') options_.basePath.pop_back();
     server_.set_payload_max_length(options_.maxRequestBody);
+    // Each event is written on its own; without this a small write waits for the last one's ack.
+    server_.set_tcp_nodelay(true);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     server_.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res); });
     addEndpoint("POST", "v1/install",
@@ -150,6 +156,7 @@ void StandIn::stop() {
         gates = gates_;
     }
     for (auto& g : gates) g->open();
+    model_.stop();
     server_.stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -298,8 +305,10 @@ httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& 
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
-void StandIn::serve(const Reply& reply, httplib::Response& res) {
-    if (reply.gateBeforeHead) reply.gateBeforeHead->pass(options_.gateLimit);
+void StandIn::serve(const Reply& reply, httplib::Response& res) { serveReply(reply, res, options_.gateLimit); }
+
+void serveReply(const Reply& reply, httplib::Response& res, std::chrono::milliseconds gateLimit) {
+    if (reply.gateBeforeHead) reply.gateBeforeHead->pass(gateLimit);
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (!reply.cut && reply.contentType != "text/event-stream") {
@@ -314,7 +323,7 @@ void StandIn::serve(const Reply& reply, httplib::Response& res) {
         bool cut = false;
     };
     auto progress = std::make_shared<Progress>(Progress{reply.steps, 0, reply.cut});
-    const auto limit = options_.gateLimit;
+    const auto limit = gateLimit;
     res.set_chunked_content_provider(reply.contentType, [progress, limit](std::size_t, httplib::DataSink& sink) {
         if (progress->next == progress->steps.size()) {
             if (progress->cut) return false;  // drops the connection mid-body
@@ -363,6 +372,7 @@ void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res)
         return;
     }
     std::string prompt;
+    json expandedSystem = json::array();
     for (const auto& block : *system) {
         if (!block.is_object() || !block.contains("text") || !block["text"].is_string()) {
             jsonError(res, 400, "invalid_request_error", "every system block needs a text");
@@ -375,6 +385,9 @@ void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res)
         }
         if (!prompt.empty()) prompt += "\n\n";
         prompt += expansion.text;
+        json expanded = {{"type", "text"}, {"text", expansion.text}};
+        if (block.contains("cache_control")) expanded["cache_control"] = block["cache_control"];
+        expandedSystem.push_back(std::move(expanded));
     }
     std::string user;
     const auto& message = messages->back();
@@ -394,6 +407,10 @@ void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res)
             scripted = std::move(rewrites_.front());
             rewrites_.pop_front();
         }
+    }
+    if (!scripted && model_.configured()) {
+        model_.rewrite(req, body, expandedSystem, res);
+        return;
     }
     serve(scripted ? *scripted : Reply::answer(wordPieces(echoAnswer(user))), res);
 }

@@ -4,9 +4,11 @@
 // Messages-format event stream with the system blocks' placeholders expanded from the prompt
 // blocks, and records every request it gets.
 //
-// Its model is scripted: tests queue replies (answers piece by piece, delays, gates, error
-// statuses, events of any shape, bodies cut off mid-way). With nothing queued it answers with
-// the draft it was sent, cleaned of doubled spaces, so the whole path can be tried by hand.
+// Given a model upstream (Options::upstream) it runs that model: rewrites are forwarded and their
+// events streamed back, and "v1/learn" is distilled by it. Tests script replies that take the
+// model's place (answers piece by piece, delays, gates, error statuses, events of any shape,
+// bodies cut off mid-way). With neither it answers with the draft it was sent, cleaned of doubled
+// spaces, so the whole path can be tried by hand without a model.
 //
 // Features add their endpoints with addEndpoint(), before start(); every endpoint lives under the
 // base path.
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "AccountService.h"
+#include "Model.h"
 #include "PromptBlocks.h"
 #include "Script.h"
 
@@ -56,6 +59,10 @@ struct Options {
     std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
     std::chrono::milliseconds gateLimit{30000};
     AccountOptions accounts;
+    UpstreamOptions upstream;  // no origin: no model
+    // Where the stand-in's lines go (failures of the model, and with `verbose` each answer).
+    std::function<void(const std::string& line)> log;
+    bool verbose = false;
 };
 
 class StandIn {
@@ -90,6 +97,9 @@ public:
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
     // Accounts, sign-in, team, rules and signals.
     AccountService& accounts() { return accounts_; }
+    const PromptBlocks& blocks() const { return options_.blocks; }
+    // The model upstream (configured() is false without one).
+    Model& model() { return model_; }
     std::size_t countRequests(std::string_view path) const;
     // The system prompts of the rewrite requests, placeholders expanded, in arrival order.
     std::vector<std::string> expandedPrompts() const;
@@ -129,7 +139,11 @@ private:
     std::vector<std::string> expanded_;
     std::vector<std::shared_ptr<Gate>> gates_;
     AccountService accounts_{options_.accounts};
+    Model model_{options_.upstream, options_.log, options_.verbose};
 };
+
+// Writes a scripted reply into a response; a gate waits at most `gateLimit`.
+void serveReply(const Reply& reply, httplib::Response& res, std::chrono::milliseconds gateLimit);
 
 // The answer the stand-in gives when nothing is scripted: the draft of the user message (the
 // text between "<draft>\n" and "\n</draft>", or the whole message without those tags) with every

@@ -1,8 +1,15 @@
 // scrivlet-proxy: the local stand-in of the service, for demos and scripts/run.
 //
-//   scrivlet-proxy [--port N] [--prompts DIR] [--test-mode]
+//   scrivlet-proxy [--port N] [--prompts DIR] [--test-mode] [--verbose]
+//                  [--upstream URL] [--api-key-file PATH] [--model-map FROM=TO]...
+//                  [--forward-extensions] [--learn-model NAME]
+//                  [--connect-timeout S] [--first-byte-timeout S]
 //
 // --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail.
+// --upstream (or SCRIVLET_UPSTREAM) names a Messages-API model server; the key comes from
+// ANTHROPIC_API_KEY or --api-key-file. With a key and no upstream the hosted model runs; with
+// neither the stand-in echoes each draft back, and says so once at start.
+// --verbose: a line for every answer of the model, not only for its failures.
 //
 // Prints its origin ("http://127.0.0.1:<port>") as the first line of standard output once it
 // accepts connections, and serves until it gets SIGINT or SIGTERM.
@@ -14,11 +21,14 @@
 
 #include "PromptBlocks.h"
 #include "StandIn.h"
+#include "UpstreamConfig.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR] [--test-mode]\n";
+    std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR] [--test-mode] [--verbose] [--upstream URL]\n"
+                 "                      [--api-key-file PATH] [--model-map FROM=TO]... [--forward-extensions]\n"
+                 "                      [--learn-model NAME] [--connect-timeout S] [--first-byte-timeout S]\n";
     return 2;
 }
 
@@ -29,8 +39,11 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string folder = defaultPromptsFolder();
     bool testMode = false;
+    bool verbose = false;
+    UpstreamFlags flags;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
@@ -40,9 +53,36 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (arg == "--test-mode") {
             testMode = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--upstream" && hasValue) {
+            flags.upstream = argv[++i];
+        } else if (arg == "--api-key-file" && hasValue) {
+            flags.keyFile = argv[++i];
+        } else if (arg == "--model-map" && hasValue) {
+            flags.modelMaps.push_back(argv[++i]);
+        } else if (arg == "--forward-extensions") {
+            flags.forwardExtensions = true;
+        } else if (arg == "--learn-model" && hasValue) {
+            flags.learnModel = argv[++i];
+        } else if (arg == "--connect-timeout" && hasValue) {
+            flags.connectSeconds = argv[++i];
+        } else if (arg == "--first-byte-timeout" && hasValue) {
+            flags.firstByteSeconds = argv[++i];
+        } else if (arg.starts_with("--api-key")) {
+            // Never echoed: the argument may be the key itself.
+            std::cerr << "scrivlet-proxy: the key is not taken on the command line, where every user's process list "
+                         "shows it: export " << kKeyVariable << " or use --api-key-file PATH\n";
+            return 2;
         } else {
             return usage();
         }
+    }
+
+    const UpstreamChoice upstream = chooseUpstream(flags, processEnvironment());
+    if (!upstream.error.empty()) {
+        std::cerr << "scrivlet-proxy: " << upstream.error << "\n";
+        return 2;
     }
 
     const PromptBlocks PROMPT_BLOCKS = PromptBlocks::load(folder);
@@ -52,6 +92,9 @@ int main(int argc, char** argv) {
         std::cerr << "scrivlet-proxy: no team-rules-head block in " << folder << "\n";
     }
 
+    // A model server or a program that hangs up mid-write fails that write; it must not end the
+    // stand-in (the HTTP client is told to raise no signals of its own).
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by sigwait below, not by whichever thread they happen to hit.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -62,6 +105,9 @@ int main(int argc, char** argv) {
     Options options;
     options.blocks = PROMPT_BLOCKS;
     options.accounts.testMode = testMode;
+    options.upstream = upstream.options;
+    options.verbose = verbose;
+    options.log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
     StandIn standIn(options);
     try {
         standIn.start(port);
@@ -71,6 +117,7 @@ int main(int argc, char** argv) {
     }
     std::cout << standIn.origin() << std::endl;
     std::cerr << "scrivlet-proxy: serving " << PROMPT_BLOCKS.size() << " prompt blocks from " << folder << "\n";
+    std::cerr << modelLine(upstream) << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

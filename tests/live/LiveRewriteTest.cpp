@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "FakeUpstream.h"
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
 #include "ServiceFixture.h"
@@ -289,6 +290,35 @@ TEST(LiveReadsUnderQtLoop, ReadsAndWritesOnAWorkerNeverWaitOutTheAccessibilityTi
               << readMs.back() << " ms\n";
     EXPECT_LT(readMs.back(), 1000.0);
 }
+
+// The stand-in running a model, as scripts/run starts it with SCRIVLET_UPSTREAM set: nothing is
+// scripted at the stand-in, so the field gets the model's text, not the draft echoed back.
+class LiveRewriteThroughModel : public LiveRewrite {
+protected:
+    proxy::Options standInOptions() override {
+        auto options = LiveRewrite::standInOptions();
+        options.upstream.origin = model.origin();
+        return options;
+    }
+    scrivlet::testing::FakeUpstream model;
+};
+
+TEST_P(LiveRewriteThroughModel, TheFieldGetsTheModelsText) {
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(GetParam()));
+    model.script(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
+        << ::testing::PrintToString(panel->calls);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(fieldValue(), kRewrite);
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests().front().body.find("\u27E6"), std::string::npos);
+    EXPECT_NE(model.requests().front().body.find(kDraft), std::string::npos);
+    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteThroughModel, ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"}),
+                         [](const auto&) { return std::string("gtk"); });
 
 // The field probes write and undo on the main thread, whose loop then turns only inside the write
 // path's own waits: the staged paste and the revert's paste land because the clipboard's own

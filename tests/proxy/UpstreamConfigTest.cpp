@@ -1,0 +1,278 @@
+// How scrivlet-proxy chooses its model at start, and what the program itself prints: the echo
+// line without a model, a refusal for a key file others may read, and never the key.
+#include "UpstreamConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "FakeUpstream.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace scrivlet::proxy {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kKey = "sk-ant-test-KEY-0123456789";
+
+std::string keyFile(const testing::TempDir& dir, const std::string& text, mode_t mode) {
+    const auto path = (dir / ("key-" + std::to_string(mode))).string();
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+TEST(KeyFile, TakesTheFirstLineOfAFileOnlyItsOwnerMayReadOrWrite) {
+    testing::TempDir dir;
+    EXPECT_EQ(readKeyFile(keyFile(dir, "  sk-one \nsecond line\n", 0600)).key, "sk-one");
+    EXPECT_EQ(readKeyFile(keyFile(dir, "sk-two", 0400)).key, "sk-two");
+    struct Case {
+        std::string text;
+        mode_t mode;
+        std::string error;
+    };
+    const Case refused[] = {
+        {"sk-three\n", 0644, "is open to group or others (mode 0644): chmod 600 it"},
+        {"sk-three\n", 0640, "(mode 0640)"},
+        {"sk-three\n", 0602, "(mode 0602)"},
+        {"\n", 0600, "holds no key on its first line"},
+        {"sk with spaces\n", 0600, "holds no key on its first line"},
+    };
+    for (const auto& c : refused) {
+        const auto read = readKeyFile(keyFile(dir, c.text, c.mode));
+        EXPECT_EQ(read.key, "") << c.error;
+        EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
+        EXPECT_EQ(read.error.find("sk-three"), std::string::npos) << read.error;
+    }
+    EXPECT_NE(readKeyFile((dir / "absent").string()).error.find("cannot be read"), std::string::npos);
+}
+
+UpstreamFlags upstreamFlag(std::string origin) {
+    UpstreamFlags f;
+    f.upstream = std::move(origin);
+    return f;
+}
+UpstreamFlags keyFileFlag(std::string path) {
+    UpstreamFlags f;
+    f.keyFile = std::move(path);
+    return f;
+}
+UpstreamFlags mapFlag(std::string map) {
+    UpstreamFlags f;
+    f.modelMaps = {std::move(map)};
+    return f;
+}
+UpstreamFlags connectFlag(std::string seconds) {
+    UpstreamFlags f;
+    f.connectSeconds = std::move(seconds);
+    return f;
+}
+
+TEST(ChooseUpstream, FlagsWinOverTheEnvironmentAndTheKeyNeverTravelsInClear) {
+    testing::TempDir dir;
+    const std::string file = keyFile(dir, "sk-from-file\n", 0600);
+    struct Case {
+        UpstreamFlags flags;
+        std::map<std::string, std::string> environment;
+        std::string origin;  // empty: no model
+        std::string key;
+        std::string error;   // a part of it
+    };
+    const Case cases[] = {
+        {{}, {}, "", "", ""},
+        {{}, {{kKeyVariable, "sk-env"}}, "https://api.anthropic.com", "sk-env", ""},
+        {{}, {{kUpstreamVariable, "http://127.0.0.1:8080/"}}, "http://127.0.0.1:8080", "", ""},
+        {upstreamFlag("http://localhost:9"), {{kUpstreamVariable, "http://127.0.0.1:8080"}}, "http://localhost:9", "", ""},
+        {keyFileFlag(file), {{kKeyVariable, "sk-env"}}, "https://api.anthropic.com", "sk-from-file", ""},
+        // A model server elsewhere on the network: fine without a key, refused with one over http.
+        {upstreamFlag("http://models.lan:8080"), {}, "http://models.lan:8080", "", ""},
+        {upstreamFlag("http://models.lan:8080"), {{kKeyVariable, "sk-env"}}, "", "", "in clear text"},
+        {upstreamFlag("https://models.lan"), {{kKeyVariable, "sk-env"}}, "https://models.lan", "sk-env", ""},
+        {upstreamFlag("ftp://models.lan"), {}, "", "", "not an http or https origin"},
+        {upstreamFlag("http://127.0.0.1:1?x=1"), {}, "", "", "not an http or https origin"},
+        {{}, {{kKeyVariable, "sk env"}}, "", "", "holds characters a key does not have"},
+        {mapFlag("claude-haiku-4-5"), {}, "", "", "--model-map takes FROM=TO"},
+        {connectFlag("0"), {}, "", "", "--connect-timeout takes seconds"},
+    };
+    for (const auto& c : cases) {
+        const auto choice = chooseUpstream(c.flags, [&](const char* name) -> std::optional<std::string> {
+            const auto it = c.environment.find(name);
+            return it == c.environment.end() ? std::nullopt : std::optional(it->second);
+        });
+        EXPECT_EQ(choice.options.origin, c.origin) << c.origin << c.error;
+        EXPECT_EQ(choice.options.apiKey, c.key) << c.origin << c.error;
+        if (c.error.empty()) {
+            EXPECT_EQ(choice.error, "");
+        } else {
+            EXPECT_NE(choice.error.find(c.error), std::string::npos) << choice.error;
+        }
+        EXPECT_EQ(choice.error.find("sk-env"), std::string::npos) << choice.error;
+        EXPECT_EQ(modelLine(choice).find("sk-"), std::string::npos) << modelLine(choice);
+    }
+
+    UpstreamFlags flags;
+    flags.upstream = "http://127.0.0.1:1";
+    flags.modelMaps = {"claude-haiku-4-5=llama3:8b", "claude-sonnet-5=qwen"};
+    flags.firstByteSeconds = "2.5";
+    const auto choice = chooseUpstream(flags, [](const char*) { return std::nullopt; });
+    EXPECT_EQ(choice.options.mapped("claude-haiku-4-5"), "llama3:8b");
+    EXPECT_EQ(choice.options.mapped("claude-opus-5"), "claude-opus-5");
+    EXPECT_EQ(choice.options.firstByteLimit, 2500ms);
+    EXPECT_EQ(choice.options.connectLimit, 10s);
+}
+
+// scrivlet-proxy itself, started with the arguments and these variables (none of the caller's
+// model variables), its output in two files.
+class ProxyProgram {
+public:
+    ProxyProgram(const testing::TempDir& dir, std::vector<std::string> args, std::map<std::string, std::string> env)
+        : out_((dir / "out.txt").string()), err_((dir / "err.txt").string()) {
+        args.insert(args.begin(), SCRIVLET_PROXY_PROGRAM);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (!entry.starts_with(std::string(kKeyVariable) + "=") && !entry.starts_with(std::string(kUpstreamVariable) + "="))
+                environment.push_back(entry);
+        }
+        for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, SCRIVLET_PROXY_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ProxyProgram() { stop(); }
+
+    // The status it ended with (after SIGTERM when it still runs after `grace`).
+    int stop(std::chrono::milliseconds grace = 0ms) {
+        if (pid_ <= 0) return status_;
+        for (auto waited = 0ms; waited < grace; waited += 10ms) {
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) return ended();
+            std::this_thread::sleep_for(10ms);
+        }
+        ::kill(pid_, SIGTERM);
+        waitpid(pid_, &status_, 0);
+        return ended();
+    }
+    // Its origin, once it printed it.
+    std::string origin() {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string text = out();
+            if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+            std::this_thread::sleep_for(10ms);
+        }
+        return {};
+    }
+    std::string out() const { return read(out_); }
+    std::string err() const { return read(err_); }
+
+private:
+    int ended() {
+        pid_ = -1;
+        status_ = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+        return status_;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+TEST(ProxyProgramStart, WithoutAModelItSaysOnceThatRewritesEchoTheDraft) {
+    testing::TempDir dir;
+    ProxyProgram proxy(dir, {"--port", "0"}, {});
+    ASSERT_TRUE(proxy.origin().starts_with("http://127.0.0.1:"));
+    for (int i = 0; i < 500 && proxy.err().find("no model") == std::string::npos; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(proxy.stop(), 0);
+    const std::string err = proxy.err();
+    const std::string line = "scrivlet-proxy: no model is configured, so rewrites echo the draft back unchanged";
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_NE(err.find("export ANTHROPIC_API_KEY"), std::string::npos) << err;
+}
+
+TEST(ProxyProgramStart, RefusesAKeyFileOthersMayReadAndAKeyOnTheCommandLine) {
+    testing::TempDir dir;
+    const std::string file = keyFile(dir, std::string(kKey) + "\n", 0644);
+    {
+        ProxyProgram proxy(dir, {"--port", "0", "--api-key-file", file}, {});
+        EXPECT_EQ(proxy.stop(5000ms), 2);
+        EXPECT_EQ(proxy.out(), "");
+        EXPECT_EQ(proxy.err(), "scrivlet-proxy: the key file " + file +
+                                   " is open to group or others (mode 0644): chmod 600 it\n");
+    }
+    ProxyProgram proxy(dir, {"--port", "0", "--api-key", kKey}, {});
+    EXPECT_EQ(proxy.stop(5000ms), 2);
+    EXPECT_EQ(proxy.err().find(kKey), std::string::npos) << proxy.err();
+    EXPECT_NE(proxy.err().find("not taken on the command line"), std::string::npos) << proxy.err();
+}
+
+TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
+    testing::TempDir dir;
+    testing::FakeUpstream fake;
+    ProxyProgram proxy(dir, {"--port", "0", "--verbose", "--upstream", fake.origin(), "--first-byte-timeout", "1"},
+                       {{kKeyVariable, kKey}});
+    const std::string origin = proxy.origin();
+    ASSERT_FALSE(origin.empty()) << proxy.err();
+    httplib::Client client(origin);
+    const auto install = client.Post("/v1/install", "", "text/plain");
+    ASSERT_TRUE(install);
+    const httplib::Headers auth{{"Authorization", "Bearer " + json::parse(install->body)["token"].get<std::string>()}};
+    const json rewrite = {{"model", "claude-haiku-4-5"},
+                          {"system", json::array({{{"type", "text"}, {"text", "Rewrite."}}})},
+                          {"messages", json::array({{{"role", "user"}, {"content", "hi"}}})}};
+    const std::string echoed = std::string(R"({"type":"error","error":{"type":"authentication_error","message":"bad key )") +
+                               kKey + "\"}}";
+    fake.script(Reply::answer({"Hello."}));
+    fake.script(Reply::plain(401, echoed));
+    fake.script(Reply::plain(500, std::string("upstream saw x-api-key: ") + kKey, {}, "text/plain"));
+    fake.script(Reply::answer({"no profile here"}));
+    EXPECT_EQ(client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json")->status, 200);
+    const auto refused = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
+    EXPECT_EQ(refused->status, 502);
+    EXPECT_EQ(refused->body.find(kKey), std::string::npos) << refused->body;
+    const auto failed = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(failed->body.find(kKey), std::string::npos) << failed->body;
+    const json learn = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array({{{"draft", "hey"}}})}};
+    EXPECT_EQ(client.Post("/v1/learn", auth, learn.dump(), "application/json")->status, 502);
+    EXPECT_EQ(fake.requests().size(), 4u);
+    EXPECT_EQ(fake.requests().front().header("x-api-key"), kKey);
+
+    EXPECT_EQ(proxy.stop(), 0);
+    const std::string err = proxy.err();
+    EXPECT_NE(err.find("key from ANTHROPIC_API_KEY"), std::string::npos) << err;
+    EXPECT_NE(err.find("rewrite with claude-haiku-4-5: 200"), std::string::npos) << err;
+    EXPECT_NE(err.find("the proxy's model key was refused"), std::string::npos) << err;
+    EXPECT_EQ(err.find(kKey), std::string::npos) << err;
+    EXPECT_EQ(proxy.out().find(kKey), std::string::npos);
+}
+
+}  // namespace
+}  // namespace scrivlet::proxy
