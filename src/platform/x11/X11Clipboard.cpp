@@ -4,11 +4,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +23,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/PasteboardWire.h"
 #include "platform/PlatformLog.h"
+#include "platform/Processes.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -179,6 +185,9 @@ struct X11Clipboard::Service {
     std::deque<Command> commands;
     int wake = -1;
     std::atomic<std::int64_t> count{0};
+    // Whether this service owns the clipboard, for those waiting for another program to take it.
+    bool owning = false;
+    std::condition_variable owningChanged;
 
     // -- Everything below belongs to the service thread.
     Display* d = nullptr;
@@ -321,9 +330,11 @@ struct X11Clipboard::Service {
             std::lock_guard lock(mutex);
             closed = true;
             ready = true;
+            owning = false;
             left.swap(commands);
         }
         readyChanged.notify_all();
+        owningChanged.notify_all();
         for (auto& c : left) c(false);
     }
 
@@ -399,8 +410,10 @@ struct X11Clipboard::Service {
             case SelectionRequest: serve(e.xselectionrequest); break;
             case SelectionClear:
                 if (e.xselectionclear.selection == clipboard && owned &&
-                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time))
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time)) {
                     owned.reset();
+                    setOwning(false);
+                }
                 break;
             case SelectionNotify: selectionNotify(e.xselection); break;
             case PropertyNotify: propertyNotify(e.xproperty); break;
@@ -409,6 +422,20 @@ struct X11Clipboard::Service {
     }
 
     // -- Owning
+
+    // From any thread but the service's.
+    bool awaitTaken(double seconds) {
+        std::unique_lock lock(mutex);
+        return owningChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !owning; });
+    }
+
+    void setOwning(bool now) {
+        {
+            std::lock_guard lock(mutex);
+            owning = now;
+        }
+        owningChanged.notify_all();
+    }
 
     // A server time for taking the selection: a zero-length append to our own window answers one.
     Time serverTime() {
@@ -451,9 +478,11 @@ struct X11Clipboard::Service {
         if (XGetSelectionOwner(d, clipboard) != window) {
             platform::logLine("clipboard: the X server did not give this program the clipboard");
             owned.reset();
+            setOwning(false);
             return false;
         }
         owned = std::move(next);
+        setOwning(true);
         // Our own owner-change event arrived before the answer above: counted before the caller
         // reads the count.
         while (XEventsQueued(d, QueuedAlready)) {
@@ -637,6 +666,24 @@ struct X11Clipboard::Service {
         startJob(std::move(next));
     }
 
+    // Asks the clipboard manager to save what we own (SAVE_TARGETS), serving its reads meanwhile;
+    // `done` learns whether it did, within the hand-over bound. False at once without a manager.
+    bool handOver(std::function<void(bool saved)> done) {
+        if (XGetSelectionOwner(d, manager) == None) return false;
+        Job next;
+        next.selection = manager;
+        next.boundSeconds = handOverSeconds;
+        next.targets.push_back(saveTargets);
+        auto saved = std::make_shared<bool>(false);
+        next.got = [saved](Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
+        next.done = [saved, done = std::move(done)] {
+            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
+            done(*saved);
+        };
+        startJob(std::move(next));
+        return true;
+    }
+
     std::vector<std::string> namesOf(const std::vector<Atom>& atoms) {
         std::vector<std::string> out;
         for (Atom a : atoms) out.push_back(atomName(d, a));
@@ -753,17 +800,45 @@ void X11Clipboard::clear() {
     s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
 }
 
+namespace {
+
+// X11 offers one item: the items' types in order, each once, after those already there.
+PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
+    for (const auto& item : items)
+        for (const auto& [type, bytes] : item)
+            if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
+                into.emplace_back(type, bytes);
+    return into;
+}
+
+}  // namespace
+
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        // X11 offers one item: the items' types in order, each once, after what we already offer.
-        PasteboardItem merged = s->owned ? s->owned->item : PasteboardItem{};
-        for (const auto& item : items)
-            for (const auto& [type, bytes] : item)
-                if (std::none_of(merged.begin(), merged.end(), [&](const auto& e) { return e.first == type; }))
-                    merged.emplace_back(type, bytes);
-        reply(s->own(std::move(merged)));
+        reply(s->own(merged(s->owned ? s->owned->item : PasteboardItem{}, items)));
     });
+}
+
+void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
+        reply(s->own(merged({}, items)));
+    });
+}
+
+void X11Clipboard::saveToManager() {
+    auto* s = service_.get();
+    // Not waited for: the service serves the manager's reads on its own.
+    s->post([s](bool alive) {
+        if (alive && s->owned && !s->owned->item.empty()) s->handOver([](bool) {});
+    });
+}
+
+bool X11Clipboard::awaitTaken(double seconds) {
+    auto* s = service_.get();
+    if (!s->ensure()) return true;
+    return s->awaitTaken(seconds);
 }
 
 void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
@@ -781,6 +856,73 @@ void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
 
 void X11Clipboard::setString(std::string_view type, std::string_view text) { setData(type, Bytes(text.begin(), text.end())); }
 
+namespace {
+
+struct KeeperCommand {
+    std::mutex mutex;
+    std::vector<std::string> argv;
+};
+
+KeeperCommand& keeperCommand() {
+    static auto* k = new KeeperCommand;  // never destroyed: read while the program ends
+    return *k;
+}
+
+// How long the ending program waits for its keeper to take the clipboard over.
+constexpr double kKeeperTakesOver = 3.0;
+
+// Sends the item to the keeper's input; false when it could not all be sent in time.
+bool sendAll(int fd, const Bytes& bytes) {
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void X11Clipboard::keepWith(std::vector<std::string> argv) {
+    auto& k = keeperCommand();
+    std::lock_guard lock(k.mutex);
+    k.argv = std::move(argv);
+}
+
+std::optional<pid_t> X11Clipboard::startKeeper(const PasteboardItem& item) {
+    std::vector<std::string> argv;
+    {
+        auto& k = keeperCommand();
+        std::lock_guard lock(k.mutex);
+        argv = k.argv;
+    }
+    if (argv.empty()) return std::nullopt;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    auto pid = platform::startDetached(argv, ends[1]);
+    ::close(ends[1]);
+    const bool sent = pid && sendAll(ends[0], platform::PasteboardWire::encode(item));
+    ::close(ends[0]);
+    if (pid && !sent) {
+        ::kill(*pid, SIGTERM);
+        return std::nullopt;
+    }
+    return pid;
+}
+
+int X11Clipboard::keep(PasteboardItem item, double lifetimeSeconds) {
+    if (item.empty()) return 1;
+    X11Clipboard clipboard;
+    clipboard.replaceItems({std::move(item)});
+    if (clipboard.awaitTaken(0)) return 1;  // the server gave it to someone else, or no display
+    clipboard.awaitTaken(lifetimeSeconds);
+    return 0;
+}
+
 void X11Clipboard::stop() {
     auto* s = service_.get();
     std::call_once(s->stopped, [s] { stopService(*s); });
@@ -796,25 +938,25 @@ void X11Clipboard::stopService(Service& service) {
             return;
         }
     }
-    s->ask<bool>(false, [s](std::function<void(bool)> reply) {
-        if (!s->owned) return reply(true);
-        Window managerOwner = XGetSelectionOwner(s->d, s->manager);
-        if (managerOwner == None) {
-            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
-            return reply(false);
-        }
-        Service::Job job;
-        job.selection = s->manager;
-        job.boundSeconds = s->handOverSeconds;
-        job.targets.push_back(s->saveTargets);
-        auto saved = std::make_shared<bool>(false);
-        job.got = [saved](Service::Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
-        job.done = [s, saved, reply] {
-            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
-            reply(*saved);
-        };
-        s->startJob(std::move(job));
+    // What is still ours once the manager had its chance: the data no one else keeps.
+    using Left = std::optional<PasteboardItem>;
+    auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
+        if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
+        auto item = s->owned->item;
+        if (!s->handOver([reply, item](bool saved) { reply(saved ? Left{} : Left{item}); })) reply(item);
     });
+    if (left) {
+        // No manager took it: a small process of our own keeps serving it until another program
+        // takes the clipboard, and our service answers its reads until it owns it.
+        auto keeper = startKeeper(*left);
+        if (keeper && s->awaitTaken(kKeeperTakesOver)) {
+            platform::logLine("clipboard: no clipboard manager took the clipboard, so process " + std::to_string(*keeper) +
+                              " keeps serving it until another program takes it");
+        } else {
+            if (keeper) ::kill(*keeper, SIGTERM);
+            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
+        }
+    }
     {
         std::lock_guard lock(s->mutex);
         s->stopRequested = true;
