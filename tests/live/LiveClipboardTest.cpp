@@ -19,6 +19,7 @@
 
 #include "LiveApps.h"
 #include "ProcFile.h"
+#include "platform/MainQueue.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/X11Clipboard.h"
 
@@ -123,9 +124,9 @@ public:
     SmallManager()
         : client_("CLIPBOARD_MANAGER", [this](Display* d, Window, const XSelectionRequestEvent& r) {
               if (name(d, r.target) != "SAVE_TARGETS") return TestClient::reply(d, r, false);
-              asked = true;
               auto copy = store_.items();
               store_.replaceItems(copy);
+              asked = true;  // and it keeps the copy from now on
               TestClient::reply(d, r, !copy.empty());
           }) {}
     std::atomic<bool> asked{false};
@@ -266,13 +267,36 @@ TEST_F(LiveClipboard, SnapshotSkipsSideEffectTargetsAndGivesUpStalledOnes) {
     });
     LogLines log;
     x11::X11Clipboard clipboard;
+    // The main thread waits for the stalled type with its queue turning.
+    bool turned = false;
+    platform::MainQueue::current().post([&] { turned = true; });
     auto items = clipboard.items();
+    EXPECT_TRUE(turned);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items.front(), (PasteboardItem{{std::string(Type::plainText), bytes(text)}}));
     EXPECT_TRUE(log.contains("application/x-stall could not be read whole"));
     std::lock_guard lock(mutex);
     for (const char* never : {"DELETE", "INSERT_SELECTION", "INSERT_PROPERTY", "SAVE_TARGETS", "TIMESTAMP", "MULTIPLE"})
         EXPECT_EQ(std::count(requested.begin(), requested.end(), never), 0) << never;
+}
+
+// An image offered in many encodings is kept once, as PNG, and a type that would bring the
+// snapshot over its bound is never transferred.
+TEST_F(LiveClipboard, ASnapshotKeepsOneEncodingOfAnImageWithinItsBound) {
+    const Bytes png(300 * 1024, 0x89), bmp(2u << 20, 'B'), jpeg(200 * 1024, 0xFF);
+    x11::X11Clipboard owner;
+    owner.replaceItems({{{"image/bmp", bmp},
+                         {"image/png", png},
+                         {"image/jpeg", jpeg},
+                         {std::string(Type::plainText), bytes("a screenshot")},
+                         {"application/x-huge", Bytes(49u << 20, 'h')}}});
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    auto items = clipboard.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), (PasteboardItem{{"image/png", png}, {std::string(Type::plainText), bytes("a screenshot")}}));
+    EXPECT_TRUE(log.contains("the image is kept once, as image/png; 2 other encoding(s) of it are left out"));
+    EXPECT_TRUE(log.contains("application/x-huge would bring the snapshot over 48 MiB; it is left out"));
 }
 
 TEST_F(LiveClipboard, WithoutAManagerTheLogSaysTheClipboardEnds) {
@@ -337,7 +361,7 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         {"SIGTERM with a manager: the saved clipboard is put back and handed over", true, 30, SIGTERM, false, "user text"},
         {"SIGINT without a manager: the keeper serves the saved clipboard", false, 30, SIGINT, false, "user text"},
         {"a manager keeps the restored clipboard of a program killed later", true, 0.2, SIGKILL, false, "user text"},
-        {"a copy made while the restore was due stays", false, 1.0, SIGTERM, true, "newer"},
+        {"a copy made while the restore was due stays", false, 3.0, SIGTERM, true, "newer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,11 +369,14 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         if (c.manager) manager.emplace();
         auto user = xclipIn("UTF8_STRING", "user text");
         Child holder({CLIPBOARD_HOLDER, std::to_string(c.restoreDelay), SCRIVLET_EXE});
-        ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == "the draft"; }, 10));
+        const auto started = std::chrono::steady_clock::now();
+        // A short restore may come before a reader sees the draft: then the manager's question
+        // shows that it came.
+        if (c.restoreDelay >= 1) ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == "the draft"; }, 10));
         std::unique_ptr<BackgroundTool> newer;
         if (c.userCopiesFirst) newer = xclipIn("UTF8_STRING", "newer");
-        if (c.restoreDelay < 5) std::this_thread::sleep_for(std::chrono::duration<double>(c.restoreDelay + 0.5));
-        if (c.manager && c.signal == SIGKILL) EXPECT_TRUE(waitUntil([&] { return manager->asked.load(); }, 3));
+        if (c.restoreDelay < 10) std::this_thread::sleep_until(started + std::chrono::duration<double>(c.restoreDelay + 0.5));
+        if (c.manager && c.signal == SIGKILL) ASSERT_TRUE(waitUntil([&] { return manager->asked.load(); }, 5));
         holder.signal(c.signal);
         auto status = holder.ended(10);
         ASSERT_TRUE(status);

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/MainQueue.h"
 #include "platform/PasteboardWire.h"
 #include "platform/PlatformLog.h"
 #include "platform/Processes.h"
@@ -75,6 +76,17 @@ bool isCopiedTarget(std::string_view target) {
     return !target.empty() && std::find(std::begin(kNotCopied), std::end(kNotCopied), target) == std::end(kNotCopied);
 }
 
+bool isImage(std::string_view target) { return target.starts_with("image/"); }
+
+std::optional<std::string> keptImage(const std::vector<std::string>& targets) {
+    // PNG is lossless and what every toolkit reads; otherwise the owner's first choice.
+    for (const auto& t : targets)
+        if (t == "image/png") return t;
+    for (const auto& t : targets)
+        if (isImage(t)) return t;
+    return std::nullopt;
+}
+
 }  // namespace ClipboardTypes
 
 // ---------------------------------------------------------------------------------------------
@@ -92,6 +104,13 @@ constexpr auto kRequestorStall = std::chrono::seconds(5);
 // Conversions rotate through a few properties, so a late answer to an abandoned one never lands
 // in the next.
 constexpr int kProperties = 4;
+// A snapshot of another owner's clipboard runs before every paste and copy: whatever it offers
+// (a 4K image in a dozen encodings), it reads at most this much, for at most this long.
+constexpr std::size_t kSnapshotBytes = 48u << 20;
+constexpr auto kSnapshotTime = std::chrono::milliseconds(1500);
+// A snapshot asked on the main thread blocks it at most this long; beyond it the main queue turns
+// while the service reads, so the interface never stalls on an image's transfer.
+constexpr auto kMainThreadBlocks = std::chrono::milliseconds(20);
 
 // A property as read: 8-bit data as it is, 16- and 32-bit items as native 16- and 32-bit values.
 struct Property {
@@ -224,6 +243,10 @@ struct X11Clipboard::Service {
         // Each target's outcome: absent when refused or not read whole.
         std::function<void(Job&, Atom target, std::optional<Property>)> got;
         std::function<void()> done;
+        // What all its targets may bring together, and by when the whole job ends.
+        std::size_t byteBudget = SIZE_MAX;
+        std::optional<Clock::time_point> overall;
+        std::size_t bytesTaken = 0;
         // The conversion under way.
         Atom target = None;
         Atom property = None;
@@ -268,7 +291,7 @@ struct X11Clipboard::Service {
     // Hands the service a call and waits for its answer. `start` runs on the service thread and
     // answers through `reply`, at once or when its reads end.
     template <class T>
-    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start) {
+    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start, bool turningMainQueue = false) {
         auto promise = std::make_shared<std::promise<T>>();
         auto future = promise->get_future();
         bool posted = post([promise, start = std::move(start), fallback](bool alive) {
@@ -276,6 +299,12 @@ struct X11Clipboard::Service {
             start([promise](T value) { promise->set_value(std::move(value)); });
         });
         if (!posted) return fallback;
+        if (turningMainQueue && future.wait_for(kMainThreadBlocks) != std::future_status::ready) {
+            auto& queue = platform::MainQueue::current();
+            if (queue.isMainThread())
+                while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    queue.runFor(platform::Seconds(0.01));
+        }
         return future.get();
     }
 
@@ -380,6 +409,20 @@ struct X11Clipboard::Service {
     int checkDeadlines() {
         auto now = Clock::now();
         auto next = now + std::chrono::milliseconds(500);
+        if (job && job->overall && now >= *job->overall) {
+            platform::logLine("clipboard: the snapshot ran out of time; " + std::to_string(job->targets.size() + (job->target != None)) +
+                              " type(s) not read whole are left out");
+            job->overall.reset();
+            job->targets.clear();
+            if (job->target == None) {
+                convertNext();
+                return 0;
+            }
+            XDeleteProperty(d, window, job->property);
+            got(std::nullopt);
+            return 0;
+        }
+        if (job && job->overall) next = std::min(next, *job->overall);
         if (job && job->target != None) {
             if (now >= job->deadline) {
                 platform::logLine("clipboard: " + atomName(d, job->target) +
@@ -575,6 +618,7 @@ struct X11Clipboard::Service {
                     return;
                 }
                 job->incoming.bytes.insert(job->incoming.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+                if (overBudget(job->incoming.bytes.size())) return;
                 job->incoming.format = chunk->format;
                 job->incoming.type = chunk->type;
                 job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -629,7 +673,17 @@ struct X11Clipboard::Service {
         }
     }
 
+    // Gives the type under way up when it would bring the job over its budget.
+    bool overBudget(std::size_t size) {
+        if (job->bytesTaken + size <= job->byteBudget) return false;
+        platform::logLine("clipboard: " + atomName(d, job->target) + " would bring the snapshot over " +
+                          std::to_string(job->byteBudget >> 20) + " MiB; it is left out");
+        got(std::nullopt);
+        return true;
+    }
+
     void got(std::optional<Property> outcome) {
+        if (outcome) job->bytesTaken += outcome->bytes.size();
         Atom target = job->target;
         job->target = None;
         job->incremental = false;
@@ -644,6 +698,10 @@ struct X11Clipboard::Service {
         if (s.property == None) return got(std::nullopt);
         auto value = readProperty(d, window, job->property, true);
         if (value && value->type == incr) {
+            // The size the owner announces is a lower bound: one too large is never asked for.
+            std::uint32_t announced = 0;
+            if (value->bytes.size() >= 4) std::memcpy(&announced, value->bytes.data(), 4);
+            if (overBudget(announced)) return;
             // The owner sends it in increments, the first once the property is deleted (done).
             job->incremental = true;
             job->incoming = Property{};
@@ -651,6 +709,7 @@ struct X11Clipboard::Service {
                                                std::chrono::duration<double>(job->boundSeconds));
             return;
         }
+        if (value && overBudget(value->bytes.size())) return;
         got(value ? std::move(value) : std::optional<Property>(Property{}));
     }
 
@@ -712,15 +771,31 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
         auto item = std::make_shared<PasteboardItem>();
         Service::Job job;
         job.targets.push_back(s->targetsAtom);
+        job.byteBudget = kSnapshotBytes;
+        job.overall = Clock::now() + kSnapshotTime;
         job.got = [s, item](Service::Job& j, Atom target, std::optional<Property> value) {
             if (target == s->targetsAtom) {
                 if (!value) return;
                 std::vector<Atom> seen;
+                std::vector<std::string> names;
                 for (Atom a : atomsOf(*value)) {
                     if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
                     seen.push_back(a);
-                    if (ClipboardTypes::isCopiedTarget(atomName(s->d, a))) j.targets.push_back(a);
+                    names.push_back(atomName(s->d, a));
                 }
+                const auto image = ClipboardTypes::keptImage(names);
+                std::size_t otherImages = 0;
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    if (!ClipboardTypes::isCopiedTarget(names[i])) continue;
+                    if (ClipboardTypes::isImage(names[i]) && names[i] != image) {
+                        ++otherImages;
+                        continue;
+                    }
+                    j.targets.push_back(seen[i]);
+                }
+                if (otherImages)
+                    platform::logLine("clipboard: the image is kept once, as " + *image + "; " + std::to_string(otherImages) +
+                                      " other encoding(s) of it are left out");
                 return;
             }
             std::string name = atomName(s->d, target);
@@ -738,7 +813,7 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
         };
         job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
         s->readClipboard(std::move(job));
-    });
+    }, true);
 }
 
 std::vector<std::string> X11Clipboard::types() {
@@ -869,7 +944,7 @@ KeeperCommand& keeperCommand() {
 }
 
 // How long the ending program waits for its keeper to take the clipboard over.
-constexpr double kKeeperTakesOver = 3.0;
+constexpr double kKeeperTakesOver = 5.0;
 
 // Sends the item to the keeper's input; false when it could not all be sent in time.
 bool sendAll(int fd, const Bytes& bytes) {

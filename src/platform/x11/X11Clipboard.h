@@ -29,6 +29,10 @@ std::string typeOfTarget(std::string_view target);
 // copied back, and converting a side-effect target asks the owner to act (DELETE deletes the
 // owner's selection).
 bool isCopiedTarget(std::string_view target);
+// An owner offers one image in many encodings (PNG, JPEG, BMP, TIFF, ...): a snapshot keeps one,
+// PNG where offered, else the first image type offered.
+bool isImage(std::string_view target);
+std::optional<std::string> keptImage(const std::vector<std::string>& targets);
 }  // namespace ClipboardTypes
 
 class X11Clipboard final : public platform::Pasteboard {
