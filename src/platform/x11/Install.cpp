@@ -94,8 +94,10 @@ void stopDesktopOnSignals(std::function<void()> first) {
         // which no signal handler may do.
         std::thread([first = std::move(first)] {
             unsigned char sig = 0;
-            while (::read(gSignalPipe[0], &sig, 1) < 0 && errno == EINTR) {
+            ssize_t got = 0;
+            while ((got = ::read(gSignalPipe[0], &sig, 1)) < 0 && errno == EINTR) {
             }
+            if (got != 1) return;
             platform::logLine("desktop: signal " + std::to_string(int(sig)) + " — handing the clipboard over before ending");
             if (first) first();
             stopDesktop();
