@@ -7,6 +7,8 @@
 
 #include "core/foundation/Log.h"
 #include "core/foundation/ProcessArgs.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/shell/Install.h"
 #include "platform/cld2/Cld2Recognizer.h"
 #include "tools/Dispatch.h"
 #ifdef SCRIVLET_X11
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
 #ifdef SCRIVLET_X11
     // Before Qt or any D-Bus library runs: none of them may start a session bus of its own.
     scrivlet::x11::guardSessionBus();
+    if (argc == 2 && argv[1] == scrivlet::x11::kKeepClipboardFlag) return scrivlet::x11::keepClipboard();
 #endif
     scrivlet::setArgs(std::vector<std::string>(argv, argv + argc));
     scrivlet::Log::installAsPlatformSink();
@@ -25,17 +28,29 @@ int main(int argc, char** argv) {
     std::optional<std::string> unusable;
 #ifdef SCRIVLET_X11
     unusable = scrivlet::x11::installDesktop();
-    if (!unusable) scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
+    if (!unusable) {
+        scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
+        scrivlet::x11::keepClipboardAfterExit(scrivlet::Install::bundleURL());
+        scrivlet::x11::stopDesktopOnSignals([] { scrivlet::ClipboardScope::restoreNow(); });
+    }
 #endif
-    if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return *status;
+    // The desktop stops here, before static destruction: its hand-over logs, and the log's state
+    // must still be there.
+    auto end = [](int status) {
+#ifdef SCRIVLET_X11
+        scrivlet::x11::stopDesktop();
+#endif
+        return status;
+    };
+    if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11
     // The interactive program does use the desktop: a display that does not open stops it here.
     if (!unusable) unusable = scrivlet::x11::desktopSupport();
 #endif
     if (unusable) {
         std::fprintf(stderr, "Lumeno: %s\n", unusable->c_str());
-        return 1;
+        return end(1);
     }
     std::puts("Lumeno: the interactive application is not built yet; only the command-line modes run.");
-    return 0;
+    return end(0);
 }

@@ -80,6 +80,7 @@ public:
     std::vector<std::string> types() override { return nothing.note(), std::vector<std::string>{}; }
     void clear() override { nothing.note(); }
     void writeItems(std::vector<PasteboardItem>) override { nothing.note(); }
+    void replaceItems(std::vector<PasteboardItem>) override { nothing.note(); }
     std::optional<Bytes> data(std::string_view) override { return nothing.note(), std::nullopt; }
     std::optional<std::string> string(std::string_view) override { return nothing.note(), std::nullopt; }
     void setData(std::string_view, Bytes) override { nothing.note(); }

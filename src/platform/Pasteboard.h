@@ -35,6 +35,13 @@ public:
     virtual void clear() = 0;
     // Writes the items after whatever is there (after clear(): exactly these); moves the count.
     virtual void writeItems(std::vector<PasteboardItem> items) = 0;
+    // Puts exactly these items on the pasteboard in one change (the count moves once), so no one
+    // sees it empty in between: a clipboard manager that refills an empty clipboard would
+    // otherwise put its own data there first.
+    virtual void replaceItems(std::vector<PasteboardItem> items) = 0;
+    // Asks the desktop's clipboard manager, where one runs, to keep a copy of what the program put
+    // there, so the clipboard outlives this process however it ends. Does not wait for the answer.
+    virtual void saveToManager() {}
     // The first item's data of a type; absent when no item has it.
     virtual std::optional<Bytes> data(std::string_view type) = 0;
     // The same as text (UTF-8).

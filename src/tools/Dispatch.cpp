@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/foundation/FieldLog.h"
+#include "desktop/fields/ClipboardScope.h"
 #include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
 #include "tools/AppResolution.h"
@@ -21,6 +22,9 @@
 
 namespace scrivlet::tools {
 namespace {
+
+// Longer than every restore delay after a paste or copy; a longer give-back is put back at once.
+constexpr platform::Seconds kSettleTurning{1.0};
 
 constexpr std::string_view kCompiledOut[] = {"--eval", "--eval-turns", "--try", "--bench", "--live-test"};
 
@@ -119,7 +123,12 @@ std::optional<int> dispatch(const CommandLine::Args& args, const std::vector<Mod
         return 2;
     }
     for (const auto& row : table) {
-        if (matches(args, row)) return row.run(args);
+        if (!matches(args, row)) continue;
+        const int status = row.run(args);
+        // A mode that pasted or copied left the user's clipboard to come back from the main queue,
+        // which the modes do not turn while they pause: it comes back before the mode ends.
+        ClipboardScope::settle(kSettleTurning);
+        return status;
     }
     return std::nullopt;
 }

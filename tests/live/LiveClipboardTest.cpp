@@ -1,11 +1,16 @@
 // The clipboard service on a private desktop: snapshot and restore byte for byte against xclip and
 // another owner, large data in increments both ways, the targets a snapshot must not convert, the
-// change count, and the hand-over to a clipboard manager when the service stops.
+// change count, and the hand-over to a clipboard manager or the keeper when the service stops,
+// when a signal ends the program, and after each restore.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines None as a macro.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <map>
@@ -13,8 +18,12 @@
 #include <thread>
 
 #include "LiveApps.h"
+#include "ProcFile.h"
+#include "platform/MainQueue.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/X11Clipboard.h"
+
+extern char** environ;
 
 namespace scrivlet::live {
 namespace {
@@ -35,11 +44,12 @@ public:
         });
     }
     ~LogLines() { platform::setLogSink({}); }
-    bool contains(std::string_view text) {
+    bool contains(std::string_view text) { return find(text).has_value(); }
+    std::optional<std::string> find(std::string_view text) {
         std::lock_guard lock(mutex_);
         for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
+            if (l.find(text) != std::string::npos) return l;
+        return std::nullopt;
     }
 
 private:
@@ -105,6 +115,73 @@ std::string name(Display* d, Atom a) {
 class LiveClipboard : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { XInitThreads(); }
+};
+
+// A small clipboard manager: on SAVE_TARGETS it takes a copy of the clipboard, owns the clipboard
+// with that copy, and only then answers, so the clipboard has an owner throughout.
+class SmallManager {
+public:
+    SmallManager()
+        : client_("CLIPBOARD_MANAGER", [this](Display* d, Window, const XSelectionRequestEvent& r) {
+              if (name(d, r.target) != "SAVE_TARGETS") return TestClient::reply(d, r, false);
+              auto copy = store_.items();
+              store_.replaceItems(copy);
+              asked = true;  // and it keeps the copy from now on
+              TestClient::reply(d, r, !copy.empty());
+          }) {}
+    std::atomic<bool> asked{false};
+
+private:
+    x11::X11Clipboard store_;
+    TestClient client_;
+};
+
+// The keepers running: the program in its keeping mode.
+std::vector<pid_t> keepers() {
+    const std::string command = std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0';
+    std::vector<pid_t> out;
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid > 0 && procFile("/proc/" + std::string(e->d_name) + "/cmdline") == command) out.push_back(pid);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// Whether every keeper ended on its own within the time; any left is ended here all the same.
+bool keepersEnd(double seconds) {
+    const bool ended = waitUntil([] { return keepers().empty(); }, seconds);
+    for (pid_t pid : keepers()) ::kill(pid, SIGKILL);
+    return ended;
+}
+
+// A child process of this test: started without forking, its status waited for, and always ended.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        std::vector<char*> a;
+        for (auto& arg : args) a.push_back(arg.data());
+        a.push_back(nullptr);
+        if (posix_spawn(&pid_, a[0], nullptr, nullptr, a.data(), environ) != 0) pid_ = -1;
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    void signal(int sig) { ::kill(pid_, sig); }
+    // Its wait status once it ended within the time.
+    std::optional<int> ended(double seconds) {
+        int status = 0;
+        if (!waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return std::nullopt;
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
 };
 
 TEST_F(LiveClipboard, SnapshotAndRestoreAreByteForByte) {
@@ -190,13 +267,36 @@ TEST_F(LiveClipboard, SnapshotSkipsSideEffectTargetsAndGivesUpStalledOnes) {
     });
     LogLines log;
     x11::X11Clipboard clipboard;
+    // The main thread waits for the stalled type with its queue turning.
+    bool turned = false;
+    platform::MainQueue::current().post([&] { turned = true; });
     auto items = clipboard.items();
+    EXPECT_TRUE(turned);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items.front(), (PasteboardItem{{std::string(Type::plainText), bytes(text)}}));
     EXPECT_TRUE(log.contains("application/x-stall could not be read whole"));
     std::lock_guard lock(mutex);
     for (const char* never : {"DELETE", "INSERT_SELECTION", "INSERT_PROPERTY", "SAVE_TARGETS", "TIMESTAMP", "MULTIPLE"})
         EXPECT_EQ(std::count(requested.begin(), requested.end(), never), 0) << never;
+}
+
+// An image offered in many encodings is kept once, as PNG, and a type that would bring the
+// snapshot over its bound is never transferred.
+TEST_F(LiveClipboard, ASnapshotKeepsOneEncodingOfAnImageWithinItsBound) {
+    const Bytes png(300 * 1024, 0x89), bmp(2u << 20, 'B'), jpeg(200 * 1024, 0xFF);
+    x11::X11Clipboard owner;
+    owner.replaceItems({{{"image/bmp", bmp},
+                         {"image/png", png},
+                         {"image/jpeg", jpeg},
+                         {std::string(Type::plainText), bytes("a screenshot")},
+                         {"application/x-huge", Bytes(49u << 20, 'h')}}});
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    auto items = clipboard.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), (PasteboardItem{{"image/png", png}, {std::string(Type::plainText), bytes("a screenshot")}}));
+    EXPECT_TRUE(log.contains("the image is kept once, as image/png; 2 other encoding(s) of it are left out"));
+    EXPECT_TRUE(log.contains("application/x-huge would bring the snapshot over 48 MiB; it is left out"));
 }
 
 TEST_F(LiveClipboard, WithoutAManagerTheLogSaysTheClipboardEnds) {
@@ -210,27 +310,83 @@ TEST_F(LiveClipboard, WithoutAManagerTheLogSaysTheClipboardEnds) {
 
 TEST_F(LiveClipboard, StoppingHandsTheClipboardToTheManager) {
     const std::string text = "restored text \xE2\x9C\x93";
-    // A small clipboard manager: on SAVE_TARGETS it takes a copy of the clipboard, owns the
-    // clipboard with that copy, and only then answers, so the clipboard has an owner throughout.
-    x11::X11Clipboard store;
-    std::atomic<bool> asked{false};
-    TestClient manager("CLIPBOARD_MANAGER", [&](Display* d, Window, const XSelectionRequestEvent& r) {
-        if (name(d, r.target) != "SAVE_TARGETS") return TestClient::reply(d, r, false);
-        asked = true;
-        auto copy = store.items();
-        store.clear();
-        store.writeItems(copy);
-        TestClient::reply(d, r, !copy.empty());
-    });
+    SmallManager manager;
     LogLines log;
     {
         x11::X11Clipboard clipboard;
         clipboard.setString(Type::plainText, text);
         clipboard.stop();
     }
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(manager.asked);
     EXPECT_FALSE(log.contains("clipboard manager did not take"));
     EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+}
+
+// Without a manager the data goes to a keeper of our own, which serves it byte for byte after the
+// service ended and ends once another program takes the clipboard.
+TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) {
+    const std::string text = "kept after the end \xE2\x9C\x93";
+    const std::string html = "<b>kept</b>";
+    x11::X11Clipboard::keepWith({SCRIVLET_EXE, "--keep-clipboard"});
+    LogLines log;
+    {
+        x11::X11Clipboard clipboard;
+        clipboard.replaceItems({{{std::string(Type::plainText), bytes(text)}, {std::string(Type::html), bytes(html)}}});
+        clipboard.stop();
+    }
+    x11::X11Clipboard::keepWith({});
+    EXPECT_TRUE(log.contains("keeps serving it until another program takes it"));
+    EXPECT_EQ(keepers().size(), 1u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+    EXPECT_EQ(xclipOut("text/html"), html);
+    {
+        auto xclip = xclipIn("UTF8_STRING", "newer");
+        EXPECT_TRUE(keepersEnd(5));
+    }
+}
+
+// A process ending by a signal, or killed after a restore, while it holds the clipboard with a
+// restore due: the user's clipboard (xclip's) survives it, and a copy the user made while the
+// restore was due is not overwritten.
+TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
+    struct Case {
+        const char* name;
+        bool manager;
+        double restoreDelay;
+        int signal;                 // sent once the restore is due or done
+        bool userCopiesFirst;       // "newer" copied before the restore is due
+        const char* expected;       // the clipboard afterwards
+    };
+    const std::vector<Case> cases{
+        {"SIGTERM with a manager: the saved clipboard is put back and handed over", true, 30, SIGTERM, false, "user text"},
+        {"SIGINT without a manager: the keeper serves the saved clipboard", false, 30, SIGINT, false, "user text"},
+        {"a manager keeps the restored clipboard of a program killed later", true, 0.2, SIGKILL, false, "user text"},
+        {"a copy made while the restore was due stays", false, 3.0, SIGTERM, true, "newer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SmallManager> manager;
+        if (c.manager) manager.emplace();
+        auto user = xclipIn("UTF8_STRING", "user text");
+        Child holder({CLIPBOARD_HOLDER, std::to_string(c.restoreDelay), SCRIVLET_EXE});
+        const auto started = std::chrono::steady_clock::now();
+        // A short restore may come before a reader sees the draft: then the manager's question
+        // shows that it came.
+        if (c.restoreDelay >= 1) ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == "the draft"; }, 10));
+        std::unique_ptr<BackgroundTool> newer;
+        if (c.userCopiesFirst) newer = xclipIn("UTF8_STRING", "newer");
+        if (c.restoreDelay < 10) std::this_thread::sleep_until(started + std::chrono::duration<double>(c.restoreDelay + 0.5));
+        if (c.manager && c.signal == SIGKILL) ASSERT_TRUE(waitUntil([&] { return manager->asked.load(); }, 5));
+        holder.signal(c.signal);
+        auto status = holder.ended(10);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+        EXPECT_EQ(xclipOut("UTF8_STRING"), c.expected);
+        if (c.manager) EXPECT_TRUE(manager->asked);
+        user.reset();
+        newer.reset();
+        keepersEnd(0);
+    }
 }
 
 }  // namespace

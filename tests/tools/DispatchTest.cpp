@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/PasteStaging.h"
+#include "platform/Pasteboard.h"
+#include "tools/ProbeTestSupport.h"
+
 namespace scrivlet::tools {
 namespace {
 
@@ -65,6 +70,29 @@ TEST(Dispatch, RowsWithoutAModeNeverMatch) {
     auto ignore = [](std::string_view) {};
     EXPECT_EQ(dispatch({"p", "--test-guard"}, table, ignore), std::nullopt);
     EXPECT_EQ(dispatch({"p", "--test-guard", "--coverage"}, table, ignore), 7);
+}
+
+// A mode that pasted returns before the user's clipboard came back from the main queue (the
+// modes pause without turning it): it comes back before the program ends, also after a long
+// give-back.
+using DispatchOnTheDesktop = testing::ProbeTest;
+TEST_F(DispatchOnTheDesktop, AModeEndsWithTheUsersClipboardBack) {
+    using namespace platform;
+    for (double delay : {0.05, 0.4, 30.0}) {
+        Pasteboard::current()->setString(PasteboardType::plainText, "the user's text");
+        const std::vector<ModeRow> table = {{"--paste", FlagKind::plain, [delay](const Args&) {
+                                                 ClipboardScope scope;
+                                                 scope.stash();
+                                                 TextWriter::stage("the draft", false, false, {});
+                                                 scope.restore(Seconds(delay));
+                                                 return 0;
+                                             }}};
+        const auto started = env.clockPtr()->monotonic();
+        EXPECT_EQ(dispatch({"p", "--paste"}, table, [](std::string_view) {}), 0);
+        EXPECT_FALSE(ClipboardScope::hasPending()) << delay;
+        EXPECT_EQ(Pasteboard::current()->string(PasteboardType::plainText), "the user's text") << delay;
+        EXPECT_LE(virtualSeconds(started), 1.05) << delay;
+    }
 }
 
 TEST(Dispatch, TableHasEveryModeInOrder) {

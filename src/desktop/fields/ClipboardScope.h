@@ -20,12 +20,19 @@ public:
     // restore's snapshot).
     void stash();
     // Puts the snapshot back on the main queue after the delay, unless a later scope takes the
-    // restore over first. An empty snapshot leaves the pasteboard as it is then.
+    // restore over first, in one change of the pasteboard. An empty snapshot leaves the pasteboard
+    // as it is then, and so does a pasteboard whose change count moved since this call: someone
+    // copied something newer, and that is kept.
     void restore(platform::Seconds after);
 
     const Snapshot& saved() const { return *saved_; }
     // Whether a restore is scheduled and not yet done (read under the scopes' lock).
     static bool hasPending();
+    // Runs the pending restore now, from any thread (when the program ends).
+    static void restoreNow();
+    // Before a short-lived mode returns, on the main thread: turns the main queue until no restore
+    // is pending, at most `turning`, then runs any left (a long give-back) at once.
+    static void settle(platform::Seconds turning);
 
     struct Token;
 

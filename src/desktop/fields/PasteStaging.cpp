@@ -21,15 +21,16 @@ platform::Bytes bytes(std::string_view s) { return platform::Bytes(s.begin(), s.
 void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<TextLink>& links) {
     using platform::PasteboardType::html;
     using platform::PasteboardType::plainText;
+    // Whatever was there goes in the same change that puts the rewrite there: never an empty
+    // clipboard in between.
     auto pasteboard = platform::Pasteboard::current();
-    pasteboard->clear();
 
     if (auto stagedHtml = stagedHTML()) {
         platform::PasteboardItem item{{std::string(html), bytes(*stagedHtml)}, {std::string(plainText), bytes(text)}};
         auto custom = stagedCustom();
         if (custom)
             item.emplace_back(std::string(platform::PasteboardType::webCustomData), ChromiumCustomData::encode(*custom));
-        pasteboard->writeItems({std::move(item)});
+        pasteboard->replaceItems({std::move(item)});
         Log::line("  clipboard carries the selection's formatting (" + std::to_string(text::graphemeCount(*stagedHtml)) +
                   " chars of HTML" + (custom ? ", and Slack's own)" : ")"));
         return;
@@ -56,7 +57,7 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
     platform::PasteboardItem item;
     if (flavour) item.emplace_back(std::string(html), bytes(*flavour));
     item.emplace_back(std::string(plainText), bytes(text));
-    pasteboard->writeItems({std::move(item)});
+    pasteboard->replaceItems({std::move(item)});
 }
 
 }  // namespace scrivlet::TextWriter

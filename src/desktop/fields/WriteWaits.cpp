@@ -311,9 +311,8 @@ void refuseChangedField(std::string_view text, std::string_view was, std::string
 void giveBack(std::string_view text, std::string_view logLine) {
     ClipboardScope scope;
     scope.stash();
-    auto pasteboard = platform::Pasteboard::current();
-    pasteboard->clear();
-    pasteboard->setString(platform::PasteboardType::plainText, text);
+    platform::Pasteboard::current()->replaceItems(
+        {{{std::string(platform::PasteboardType::plainText), platform::Bytes(text.begin(), text.end())}}});
     Log::line(logLine);
     scope.restore(Seconds(30));
 }

@@ -3,13 +3,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "desktop/kit/Workspace.h"
 #include "platform/Notifications.h"
+#include "platform/PasteboardWire.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/SleepWatch.h"
@@ -35,6 +42,18 @@ Installed& installed() {
     return *i;
 }
 
+// The keeper gives up after a day: a clipboard no one took by then is not waited for.
+constexpr double kKeeperLifetime = 24 * 60 * 60;
+
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int sig) {
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    (void)!::write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
 }  // namespace
 
 std::optional<std::string> installDesktop() {
@@ -46,11 +65,7 @@ std::optional<std::string> installDesktop() {
         return reason;
     }
     static std::once_flag threads;
-    std::call_once(threads, [] {
-        XInitThreads();
-        // What the program owns on the clipboard goes to the clipboard manager as it ends.
-        std::atexit(&stopDesktop);
-    });
+    std::call_once(threads, [] { XInitThreads(); });
     auto& i = installed();
     i.screens = std::make_shared<X11Screens>();
     i.workspace = std::make_shared<X11Workspace>();
@@ -74,6 +89,49 @@ void stopDesktop() {
     if (i.keys) i.keys->stop();
     if (i.pointer) i.pointer->stop();
     if (i.clipboard) i.clipboard->stop();
+}
+
+void stopDesktopOnSignals(std::function<void()> first) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+        // The handler only wakes a thread: the hand-over takes locks and talks to the X server,
+        // which no signal handler may do.
+        std::thread([first = std::move(first)] {
+            unsigned char sig = 0;
+            ssize_t got = 0;
+            while ((got = ::read(gSignalPipe[0], &sig, 1)) < 0 && errno == EINTR) {
+            }
+            if (got != 1) return;
+            platform::logLine("desktop: signal " + std::to_string(int(sig)) + " — handing the clipboard over before ending");
+            if (first) first();
+            stopDesktop();
+            // Ends as the signal would have ended it, so whoever sent it sees that.
+            ::signal(sig, SIG_DFL);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, sig);
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            ::raise(sig);
+            ::_exit(128 + sig);
+        }).detach();
+        struct sigaction action {};
+        action.sa_handler = &onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
+    });
+}
+
+void keepClipboardAfterExit(std::string executable) {
+    if (executable.empty()) return;
+    X11Clipboard::keepWith({std::move(executable), std::string(kKeepClipboardFlag)});
+}
+
+int keepClipboard() {
+    auto item = platform::PasteboardWire::read(STDIN_FILENO);
+    if (!item) return 2;
+    return X11Clipboard::keep(std::move(*item), kKeeperLifetime);
 }
 
 kit::Workspace::Lookups iconLookups() {

@@ -2,8 +2,10 @@
 // Puts the X11 desktop into the platform layer. Nothing here connects to the display or a bus
 // until a backend is first used, so the command-line modes that never read the desktop never
 // touch it.
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/x11/DesktopSupport.h"
 
@@ -21,8 +23,22 @@ namespace scrivlet::x11 {
 std::optional<std::string> installDesktop();
 
 // Stops the key source and the clipboard service; what the program owns on the clipboard is first
-// handed to the clipboard manager. Runs at exit too.
+// handed to the clipboard manager, or to the keeper where no manager takes it. The program calls
+// it before it returns from main, while everything that logs is still alive.
 void stopDesktop();
+
+// On SIGTERM and SIGINT: runs `first` (putting back the user's clipboard), then stopDesktop(),
+// on a thread of its own, and ends the process as the signal would have. Once per process.
+void stopDesktopOnSignals(std::function<void()> first);
+
+// The keeping mode: started by the program as it ends owning the clipboard that no manager took,
+// with that data on its input. It serves it until another program takes the clipboard (at most a
+// day) and does nothing else.
+inline constexpr std::string_view kKeepClipboardFlag = "--keep-clipboard";
+// The keeper is this executable in the keeping mode.
+void keepClipboardAfterExit(std::string executable);
+// The keeping mode's work; its exit status.
+int keepClipboard();
 
 // The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
 kit::Workspace::Lookups iconLookups();

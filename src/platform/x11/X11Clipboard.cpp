@@ -4,11 +4,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +23,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/MainQueue.h"
+#include "platform/PasteboardWire.h"
 #include "platform/PlatformLog.h"
+#include "platform/Processes.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -69,6 +76,17 @@ bool isCopiedTarget(std::string_view target) {
     return !target.empty() && std::find(std::begin(kNotCopied), std::end(kNotCopied), target) == std::end(kNotCopied);
 }
 
+bool isImage(std::string_view target) { return target.starts_with("image/"); }
+
+std::optional<std::string> keptImage(const std::vector<std::string>& targets) {
+    // PNG is lossless and what every toolkit reads; otherwise the owner's first choice.
+    for (const auto& t : targets)
+        if (t == "image/png") return t;
+    for (const auto& t : targets)
+        if (isImage(t)) return t;
+    return std::nullopt;
+}
+
 }  // namespace ClipboardTypes
 
 // ---------------------------------------------------------------------------------------------
@@ -86,6 +104,13 @@ constexpr auto kRequestorStall = std::chrono::seconds(5);
 // Conversions rotate through a few properties, so a late answer to an abandoned one never lands
 // in the next.
 constexpr int kProperties = 4;
+// A snapshot of another owner's clipboard runs before every paste and copy: whatever it offers
+// (a 4K image in a dozen encodings), it reads at most this much, for at most this long.
+constexpr std::size_t kSnapshotBytes = 48u << 20;
+constexpr auto kSnapshotTime = std::chrono::milliseconds(1500);
+// A snapshot asked on the main thread blocks it at most this long; beyond it the main queue turns
+// while the service reads, so the interface never stalls on an image's transfer.
+constexpr auto kMainThreadBlocks = std::chrono::milliseconds(20);
 
 // A property as read: 8-bit data as it is, 16- and 32-bit items as native 16- and 32-bit values.
 struct Property {
@@ -179,6 +204,9 @@ struct X11Clipboard::Service {
     std::deque<Command> commands;
     int wake = -1;
     std::atomic<std::int64_t> count{0};
+    // Whether this service owns the clipboard, for those waiting for another program to take it.
+    bool owning = false;
+    std::condition_variable owningChanged;
 
     // -- Everything below belongs to the service thread.
     Display* d = nullptr;
@@ -215,6 +243,10 @@ struct X11Clipboard::Service {
         // Each target's outcome: absent when refused or not read whole.
         std::function<void(Job&, Atom target, std::optional<Property>)> got;
         std::function<void()> done;
+        // What all its targets may bring together, and by when the whole job ends.
+        std::size_t byteBudget = SIZE_MAX;
+        std::optional<Clock::time_point> overall;
+        std::size_t bytesTaken = 0;
         // The conversion under way.
         Atom target = None;
         Atom property = None;
@@ -259,7 +291,7 @@ struct X11Clipboard::Service {
     // Hands the service a call and waits for its answer. `start` runs on the service thread and
     // answers through `reply`, at once or when its reads end.
     template <class T>
-    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start) {
+    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start, bool turningMainQueue = false) {
         auto promise = std::make_shared<std::promise<T>>();
         auto future = promise->get_future();
         bool posted = post([promise, start = std::move(start), fallback](bool alive) {
@@ -267,6 +299,12 @@ struct X11Clipboard::Service {
             start([promise](T value) { promise->set_value(std::move(value)); });
         });
         if (!posted) return fallback;
+        if (turningMainQueue && future.wait_for(kMainThreadBlocks) != std::future_status::ready) {
+            auto& queue = platform::MainQueue::current();
+            if (queue.isMainThread())
+                while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    queue.runFor(platform::Seconds(0.01));
+        }
         return future.get();
     }
 
@@ -321,9 +359,11 @@ struct X11Clipboard::Service {
             std::lock_guard lock(mutex);
             closed = true;
             ready = true;
+            owning = false;
             left.swap(commands);
         }
         readyChanged.notify_all();
+        owningChanged.notify_all();
         for (auto& c : left) c(false);
     }
 
@@ -369,6 +409,20 @@ struct X11Clipboard::Service {
     int checkDeadlines() {
         auto now = Clock::now();
         auto next = now + std::chrono::milliseconds(500);
+        if (job && job->overall && now >= *job->overall) {
+            platform::logLine("clipboard: the snapshot ran out of time; " + std::to_string(job->targets.size() + (job->target != None)) +
+                              " type(s) not read whole are left out");
+            job->overall.reset();
+            job->targets.clear();
+            if (job->target == None) {
+                convertNext();
+                return 0;
+            }
+            XDeleteProperty(d, window, job->property);
+            got(std::nullopt);
+            return 0;
+        }
+        if (job && job->overall) next = std::min(next, *job->overall);
         if (job && job->target != None) {
             if (now >= job->deadline) {
                 platform::logLine("clipboard: " + atomName(d, job->target) +
@@ -399,8 +453,10 @@ struct X11Clipboard::Service {
             case SelectionRequest: serve(e.xselectionrequest); break;
             case SelectionClear:
                 if (e.xselectionclear.selection == clipboard && owned &&
-                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time))
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time)) {
                     owned.reset();
+                    setOwning(false);
+                }
                 break;
             case SelectionNotify: selectionNotify(e.xselection); break;
             case PropertyNotify: propertyNotify(e.xproperty); break;
@@ -409,6 +465,20 @@ struct X11Clipboard::Service {
     }
 
     // -- Owning
+
+    // From any thread but the service's.
+    bool awaitTaken(double seconds) {
+        std::unique_lock lock(mutex);
+        return owningChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !owning; });
+    }
+
+    void setOwning(bool now) {
+        {
+            std::lock_guard lock(mutex);
+            owning = now;
+        }
+        owningChanged.notify_all();
+    }
 
     // A server time for taking the selection: a zero-length append to our own window answers one.
     Time serverTime() {
@@ -451,9 +521,11 @@ struct X11Clipboard::Service {
         if (XGetSelectionOwner(d, clipboard) != window) {
             platform::logLine("clipboard: the X server did not give this program the clipboard");
             owned.reset();
+            setOwning(false);
             return false;
         }
         owned = std::move(next);
+        setOwning(true);
         // Our own owner-change event arrived before the answer above: counted before the caller
         // reads the count.
         while (XEventsQueued(d, QueuedAlready)) {
@@ -546,6 +618,7 @@ struct X11Clipboard::Service {
                     return;
                 }
                 job->incoming.bytes.insert(job->incoming.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+                if (overBudget(job->incoming.bytes.size())) return;
                 job->incoming.format = chunk->format;
                 job->incoming.type = chunk->type;
                 job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -600,7 +673,17 @@ struct X11Clipboard::Service {
         }
     }
 
+    // Gives the type under way up when it would bring the job over its budget.
+    bool overBudget(std::size_t size) {
+        if (job->bytesTaken + size <= job->byteBudget) return false;
+        platform::logLine("clipboard: " + atomName(d, job->target) + " would bring the snapshot over " +
+                          std::to_string(job->byteBudget >> 20) + " MiB; it is left out");
+        got(std::nullopt);
+        return true;
+    }
+
     void got(std::optional<Property> outcome) {
+        if (outcome) job->bytesTaken += outcome->bytes.size();
         Atom target = job->target;
         job->target = None;
         job->incremental = false;
@@ -615,6 +698,10 @@ struct X11Clipboard::Service {
         if (s.property == None) return got(std::nullopt);
         auto value = readProperty(d, window, job->property, true);
         if (value && value->type == incr) {
+            // The size the owner announces is a lower bound: one too large is never asked for.
+            std::uint32_t announced = 0;
+            if (value->bytes.size() >= 4) std::memcpy(&announced, value->bytes.data(), 4);
+            if (overBudget(announced)) return;
             // The owner sends it in increments, the first once the property is deleted (done).
             job->incremental = true;
             job->incoming = Property{};
@@ -622,6 +709,7 @@ struct X11Clipboard::Service {
                                                std::chrono::duration<double>(job->boundSeconds));
             return;
         }
+        if (value && overBudget(value->bytes.size())) return;
         got(value ? std::move(value) : std::optional<Property>(Property{}));
     }
 
@@ -635,6 +723,24 @@ struct X11Clipboard::Service {
         next.selection = clipboard;
         next.boundSeconds = stallSeconds;
         startJob(std::move(next));
+    }
+
+    // Asks the clipboard manager to save what we own (SAVE_TARGETS), serving its reads meanwhile;
+    // `done` learns whether it did, within the hand-over bound. False at once without a manager.
+    bool handOver(std::function<void(bool saved)> done) {
+        if (XGetSelectionOwner(d, manager) == None) return false;
+        Job next;
+        next.selection = manager;
+        next.boundSeconds = handOverSeconds;
+        next.targets.push_back(saveTargets);
+        auto saved = std::make_shared<bool>(false);
+        next.got = [saved](Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
+        next.done = [saved, done = std::move(done)] {
+            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
+            done(*saved);
+        };
+        startJob(std::move(next));
+        return true;
     }
 
     std::vector<std::string> namesOf(const std::vector<Atom>& atoms) {
@@ -665,15 +771,31 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
         auto item = std::make_shared<PasteboardItem>();
         Service::Job job;
         job.targets.push_back(s->targetsAtom);
+        job.byteBudget = kSnapshotBytes;
+        job.overall = Clock::now() + kSnapshotTime;
         job.got = [s, item](Service::Job& j, Atom target, std::optional<Property> value) {
             if (target == s->targetsAtom) {
                 if (!value) return;
                 std::vector<Atom> seen;
+                std::vector<std::string> names;
                 for (Atom a : atomsOf(*value)) {
                     if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
                     seen.push_back(a);
-                    if (ClipboardTypes::isCopiedTarget(atomName(s->d, a))) j.targets.push_back(a);
+                    names.push_back(atomName(s->d, a));
                 }
+                const auto image = ClipboardTypes::keptImage(names);
+                std::size_t otherImages = 0;
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    if (!ClipboardTypes::isCopiedTarget(names[i])) continue;
+                    if (ClipboardTypes::isImage(names[i]) && names[i] != image) {
+                        ++otherImages;
+                        continue;
+                    }
+                    j.targets.push_back(seen[i]);
+                }
+                if (otherImages)
+                    platform::logLine("clipboard: the image is kept once, as " + *image + "; " + std::to_string(otherImages) +
+                                      " other encoding(s) of it are left out");
                 return;
             }
             std::string name = atomName(s->d, target);
@@ -691,7 +813,7 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
         };
         job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
         s->readClipboard(std::move(job));
-    });
+    }, true);
 }
 
 std::vector<std::string> X11Clipboard::types() {
@@ -753,17 +875,45 @@ void X11Clipboard::clear() {
     s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
 }
 
+namespace {
+
+// X11 offers one item: the items' types in order, each once, after those already there.
+PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
+    for (const auto& item : items)
+        for (const auto& [type, bytes] : item)
+            if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
+                into.emplace_back(type, bytes);
+    return into;
+}
+
+}  // namespace
+
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        // X11 offers one item: the items' types in order, each once, after what we already offer.
-        PasteboardItem merged = s->owned ? s->owned->item : PasteboardItem{};
-        for (const auto& item : items)
-            for (const auto& [type, bytes] : item)
-                if (std::none_of(merged.begin(), merged.end(), [&](const auto& e) { return e.first == type; }))
-                    merged.emplace_back(type, bytes);
-        reply(s->own(std::move(merged)));
+        reply(s->own(merged(s->owned ? s->owned->item : PasteboardItem{}, items)));
     });
+}
+
+void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
+        reply(s->own(merged({}, items)));
+    });
+}
+
+void X11Clipboard::saveToManager() {
+    auto* s = service_.get();
+    // Not waited for: the service serves the manager's reads on its own.
+    s->post([s](bool alive) {
+        if (alive && s->owned && !s->owned->item.empty()) s->handOver([](bool) {});
+    });
+}
+
+bool X11Clipboard::awaitTaken(double seconds) {
+    auto* s = service_.get();
+    if (!s->ensure()) return true;
+    return s->awaitTaken(seconds);
 }
 
 void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
@@ -802,6 +952,73 @@ std::optional<std::string> X11Clipboard::selectionText() {
     });
 }
 
+namespace {
+
+struct KeeperCommand {
+    std::mutex mutex;
+    std::vector<std::string> argv;
+};
+
+KeeperCommand& keeperCommand() {
+    static auto* k = new KeeperCommand;  // never destroyed: read while the program ends
+    return *k;
+}
+
+// How long the ending program waits for its keeper to take the clipboard over.
+constexpr double kKeeperTakesOver = 5.0;
+
+// Sends the item to the keeper's input; false when it could not all be sent in time.
+bool sendAll(int fd, const Bytes& bytes) {
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void X11Clipboard::keepWith(std::vector<std::string> argv) {
+    auto& k = keeperCommand();
+    std::lock_guard lock(k.mutex);
+    k.argv = std::move(argv);
+}
+
+std::optional<pid_t> X11Clipboard::startKeeper(const PasteboardItem& item) {
+    std::vector<std::string> argv;
+    {
+        auto& k = keeperCommand();
+        std::lock_guard lock(k.mutex);
+        argv = k.argv;
+    }
+    if (argv.empty()) return std::nullopt;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    auto pid = platform::startDetached(argv, ends[1]);
+    ::close(ends[1]);
+    const bool sent = pid && sendAll(ends[0], platform::PasteboardWire::encode(item));
+    ::close(ends[0]);
+    if (pid && !sent) {
+        ::kill(*pid, SIGTERM);
+        return std::nullopt;
+    }
+    return pid;
+}
+
+int X11Clipboard::keep(PasteboardItem item, double lifetimeSeconds) {
+    if (item.empty()) return 1;
+    X11Clipboard clipboard;
+    clipboard.replaceItems({std::move(item)});
+    if (clipboard.awaitTaken(0)) return 1;  // the server gave it to someone else, or no display
+    clipboard.awaitTaken(lifetimeSeconds);
+    return 0;
+}
+
 void X11Clipboard::stop() {
     auto* s = service_.get();
     std::call_once(s->stopped, [s] { stopService(*s); });
@@ -817,25 +1034,25 @@ void X11Clipboard::stopService(Service& service) {
             return;
         }
     }
-    s->ask<bool>(false, [s](std::function<void(bool)> reply) {
-        if (!s->owned) return reply(true);
-        Window managerOwner = XGetSelectionOwner(s->d, s->manager);
-        if (managerOwner == None) {
-            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
-            return reply(false);
-        }
-        Service::Job job;
-        job.selection = s->manager;
-        job.boundSeconds = s->handOverSeconds;
-        job.targets.push_back(s->saveTargets);
-        auto saved = std::make_shared<bool>(false);
-        job.got = [saved](Service::Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
-        job.done = [s, saved, reply] {
-            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
-            reply(*saved);
-        };
-        s->startJob(std::move(job));
+    // What is still ours once the manager had its chance: the data no one else keeps.
+    using Left = std::optional<PasteboardItem>;
+    auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
+        if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
+        auto item = s->owned->item;
+        if (!s->handOver([reply, item](bool saved) { reply(saved ? Left{} : Left{item}); })) reply(item);
     });
+    if (left) {
+        // No manager took it: a small process of our own keeps serving it until another program
+        // takes the clipboard, and our service answers its reads until it owns it.
+        auto keeper = startKeeper(*left);
+        if (keeper && s->awaitTaken(kKeeperTakesOver)) {
+            platform::logLine("clipboard: no clipboard manager took the clipboard, so process " + std::to_string(*keeper) +
+                              " keeps serving it until another program takes it");
+        } else {
+            if (keeper) ::kill(*keeper, SIGTERM);
+            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
+        }
+    }
     {
         std::lock_guard lock(s->mutex);
         s->stopRequested = true;

@@ -7,7 +7,10 @@
 // owner's data, each bounded; the other threads hand it their calls and wait for its answer, and
 // it never waits for them. PRIMARY is only read, on request (a terminal's selection), never saved,
 // restored or owned.
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,10 @@ std::string typeOfTarget(std::string_view target);
 // copied back, and converting a side-effect target asks the owner to act (DELETE deletes the
 // owner's selection).
 bool isCopiedTarget(std::string_view target);
+// An owner offers one image in many encodings (PNG, JPEG, BMP, TIFF, ...): a snapshot keeps one,
+// PNG where offered, else the first image type offered.
+bool isImage(std::string_view target);
+std::optional<std::string> keptImage(const std::vector<std::string>& targets);
 }  // namespace ClipboardTypes
 
 class X11Clipboard final : public platform::Pasteboard {
@@ -41,6 +48,9 @@ public:
     std::vector<std::string> types() override;
     void clear() override;
     void writeItems(std::vector<platform::PasteboardItem> items) override;
+    void replaceItems(std::vector<platform::PasteboardItem> items) override;
+    // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded).
+    void saveToManager() override;
     std::optional<platform::Bytes> data(std::string_view type) override;
     std::optional<std::string> string(std::string_view type) override;
     void setData(std::string_view type, platform::Bytes data) override;
@@ -48,14 +58,28 @@ public:
     std::optional<std::string> selectionText() override;
 
     // Ends the service. While it owns the clipboard it first hands the data to the clipboard
-    // manager (serving the manager's requests meanwhile, bounded); without a manager the log says
-    // the clipboard ends with the program. Afterwards the pasteboard is empty. Idempotent.
+    // manager (serving the manager's requests meanwhile, bounded); when no manager takes it, the
+    // keeper (below) serves it on, and without one the log says the clipboard ends with the
+    // program. Afterwards the pasteboard is empty. Idempotent.
     void stop();
+
+    // Waits until another program took the clipboard from this one (or it owns none); false when
+    // it still owns it after that long.
+    bool awaitTaken(double seconds);
+
+    // The command of the keeper: a process, started detached with the data on its input, that owns
+    // the clipboard with it after this program ends (the program itself in its keeping mode).
+    // None: the clipboard ends with the program.
+    static void keepWith(std::vector<std::string> argv);
+    // The keeper's work: owns the clipboard with the item until another program takes it or the
+    // lifetime ends. Answers 0, or 1 when it never got the clipboard.
+    static int keep(platform::PasteboardItem item, double lifetimeSeconds);
 
     struct Service;
 
 private:
     static void stopService(Service& service);
+    static std::optional<pid_t> startKeeper(const platform::PasteboardItem& item);
     std::shared_ptr<Service> service_;
 };
 

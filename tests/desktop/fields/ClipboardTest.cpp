@@ -94,8 +94,83 @@ TEST_F(Clipboard, TwoPastesWithinTheRestoreDelayPutBackTheUsersClipboardOnce) {
     const auto count = board()->changeCount();
     env.advance(Seconds(1));
     EXPECT_EQ(plain(), "the user's text");
-    EXPECT_EQ(board()->changeCount(), count + 2);  // one clear and one write: restored once
+    EXPECT_EQ(board()->changeCount(), count + 1);  // restored once, in one change
     EXPECT_FALSE(ClipboardScope::hasPending());
+}
+
+// Staging and restoring each change the clipboard once: it is never empty between two owner
+// changes, where a clipboard manager would put its own data.
+TEST_F(Clipboard, StagingAndRestoringAreOneChangeEach) {
+    userCopied({plainItem("the user's text")});
+    ClipboardScope scope;
+    scope.stash();
+    for (bool rich : {false, true}) {
+        const auto before = board()->changeCount();
+        TextWriter::stage("**a** rewrite", rich, false, {});
+        EXPECT_EQ(board()->changeCount(), before + 1) << rich;
+    }
+    TextWriter::setStagedHTML("<p><b>hi</b></p>");
+    auto before = board()->changeCount();
+    TextWriter::stage("hi", true, false, {});
+    EXPECT_EQ(board()->changeCount(), before + 1);
+    EXPECT_EQ(board()->items().size(), 1u);
+
+    before = board()->changeCount();
+    scope.restore(Seconds(0.4));
+    env.advance(Seconds(0.5));
+    EXPECT_EQ(board()->changeCount(), before + 1);
+    EXPECT_EQ(board()->items(), (std::vector<PasteboardItem>{plainItem("the user's text")}));
+}
+
+// The delayed restore gives the user's clipboard back only while the clipboard still holds what
+// the program put there; a copy or cut made meanwhile is newer and stays.
+TEST_F(Clipboard, TheDelayedRestoreKeepsANewerCopy) {
+    struct Case {
+        const char* name;
+        double delay;
+        std::optional<double> userCopiesAt;  // none: nobody copies before the restore
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing copied meanwhile: the user's clipboard comes back", 0.4, std::nullopt, "the user's text"},
+        {"a copy within 0.4 s after a paste stays", 0.4, 0.2, "copied meanwhile"},
+        {"a copy during a 30 s give-back stays", 30, 5, "copied meanwhile"},
+        {"a copy after the restore is the clipboard", 0.4, 1, "copied meanwhile"},
+    };
+    for (const auto& c : cases) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        scope.restore(Seconds(c.delay));
+        if (c.userCopiesAt) {
+            env.advance(Seconds(*c.userCopiesAt));
+            userCopied({plainItem("copied meanwhile")});
+        }
+        env.advance(Seconds(c.delay + 1));
+        EXPECT_EQ(plain(), c.expected) << c.name;
+        EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
+    }
+    EXPECT_NE(log().find("  clipboard: something newer was copied meanwhile — it stays, the saved clipboard is not put back"),
+              std::string::npos);
+}
+
+// When the program ends with a restore still pending, the user's clipboard is put back at once,
+// and only when nothing newer was copied.
+TEST_F(Clipboard, APendingRestoreRunsNowWhenTheProgramEnds) {
+    for (bool copiedMeanwhile : {false, true}) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        scope.restore(Seconds(30));
+        if (copiedMeanwhile) userCopied({plainItem("copied meanwhile")});
+        ClipboardScope::restoreNow();
+        EXPECT_FALSE(ClipboardScope::hasPending());
+        EXPECT_EQ(plain(), copiedMeanwhile ? "copied meanwhile" : "the user's text");
+        env.advance(Seconds(31));
+        EXPECT_EQ(plain(), copiedMeanwhile ? "copied meanwhile" : "the user's text");
+    }
 }
 
 TEST_F(Clipboard, AnEmptySnapshotLeavesTheStagedText) {

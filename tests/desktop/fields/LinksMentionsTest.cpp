@@ -125,7 +125,7 @@ TEST_F(Links, AFieldThatDoesNotCopyGivesNoLinks) {
     EXPECT_TRUE(logged("  pasteboard scan: ⌘C changed nothing — the composer did not copy"));
     env.advance(Seconds(1));
     EXPECT_EQ(board->string(PasteboardType::plainText), "mine");
-    EXPECT_EQ(board->changeCount(), count + 2);  // only the restore's clear and write
+    EXPECT_EQ(board->changeCount(), count + 1);  // only the restore, in one change
 
     // A copy without HTML (or RTF) shows no links.
     desktop.setCopies(kApp, true);
