@@ -131,7 +131,7 @@ int run(double delaySeconds) {
     const platform::AXElement element = elementOf(*composer);
     const bool settable = element && ax.isSettable(element, "AXValue");
     tools::printLine("Writeback would try AXValue first (settable=" + std::string(tools::yesNo(settable)) +
-                     "), then clipboard+\u2318V. No API call made.");
+                     "), then clipboard+Ctrl+V. No API call made.");
     return 0;
 }
 

@@ -95,11 +95,11 @@ std::string selectionRange(const AXElement& element) {
 std::string writeRoute(const Composer& c) {
     if (c.isTUI) return "replaceTUILine";
     if (c.isReplyFragment && c.preferClipboard)
-        return "select the top, read it back by \u2318C, paste over it (thread untouched; refuses rather than "
+        return "select the top, read it back by Ctrl+C, paste over it (thread untouched; refuses rather than "
                "replacing the whole body)";
     if (c.isReplyFragment) return "splice into full value \u2192 replaceWholeField";
     if (c.isSelection) return "replaceSelection (needs a live selection)";
-    return "replaceWholeField (\u2318A \u2318V)";
+    return "replaceWholeField (Ctrl+A Ctrl+V)";
 }
 
 // Scalars a draft should not hold unseen: format characters, symbols (emoji), private use, the

@@ -75,10 +75,10 @@ int selectAllTest(const ProbedField& field) {
     if (const auto& judged = mine ? mine : theirs) {
         const std::size_t covered = text::graphemeCount(*judged);
         if (covered < draft)
-            printLine("\u274C one \u2318A covers only " + std::to_string(covered) + " of " + std::to_string(draft) +
+            printLine("\u274C one Ctrl+A covers only " + std::to_string(covered) + " of " + std::to_string(draft) +
                       " chars \u2014 a paste replaces part and leaves the rest");
         else
-            printLine("\u2705 one \u2318A covers the draft \u2014 a paste will replace it");
+            printLine("\u2705 one Ctrl+A covers the draft \u2014 a paste will replace it");
         printLine("   selected head: " + tools::debugForm(tools::cut(*judged, 60)));
     }
     printLine(tools::rule());

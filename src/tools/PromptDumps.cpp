@@ -104,7 +104,7 @@ int stageDocument() {
     tools::printLine("  public.html        " + std::to_string(text::graphemeCount(html)) + " chars");
     tools::printLine("  public.utf8-plain-text  " + std::to_string(text::graphemeCount(markdown)) + " chars");
     tools::printLine("");
-    tools::printLine("Now press \u2318V in Notion. Headings and bullets means the HTML flavour was honoured.");
+    tools::printLine("Now press Ctrl+V in Notion. Headings and bullets means the HTML flavour was honoured.");
     tools::printLine("Literal ## and - means it was ignored and the app took the plain text.");
     // On X11 the clipboard holds data only while its owner serves it, so stay until another
     // program (a clipboard manager included) takes it over, or the developer stops us.

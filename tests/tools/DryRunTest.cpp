@@ -82,7 +82,7 @@ TEST_F(DryRunTest, ReportsAMailFieldWithoutWritingSendingOrPressingAnything) {
     EXPECT_NE(message.find("Friday works for me."), std::string::npos) << message;
     EXPECT_NE(message.find("Are you free for lunch on Friday?"), std::string::npos) << message;
     EXPECT_EQ(out[out.size() - 2], kRule);
-    EXPECT_EQ(out.back(), "Writeback would try AXValue first (settable=true), then clipboard+⌘V. No API call made.");
+    EXPECT_EQ(out.back(), "Writeback would try AXValue first (settable=true), then clipboard+Ctrl+V. No API call made.");
 
     EXPECT_TRUE(desktop.keyLog().empty());
     EXPECT_EQ(desktop.pasteboardChangeCount(), changes);

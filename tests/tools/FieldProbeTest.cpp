@@ -139,7 +139,7 @@ SEL RANGE focused   location 3, length 0  (caret only, nothing selected)
 FULL VALUE      25 chars
 QUOTE SPLIT     no boundary in the field — treated as one message
 REPLY FRAGMENT  false   IS SELECTION  false
-WOULD WRITE VIA replaceWholeField (⌘A ⌘V)
+WOULD WRITE VIA replaceWholeField (Ctrl+A Ctrl+V)
 PREFER CLIPBOARD false
 EMPTY           false
 DRAFT (25 chars):
@@ -418,7 +418,7 @@ TEST_F(WriteExperiments, SelectAllTest) {
     auto out = write({"--select-test"});
     EXPECT_TRUE(has(out, "EXPOSES AXSelectedText  true\nDRAFT             11 chars\nSELECTED composer 11 chars\n"
                          "SELECTED focused  11 chars  role=AXTextArea\n"
-                         "\u2705 one \u2318A covers the draft \u2014 a paste will replace it\n"
+                         "\u2705 one Ctrl+A covers the draft \u2014 a paste will replace it\n"
                          "   selected head: \"hello there\"\n" + kRule + "\n"))
         << out;
     EXPECT_EQ(status, 0);
@@ -441,7 +441,7 @@ TEST_F(WriteExperiments, SelectAllTest) {
     });
     out = experiment({"--select-test"});
     EXPECT_TRUE(has(out, "SELECTED composer not reported\nSELECTED focused  5 chars  role=AXTextArea\n"
-                         "\u274C one \u2318A covers only 5 of 11 chars \u2014 a paste replaces part and leaves the rest\n"
+                         "\u274C one Ctrl+A covers only 5 of 11 chars \u2014 a paste replaces part and leaves the rest\n"
                          "   selected head: \"hello\"\n"))
         << out;
 

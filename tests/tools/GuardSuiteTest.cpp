@@ -214,7 +214,7 @@ TEST(GuardSectionWithoutDesktop, TheTerminalComposerLinesCanFail) {
         if (!passed) failed.emplace_back(name);
     });
     EXPECT_EQ(failed, (std::vector<std::string>{"a TUI composer is neither a selection nor a whole field",
-                                                "and it is marked as a terminal, so nothing sends \u2318A"}));
+                                                "and it is marked as a terminal, so nothing sends Ctrl+A"}));
 }
 
 // The run's headers and check names in order, as kept in guard-run.txt beside this test: every

@@ -249,7 +249,7 @@ TEST(StagedDocument, ServesBothFlavoursUntilAnotherApplicationCopies) {
                   std::to_string(text::graphemeCount(*html)) +
                   " chars\n"
                   "  public.utf8-plain-text  280 chars\n\n"
-                  "Now press ⌘V in Notion. Headings and bullets means the HTML flavour was honoured.\n"
+                  "Now press Ctrl+V in Notion. Headings and bullets means the HTML flavour was honoured.\n"
                   "Literal ## and - means it was ignored and the app took the plain text.\n"
                   "(serving the clipboard until another program takes it, or Ctrl+C)\n");
 }

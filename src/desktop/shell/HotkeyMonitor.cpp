@@ -35,14 +35,14 @@ struct TriggerRow {
 
 constexpr std::array<TriggerRow, 4> kTriggers{{
     {HotkeyMonitor::Trigger::doubleRightCommand, "doubleRightCommand", 54, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Right \u2318"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Right Ctrl"},
     {HotkeyMonitor::Trigger::doubleLeftCommand, "doubleLeftCommand", 55, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Left \u2318"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Left Ctrl"},
     {HotkeyMonitor::Trigger::doubleRightOption, "doubleRightOption", 61, KeyFlag::option,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Double-tap Right \u2325"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Double-tap Right Alt"},
     {HotkeyMonitor::Trigger::doubleFn, "doubleFn", 63, HotkeyMonitor::kSecondaryFnFlag,
      KeyFlag::shift | KeyFlag::control | KeyFlag::option | KeyFlag::command,
-     "Double-tap fn  (may conflict with Dictation)"},
+     "Double-tap fn"},
 }};
 
 const TriggerRow& row(HotkeyMonitor::Trigger trigger) {

@@ -300,7 +300,14 @@ TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
         userCopied({plainItem("the user's text")});
         const auto keysBefore = desktop.keyLog().size();
         EXPECT_EQ(SelectionCopier::copySelection(), c.copied);
-        EXPECT_EQ(TextWriter::copySelectionText(0.35), c.copied);
+        {
+            // As its callers do: the copy runs inside a scope of its own, which takes over the
+            // restore the first copy left pending.
+            ClipboardScope scope;
+            scope.stash();
+            EXPECT_EQ(TextWriter::copySelectionText(0.35), c.copied);
+            scope.restore(Seconds(0.05));
+        }
         EXPECT_EQ(desktop.keyLog().size() - keysBefore, c.keySent ? 2u : 0u);
         // Formats come only with a copy through the clipboard: never the user's own clipboard.
         if (!c.keySent) EXPECT_FALSE(TextWriter::copySelectionFormats());

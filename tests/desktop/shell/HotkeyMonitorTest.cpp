@@ -335,10 +335,10 @@ TEST_F(Monitor, TheMainThreadChangesTheTriggerWhileAHandlerBlocks) {
 
 TEST(MonitorTriggers, LabelsAndRawValues) {
     const std::vector<std::pair<Trigger, std::string>> labels = {
-        {Trigger::doubleRightCommand, "Double-tap Right \u2318"},
-        {Trigger::doubleLeftCommand, "Double-tap Left \u2318"},
-        {Trigger::doubleRightOption, "Double-tap Right \u2325"},
-        {Trigger::doubleFn, "Double-tap fn  (may conflict with Dictation)"},
+        {Trigger::doubleRightCommand, "Double-tap Right Ctrl"},
+        {Trigger::doubleLeftCommand, "Double-tap Left Ctrl"},
+        {Trigger::doubleRightOption, "Double-tap Right Alt"},
+        {Trigger::doubleFn, "Double-tap fn"},
     };
     for (const auto& [trigger, label] : labels) {
         EXPECT_EQ(HotkeyMonitor::label(trigger), label);
