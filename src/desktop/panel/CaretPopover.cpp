@@ -28,6 +28,7 @@
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/panel/SignInCard.h"
+#include "desktop/panel/StreakCelebration.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 
@@ -249,10 +250,8 @@ void CaretPopover::build() {
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
-    streakPlace_ = new QWidget;
-    auto* streakLayout = new QHBoxLayout(streakPlace_);
-    streakLayout->setContentsMargins(0, 0, 0, 0);
-    streakPlace_->hide();
+    streakBurst_ = new StreakBurst;
+    streakBurst_->hide();
     mascot_ = new kit::MascotView(30, std::nullopt, kit::Mascot::Pose::neutral(true));
     mascot_->hide();
     noticeTail_ = new QLabel;
@@ -297,10 +296,13 @@ void CaretPopover::build() {
     auto* row = new QHBoxLayout(body_);
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(6);
-    for (QWidget* w : std::initializer_list<QWidget*>{brandMark_, spinner_, statusIcon_, statusLabel_, streakPlace_,
-                                                      mascot_, noticeTail_, cellTrack_, followUpHint_, askReturn_,
-                                                      undoButton_})
+    for (QWidget* w : std::initializer_list<QWidget*>{brandMark_, spinner_, statusIcon_, statusLabel_})
         row->addWidget(w, w == statusLabel_ ? 1 : 0, Qt::AlignVCenter);
+    // The burst's halo reaches past its design box; the row gives it only the box.
+    streakBurst_->addTo(*row, Qt::AlignVCenter);
+    for (QWidget* w : std::initializer_list<QWidget*>{mascot_, noticeTail_, cellTrack_, followUpHint_, askReturn_,
+                                                      undoButton_})
+        row->addWidget(w, 0, Qt::AlignVCenter);
 
     shimmer_ = new ShimmerView(body_);
     shimmer_->hide();
@@ -311,11 +313,6 @@ void CaretPopover::build() {
     const double w = registerWidth();
     applySize(w, kRegisterBodyHeight);
     frame_ = {0, 0, w + 2 * kMargin, kRegisterBodyHeight + 2 * kMargin};
-}
-
-void CaretPopover::setStreakCelebration(std::unique_ptr<StreakCelebrationSeam> seam) {
-    streak_ = std::move(seam);
-    if (streak_ && streak_->view()) streakPlace_->layout()->addWidget(streak_->view());
 }
 
 double CaretPopover::hintWidth() { return FollowUpHint::fittingWidth(); }
@@ -479,7 +476,7 @@ void CaretPopover::dismiss() {
     meantToBeShown_ = false;
     parked_.reset();
     noticeCharacter.reset();
-    noticeStreak = false;
+    noticeStreak.reset();
     stopFollowing();
     if (dismissTimer_) dismissTimer_->cancel(), dismissTimer_.reset();
     pendingDelay_.reset();
@@ -614,7 +611,7 @@ void CaretPopover::showMascot(kit::Mascot::Motion motion) {
 
 void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality selected) {
     noticeTail_->hide();
-    streakPlace_->hide();
+    streakBurst_->hide();
     noticeText_.reset();
     followUpHint_->hide();
     askReturn_->hide();
@@ -792,17 +789,17 @@ void CaretPopover::renderNotice(const std::string& text) {
     statusLabel_->setToolTip(QString::fromStdString(text));
     noticeText_ = statusLabel_->text().toStdString();
     cellTrack_->hide();
-    if (noticeStreak && streak_) {
-        if (auto n = streak_->count(text)) {
-            auto [headline, tail] = streak_->parts(text);
+    if (noticeStreak) {
+        if (auto n = Streak::count(text)) {
+            auto [headline, tail] = Streak::parts(text);
             statusLabel_->hide();
-            streakPlace_->show();
-            streak_->set(*n, headline);
+            streakBurst_->show();
+            streakBurst_->set(*noticeStreak, *n, headline);
             const bool withTail = tail && noticeCharacter;
             noticeTail_->setText(withTail ? QString::fromStdString(*tail) : QString());
             noticeTail_->setVisible(withTail);
             noticeText_ = std::string();
-            streak_->play(0.22);
+            streakBurst_->play(StreakBurst::kPlayDelay);
         }
     }
     fitBody(layout_, true);
@@ -855,7 +852,7 @@ void CaretPopover::fitBody(PanelLayout layout, bool isError) {
     in.notes = addedNote_;
     in.noticeText = noticeText_;
     if (shows(noticeTail_)) in.tail = noticeTail_->text().toStdString();
-    if (shows(streakPlace_) && streak_) in.streak = StreakContent{streak_->days(), streak_->headWidth()};
+    if (shows(streakBurst_)) in.streak = StreakContent{int(streakBurst_->days().size()), streakBurst_->headWidth()};
     in.undoShown = shows(undoButton_);
     in.trackWidth = 3 * FormalityCell::width() + 2 + 8;
     in.style = badgeStyle();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/account/Streak.h"
 #include "core/session/RewritePanel.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Mascot.h"
@@ -37,24 +38,7 @@ class PhaseFade;
 class RingView;
 class ShimmerView;
 class SignInCard;
-
-// Where the streak model and its celebration view plug in: a streak notice shows the week's
-// celebration in the row instead of its headline. Built beside the panel by the streak's owner;
-// without one, streak notices render as plain notices.
-class StreakCelebrationSeam {
-public:
-    virtual ~StreakCelebrationSeam() = default;
-    virtual QWidget* view() = 0;  // the panel takes it into its row
-    // The day count of a streak notice, none when its text holds none.
-    virtual std::optional<int> count(std::string_view text) const = 0;
-    // The notice's headline and tail.
-    virtual std::pair<std::string, std::optional<std::string>> parts(std::string_view text) const = 0;
-    // Sets the view up for the week held and the streak, then plays it after a delay.
-    virtual void set(int streak, const std::string& headline) = 0;
-    virtual void play(double after) = 0;
-    virtual int days() const = 0;
-    virtual double headWidth() const = 0;
-};
+class StreakBurst;
 
 class CaretPopover final : public QWidget, public RewritePanel {
 public:
@@ -84,9 +68,8 @@ public:
     std::function<void(const Rect&)> onAppear;
     std::function<void()> onReturned;
     std::optional<kit::Mascot::Motion> noticeCharacter;
-    // The streak celebration of a streak notice; the panel shows it when `noticeStreak` is set.
-    void setStreakCelebration(std::unique_ptr<StreakCelebrationSeam> seam);
-    bool noticeStreak = false;
+    // The week a streak notice celebrates; while set, a notice naming a day count shows the burst.
+    std::optional<std::vector<Streak::Day>> noticeStreak;
     bool dismissesOnOutsideClick = true;
 
     // Parks the hidden panel at the bottom centre of the main screen.
@@ -120,6 +103,7 @@ public:
     QString statusText() const;
     QLabel& statusLabel() const { return *statusLabel_; }
     QLabel& noticeTail() const { return *noticeTail_; }
+    StreakBurst& streakBurst() const { return *streakBurst_; }
     StatusIcon& statusIcon() const { return *statusIcon_; }
     kit::MascotView& mascot() const { return *mascot_; }
     kit::MiniSpinner& spinner() const { return *spinner_; }
@@ -201,8 +185,7 @@ private:
     ShimmerView* shimmer_ = nullptr;
     kit::MascotView* mascot_ = nullptr;
     QLabel* noticeTail_ = nullptr;
-    QWidget* streakPlace_ = nullptr;  // where the celebration sits in the row
-    std::unique_ptr<StreakCelebrationSeam> streak_;
+    StreakBurst* streakBurst_ = nullptr;
     FormalityCell* cells_[3] = {};
     QWidget* cellTrack_ = nullptr;
     FollowUpHint* followUpHint_ = nullptr;

@@ -20,6 +20,7 @@
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/panel/CaretPopover.h"
 #include "desktop/panel/SignInCard.h"
+#include "desktop/panel/StreakCelebration.h"
 #include "platform/fixture/FixtureDesktop.h"
 
 namespace scrivlet::panel {
@@ -293,56 +294,130 @@ TEST_F(CaretPanel, NoticesSplitAroundTheMascotOnlyWithACharacter) {
     EXPECT_TRUE(panel->noticeTail().isHidden());
 }
 
-// Stands in for the streak's celebration view: a count before "-day", the parts around "  ·  ".
-class FakeCelebration final : public StreakCelebrationSeam {
-public:
-    QWidget widget;
-    int streak = 0, played = 0, daysShown = 7;
-    double head = 100;
-    std::string headline;
-    QWidget* view() override { return &widget; }
-    std::optional<int> count(std::string_view text) const override {
-        const auto dash = text.find("-day");
-        if (dash == std::string_view::npos) return std::nullopt;
-        return std::atoi(std::string(text.substr(0, dash)).c_str());
+// --- the streak notice
+
+class StreakNotice : public CaretPanel {
+protected:
+    // Six days of rewrites up to today, after a day without: a streak of 6.
+    static std::vector<Streak::Day> week() {
+        std::vector<Streak::TimePoint> dates;
+        for (int i = 0; i < 7; ++i) dates.push_back(Streak::TimePoint{} + std::chrono::days(i));
+        return Streak::week({0, 2, 1, 3, 1, 1, 1}, dates, text::Calendar::current());
     }
-    std::pair<std::string, std::optional<std::string>> parts(std::string_view text) const override {
-        const auto at = text.find("  \u00b7  ");
-        if (at == std::string_view::npos) return {std::string(text), std::nullopt};
-        return {std::string(text.substr(0, at)), std::string(text.substr(at + std::string_view("  \u00b7  ").size()))};
+    // Where the burst's design box stands in the body.
+    QPointF boxOrigin() const {
+        const StreakBurst& burst = panel->streakBurst();
+        return burst.mapTo(panel->body(), QPointF(StreakBurst::kBleed, StreakBurst::kBleed));
     }
-    void set(int n, const std::string& h) override { streak = n, headline = h; }
-    void play(double) override { ++played; }
-    int days() const override { return daysShown; }
-    double headWidth() const override { return head; }
 };
 
-TEST_F(CaretPanel, AStreakNoticeShowsTheCelebrationThroughItsSeam) {
-    auto owned = std::make_unique<FakeCelebration>();
-    auto* fake = owned.get();
-    panel->setStreakCelebration(std::move(owned));
+TEST_F(StreakNotice, ShowsTheBurstBetweenTheBrandAndTheTail) {
+    const std::string text = Streak::message(6);
     panel->noticeCharacter = kit::Mascot::Motion::cheer;
-    panel->noticeStreak = true;
-    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
-    EXPECT_EQ(fake->streak, 12);
-    EXPECT_EQ(fake->headline, "12-day streak!");
-    EXPECT_EQ(fake->played, 1);
+    panel->noticeStreak = week();
+    showAt(PanelLayout::prompt, PanelPhase::notice(text));
+    const StreakBurst& burst = panel->streakBurst();
+    ASSERT_FALSE(burst.isHidden());
+    EXPECT_EQ(burst.days(), *panel->noticeStreak);
+    EXPECT_EQ(burst.finalHead(), "6-day streak!");
+    EXPECT_EQ(burst.beforeHead(), std::optional<std::string>("5-day streak!"));
+    // Played: the headline counts up from yesterday and today's ring is drawing.
+    EXPECT_EQ(burst.headline(), "5-day streak!");
+    EXPECT_TRUE(burst.ringAnimations(6)->has("draw"));
     EXPECT_TRUE(panel->statusLabel().isHidden());
     EXPECT_EQ(panel->noticeText(), std::optional<std::string>(""));
-    EXPECT_EQ(panel->noticeTail().text(), "Come back tomorrow for 13");
+    EXPECT_EQ(panel->noticeTail().text(), "Come back tomorrow for 7");
     EXPECT_FALSE(panel->noticeTail().isHidden());
+    EXPECT_EQ(panel->statusLabel().toolTip().toStdString(), text);
 
-    // Too wide for 580 with its tail: the tail goes.
-    fake->head = 400;
-    showAt(PanelLayout::prompt, PanelPhase::notice("12-day streak!  \u00b7  Come back tomorrow for 13"));
+    // Brand, headline and strip, mascot, tail: left to right, none over another, all in the body.
+    const QRectF box(boxOrigin(), burst.intrinsicContentSize());
+    EXPECT_GE(box.left(), panel->brandMark().geometry().right());
+    EXPECT_LE(box.right(), panel->mascot().geometry().left());
+    EXPECT_LE(panel->mascot().geometry().right(), panel->noticeTail().geometry().left());
+    EXPECT_LE(panel->noticeTail().geometry().right(), panel->bodySize().width);
+    EXPECT_EQ(box.height(), 27);
+
+    // Without a character the tail stays hidden; the strip still shows.
+    panel->noticeCharacter.reset();
+    showAt(PanelLayout::prompt, PanelPhase::notice(text));
+    EXPECT_FALSE(burst.isHidden());
+    EXPECT_TRUE(panel->noticeTail().isHidden());
+    EXPECT_EQ(panel->noticeTail().text(), "");
+}
+
+TEST_F(StreakNotice, BeyondFiveHundredEightyPointsTheTailGoes) {
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    panel->noticeStreak = week();
+    const std::string tail = "Come back tomorrow for 13";
+    showAt(PanelLayout::prompt,
+           PanelPhase::notice("12-day streak! Twelve days of writing in a row, every one of them counted  \u00b7  " + tail));
+    EXPECT_FALSE(panel->streakBurst().isHidden());
+    EXPECT_GT(panel->streakBurst().headWidth() + 169 + kit::Fonts::textWidth(panel->noticeTail().font(), QString::fromStdString(tail)), 580)
+        << "the case must not fit with its tail";
     EXPECT_TRUE(panel->noticeTail().isHidden());
     EXPECT_EQ(panel->bodySize().width, 580);
+    EXPECT_EQ(panel->noticeText(), std::optional<std::string>(""));
+}
 
-    // No day count: a plain notice; dismissing forgets the week.
-    showAt(PanelLayout::prompt, PanelPhase::notice("Welcome back"));
+TEST_F(StreakNotice, WithoutADayCountOrAWeekItIsAPlainNotice) {
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    panel->noticeStreak = week();
+    showAt(PanelLayout::prompt, PanelPhase::notice("Welcome back  \u00b7  ready when you are"));
+    EXPECT_TRUE(panel->streakBurst().isHidden());
     EXPECT_EQ(panel->statusText(), "Welcome back");
+    EXPECT_EQ(panel->noticeText(), std::optional<std::string>("Welcome back"));
+    // Dismissing forgets the week: the same streak text then reads as a plain notice.
     panel->dismiss();
-    EXPECT_FALSE(panel->noticeStreak);
+    EXPECT_FALSE(panel->noticeStreak.has_value());
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    showAt(PanelLayout::prompt, PanelPhase::notice(Streak::message(6)));
+    EXPECT_TRUE(panel->streakBurst().isHidden());
+    EXPECT_EQ(panel->statusText().toStdString(), "\U0001F525 6-day streak!");
+}
+
+// The next phase hides the burst mid-celebration and leaves nothing of it running.
+TEST_F(StreakNotice, AnotherPhaseEndsTheCelebration) {
+    panel->noticeStreak = week();
+    showAt(PanelLayout::register_, PanelPhase::notice(Streak::message(6)));
+    advance(StreakBurst::kPlayDelay + 0.1);  // the ring is drawing, the headline not yet rolled
+    const StreakBurst& burst = panel->streakBurst();
+    ASSERT_LT(burst.look(6).ring, 1);
+    panel->update(PanelPhase::asking("shorter"), Formality::neutral);
+    EXPECT_TRUE(burst.isHidden());
+    EXPECT_EQ(burst.headline(), "6-day streak!");
+    EXPECT_FALSE(burst.ringAnimations(6)->has("draw"));
+    EXPECT_TRUE(burst.fillAnimations(6).keys().empty());
+    advance(1);
+    EXPECT_FALSE(burst.flameAnimations().has("jump")) << "the headline's swap was called off";
+    panel->dismiss();
+    env.runPending();
+    kit::FrameDriver::tick();
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+    EXPECT_EQ(kit::FrameDriver::activeLayers(), 0u);
+}
+
+TEST_F(StreakNotice, RendersWithTheStripDrawn) {
+    kit::Charts::setStill(true);
+    panel->noticeCharacter = kit::Mascot::Motion::cheer;
+    panel->noticeStreak = week();
+    showAt(PanelLayout::prompt, PanelPhase::notice(Streak::message(6)));
+    advance(0.6);
+    const Size s = panel->bodySize();
+    const QImage image = render(*panel->body(), kit::Appearance::light, "streak-notice", QSize(int(s.width), int(s.height)));
+    const StreakBurst& burst = panel->streakBurst();
+    const QPointF o = boxOrigin();
+    EXPECT_GT(kit::testing::countPixels(image, StreakBurst::flameFrame().translated(o), kit::Brand::marigold(), 8), 60) << "the flame";
+    for (std::size_t day = 1; day < 7; ++day) {
+        const QRectF disc = burst.dayFrame(day).translated(o);
+        EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, disc.left() + 3, disc.center().y()), kit::Brand::marigold(), 6))
+            << "the disc of day " << day;
+    }
+    const QRectF empty = burst.dayFrame(0).translated(o);
+    EXPECT_FALSE(kit::testing::colorNear(kit::testing::pixelAt(image, empty.center().x(), empty.center().y()), kit::Brand::marigold(), 40))
+        << "no disc on the day without a rewrite";
+    EXPECT_GT(kit::testing::countPixels(image, burst.headFrame().translated(o), QColor(0, 0, 0), 80), 30) << "the headline";
+    EXPECT_GT(kit::testing::countPixels(image, QRectF(panel->noticeTail().geometry()), QColor(0, 0, 0), 80), 30) << "the tail";
 }
 
 TEST_F(CaretPanel, UpdateOnAHiddenPanelChangesNothing) {
