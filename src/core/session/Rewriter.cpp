@@ -937,7 +937,11 @@ bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const
         if (!whole) return false;
         return TextWriter::normalised(text::trim(*whole)) == TextWriter::normalised(text::trim(current));
     }
-    return trimmedCopy(current) == trimmedCopy(*s.lastWritten);
+    const std::string field = trimmedCopy(current);
+    if (field == trimmedCopy(*s.lastWritten)) return true;
+    // A field read with its styling shows what was written without its marks: the bold of the
+    // rewrite is the field's own bold there, not asterisks.
+    return c.style && field == trimmedCopy(Formatting::plain(*s.lastWritten));
 }
 
 bool Rewriter::holdsDraftOrRewrite(const Snapshot& s, const std::string& current) const {

@@ -108,6 +108,8 @@ public:
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
+    // Set: the field is read with its styling, as a rich field is.
+    std::optional<Formatting::Style> style;
     // Where the written text stands at each measurement (none: always in the same place), and
     // how often it was measured.
     std::function<std::optional<Rect>(bool outline)> measure;
@@ -122,6 +124,7 @@ public:
         c.draft = field->get();
         c.originalFullValue = c.draft;
         c.isEmpty = text::isBlank(c.draft);
+        c.style = style;
         return c;
     }
     std::pair<std::string, std::optional<std::string>> focusedDescription(std::int32_t) override {
@@ -615,6 +618,32 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
         EXPECT_EQ(logged("  esc: the field no longer holds the rewrite — not undoing"), !c.undone);
         field->revertDelay = 0;
     }
+}
+
+// A rich field shows a rewrite's marks as its own styling, so it reads the rewrite without
+// them: Esc and Ctrl+Z still take that rewrite back.
+TEST_F(RewriterRoad, AStyledRewriteInARichFieldIsStillOursToUndo) {
+    const std::string styled = "Can we move the **weekly** sync to Thursday afternoon instead?";
+    const std::string shown = "Can we move the weekly sync to Thursday afternoon instead?";
+    surface->style = Formatting::Style{};
+    for (const auto& undoKey : {TriggerKey::escape(), TriggerKey::undo()}) {
+        standIn->scriptRewrite(Reply::answer({styled}));
+        fireOn(kDraft);
+        ASSERT_EQ(field->get(), styled);
+        field->set(shown);
+        EXPECT_TRUE(key(undoKey));
+        quiet();
+        EXPECT_EQ(field->get(), kDraft);
+        EXPECT_FALSE(logged("  esc: the field no longer holds the rewrite — not undoing"));
+    }
+    // Plain text that only looks like the rewrite is not ours in a field read without styling.
+    surface->style.reset();
+    standIn->scriptRewrite(Reply::answer({styled}));
+    fireOn(kDraft);
+    field->set(shown);
+    EXPECT_FALSE(key(TriggerKey::escape()));
+    quiet();
+    EXPECT_EQ(field->get(), shown);
 }
 
 TEST_F(RewriterRoad, KeysThatReachTheApplication) {
