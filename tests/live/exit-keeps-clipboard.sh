@@ -21,7 +21,11 @@ exec "$1" -- bash -c '
   grep -q "clipboard restored unchanged" "$out" || fail "the copy test did not restore the clipboard"
   keeper=$(sed -n "s/.*so process \([0-9]*\) keeps serving it until another program takes it.*/\1/p" "$err")
   [ -n "$keeper" ] || fail "no keeper"
-  [ "$(xclip -o -selection clipboard)" = "$(printf "the user\xe2\x80\x99s text")" ] || fail "the clipboard is lost"
+  # The keeper is a new process: on a loaded machine it may hold the clipboard a moment after the
+  # program ended.
+  want=$(printf "the user\xe2\x80\x99s text")
+  for _ in $(seq 50); do [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$want" ] && break; sleep 0.1; done
+  [ "$(xclip -o -selection clipboard)" = "$want" ] || fail "the clipboard is lost"
   printf "newer" | xclip -i -selection clipboard
   for _ in $(seq 50); do ended "$keeper" && break; sleep 0.1; done
   ended "$keeper" || { kill "$keeper"; fail "the keeper did not end once the clipboard was taken"; }
