@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -136,15 +137,22 @@ private:
     TestClient client_;
 };
 
-// The keepers running: the program in its keeping mode.
+// The keepers running on this test's display: the program in its keeping mode. Other live tests
+// run beside this one on their own displays, and their keepers are theirs.
 std::vector<pid_t> keepers() {
     const std::string command = std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0';
+    const char* display = std::getenv("DISPLAY");
+    const std::string ownDisplay = '\0' + std::string("DISPLAY=") + (display ? display : "") + '\0';
     std::vector<pid_t> out;
     DIR* dir = ::opendir("/proc");
     if (!dir) return out;
     while (dirent* e = ::readdir(dir)) {
         const pid_t pid = std::atoi(e->d_name);
-        if (pid > 0 && procFile("/proc/" + std::string(e->d_name) + "/cmdline") == command) out.push_back(pid);
+        if (pid <= 0) continue;
+        const std::string base = "/proc/" + std::string(e->d_name);
+        if (procFile(base + "/cmdline") != command) continue;
+        if (('\0' + procFile(base + "/environ")).find(ownDisplay) == std::string::npos) continue;
+        out.push_back(pid);
     }
     ::closedir(dir);
     return out;
