@@ -1,5 +1,7 @@
 #include "desktop/shell/HotkeyMonitor.h"
 
+#include <string>
+
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 #include "platform/MainQueue.h"
@@ -30,19 +32,19 @@ struct TriggerRow {
     std::uint16_t keyCode;
     std::uint64_t flag;
     std::uint64_t voiding;
-    std::string_view label;
+    std::string_view keyName;
 };
 
 constexpr std::array<TriggerRow, 4> kTriggers{{
     {HotkeyMonitor::Trigger::doubleRightCommand, "doubleRightCommand", 54, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Right Ctrl"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Right Ctrl"},
     {HotkeyMonitor::Trigger::doubleLeftCommand, "doubleLeftCommand", 55, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Double-tap Left Ctrl"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Left Ctrl"},
     {HotkeyMonitor::Trigger::doubleRightOption, "doubleRightOption", 61, KeyFlag::option,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Double-tap Right Alt"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Right Alt"},
     {HotkeyMonitor::Trigger::doubleFn, "doubleFn", 63, HotkeyMonitor::kSecondaryFnFlag,
      KeyFlag::shift | KeyFlag::control | KeyFlag::option | KeyFlag::command,
-     "Double-tap fn"},
+     "fn"},
 }};
 
 const TriggerRow& row(HotkeyMonitor::Trigger trigger) {
@@ -75,7 +77,19 @@ std::optional<HotkeyMonitor::Trigger> HotkeyMonitor::fromRaw(std::string_view ra
     return std::nullopt;
 }
 
-std::string_view HotkeyMonitor::label(Trigger trigger) { return row(trigger).label; }
+std::string_view HotkeyMonitor::keyName(Trigger trigger) { return row(trigger).keyName; }
+
+std::string_view HotkeyMonitor::label(Trigger trigger) {
+    static const auto labels = [] {
+        std::array<std::string, kTriggers.size()> out;
+        for (std::size_t i = 0; i < kTriggers.size(); ++i) out[i] = "Double-tap " + std::string(kTriggers[i].keyName);
+        return out;
+    }();
+    for (std::size_t i = 0; i < kTriggers.size(); ++i) {
+        if (kTriggers[i].trigger == trigger) return labels[i];
+    }
+    return labels[0];
+}
 std::uint16_t HotkeyMonitor::keyCode(Trigger trigger) { return row(trigger).keyCode; }
 std::uint64_t HotkeyMonitor::modifierFlag(Trigger trigger) { return row(trigger).flag; }
 std::uint64_t HotkeyMonitor::voidingFlags(Trigger trigger) { return row(trigger).voiding; }

@@ -37,7 +37,10 @@ public:
                                                          Trigger::doubleRightOption, Trigger::doubleFn};
     static std::string_view rawValue(Trigger trigger);
     static std::optional<Trigger> fromRaw(std::string_view raw);
-    // What the status menu, the greeting, the settings pane and the log show for the trigger.
+    // The trigger key as the keyboard names it ("Right Ctrl"): every text that names the key reads
+    // this, so the menu, the greeting, onboarding and the settings pane never disagree.
+    static std::string_view keyName(Trigger trigger);
+    // "Double-tap " and the key's name: what the status menu, the greeting and the log show.
     static std::string_view label(Trigger trigger);
     static std::uint16_t keyCode(Trigger trigger);
     static std::uint64_t modifierFlag(Trigger trigger);  // the flag that is down while the key is

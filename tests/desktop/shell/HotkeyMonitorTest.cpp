@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "core/formats/LogCapture.h"
 #include "desktop/shell/HotkeyMonitor.h"
@@ -334,13 +335,14 @@ TEST_F(Monitor, TheMainThreadChangesTheTriggerWhileAHandlerBlocks) {
 }
 
 TEST(MonitorTriggers, LabelsAndRawValues) {
-    const std::vector<std::pair<Trigger, std::string>> labels = {
-        {Trigger::doubleRightCommand, "Double-tap Right Ctrl"},
-        {Trigger::doubleLeftCommand, "Double-tap Left Ctrl"},
-        {Trigger::doubleRightOption, "Double-tap Right Alt"},
-        {Trigger::doubleFn, "Double-tap fn"},
+    const std::vector<std::tuple<Trigger, std::string, std::string>> labels = {
+        {Trigger::doubleRightCommand, "Right Ctrl", "Double-tap Right Ctrl"},
+        {Trigger::doubleLeftCommand, "Left Ctrl", "Double-tap Left Ctrl"},
+        {Trigger::doubleRightOption, "Right Alt", "Double-tap Right Alt"},
+        {Trigger::doubleFn, "fn", "Double-tap fn"},
     };
-    for (const auto& [trigger, label] : labels) {
+    for (const auto& [trigger, name, label] : labels) {
+        EXPECT_EQ(HotkeyMonitor::keyName(trigger), name);
         EXPECT_EQ(HotkeyMonitor::label(trigger), label);
         EXPECT_EQ(HotkeyMonitor::fromRaw(HotkeyMonitor::rawValue(trigger)), trigger);
     }
