@@ -171,17 +171,23 @@ void note(std::string_view message) {
     Log::line("trail: " + std::string(message));
 }
 
-std::string text() {
+std::vector<std::string> lines() {
     auto& t = trail();
     std::lock_guard lock(t.mutex);
-    if (t.events.empty()) return "(nothing yet)";
+    return {t.events.begin(), t.events.end()};
+}
+
+std::string text(const std::vector<std::string>& lines) {
+    if (lines.empty()) return "(nothing yet)";
     std::string out;
-    for (const auto& e : t.events) {
+    for (const auto& e : lines) {
         if (!out.empty()) out.push_back('\n');
         out += e;
     }
     return out;
 }
+
+std::string text() { return text(lines()); }
 
 void clearForTesting() {
     auto& t = trail();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivlet {
 
@@ -37,6 +38,8 @@ namespace Trail {
 inline constexpr std::size_t kCapacity = 40;
 void note(std::string_view message);
 std::string text();  // the kept lines joined by line feeds, or "(nothing yet)"
+std::vector<std::string> lines();  // the kept lines, oldest first
+std::string text(const std::vector<std::string>& lines);  // as text() shows them
 void clearForTesting();
 }  // namespace Trail
 
