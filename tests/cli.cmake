@@ -106,6 +106,7 @@ scrivlet_cli_test(cli_test_guard_no_prompts ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "  ✅ the parser recognises `assumed:`"
   --stdout-contains "  ❌ an English email prompt does show Kind regards"
   --stdout-contains "  ❌ an English email prompt does show Cheers"
+  --stdout-contains "  ❌ the prompt says returning unchanged means printing the draft"
   -- bash -c [=[mkdir -p "$TMPDIR/no-blocks" && LUMENO_PROMPTS_DIR="$TMPDIR/no-blocks" exec "$0" --test-guard]=] SCRIVLET)
 # The live-field probes without a display: nothing is installed, so every read answers absent.
 scrivlet_cli_test(cli_probe_untrusted ${SCRIVLET_EXPECT} --status 2

@@ -42,6 +42,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", GuardChecks::promptWording},
         {"", GuardChecks::registersChipsAndSignOffs},
         {"", GuardChecks::closingsAndSentences},
+        {"", GuardChecks::commentaryStreamsAndAppends},
         {"", GuardChecks::blocksAndSelections},
         {"", GuardChecks::clipboardAndCorrespondents},
         {"", GuardChecks::appsAndAppends},

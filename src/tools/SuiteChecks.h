@@ -35,5 +35,8 @@ void promptWording(const tools::Check& check);
 void registersChipsAndSignOffs(const tools::Check& check);
 // Sign-offs and greetings, the e-mail prompt's closings, sentence counts.
 void closingsAndSentences(const tools::Check& check);
+// Commentary told from a rewrite, the prompt on unchanged drafts, the watch that stops a stream,
+// a rewrite pasted below its draft, and the tray menu's open hook across rebuilds.
+void commentaryStreamsAndAppends(const tools::Check& check);
 
 }  // namespace scrivlet::GuardChecks

@@ -204,6 +204,7 @@ TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
 TEST_F(GuardSectionTest, PromptWording) { expectAllPass(GuardChecks::promptWording); }
 TEST_F(GuardSectionTest, RegistersChipsAndSignOffs) { expectAllPass(GuardChecks::registersChipsAndSignOffs); }
 TEST_F(GuardSectionTest, ClosingsAndSentences) { expectAllPass(GuardChecks::closingsAndSentences); }
+TEST_F(GuardSectionTest, CommentaryStreamsAndAppends) { expectAllPass(GuardChecks::commentaryStreamsAndAppends); }
 
 // Outside the suite's environment there is no desktop to find a terminal's input box on: the
 // lines that evaluate its composer fail rather than pass as printed constants.

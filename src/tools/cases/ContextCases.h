@@ -42,8 +42,8 @@ inline const std::vector<SignatureCase>& signatureCases() {
 // A reply judged against its draft in a mode: commentary or not.
 struct CommentaryCase {
     std::string_view name;
-    std::string_view reply, draft;
-    RewriteMode mode;
+    std::string reply, draft;
+    std::optional<RewriteMode> mode;  // none: no mode is passed
     bool commentary;
 };
 inline const std::vector<CommentaryCase> kCommentaryFirst = {

@@ -71,4 +71,26 @@ inline const std::vector<AppendRow> kAppendRows = {
      "we shipped the mail fix on tuesday and the notion one on wednesday", kShipLog, kShipLog, false},
 };
 
+// Meeting notes rewritten as a list, a stale element read together with the live one, and the
+// texts that never read as an append: an empty field, the draft alone, the rewrite alone.
+inline const std::string kMeetingDraft = "meeting notes: went well, lets do 70/30 rev split on our game";
+inline const std::string kMeetingRewrite = "## Meeting notes\n\n- Went well.\n- **70/30** revenue split agreed.";
+inline const std::string kMeetingQuoted =
+    "## Meeting notes\n\n- Went well \u2014 70/30 split agreed with \u201CAnais\u201D as the point of contact.";
+inline const std::string kStandupDraft = "standup auth is done payments still blocked";
+inline const std::string kStandupRewrite = "Standup:\nAuth is done.\nPayments still blocked.";
+inline const std::vector<AppendRow> kLaterAppendRows = {
+    {"a rewrite pasted below the draft is caught", kMeetingDraft, kMeetingRewrite,
+     kMeetingDraft + "\n" + kMeetingRewrite, true},
+    {"a clean replacement is not caught", kMeetingDraft, kMeetingRewrite, kMeetingRewrite, false},
+    {"markdown and smart quotes do not hide an append", kMeetingDraft, kMeetingQuoted,
+     kMeetingDraft + "\n\n" + kMeetingQuoted, true},
+    {"a short draft surviving in its rewrite is not an append", "ok thanks", "Ok, thanks!", "Ok, thanks!", false},
+    {"an empty field is not read as an append", kMeetingDraft, kMeetingRewrite, "", false},
+    {"the draft alone, with no rewrite, is not an append", kMeetingDraft, kMeetingRewrite, kMeetingDraft, false},
+    {"a stale handle joined to a live one looks exactly like an append", kStandupDraft, kStandupRewrite,
+     kStandupDraft + "\n" + kStandupRewrite, true},
+    {"and the live element alone does not", kStandupDraft, kStandupRewrite, kStandupRewrite, false},
+};
+
 }  // namespace scrivlet::cases

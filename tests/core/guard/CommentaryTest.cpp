@@ -38,34 +38,15 @@ TEST(Commentary, WholeAnswers) {
         std::optional<RewriteMode> mode;
         bool commentary;
     };
-    const std::string d3 = "section one\n\n\n\nsection two\n\n\n\nsection three";
     const std::vector<Case> rows{
-        {"narrating short answer", "Left it alone.", d3, std::nullopt, true},
-        {"whatever its case", "left it alone", d3, std::nullopt, true},
-        {"real rewrite of it", "section one\n\nsection two\n\nsection three", d3, std::nullopt, false},
-        {"one word expanded", "Thanks.", "thx", std::nullopt, false},
-        {"initialism expanded", "Looks good to me.", "lgtm", std::nullopt, false},
-        {"compression", "Confirm the budget before we lock the date.",
-         "can you confirm the marketing budget before we lock in the launch date please", std::nullopt, false},
-        {"advice instead of a rewrite",
-         "The message you're responding to contains technical specifications about box animations, cover "
-         "behavior, button tap animations, and a calendar app build. \"Fix this\" is too vague for Rafael to act "
-         "on. I'd recommend naming what specifically needs fixing. However, since I can only rewrite the draft as "
-         "given: fix the following issues with the build",
-         "fix this", RewriteMode::chat, true},
-        {"length alone in chat", times("fix the thing and fix it again ", 9), "fix this", RewriteMode::chat, true},
-        {"an AI prompt may grow", times("fix the thing and fix it again ", 9), "fix this", RewriteMode::aiPrompt, false},
-        {"an email may grow", times("following up on our conversation about the conversation ", 9),
-         "following up on our conversation", RewriteMode::email, false},
-        {"ordinary chat reply", "Fix this, please.", "fix this", RewriteMode::chat, false},
-        {"long draft answered at length", times("something the user actually typed here ", 9),
-         times("something the user actually typed ", 4), RewriteMode::chat, false},
         {"shorter, keeps nothing of 4 content words", "Sure thing.", "please review quarterly budget numbers",
          std::nullopt, true},
         {"shorter, 3 content words", "Sure thing.", "review budget numbers ok", std::nullopt, false},
     };
     for (const Case& c : rows) EXPECT_EQ(looksLikeCommentary(c.text, c.draft, c.mode), c.commentary) << c.name;
     std::vector<cases::CommentaryCase> shared = cases::kCommentaryFirst;
+    shared.insert(shared.end(), cases::kNarrationRows.begin(), cases::kNarrationRows.end());
+    shared.insert(shared.end(), cases::kAdviceAndLengthRows.begin(), cases::kAdviceAndLengthRows.end());
     shared.insert(shared.end(), {cases::kAskedOfTheUser, cases::kDraftAboutTheModel});
     shared.insert(shared.end(), cases::kAskingCases.begin(), cases::kAskingCases.end());
     for (const auto& c : shared) EXPECT_EQ(looksLikeCommentary(c.reply, c.draft, c.mode), c.commentary) << c.name;
