@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
 #include "core/text/TextOps.h"
 #include "platform/Paths.h"
@@ -55,6 +56,8 @@ std::string unquoted(std::string_view value) {
 
 }  // namespace
 
+std::string supportAddress() { return "support@" + Account::webHost(); }
+
 std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state) {
     std::vector<MenuItem> menu;
     MenuItem trigger;
@@ -84,7 +87,7 @@ std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state) {
     updates.enabled = state.canCheckForUpdates;
     menu.push_back(updates);
     menu.push_back(item("Copy field report", MenuAction::copyFieldReport,
-                        "For support. No draft text is included. Paste it to " + std::string(kSupportAddress) + "."));
+                        "For support. No draft text is included. Paste it to " + supportAddress() + "."));
     menu.push_back(separator());
     menu.push_back(item("Quit Lumeno", MenuAction::quit, {}, "Ctrl+Q"));
     return menu;

@@ -41,8 +41,8 @@ struct StatusMenuState {
     std::string displayVersion;               // Install::displayVersion; empty reads "?"
 };
 
-// Where the field report asks to be sent.
-inline constexpr std::string_view kSupportAddress = "support@harborkit.io";
+// Where the field report asks to be sent: "support@" and the host of the operator's web site.
+std::string supportAddress();
 
 // A fresh menu for the state; the title of the tag-1 item is left empty.
 std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
 #include "desktop/shell/StatusMenu.h"
 
@@ -34,8 +35,9 @@ const MenuItem kSeparator{.separator = true};
 const MenuItem kTriggerItem{.enabled = false, .tag = 1};
 const MenuItem kOpen{.title = "Open Lumeno", .action = MenuAction::showSettings,
                      .toolTip = "Your overview, writing profile, settings and team rules.", .shortcut = "Ctrl+,"};
-const MenuItem kFieldReport{.title = "Copy field report", .action = MenuAction::copyFieldReport,
-                            .toolTip = "For support. No draft text is included. Paste it to support@harborkit.io."};
+const MenuItem kFieldReport{
+    .title = "Copy field report", .action = MenuAction::copyFieldReport,
+    .toolTip = "For support. No draft text is included. Paste it to support@" + Account::webHost() + "."};
 const MenuItem kQuit{.title = "Quit Lumeno", .action = MenuAction::quit, .shortcut = "Ctrl+Q"};
 
 TEST(StatusMenu, UntrustedAndSignedOut) {
