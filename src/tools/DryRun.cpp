@@ -44,6 +44,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", GuardChecks::closingsAndSentences},
         {"", GuardChecks::blocksAndSelections},
         {"", GuardChecks::clipboardAndCorrespondents},
+        {"", GuardChecks::greetingsAndNoteMarks},
         {"", GuardChecks::appsAndAppends},
         {"", GuardChecks::reshapesAndSplits},
         {"", GuardChecks::reasoningAndChatShape},
