@@ -575,7 +575,7 @@ void CaretPopover::stopClickMonitor() {
 }
 
 void CaretPopover::pointerPressed(Point p) {
-    if (!QWidget::isVisible() || frame_.contains(p)) return;
+    if (!QWidget::isVisible() || frame_.contains(p) || onRuleChip(p)) return;
     QPointer<CaretPopover> self(this);
     platform::MainQueue::current().post([self] {
         if (self) self->dismiss();

@@ -178,6 +178,7 @@ private:
     void removeSignInCard();
     void placeSignInCard();
     void placeRuleChip();
+    bool onRuleChip(Point p) const;
     // Whether the exit animation runs; the chip does not outlive the panel's leaving.
     bool exiting() const { return false; }
     void logLine(const std::string& line) const;

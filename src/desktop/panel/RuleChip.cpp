@@ -317,6 +317,9 @@ void CaretPopover::dropRuleChip() {
     leaving->fadeOut();
 }
 
+// A press on the chip is no click elsewhere, wherever the chip stands beside the panel.
+bool CaretPopover::onRuleChip(Point p) const { return ruleChip_ && ruleChip_->frame().contains(p); }
+
 void CaretPopover::placeRuleChip() {
     if (!ruleChip_) return;
     const Size size{ruleChip_->frame().width, ruleChip_->frame().height};

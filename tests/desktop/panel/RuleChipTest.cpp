@@ -120,6 +120,13 @@ TEST_F(RuleChip, OnlyAPressBegunAndReleasedOnTheBodyTakesTheOffer) {
         EXPECT_EQ(accepted, c.takes ? 1 : 0) << c.name;
     }
     EXPECT_TRUE(chip().saved());
+    // The press on the chip is no press elsewhere for the panel, even where the chip reaches past
+    // the panel's window.
+    const Point below{visibleChip().midX(), visibleChip().y - 4};
+    ASSERT_FALSE(panel->frame().contains(below));
+    desktop.pressPointer(below);
+    env.runPending();
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(RuleChip, ThePointingHandShowsOverTheBodyOnly) {
