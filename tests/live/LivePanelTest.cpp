@@ -87,6 +87,15 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The test application up, its entry focused and holding the draft.
+    bool startWithTheDraft() {
+        app = LiveApp::start(GetParam());
+        if (!app || !app->activate(30)) return false;
+        auto focused = app->focused();
+        if (!focused) return false;
+        entry = *focused;
+        return accessibility()->setValue(entry, kDraft);
+    }
     bool focusStaysInTheApp() {
         auto focused = app->focused(2);
         return focused && accessibility()->isEqual(*focused, entry);
@@ -101,12 +110,7 @@ protected:
 };
 
 TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard) {
-    app = LiveApp::start(GetParam());
-    ASSERT_TRUE(app && app->activate(30));
-    auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    entry = *focused;
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(startWithTheDraft());
     // The reply comes slowly enough to see the working phase first.
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"},
                                           std::chrono::milliseconds(300)));
@@ -169,12 +173,7 @@ protected:
 };
 
 TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel) {
-    app = LiveApp::start(GetParam());
-    ASSERT_TRUE(app && app->activate(30));
-    auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    entry = *focused;
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(startWithTheDraft());
 
     // "+" takes the offer: the rule is stored and the entry never sees the key. The keypad's plus:
     // after a Shift-typed one the key source goes on seeing Shift held, and the next double tap
