@@ -233,7 +233,9 @@ CaretPopover::~CaretPopover() {
     for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_})
         if (*h) (*h)->cancel();
     removeSignInCard();
-    dropRuleChip();
+    // Gone at once: nothing may be left on the main queue for a panel that no longer exists.
+    if (ruleChipWatch_) ruleChipWatch_->cancel();
+    delete ruleChip_;
     delete droppedChip_;
 }
 

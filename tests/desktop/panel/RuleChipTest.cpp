@@ -201,6 +201,20 @@ TEST_F(RuleChip, GoesWithThePanelWithinAQuarterSecond) {
     }
 }
 
+TEST_F(RuleChip, AReleasedPanelTakesItsChipsAlong) {
+    remake(true);
+    int accepted = 0;
+    showResult();
+    offer("Mousepad", accepted);
+    QPointer<RuleChipWindow> fading = panel->ruleChip();
+    offer("Firefox", accepted);  // the first one fades out
+    QPointer<RuleChipWindow> offered = panel->ruleChip();
+    panel.reset();
+    EXPECT_FALSE(fading);
+    EXPECT_FALSE(offered);
+    advance(1);  // what was left on the queue finds nothing
+}
+
 TEST_F(RuleChip, ASecondOfferReplacesTheFirstWhoseAcceptNeverRuns) {
     showResult();
     int first = 0, second = 0;
