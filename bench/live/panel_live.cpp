@@ -2,8 +2,9 @@
 // caret panel costs on a real X server: the time from show (working) and from update (done) to
 // the window mapped and its body painted, the CPU of one frame of the working phase (ring, glow,
 // shimmer, spinner, mascot) and of one size-animation tick, the main thread's CPU share while the
-// working phase runs 10 s, the resident memory the panel adds, and that a hidden panel draws no
-// frame. Percentiles over repeated runs. Measures; asserts nothing.
+// working phase runs 10 s, the resident memory the panel adds, that a hidden panel draws no
+// frame, and one tick of a size animation that moves the panel clear with the rule chip riding
+// along (the chip's own window moved each tick). Percentiles over repeated runs. Measures; asserts nothing.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,6 +145,26 @@ int main() {
         panel->dismiss();
     }
 
+    // The same tick with the rule chip offered and the panel moving clear as it grows: the chip's
+    // window moves with the panel on every tick.
+    std::vector<double> chipTickMs;
+    for (int i = 0; i < 20; ++i) {
+        panel->show(anchor, PanelLayout::register_, PanelPhase::working(), Formality::neutral);
+        turn(20);
+        panel->offerRule("Mousepad", [] {});
+        panel->update(PanelPhase::done({}), Formality::neutral);
+        panel->moveClear(i % 2 ? Rect{300, 100, 400, 48} : Rect{300, 600, 400, 48});
+        while (panel->isResizing()) {
+            turn(8);
+            if (!panel->isResizing()) break;
+            const double c = threadCpuMs();
+            panel->lerpTick();
+            chipTickMs.push_back(threadCpuMs() - c);
+        }
+        panel->dismiss();
+        turn(300);
+    }
+
     // Hidden: no frame and no driven layer.
     panel->dismiss();
     turn(600);
@@ -155,6 +176,7 @@ int main() {
     report("update (done) to painted", updateMs, "ms");
     report("one working frame (CPU)", frameMs, "ms");
     report("one size-animation tick (CPU)", tickMs, "ms");
+    report("one tick moving the rule chip along (CPU)", chipTickMs, "ms");
     std::printf("%-46s %.1f %% of one core (%d paints of the body)\n", "main thread while working 10 s", share,
                 workingPaints);
     std::printf("%-46s %.0f KiB built, %.0f KiB after 40 shows\n", "resident memory added by the panel", built - before,

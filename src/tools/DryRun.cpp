@@ -45,6 +45,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", GuardChecks::commentaryStreamsAndAppends},
         {"", GuardChecks::blocksAndSelections},
         {"", GuardChecks::clipboardAndCorrespondents},
+        {"", GuardChecks::greetingsAndNoteMarks},
         {"", GuardChecks::appsAndAppends},
         {"", GuardChecks::reshapesAndSplits},
         {"", GuardChecks::reasoningAndChatShape},

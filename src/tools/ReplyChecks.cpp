@@ -9,6 +9,8 @@
 #include "core/guard/Commentary.h"
 #include "core/guard/Greetings.h"
 #include "core/guard/Shape.h"
+#include "core/language/DraftMeasures.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/prompts/PromptBlocks.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/Strings.h"
@@ -18,11 +20,13 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/StreamingWriter.h"
 #include "desktop/fields/TextWriter.h"
+#include "desktop/panel/rules/PanelText.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "tools/cases/ClipboardCases.h"
 #include "tools/cases/CommentaryCases.h"
 #include "tools/cases/FieldTextCases.h"
+#include "tools/cases/GreetingMarkCases.h"
 #include "tools/cases/ReplyCases.h"
 #include "tools/cases/ShapeCases.h"
 
@@ -128,6 +132,46 @@ void clipboardAndCorrespondents(const tools::Check& check) {
     for (const auto& row : cases::kSplitCorrespondentRows) {
         const auto split = QuotedReply::split(row.text);
         check(row.name, split && split->correspondent == row.found, "");
+    }
+}
+
+void greetingsAndNoteMarks(const tools::Check& check) {
+    for (const auto& row : cases::kReplyPromptRows)
+        check(row.name, contains(GuardFixture::replyPrompt(row.correspondent, row.signer), row.phrase) == row.holds, "");
+    for (const auto& row : cases::kGreetingOnlyRows) {
+        bool held = true;
+        for (const auto draft : row.drafts) held = held && Prompts::isOnlyGreeting(draft) == row.greetingOnly;
+        check(row.name, held, "");
+    }
+    const auto glyph = [](std::string_view line) {
+        const auto mark = RewriteTrailer::mark(line);
+        return mark ? mark->glyph : std::string();
+    };
+    for (const auto& row : cases::kNoteMarkRows) {
+        const std::string& first = row.lines.front();
+        switch (row.check) {
+            case cases::NoteCheck::markedIs: check(row.name, RewriteTrailer::marked(first) == row.expected, ""); break;
+            case cases::NoteCheck::markedStartsWith:
+                check(row.name, text::startsWith(RewriteTrailer::marked(first), row.expected), "");
+                break;
+            case cases::NoteCheck::glyphsDiffer: check(row.name, glyph(first) != glyph(row.lines.at(1)), ""); break;
+            case cases::NoteCheck::glyphIsWords: {
+                const std::string g = glyph(first);
+                const bool words = std::all_of(g.begin(), g.end(), [](char c) {
+                    return c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+                });
+                check(row.name, words, "");
+                break;
+            }
+            case cases::NoteCheck::bulletedIs: {
+                const std::string shown = panel::bulleted(row.lines);
+                check(row.name, shown == row.expected, text::debugQuoted(shown));
+                break;
+            }
+            case cases::NoteCheck::bulletedLines:
+                check(row.name, textops::lines(panel::bulleted(row.lines)).size() == row.count, "");
+                break;
+        }
     }
 }
 

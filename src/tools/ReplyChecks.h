@@ -16,6 +16,9 @@ void blocksAndSelections(const tools::Check& check);
 // A pending clipboard restore handed from scope to scope (on the installed pasteboard and main
 // queue), answers that say nothing changed, and the correspondent's first name.
 void clipboardAndCorrespondents(const tools::Check& check);
+// A reply's greeting and sign-off in the prompt, greeting-only drafts, and the marks and bullets
+// of the panel's change notes.
+void greetingsAndNoteMarks(const tools::Check& check);
 // The retry that asks for the draft's shape, splices, placeholders, the body a write uses, a
 // selection's edges, greetings to the signer and replies split at their thread.
 void reshapesAndSplits(const tools::Check& check);

@@ -1,7 +1,9 @@
 // The caret panel on a private desktop with the session wired as the application wires it: a
 // double tap in each test application shows the panel working, then done, beside the entry's
 // caret while the application keeps the keyboard; a press in the application inside the panel's
-// margin keeps it, one further off dismisses it; and the panel is in no taskbar's list.
+// margin keeps it, one further off dismisses it; and the panel is in no taskbar's list. A refine
+// typed after Tab offers to keep it as a rule through the chip under the panel, taken by "+" or a
+// click, and gone with the panel when it is not taken.
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
 #include <gtest/gtest.h>
 
@@ -14,10 +16,13 @@
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
 #include "core/foundation/Log.h"
+#include "core/prompts/Rules.h"
 #include "core/session/Rewriter.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/kit/KeycapView.h"
 #include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/RuleChip.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
 #include "platform/x11/Install.h"
@@ -82,6 +87,15 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The test application up, its entry focused and holding the draft.
+    bool startWithTheDraft() {
+        app = LiveApp::start(GetParam());
+        if (!app || !app->activate(30)) return false;
+        auto focused = app->focused();
+        if (!focused) return false;
+        entry = *focused;
+        return accessibility()->setValue(entry, kDraft);
+    }
     bool focusStaysInTheApp() {
         auto focused = app->focused(2);
         return focused && accessibility()->isEqual(*focused, entry);
@@ -96,12 +110,7 @@ protected:
 };
 
 TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard) {
-    app = LiveApp::start(GetParam());
-    ASSERT_TRUE(app && app->activate(30));
-    auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    entry = *focused;
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(startWithTheDraft());
     // The reply comes slowly enough to see the working phase first.
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"},
                                           std::chrono::milliseconds(300)));
@@ -138,6 +147,74 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     ASSERT_EQ(click({fieldBL.x + 10, frame.y - 12}), 0);
     EXPECT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 5)) << frame.y;
 }
+
+class LiveRuleChip : public LivePanel {
+protected:
+    // A rewrite of the entry, then a refine typed after Tab and sent with Return; true once the
+    // refined rewrite is done and its chip is offered.
+    bool refineUntilTheChip(const std::string& instruction) {
+        standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+        standIn->scriptRewrite(Reply::answer({"Could we move the weekly sync to Thursday afternoon, please?"}));
+        const bool done = runTool({"xdotool", "key", "--delay", "100", "105", "105"}) == 0 &&
+                          turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
+        if (!done) return false;
+        panel->bodyEntered();  // the panel stays while the keys are typed
+        // The follow-up opens on the main thread, which turns only while the test waits.
+        if (runTool({"xdotool", "key", "Tab"}) != 0 ||
+            !turnUntil([&] { return !panel->askReturn().isHidden(); }, 5) ||
+            runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 || runTool({"xdotool", "key", "Return"}) != 0)
+            return false;
+        return turnUntil([&] { return panel->ruleChip() != nullptr; }, 30);
+    }
+    std::size_t rulesWith(const std::string& text) {
+        const auto rules = PersonalRules::stored();
+        return std::count_if(rules.begin(), rules.end(), [&](const auto& r) { return r.text == text; });
+    }
+};
+
+TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel) {
+    ASSERT_TRUE(startWithTheDraft());
+
+    // "+" takes the offer: the rule is stored and the entry never sees the key. The keypad's plus:
+    // after a Shift-typed one the key source goes on seeing Shift held, and the next double tap
+    // counts as a chord.
+    ASSERT_TRUE(refineUntilTheChip("more polite")) << log();
+    const Rect body = panel::bodyOf(panel->frame());
+    const Rect chip = panel->ruleChip()->frame();
+    EXPECT_TRUE(chip.maxY() - panel::kChipMargin == body.y - 6 || chip.y + panel::kChipMargin == body.maxY() + 6);
+    ASSERT_EQ(runTool({"xdotool", "key", "KP_Add"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return rulesWith("more polite") == 1; }, 10)) << log();
+    EXPECT_TRUE(panel->ruleChip() && panel->ruleChip()->chip()->saved());
+    const auto text = accessibility()->string(entry, platform::AXAttribute::value);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find('+'), std::string::npos) << *text;
+    EXPECT_TRUE(focusStaysInTheApp());
+
+    // A second run's chip is taken by a click on its body.
+    panel->dismiss();
+    ASSERT_TRUE(refineUntilTheChip("shorter")) << log();
+    // Where the chip stands once the panel has stopped growing and moving and X has mapped it.
+    turnUntil([&] { return !panel->isResizing(); }, 2);
+    turnUntil([] { return false; }, 0.2);
+    const Rect second = panel->ruleChip()->frame();
+    ASSERT_EQ(click({second.midX(), second.midY()}), 0);
+    ASSERT_TRUE(turnUntil([&] { return rulesWith("shorter") == 1; }, 10)) << log();
+    EXPECT_TRUE(panel->isVisible());
+
+    // An offer not taken goes with the panel when a click elsewhere dismisses it.
+    int accepted = 0;
+    panel->offerRule("Live", [&] { ++accepted; });
+    ASSERT_TRUE(panel->ruleChip());
+    QPointer<panel::RuleChipWindow> window = panel->ruleChip();
+    const Rect frame = panel->frame();
+    ASSERT_EQ(click({frame.x + 10, std::max(frame.y - 60, 10.0)}), 0);
+    EXPECT_TRUE(turnUntil([&] { return !panel->isVisible() && !panel->ruleChip(); }, 5));
+    EXPECT_TRUE(turnUntil([&] { return !window || !window->isVisible(); }, 1));
+    EXPECT_EQ(accepted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtk, LiveRuleChip, ::testing::Values(AppKind::gtk),
+                         [](const auto&) { return std::string("gtk"); });
 
 INSTANTIATE_TEST_SUITE_P(Apps, LivePanel, ::testing::Values(AppKind::gtk, AppKind::qt),
                          [](const auto& info) { return std::string(info.param == AppKind::gtk ? "gtk" : "qt"); });

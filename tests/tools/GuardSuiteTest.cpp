@@ -127,6 +127,7 @@ TEST_F(GuardSectionTest, ClipboardAndCorrespondents) {
     expectAllPass(GuardChecks::clipboardAndCorrespondents);
     EXPECT_TRUE(pasteboard->items().empty());
 }
+TEST_F(GuardSectionTest, GreetingsAndNoteMarks) { expectAllPass(GuardChecks::greetingsAndNoteMarks); }
 TEST_F(GuardSectionTest, ReshapesAndSplits) { expectAllPass(GuardChecks::reshapesAndSplits); }
 TEST_F(GuardSectionTest, ReasoningAndChatShape) { expectAllPass(GuardChecks::reasoningAndChatShape); }
 TEST_F(GuardSectionTest, AppsAndAppends) { expectAllPass(GuardChecks::appsAndAppends); }

@@ -27,6 +27,7 @@
 #include "desktop/kit/KeycapView.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
+#include "desktop/panel/RuleChip.h"
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
 #include "platform/Pointer.h"
@@ -232,6 +233,10 @@ CaretPopover::~CaretPopover() {
     for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_})
         if (*h) (*h)->cancel();
     removeSignInCard();
+    // Gone at once: nothing may be left on the main queue for a panel that no longer exists.
+    if (ruleChipWatch_) ruleChipWatch_->cancel();
+    delete ruleChip_;
+    delete droppedChip_;
 }
 
 void CaretPopover::build() {
@@ -352,10 +357,6 @@ bool CaretPopover::isVisible() const { return QWidget::isVisible(); }
 
 void CaretPopover::setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) { liveAnchor_ = std::move(anchor); }
 
-// The rule chip comes with the panel's second part: an offer is dropped until then.
-void CaretPopover::offerRule(const std::string&, std::function<void()>) {}
-bool CaretPopover::acceptChip() { return false; }
-
 // ---------------------------------------------------------------------------------------------
 // Window frame
 
@@ -367,6 +368,7 @@ void CaretPopover::setFrame(const Rect& f) {
     setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
                 int(std::lround(f.height)));
     placeSignInCard();
+    placeRuleChip();
 }
 
 void CaretPopover::setOrigin(Point origin) { setFrame({origin.x, origin.y, frame_.width, frame_.height}); }
@@ -575,7 +577,7 @@ void CaretPopover::stopClickMonitor() {
 }
 
 void CaretPopover::pointerPressed(Point p) {
-    if (!QWidget::isVisible() || frame_.contains(p)) return;
+    if (!QWidget::isVisible() || frame_.contains(p) || onRuleChip(p)) return;
     QPointer<CaretPopover> self(this);
     platform::MainQueue::current().post([self] {
         if (self) self->dismiss();

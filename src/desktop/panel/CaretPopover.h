@@ -36,6 +36,7 @@ namespace scrivlet::panel {
 class PanelBody;
 class PhaseFade;
 class RingView;
+class RuleChipWindow;
 class ShimmerView;
 class SignInCard;
 class StreakBurst;
@@ -126,6 +127,11 @@ public:
     double controlsAlpha() const;  // of the follow-up hint and the undo control
     QWidget* body() const;
     SignInCard* signInCard() const { return card_; }
+    // The rule chip's window while an offer stands; its watch runs as long.
+    RuleChipWindow* ruleChip() const;
+    bool hasRuleChipWatch() const { return ruleChipWatch_ != nullptr; }
+    // Takes the chip away (fading out) and stops its watch.
+    void dropRuleChip();
     // The body's hover, as the pointer entering and leaving it reports it.
     void bodyEntered();
     void bodyExited();
@@ -171,6 +177,10 @@ private:
     void setFrame(const Rect& frame);
     void removeSignInCard();
     void placeSignInCard();
+    void placeRuleChip();
+    bool onRuleChip(Point p) const;
+    // Whether the exit animation runs; the chip does not outlive the panel's leaving.
+    bool exiting() const { return false; }
     void logLine(const std::string& line) const;
     std::vector<platform::ScreenInfo> screens() const;
     TextMeasure measure() const;
@@ -197,6 +207,9 @@ private:
     QGraphicsOpacityEffect* hintAlpha_ = nullptr;
     QGraphicsOpacityEffect* undoAlpha_ = nullptr;
     SignInCard* card_ = nullptr;
+    QPointer<RuleChipWindow> ruleChip_;
+    QPointer<RuleChipWindow> droppedChip_;  // fading out
+    platform::CancelHandle ruleChipWatch_;
 
     // State
     Rect frame_;

@@ -22,6 +22,7 @@
 #include "desktop/panel/rules/PanelText.h"
 #include "platform/Clock.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/Screens.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -58,6 +59,13 @@ QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
 }
 
 }  // namespace
+
+void placeWindow(QWidget& window, const Rect& f) {
+    auto primary = platform::Screens::current()->primary();
+    const double height = primary ? primary->frame.height : 0;
+    window.setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
+                       int(std::lround(f.height)));
+}
 
 QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }
 QString tabKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21e5") : QString("tab"); }

@@ -11,6 +11,7 @@
 #include "core/foundation/Enums.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Fonts.h"
+#include "platform/Geometry.h"
 #include "platform/MainQueue.h"
 
 namespace scrivlet::kit {
@@ -20,6 +21,9 @@ class MiniSpinner;
 }  // namespace scrivlet::kit
 
 namespace scrivlet::panel {
+
+// Sets a window's geometry from a frame in the desktop's bottom-left points.
+void placeWindow(QWidget& window, const Rect& frame);
 
 // The key cap labels of this keyboard: an ISO keyboard shows the symbols, others the key names a
 // PC keyboard prints.

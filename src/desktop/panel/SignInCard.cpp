@@ -9,7 +9,7 @@
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/PillButton.h"
-#include "platform/Screens.h"
+#include "desktop/panel/PanelControls.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -65,10 +65,7 @@ Size SignInCard::cardSize() const {
 
 void SignInCard::place(const Rect& f) {
     frame_ = f;
-    auto primary = platform::Screens::current()->primary();
-    const double height = primary ? primary->frame.height : 0;
-    setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
-                int(std::lround(f.height)));
+    placeWindow(*this, f);
 }
 
 void SignInCard::paintEvent(QPaintEvent*) {

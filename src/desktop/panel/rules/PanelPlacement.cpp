@@ -35,6 +35,14 @@ Rect usableAreaFor(const Rect& r, const Screens& screens) {
 Rect bodyOf(const Rect& w) { return {w.x + kMargin, w.y + kMargin, w.width - 2 * kMargin, w.height - 2 * kMargin}; }
 Rect windowOf(const Rect& b) { return b.grownBy(kMargin, kMargin); }
 
+Point ruleChipOrigin(const Rect& body, Size chip, const Screens& screens) {
+    const Rect area = usableAreaFor(body, screens);
+    const double x = body.x - kChipMargin;
+    const double below = body.y - chip.height - 6 + kChipMargin;
+    if (below + kChipMargin < area.y + 4) return {x, body.maxY() + 6 - kChipMargin};
+    return {x, below};
+}
+
 std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens) {
     const Rect body = bodyOf(window);
     if (screens.empty()) return std::nullopt;

@@ -64,6 +64,12 @@ struct LerpFrame {
 };
 LerpFrame lerpFrame(const SizeLerp& lerp, double elapsed);
 
+// The rule chip's window origin for a chip window of `chip` size (its visible body inset by
+// kChipMargin): the body's left edge flush with the panel body's, 6 points under it, or 6 points
+// above it when its bottom would come within 4 points of the usable area's bottom.
+inline constexpr double kChipMargin = 8;
+Point ruleChipOrigin(const Rect& panelBody, Size chip, const Screens& screens);
+
 namespace PanelClearance {
 // The caret rectangle when it overlaps or touches the field grown by 4 × scale points; the caret
 // whatever it is without a field of some area; none without a caret.
