@@ -221,6 +221,46 @@ TEST_F(AppDelegateTest, LaunchRoutesToOneWindowThroughItsSeam) {
     }
 }
 
+TEST_F(AppDelegateTest, WithoutTheMainWindowItsStepLogsOneLine) {
+    Seams seams = allSeams();
+    seams.main = nullptr;
+    auto d = launch(seams);
+    env.advance(Seconds(1));
+    EXPECT_EQ(logged("main window: not built yet — nothing shown"), 1);
+}
+
+TEST_F(AppDelegateTest, ASignInLeadsOnAsTheGateAnswers) {
+    using After = LoginGate::AfterSignIn;
+    struct Case {
+        After next;
+        Calls atOnce, after035, onFinish;  // onFinish: after finishing onboarding and 0.8 s
+    };
+    const Case cases[] = {
+        {After::welcomeBack, {"main.overview"}, {"main.overview", "onboarding.welcomeBack"}, {}},
+        {After::permissions, {"onboarding.show", "onboarding.permissionPage"}, {"onboarding.show", "onboarding.permissionPage"},
+         {"notice"}},
+        {After::onboarding, {"onboarding.show"}, {"onboarding.show"}, {"notice", "main.overview"}},
+    };
+    for (const auto& c : cases) {
+        parts->trusted = false;  // no window at launch
+        auto d = launch(allSeams());
+        env.advance(Seconds(1));
+        calls->clear();
+        onboarding->finished = nullptr;
+        parts->next = c.next;
+        d->afterSignIn();
+        EXPECT_TRUE(d->lastSignedIn());
+        EXPECT_EQ(*calls, c.atOnce);
+        env.advance(Seconds(0.35));
+        EXPECT_EQ(*calls, c.after035);
+        if (!onboarding->finished) continue;
+        calls->clear();
+        onboarding->finished();
+        env.advance(Seconds(0.8));
+        EXPECT_EQ(*calls, c.onFinish);
+    }
+}
+
 TEST_F(AppDelegateTest, ThePermissionPollInstallsTheListenerAfterTheGrant) {
     for (bool recovers : {true, false}) {
         SCOPED_TRACE(recovers);
