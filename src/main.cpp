@@ -13,6 +13,7 @@
 #include "tools/Dispatch.h"
 #ifdef SCRIVLET_X11
 #include "desktop/kit/Workspace.h"
+#include "desktop/render/PanelRender.h"
 #include "platform/x11/Install.h"
 #endif
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
 #endif
         return status;
     };
+#ifdef SCRIVLET_X11
+    scrivlet::tools::setPanelRender(scrivlet::render::PanelRender::run);
+#endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11
     // The interactive program does use the desktop: a display that does not open stops it here.
