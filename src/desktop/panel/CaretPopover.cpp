@@ -383,12 +383,16 @@ void CaretPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF b(body_->geometry());
-    // The shadow and the glow follow the body through its entrance and exit.
+    // The shadow and the glow follow the body through its entrance and exit; the shadow is blurred
+    // once per body size and drawn through the body's transform on every frame.
+    p.save();
+    p.setTransform(presentedMatrix() * QTransform::fromTranslate(b.x(), b.y()), true);
+    p.setOpacity(presentedOpacity() * bodyLayer_.value("shadowOpacity", kShadowOpacity) / kShadowOpacity);
+    paintRestingShadow(p);
+    p.restore();
     const QPainterPath shape = (presentedMatrix() * QTransform::fromTranslate(b.x(), b.y()))
                                    .map(rounded(QRectF(QPointF(0, 0), b.size()), body_->radius));
     p.setOpacity(presentedOpacity());
-    const double shadow = bodyLayer_.value("shadowOpacity", kShadowOpacity);
-    kit::Blur::paintShadow(p, shape, QColor(0, 0, 0, int(255 * shadow)), 15, QPointF(0, 5));
     if (const double glow = glowOpacity(); glow > 0)
         kit::Blur::paintShadow(p, shape, kit::withAlpha(kit::Brand::marigold(), glow), 11, QPointF(0, 0));
 }

@@ -7,6 +7,7 @@
 //
 // Geometry is kept in the desktop's bottom-left points, as the placement rules take it; only
 // setting the window's frame converts to Qt's top-left coordinates.
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTransform>
@@ -205,6 +206,7 @@ private:
     void orderOut();
     void verifyShown(int generation);
     bool windowShows() const;
+    void paintRestingShadow(QPainter& p);  // in the body's own coordinates
     void logLine(const std::string& line) const;
     std::vector<platform::ScreenInfo> screens() const;
     TextMeasure measure() const;
@@ -273,6 +275,10 @@ private:
     std::optional<platform::MonoTime> exitingSince_;
     platform::CancelHandle verifyTimer_;
     BodyPresentation* presentation_ = nullptr;
+    QImage restingShadow_;
+    QPointF restingShadowAt_;
+    QSizeF restingShadowFor_;
+    double restingShadowRadius_ = 0;
 };
 
 }  // namespace scrivlet::panel

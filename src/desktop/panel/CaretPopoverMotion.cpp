@@ -8,12 +8,14 @@
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
 #include <charconv>
 #include <cstdio>
 
 #include "core/foundation/Log.h"
 #include "desktop/kit/Appearance.h"
+#include "desktop/kit/Blur.h"
 #include "desktop/panel/CaretPopover.h"
 #include "desktop/panel/PanelControls.h"
 
@@ -62,6 +64,8 @@ public:
     QRectF boundingRectFor(const QRectF& rect) const override {
         return panel_.presentedMatrix().mapRect(rect).united(rect);
     }
+    // The body's own picture stays as it was (and Qt keeps it); only where it is drawn changed.
+    void moved() { updateBoundingRect(); }
 
 protected:
     void draw(QPainter* painter) override {
@@ -108,6 +112,19 @@ bool CaretPopover::windowShows() const {
     return windowHandle() && windowHandle()->isExposed();
 }
 
+void CaretPopover::paintRestingShadow(QPainter& p) {
+    const QSizeF size = body()->size();
+    const double radius = std::min(19.0, size.height() / 2);
+    if (restingShadow_.isNull() || restingShadowFor_ != size || restingShadowRadius_ != radius) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+        restingShadow_ = kit::Blur::shadowImage(shape, QColor(0, 0, 0, int(255 * kShadowOpacity)), 15, &restingShadowAt_);
+        restingShadowFor_ = size;
+        restingShadowRadius_ = radius;
+    }
+    p.drawImage(restingShadowAt_ + QPointF(0, 5), restingShadow_);
+}
+
 void CaretPopover::presentationChanged() {
     const bool atRest = presentedTransform().isIdentity() && presentedOpacity() >= 1;
     if (!atRest && !presentation_) {
@@ -116,7 +133,7 @@ void CaretPopover::presentationChanged() {
     }
     if (presentation_) {
         presentation_->setEnabled(!atRest);
-        presentation_->update();
+        presentation_->moved();
     }
     QWidget::update();
 }
