@@ -234,6 +234,8 @@ CaretPopover::~CaretPopover() {
     for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_, &verifyTimer_})
         if (*h) (*h)->cancel();
     removeSignInCard();
+    // The body's presentation reads this panel's layers: it goes before they do.
+    body_->setGraphicsEffect(nullptr);
 }
 
 void CaretPopover::build() {
@@ -1023,7 +1025,7 @@ void CaretPopover::followTick() {
 }
 
 void CaretPopover::moveClear(const Rect& written) {
-    if (!QWidget::isVisible()) {
+    if (!QWidget::isVisible() || exitingSince_) {
         logLine("  panel gone before it could move");
         return;
     }

@@ -207,6 +207,11 @@ TEST_F(PanelMotion, AStrandedExitIsFinishedAfterASecondAndAHalf) {
     panel->finishStrandedExit();
     EXPECT_TRUE(panel->exitingSince());
     EXPECT_TRUE(panel->isVisible());
+    // A panel on its way out does not move clear of the rewrite.
+    const Rect before = panel->frame();
+    panel->moveClear(bodyOf(before));
+    EXPECT_EQ(panel->frame(), before);
+    EXPECT_NE(logText().find("  panel gone before it could move"), std::string::npos);
     env.clock().advance(platform::Seconds(1.0));
     panel->finishStrandedExit();
     EXPECT_FALSE(panel->exitingSince());
