@@ -234,8 +234,9 @@ CaretPopover::~CaretPopover() {
     for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_, &verifyTimer_})
         if (*h) (*h)->cancel();
     removeSignInCard();
-    // The body's presentation reads this panel's layers: it goes before they do.
-    body_->setGraphicsEffect(nullptr);
+    // The body's presentation reads this panel's layers: it goes before they do. (An embedded body
+    // belongs to its host and never animates.)
+    if (presentation_ && !embedded_) body_->setGraphicsEffect(nullptr);
 }
 
 void CaretPopover::build() {
