@@ -15,6 +15,7 @@
 #ifdef SCRIVLET_X11
 #include "desktop/app/Run.h"
 #include "desktop/kit/Workspace.h"
+#include "desktop/render/PanelRender.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/SecretServiceStore.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
 #endif
         return status;
     };
+#ifdef SCRIVLET_X11
+    scrivlet::tools::setPanelRender(scrivlet::render::PanelRender::run);
+#endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11
     // The interactive program does use the desktop: a display that does not open stops it here.

@@ -198,3 +198,41 @@ scrivlet_cli_test(cli_dry_run_untrusted ${SCRIVLET_EXPECT} --status 2
 scrivlet_cli_test(cli_probe_links_untrusted ${SCRIVLET_EXPECT} --status 1
   --stdout "✗ this binary is not trusted for Accessibility. Grant the TERMINAL, not the app."
   -- SCRIVLET --probe-links Mail)
+# The caret panel render: a PNG and its log line; the argument after the flag is the path whatever
+# it is ("--dark" both names the file and asks for the dark render); "--added" wins over
+# "--flagged"; "--mark none" (exact case only) takes the badge's 23 points off the register
+# layout; a folder that does not exist fails with its message.
+scrivlet_cli_test(cli_render_panel bash -c [=[
+set -eu
+cd "$TMPDIR"
+export GW_DEBUG=1
+png() {
+  [ "$(head -c 4 "$1" | tail -c 3)" = PNG ]
+}
+width() {
+  sed -n 's/.*rendered panel \([0-9]*\)x[0-9]* to .*/\1/p' "$1"
+}
+"$0" --render-panel out.png --added 2> log
+grep -q "rendered panel [0-9]*x[0-9]* to out.png$" log
+png out.png
+"$0" --render-panel light.png
+"$0" --render-panel --dark 2> log
+grep -q " to --dark$" log
+png ./--dark
+! cmp -s light.png ./--dark
+"$0" --render-panel both.png --flagged --added
+cmp out.png both.png
+"$0" --render-panel flagged.png --flagged
+! cmp -s out.png flagged.png
+"$0" --render-panel reg.png --register 2> a
+"$0" --render-panel none.png --register --mark none 2> b
+[ $(( $(width a) - $(width b) )) = 23 ]
+"$0" --render-panel caps.png --register --mark None 2> c
+[ "$(width c)" = "$(width a)" ]
+cmp reg.png caps.png
+status=0
+"$0" --render-panel no/such/folder.png 2> err || status=$?
+[ "$status" = 1 ]
+grep -q "^write failed: " err
+[ ! -e no ]
+echo fine]=] SCRIVLET)

@@ -53,9 +53,10 @@ bool matches(const CommandLine::Args& args, const ModeRow& row) {
 
 }  // namespace
 
-const std::vector<ModeRow>& modeTable() {
+namespace {
+std::vector<ModeRow>& rows() {
     using K = FlagKind;
-    static const std::vector<ModeRow> table = {
+    static std::vector<ModeRow> table = {
         {"--probe-links", K::value,
          [](const CommandLine::Args& a) { return DryRun::probeLinks(*CommandLine::valueAfter(a, "--probe-links")); }},
         {"--probe", K::value,
@@ -109,6 +110,14 @@ const std::vector<ModeRow>& modeTable() {
         {"--dry-run", K::delayAtTwo, [](const CommandLine::Args& a) { return DryRun::run(dryRunDelay(a)); }},
     };
     return table;
+}
+}  // namespace
+
+const std::vector<ModeRow>& modeTable() { return rows(); }
+
+void setPanelRender(Mode mode) {
+    for (auto& row : rows())
+        if (row.flag == "--render-panel") row.run = std::move(mode);
 }
 
 std::optional<int> dispatch(const CommandLine::Args& args, const std::vector<ModeRow>& table,

@@ -9,6 +9,7 @@
 #include "tools/GuardChecks.h"
 #include "tools/GuardFixture.h"
 #include "tools/LoginGateChecks.h"
+#include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
 #include "tools/SuiteChecks.h"
 
@@ -63,6 +64,7 @@ const std::vector<GuardSection>& guardSections() {
         {"fourth round, 22 October 2026:", FourthRound::run},
         {"", FifthRound::run},
         {"signing in, for everybody:", LoginGateChecks::run},
+        {"windows panel placement:", PanelClearanceChecks::run},
     };
     return sections;
 }

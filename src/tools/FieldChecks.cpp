@@ -20,15 +20,6 @@
 #include "tools/cases/LinkCases.h"
 
 namespace scrivlet::GuardChecks {
-namespace {
-
-std::string rectText(const Rect& r) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "(%.0f, %.0f, %.0f, %.0f)", r.x, r.y, r.width, r.height);
-    return buffer;
-}
-
-}  // namespace
 
 void windowCapture(const tools::Check& check) {
     const auto crop = ScreenContext::composerRegion(cases::kCaptureImage, cases::kCaptureWindow, cases::kCaptureComposer);

@@ -1,5 +1,7 @@
 #include "tools/SuiteText.h"
 
+#include <cstdio>
+
 #include "core/text/Strings.h"
 
 namespace scrivlet::GuardChecks {
@@ -14,6 +16,12 @@ std::string listText(const std::vector<std::string>& items) {
 }
 
 std::string spaced(const std::vector<std::string>& items) { return text::join(items, " "); }
+
+std::string rectText(const Rect& r) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "(%g, %g, %g, %g)", r.x, r.y, r.width, r.height);
+    return buffer;
+}
 
 std::string orNone(const std::optional<std::string>& text, std::string_view none) {
     return text ? *text : std::string(none);

@@ -98,7 +98,41 @@ TEST(Animation, ValueFollowsTheCurveAndEndsAtItsTarget) {
     EXPECT_DOUBLE_EQ(loop.valueAt(3), 15) << "a repeating animation starts over every duration";
 }
 
+// Straight lines between values at key times, the timing curve applied to the whole run.
+TEST(Animation, KeyframesRunStraightBetweenTheirValues) {
+    const Animation fade = Animation::keyframed("opacity", {1, 0.85, 0}, {0, 0.3, 1}, 0.5);
+    struct Case {
+        double t, value;
+    } cases[] = {{0, 1}, {0.075, 0.925}, {0.15, 0.85}, {0.325, 0.425}, {0.5, 0}, {2, 0}};
+    for (const auto& c : cases) EXPECT_NEAR(fade.valueAt(c.t), c.value, 1e-12) << c.t;
+    const Animation even = Animation::keyframed("opacity", {0.85, 1}, {}, 0.12);
+    EXPECT_NEAR(even.valueAt(0.06), 0.925, 1e-12) << "without key times the values are evenly timed";
+    Animation eased = Animation::keyframed("x", {0, 10, 20}, {}, 1);
+    eased.timing = kEaseInEaseOut;
+    EXPECT_NEAR(eased.valueAt(0.5), 10, 1e-9);
+    EXPECT_LT(eased.valueAt(0.25), 5);
+}
+
 class AnimationLayerTest : public KitTest {};
+
+// Which animation gives a property its value: the latest one in effect, else none (the model).
+TEST_F(AnimationLayerTest, TheAnimationInEffectIsNamedWithItsValue) {
+    AnimationLayer layer;
+    EXPECT_FALSE(layer.inEffect("t"));
+    layer.add("enter", Animation::basic("t", 0, 1, 1));
+    Animation leave = Animation::basic("t", 0, 1, 0.2);
+    leave.removedOnCompletion = false;
+    step(0.5);
+    EXPECT_EQ(layer.inEffect("t")->key, "enter");
+    layer.add("leave", leave);
+    step(0.1);
+    EXPECT_EQ(layer.inEffect("t")->key, "leave");
+    EXPECT_NEAR(layer.inEffect("t")->value, 0.5, 1e-9);
+    step(1);
+    EXPECT_EQ(layer.inEffect("t")->key, "leave") << "held after it ended";
+    layer.remove("leave");
+    EXPECT_FALSE(layer.inEffect("t")) << "the finished entrance no longer counts";
+}
 
 TEST_F(AnimationLayerTest, StepsFrameByFrameOnTheFixtureClock) {
     int frames = 0;

@@ -131,6 +131,17 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     EXPECT_LT(std::min(std::abs(body.y - fieldBL.maxY()), std::abs(fieldBL.y - body.maxY())), 20);
     EXPECT_TRUE(focusStaysInTheApp());
 
+    // Without a compositor the panel shows at once, mapped and exposed: the check half a second
+    // after the show finds it, and the diagnostics say where it is.
+    ASSERT_FALSE(panel->compositing());
+    turnUntil([] { return false; }, 0.6);
+    EXPECT_EQ(log().find("meant to be shown but not visible"), std::string::npos) << log();
+    const std::string up = panel->diagnostics();
+    for (const char* part : {"panel: visible=true meant=true alpha=1.00 layer=1.00/1.00 animations=[] exiting=no "
+                             "occluded=false home=false frame=",
+                             " onScreen=true screens=[\""})
+        EXPECT_NE(up.find(part), std::string::npos) << up;
+
     // The panel's window is in no taskbar's list of windows.
     auto* d = x11::threadDisplay();
     ASSERT_TRUE(d);
@@ -146,6 +157,7 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     const Rect frame = panel->frame();
     ASSERT_EQ(click({fieldBL.x + 10, frame.y - 12}), 0);
     EXPECT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 5)) << frame.y;
+    EXPECT_FALSE(panel->exitingSince()) << "hidden at once, no exit left running";
 }
 
 class LiveRuleChip : public LivePanel {

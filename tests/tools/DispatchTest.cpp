@@ -95,6 +95,32 @@ TEST_F(DispatchOnTheDesktop, AModeEndsWithTheUsersClipboardBack) {
     }
 }
 
+// The panel render's body comes from the desktop side: without it the row stands in its place and
+// never matches; with it, the row between "--modes" and "--shoot-panel" runs it, before the later
+// rows.
+TEST(Dispatch, ThePanelRenderRowRunsOnlyWhatTheEntryPointHandsIt) {
+    const auto& t = modeTable();
+    ASSERT_EQ(t[15].flag, "--modes");
+    ASSERT_EQ(t[16].flag, "--render-panel");
+    ASSERT_EQ(t[17].flag, "--shoot-panel");
+    auto ignore = [](std::string_view) {};
+    const Args args{"scrivlet", "--coverage", "--render-panel", "out.png"};
+    setPanelRender({});
+    EXPECT_FALSE(t[16].run);
+    EXPECT_EQ(dispatch({"scrivlet", "--render-panel", "out.png"}, t, ignore), std::nullopt);
+
+    Args seen;
+    setPanelRender([&](const Args& a) {
+        seen = a;
+        return 5;
+    });
+    EXPECT_EQ(dispatch(args, t, ignore), 5);
+    EXPECT_EQ(seen, args);
+    EXPECT_EQ(dispatch({"scrivlet", "--render-panel"}, t, ignore), std::nullopt) << "no path: no match";
+    setPanelRender({});
+    EXPECT_FALSE(t[16].run);
+}
+
 TEST(Dispatch, TableHasEveryModeInOrder) {
     const auto& t = modeTable();
     ASSERT_EQ(t.size(), 44u);  // rows 2 to 45

@@ -21,6 +21,7 @@
 #include "tools/FourthRound.h"
 #include "tools/GuardChecks.h"
 #include "tools/GuardFixture.h"
+#include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
 #include "tools/SuiteChecks.h"
 
@@ -200,6 +201,18 @@ TEST_F(GuardSectionTest, NoFrontmostApplicationEndsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.lines.back(), "no frontmost app");
     for (const auto& line : run.lines) EXPECT_EQ(line.find("never reached"), std::string::npos);
+}
+
+// The three placements print where the panel went: above the composer, beside the tall box, below
+// the box at the top.
+TEST_F(GuardSectionTest, PanelPlacementPrintsItsFrames) {
+    const auto lines = run(PanelClearanceChecks::run);
+    ASSERT_EQ(lines.size(), 10u);
+    for (const auto& line : lines) EXPECT_TRUE(line.passed) << line.name << "  \u2014 " << line.detail;
+    EXPECT_EQ(lines[1].detail, "(700, 870, 520, 64)");
+    EXPECT_EQ(lines[8].detail, "(1006, 0, 520, 64)");
+    EXPECT_EQ(lines[9].detail, "(700, 126, 520, 64)");
+    EXPECT_EQ(lines[6].detail, "(200, 560, 1200, 18)");
 }
 
 TEST_F(GuardSectionTest, PromptWording) { expectAllPass(GuardChecks::promptWording); }

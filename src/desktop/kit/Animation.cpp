@@ -126,6 +126,31 @@ Animation Animation::springy(std::string keyPath, double from, double to, Spring
     return a;
 }
 
+Animation Animation::keyframed(std::string keyPath, std::vector<double> values, std::vector<double> keyTimes,
+                               double duration) {
+    Animation a;
+    a.keyPath = std::move(keyPath);
+    a.duration = duration;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double at = i < keyTimes.size() ? keyTimes[i] : values.size() > 1 ? double(i) / double(values.size() - 1) : 0;
+        a.keyframes.emplace_back(at, values[i]);
+    }
+    if (!values.empty()) a.from = values.front(), a.to = values.back();
+    return a;
+}
+
+namespace {
+double keyframeValue(const std::vector<std::pair<double, double>>& frames, double p) {
+    if (p <= frames.front().first) return frames.front().second;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const auto& [t0, v0] = frames[i - 1];
+        const auto& [t1, v1] = frames[i];
+        if (p <= t1) return t1 > t0 ? v0 + (v1 - v0) * (p - t0) / (t1 - t0) : v1;
+    }
+    return frames.back().second;
+}
+}  // namespace
+
 double Animation::valueAt(double t) const {
     t = std::max(0.0, t);
     if (duration <= 0) return to;
@@ -133,6 +158,7 @@ double Animation::valueAt(double t) const {
     else if (t >= cycle()) return autoreverses ? from : to;
     if (t > duration) t = 2 * duration - t;  // running back
     const double p = spring ? spring->progress(t) : timing(t / duration);
+    if (!keyframes.empty()) return keyframeValue(keyframes, p);
     return from + (to - from) * p;
 }
 
@@ -227,21 +253,23 @@ std::vector<std::string> AnimationLayer::keys() const {
 }
 
 double AnimationLayer::value(std::string_view keyPath, double model) const {
+    const auto current = inEffect(keyPath);
+    return current ? current->value : model;
+}
+
+std::optional<AnimationLayer::InEffect> AnimationLayer::inEffect(std::string_view keyPath) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const Animation& a = it->animation;
         if (a.keyPath != keyPath) continue;
         const double t = secondsSince(it->begin);
         if (t < 0) {
-            if (a.fillBackwards) return a.from;
+            if (a.fillBackwards) return InEffect{it->key, a.from};
             continue;
         }
-        if (!a.repeatForever && t >= a.cycle()) {
-            if (a.removedOnCompletion) continue;
-            return a.valueAt(t);
-        }
-        return a.valueAt(t);
+        if (!a.repeatForever && t >= a.cycle() && a.removedOnCompletion) continue;
+        return InEffect{it->key, a.valueAt(t)};
     }
-    return model;
+    return std::nullopt;
 }
 
 bool AnimationLayer::isAnimating() const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -27,6 +28,7 @@ struct CubicTiming {
 };
 inline constexpr CubicTiming kLinear{0, 0, 1, 1};
 inline constexpr CubicTiming kEaseInEaseOut{0.42, 0, 0.58, 1};
+inline constexpr CubicTiming kEaseIn{0.42, 0, 1, 1};
 inline constexpr CubicTiming kEaseOut{0, 0, 0.58, 1};
 // The curve shared by the figures and the sliding controls.
 inline constexpr CubicTiming kKitEase{0.2, 0.9, 0.25, 1.0};
@@ -59,10 +61,16 @@ struct Animation {
     bool autoreverses = false;         // each cycle runs back from `to` to `from` after running there
     bool fillBackwards = false;        // before it begins it shows `from` instead of the model value
     bool removedOnCompletion = true;   // otherwise it keeps showing `to` once it has finished
+    // Keyframes: values at fractions of the duration (rising, from 0 to 1), straight lines between
+    // them; when set they replace `from` and `to`.
+    std::vector<std::pair<double, double>> keyframes;
 
     static Animation basic(std::string keyPath, double from, double to, double duration,
                            CubicTiming timing = kLinear);
     static Animation springy(std::string keyPath, double from, double to, Spring spring);
+    // Values at key times (fractions of the duration); evenly timed when `keyTimes` is empty.
+    static Animation keyframed(std::string keyPath, std::vector<double> values, std::vector<double> keyTimes,
+                               double duration);
 
     // The value `t` seconds after the animation began (t ≥ 0).
     double valueAt(double t) const;
@@ -92,6 +100,13 @@ public:
     // The value of `keyPath` now: the latest animation of that key path that is in effect, else
     // the model value.
     double value(std::string_view keyPath, double model) const;
+    // The key of the animation that gives `keyPath` its value now, with that value; none when the
+    // model value shows.
+    struct InEffect {
+        std::string key;
+        double value;
+    };
+    std::optional<InEffect> inEffect(std::string_view keyPath) const;
     // True while any kept animation has not finished.
     bool isAnimating() const;
 

@@ -73,11 +73,11 @@ QImage gaussian(const QImage& image, double sigma) {
     return a;
 }
 
-void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
-    if (shape.isEmpty() || color.alpha() == 0) return;
+QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius, QPointF* topLeft) {
     const double sigma = radius / 2;
     const double pad = std::ceil(3 * sigma) + 1;
     const QRectF box = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
+    if (topLeft) *topLeft = box.topLeft();
     QImage img = blankImage(box.size());
     {
         QPainter ip(&img);
@@ -85,7 +85,14 @@ void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, do
         ip.translate(-box.topLeft());
         ip.fillPath(shape, color);
     }
-    p.drawImage(box.topLeft() + offset, gaussian(img, sigma));
+    return gaussian(img, sigma);
+}
+
+void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
+    if (shape.isEmpty() || color.alpha() == 0) return;
+    QPointF at;
+    const QImage image = shadowImage(shape, color, radius, &at);
+    p.drawImage(at + offset, image);
 }
 
 }  // namespace scrivlet::kit::Blur

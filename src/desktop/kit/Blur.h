@@ -19,5 +19,8 @@ QImage gaussian(const QImage& image, double sigma);
 // opacity), moved by `offset` and blurred by `radius` (a shadow radius: the blur's standard
 // deviation is half of it). All in points, in the painter's coordinates.
 void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset);
+// The same shadow as a picture to keep and draw again (through a transform, say): drawn with its
+// top left at `topLeft` it matches paintShadow with no offset.
+QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius, QPointF* topLeft);
 
 }  // namespace scrivlet::kit::Blur

@@ -226,22 +226,29 @@ CaretPopover::CaretPopover()
         ringView_->QWidget::update(QRegion(all).subtracted(QRegion(all.adjusted(3, 3, -3, -3))));
     });
     controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
+    bodyLayer_.setFrameCallback([this] { presentationChanged(); });
+    windowLayer_.setFrameCallback([this] { setWindowOpacity(windowLayer_.value("alphaValue", 1)); });
     build();
 }
 
 CaretPopover::~CaretPopover() {
-    for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_})
+    for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_, &verifyTimer_})
         if (*h) (*h)->cancel();
     removeSignInCard();
     // Gone at once: nothing may be left on the main queue for a panel that no longer exists.
     if (ruleChipWatch_) ruleChipWatch_->cancel();
     delete ruleChip_;
     delete droppedChip_;
+    // The body's presentation reads this panel's layers: it goes before they do. (An embedded body
+    // belongs to its host and never animates.)
+    if (presentation_ && !embedded_) body_->setGraphicsEffect(nullptr);
 }
 
 void CaretPopover::build() {
     root_ = this;
     body_ = new PanelBody(this, this);
+    // The glass is light whatever appearance a host or a render gives the window around it.
+    kit::Theme::set(body_, kit::Appearance::light);
     body_->move(int(kMargin), int(kMargin));
 
     brandMark_ = new BrandBadge;
@@ -381,8 +388,16 @@ void CaretPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF b(body_->geometry());
-    const QPainterPath shape = rounded(b, body_->radius);
-    kit::Blur::paintShadow(p, shape, QColor(0, 0, 0, int(255 * 0.26)), 15, QPointF(0, 5));
+    // The shadow and the glow follow the body through its entrance and exit; the shadow is blurred
+    // once per body size and drawn through the body's transform on every frame.
+    p.save();
+    p.setTransform(presentedMatrix() * QTransform::fromTranslate(b.x(), b.y()), true);
+    p.setOpacity(presentedOpacity() * bodyLayer_.value("shadowOpacity", kShadowOpacity) / kShadowOpacity);
+    paintRestingShadow(p);
+    p.restore();
+    const QPainterPath shape = (presentedMatrix() * QTransform::fromTranslate(b.x(), b.y()))
+                                   .map(rounded(QRectF(QPointF(0, 0), b.size()), body_->radius));
+    p.setOpacity(presentedOpacity());
     if (const double glow = glowOpacity(); glow > 0)
         kit::Blur::paintShadow(p, shape, kit::withAlpha(kit::Brand::marigold(), glow), 11, QPointF(0, 0));
 }
@@ -392,15 +407,17 @@ void CaretPopover::paintEvent(QPaintEvent*) {
 
 void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const PanelPhase& phase, Formality formality) {
     const bool visible = QWidget::isVisible();
-    Trail::note(format("panel: show (visible=%s alpha=%.2f layer=%.2f exiting=false)", visible ? "true" : "false",
-                       visible ? 1.0 : 0.0, 1.0));
+    Trail::note(format("panel: show (visible=%s alpha=%.2f layer=%.2f exiting=%s)", visible ? "true" : "false",
+                       windowAlpha(), presentedOpacity(), exitingSince_ ? "true" : "false"));
     if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
     layout_ = layout;
     apply(phase, layout, formality);
     wasWorking_ = phase.kind == PanelPhase::Kind::working;
     for (auto* c : cells_) c->setSelected(c->formality() == formality);
 
-    const bool alreadyUp = visible;
+    // A panel on its way out is not up: it is shown anew.
+    const bool alreadyUp = visible && windowAlpha() > 0.99 && !exitingSince_ && !bodyLayer_.has("dematerialise");
+    exitingSince_.reset();
     if (alreadyUp && parked_) {
         setOrigin(*parked_);
     } else {
@@ -417,8 +434,8 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     }
     ++showGeneration_;
     meantToBeShown_ = true;
-    if (!alreadyUp && !embedded_) {
-        setWindowOpacity(1);
+    if (!alreadyUp) resetPresentation();
+    if (!embedded_) {
         QWidget::show();
         raise();
     }
@@ -427,11 +444,15 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
         const bool onScreen = std::any_of(all.begin(), all.end(), [&](const auto& s) { return intersects(s.frame, frame_); });
         logLine(format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d", frame_.x,
                        frame_.y, frame_.width, frame_.height, QWidget::isVisible() ? "yes" : "NO",
-                       onScreen ? "yes" : "NO", 1.0, int(all.size())));
+                       onScreen ? "yes" : "NO", windowAlpha(), int(all.size())));
     }
-    if (!alreadyUp && onAppear) onAppear(bodyOf(frame_));
+    if (!alreadyUp) {
+        animateIn();
+        if (onAppear) onAppear(bodyOf(frame_));
+    }
     resetDismissTimer(phase);
     if (!clickMonitor_ && dismissesOnOutsideClick) startClickMonitor();
+    verifyShown(showGeneration_);
 }
 
 void CaretPopover::update(const PanelPhase& phase, Formality formality) {
@@ -483,10 +504,26 @@ void CaretPopover::dismiss() {
     if (dismissTimer_) dismissTimer_->cancel(), dismissTimer_.reset();
     pendingDelay_.reset();
     stopClickMonitor();
+    // A panel not meant to be shown is not checked.
+    if (verifyTimer_) verifyTimer_->cancel(), verifyTimer_.reset();
     removeSignInCard();
-    if (!QWidget::isVisible()) return;
-    // Hidden at once, as with reduced motion, until the exit animations exist. A pointer that was
-    // over the body gets no leave event from a hidden window.
+    // An exit already running goes on; its start stays what a stranded exit is measured from.
+    if (!QWidget::isVisible() || exitingSince_) return;
+    if (!animates()) {
+        orderOut();
+        if (home_) {
+            home_.reset();
+            if (onReturned) onReturned();
+        }
+        return;
+    }
+    exitingSince_ = platform::Clock::current().monotonic();
+    if (home_) shrink(*home_);
+    else dematerialise();
+}
+
+void CaretPopover::orderOut() {
+    // A pointer that was over the body gets no leave event from a hidden window.
     hide();
     hovered_ = false;
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
@@ -502,19 +539,17 @@ void CaretPopover::dismiss() {
     statusIcon_->layer().removeAll();
     brandMark_->settle();
     setControlsAlpha(1);
-    if (home_) {
-        home_.reset();
-        if (onReturned) onReturned();
-    }
 }
 
 void CaretPopover::forgetPosition() {
+    exitingSince_.reset();
     stopFollowing();
     auto all = screens();
     if (all.empty()) return;
     const Rect vf = all.front().visibleFrame;
     setOrigin({vf.midX() - frame_.width / 2, vf.y + 96});
     if (QWidget::isVisible()) hide();
+    resetPresentation();
 }
 
 QWidget* CaretPopover::embeddedView() {
@@ -993,7 +1028,7 @@ void CaretPopover::followTick() {
 }
 
 void CaretPopover::moveClear(const Rect& written) {
-    if (!QWidget::isVisible()) {
+    if (!QWidget::isVisible() || exitingSince_) {
         logLine("  panel gone before it could move");
         return;
     }

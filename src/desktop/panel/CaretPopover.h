@@ -7,10 +7,13 @@
 //
 // Geometry is kept in the desktop's bottom-left points, as the placement rules take it; only
 // setting the window's frame converts to Qt's top-left coordinates.
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Mascot.h"
 #include "desktop/panel/PanelControls.h"
+#include "desktop/panel/rules/PanelMotion.h"
 #include "desktop/panel/rules/PanelPlacement.h"
 #include "desktop/panel/rules/PanelSizing.h"
 #include "platform/MainQueue.h"
@@ -33,6 +37,7 @@ class MiniSpinner;
 
 namespace scrivlet::panel {
 
+class BodyPresentation;
 class PanelBody;
 class PhaseFade;
 class RingView;
@@ -47,6 +52,7 @@ public:
     static constexpr double kFailedDelay = 6.0;
     static constexpr double kNoticeDelay = 5.0;
     static constexpr double kSignInDelay = 15.0;
+    static constexpr double kShadowOpacity = 0.26;
 
     CaretPopover();
     ~CaretPopover() override;
@@ -75,8 +81,16 @@ public:
 
     // Parks the hidden panel at the bottom centre of the main screen.
     void forgetPosition();
-    // Nothing to finish while hiding is immediate; kept for the shell's health check.
-    void finishStrandedExit() {}
+    // Finishes an exit that has run for more than 1.5 s (its completion never came); the shell
+    // calls it on the second trigger tap and with its health check.
+    void finishStrandedExit();
+    // The panel's real on-screen state in one line, for the field report.
+    std::string diagnostics() const;
+    // Poses the panel still for a picture: done with the notes (working when asked), casual
+    // selected, the rim at rest or holding the full accent; no layout: register without notes,
+    // prompt with them.
+    void renderForReview(const std::vector<std::string>& added, bool accent, bool working,
+                         std::optional<PanelLayout> layout);
     // Hands the content root to a host widget, which then shows the body.
     QWidget* embeddedView();
     void setGlow(bool on, std::optional<Size> size = std::nullopt);
@@ -99,6 +113,17 @@ public:
     bool wasWorking() const { return wasWorking_; }
     bool compositing() const { return compositing_; }
     int showGeneration() const { return showGeneration_; }
+    bool meantToBeShown() const { return meantToBeShown_; }
+    const std::optional<platform::MonoTime>& exitingSince() const { return exitingSince_; }
+    const std::optional<Rect>& home() const { return home_; }
+    // The glass body's entrance and exit ("materialise", "home", …) and what they show now.
+    const kit::AnimationLayer& bodyLayer() const { return bodyLayer_; }
+    BodyTransform presentedTransform() const;
+    QTransform presentedMatrix() const;  // the same, in the body's own coordinates
+    double presentedOpacity() const;
+    double windowAlpha() const;
+    // Whether show and dismiss animate: with a compositor and without reduced motion.
+    bool animates() const;
     const std::vector<std::string>& addedNote() const { return addedNote_; }
     const std::optional<std::string>& noticeText() const { return noticeText_; }
     QString statusText() const;
@@ -180,7 +205,18 @@ private:
     void placeRuleChip();
     bool onRuleChip(Point p) const;
     // Whether the exit animation runs; the chip does not outlive the panel's leaving.
-    bool exiting() const { return false; }
+    bool exiting() const { return exitingSince_.has_value(); }
+    // Show and hide animations
+    void resetPresentation();
+    void animateIn();
+    void shrink(const Rect& home);
+    void dematerialise();
+    void addTransform(const std::string& key, kit::Animation animation, BodyTransform from, BodyTransform to);
+    void presentationChanged();
+    void orderOut();
+    void verifyShown(int generation);
+    bool windowShows() const;
+    void paintRestingShadow(QPainter& p);  // in the body's own coordinates
     void logLine(const std::string& line) const;
     std::vector<platform::ScreenInfo> screens() const;
     TextMeasure measure() const;
@@ -245,6 +281,17 @@ private:
     int resizesApplied_ = 0;
     Size maskSize_;
     bool hovered_ = false;
+    // Show and hide animations: the body's transform and opacity, the window's alpha.
+    kit::AnimationLayer bodyLayer_;
+    kit::AnimationLayer windowLayer_;
+    std::map<std::string, std::pair<BodyTransform, BodyTransform>> transforms_;  // by animation key
+    std::optional<platform::MonoTime> exitingSince_;
+    platform::CancelHandle verifyTimer_;
+    BodyPresentation* presentation_ = nullptr;
+    QImage restingShadow_;
+    QPointF restingShadowAt_;
+    QSizeF restingShadowFor_;
+    double restingShadowRadius_ = 0;
 };
 
 }  // namespace scrivlet::panel

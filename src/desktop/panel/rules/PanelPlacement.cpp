@@ -173,6 +173,42 @@ std::optional<Rect> trustedCaret(const std::optional<Rect>& caret, const std::op
     if (c.maxY() >= f.y - m && c.y <= f.maxY() + m && c.maxX() >= f.x - m && c.x <= f.maxX() + m) return caret;
     return std::nullopt;
 }
+
+namespace {
+bool hasArea(const std::optional<Rect>& r) { return r && r->width > 0 && r->height > 0; }
+double overlapArea(const Rect& a, const Rect& b) {
+    const auto common = intersection(a, b);
+    return common ? common->width * common->height : 0;
+}
+}  // namespace
+
+std::optional<Rect> clearRect(const std::optional<Rect>& pill, const std::optional<Rect>& caret,
+                              const std::optional<Rect>& box, double scale) {
+    if (hasArea(pill) && !caret) return pill;
+    const auto trusted = trustedCaret(caret, box, scale);
+    if (!hasArea(box)) return trusted;
+    if (box->height <= kTallestClearBox) return box;
+    if (trusted) return Rect{box->x, trusted->y, box->width, trusted->height};
+    return std::nullopt;
+}
+
+Rect frame(Size size, Point preferred, const std::optional<Rect>& clearOf, const Rect& a) {
+    const double w = size.width, h = size.height;
+    // Clamped to the low bounds first, so in a work area too small the right and bottom win.
+    const double x0 = std::min(std::max(preferred.x, a.x + kSideMargin), a.maxX() - w - kSideMargin);
+    const double y0 = std::min(std::max(preferred.y, a.y), a.maxY() - h);
+    auto at = [&](double x, double y) { return Rect{x, y, w, h}; };
+    if (!hasArea(clearOf) || overlapArea(at(x0, y0), *clearOf) == 0) return at(x0, y0);
+    const Rect& c = *clearOf;
+    if (const double y = c.y - kClearGap - h; y >= a.y) return at(x0, y);
+    const double yc = std::clamp(c.y, a.y, std::max(a.y, a.maxY() - h));
+    if (c.maxX() + kClearGap + w <= a.maxX() - kSideMargin) return at(c.maxX() + kClearGap, yc);
+    if (a.x + kSideMargin <= c.x - kClearGap - w) return at(c.x - kClearGap - w, yc);
+    if (const double y = c.maxY() + kClearGap; y + h <= a.maxY()) return at(x0, y);
+    const double bottom = a.maxY() - h;
+    const double candidate = overlapArea(at(x0, bottom), c) < overlapArea(at(x0, a.y), c) ? bottom : a.y;
+    return overlapArea(at(x0, y0), c) < overlapArea(at(x0, candidate), c) ? at(x0, y0) : at(x0, candidate);
+}
 }  // namespace PanelClearance
 
 }  // namespace scrivlet::panel

@@ -74,6 +74,26 @@ namespace PanelClearance {
 // The caret rectangle when it overlaps or touches the field grown by 4 × scale points; the caret
 // whatever it is without a field of some area; none without a caret.
 std::optional<Rect> trustedCaret(const std::optional<Rect>& caret, const std::optional<Rect>& field, double scale);
+
+// The two rules below work in a space of their own: the origin at the top left of the work area,
+// y growing downward.
+
+// A box taller than this is a document page, not a composer: only the caret's line across it is
+// kept clear.
+inline constexpr double kTallestClearBox = 516;
+inline constexpr double kClearGap = 6;   // between the panel and what it keeps clear
+inline constexpr double kSideMargin = 8;  // from the work area's left and right edges
+
+// What a panel must keep clear: the typing pill's record of the field, the composer box the
+// application reports, or the trusted caret's line; none when nothing is known. A pill record
+// wins only without a caret: a caret given beside it is fresher than the pill's record.
+std::optional<Rect> clearRect(const std::optional<Rect>& pill, const std::optional<Rect>& caret,
+                              const std::optional<Rect>& box, double scale);
+
+// The frame of a panel of `size` in `workArea`: the preferred origin clamped into the area, and
+// when that covers `clearOf`, above it, else right of it, left of it, below it, else where it
+// overlaps least.
+Rect frame(Size size, Point preferred, const std::optional<Rect>& clearOf, const Rect& workArea);
 }  // namespace PanelClearance
 
 }  // namespace scrivlet::panel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/panel/rules/PanelMotion.h"
 #include "desktop/panel/rules/PanelPlacement.h"
 #include "desktop/panel/rules/PanelSizing.h"
 #include "desktop/panel/rules/PanelText.h"
@@ -308,6 +309,123 @@ TEST(PanelClearanceTest, TrustedCaretNearTheField) {
     EXPECT_EQ(PanelClearance::trustedCaret(Rect{5000, 5, 2, 16}, Rect{0, 0, 0, 0}, 1), (Rect{5000, 5, 2, 16}));
     EXPECT_EQ(PanelClearance::trustedCaret(Rect{5000, 5, 2, 16}, std::nullopt, 1), (Rect{5000, 5, 2, 16}));
     EXPECT_FALSE(PanelClearance::trustedCaret(std::nullopt, field, 1));
+}
+
+// The body drawn through the transform covers the rectangle exactly: its corners land on the
+// rectangle's corners (the desktop counts up, the body is drawn top down).
+TEST(PanelMotionTest, ATransformMakesTheBodyCoverARectangle) {
+    const Rect window{606, 300, 408, 130};  // the body: 640,334 340x62
+    const Size bounds{340, 62};
+    struct Case {
+        Rect rect;
+        Point anchor;
+    } cases[] = {
+        {{700, 360, 120, 30}, kCentreAnchor},
+        {{640, 334, 340, 62}, kCentreAnchor},   // the body itself: identity
+        {{100, 900, 80, 24}, kCentreAnchor},    // far off
+        {{700, 360, 120, 30}, Point{0, 0}},     // another anchor point covers the same rectangle
+        {{700, 360, 120, 30}, Point{1, 0.25}},
+    };
+    for (const auto& c : cases) {
+        const BodyTransform t = transformToLookLike(c.rect, window, bounds, c.anchor);
+        const Point topLeft = t.apply({0, 0}, bounds, c.anchor);
+        const Point bottomRight = t.apply({bounds.width, bounds.height}, bounds, c.anchor);
+        // In the body's own top-down points the rectangle's top is body top − rect top.
+        const double top = (334 + 62) - c.rect.maxY();
+        EXPECT_NEAR(topLeft.x, c.rect.x - 640, 1e-9);
+        EXPECT_NEAR(topLeft.y, top, 1e-9);
+        EXPECT_NEAR(bottomRight.x, c.rect.maxX() - 640, 1e-9);
+        EXPECT_NEAR(bottomRight.y, top + c.rect.height, 1e-9);
+    }
+    EXPECT_TRUE(transformToLookLike({640, 334, 340, 62}, window, bounds).isIdentity());
+    // A body without size is treated as one point wide and high rather than dividing by zero.
+    const BodyTransform flat = transformToLookLike({700, 360, 120, 30}, window, {0, 0});
+    EXPECT_EQ(flat.sx, 120);
+    EXPECT_EQ(flat.sy, 30);
+}
+
+TEST(PanelMotionTest, GrowingFromNinetyPercentAboutTheGrowthAnchor) {
+    const Size bounds{340, 62};
+    struct Case {
+        double anchorX;
+        double d;
+    } cases[] = {{170, 0}, {300, 130}, {-20, -170}, {900, 170}, {0, -170}, {340, 170}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(growthShift(c.anchorX, bounds.width), c.d) << c.anchorX;
+        // The point the panel grows from stays where it is; the rest is drawn at 90 %.
+        const BodyTransform t = BodyTransform::scaledAbout(c.d, 0.9);
+        const Point fixedPoint{170 + c.d, 31};
+        const Point drawn = t.apply(fixedPoint, bounds, kCentreAnchor);
+        EXPECT_NEAR(drawn.x, fixedPoint.x, 1e-9) << c.anchorX;
+        EXPECT_NEAR(t.apply({fixedPoint.x + 100, 31}, bounds, kCentreAnchor).x, fixedPoint.x + 90, 1e-9);
+    }
+    EXPECT_EQ(shrinkTarget({100, 200, 50, 20}), (Rect{110, 204, 30, 12}));
+    const BodyTransform half = BodyTransform::scaledAbout(0, 0.9).towards({}, 0.5);
+    EXPECT_NEAR(half.sx, 0.95, 1e-12);
+}
+
+// Rectangles in the work area's top-left space: a 1920 × 1032 area, a 520 × 64 panel.
+TEST(PanelClearanceTest, WhatIsKeptClear) {
+    const Rect box{380, 500, 1500, 516};
+    const Rect tall{380, 500, 1500, 516.5};
+    const Rect caretIn{600, 700, 2, 18};
+    const Rect pill{700, 960, 200, 20};
+    struct Case {
+        const char* what;
+        std::optional<Rect> pill, caret, box;
+        double scale;
+        std::optional<Rect> expected;
+    } cases[] = {
+        {"a box of 516 points is kept whole", {}, {}, box, 1, box},
+        {"and with a caret in it too", {}, caretIn, box, 1, box},
+        {"one of 516.5: only the caret's line", {}, caretIn, tall, 1, Rect{380, 700, 1500, 18}},
+        {"one of 516.5 without a caret: nothing", {}, {}, tall, 1, {}},
+        {"one of 516.5 with a caret far off: nothing", {}, Rect{8, 30, 2, 18}, tall, 1, {}},
+        {"a caret 4 points above the box is trusted", {}, Rect{600, 478, 2, 18}, tall, 1, Rect{380, 478, 1500, 18}},
+        {"4.5 points above is not", {}, Rect{600, 477.5, 2, 18}, tall, 1, {}},
+        {"at scale 2 the allowance is 8 points", {}, Rect{600, 474, 2, 18}, tall, 2, Rect{380, 474, 1500, 18}},
+        {"and 8.5 is too far", {}, Rect{600, 473.5, 2, 18}, tall, 2, {}},
+        {"no box: the caret", {}, Rect{8, 30, 2, 18}, {}, 1, Rect{8, 30, 2, 18}},
+        {"a box without area: the caret", {}, Rect{8, 30, 2, 18}, Rect{0, 0, 0, 40}, 1, Rect{8, 30, 2, 18}},
+        {"nothing known: nothing", {}, {}, {}, 1, {}},
+        {"the pill's record over the box", pill, {}, box, 1, pill},
+        {"a pill record without area does not count", Rect{700, 960, 0, 20}, {}, box, 1, box},
+        {"a caret given beside the pill record wins", pill, caretIn, tall, 1, Rect{380, 700, 1500, 18}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PanelClearance::clearRect(c.pill, c.caret, c.box, c.scale), c.expected) << c.what;
+}
+
+TEST(PanelClearanceTest, WhereThePanelGoes) {
+    const Rect area{0, 0, 1920, 1032};
+    const Size size{520, 64};
+    const Point preferred{700, 944};
+    struct Case {
+        const char* what;
+        Point preferred;
+        std::optional<Rect> clear;
+        Rect expected;
+    } cases[] = {
+        {"nothing to keep clear: centred, 24 points above the bottom", preferred, {}, {700, 944, 520, 64}},
+        {"a rectangle touching the frame's top edge does not move it", preferred, Rect{0, 900, 1920, 44}, {700, 944, 520, 64}},
+        {"one touching its left edge neither", preferred, Rect{600, 944, 100, 64}, {700, 944, 520, 64}},
+        {"a rectangle without area is ignored", preferred, Rect{700, 950, 0, 10}, {700, 944, 520, 64}},
+        {"clamped 8 points inside left and right", {-50, 944}, {}, {8, 944, 520, 64}},
+        {"and right", {1900, 944}, {}, {1392, 944, 520, 64}},
+        {"the top and bottom edges without margin", {700, -10}, {}, {700, 0, 520, 64}},
+        {"above, 6 points clear", preferred, Rect{380, 940, 1500, 76}, {700, 870, 520, 64}},
+        {"above exactly at the top edge still fits", {700, 80}, Rect{0, 70, 1920, 30}, {700, 0, 520, 64}},
+        {"right of a box with no room above", preferred, Rect{100, 0, 900, 1032}, {1006, 0, 520, 64}},
+        {"left when the right has no room", preferred, Rect{1000, 0, 900, 1032}, {474, 0, 520, 64}},
+        {"below a full-width box at the top", {700, 20}, Rect{0, 0, 1920, 120}, {700, 126, 520, 64}},
+        // Nothing fits: equal overlaps at top and bottom choose the top, and the preferred spot
+        // loses a tie.
+        {"least overlap: a tie of the edges goes to the top", {700, 400}, Rect{0, 30, 1920, 972}, {700, 0, 520, 64}},
+        {"the preferred spot overlapping as much stays off it", {700, 500}, Rect{0, 0, 1920, 1032}, {700, 0, 520, 64}},
+        {"the bottom when it overlaps less", {700, 500}, Rect{0, 10, 1920, 1000}, {700, 968, 520, 64}},
+        {"the preferred spot when it is at the edge that overlaps least", {700, 1000}, Rect{0, 10, 1920, 1000},
+         {700, 968, 520, 64}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PanelClearance::frame(size, c.preferred, c.clear, area), c.expected) << c.what;
 }
 
 }  // namespace
