@@ -205,18 +205,9 @@ shell::FieldReportParts LiveParts::fieldReportParts() {
     parts.fieldLog = FieldLog::report();
     parts.version = kVersion;
     parts.system = shell::osPrettyName();
+    parts.panelDiagnostics = panel_ ? panel_->diagnostics() : std::string();
     parts.sessionDiagnostics = rewriter_ ? rewriter_->diagnostics() : std::string();
-    // The trail's own text reads "(nothing yet)" when it is empty; the report says that itself.
-    const std::string trail = Trail::text();
-    if (trail != "(nothing yet)") {
-        std::size_t start = 0;
-        while (start <= trail.size()) {
-            const auto end = trail.find('\n', start);
-            parts.trail.push_back(trail.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
+    parts.trail = Trail::lines();
     return parts;
 }
 

@@ -197,6 +197,7 @@ TEST_F(RuleChip, GoesWithThePanelWithinAQuarterSecond) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(window) << compositor;
         EXPECT_EQ(accepted, 0);
+        advance(1);  // the panel's own exit ends too
         EXPECT_EQ(env.queue().timerCount(), 0u);
     }
 }
@@ -265,6 +266,19 @@ TEST_F(RuleChip, AnOfferOnAHiddenPanelIsDropped) {
     // Dropping without a chip only stops the watch.
     panel->dropRuleChip();
     EXPECT_FALSE(panel->ruleChip());
+}
+
+TEST_F(RuleChip, AnOfferOnAPanelOnItsWayOutIsDropped) {
+    int accepted = 0;
+    remake(true);
+    showResult();
+    advance(1);
+    panel->dismiss();
+    ASSERT_TRUE(panel->exitingSince());
+    offer("Mousepad", accepted);
+    EXPECT_FALSE(panel->ruleChip());
+    EXPECT_FALSE(panel->acceptChip());
+    EXPECT_EQ(accepted, 0);
 }
 
 TEST_F(RuleChip, FadesInAndOutWithACompositorAndAtOnceWithout) {
