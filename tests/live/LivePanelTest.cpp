@@ -209,7 +209,12 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
     turnUntil([&] { return !panel->isResizing(); }, 2);
     turnUntil([] { return false; }, 0.2);
     const Rect second = panel->ruleChip()->frame();
-    ASSERT_EQ(click({second.midX(), second.midY()}), 0);
+    // The pointer first rests on the chip, and the chip knows it, before the button goes down: on a
+    // loaded machine X may still be placing the chip's window when the test reads its frame.
+    const double h = screenHeight();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(second.midX())), std::to_string(int(h - second.midY()))}), 0);
+    EXPECT_TRUE(turnUntil([&] { return panel->ruleChip() && panel->ruleChip()->chip()->underMouse(); }, 5)) << log();
+    ASSERT_EQ(runTool({"xdotool", "click", "1"}), 0);
     ASSERT_TRUE(turnUntil([&] { return rulesWith("shorter") == 1; }, 10)) << log();
     EXPECT_TRUE(panel->isVisible());
 
