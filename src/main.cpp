@@ -1,6 +1,7 @@
 // The one executable: a command-line mode when a mode's flag is present, else the interactive
 // application.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "platform/cld2/Cld2Recognizer.h"
 #include "tools/Dispatch.h"
 #ifdef SCRIVLET_X11
+#include "desktop/app/Run.h"
 #include "desktop/kit/Workspace.h"
 #include "platform/x11/Install.h"
+#include "platform/x11/QtMainQueue.h"
+#include "platform/x11/SecretServiceStore.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -51,6 +55,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Lumeno: %s\n", unusable->c_str());
         return end(1);
     }
-    std::puts("Lumeno: the interactive application is not built yet; only the command-line modes run.");
+#ifdef SCRIVLET_X11
+    scrivlet::app::Backend backend;
+    backend.makeMainQueue = [] { return std::make_shared<scrivlet::x11::QtMainQueue>(); };
+    backend.connectToQt = [](bool watchSleep) { scrivlet::x11::connectToQt(watchSleep); };
+    backend.makeSecretStore = [] { return scrivlet::x11::makeSecretStore(); };
+    // What a rewrite holds of the user's clipboard goes back before the desktop hands over its own.
+    backend.stopDesktop = [] {
+        scrivlet::ClipboardScope::restoreNow();
+        scrivlet::x11::stopDesktop();
+    };
+    // The program stops the desktop itself as it quits.
+    return scrivlet::app::run(argc, argv, std::move(backend));
+#else
+    std::puts("Lumeno: the interactive application needs the X11 desktop; only the command-line modes run.");
     return end(0);
+#endif
 }

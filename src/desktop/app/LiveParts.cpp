@@ -1,0 +1,264 @@
+#include "desktop/app/LiveParts.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "core/account/Account.h"
+#include "core/account/AccountData.h"
+#include "core/account/MemoryHooks.h"
+#include "core/account/Reports.h"
+#include "core/account/Signals.h"
+#include "core/account/Streak.h"
+#include "core/foundation/FieldLog.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
+#include "core/guard/Extractors.h"
+#include "core/guard/RepairPipeline.h"
+#include "core/memory/Memory.h"
+#include "core/session/Rewriter.h"
+#include "desktop/app/RelaunchSignal.h"
+#include "desktop/app/StatusItem.h"
+#include "desktop/fields/BrowserURL.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/panel/CaretPopover.h"
+#include "desktop/shell/Announcements.h"
+#include "desktop/shell/CrashReports.h"
+#include "desktop/shell/Install.h"
+#include "desktop/shell/SingleInstance.h"
+#include "desktop/shell/TriggerWiring.h"
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/ThreadStarter.h"
+#include "scrivlet/Version.h"
+
+namespace scrivlet::app {
+
+using panel::CaretPopover;
+
+LiveParts::LiveParts(Hooks hooks)
+    : hooks_(std::move(hooks)), panel_(std::make_shared<CaretPopover>()), surface_(std::make_shared<DesktopTextSurface>()) {}
+
+LiveParts::~LiveParts() = default;
+
+void LiveParts::shutDown() {
+    if (monitor_) monitor_->stop();
+    announcements_.reset();
+    statusItem_.reset();
+    relaunch_.reset();
+    monitor_.reset();
+    rewriter_.reset();
+    panel_.reset();
+    surface_.reset();
+}
+
+// --- the desktop
+
+bool LiveParts::isTrusted() {
+    auto ax = platform::Accessibility::current();
+    return ax && ax->isTrusted();
+}
+
+void LiveParts::requestTrust() {
+    if (auto ax = platform::Accessibility::current()) ax->requestTrust();
+}
+
+void LiveParts::openAccessibilitySettings() {
+    if (auto ax = platform::Accessibility::current()) ax->openAccessibilitySettings();
+}
+
+std::string LiveParts::originalURL() { return Install::originalURL(); }
+bool LiveParts::offerToMoveIfNeeded() { return Install::offerToMoveIfNeeded(); }
+bool LiveParts::claimSingleInstance() { return shell::claimSingleInstance(shell::singleInstanceLockPath()); }
+bool LiveParts::sendRelaunchSignal() { return app::sendRelaunchSignal(); }
+
+void LiveParts::listenForRelaunch(std::function<void()> greet) {
+    relaunch_ = std::make_unique<RelaunchListener>(std::move(greet));
+    if (!relaunch_->listen()) Log::line("no session bus — a second launch cannot greet through this copy");
+}
+
+void LiveParts::terminate() {
+    // Queued, so a quit asked before the loop turns (a second copy) still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void LiveParts::background(std::string name, std::function<void()> body) {
+    platform::ThreadStarter::current().start(std::move(name), [body = std::move(body)](std::stop_token) { body(); }).detach();
+}
+
+platform::Observer LiveParts::observe(const std::string& name, std::function<void()> action) {
+    return platform::NotificationCenter::standard().observe(
+        name, platform::Delivery::mainQueue, [action = std::move(action)](const platform::Notification&) { action(); });
+}
+
+// --- launch steps
+
+void LiveParts::sendCrashReports() { CrashReports::sendNew(); }
+
+void LiveParts::installSecretStore() {
+    if (hooks_.makeSecretStore) Account::installStore(hooks_.makeSecretStore());
+}
+
+void LiveParts::installHooks() {
+    BrowserURL::install();
+    ScreenModelMarker::install();
+    Account::installMemoryHooks();
+}
+
+void LiveParts::migrateSettings() { Settings::migrateFromLegacyDomainIfNeeded(); }
+void LiveParts::decideLoginGate(bool onboardingDone) { LoginGate::decide(onboardingDone); }
+std::optional<std::string> LiveParts::celebrationDue() { return Streak::celebrationDue(); }
+void LiveParts::markProfileSeen() { Memory::markProfileSeen(); }
+
+// --- the caret panel
+
+void LiveParts::logPanelGeometry() { CaretPopover::logGeometry(); }
+bool LiveParts::panelVisible() { return panel_ && panel_->isVisible(); }
+
+void LiveParts::showNotice(const std::string& text, NoticeCharacter character, bool streak) {
+    panel_->noticeCharacter = character == NoticeCharacter::run ? kit::Mascot::Motion::run : kit::Mascot::Motion::cheer;
+    panel_->noticeStreak = streak ? std::optional(Streak::week()) : std::nullopt;
+    panel_->show(PanelAnchor{}, PanelLayout::prompt, PanelPhase::notice(text), Settings::formality());
+    panel_->setGlow(true);
+}
+
+void LiveParts::showFailure(const std::string& text) {
+    panel_->show(PanelAnchor{}, PanelLayout::register_, PanelPhase::failed(text), Settings::formality());
+}
+
+void LiveParts::forgetPanelPosition() { panel_->forgetPosition(); }
+
+void LiveParts::connectPanel(std::function<std::optional<Rect>()> homeRect, std::function<void(const Rect&)> onAppear,
+                             std::function<void()> onReturned) {
+    std::weak_ptr<Rewriter> rewriter = rewriter_;
+    panel_->onPick = [rewriter](Formality f) {
+        if (auto r = rewriter.lock()) r->pick(f);
+    };
+    panel_->onUndo = [rewriter] {
+        if (auto r = rewriter.lock()) r->undo();
+    };
+    panel_->homeRect = std::move(homeRect);
+    panel_->onAppear = std::move(onAppear);
+    panel_->onReturned = std::move(onReturned);
+}
+
+void LiveParts::finishStrandedExit() { panel_->finishStrandedExit(); }
+
+// --- the session
+
+void LiveParts::createRewriter() { rewriter_ = Rewriter::create(surface_, panel_, surface_); }
+void LiveParts::fire() {
+    if (rewriter_) rewriter_->fire();
+}
+bool LiveParts::inFlight() { return rewriter_ && rewriter_->inFlight(); }
+void LiveParts::arm(platform::WallTime at) {
+    if (rewriter_) rewriter_->arm(at);
+}
+void LiveParts::rebuildClient() {
+    if (rewriter_) rewriter_->rebuildClient();
+}
+void LiveParts::setOnLogInNeeded(std::function<void()> onLogInNeeded) {
+    if (rewriter_) rewriter_->onLogInNeeded = std::move(onLogInNeeded);
+}
+void LiveParts::setStandIn(std::function<std::optional<AppProfile>()> standIn) {
+    if (rewriter_) rewriter_->standIn = std::move(standIn);
+}
+void LiveParts::applicationActivated() {
+    surface_->forgetComposers();
+    panel_->dismiss();
+}
+
+// --- the trigger monitor
+
+void LiveParts::createMonitor(std::function<void()> handOff) {
+    monitor_ = HotkeyMonitor::create(HotkeyMonitor::Trigger::doubleRightCommand, std::move(handOff));
+    if (rewriter_) connectKeys(*monitor_, rewriter_);
+}
+bool LiveParts::startMonitor() { return monitor_ && monitor_->start(); }
+void LiveParts::checkTap() {
+    if (monitor_) monitor_->checkTap();
+}
+std::optional<HotkeyMonitor::Trigger> LiveParts::trigger() {
+    return monitor_ ? std::optional(monitor_->trigger()) : std::nullopt;
+}
+void LiveParts::setTrigger(HotkeyMonitor::Trigger trigger) {
+    if (monitor_) monitor_->setTrigger(trigger);
+}
+void LiveParts::setOnTap(std::function<void(int)> onTap) {
+    if (monitor_) monitor_->setOnTap(std::move(onTap));
+}
+
+// --- the tray item
+
+void LiveParts::buildStatusItem() {
+    statusItem_ = std::make_unique<StatusItem>(StatusItem::Handlers{hooks_.menuAction, hooks_.menuWillOpen, hooks_.trayClicked});
+    statusItem_->show();
+}
+void LiveParts::setMenu(std::vector<shell::MenuItem> menu) {
+    if (statusItem_) statusItem_->setMenu(menu);
+}
+bool LiveParts::canCheckForUpdates() { return updates_.canCheck(); }
+void LiveParts::checkForUpdates() { updates_.checkForUpdates(); }
+std::string LiveParts::displayVersion() { return Install::displayVersion().value_or(""); }
+
+shell::FieldReportParts LiveParts::fieldReportParts() {
+    shell::FieldReportParts parts;
+    parts.fieldLog = FieldLog::report();
+    parts.version = kVersion;
+    parts.system = shell::osPrettyName();
+    parts.sessionDiagnostics = rewriter_ ? rewriter_->diagnostics() : std::string();
+    // The trail's own text reads "(nothing yet)" when it is empty; the report says that itself.
+    const std::string trail = Trail::text();
+    if (trail != "(nothing yet)") {
+        std::size_t start = 0;
+        while (start <= trail.size()) {
+            const auto end = trail.find('\n', start);
+            parts.trail.push_back(trail.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    return parts;
+}
+
+void LiveParts::copyToClipboard(const std::string& text) {
+    auto pasteboard = platform::Pasteboard::current();
+    if (!pasteboard) {
+        Log::line("field report: no clipboard on this desktop");
+        return;
+    }
+    pasteboard->replaceItems({{{std::string(platform::PasteboardType::plainText), platform::Bytes(text.begin(), text.end())}}});
+}
+
+// --- the account
+
+std::optional<std::string> LiveParts::ensureRegistered() {
+    try {
+        Account::ensureRegistered();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+void LiveParts::refreshAccount() { Account::refreshAccount(); }
+std::optional<Account::Profile> LiveParts::profile() { return Account::profile(); }
+bool LiveParts::isSignedIn() { return LoginGate::isSignedIn(); }
+LoginGate::Ask LiveParts::askLogin(bool known) { return LoginGate::ask(known); }
+LoginGate::AfterSignIn LiveParts::nextForSignedIn(bool onboarded, bool permissionsOK) {
+    return LoginGate::nextForSignedIn(onboarded, permissionsOK);
+}
+bool LiveParts::signInAsked() { return LoginGate::era().has_value() && !LoginGate::isSignedIn(); }
+void LiveParts::startAccountData() { AccountData::start(); }
+void LiveParts::flushSignals() { Account::flushSignals(); }
+void LiveParts::reportReady() { Account::reportReady(); }
+
+void LiveParts::startAnnouncements(std::function<bool(const std::string&)> show) {
+    announcements_ = Announcements::create(std::move(show));
+    announcements_->start();
+}
+
+void LiveParts::warmGuard() {
+    for (const auto& p : OutputGuard::fixedPatterns()) OutputGuard::compiled(p);
+    for (const auto& p : OutputGuard::detectorAndRepairPatterns()) OutputGuard::compiled(p);
+}
+
+}  // namespace scrivlet::app

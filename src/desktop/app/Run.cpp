@@ -1,0 +1,116 @@
+#include "desktop/app/Run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include "core/foundation/FieldLog.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/ProcessArgs.h"
+#include "desktop/app/AppDelegate.h"
+#include "desktop/app/LiveParts.h"
+#include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/StatusItem.h"
+#include "desktop/kit/DesktopSettings.h"
+
+namespace scrivlet::app {
+
+namespace {
+
+int gQuitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const unsigned char byte = 1;
+    [[maybe_unused]] auto written = ::write(gQuitPipe[1], &byte, 1);
+}
+
+bool hasArgument(const char* flag) {
+    const auto& a = args();
+    return std::find(a.begin(), a.end(), flag) != a.end();
+}
+
+}  // namespace
+
+int run(int& argc, char** argv, Backend backend) {
+    QApplication application(argc, argv);
+    // Closing the last window leaves the tray item running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Lumeno"));
+    QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
+
+    if (backend.makeMainQueue) platform::MainQueue::install(backend.makeMainQueue());
+    // The live desktop's tests leave the machine's system bus alone.
+    if (backend.connectToQt) backend.connectToQt(std::getenv("SCRIVLET_LIVE_DESKTOP") == nullptr);
+
+    kit::DesktopSettings::Watcher desktopSettings;
+    desktopSettings.start();
+
+    std::weak_ptr<AppDelegate> weak;
+    LiveParts::Hooks hooks;
+    hooks.makeSecretStore = backend.makeSecretStore;
+    hooks.menuAction = [&weak](shell::MenuAction action) {
+        if (auto d = weak.lock()) d->menuAction(action);
+    };
+    hooks.menuWillOpen = [&weak] {
+        if (auto d = weak.lock()) d->menuWillOpen();
+    };
+    hooks.trayClicked = [&weak] {
+        if (auto d = weak.lock()) d->reopen();
+    };
+    auto parts = std::make_shared<LiveParts>(hooks);
+    AppDelegate::LaunchFacts facts;
+    facts.launchedAtLogin = hasArgument("--login-item");
+    facts.installed = hasArgument("--installed");
+    auto delegate = AppDelegate::create(parts, Seams{}, facts);
+    weak = delegate;
+
+    PresenceWatcher presence({[&weak] {
+                                  if (auto d = weak.lock()) d->showSettings();
+                              },
+                              [&weak] {
+                                  if (auto d = weak.lock()) d->menuAction(shell::MenuAction::quit);
+                              }});
+    presence.begin();
+
+    // SIGTERM and SIGINT are the menu's quit: the last flush, then the desktop's hand-over.
+    std::unique_ptr<QSocketNotifier> quitNotifier;
+    if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        quitNotifier = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
+        QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application, [&weak] {
+            unsigned char byte = 0;
+            while (::read(gQuitPipe[0], &byte, 1) > 0) {
+            }
+            Log::line("signal — quitting as the menu's Quit does");
+            if (auto d = weak.lock()) d->menuAction(shell::MenuAction::quit);
+            else QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = &onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
+    }
+
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [&] {
+        delegate->willTerminate();
+        FieldLog::flush();
+        if (backend.stopDesktop) backend.stopDesktop();
+    });
+    // Launching finishes once the loop turns, as a desktop application's does.
+    QTimer::singleShot(0, &application, [delegate] { delegate->launch(); });
+    const int status = QApplication::exec();
+    for (int sig : {SIGTERM, SIGINT}) ::signal(sig, SIG_DFL);
+    quitNotifier.reset();
+    weak.reset();
+    delegate.reset();
+    parts->shutDown();
+    return status;
+}
+
+}  // namespace scrivlet::app
