@@ -7,25 +7,20 @@
 // the draft back; SIGTERM ends it within the bounded waits, also with the service gone.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "LiveApps.h"
+#include "ProgramRun.h"
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
-
-extern char** environ;
 
 namespace scrivlet::live {
 namespace {
@@ -40,51 +35,6 @@ const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon 
 constexpr double kQuitSeconds = 6;
 // What the panel logs as it shows a finished rewrite.
 const std::string kDoneLine = "  badge done on ";
-
-// `scrivlet` started in the desktop, its log in a file; killed at the end when it still runs.
-class Program {
-public:
-    static std::unique_ptr<Program> start(const std::string& logPath) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string kv(*e);
-            if (kv.starts_with("QT_QPA_PLATFORM=") || kv.starts_with("SCRIVLET_LOG=")) continue;
-            env.push_back(kv);
-        }
-        env.push_back("QT_QPA_PLATFORM=xcb");
-        env.push_back("SCRIVLET_LOG=" + logPath);
-        std::string exe = SCRIVLET_EXE;
-        std::vector<char*> a{exe.data(), nullptr}, e;
-        for (auto& s : env) e.push_back(s.data());
-        e.push_back(nullptr);
-        auto program = std::unique_ptr<Program>(new Program);
-        if (posix_spawn(&program->pid_, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return nullptr;
-        return program;
-    }
-    ~Program() {
-        if (!status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    // Its exit status once it ended within the time (minus the signal's number when a signal
-    // ended it), none while it runs.
-    std::optional<int> waitForEnd(double seconds) {
-        waitUntil(
-            [&] {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-                return status_.has_value();
-            },
-            seconds);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -118,23 +68,14 @@ protected:
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_EQ(x11::SecretServiceStore().readInstallToken().token, token);
-        httplib::Client client("127.0.0.1", standIn->port());
-        const httplib::Headers auth{{"Authorization", "Bearer " + token}};
-        auto started = client.Post("/v1/auth/start", auth, R"({"email":"noor@example.org"})", "application/json");
-        ASSERT_TRUE(started && started->status == 200);
-        const std::string code = nlohmann::json::parse(started->body, nullptr, false).value("code", "");
-        ASSERT_EQ(code.size(), 6u);
-        auto verified = client.Post("/v1/auth/verify", auth,
-                                    nlohmann::json{{"email", "noor@example.org"}, {"code", code}}.dump(),
-                                    "application/json");
-        ASSERT_TRUE(verified && verified->status == 200);
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
 
         tray = TrayHost::start(dir.path().string());
         ASSERT_TRUE(tray);
     }
 
     void TearDown() override {
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log() << "--- the tray's log\n" << tray_log();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log() << "--- the tray's log\n" << trayLog();
         program.reset();
         apps.clear();
         tray.reset();
@@ -143,7 +84,7 @@ protected:
     }
 
     std::string log() const { return readAll(dir / "scrivlet.log"); }
-    std::string tray_log() const { return tray ? tray->log() : std::string(); }
+    std::string trayLog() const { return tray ? tray->log() : std::string(); }
     bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
     // The panel has shown done once more than `before` times; its keys listen from then on.
     bool waitForDone(std::size_t before) const {
@@ -152,7 +93,7 @@ protected:
 
     // The program running with its item in the tray and its listener armed.
     void launch() {
-        program = Program::start((dir / "scrivlet.log").string());
+        program = ProgramRun::start((dir / "scrivlet.log").string());
         ASSERT_TRUE(program);
         ASSERT_TRUE(tray->waitForIcon(program->pid(), 20)) << "the tray item did not dock";
         ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 20));
@@ -172,7 +113,7 @@ protected:
 
     std::string token;
     std::unique_ptr<TrayHost> tray;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<ProgramRun> program;
     std::vector<std::unique_ptr<LiveApp>> apps;
 };
 
@@ -215,7 +156,7 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     ASSERT_NO_FATAL_FAILURE(launch());
 
     // A second copy ends at once and hands the greeting to the first.
-    auto second = Program::start((dir / "second.log").string());
+    auto second = ProgramRun::start((dir / "second.log").string());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->waitForEnd(10), 0);
     EXPECT_NE(readAll(dir / "second.log").find("another instance is already running"), std::string::npos);
