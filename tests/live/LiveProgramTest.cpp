@@ -10,8 +10,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "LiveApps.h"
@@ -35,19 +33,6 @@ const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon 
 constexpr double kQuitSeconds = 6;
 // What the panel logs as it shows a finished rewrite.
 const std::string kDoneLine = "  badge done on ";
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 class LiveProgram : public scrivlet::testing::ServiceFixture {
 protected:
@@ -83,7 +68,7 @@ protected:
         ServiceFixture::TearDown();
     }
 
-    std::string log() const { return readAll(dir / "scrivlet.log"); }
+    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
     std::string trayLog() const { return tray ? tray->log() : std::string(); }
     bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
     // The panel has shown done once more than `before` times; its keys listen from then on.
@@ -159,7 +144,7 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     auto second = ProgramRun::start((dir / "second.log").string());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->waitForEnd(10), 0);
-    EXPECT_NE(readAll(dir / "second.log").find("another instance is already running"), std::string::npos);
+    EXPECT_NE(readWhole((dir / "second.log").string()).find("another instance is already running"), std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return logged("greeting: Lumeno is running  ·  Double-tap Right Ctrl"); }, 10));
     for (const auto& d : tray->docks()) EXPECT_NE(d.pid, 0) << "an icon docked without its process";
     // The panel's notice goes before the rewrites start.

@@ -3,22 +3,12 @@
 // program.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "LiveApps.h"
 #include "TrayHost.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::live {
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::unique_ptr<BackgroundTool> startIconApp(const std::string& log) {
     return BackgroundTool::start({"env", "QT_QPA_PLATFORM=xcb", LIVE_TRAY_ICON_APP, "--log", log});
@@ -45,8 +35,8 @@ TEST_P(LiveTray, TheIconDocksAndAClickReachesTheProgram) {
     } else {
         // The program waits for a tray and docks when the tray's MANAGER message comes.
         app = startIconApp(appLog);
-        ASSERT_TRUE(waitUntil([&] { return readAll(appLog).find("tray missing") != std::string::npos; }, 20))
-            << readAll(appLog);
+        ASSERT_TRUE(waitUntil([&] { return readWhole(appLog).find("tray missing") != std::string::npos; }, 20))
+            << readWhole(appLog);
         host = TrayHost::start(dir.path().string());
         ASSERT_TRUE(host);
     }
@@ -61,8 +51,8 @@ TEST_P(LiveTray, TheIconDocksAndAClickReachesTheProgram) {
 
     // A left click is the icon's trigger.
     ASSERT_TRUE(host->click(*icon));
-    ASSERT_TRUE(waitUntil([&] { return readAll(appLog).find("activated trigger") != std::string::npos; }, 10))
-        << readAll(appLog) << host->log();
+    ASSERT_TRUE(waitUntil([&] { return readWhole(appLog).find("activated trigger") != std::string::npos; }, 10))
+        << readWhole(appLog) << host->log();
 
     // An icon that goes away leaves the tray.
     app.reset();

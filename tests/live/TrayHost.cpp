@@ -1,7 +1,6 @@
 #include "TrayHost.h"
 
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 namespace scrivlet::live {
@@ -44,12 +43,7 @@ std::unique_ptr<TrayHost> TrayHost::start(const std::string& folder) {
     return host;
 }
 
-std::string TrayHost::log() const {
-    std::ifstream in(path_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string TrayHost::log() const { return readWhole(path_); }
 
 std::vector<DockRequest> TrayHost::docks() const {
     std::vector<DockRequest> out;
