@@ -141,8 +141,11 @@ void AppDelegate::launch() {
         Log::line("screen arrangement changed — dropping the panel's remembered position");
         d.parts_->forgetPanelPosition();
     })));
-    // 21. A second launch greets through this copy.
-    parts_->listenForRelaunch(weakly([](AppDelegate& d) { d.greet(); }));
+    // 21. A second launch greets through this copy and reopens it.
+    parts_->listenForRelaunch(weakly([](AppDelegate& d) {
+        d.greet();
+        d.reopen();
+    }));
     // 22. The windows' wiring.
     parts_->setOnLogInNeeded(weakly([](AppDelegate& d) { d.showSignIn(); }));
     if (seams_.main) seams_.main->setWhenSignedOut(weakly([](AppDelegate& d) { d.showSignIn(); }));

@@ -18,6 +18,7 @@
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
+#include "desktop/shell/Install.h"
 
 namespace scrivlet::app {
 
@@ -97,6 +98,10 @@ int run(int& argc, char** argv, Backend backend) {
         for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
     }
 
+    // A relaunch after a permission grant quits through the application, flush and hand-over included.
+    Install::setTerminateHook(
+        [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
+
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [&] {
         delegate->willTerminate();
         FieldLog::flush();
@@ -106,6 +111,7 @@ int run(int& argc, char** argv, Backend backend) {
     QTimer::singleShot(0, &application, [delegate] { delegate->launch(); });
     const int status = QApplication::exec();
     for (int sig : {SIGTERM, SIGINT}) ::signal(sig, SIG_DFL);
+    Install::setTerminateHook(nullptr);
     quitNotifier.reset();
     weak.reset();
     delegate.reset();

@@ -127,6 +127,8 @@ TEST_F(AppDelegateTest, ASecondCopyHandsTheGreetingOverAndEnds) {
 
 TEST_F(AppDelegateTest, TheRunningCopyGreetsOnlyWhileThePanelIsFree) {
     auto d = launch(allSeams());
+    env.advance(Seconds(1));  // past the launch's own routing
+    calls->clear();
     struct Case {
         bool visible, busy, greets;
     };
@@ -138,6 +140,9 @@ TEST_F(AppDelegateTest, TheRunningCopyGreetsOnlyWhileThePanelIsFree) {
         env.advance(Seconds(1));  // nothing is queued for later either
         if (c.greets) EXPECT_EQ(parts->notices, (std::vector<std::pair<std::string, bool>>{{greeting(), false}}));
         else EXPECT_TRUE(parts->notices.empty());
+        // and the program reopens on the window it showed
+        EXPECT_EQ(since("main.restore"), (Calls{"main.restore", "main.overview"}));
+        calls->clear();
     }
     // The greeting names the trigger chosen since.
     parts->visible = parts->busy = false;
@@ -213,6 +218,46 @@ TEST_F(AppDelegateTest, LaunchRoutesToOneWindowThroughItsSeam) {
             EXPECT_EQ(called("startMonitor"), c.trusted);
             onboarding->resumeNoteAt.reset();
         }
+    }
+}
+
+TEST_F(AppDelegateTest, WithoutTheMainWindowItsStepLogsOneLine) {
+    Seams seams = allSeams();
+    seams.main = nullptr;
+    auto d = launch(seams);
+    env.advance(Seconds(1));
+    EXPECT_EQ(logged("main window: not built yet — nothing shown"), 1);
+}
+
+TEST_F(AppDelegateTest, ASignInLeadsOnAsTheGateAnswers) {
+    using After = LoginGate::AfterSignIn;
+    struct Case {
+        After next;
+        Calls atOnce, after035, onFinish;  // onFinish: after finishing onboarding and 0.8 s
+    };
+    const Case cases[] = {
+        {After::welcomeBack, {"main.overview"}, {"main.overview", "onboarding.welcomeBack"}, {}},
+        {After::permissions, {"onboarding.show", "onboarding.permissionPage"}, {"onboarding.show", "onboarding.permissionPage"},
+         {"notice"}},
+        {After::onboarding, {"onboarding.show"}, {"onboarding.show"}, {"notice", "main.overview"}},
+    };
+    for (const auto& c : cases) {
+        parts->trusted = false;  // no window at launch
+        auto d = launch(allSeams());
+        env.advance(Seconds(1));
+        calls->clear();
+        onboarding->finished = nullptr;
+        parts->next = c.next;
+        d->afterSignIn();
+        EXPECT_TRUE(d->lastSignedIn());
+        EXPECT_EQ(*calls, c.atOnce);
+        env.advance(Seconds(0.35));
+        EXPECT_EQ(*calls, c.after035);
+        if (!onboarding->finished) continue;
+        calls->clear();
+        onboarding->finished();
+        env.advance(Seconds(0.8));
+        EXPECT_EQ(*calls, c.onFinish);
     }
 }
 
@@ -365,13 +410,28 @@ TEST_F(AppDelegateTest, QuitWaitsForTheLastFlushAtMostTwoSeconds) {
     while (!*finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-TEST_F(AppDelegateTest, TheMenuQuitsAndCopiesTheFieldReport) {
+TEST_F(AppDelegateTest, MenuActions) {
     auto d = launch(allSeams());
+    env.runPending();
     calls->clear();
     d->menuAction(shell::MenuAction::copyFieldReport);
     d->menuAction(shell::MenuAction::quit);
     EXPECT_EQ(*calls, (Calls{"copyToClipboard", "terminate"}));
     EXPECT_EQ(logged("field report copied to the clipboard"), 1);
+
+    // The desktop's switch at once, its settings half a second later.
+    calls->clear();
+    d->menuAction(shell::MenuAction::openAccessibility);
+    EXPECT_EQ(*calls, Calls{"requestTrust"});
+    env.advance(Seconds(0.499));
+    EXPECT_EQ(*calls, Calls{"requestTrust"});
+    env.advance(Seconds(0.001));
+    EXPECT_EQ(*calls, (Calls{"requestTrust", "openAccessibilitySettings"}));
+
+    // Opening the menu flushes the signals.
+    const auto flushes = parts->flushes;
+    d->menuWillOpen();
+    EXPECT_EQ(parts->flushes, flushes + 1);
 }
 
 }  // namespace

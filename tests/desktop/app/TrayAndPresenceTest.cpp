@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+#include <memory>
+
+#include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/StatusItem.h"
+
+namespace scrivlet::app {
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_app";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+shell::MenuItem item(std::string title, shell::MenuAction action, bool enabled = true) {
+    shell::MenuItem i;
+    i.title = std::move(title);
+    i.action = action;
+    i.enabled = enabled;
+    return i;
+}
+shell::MenuItem separator() {
+    shell::MenuItem i;
+    i.separator = true;
+    return i;
+}
+
+TEST(StatusItemTest, TheMenuIsRebuiltWholeFromTheModel) {
+    std::vector<shell::MenuAction> chosen;
+    int opened = 0;
+    StatusItem tray({[&](shell::MenuAction a) { chosen.push_back(a); }, [&] { ++opened; }, {}});
+    tray.setMenu({item("Double-tap Right Ctrl", shell::MenuAction::none, false), separator(),
+                  item("Log in…", shell::MenuAction::showLogIn), item("Check for Updates…", shell::MenuAction::checkForUpdates, false),
+                  separator(), item("Quit Lumeno", shell::MenuAction::quit)});
+    tray.setMenu({item("Double-tap Left Ctrl", shell::MenuAction::none, false), separator(),
+                  item("Quit Lumeno", shell::MenuAction::quit)});
+    const auto actions = tray.menu().actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Double-tap Left Ctrl"));
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    actions[2]->trigger();
+    EXPECT_EQ(chosen, std::vector<shell::MenuAction>{shell::MenuAction::quit});  // once: the old items are gone
+    emit tray.menu().aboutToShow();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(PresenceWatcherTest, TitledWindowsMakeTheProgramRegularAndPanelsNever) {
+    int quits = 0;
+    PresenceWatcher watcher({{}, [&] { ++quits; }});
+    watcher.begin();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    panel.show();
+    settle();
+    EXPECT_EQ(watcher.policy(), shell::ActivationPolicy::accessory);
+
+    QWidget first, second;
+    first.setWindowTitle("Lumeno");
+    second.setWindowTitle("Sign in");
+    first.show();
+    second.show();
+    settle();
+    EXPECT_EQ(watcher.policy(), shell::ActivationPolicy::regular);
+    first.close();
+    settle();
+    EXPECT_EQ(watcher.policy(), shell::ActivationPolicy::regular);
+    second.close();
+    settle();
+    EXPECT_EQ(watcher.policy(), shell::ActivationPolicy::accessory);
+
+    // The titled windows carry the menu's shortcuts; the panel none.
+    QStringList keys;
+    for (auto* s : second.findChildren<QShortcut*>()) keys << s->key().toString();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"Ctrl+,", "Ctrl+M", "Ctrl+Q", "Ctrl+W"}));
+    EXPECT_TRUE(panel.findChildren<QShortcut*>().isEmpty());
+    for (auto* s : second.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence("Ctrl+Q")) emit s->activated();
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace scrivlet::app
