@@ -5,9 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef SCRIVLET_PROXY_PROMPTS_DIR
-#define SCRIVLET_PROXY_PROMPTS_DIR "proxy/prompts"
-#endif
+#include "core/prompts/PromptBlocks.h"
 
 namespace scrivlet::proxy {
 namespace {
@@ -98,10 +96,6 @@ PromptBlocks::Expansion PromptBlocks::expand(std::string_view text) const {
     return out;
 }
 
-std::string defaultPromptsFolder() {
-    const char* env = std::getenv("LUMENO_PROMPTS_DIR");
-    if (env && *env) return env;
-    return SCRIVLET_PROXY_PROMPTS_DIR;
-}
+std::string defaultPromptsFolder() { return Prompts::localPromptsDirectory().string(); }
 
 }  // namespace scrivlet::proxy

@@ -35,7 +35,7 @@ private:
     std::map<std::string, std::string> blocks_;
 };
 
-// The folder of the checkout's blocks, unless LUMENO_PROMPTS_DIR names another.
+// The program's own block folder: LUMENO_PROMPTS_DIR, else the installed one, else the checkout's.
 std::string defaultPromptsFolder();
 
 }  // namespace scrivlet::proxy

@@ -69,5 +69,25 @@ TEST_F(BrandImages, TemplateMarksAreBlackStrokesThatTint) {
     EXPECT_EQ(Brand::chevron(17).size(), QSize(11, 34)) << "5.3125 points wide, rounded up in pixels";
 }
 
+TEST_F(BrandImages, ApplicationIconIsTheWhiteMarkOnAnOrangeTile) {
+    for (int pixels : {16, 48, 512}) {
+        SCOPED_TRACE(pixels);
+        const QImage icon = Brand::applicationIcon(pixels);
+        ASSERT_EQ(icon.size(), QSize(pixels, pixels));
+        EXPECT_EQ(icon.devicePixelRatio(), 1.0) << "icon files are read pixel for pixel";
+        EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "the tile's corner is rounded off";
+        // The first chevron's tip, (7.25, 8) of the 16-point design, is white on the tile.
+        const double side = pixels <= 24 ? pixels : pixels * 0.875;
+        const double inset = (pixels - side) / 2;
+        const QColor tip = icon.pixelColor(int(inset + side * 7 / 16), int(inset + side / 2));
+        EXPECT_TRUE(testing::colorNear(tip, QColor(Qt::white), 40)) << tip.name().toStdString();
+        // Between the chevrons' ends, below the mark: the tile's orange.
+        const QColor tile = icon.pixelColor(pixels / 2, int(inset + side * 14 / 16));
+        EXPECT_EQ(tile.alpha(), 255);
+        EXPECT_GT(tile.red(), 200);
+        EXPECT_LT(tile.blue(), 80);
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::kit

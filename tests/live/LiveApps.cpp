@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/foundation/Log.h"
@@ -202,6 +204,19 @@ std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::st
     // It serves once it owns the clipboard.
     waitUntil([&] { return xclipOut(target) == data; }, 5);
     return tool;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
 }
 
 bool waitUntil(const std::function<bool()>& condition, double seconds) {

@@ -96,6 +96,11 @@ private:
     std::vector<unsigned> down_;
 };
 
+// A whole file (a log), empty when it cannot be read.
+std::string readWhole(const std::string& path);
+// How many times `part` occurs in `text`, without overlaps.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 

@@ -17,6 +17,9 @@
 #ifndef SCRIVLET_SOURCE_ROOT
 #define SCRIVLET_SOURCE_ROOT "."
 #endif
+#ifndef SCRIVLET_INSTALLED_PROMPTS
+#define SCRIVLET_INSTALLED_PROMPTS "../share/scrivlet/prompts"
+#endif
 
 namespace scrivlet::Prompts {
 namespace {
@@ -135,8 +138,30 @@ std::string readableTail(RewriteMode mode, ExpansionStyle style, PromptTarget ta
 
 std::filesystem::path sourceRoot() { return std::filesystem::path(SCRIVLET_SOURCE_ROOT); }
 
+namespace {
+const char* promptsVariable() {
+    const char* env = std::getenv("LUMENO_PROMPTS_DIR");
+    return env && *env ? env : nullptr;
+}
+}  // namespace
+
+std::optional<std::filesystem::path> installedPromptsDirectory() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || executable.empty()) return std::nullopt;
+    const std::filesystem::path folder = executable.parent_path() / SCRIVLET_INSTALLED_PROMPTS;
+    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+    return folder.lexically_normal();
+}
+
+std::filesystem::path localPromptsDirectory() {
+    if (const char* env = promptsVariable()) return std::filesystem::path(env);
+    if (auto installed = installedPromptsDirectory()) return *installed;
+    return sourceRoot() / "proxy" / "prompts";
+}
+
 std::filesystem::path localPromptsDirectory(const std::filesystem::path& checkoutRoot) {
-    if (const char* env = std::getenv("LUMENO_PROMPTS_DIR"); env && *env) return std::filesystem::path(env);
+    if (const char* env = promptsVariable()) return std::filesystem::path(env);
     return checkoutRoot / "proxy" / "prompts";
 }
 

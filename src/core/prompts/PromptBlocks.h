@@ -80,10 +80,15 @@ std::string expandLocally(std::string_view text);
 // The checkout root this library was built from (the compile definition SCRIVLET_SOURCE_ROOT).
 std::filesystem::path sourceRoot();
 
-// The block folder: $LUMENO_PROMPTS_DIR when it is set and not empty, else "proxy/prompts" under
-// the checkout root. (The root is passed in at build time rather than derived from a source
-// file's path, since the sources sit at different depths.)
-std::filesystem::path localPromptsDirectory(const std::filesystem::path& checkoutRoot = sourceRoot());
+// The block folder: $LUMENO_PROMPTS_DIR when it is set and not empty, else the installed folder
+// beside an installed executable, else "proxy/prompts" under the checkout root. (The root is
+// passed in at build time rather than derived from a source file's path, since the sources sit at
+// different depths.) With a root given, the installed folder is not looked for.
+std::filesystem::path localPromptsDirectory();
+std::filesystem::path localPromptsDirectory(const std::filesystem::path& checkoutRoot);
+// "share/scrivlet/prompts" of the prefix the running executable was installed into, when that
+// folder exists; none for a program run from its build folder.
+std::optional<std::filesystem::path> installedPromptsDirectory();
 
 // Every block of the folder, name to text, loaded once per process (a failed load is tried again
 // at the next call). Throws like expandLocally.

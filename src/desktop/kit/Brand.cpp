@@ -1,5 +1,6 @@
 #include "desktop/kit/Brand.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -128,6 +129,30 @@ QImage tinted(const QImage& image, const QColor& color) {
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), color);
     return out;
+}
+
+QImage applicationIcon(int pixels) {
+    QImage img(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    if (pixels <= 0) return img;
+    // Small sizes are seen as a whole and fill the square; larger ones keep the usual margin of
+    // an application icon.
+    const double side = pixels <= 24 ? pixels : pixels * 0.875;
+    const double inset = (pixels - side) / 2;
+    const QRectF tile(inset, inset, side, side);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+    fill.setColorAt(0, emberLight());
+    fill.setColorAt(1, ember());
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(tile, side * 0.225, side * 0.225);
+    // The mark's strokes are weighed for a menu bar; on a tile they read a little bolder.
+    Mark mark = menuBarMarkShape(side);
+    mark.lineWidth *= 1.35;
+    draw(p, mark, tile.topLeft(), onEmber());
+    return img;
 }
 
 }  // namespace Brand

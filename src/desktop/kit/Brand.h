@@ -72,5 +72,10 @@ QImage menuBarMark(double height);
 // A template image recoloured: every pixel keeps its alpha and takes the colour.
 QImage tinted(const QImage& image, const QColor& color);
 
+// The application's icon, `pixels` square at one device pixel per pixel: the menu-bar mark in
+// white on an orange rounded tile, inset so it sits among the desktop's other icons. The desktop
+// entry's PNGs are drawn with it.
+QImage applicationIcon(int pixels);
+
 }  // namespace Brand
 }  // namespace scrivlet::kit

@@ -24,6 +24,7 @@
 #include "platform/x11/AppAliases.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/Launch.h"
+#include "platform/x11/WakeFd.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -177,9 +178,11 @@ platform::RunningApp appOfWindow(unsigned long window, std::int32_t pid) {
 struct X11Workspace::Watcher {
     std::once_flag once;
     std::atomic<bool> stop{false};
+    WakeFd wake;
     std::thread thread;
     ~Watcher() {
         stop = true;
+        wake.wake();
         if (thread.joinable()) thread.join();
     }
 };
@@ -280,9 +283,10 @@ void X11Workspace::watch() {
                     platform::NotificationCenter::standard().post(
                         std::string(platform::WorkspaceNotification::didActivateApplication), *app);
                 }
-                // Wakes for the next event, or now and then to see whether to stop.
-                pollfd fd{ConnectionNumber(d), POLLIN, 0};
-                ::poll(&fd, 1, 200);
+                // Sleeps until the next event, or until the watcher stops.
+                pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {w->wake.fd(), POLLIN, 0}};
+                ::poll(fds, 2, w->wake.pollTimeoutMs());
+                w->wake.drain();
             }
         });
     });

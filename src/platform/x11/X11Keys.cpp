@@ -441,8 +441,9 @@ struct XInputKeySource::Thread {
                 XNextEvent(d, &e);
                 handle(e);
             }
+            // Sleeps until the next event, or until stop() or new grabs wake it.
             pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
-            ::poll(fds, 2, 200);
+            ::poll(fds, 2, wake >= 0 ? -1 : 200);
             std::uint64_t n = 0;
             (void)!::read(wake, &n, sizeof n);
         }

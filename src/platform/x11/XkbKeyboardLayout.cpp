@@ -19,6 +19,7 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/x11/KeyNames.h"
+#include "platform/x11/WakeFd.h"
 
 namespace scrivlet::x11 {
 namespace {
@@ -87,6 +88,7 @@ struct DesktopKeyboardLayout::Watch {
     bool read = false;  // the first reading is done (or failed)
     std::shared_ptr<const XkbKeyboardLayout> current;
     std::atomic<bool> stop{false};
+    WakeFd wake;
     std::thread thread;
 
     void publish(std::shared_ptr<const XkbKeyboardLayout> layout) {
@@ -218,9 +220,10 @@ void DesktopKeyboardLayout::Watch::run() {
             return;
         }
         if (keymapStale || layoutStale) continue;
-        // Wakes for the next event, or now and then to see whether to stop.
-        pollfd fd{xcb_get_file_descriptor(conn.c), POLLIN, 0};
-        ::poll(&fd, 1, 200);
+        // Sleeps until the next event, or until the watch stops.
+        pollfd fds[2] = {{xcb_get_file_descriptor(conn.c), POLLIN, 0}, {wake.fd(), POLLIN, 0}};
+        ::poll(fds, 2, wake.pollTimeoutMs());
+        wake.drain();
     }
 }
 
@@ -228,6 +231,7 @@ DesktopKeyboardLayout::DesktopKeyboardLayout() : watch_(std::make_shared<Watch>(
 
 DesktopKeyboardLayout::~DesktopKeyboardLayout() {
     watch_->stop = true;
+    watch_->wake.wake();
     if (watch_->thread.joinable()) watch_->thread.join();
 }
 

@@ -1,0 +1,213 @@
+// bench_program_live: run inside a live desktop with an unlocked keyring
+// (`live_desktop --keyring=unlocked -- bench_program_live [idle seconds]`). Prints what the
+// running program costs, started as a user starts it against the service stand-in (in this
+// process) with a signed-in install and the tests' tray host as the desktop's tray:
+//   - start to tray: from the exec of `scrivlet` to the tray host's dock request, over launches;
+//   - idle: its CPU share and its wake-ups (voluntary and involuntary context switches of all its
+//     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
+//     settled (after the crash-report upload 20 s into the run);
+//   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application.
+// Measures; asserts nothing.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "StandIn.h"
+#include "TrayHost.h"
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/SecretServiceStore.h"
+
+using namespace scrivlet;
+using namespace scrivlet::live;
+
+namespace {
+
+constexpr int kLaunches = 5;
+// Start-up settles once the crash-report upload, 20 s after launch, has run.
+constexpr int kSettleSeconds = 25;
+constexpr int kRewrites = 10;
+
+// A "Name:   value" field of a /proc status file, as a number.
+long long statusField(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name + ":")) return std::atoll(line.c_str() + name.size() + 1);
+    return -1;
+}
+
+// The process's user and system CPU time, in clock ticks (fields 14 and 15 of /proc/<pid>/stat,
+// counted after the command's closing parenthesis).
+long long cpuTicks(pid_t pid) {
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+struct ThreadSwitches {
+    std::string name;
+    long long switches = 0;
+};
+
+// Context switches of each of the process's threads, by thread id.
+std::map<std::string, ThreadSwitches> switches(pid_t pid) {
+    std::map<std::string, ThreadSwitches> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        const std::string tid = entry.path().filename().string();
+        std::string name = readWhole(entry.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        const std::string status = entry.path().string() + "/status";
+        const long long v = statusField(status, "voluntary_ctxt_switches");
+        const long long n = statusField(status, "nonvoluntary_ctxt_switches");
+        if (v >= 0 && n >= 0) out[tid] = {name, v + n};
+    }
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool quit(ProgramRun& run) {
+    kill(run.pid(), SIGTERM);
+    return run.waitForEnd(10).has_value();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    launchQt("bench_program_live");
+
+    char folderTemplate[] = "/tmp/bench-program-XXXXXX";
+    const char* made = mkdtemp(folderTemplate);
+    if (!made) return 1;
+    const std::string folder = made;
+
+    proxy::Options options;
+    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+    options.accounts.testMode = true;
+    proxy::StandIn standIn(options);
+    standIn.start();
+    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+    Account::resetOriginForTesting();
+    Account::installStore(x11::makeSecretStore());
+    const std::string token = Account::ensureRegistered();
+    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org")) {
+        std::fprintf(stderr, "bench_program_live: could not register and sign in at the stand-in\n");
+        return 1;
+    }
+    auto tray = TrayHost::start(folder);
+    if (!tray) {
+        std::fprintf(stderr, "bench_program_live: the tray host did not start\n");
+        return 1;
+    }
+
+    // Start to tray.
+    std::vector<double> startMs;
+    for (int i = 0; i < kLaunches; ++i) {
+        auto run = ProgramRun::start(folder + "/launch-" + std::to_string(i) + ".log");
+        if (!run || !tray->waitForIcon(run->pid(), 20)) {
+            std::fprintf(stderr, "bench_program_live: launch %d did not dock\n", i);
+            return 1;
+        }
+        for (const auto& d : tray->docks())
+            if (d.pid == run->pid()) startMs.push_back(double(d.micros - run->startedMicros()) / 1000);
+        if (!quit(*run)) return 1;
+    }
+    std::printf("%-44s median %.0f ms, min %.0f, max %.0f over %d launches (goal <= 400 ms)\n",
+                "start to tray (exec to dock request)", median(startMs),
+                *std::min_element(startMs.begin(), startMs.end()), *std::max_element(startMs.begin(), startMs.end()),
+                kLaunches);
+
+    // Idle.
+    const std::string log = folder + "/idle.log";
+    auto run = ProgramRun::start(log);
+    if (!run || !tray->waitForIcon(run->pid(), 20) ||
+        !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 20)) {
+        std::fprintf(stderr, "bench_program_live: the program did not start\n");
+        return 1;
+    }
+    const pid_t pid = run->pid();
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+    const long long ticks0 = cpuTicks(pid);
+    const auto before = switches(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const long long ticks1 = cpuTicks(pid);
+    const auto after = switches(pid);
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / span * 100;
+    std::printf("%-44s %.2f %% of one core over %.0f s (goal < 0.5 %%)\n", "idle CPU", cpu, span);
+    long long total = 0;
+    std::vector<std::pair<long long, std::string>> perThread;
+    for (const auto& [tid, end] : after) {
+        const auto it = before.find(tid);
+        const long long delta = end.switches - (it == before.end() ? 0 : it->second.switches);
+        total += delta;
+        if (delta > 0)
+            perThread.emplace_back(delta, end.name + (tid == std::to_string(pid) ? " (main thread)" : " (" + tid + ")"));
+    }
+    std::printf("%-44s %lld in %.0f s, %.2f per second, %zu threads\n", "idle wake-ups (context switches)", total,
+                span, double(total) / span, after.size());
+    std::sort(perThread.rbegin(), perThread.rend());
+    for (const auto& [count, name] : perThread) std::printf("    %-40s %lld\n", name.c_str(), count);
+    std::printf("%-44s %lld KiB\n", "VmRSS idle", statusField(status, "VmRSS"));
+
+    // Ten rewrites in the GTK 3 test application, each from a fresh draft.
+    auto app = LiveApp::start(AppKind::gtk);
+    if (!app || !app->activate(30)) return 1;
+    const auto entry = app->focused();
+    if (!entry) return 1;
+    for (int i = 0; i < kRewrites; ++i) {
+        const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
+        const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i + 1) + ".";
+        accessibility()->setValue(*entry, draft);
+        waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
+        const std::size_t done = occurrences(readWhole(log), "  badge done on ");
+        standIn.scriptRewrite(proxy::Reply::answer({answer}));
+        runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        if (!waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30)) {
+            std::fprintf(stderr, "bench_program_live: rewrite %d did not finish\n", i + 1);
+            return 1;
+        }
+        runTool({"xdotool", "key", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::printf("%-44s %lld KiB\n", "VmRSS after ten rewrites", statusField(status, "VmRSS"));
+
+    quit(*run);
+    app.reset();
+    tray.reset();
+    x11::SecretServiceStore().removeInstallToken();
+    standIn.stop();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

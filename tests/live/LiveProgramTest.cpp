@@ -1,0 +1,230 @@
+// The running program on a private desktop, started as a user starts it: `scrivlet` without a
+// mode, against the service stand-in (in this process, its answers scripted), with a signed-in
+// install whose token sits in the desktop's keyring, and the tests' tray host as the desktop's
+// tray. Its item docks; a second launch ends at once and the first greets; a double tap of the
+// right Control in the GTK 3 and the Qt 6 test application rewrites the entry and the caret panel
+// shows the result beside the caret; 1, 2 and 3 rerun at casual, neutral and formal; Ctrl+Z puts
+// the draft back; SIGTERM ends it within the bounded waits, also with the service gone.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "ServiceFixture.h"
+#include "TrayHost.h"
+#include "core/account/DeviceID.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/SecretServiceStore.h"
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+using Clock = std::chrono::steady_clock;
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+// The quit's flush waits at most 2 s and the clipboard's hand-over is bounded too: a program
+// still there well after both has not bounded them.
+constexpr double kQuitSeconds = 6;
+// What the panel logs as it shows a finished rewrite.
+const std::string kDoneLine = "  badge done on ";
+
+class LiveProgram : public scrivlet::testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override {
+        auto o = withCheckoutBlocks();
+        o.accounts.testMode = true;  // the e-mail sign-in answers with its code
+        return o;
+    }
+
+    void SetUp() override {
+        launchQt("live_program");
+        ServiceFixture::SetUp();
+        // The program sends this machine's fingerprint; the install is registered with the same.
+        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
+        // Registered, its token in the desktop's keyring where the program looks for it, and
+        // signed in with the code the stand-in mails.
+        Account::installStore(x11::makeSecretStore());
+        token = Account::ensureRegistered();
+        ASSERT_FALSE(token.empty());
+        ASSERT_EQ(x11::SecretServiceStore().readInstallToken().token, token);
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+
+        tray = TrayHost::start(dir.path().string());
+        ASSERT_TRUE(tray);
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log() << "--- the tray's log\n" << trayLog();
+        program.reset();
+        apps.clear();
+        tray.reset();
+        x11::SecretServiceStore().removeInstallToken();
+        ServiceFixture::TearDown();
+    }
+
+    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
+    std::string trayLog() const { return tray ? tray->log() : std::string(); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+    // The panel has shown done once more than `before` times; its keys listen from then on.
+    bool waitForDone(std::size_t before) const {
+        return waitUntil([&] { return occurrences(log(), kDoneLine) > before; }, 30);
+    }
+
+    // The program running with its item in the tray and its listener armed.
+    void launch() {
+        program = ProgramRun::start((dir / "scrivlet.log").string());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(tray->waitForIcon(program->pid(), 20)) << "the tray item did not dock";
+        ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 20));
+    }
+
+    // SIGTERM, as the menu's quit: a normal end within the bounded waits.
+    void quitWithSigterm() {
+        const auto start = Clock::now();
+        ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+        const auto status = program->waitForEnd(kQuitSeconds);
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        ASSERT_TRUE(status) << "still running " << kQuitSeconds << " s after SIGTERM";
+        EXPECT_EQ(*status, 0) << "a negative status is the signal that ended it";
+        std::cout << "quit after SIGTERM in " << int(took * 1000) << " ms\n";
+        EXPECT_TRUE(waitUntil([&] { return !tray->icon(program->pid()); }, 5)) << "the item stayed in the tray";
+    }
+
+    std::string token;
+    std::unique_ptr<TrayHost> tray;
+    std::unique_ptr<ProgramRun> program;
+    std::vector<std::unique_ptr<LiveApp>> apps;
+};
+
+struct WindowBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The process's windows the X server shows now, where it shows them.
+std::vector<WindowBox> visibleWindows(pid_t pid) {
+    std::vector<WindowBox> out;
+    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    if (!ids) return out;
+    std::istringstream in(*ids);
+    for (std::string id; std::getline(in, id);) {
+        const auto shape = toolOutput({"xdotool", "getwindowgeometry", "--shell", id});
+        if (!shape) continue;
+        WindowBox box;
+        std::istringstream lines(*shape);
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int v = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") box.x = v;
+            else if (key == "Y") box.y = v;
+            else if (key == "WIDTH") box.width = v;
+            else if (key == "HEIGHT") box.height = v;
+        }
+        out.push_back(box);
+    }
+    return out;
+}
+
+// Whether the rewrite request asked for that register.
+bool asksFor(const proxy::RecordedRequest& request, const std::string& level) {
+    return request.body.find("Register: " + level) != std::string::npos;
+}
+
+TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigterm) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+
+    // A second copy ends at once and hands the greeting to the first.
+    auto second = ProgramRun::start((dir / "second.log").string());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->waitForEnd(10), 0);
+    EXPECT_NE(readWhole((dir / "second.log").string()).find("another instance is already running"), std::string::npos);
+    EXPECT_TRUE(waitUntil([&] { return logged("greeting: Lumeno is running  ·  Double-tap Right Ctrl"); }, 10));
+    for (const auto& d : tray->docks()) EXPECT_NE(d.pid, 0) << "an icon docked without its process";
+    // The panel's notice goes before the rewrites start.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    for (AppKind kind : {AppKind::gtk, AppKind::qt}) {
+        auto& app = apps.emplace_back(LiveApp::start(kind));
+        SCOPED_TRACE(app ? app->name() : "?");
+        ASSERT_TRUE(app && app->activate(30));
+        const auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        const platform::AXElement entry = *focused;
+        const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+
+        const std::size_t before = standIn->countRequests("v1/rewrite");
+        const std::size_t done = occurrences(log(), kDoneLine);
+        standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+        // The right Control by its key code: by name xdotool also presses the left one.
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+        ASSERT_EQ(standIn->countRequests("v1/rewrite"), before + 1);
+        EXPECT_EQ(standIn->requests("v1/rewrite").back().header("authorization"), "Bearer " + token);
+
+        // The panel shows done beside the caret: one of the program's visible windows lies within
+        // reach of the entry's end.
+        ASSERT_TRUE(waitForDone(done)) << "the panel did not show done";
+        const auto caret = accessibility()->boundsForRange(entry, {kRewrite.size(), 0});
+        ASSERT_TRUE(caret);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const auto& w : visibleWindows(program->pid()))
+                    if (std::abs(w.y - caret->y) < 200 && std::abs(w.x - caret->x) < 600) return true;
+                return false;
+            },
+            5))
+            << "no panel near the caret at " << caret->x << "," << caret->y;
+
+        // 1, 2 and 3 rerun at each register; the entry holds each answer.
+        if (kind == AppKind::gtk) {
+            const struct {
+                const char* key;
+                const char* level;
+                const char* answer;
+            } rerolls[] = {{"1", "casual", "can we move the weekly sync to thursday afternoon?"},
+                           {"2", "neutral", "Could we move the weekly sync to Thursday afternoon?"},
+                           {"3", "formal", "Would it be possible to move the weekly meeting to Thursday afternoon?"}};
+            for (const auto& r : rerolls) {
+                SCOPED_TRACE(r.level);
+                const std::size_t sent = standIn->countRequests("v1/rewrite");
+                const std::size_t shown = occurrences(log(), kDoneLine);
+                standIn->scriptRewrite(Reply::answer({r.answer}));
+                ASSERT_EQ(runTool({"xdotool", "key", r.key}), 0);
+                ASSERT_TRUE(waitUntil([&] { return value() == r.answer; }, 30)) << value().value_or("?");
+                ASSERT_EQ(standIn->countRequests("v1/rewrite"), sent + 1);
+                EXPECT_TRUE(asksFor(standIn->requests("v1/rewrite").back(), r.level));
+                ASSERT_TRUE(waitForDone(shown)) << "the panel did not show done";
+            }
+        }
+
+        // Ctrl+Z, on a keyboard of the user's own, puts the draft back.
+        UserKeyboard keyboard;
+        ASSERT_TRUE(keyboard.usable());
+        const unsigned control = keyboard.keycode(XK_Control_L);
+        keyboard.press(control);
+        keyboard.tap(keyboard.keycode(XK_z));
+        keyboard.release(control);
+        EXPECT_TRUE(waitUntil([&] { return value() == kDraft; }, 10)) << value().value_or("?");
+        app->stop();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(quitWithSigterm());
+}
+
+TEST_F(LiveProgram, QuitsOnSigtermWithinTheBoundedWaitsWithTheServiceGone) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    standIn->stop();
+    ASSERT_NO_FATAL_FAILURE(quitWithSigterm());
+}
+
+}  // namespace
+}  // namespace scrivlet::live

@@ -1,0 +1,68 @@
+#include "ProgramRun.h"
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "LiveApps.h"
+#include "TrayHost.h"
+
+extern char** environ;
+
+namespace scrivlet::live {
+
+std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const std::string& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv(*e);
+        if (kv.starts_with("QT_QPA_PLATFORM=") || kv.starts_with("SCRIVLET_LOG=")) continue;
+        env.push_back(kv);
+    }
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("SCRIVLET_LOG=" + logPath);
+    if (!extraEnv.empty()) env.push_back(extraEnv);
+    std::string exe = SCRIVLET_EXE;
+    std::vector<char*> a{exe.data(), nullptr}, e;
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    auto run = std::unique_ptr<ProgramRun>(new ProgramRun);
+    run->startedMicros_ = monotonicMicros();
+    if (posix_spawn(&run->pid_, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return nullptr;
+    return run;
+}
+
+ProgramRun::~ProgramRun() {
+    if (status_ || pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> ProgramRun::waitForEnd(double seconds) {
+    waitUntil(
+        [&] {
+            int status = 0;
+            if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            return status_.has_value();
+        },
+        seconds);
+    return status_;
+}
+
+bool signInWithEmailCode(int port, const std::string& token, const std::string& email) {
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    auto started = client.Post("/v1/auth/start", auth, nlohmann::json{{"email", email}}.dump(), "application/json");
+    if (!started || started->status != 200) return false;
+    const std::string code = nlohmann::json::parse(started->body, nullptr, false).value("code", "");
+    if (code.empty()) return false;
+    auto verified =
+        client.Post("/v1/auth/verify", auth, nlohmann::json{{"email", email}, {"code", code}}.dump(), "application/json");
+    return verified && verified->status == 200;
+}
+
+}  // namespace scrivlet::live

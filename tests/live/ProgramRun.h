@@ -1,0 +1,38 @@
+#pragma once
+// The program as a user starts it inside a live desktop, for the live tests and benches that run
+// it whole: `scrivlet` without a mode on the desktop's display with its log in a file, and an
+// install signed in at the service stand-in with the e-mail code the stand-in answers in test
+// mode.
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace scrivlet::live {
+
+class ProgramRun {
+public:
+    // Starts SCRIVLET_EXE with its log in `logPath` (plus `extraEnv`, "NAME=value"); none when it
+    // could not start.
+    static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {});
+    // Kills it when it still runs.
+    ~ProgramRun();
+    pid_t pid() const { return pid_; }
+    // CLOCK_MONOTONIC in microseconds just before the process was spawned.
+    long long startedMicros() const { return startedMicros_; }
+    // Its exit status once it ended within the time (minus the signal's number when a signal
+    // ended it), none while it runs.
+    std::optional<int> waitForEnd(double seconds);
+
+private:
+    pid_t pid_ = -1;
+    long long startedMicros_ = 0;
+    std::optional<int> status_;
+};
+
+// Signs the install of `token` in at the stand-in on that port with the code its e-mail sign-in
+// answers in test mode; answers whether the stand-in accepted it.
+bool signInWithEmailCode(int port, const std::string& token, const std::string& email);
+
+}  // namespace scrivlet::live
