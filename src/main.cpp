@@ -1,6 +1,7 @@
 // The one executable: a command-line mode when a mode's flag is present, else the interactive
 // application.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +70,12 @@ int main(int argc, char** argv) {
         scrivlet::ClipboardScope::restoreNow();
         scrivlet::x11::stopDesktop();
     };
-    // The program stops the desktop itself as it quits.
-    return scrivlet::app::run(argc, argv, std::move(backend));
+    // The program stops the desktop itself as it quits. Its end skips static destruction: a
+    // detached account call may still be running (a refresh waiting on the service), and it must
+    // not find the secret store or the log destroyed under it.
+    const int status = scrivlet::app::run(argc, argv, std::move(backend));
+    std::fflush(nullptr);
+    std::_Exit(status);
 #else
     std::puts("Lumeno: the interactive application needs the X11 desktop; only the command-line modes run.");
     return end(0);
