@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,14 +158,25 @@ pid_t spawnTool(std::vector<std::string>& args, const std::string& input, int ou
 
 }  // namespace
 
-std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input) {
+std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input, double seconds) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     pid_t pid = spawnTool(args, input, fds[1]);
     ::close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string output;
     char buffer[65536];
+    bool late = false;
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
+            break;
+        }
+        pollfd fd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got > 0)
             output.append(buffer, static_cast<std::size_t>(got));
@@ -173,10 +185,11 @@ std::optional<std::string> toolOutput(std::vector<std::string> args, const std::
     }
     ::close(fds[0]);
     if (pid < 0) return std::nullopt;
+    if (late) ::kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (late || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
 

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -158,10 +159,14 @@ std::vector<pid_t> keepers() {
     return out;
 }
 
-// Whether every keeper ended on its own within the time; any left is ended here all the same.
+// Whether every keeper ended on its own within the time; any left is ended here all the same, and
+// waited for until its X connection is gone: while a killed keeper's memory is torn down, the
+// server still names it the clipboard's owner, and a read it hands the dead keeper is never answered.
 bool keepersEnd(double seconds) {
     const bool ended = waitUntil([] { return keepers().empty(); }, seconds);
-    for (pid_t pid : keepers()) ::kill(pid, SIGKILL);
+    const auto left = keepers();
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    waitUntil([&] { return std::all_of(left.begin(), left.end(), procReleased); }, 10);
     return ended;
 }
 
