@@ -68,20 +68,36 @@ std::unique_ptr<LiveApp> LiveApp::start(AppKind kind, AppOptions options) {
 
 LiveApp::~LiveApp() { stop(); }
 
-void LiveApp::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
+namespace {
+
+// The child's wait status once it ended within the time.
+std::optional<int> waitFor(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) return status;
+        if (got < 0 && errno != EINTR) return std::nullopt;  // not ours, or reaped already
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Ends a child: SIGTERM (a stopped one is let go on first), up to 5 s for it to end, then SIGKILL.
+void endChild(pid_t pid) {
+    kill(pid, SIGCONT);
+    kill(pid, SIGTERM);
+    if (waitFor(pid, 5)) return;
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+void LiveApp::stop() {
+    if (pid_ <= 0) return;
+    endChild(pid_);
     pid_ = -1;
 }
 
@@ -125,9 +141,14 @@ int runTool(std::vector<std::string> args) {
     a.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto status = waitFor(pid, 60);
+    if (!status) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 namespace {
@@ -201,9 +222,7 @@ std::unique_ptr<BackgroundTool> BackgroundTool::start(std::vector<std::string> a
 }
 
 BackgroundTool::~BackgroundTool() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) endChild(pid_);
 }
 
 std::optional<std::string> xclipOut(const std::string& target) {

@@ -39,14 +39,15 @@ public:
     std::optional<platform::AXElement> focused(double seconds = 60);
     void pause();   // SIGSTOP
     void resume();  // SIGCONT
-    void stop();
+    void stop();    // SIGTERM, and SIGKILL when it has not ended 5 s later
 
 private:
     pid_t pid_ = -1;
     AppKind kind_ = AppKind::gtk;
 };
 
-// Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start or was killed).
+// Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start, was killed,
+// or was still running after 60 s: it is killed then).
 int runTool(std::vector<std::string> args);
 
 // Runs a desktop tool to its end with `input` on its standard input: its standard output, or
@@ -55,7 +56,8 @@ int runTool(std::vector<std::string> args);
 std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input = {},
                                       double seconds = 20);
 
-// A desktop tool left running (xclip serving the clipboard), ended when this goes.
+// A desktop tool left running (xclip serving the clipboard), ended when this goes: SIGTERM, and
+// SIGKILL when it has not ended 5 s later.
 class BackgroundTool {
 public:
     static std::unique_ptr<BackgroundTool> start(std::vector<std::string> args, const std::string& input = {});

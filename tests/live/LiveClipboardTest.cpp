@@ -402,5 +402,17 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
     }
 }
 
+// A tool left running that ignores SIGTERM (an xclip stuck in a transfer) does not hold the suite:
+// it is killed once its time to end is over.
+TEST_F(LiveClipboard, AToolThatIgnoresSigtermIsKilled) {
+    const auto started = std::chrono::steady_clock::now();
+    {
+        auto tool = BackgroundTool::start({"bash", "-c", "trap '' TERM; exec sleep 60"});
+        ASSERT_TRUE(tool);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the trap is set
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+}
+
 }  // namespace
 }  // namespace scrivlet::live
