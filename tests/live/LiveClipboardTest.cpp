@@ -358,6 +358,32 @@ TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) 
     }
 }
 
+// A keeper slow to start (a loaded machine) while the user copies something else: the copy stays,
+// the keeper does not take the clipboard back with the older data, and the log does not say it
+// serves it.
+TEST_F(LiveClipboard, AKeeperThatComesAfterTheUsersCopyLeavesItAlone) {
+    x11::X11Clipboard::keepWith({"/bin/sh", "-c", "sleep 1.5; exec \"$0\" --keep-clipboard", SCRIVLET_EXE});
+    LogLines log;
+    std::unique_ptr<BackgroundTool> user;
+    {
+        x11::X11Clipboard clipboard;
+        clipboard.setString(Type::plainText, "older");
+        std::thread copier([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            user = xclipIn("UTF8_STRING", "newer");
+        });
+        clipboard.stop();
+        copier.join();
+    }
+    x11::X11Clipboard::keepWith({});
+    EXPECT_FALSE(log.contains("keeps serving it"));
+    EXPECT_TRUE(log.contains("another program took the clipboard before the keeper could"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the keeper came and went
+    EXPECT_EQ(xclipOut("UTF8_STRING"), "newer");
+    user.reset();
+    keepersEnd(5);
+}
+
 // A process ending by a signal, or killed after a restore, while it holds the clipboard with a
 // restore due: the user's clipboard (xclip's) survives it, and a copy the user made while the
 // restore was due is not overwritten.
