@@ -12,8 +12,6 @@
 #include <cstdlib>
 
 #include "core/account/ServiceOrigin.h"
-#include "core/text/Strings.h"
-#include "core/text/Unicode.h"
 
 namespace scrivlet::proxy {
 namespace {
@@ -116,26 +114,14 @@ struct UpstreamCall::Transfer {
         auto* t = static_cast<Transfer*>(user);
         const std::size_t n = size * count;
         t->lastByte = Clock::now();
-        if (t->headDone) return n;
-        const std::string_view line(data, n);
-        if (line.starts_with("HTTP/")) {
-            t->head.headers.clear();  // a new block: an interim answer came before
-            return n;
-        }
-        const std::string_view trimmed = text::trim(line, text::TrimSet::spacesTabsAndLineBreaks);
-        if (trimmed.empty()) {
+        if (t->headDone) return n;  // trailers of a chunked body
+        if (Http::takeHeadLine(t->head, std::string_view(data, n))) {
             long status = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
             if (status >= 200) {
                 t->head.status = static_cast<int>(status);
                 t->headDone = true;
             }
-            return n;
-        }
-        const auto colon = trimmed.find(':');
-        if (colon != std::string_view::npos && colon > 0) {
-            t->head.headers.push_back({text::asciiLower(trimmed.substr(0, colon)),
-                                       std::string(text::trim(trimmed.substr(colon + 1), text::TrimSet::spacesAndTabs))});
         }
         return n;
     }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,20 +70,36 @@ std::unique_ptr<LiveApp> LiveApp::start(AppKind kind, AppOptions options) {
 
 LiveApp::~LiveApp() { stop(); }
 
-void LiveApp::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
+namespace {
+
+// The child's wait status once it ended within the time.
+std::optional<int> waitFor(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) return status;
+        if (got < 0 && errno != EINTR) return std::nullopt;  // not ours, or reaped already
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Ends a child: SIGTERM (a stopped one is let go on first), up to 5 s for it to end, then SIGKILL.
+void endChild(pid_t pid) {
+    kill(pid, SIGCONT);
+    kill(pid, SIGTERM);
+    if (waitFor(pid, 5)) return;
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+void LiveApp::stop() {
+    if (pid_ <= 0) return;
+    endChild(pid_);
     pid_ = -1;
 }
 
@@ -126,9 +143,14 @@ int runTool(std::vector<std::string> args) {
     a.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto status = waitFor(pid, 60);
+    if (!status) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 namespace {
@@ -159,14 +181,25 @@ pid_t spawnTool(std::vector<std::string>& args, const std::string& input, int ou
 
 }  // namespace
 
-std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input) {
+std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input, double seconds) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     pid_t pid = spawnTool(args, input, fds[1]);
     ::close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string output;
     char buffer[65536];
+    bool late = false;
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
+            break;
+        }
+        pollfd fd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got > 0)
             output.append(buffer, static_cast<std::size_t>(got));
@@ -175,10 +208,11 @@ std::optional<std::string> toolOutput(std::vector<std::string> args, const std::
     }
     ::close(fds[0]);
     if (pid < 0) return std::nullopt;
+    if (late) ::kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (late || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
 
@@ -190,9 +224,7 @@ std::unique_ptr<BackgroundTool> BackgroundTool::start(std::vector<std::string> a
 }
 
 BackgroundTool::~BackgroundTool() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) endChild(pid_);
 }
 
 std::optional<std::string> xclipOut(const std::string& target) {

@@ -39,21 +39,25 @@ public:
     std::optional<platform::AXElement> focused(double seconds = 60);
     void pause();   // SIGSTOP
     void resume();  // SIGCONT
-    void stop();
+    void stop();    // SIGTERM, and SIGKILL when it has not ended 5 s later
 
 private:
     pid_t pid_ = -1;
     AppKind kind_ = AppKind::gtk;
 };
 
-// Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start or was killed).
+// Runs a desktop tool (xdotool) to its end; its exit status (-1 when it did not start, was killed,
+// or was still running after 60 s: it is killed then).
 int runTool(std::vector<std::string> args);
 
 // Runs a desktop tool to its end with `input` on its standard input: its standard output, or
-// absent when it did not start or did not end with status 0.
-std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input = {});
+// absent when it did not start, did not end with status 0, or was not done within the time (it is
+// killed then: a reader whose request reached an owner that died before answering waits forever).
+std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input = {},
+                                      double seconds = 20);
 
-// A desktop tool left running (xclip serving the clipboard), ended when this goes.
+// A desktop tool left running (xclip serving the clipboard), ended when this goes: SIGTERM, and
+// SIGKILL when it has not ended 5 s later.
 class BackgroundTool {
 public:
     static std::unique_ptr<BackgroundTool> start(std::vector<std::string> args, const std::string& input = {});
@@ -64,7 +68,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// The clipboard's data of that target as xclip reads it; absent when xclip fails.
+// The clipboard's data of that target as xclip reads it; absent when xclip fails or takes over 20 s.
 std::optional<std::string> xclipOut(const std::string& target);
 
 // xclip owning the clipboard with the data as that one target, once it serves it (ended, and the

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -158,10 +159,14 @@ std::vector<pid_t> keepers() {
     return out;
 }
 
-// Whether every keeper ended on its own within the time; any left is ended here all the same.
+// Whether every keeper ended on its own within the time; any left is ended here all the same, and
+// waited for until its X connection is gone: while a killed keeper's memory is torn down, the
+// server still names it the clipboard's owner, and a read it hands the dead keeper is never answered.
 bool keepersEnd(double seconds) {
     const bool ended = waitUntil([] { return keepers().empty(); }, seconds);
-    for (pid_t pid : keepers()) ::kill(pid, SIGKILL);
+    const auto left = keepers();
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    waitUntil([&] { return std::all_of(left.begin(), left.end(), procReleased); }, 10);
     return ended;
 }
 
@@ -353,6 +358,32 @@ TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) 
     }
 }
 
+// A keeper slow to start (a loaded machine) while the user copies something else: the copy stays,
+// the keeper does not take the clipboard back with the older data, and the log does not say it
+// serves it.
+TEST_F(LiveClipboard, AKeeperThatComesAfterTheUsersCopyLeavesItAlone) {
+    x11::X11Clipboard::keepWith({"/bin/sh", "-c", "sleep 1.5; exec \"$0\" --keep-clipboard", SCRIVLET_EXE});
+    LogLines log;
+    std::unique_ptr<BackgroundTool> user;
+    {
+        x11::X11Clipboard clipboard;
+        clipboard.setString(Type::plainText, "older");
+        std::thread copier([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            user = xclipIn("UTF8_STRING", "newer");
+        });
+        clipboard.stop();
+        copier.join();
+    }
+    x11::X11Clipboard::keepWith({});
+    EXPECT_FALSE(log.contains("keeps serving it"));
+    EXPECT_TRUE(log.contains("another program took the clipboard before the keeper could"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the keeper came and went
+    EXPECT_EQ(xclipOut("UTF8_STRING"), "newer");
+    user.reset();
+    keepersEnd(5);
+}
+
 // A process ending by a signal, or killed after a restore, while it holds the clipboard with a
 // restore due: the user's clipboard (xclip's) survives it, and a copy the user made while the
 // restore was due is not overwritten.
@@ -395,6 +426,18 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         newer.reset();
         keepersEnd(0);
     }
+}
+
+// A tool left running that ignores SIGTERM (an xclip stuck in a transfer) does not hold the suite:
+// it is killed once its time to end is over.
+TEST_F(LiveClipboard, AToolThatIgnoresSigtermIsKilled) {
+    const auto started = std::chrono::steady_clock::now();
+    {
+        auto tool = BackgroundTool::start({"bash", "-c", "trap '' TERM; exec sleep 60"});
+        ASSERT_TRUE(tool);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the trap is set
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
 }
 
 }  // namespace

@@ -25,4 +25,14 @@ inline std::string procFile(const std::string& path) {
     return out;
 }
 
+// Whether the process let go of all it held (its descriptors, its X connection with them): it is
+// gone, or a zombie. A process killed outright still holds them while its memory is torn down,
+// which for a large process takes a while.
+inline bool procReleased(pid_t pid) {
+    const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.size() <= close + 2) return true;
+    return stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
 }  // namespace scrivlet::live

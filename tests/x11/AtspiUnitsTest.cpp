@@ -1,9 +1,10 @@
 // The accessibility backend's decisions that need no application: offsets per toolkit, Gecko's
-// padding, Chromium's selection, the selection set, and the role table.
+// padding, Chromium's selection, the selection set, the role table and the focus search.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi-constants.h>
 
+#include <map>
 #include <vector>
 
 #include "core/text/Unicode.h"
@@ -176,6 +177,68 @@ TEST(AtspiUnits, RunStylesAsEachToolkitNamesThem) {
         for (const auto& [name, value] : c.attributes) addToStyle(style, name, value);
         EXPECT_EQ(style, c.want) << c.attributes.front().first << "=" << c.attributes.front().second;
     }
+}
+
+// A small accessible tree: each node's states and children; the walk's references are counted.
+struct Tree {
+    struct Node {
+        FocusStates states;
+        std::vector<int> children;
+    };
+    std::map<int, Node> nodes;
+    std::map<int, int> held;  // references handed out and not given back
+
+    FocusTree<int> view() {
+        FocusTree<int> t;
+        t.states = [this](int n) { return nodes.at(n).states; };
+        t.children = [this](int n) {
+            for (int c : nodes.at(n).children) ++held[c];
+            return nodes.at(n).children;
+        };
+        t.release = [this](int n) { --held[n]; };
+        return t;
+    }
+};
+
+TEST(AtspiUnits, TheFocusIsTheShowingEditorInsideAFocusedContainerNotAHiddenStatusBar) {
+    const FocusStates showing{false, true, false}, focusedShowing{true, true, false};
+    Tree tree;
+    tree.nodes = {
+        {0, {{}, {1}}},                                  // the application
+        {1, {showing, {2, 5}}},                          // its window
+        {2, {focusedShowing, {3, 4}}},                   // a focused container
+        {3, {showing, {}}},                              // the toolbar
+        {4, {{true, true, true}, {}}},                   // the editor: focused, showing, editable
+        {5, {{true, false, false}, {}}},                 // the status bar: focused, not showing
+    };
+    auto view = tree.view();
+    EXPECT_EQ(findFocusedNode(0, view, 100, 10), 4);
+    // Every reference the walk took is given back, but the answer's.
+    for (const auto& [node, count] : tree.held) EXPECT_EQ(count, node == 4 ? 1 : 0) << node;
+
+    // Within its bounds: too shallow to reach the editor, the container is the answer.
+    Tree shallow = tree;
+    shallow.held.clear();
+    auto shallowView = shallow.view();
+    EXPECT_EQ(findFocusedNode(0, shallowView, 100, 2), 2);
+}
+
+TEST(AtspiUnits, OfTheFocusClaimsTheShowingEditableThenTheDeepestWins) {
+    const FocusStates plain{true, true, false}, editable{true, true, true}, hidden{true, false, true};
+    struct Case {
+        const char* name;
+        std::vector<FocusClaim> claims;
+        std::optional<std::size_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"a label's link after the entry", {{editable, 4}, {plain, 6}}, 0},
+        {"the deeper of two", {{plain, 3}, {plain, 5}, {plain, 4}}, 1},
+        {"the later of equals", {{plain, 3}, {plain, 3}}, 1},
+        {"a hidden editable is none", {{plain, 2}, {hidden, 5}}, 0},
+        {"nothing showing", {{hidden, 2}}, std::nullopt},
+        {"no claim", {}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pickFocusClaim(c.claims), c.expected) << c.name;
 }
 
 }  // namespace

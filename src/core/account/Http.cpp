@@ -67,22 +67,10 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     const std::size_t n = size * count;
     t->lastActivity = platform::Clock::current().monotonic();
     if (t->headDelivered) return n;  // trailers of a chunked body
-    std::string_view line(data, n);
-    if (line.starts_with("HTTP/")) {
-        t->head.headers.clear();  // a new block: an interim answer (1xx) came before
-        return n;
-    }
-    const std::string_view trimmed = text::trim(line, text::TrimSet::spacesTabsAndLineBreaks);
-    if (trimmed.empty()) {
+    if (takeHeadLine(t->head, std::string_view(data, n))) {
         long status = 0;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) t->deliverHead();
-        return n;
-    }
-    const auto colon = trimmed.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        t->head.headers.push_back({text::asciiLower(trimmed.substr(0, colon)),
-                                   std::string(text::trim(trimmed.substr(colon + 1), text::TrimSet::spacesAndTabs))});
     }
     return n;
 }
@@ -157,6 +145,21 @@ std::optional<std::string> headerValue(const Headers& headers, std::string_view 
         if (equalsAsciiCaseless(h.name, name)) return h.value;
     }
     return std::nullopt;
+}
+
+bool takeHeadLine(Head& head, std::string_view line) {
+    if (line.starts_with("HTTP/")) {
+        head.headers.clear();
+        return false;
+    }
+    const std::string_view trimmed = text::trim(line, text::TrimSet::spacesTabsAndLineBreaks);
+    if (trimmed.empty()) return true;
+    const auto colon = trimmed.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        head.headers.push_back({text::asciiLower(trimmed.substr(0, colon)),
+                                std::string(text::trim(trimmed.substr(colon + 1), text::TrimSet::spacesAndTabs))});
+    }
+    return false;
 }
 
 std::optional<TransportError> perform(const Request& request, const Sink& sink) {

@@ -55,6 +55,12 @@ struct Head {
     Headers headers;
 };
 
+// One line of an answer's head as the HTTP library hands it over (line break included), taken into
+// `head`: a status line starts a new block (an interim 1xx answer came before it), a header is kept
+// with its name lower-cased and its value trimmed. True at the blank line that ends a block; the
+// caller reads the block's status then and decides whether it was the final one.
+bool takeHeadLine(Head& head, std::string_view line);
+
 // Runs one transfer on the calling thread. `onHead` is called once, when the head of the final
 // answer is complete (before any body bytes); `onData` for each piece of the body, in order; when
 // it answers false the transfer stops and fails. Answers the failure, or none when the transfer

@@ -538,58 +538,43 @@ std::optional<Rect> extentsOf(AtspiAccessible* obj) {
     return Rect{local->x + origin->x, local->y + origin->y, local->width, local->height};
 }
 
-AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims);
+FocusStates focusStatesOf(AtspiAccessible* obj) {
+    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(obj));
+    if (!set) return {};
+    return {bool(atspi_state_set_contains(set.get(), ATSPI_STATE_FOCUSED)),
+            bool(atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING)),
+            bool(atspi_state_set_contains(set.get(), ATSPI_STATE_EDITABLE))};
+}
+
+// The claims of the focus in the tree's order, each holding a reference, judged together; the
+// chosen one keeps its reference.
+AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims, const std::vector<int>& depths) {
+    std::vector<FocusClaim> judged;
+    for (std::size_t i = 0; i < claims.size(); ++i) judged.push_back({focusStatesOf(claims[i]), depths[i]});
+    const auto chosen = pickFocusClaim(judged);
+    for (std::size_t i = 0; i < claims.size(); ++i)
+        if (i != chosen) g_object_unref(claims[i]);
+    return chosen ? claims[*chosen] : nullptr;
+}
 
 // A bounded pre-order walk for the element in the focused state.
 AtspiAccessible* findFocused(AtspiAccessible* root) {
-    struct Item {
-        AtspiAccessible* obj;
-        int depth;
-    };
-    std::vector<Item> stack{{static_cast<AtspiAccessible*>(g_object_ref(root)), 0}};
-    std::vector<AtspiAccessible*> claims;
-    int budget = kWalkBudget;
-    while (!stack.empty()) {
-        Item item = stack.back();
-        stack.pop_back();
-        if (claims.size() >= 16 || budget-- <= 0 || item.depth > kWalkDepth) {
-            g_object_unref(item.obj);
-            continue;
-        }
-        if (item.depth > 0 && hasState(item.obj, ATSPI_STATE_FOCUSED)) {
-            claims.push_back(item.obj);
-            continue;
-        }
+    FocusTree<AtspiAccessible*> tree;
+    tree.states = focusStatesOf;
+    tree.children = [](AtspiAccessible* obj) {
+        std::vector<AtspiAccessible*> kids;
         GError* error = nullptr;
-        int n = atspi_accessible_get_child_count(item.obj, &error);
-        if (!failed(error)) {
-            std::vector<AtspiAccessible*> kids;
-            for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
-                AtspiAccessible* c = atspi_accessible_get_child_at_index(item.obj, i, &error);
-                if (failed(error) || !c) continue;
-                if (!hasState(c, ATSPI_STATE_SHOWING) && !hasState(c, ATSPI_STATE_FOCUSED)) {
-                    g_object_unref(c);
-                    continue;
-                }
-                kids.push_back(c);
-            }
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, item.depth + 1});
+        const int n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return kids;
+        for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+            AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+            if (failed(error) || !c) continue;
+            kids.push_back(c);
         }
-        g_object_unref(item.obj);
-    }
-    return pickFocused(std::move(claims));
-}
-
-// Of the elements claiming the focus, the one that has it: GTK 3 also marks a label's link as
-// focused while the label is not, so an editable element wins, else the last in the tree's order.
-AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims) {
-    AtspiAccessible* chosen = nullptr;
-    for (auto* c : claims)
-        if (!chosen && hasState(c, ATSPI_STATE_EDITABLE)) chosen = c;
-    if (!chosen && !claims.empty()) chosen = claims.back();
-    for (auto* c : claims)
-        if (c != chosen) g_object_unref(c);
-    return chosen;
+        return kids;
+    };
+    tree.release = [](AtspiAccessible* obj) { g_object_unref(obj); };
+    return findFocusedNode(root, tree, kWalkBudget, kWalkDepth).value_or(nullptr);
 }
 
 AtspiAccessible* collectionFocused(AtspiAccessible* app) {
@@ -611,7 +596,10 @@ AtspiAccessible* collectionFocused(AtspiAccessible* app) {
     for (guint i = 0; i < matches->len; ++i)
         if (auto* m = g_array_index(matches, AtspiAccessible*, i)) claims.push_back(m);  // the array's reference
     g_array_free(matches, TRUE);
-    return pickFocused(std::move(claims));
+    // In the canonical order an element comes before those inside it: of equals the later, the
+    // deeper, wins.
+    const std::vector<int> depths(claims.size(), 0);
+    return pickFocused(std::move(claims), depths);
 }
 
 }  // namespace

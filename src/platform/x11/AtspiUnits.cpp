@@ -170,4 +170,18 @@ SelectionSet setSelection(const Toolkit& toolkit, long start, long end, const Se
     return count && *count == 1 ? SelectionSet::done : SelectionSet::failed;
 }
 
+std::optional<std::size_t> pickFocusClaim(const std::vector<FocusClaim>& claims) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < claims.size(); ++i) {
+        const FocusClaim& c = claims[i];
+        if (!c.states.showing) continue;
+        if (best) {
+            const FocusClaim& b = claims[*best];
+            if (c.states.editable != b.states.editable ? !c.states.editable : c.depth < b.depth) continue;
+        }
+        best = i;
+    }
+    return best;
+}
+
 }  // namespace scrivlet::x11

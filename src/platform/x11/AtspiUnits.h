@@ -83,4 +83,75 @@ struct SelectionOps {
 enum class SelectionSet { done, notSettable, failed };
 SelectionSet setSelection(const Toolkit& toolkit, long start, long end, const SelectionOps& ops);
 
+// The search for the element that has the focus. Several may claim it at once: GTK 3 marks a
+// label's link as focused while the label is not, and some editors mark the container above the
+// text, and a status bar that is not on screen, as well as the text itself. A claim that is not
+// showing is none; of the others an editable one wins, then the deepest, the later in the tree's
+// order of equals.
+struct FocusStates {
+    bool focused = false;
+    bool showing = false;
+    bool editable = false;
+};
+struct FocusClaim {
+    FocusStates states;
+    int depth = 0;  // below the application
+};
+// The index of the claim that has the focus; none when no claim is showing.
+std::optional<std::size_t> pickFocusClaim(const std::vector<FocusClaim>& claims);
+
+// The tree the walk below reads: each node `children` hands out is a reference of the caller's,
+// given back through `release` unless it is the answer (the root is never released).
+template <class Node>
+struct FocusTree {
+    std::function<FocusStates(Node)> states;
+    std::function<std::vector<Node>(Node)> children;
+    std::function<void(Node)> release;
+};
+
+// A bounded pre-order walk under `root` (at most `budget` nodes read, `maxDepth` deep and
+// `maxClaims` claims) for the element that has the focus (pickFocusClaim). It goes on below an
+// element that claims the focus, as the focused text may sit in a focused container, and into a
+// child only when it is showing or claims the focus.
+template <class Node>
+std::optional<Node> findFocusedNode(Node root, const FocusTree<Node>& tree, int budget, int maxDepth,
+                                    std::size_t maxClaims = 16) {
+    struct Item {
+        Node node;
+        int depth;
+        FocusStates states;
+    };
+    std::vector<Item> stack{{root, 0, {}}};
+    std::vector<Item> claims;
+    while (!stack.empty()) {
+        Item item = std::move(stack.back());
+        stack.pop_back();
+        const bool owned = item.depth > 0;
+        if (claims.size() >= maxClaims || budget-- <= 0 || item.depth > maxDepth) {
+            if (owned) tree.release(item.node);
+            continue;
+        }
+        std::vector<Item> kids;
+        for (Node child : tree.children(item.node)) {
+            const FocusStates states = tree.states(child);
+            if (states.showing || states.focused)
+                kids.push_back({child, item.depth + 1, states});
+            else
+                tree.release(child);
+        }
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
+        if (owned && item.states.focused)
+            claims.push_back(std::move(item));
+        else if (owned)
+            tree.release(item.node);
+    }
+    std::vector<FocusClaim> judged;
+    for (const auto& c : claims) judged.push_back({c.states, c.depth});
+    const auto chosen = pickFocusClaim(judged);
+    for (std::size_t i = 0; i < claims.size(); ++i)
+        if (i != chosen) tree.release(claims[i].node);
+    if (!chosen) return std::nullopt;
+    return claims[*chosen].node;
+}
+
 }  // namespace scrivlet::x11

@@ -16,7 +16,6 @@
 
 #include "desktop/kit/Workspace.h"
 #include "platform/Notifications.h"
-#include "platform/PasteboardWire.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/SleepWatch.h"
@@ -128,11 +127,7 @@ void keepClipboardAfterExit(std::string executable) {
     X11Clipboard::keepWith({std::move(executable), std::string(kKeepClipboardFlag)});
 }
 
-int keepClipboard() {
-    auto item = platform::PasteboardWire::read(STDIN_FILENO);
-    if (!item) return 2;
-    return X11Clipboard::keep(std::move(*item), kKeeperLifetime);
-}
+int keepClipboard() { return X11Clipboard::keep(STDIN_FILENO, kKeeperLifetime); }
 
 kit::Workspace::Lookups iconLookups() {
     kit::Workspace::Lookups lookups;

@@ -498,7 +498,9 @@ struct X11Clipboard::Service {
         return e.xproperty.time;
     }
 
-    bool own(PasteboardItem item) {
+    // `at`: the server time to take it at (the ending program's own, for its keeper: the server
+    // refuses it when another program took the clipboard since); else now.
+    bool own(PasteboardItem item, std::optional<Time> at = std::nullopt) {
         Owned next;
         // A target named as such wins over one a program type stands for, so a snapshot that held
         // two differing texts gives each back as it was.
@@ -516,7 +518,7 @@ struct X11Clipboard::Service {
         for (std::size_t i = 0; i < item.size(); ++i)
             for (const auto& target : ClipboardTypes::targetsOfType(item[i].first)) add(target, item[i].second, shared[i]);
         next.item = std::move(item);
-        next.time = serverTime();
+        next.time = at ? *at : serverTime();
         XSetSelectionOwner(d, clipboard, window, next.time);
         if (XGetSelectionOwner(d, clipboard) != window) {
             platform::logLine("clipboard: the X server did not give this program the clipboard");
@@ -966,8 +968,10 @@ KeeperCommand& keeperCommand() {
 
 // How long the ending program waits for its keeper to take the clipboard over.
 constexpr double kKeeperTakesOver = 5.0;
+// What the keeper answers on its input once it owns the clipboard.
+constexpr std::uint8_t kKeeperOwns = 1;
 
-// Sends the item to the keeper's input; false when it could not all be sent in time.
+// Sends the bytes to the keeper's input; false when they could not all be sent in time.
 bool sendAll(int fd, const Bytes& bytes) {
     timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -981,6 +985,23 @@ bool sendAll(int fd, const Bytes& bytes) {
     return true;
 }
 
+// Whether the keeper answered that it owns the clipboard within the time.
+bool keeperOwns(int fd, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        std::uint8_t answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && answer == kKeeperOwns;  // an end without an answer: it did not get it
+    }
+}
+
 }  // namespace
 
 void X11Clipboard::keepWith(std::vector<std::string> argv) {
@@ -989,7 +1010,9 @@ void X11Clipboard::keepWith(std::vector<std::string> argv) {
     k.argv = std::move(argv);
 }
 
-std::optional<pid_t> X11Clipboard::startKeeper(const PasteboardItem& item) {
+// The keeper's input: the server time the ending program took the clipboard at (8 bytes,
+// little-endian), then the item as PasteboardWire writes it. The keeper answers on it.
+std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardItem& item, unsigned long since) {
     std::vector<std::string> argv;
     {
         auto& k = keeperCommand();
@@ -1001,20 +1024,41 @@ std::optional<pid_t> X11Clipboard::startKeeper(const PasteboardItem& item) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
     auto pid = platform::startDetached(argv, ends[1]);
     ::close(ends[1]);
-    const bool sent = pid && sendAll(ends[0], platform::PasteboardWire::encode(item));
-    ::close(ends[0]);
-    if (pid && !sent) {
-        ::kill(*pid, SIGTERM);
+    Bytes input;
+    for (int i = 0; i < 8; ++i) input.push_back(std::uint8_t(std::uint64_t(since) >> (8 * i)));
+    const Bytes encoded = platform::PasteboardWire::encode(item);
+    input.insert(input.end(), encoded.begin(), encoded.end());
+    const bool sent = pid && sendAll(ends[0], input) && ::shutdown(ends[0], SHUT_WR) == 0;
+    if (!sent) {
+        if (pid) ::kill(*pid, SIGTERM);
+        ::close(ends[0]);
         return std::nullopt;
     }
-    return pid;
+    return Keeper{*pid, ends[0]};
 }
 
-int X11Clipboard::keep(PasteboardItem item, double lifetimeSeconds) {
-    if (item.empty()) return 1;
+int X11Clipboard::keep(int input, double lifetimeSeconds) {
+    std::uint8_t head[8];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(input, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 2;
+        got += std::size_t(n);
+    }
+    std::uint64_t since = 0;
+    for (int i = 0; i < 8; ++i) since |= std::uint64_t(head[i]) << (8 * i);
+    auto item = platform::PasteboardWire::read(input);
+    if (!item) return 2;
+    if (item->empty()) return 1;
     X11Clipboard clipboard;
-    clipboard.replaceItems({std::move(item)});
-    if (clipboard.awaitTaken(0)) return 1;  // the server gave it to someone else, or no display
+    auto* s = clipboard.service_.get();
+    // At the ending program's time: a program that took the clipboard since keeps it.
+    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) {
+        reply(s->own({std::move(item)}, since ? std::optional<Time>(Time(since)) : std::nullopt));
+    });
+    if (!owns || clipboard.awaitTaken(0)) return 1;  // taken since, or no display
+    (void)!::send(input, &kKeeperOwns, 1, MSG_NOSIGNAL);
     clipboard.awaitTaken(lifetimeSeconds);
     return 0;
 }
@@ -1034,24 +1078,30 @@ void X11Clipboard::stopService(Service& service) {
             return;
         }
     }
-    // What is still ours once the manager had its chance: the data no one else keeps.
-    using Left = std::optional<PasteboardItem>;
+    // What is still ours once the manager had its chance: the data no one else keeps, and when we
+    // took the clipboard.
+    using Left = std::optional<std::pair<PasteboardItem, Time>>;
     auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
         if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
-        auto item = s->owned->item;
-        if (!s->handOver([reply, item](bool saved) { reply(saved ? Left{} : Left{item}); })) reply(item);
+        Left ours{{s->owned->item, s->owned->time}};
+        if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
     });
     if (left) {
         // No manager took it: a small process of our own keeps serving it until another program
-        // takes the clipboard, and our service answers its reads until it owns it.
-        auto keeper = startKeeper(*left);
-        if (keeper && s->awaitTaken(kKeeperTakesOver)) {
-            platform::logLine("clipboard: no clipboard manager took the clipboard, so process " + std::to_string(*keeper) +
-                              " keeps serving it until another program takes it");
+        // takes the clipboard, and our service answers its reads until it owns it. It says when
+        // it does; until then the clipboard may still go to a program the user copied in.
+        auto keeper = startKeeper(left->first, left->second);
+        if (keeper && keeperOwns(keeper->input, kKeeperTakesOver)) {
+            platform::logLine("clipboard: no clipboard manager took the clipboard, so process " +
+                              std::to_string(keeper->pid) + " keeps serving it until another program takes it");
         } else {
-            if (keeper) ::kill(*keeper, SIGTERM);
-            platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
+            if (keeper) ::kill(keeper->pid, SIGTERM);
+            if (s->awaitTaken(0))
+                platform::logLine("clipboard: another program took the clipboard before the keeper could");
+            else
+                platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
         }
+        if (keeper) ::close(keeper->input);
     }
     {
         std::lock_guard lock(s->mutex);

@@ -71,15 +71,21 @@ public:
     // the clipboard with it after this program ends (the program itself in its keeping mode).
     // None: the clipboard ends with the program.
     static void keepWith(std::vector<std::string> argv);
-    // The keeper's work: owns the clipboard with the item until another program takes it or the
-    // lifetime ends. Answers 0, or 1 when it never got the clipboard.
-    static int keep(platform::PasteboardItem item, double lifetimeSeconds);
+    // The keeper's work, with what the ending program sent on `input`: owns the clipboard with the
+    // item, at the time the program took it (so not when another program took it since), answers
+    // on `input` that it does, and keeps it until another program takes it or the lifetime ends.
+    // Answers 0, 1 when it never got the clipboard, 2 when the input was cut or malformed.
+    static int keep(int input, double lifetimeSeconds);
 
     struct Service;
 
 private:
     static void stopService(Service& service);
-    static std::optional<pid_t> startKeeper(const platform::PasteboardItem& item);
+    struct Keeper {
+        pid_t pid;
+        int input;  // our end of its input, for its answer
+    };
+    static std::optional<Keeper> startKeeper(const platform::PasteboardItem& item, unsigned long since);
     std::shared_ptr<Service> service_;
 };
 

@@ -27,6 +27,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11Keymap.h"
+#include "platform/x11/OwnThread.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -666,18 +667,7 @@ bool XInputKeySource::start(Handler handler) {
     return true;
 }
 
-void XInputKeySource::stop() {
-    std::shared_ptr<Thread> t;
-    {
-        std::lock_guard lock(mutex_);
-        t = std::move(thread_);
-    }
-    if (!t) return;
-    t->stop = true;
-    std::uint64_t one = 1;
-    (void)!::write(t->wake, &one, sizeof one);
-    if (t->thread.joinable()) t->thread.join();
-}
+void XInputKeySource::stop() { stopOwnThread(mutex_, thread_); }
 
 bool XInputKeySource::isEnabled() const {
     std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/Screens.h"
+#include "platform/x11/OwnThread.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -161,17 +162,6 @@ platform::CancelHandle XInputPointerMonitor::watch(Handler handler) {
     return watch;
 }
 
-void XInputPointerMonitor::stop() {
-    std::shared_ptr<Thread> t;
-    {
-        std::lock_guard lock(mutex_);
-        t = std::move(thread_);
-    }
-    if (!t) return;
-    t->stop = true;
-    std::uint64_t one = 1;
-    (void)!::write(t->wake, &one, sizeof one);
-    if (t->thread.joinable()) t->thread.join();
-}
+void XInputPointerMonitor::stop() { stopOwnThread(mutex_, thread_); }
 
 }  // namespace scrivlet::x11
