@@ -109,7 +109,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // An application that stopped answering (SIGSTOP): one locate gives up within its whole deadline,
-// at the first call that waited out its time-out.
+// at the first call that waited out its time-out, and one call within its own.
 TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
     const AppProfile profile = AppProfiles::profile(std::nullopt);
     ASSERT_TRUE(ComposerLocator(false).locate(app_->pid(), profile));
@@ -124,6 +124,17 @@ TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
     std::cout << app_->name() << ": locate on a stopped application " << took << " s\n";
     // Answering again, it is found again.
     EXPECT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
+
+    // One call that asks the stopped application several things waits out one time-out, not one
+    // per thing it asks.
+    const AXElement application = app_->application();
+    app_->pause();
+    const auto callStart = std::chrono::steady_clock::now();
+    const auto focused = accessibility()->focusedElement(application);
+    const double call = secondsSince(callStart);
+    app_->resume();
+    EXPECT_FALSE(focused);
+    EXPECT_LE(call, 3.0);
 }
 
 // A long document in the mail view (2 MB: a toolkit lays out 10 MB for half a minute): the composer

@@ -176,7 +176,9 @@ protected:
             !turnUntil([&] { return !panel->askReturn().isHidden(); }, 5) ||
             runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 || runTool({"xdotool", "key", "Return"}) != 0)
             return false;
-        return turnUntil([&] { return panel->ruleChip() != nullptr; }, 30);
+        // This run's offer: a chip taken before stands on for its celebration, and under load the
+        // refined rewrite lands after the test first looks.
+        return turnUntil([&] { return panel->ruleChip() && !panel->ruleChip()->chip()->saved(); }, 30);
     }
     std::size_t rulesWith(const std::string& text) {
         const auto rules = PersonalRules::stored();

@@ -526,6 +526,9 @@ void CaretPopover::orderOut() {
     // A pointer that was over the body gets no leave event from a hidden window.
     hide();
     hovered_ = false;
+    // The chip's window stands apart from the panel's: left to the watch, an offer could outlive
+    // a quick hide and show and stand by the next run.
+    dropRuleChip();
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
     if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
     setGlow(false);

@@ -30,6 +30,7 @@ namespace {
 
 constexpr Seconds kDefaultTimeout{2.0};
 constexpr int kMaxChildren = 4000;       // children read from one element
+constexpr std::chrono::milliseconds kHopBack{250};
 constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
@@ -51,8 +52,47 @@ struct Unref {
 template <class T>
 using Ref = std::unique_ptr<T, Unref<T>>;
 
+// The call running on this thread and how long it may wait for its application. A body makes
+// many of libatspi's calls, each bounded by the time-out: once one waited it out, the application
+// does not answer, and the body's later calls give up at once rather than each wait out another.
+struct RunningCall {
+    std::chrono::steady_clock::time_point lastReturn;
+    int timeoutMs = 0;
+    bool stalled = false;
+};
+thread_local RunningCall runningCall;
+constexpr int kStalledTimeoutMs = 1;
+
+// Marks the time each of libatspi's calls returned; the helpers below note every one.
+void callReturned() {
+    auto& c = runningCall;
+    if (c.timeoutMs <= 0 || c.stalled) return;
+    const auto now = std::chrono::steady_clock::now();
+    // libdbus may end the wait a little short of the time-out by this clock.
+    if (now - c.lastReturn >= std::chrono::milliseconds(c.timeoutMs - c.timeoutMs / 20)) {
+        c.stalled = true;
+        atspi_set_timeout(kStalledTimeoutMs, kStalledTimeoutMs);
+        return;
+    }
+    c.lastReturn = now;
+}
+
+// A body run with its time-out, the one it interrupted restored after it.
+template <class R>
+std::optional<R> runBody(int ms, const std::function<std::optional<R>()>& body) {
+    const RunningCall outer = runningCall;
+    runningCall = {std::chrono::steady_clock::now(), ms, false};
+    atspi_set_timeout(ms, ms);
+    auto r = body();
+    runningCall = outer;
+    const int restored = outer.timeoutMs > 0 ? (outer.stalled ? kStalledTimeoutMs : outer.timeoutMs) : ms;
+    atspi_set_timeout(restored, restored);
+    return r;
+}
+
 // Clears an error; answers whether there was one.
 bool failed(GError*& error) {
+    callReturned();
     if (!error) return false;
     g_error_free(error);
     error = nullptr;
@@ -314,6 +354,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         std::mutex mutex;
         std::condition_variable cv;
         bool started = false, done = false, abandoned = false;
+        std::chrono::steady_clock::time_point startedAt;
         std::optional<R> result;
         std::function<std::optional<R>()> body;
         int timeoutMs = 2000;
@@ -334,8 +375,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         };
         if (std::this_thread::get_id() == threadId) {
             homeConnections();
-            atspi_set_timeout(ms, ms);
-            auto r = body();
+            auto r = runBody(ms, body);
             noteIfTimedOut();
             return r;
         }
@@ -352,10 +392,10 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                     std::lock_guard lock(j->mutex);
                     if (j->abandoned) return G_SOURCE_REMOVE;
                     j->started = true;
+                    j->startedAt = std::chrono::steady_clock::now();
                 }
                 j->engine->homeConnections();
-                atspi_set_timeout(j->timeoutMs, j->timeoutMs);
-                auto r = j->body();
+                auto r = runBody(j->timeoutMs, j->body);
                 {
                     std::lock_guard lock(j->mutex);
                     j->result = std::move(r);
@@ -372,9 +412,10 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
-        // Started: libatspi's own time-out bounds it; a little slack for the hop back.
-        job->cv.wait_until(lock, deadline + std::chrono::milliseconds(ms) + std::chrono::milliseconds(500),
-                           [&] { return job->done; });
+        // Started: one time-out from its start, with a little slack for the hop back. libatspi
+        // bounds each of its calls alone, and a call can make several (or run another from an event
+        // it dispatches while it waits): a body still running then goes on without its caller.
+        job->cv.wait_until(lock, job->startedAt + std::chrono::milliseconds(ms) + kHopBack, [&] { return job->done; });
         noteIfTimedOut();
         if (!job->done) return std::nullopt;
         return std::move(job->result);
@@ -436,6 +477,7 @@ AtspiAccessible* refOf(const AXElement& e) {
 
 bool hasState(AtspiAccessible* obj, AtspiStateType state) {
     Ref<AtspiStateSet> set(atspi_accessible_get_state_set(obj));
+    callReturned();
     return set && atspi_state_set_contains(set.get(), state);
 }
 

@@ -202,6 +202,18 @@ TEST_F(RuleChip, GoesWithThePanelWithinAQuarterSecond) {
     }
 }
 
+TEST_F(RuleChip, APanelHiddenAtOnceTakesItsChipBeforeItShowsAgain) {
+    remake(false);
+    int accepted = 0;
+    showResult();
+    offer("Mousepad", accepted);
+    panel->dismiss();
+    showResult();  // before the watch's next tick
+    EXPECT_FALSE(panel->ruleChip());
+    EXPECT_FALSE(panel->acceptChip());
+    EXPECT_EQ(accepted, 0);
+}
+
 TEST_F(RuleChip, AReleasedPanelTakesItsChipsAlong) {
     remake(true);
     int accepted = 0;
