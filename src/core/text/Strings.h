@@ -1,6 +1,7 @@
 #pragma once
 // Plain byte-string operations every module uses: substring tests, replacement and joining.
 // They compare bytes exactly (no case folding, no normalisation).
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,17 @@ inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>
 inline std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = asciiLower(c);
+    return out;
+}
+
+// printf's formatting into a string of exactly the length it needs (a log line with a long
+// application name is never cut). The pattern is the caller's own literal.
+template <class... A>
+std::string format(const char* pattern, A... args) {
+    const int n = std::snprintf(nullptr, 0, pattern, args...);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, pattern, args...);
     return out;
 }
 

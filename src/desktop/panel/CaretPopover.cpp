@@ -32,6 +32,7 @@
 #include "desktop/panel/StreakCelebration.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -46,12 +47,6 @@ double seconds(platform::MonoTime since) {
 
 bool shows(const QWidget* w) { return w && !w->isHidden(); }
 
-template <class... A>
-std::string format(const char* pattern, A... args) {
-    char buf[320];
-    std::snprintf(buf, sizeof buf, pattern, args...);
-    return buf;
-}
 
 std::vector<std::string> split(const std::string& text, std::string_view sep) {
     std::vector<std::string> parts;
@@ -407,7 +402,7 @@ void CaretPopover::paintEvent(QPaintEvent*) {
 
 void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const PanelPhase& phase, Formality formality) {
     const bool visible = QWidget::isVisible();
-    Trail::note(format("panel: show (visible=%s alpha=%.2f layer=%.2f exiting=%s)", visible ? "true" : "false",
+    Trail::note(text::format("panel: show (visible=%s alpha=%.2f layer=%.2f exiting=%s)", visible ? "true" : "false",
                        windowAlpha(), presentedOpacity(), exitingSince_ ? "true" : "false"));
     if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
     layout_ = layout;
@@ -442,7 +437,7 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     if (Log::enabled()) {
         const auto all = screens();
         const bool onScreen = std::any_of(all.begin(), all.end(), [&](const auto& s) { return intersects(s.frame, frame_); });
-        logLine(format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d", frame_.x,
+        logLine(text::format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d", frame_.x,
                        frame_.y, frame_.width, frame_.height, QWidget::isVisible() ? "yes" : "NO",
                        onScreen ? "yes" : "NO", windowAlpha(), int(all.size())));
     }
@@ -1050,13 +1045,13 @@ void CaretPopover::moveClear(const Rect& written) {
     const Point from{frame_.x, frame_.y};
     if (lerp_) {
         lerp_->move = std::pair{from, *origin};
-        logLine(format("  popover moves clear of the rewrite to (%.0f,%.0f) as it stretches", origin->x, origin->y));
+        logLine(text::format("  popover moves clear of the rewrite to (%.0f,%.0f) as it stretches", origin->x, origin->y));
         return;
     }
     if (from == *origin) return;
     lerpSize(body.width, body.height);
     lerp_->move = std::pair{from, *origin};
-    logLine(format("  popover moved clear of the rewrite to (%.0f,%.0f)", origin->x, origin->y));
+    logLine(text::format("  popover moved clear of the rewrite to (%.0f,%.0f)", origin->x, origin->y));
 }
 
 // ---------------------------------------------------------------------------------------------

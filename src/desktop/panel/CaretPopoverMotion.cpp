@@ -18,6 +18,7 @@
 #include "desktop/kit/Blur.h"
 #include "desktop/panel/CaretPopover.h"
 #include "desktop/panel/PanelControls.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -47,12 +48,6 @@ std::string plainNumber(double v) {
     return s;
 }
 
-template <class... A>
-std::string format(const char* pattern, A... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, pattern, args...);
-    return buf;
-}
 
 }  // namespace
 
@@ -249,7 +244,7 @@ void CaretPopover::finishStrandedExit() {
     if (!exitingSince_) return;
     const double age = secondsSince(*exitingSince_);
     if (age <= kStrandedAfter) return;
-    logLine(format("panel exit never finished (%.0fs) \u2014 finishing it", age));
+    logLine(text::format("panel exit never finished (%.0fs) \u2014 finishing it", age));
     Trail::note("panel: stranded exit finished");
     exitingSince_.reset();
     if (QWidget::isVisible()) orderOut();

@@ -7,6 +7,7 @@
 #include <QLayout>
 
 #include "platform/Screens.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -20,11 +21,7 @@ std::string quotedList(const std::vector<std::string>& items) {
 std::string flag(bool b) { return b ? "true" : "false"; }
 long long whole(double v) { return static_cast<long long>(std::trunc(v)); }
 
-std::string fixed(const char* pattern, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, v);
-    return buf;
-}
+std::string fixed(const char* pattern, double v) { return text::format(pattern, v); }
 
 }  // namespace
 

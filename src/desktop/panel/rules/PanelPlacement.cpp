@@ -5,16 +5,11 @@
 #include <cstdio>
 
 #include "desktop/panel/rules/PanelText.h"
+#include "core/text/Strings.h"
 
 namespace scrivlet::panel {
 namespace {
 
-template <class... A>
-std::string format(const char* pattern, A... args) {
-    char buf[320];
-    std::snprintf(buf, sizeof buf, pattern, args...);
-    return buf;
-}
 
 const platform::ScreenInfo* firstIntersecting(const Screens& screens, const Rect& r) {
     for (const auto& s : screens)
@@ -54,7 +49,7 @@ std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens) {
     if (body.x < vf.x + 8) dx = vf.x + 8 - body.x;
     else if (body.maxX() > vf.maxX() - 8) dx = vf.maxX() - 8 - body.maxX();
     Nudge n{{window.x + dx, window.y + dy}, std::nullopt};
-    if (dx != 0 || dy != 0) n.log = format("  popover: moved %.0f,%.0f to stay on screen", dx, dy);
+    if (dx != 0 || dy != 0) n.log = text::format("  popover: moved %.0f,%.0f to stay on screen", dx, dy);
     return n;
 }
 
@@ -85,7 +80,7 @@ Placed position(const PanelAnchor& anchor, const Rect& window, PanelLayout layou
         }
         placed.origin = Point{moved.x, moved.y};
         left = moved.x;
-        placed.log.push_back(format("  popover [register] NO ANCHOR \u2014 screen bottom at (%.0f,%.0f)", moved.x, moved.y));
+        placed.log.push_back(text::format("  popover [register] NO ANCHOR \u2014 screen bottom at (%.0f,%.0f)", moved.x, moved.y));
     } else {
         const Rect vf = screen->visibleFrame;
         const Rect reference = anchor.caret ? *anchor.caret : *target;
@@ -107,7 +102,7 @@ Placed position(const PanelAnchor& anchor, const Rect& window, PanelLayout layou
         placed.origin = Point{x - kMargin, y - kMargin};
         left = x - kMargin;
         const Rect frame{x - kMargin, y - kMargin, window.width, window.height};
-        placed.log.push_back(format("  popover %s %s at (%.0f,%.0f %.0fx%.0f) field=(%.0f,%.0f %.0fx%.0f) overlap=%s",
+        placed.log.push_back(text::format("  popover %s %s at (%.0f,%.0f %.0fx%.0f) field=(%.0f,%.0f %.0fx%.0f) overlap=%s",
                                     layout == PanelLayout::prompt ? "[prompt]" : "[register]", spot, frame.x, frame.y,
                                     frame.width, frame.height, target->x, target->y, target->width, target->height,
                                     intersects(frame, *target) ? "YES \u26a0\ufe0f" : "no \u2705"));

@@ -1,4 +1,5 @@
 #include "desktop/panel/rules/PanelSizing.h"
+#include "core/text/Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,6 @@ constexpr double kNoticeMax = 470;
 constexpr double kStreakMax = 580;
 constexpr double kRegisterGrowth = 300;
 
-template <class... A>
-std::string format(const char* pattern, A... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, pattern, args...);
-    return buf;
-}
 
 double longestNote(const std::vector<std::string>& notes, const TextMeasure& m) {
     double longest = 0;
@@ -47,7 +42,7 @@ SizeDecision noticeRule(const SizingInput& in, const TextMeasure& m) {
     const double need = tail + content + in.chrome;
     d.width = std::min(cap, std::max(need, kNoticeMin));
     d.height = kLineBodyHeight;
-    d.log = format("  panel: notice needs %.0f \u2192 %.0fx%.0f", need, d.width, d.height);
+    d.log = text::format("  panel: notice needs %.0f \u2192 %.0fx%.0f", need, d.width, d.height);
     return d;
 }
 
@@ -59,7 +54,7 @@ SizeDecision errorRule(const SizingInput& in, const TextMeasure& m) {
     d.labelWidth = w;
     d.width = kErrorWidth;
     d.height = kLineBodyHeight + m.lineHeight * (k - 1);
-    d.log = format("  panel: error needs %d line(s) \u2192 %.0fx%.0f", k, d.width, d.height);
+    d.log = text::format("  panel: error needs %d line(s) \u2192 %.0fx%.0f", k, d.width, d.height);
     return d;
 }
 
@@ -79,7 +74,7 @@ SizeDecision promptRule(const SizingInput& in, const TextMeasure& m) {
     const int k = m.lines(bulleted(in.notes), d.width - in.chrome - 6, 1, 10);
     d.height = kLineBodyHeight + m.lineHeight * (k - 1);
     d.labelWidth = d.width - in.chrome;
-    d.log = format("  panel: note needs %.0f on one line, chrome %.0f \u2192 %.0fx%.0f", longest + 6, in.chrome,
+    d.log = text::format("  panel: note needs %.0f on one line, chrome %.0f \u2192 %.0fx%.0f", longest + 6, in.chrome,
                    d.width, d.height);
     return d;
 }
@@ -99,7 +94,7 @@ SizeDecision registerRule(const SizingInput& in, const TextMeasure& m) {
     const int k = m.lines(bulleted(in.notes), w, 1, 10);
     d.height = kRegisterBodyHeight + m.lineHeight * (k - 1);
     d.labelWidth = w;
-    d.log = format("  panel: flagged note needs %.0f with track %.0f \u2192 %.0fx%.0f over %d line(s)", need, track,
+    d.log = text::format("  panel: flagged note needs %.0f with track %.0f \u2192 %.0fx%.0f over %d line(s)", need, track,
                    d.width, d.height, k);
     return d;
 }

@@ -1,4 +1,5 @@
 #include "desktop/panel/rules/PanelText.h"
+#include "core/text/Strings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,11 +71,8 @@ double registerWidth(BadgeStyle style, double cell, double hint) {
 double promptWidth(BadgeStyle style) { return style == BadgeStyle::none ? 258 : 281; }
 
 std::string geometryLine(double cell, double registerW, double promptW) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "popover geometry: cell=%.0fx%.0f (widest label fits) register=%.0fx%.0f prompt=%.0fx%.0f", cell,
-                  42.0, registerW, kRegisterBodyHeight, promptW, kLineBodyHeight);
-    return buf;
+    return text::format("popover geometry: cell=%.0fx%.0f (widest label fits) register=%.0fx%.0f prompt=%.0fx%.0f",
+                        cell, 42.0, registerW, kRegisterBodyHeight, promptW, kLineBodyHeight);
 }
 
 }  // namespace scrivlet::panel
