@@ -32,7 +32,14 @@ std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<AppParts> parts
 }
 
 AppDelegate::AppDelegate(std::shared_ptr<AppParts> parts, Seams seams, LaunchFacts facts)
-    : parts_(std::move(parts)), seams_(std::move(seams)), facts_(facts) {}
+    : parts_(std::move(parts)), seams_(std::move(seams)), facts_(facts) {
+    // Opening the menu names the trigger again and sends what usage signals wait. The menu is the
+    // delegate's own, so the hook never outlives it.
+    menu_.setWillOpen([this] {
+        refreshMenuTitle();
+        parts_->background("signal flush", [parts = parts_] { parts->flushSignals(); });
+    });
+}
 
 AppDelegate::~AppDelegate() {
     for (auto* timer : {&signalTimer_, &healthTimer_, &permissionPoll_})
@@ -325,19 +332,16 @@ void AppDelegate::rebuildMenu() {
     state.profile = parts_->profile();
     state.canCheckForUpdates = parts_->canCheckForUpdates();
     state.displayVersion = parts_->displayVersion();
-    menu_ = shell::buildStatusMenu(state);
-    refreshMenuTitle();
+    menu_.rebuild(state, parts_->trigger());
+    parts_->setMenu(menu_.items());
 }
 
 void AppDelegate::refreshMenuTitle() {
-    shell::refreshMenuTitle(menu_, parts_->trigger());
-    parts_->setMenu(menu_);
+    menu_.refreshTitle(parts_->trigger());
+    parts_->setMenu(menu_.items());
 }
 
-void AppDelegate::menuWillOpen() {
-    refreshMenuTitle();
-    parts_->background("signal flush", [parts = parts_] { parts->flushSignals(); });
-}
+void AppDelegate::menuWillOpen() { menu_.willOpen(); }
 
 void AppDelegate::menuAction(shell::MenuAction action) {
     using shell::MenuAction;

@@ -51,7 +51,7 @@ public:
     void menuWillOpen();
     void menuAction(shell::MenuAction action);
     void rebuildMenu();
-    const std::vector<shell::MenuItem>& menu() const { return menu_; }
+    const std::vector<shell::MenuItem>& menu() const { return menu_.items(); }
 
     // --- routing and notices
     void greet();
@@ -97,7 +97,7 @@ private:
     std::shared_ptr<AppParts> parts_;
     Seams seams_;
     const LaunchFacts facts_;
-    std::vector<shell::MenuItem> menu_;
+    shell::StatusMenuHost menu_;  // the items shown, and what opening the menu runs
     std::vector<platform::Observer> observers_;
     platform::CancelHandle signalTimer_;
     platform::CancelHandle healthTimer_;

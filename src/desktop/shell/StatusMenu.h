@@ -60,6 +60,8 @@ public:
     bool hasWillOpen() const { return static_cast<bool>(willOpen_); }
     // Shows a fresh build, its first item naming the trigger.
     void rebuild(const StatusMenuState& state, std::optional<HotkeyMonitor::Trigger> trigger);
+    // Names the trigger in the first item again, the rest of the build kept.
+    void refreshTitle(std::optional<HotkeyMonitor::Trigger> trigger) { refreshMenuTitle(items_, trigger); }
     const std::vector<MenuItem>& items() const { return items_; }
     // The user opens the menu: the hook runs, when there is one.
     void willOpen() const;
