@@ -10,6 +10,7 @@
 #include "FieldTestSupport.h"
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace scrivlet {
 namespace {
@@ -20,71 +21,17 @@ using platform::AXElement;
 
 // The fixture's accessibility with one field's "AXSelectedTextRange" taken away, as web content
 // that reports its selection through text markers alone.
-class MarkersOnly final : public platform::Accessibility {
+class MarkersOnly final : public testing::ForwardingAccessibility {
 public:
     MarkersOnly(std::shared_ptr<platform::Accessibility> inner, AXElement field)
-        : in_(std::move(inner)), field_(std::move(field)) {}
+        : ForwardingAccessibility(std::move(inner)), field_(std::move(field)) {}
 
     std::optional<Range16> selectedRange(const AXElement& e) override {
-        if (in_->isEqual(e, field_)) return std::nullopt;
-        return in_->selectedRange(e);
+        if (inner_->isEqual(e, field_)) return std::nullopt;
+        return inner_->selectedRange(e);
     }
-
-    AXElement application(std::int32_t pid) override { return in_->application(pid); }
-    void setMessagingTimeout(const AXElement& e, platform::Seconds t) override { in_->setMessagingTimeout(e, t); }
-    bool isEqual(const AXElement& a, const AXElement& b) override { return in_->isEqual(a, b); }
-    std::optional<std::int32_t> pid(const AXElement& e) override { return in_->pid(e); }
-    std::optional<std::string> string(const AXElement& e, std::string_view a) override { return in_->string(e, a); }
-    std::optional<std::string> url(const AXElement& e, std::string_view a) override { return in_->url(e, a); }
-    std::vector<std::string> attributeNames(const AXElement& e) override { return in_->attributeNames(e); }
-    bool isSettable(const AXElement& e, std::string_view a) override { return in_->isSettable(e, a); }
-    bool isEditable(const AXElement& e) override { return in_->isEditable(e); }
-    std::vector<AXElement> children(const AXElement& e) override { return in_->children(e); }
-    std::optional<AXElement> parent(const AXElement& e) override { return in_->parent(e); }
-    std::optional<AXElement> window(const AXElement& e) override { return in_->window(e); }
-    std::optional<AXElement> focusedWindow(const AXElement& e) override { return in_->focusedWindow(e); }
-    std::optional<AXElement> focusedElement(const AXElement& e) override { return in_->focusedElement(e); }
-    bool setSelectedRange(const AXElement& e, Range16 r) override { return in_->setSelectedRange(e, r); }
-    std::optional<std::size_t> numberOfCharacters(const AXElement& e) override { return in_->numberOfCharacters(e); }
-    std::optional<Point> position(const AXElement& e) override { return in_->position(e); }
-    std::optional<Size> size(const AXElement& e) override { return in_->size(e); }
-    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override { return in_->boundsForRange(e, r); }
-    std::optional<platform::AXAttributedText> attributedText(const AXElement& e, Range16 r) override {
-        return in_->attributedText(e, r);
-    }
-    bool setValue(const AXElement& e, std::string_view v) override { return in_->setValue(e, v); }
-    int setAppSwitch(const AXElement& e, platform::AXAppSwitch w, bool on) override {
-        return in_->setAppSwitch(e, w, on);
-    }
-    std::optional<platform::AXTextMarkerRange> selectedTextMarkerRange(const AXElement& e) override {
-        return in_->selectedTextMarkerRange(e);
-    }
-    std::optional<platform::AXTextMarkerRange> textMarkerRange(const AXElement& e) override {
-        return in_->textMarkerRange(e);
-    }
-    std::optional<platform::AXTextMarker> nextTextMarker(const AXElement& e, const platform::AXTextMarker& m) override {
-        return in_->nextTextMarker(e, m);
-    }
-    std::optional<platform::AXTextMarker> previousTextMarker(const AXElement& e,
-                                                             const platform::AXTextMarker& m) override {
-        return in_->previousTextMarker(e, m);
-    }
-    std::optional<Rect> boundsForTextMarkerRange(const AXElement& e, const platform::AXTextMarkerRange& r) override {
-        return in_->boundsForTextMarkerRange(e, r);
-    }
-    std::optional<std::string> stringForTextMarkerRange(const AXElement& e,
-                                                        const platform::AXTextMarkerRange& r) override {
-        return in_->stringForTextMarkerRange(e, r);
-    }
-    std::optional<AXElement> elementForTextMarker(const AXElement& e, const platform::AXTextMarker& m) override {
-        return in_->elementForTextMarker(e, m);
-    }
-    bool isTrusted() override { return in_->isTrusted(); }
-    bool requestTrust() override { return in_->requestTrust(); }
-    void openAccessibilitySettings() override { in_->openAccessibilitySettings(); }
 
 private:
-    std::shared_ptr<platform::Accessibility> in_;
     AXElement field_;
 };
 
