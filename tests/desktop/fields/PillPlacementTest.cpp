@@ -4,6 +4,9 @@
 // All in bottom-left screen points.
 #include <gtest/gtest.h>
 
+// The tables name only the fields a case sets; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -4,6 +4,9 @@
 // the selection keys and the answer's placement.
 #include <gtest/gtest.h>
 
+// The tables name only the fields a case sets; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <string>
 
 #include "desktop/fields/PillProbe.h"
@@ -151,7 +154,9 @@ TEST_F(PillProbeTest, JudgingAnElementSensitiveFieldsWebAreasAndGroups) {
         const auto found = look(pid, c.bundleID);
         ASSERT_EQ(settled(found), e) << c.name;
         EXPECT_EQ(found->known.eligible, c.eligible) << c.name;
-        if (!c.eligible) EXPECT_FALSE(found->box || found->dock || found->mode || found->key) << c.name;
+        if (!c.eligible) {
+            EXPECT_FALSE(found->box || found->dock || found->mode || found->key) << c.name;
+        }
     }
     EXPECT_FALSE(logged("address bar"));
     EXPECT_TRUE(logged("pill: focus in com.example.notes role=AXTextField subrole=AXSecureTextField settable=false "
@@ -213,8 +218,10 @@ TEST_F(PillProbeTest, TheFieldsFrameAndItsLimits) {
         EXPECT_TRUE(found->known.eligible) << c.name;
         EXPECT_EQ(found->box ? std::optional<Rect>(found->box->frame) : std::nullopt, c.box) << c.name;
         // The window is the one measured at the judgement; the visible frame is the screen's.
-        if (found->box) EXPECT_EQ(found->box->window, (Rect{100, kH - 100 - 600, 800, 600})) << c.name;
-        if (found->box) EXPECT_EQ(found->box->visible, (Rect{0, 0, 1440, kH - 25})) << c.name;
+        if (found->box) {
+            EXPECT_EQ(found->box->window, (Rect{100, kH - 100 - 600, 800, 600})) << c.name;
+            EXPECT_EQ(found->box->visible, (Rect{0, 0, 1440, kH - 25})) << c.name;
+        }
     }
 }
 
