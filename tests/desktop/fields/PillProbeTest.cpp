@@ -7,7 +7,9 @@
 // The tables name only the fields a case sets; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "desktop/fields/PillProbe.h"
 #include "FieldTestSupport.h"
@@ -194,6 +196,33 @@ TEST_F(PillProbeTest, AnAddressBarIsRefusedUnlessSwitchedOnAndJudgedOncePerFocus
     EXPECT_EQ(settled(found), search);
     EXPECT_TRUE(found->known.eligible);
     EXPECT_EQ(count("address bar"), 1u);
+}
+
+TEST_F(PillProbeTest, EveryBrowserOfBothListsRefusesItsAddressBar) {
+    std::set<std::string> all(pill::browsers().begin(), pill::browsers().end());
+    all.insert(AppProfiles::browsers().begin(), AppProfiles::browsers().end());
+    EXPECT_EQ(all.size(), 9u);
+    std::int32_t pid = 300;
+    for (const auto& bundleID : all) {
+        const auto bar = desktop.addTextField(app(++pid, bundleID), {.role = "AXTextField", .frame = {120, 110, 600, 24}});
+        desktop.focus(bar);
+        const auto found = look(pid, bundleID);
+        ASSERT_EQ(settled(found), bar) << bundleID;
+        EXPECT_FALSE(found->known.eligible) << bundleID;
+    }
+    EXPECT_EQ(count(" address bar \u2014 not shown there"), 9u);
+}
+
+TEST_F(PillProbeTest, BrowsersOfThePillsListTakeTheFocusOthersSearch) {
+    for (const auto& [pid, bundleID, expectField] :
+         {std::tuple{101, "com.google.Chrome", false}, {102, "org.mozilla.firefox", true}, {103, "com.apple.Safari", true}}) {
+        const auto w = app(pid, bundleID);
+        const auto page = desktop.addElement(w, {.role = "AXWebArea", .frame = {100, 140, 800, 560}});
+        const auto field = desktop.addTextField(page, {.text = "typed here"});
+        desktop.focus(page);
+        at(2.0 * (pid - 100));  // every search may run
+        EXPECT_EQ(settled(look(pid, bundleID)), expectField ? field : page) << bundleID;
+    }
 }
 
 TEST_F(PillProbeTest, TheFieldsFrameAndItsLimits) {
