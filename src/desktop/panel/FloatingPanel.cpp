@@ -132,7 +132,8 @@ FloatingPanel::FloatingPanel(Size body, double radius)
     materialise_->setEnabled(false);
     glass_->setGraphicsEffect(materialise_);
     motion_.setFrameCallback([this] { frameTick(); });
-    setWindowOpacity(0);
+    // The window's alpha means something only where a compositor draws it.
+    if (compositing_) setWindowOpacity(0);
     resizeTo(body);
     glow(false);
 }
@@ -304,7 +305,7 @@ void FloatingPanel::orderOut() {
 }
 
 void FloatingPanel::frameTick() {
-    if (compositing_) setWindowOpacity(alpha());
+    if (compositing_ && windowOpacity() != alpha()) setWindowOpacity(alpha());
     const bool scaling = presentedScale() != 1;
     materialise_->setEnabled(scaling);
     if (scaling) materialise_->changed();

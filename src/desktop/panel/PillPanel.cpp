@@ -348,6 +348,9 @@ void PillPanel::dock(Point point, bool growsRight, bool fadeIn) {
     setFrame({point.x - kMargin - (growsRight ? 0 : windowWidth_), point.y - kMargin, frame().width, frame().height});
     if (fadeIn) fade(false);
     else showNow();
+    // The window manager keeps no unmanaged window on top: an application raised over the pill
+    // is covered again at the next dock.
+    raise();
 }
 
 void PillPanel::bodyLaidOut() {
