@@ -380,6 +380,13 @@ void PillPanel::bodyEntered() {
     if (hovered()) glow(true);
 }
 
+void PillPanel::settleHover() {
+    FloatingPanel::settleHover();
+    if (hovered()) return;
+    more_->setHovered(false);
+    glow(false);
+}
+
 void PillPanel::bodyExited() {
     FloatingPanel::bodyExited();
     more_->setHovered(false);

@@ -131,6 +131,8 @@ public:
 
     void bodyEntered() override;
     void bodyExited() override;
+    // A hover the pointer has long left takes the glow and the More button's hover with it.
+    void settleHover() override;
 
 protected:
     void bodyLaidOut() override;

@@ -303,6 +303,7 @@ TEST_F(PillPanels, TheMoreButtonTakesClicksWithAGrownAreaInTheWordLookOnly) {
         {"2.9 left of the edge", Reveal::word, {m.left() - 2.9, m.center().y()}, true},
         {"3.5 left of the edge", Reveal::word, {m.left() - 3.5, m.center().y()}, false},
         {"3.5 above", Reveal::word, {m.center().x(), m.top() - 3.5}, true},
+        {"4.5 below", Reveal::word, {m.center().x(), m.bottom() + 4.5}, false},
         {"the word", Reveal::word, {p->compactWidth() + 4, 13}, false},
         {"centre in the mark look", Reveal::mark, m.center(), false},
         {"centre in the keys look", Reveal::keys, m.center(), false},
@@ -339,6 +340,12 @@ TEST_F(PillPanels, HoveringThePillGlows) {
     p->bodyEntered();
     EXPECT_TRUE(p->glowing());
     p->bodyExited();
+    EXPECT_FALSE(p->glowing());
+    // A hover whose leaving was never reported is settled, glow and all.
+    p->bodyEntered();
+    desktop.setMouseLocation(Point{505, 400});
+    p->settleHover();
+    EXPECT_FALSE(p->hovered());
     EXPECT_FALSE(p->glowing());
 }
 
