@@ -67,6 +67,18 @@ void placeWindow(QWidget& window, const Rect& f) {
                        int(std::lround(f.height)));
 }
 
+QPainterPath roundedPath(const QRectF& r, double radius) {
+    QPainterPath p;
+    p.addRoundedRect(r, radius, radius);
+    return p;
+}
+
+void paintVeil(QPainter& p, const QRectF& r, double radius) {
+    const QPainterPath shape = roundedPath(r, radius);
+    p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
+    p.fillPath(shape, kit::Brand::hudVeil());
+}
+
 QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }
 QString tabKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21e5") : QString("tab"); }
 
