@@ -61,7 +61,8 @@ QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
 }  // namespace
 
 void placeWindow(QWidget& window, const Rect& f) {
-    auto primary = platform::Screens::current()->primary();
+    const auto screens = platform::Screens::current();
+    const auto primary = screens ? screens->primary() : std::nullopt;
     const double height = primary ? primary->frame.height : 0;
     window.setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
                        int(std::lround(f.height)));

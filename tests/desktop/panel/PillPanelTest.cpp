@@ -244,6 +244,23 @@ TEST_F(PillPanels, TheBodyOfEachLookKeepsTheAnchoredEdge) {
     }
 }
 
+TEST_F(PillPanels, DockingAgainOnlyMovesTheWindow) {
+    auto p = pill(true);
+    p->dock(Point{500, 300}, true, true);
+    EXPECT_TRUE(p->motion().has("alpha"));
+    advance(0.3);
+    p->setLook(Reveal::word, false);
+    // Same direction: the body stays, the window moves; a visible pill does not fade again.
+    p->dock(Point{520, 310}, true, true);
+    EXPECT_FALSE(p->motion().has("alpha"));
+    EXPECT_FALSE(p->motion().has("body"));
+    EXPECT_EQ(p->bodyFrame(), (Rect{520, 310, p->wordWidth(), 26}));
+    // The other direction lays the body out again at once.
+    p->dock(Point{520, 310}, false, true);
+    EXPECT_FALSE(p->motion().has("body"));
+    EXPECT_EQ(p->bodyFrame(), (Rect{520 - p->wordWidth(), 310, p->wordWidth(), 26}));
+}
+
 TEST_F(PillPanels, GrowingLeftIntoTheWordKeepsTheRightEdgeAndFadesThePartsIn) {
     auto p = pill(true);
     p->dock(Point{500, 300}, false, false);
