@@ -60,6 +60,8 @@ private:
 
 QColor DynamicColor::resolve(const QWidget* w) const { return resolve(Theme::effective(w)); }
 
+QColor DynamicColor::at(Appearance a, double alpha) const { return withAlpha(resolve(a), alpha); }
+
 QColor withAlpha(const QColor& color, double alpha) {
     QColor c = color;
     c.setAlphaF(static_cast<float>(alpha));
