@@ -72,7 +72,7 @@ std::string formatDate(TimePoint date, std::string_view pattern, const Calendar&
         // for the local-time functions.
         const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
         std::tm local{};
-        if (localtime_r(&seconds, &local)) zone = std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(local.tm_gmtoff) * 1000, "local");
+        if (localtime_r(&seconds, &local)) zone = std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(local.tm_gmtoff) * 1000, UNICODE_STRING_SIMPLE("local"));
     }
     if (zone) format.adoptTimeZone(zone.release());
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();

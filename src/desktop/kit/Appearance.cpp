@@ -60,7 +60,10 @@ private:
 
 QColor DynamicColor::resolve(const QWidget* w) const { return resolve(Theme::effective(w)); }
 
-QColor DynamicColor::at(Appearance a, double alpha) const { return withAlpha(resolve(a), alpha); }
+QColor DynamicColor::at(Appearance a, double alpha) const {
+    const QColor& c = resolve(a);
+    return withAlpha(c, c.alphaF() * alpha);
+}
 
 QColor withAlpha(const QColor& color, double alpha) {
     QColor c = color;

@@ -74,7 +74,9 @@ void clear(QWidget* stack) {
     auto* layout = stack->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree now, deleted once the event that refilled the stack has returned.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -220,12 +222,12 @@ void OverviewPane::refresh() {
         parts_.modelPicker->setEnabled(true);
         for (auto* button : buttons) button->setEnabled(true);
     }
-    if (parts_.modelNote) parts_.modelNote->setText(q(Settings::modelNote("as set in Settings")));
+    if (parts_.modelNote) parts_.modelNote->setFullText(q(Settings::modelNote("as set in Settings")));
     if (parts_.learned) fill(parts_.learned, Overview::learnedLines(), Overview::kLearnedLimit, Overview::waiting(Overview::kWaitingLead));
     if (parts_.habits) {
         const auto fixes = Overview::fixLines();
         fill(parts_.habits, fixes, Overview::kFixesLimit, "");
-        if (parts_.habitCard) parts_.habitCard->setVisible(!fixes.empty());
+        if (parts_.habitCard && parts_.habitCard->parentWidget()) parts_.habitCard->setVisible(!fixes.empty());
     }
     fillFigures();
     if (parts_.hero && !parts_.hero->pills().empty() && parts_.hero->pills().front()->isPrimary())
@@ -416,7 +418,12 @@ QWidget* OverviewPane::challengeCard() {
 void OverviewPane::fillChallenges() {
     if (!parts_.challengeBox) return;
     const Overview::ChallengeCard card = Overview::fillChallenges();
-    if (parts_.challengeCard) parts_.challengeCard->setVisible(card.shown);
+    if (parts_.challengeCard) {
+        // Shown only inside the column: showing it before it has a parent would open it as a
+        // window of its own.
+        if (!card.shown) parts_.challengeCard->hide();
+        else if (parts_.challengeCard->parentWidget()) parts_.challengeCard->show();
+    }
     if (!card.shown) return;
     clear(parts_.challengeBox);
 

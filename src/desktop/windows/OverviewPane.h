@@ -52,7 +52,7 @@ public:
         QLabel* underGreeting = nullptr;
         kit::HeroBanner* hero = nullptr;
         kit::SegmentPicker* modelPicker = nullptr;
-        QLabel* modelNote = nullptr;
+        kit::WrappingLabel* modelNote = nullptr;
         QWidget* learned = nullptr;
         QWidget* habits = nullptr;
         QWidget* habitCard = nullptr;

@@ -28,7 +28,7 @@ using namespace std::chrono;
 
 class OverviewModel : public ::testing::Test {
 protected:
-    OverviewModel() : zone_("TZ", "UTC"), lang_("LANG", "en_GB.UTF-8") {
+    OverviewModel() : zone_("TZ", "UTC"), lang_("LANG", "en_GB.UTF-8"), desktop(env.clockPtr()) {
         tzset();
         env.clock().setNow(*text::parseIso8601("2026-10-25T15:00:00Z"));  // a Sunday
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -50,7 +50,7 @@ double contrast(const QColor& a, const QColor& b) {
 
 class OverviewPaneTest : public kit::testing::KitTest {
 protected:
-    OverviewPaneTest() : zone_("TZ", "UTC") {
+    OverviewPaneTest() : zone_("TZ", "UTC"), desktop(env.clockPtr()) {
         tzset();
         env.clock().setNow(*text::parseIso8601("2026-10-25T15:00:00Z"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -244,7 +244,7 @@ TEST_F(OverviewPaneTest, RendersInBothAppearancesWithReadableCards) {
         const auto& p = pane.parts();
         auto titleOf = [](QWidget* card) -> QWidget* {
             for (auto* l : card->findChildren<QLabel*>())
-                if (!l->text().isEmpty() && l->isVisible()) return l;
+                if (!l->text().isEmpty() && !l->isHidden()) return l;
             return nullptr;
         };
         QWidget* modelCard = p.modelNote->parentWidget();
