@@ -70,6 +70,13 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
     return layout;
 }
 
+QHBoxLayout* row(QWidget* owner, int spacing) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 void clear(QWidget* stack) {
     auto* layout = stack->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -168,9 +175,7 @@ void OverviewPane::build() {
                                  {"Slack", "Mail", "ChatGPT", "Notion", "WhatsApp", "Claude"}, HeroBanner::Mood::marigold,
                                  648, 330);
     auto* bannerRow = new QWidget;
-    auto* bannerLayout = new QHBoxLayout(bannerRow);
-    bannerLayout->setContentsMargins(0, 0, 0, 0);
-    bannerLayout->setSpacing(16);
+    auto* bannerLayout = row(bannerRow, 16);
     bannerLayout->addWidget(parts_.hero, 0, Qt::AlignTop);
     bannerLayout->addWidget(profileCard(300, 330), 0, Qt::AlignTop);
 
@@ -257,15 +262,11 @@ void OverviewPane::bannerAction() {
 // --- Figures and the profile card ----------------------------------------------------------------
 
 QWidget* OverviewPane::visualFigures() {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto* figuresRow = new QWidget;
+    auto* layout = row(figuresRow, 16);
 
     auto* week = new QWidget;
-    auto* weekLayout = new QHBoxLayout(week);
-    weekLayout->setContentsMargins(0, 0, 0, 0);
-    weekLayout->setSpacing(18);
+    auto* weekLayout = row(week, 18);
     auto* number = new QWidget;
     auto* numberLayout = column(number, 2);
     parts_.weekCount = figure(30, Weight::semibold);
@@ -290,7 +291,7 @@ QWidget* OverviewPane::visualFigures() {
         layout->addWidget(tile);
     }
     layout->addStretch(1);
-    return row;
+    return figuresRow;
 }
 
 QWidget* OverviewPane::profileCard(double width, double height) {
@@ -308,9 +309,7 @@ QWidget* OverviewPane::profileCard(double width, double height) {
 
     auto totalLine = [](CountUpLabel* number, QLabel* caption) {
         auto* line = new QWidget;
-        auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        auto* layout = row(line, 8);
         layout->addWidget(number, 0, Qt::AlignBaseline);
         layout->addWidget(caption, 0, Qt::AlignBaseline);
         layout->addStretch(1);
@@ -332,9 +331,7 @@ QWidget* OverviewPane::profileCard(double width, double height) {
     auto* streakBlock = new QWidget;
     auto* streakLayout = column(streakBlock, 8);
     auto* streakLine = new QWidget;
-    auto* streakRow = new QHBoxLayout(streakLine);
-    streakRow->setContentsMargins(0, 0, 0, 0);
-    streakRow->setSpacing(6);
+    auto* streakRow = row(streakLine, 6);
     parts_.streak = serifNumber();
     parts_.streak->setFont(Fonts::serif(22, Weight::bold));
     streakRow->addWidget(symbolView("flame.fill", 20, Brand::marigold()), 0, Qt::AlignVCenter);
@@ -356,9 +353,7 @@ QWidget* OverviewPane::profileCard(double width, double height) {
     parts_.profileBar = new ProgressLine(120);
     parts_.profileNote = label({}, Fonts::system(11.5, Weight::medium), SystemColor::secondaryLabel());
     auto* barRow = new QWidget;
-    auto* barLayout = new QHBoxLayout(barRow);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(10);
+    auto* barLayout = row(barRow, 10);
     barLayout->addWidget(parts_.profileBar, 0, Qt::AlignVCenter);
     barLayout->addWidget(parts_.profileNote, 0, Qt::AlignVCenter);
     barLayout->addStretch(1);
@@ -429,9 +424,7 @@ void OverviewPane::fillChallenges() {
 
     auto* header = new QWidget;
     header->setFixedWidth(936);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(12);
+    auto* headerRow = row(header, 12);
     Mascot::Pose pose = Mascot::Pose::neutral(true);
     auto* mascot = new MascotView(44, std::nullopt, pose);
     if (card.allDone()) {
@@ -469,9 +462,7 @@ void OverviewPane::fillChallenges() {
     headerRow->addWidget(close, 0, Qt::AlignVCenter);
 
     auto* tiles = new QWidget;
-    auto* tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(12);
+    auto* tileRow = row(tiles, 12);
     for (std::size_t i = 0; i < card.items.size(); ++i) {
         const bool done = i < card.done.size() && card.done[i];
         const auto& item = card.items[i];
@@ -481,9 +472,9 @@ void OverviewPane::fillChallenges() {
         tile->setFill(done ? Fill(withAlpha(Brand::marigold(), 0.12))
                            : Fill(DynamicColor{withAlpha(SystemColor::label().light, 0.04),
                                                withAlpha(SystemColor::label().dark, 0.04)}));
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(10);
+        auto* tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(12, 10, 12, 10);
+        tileLayout->setSpacing(10);
         auto* icon = new QLabel;
         icon->setFixedSize(28, 28);
         if (auto image = AppMark::icon(item.app))
@@ -498,9 +489,9 @@ void OverviewPane::fillChallenges() {
         auto* state = done ? symbolView("checkmark.circle.fill", 18, Brand::marigold())
                            : symbolView("circle", 18, SystemColor::tertiaryLabel());
         state->setAccessibleName(done ? "Done" : "Not yet");
-        row->addWidget(icon, 0, Qt::AlignVCenter);
-        row->addWidget(words, 1, Qt::AlignVCenter);
-        row->addWidget(state, 0, Qt::AlignVCenter);
+        tileLayout->addWidget(icon, 0, Qt::AlignVCenter);
+        tileLayout->addWidget(words, 1, Qt::AlignVCenter);
+        tileLayout->addWidget(state, 0, Qt::AlignVCenter);
         tileRow->addWidget(tile);
     }
     parts_.challengeBox->layout()->addWidget(header);
@@ -551,9 +542,7 @@ QWidget* OverviewPane::feedbackCard() {
         (*self)->showFeedback();
     });
     auto* buttonRow = new QWidget;
-    auto* buttonLayout = new QHBoxLayout(buttonRow);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(12);
+    auto* buttonLayout = row(buttonRow, 12);
     buttonLayout->addWidget(parts_.feedbackButton, 0, Qt::AlignVCenter);
     buttonLayout->addWidget(parts_.feedbackStatus, 0, Qt::AlignVCenter);
     buttonLayout->addStretch(1);
