@@ -11,6 +11,7 @@
 #include "tools/LoginGateChecks.h"
 #include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
+#include "tools/StreakWeekChecks.h"
 #include "tools/SuiteChecks.h"
 
 namespace scrivlet::DryRun {
@@ -65,6 +66,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", FifthRound::run},
         {"signing in, for everybody:", LoginGateChecks::run},
         {"windows panel placement:", PanelClearanceChecks::run},
+        {"streak week:", StreakWeekChecks::run},
     };
     return sections;
 }

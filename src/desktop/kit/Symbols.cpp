@@ -359,6 +359,78 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               p.closeSubpath();
               return p;
           }}},
+        {"square.grid.2x2",
+         {24,
+          [](double w) {
+              const double t = w * 0.85;
+              return stroked(roundedRect(2.5, 2.5, 8, 8, 2), t)
+                  .united(stroked(roundedRect(13.5, 2.5, 8, 8, 2), t))
+                  .united(stroked(roundedRect(2.5, 13.5, 8, 8, 2), t))
+                  .united(stroked(roundedRect(13.5, 13.5, 8, 8, 2), t));
+          }}},
+        {"chart.bar",
+         {24,
+          [](double w) {
+              const double t = w * 0.85;
+              return stroked(roundedRect(2.5, 13.5, 5, 8.5, 1.3), t)
+                  .united(stroked(roundedRect(9.5, 7.5, 5, 14.5, 1.3), t))
+                  .united(stroked(roundedRect(16.5, 2, 5, 20, 1.3), t));
+          }}},
+        {"pencil.and.scribble",
+         {24,
+          [](double w) {
+              // A pencil leaning right over a loose wave of writing.
+              QPainterPath pencil;
+              pencil.moveTo(17, 1.5);
+              pencil.lineTo(21.5, 6);
+              pencil.lineTo(10, 17.5);
+              pencil.lineTo(4.5, 19);
+              pencil.lineTo(6, 13.5);
+              pencil.closeSubpath();
+              QPainterPath body = stroked(pencil, w * 0.85).united(lines({{{14.5, 4}, {19, 8.5}}}, w * 0.85));
+              QPainterPath scribble;
+              scribble.moveTo(2, 22.5);
+              scribble.cubicTo(5, 20, 7, 24.5, 10, 22.5);
+              scribble.cubicTo(13, 20.5, 15, 24.5, 18, 22.5);
+              scribble.lineTo(22, 22);
+              return body.united(stroked(scribble, w * 0.75));
+          }}},
+        {"person.3.fill",
+         {32,
+          [](double) {
+              // Three people: the one in front in the middle, two a little behind on either side.
+              QPainterPath front = circle(16, 7, 4.5);
+              QPainterPath frontBody;
+              frontBody.addRoundedRect(QRectF(8, 13.5, 16, 9), 4.5, 4.5);
+              QPainterPath gap = circle(16, 7, 6).united([] {
+                  QPainterPath r;
+                  r.addRoundedRect(QRectF(6.5, 12, 19, 12), 5.5, 5.5);
+                  return r;
+              }());
+              QPainterPath side = circle(6.5, 8, 3.6).united(circle(25.5, 8, 3.6));
+              QPainterPath sideBodies;
+              sideBodies.addRoundedRect(QRectF(1, 13.5, 11, 8), 3.8, 3.8);
+              sideBodies.addRoundedRect(QRectF(20, 13.5, 11, 8), 3.8, 3.8);
+              return side.united(sideBodies).subtracted(gap).united(front).united(frontBody);
+          }}},
+        {"gearshape",
+         {24,
+          [](double w) {
+              // A wheel of eight rounded teeth around a ring.
+              QPainterPath teeth;
+              for (int i = 0; i < 8; ++i) {
+                  QPainterPath tooth;
+                  tooth.addRoundedRect(QRectF(-2.4, -11, 4.8, 6), 1.2, 1.2);
+                  QTransform t;
+                  t.translate(12, 12);
+                  t.rotate(45.0 * i);
+                  teeth = teeth.united(t.map(tooth));
+              }
+              QPainterPath wheel = circle(12, 12, 7.8).united(teeth);
+              return wheel.subtracted(circle(12, 12, 3.2 + (2.0 - w) * 0.3));
+          }}},
+        {"circle", {24, [](double w) { return stroked(circle(12, 12, 10.5), w * 0.85); }}},
+        {"xmark", {24, [](double w) { return lines({{{5, 5}, {19, 19}}, {{19, 5}, {5, 19}}}, w * 1.1); }}},
         {"checkmark", {24, [](double w) { return polyline({{3.5, 12.5}, {9.5, 19}, {20.5, 5}}, w * 1.2); }}},
         {"plus.circle.fill",
          {24, [](double w) { return circle(12, 12, 11).subtracted(lines({{{12, 6.5}, {12, 17.5}}, {{6.5, 12}, {17.5, 12}}}, w)); }}},
