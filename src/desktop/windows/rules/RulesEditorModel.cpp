@@ -35,6 +35,19 @@ std::string count(const char* one, const char* many, std::size_t n) {
 
 bool sameText(const std::string& a, const std::string& b) { return text::lower(a) == text::lower(b); }
 
+// The status line of a refused wording change; none when the change was not refused.
+std::optional<std::string> refusal(RuleEdit::Outcome::Kind kind, const char* duplicate) {
+    using Kind = RuleEdit::Outcome::Kind;
+    switch (kind) {
+        case Kind::empty: return std::string(kNeedsWords);
+        case Kind::duplicate: return std::string(duplicate);
+        case Kind::coveredByTeam: return std::string(kCoveredByTeam);
+        case Kind::unchanged:
+        case Kind::saved: break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& surfaceNames() {
@@ -348,35 +361,23 @@ bool RulesEditorModel::saveEdit(const std::string& typed) {
             ? std::string("every app")
             : RulesQuizData::listed(displayNames(editing_->apps));
     using Kind = RuleEdit::Outcome::Kind;
-    if (!forTeam_) {
-        const auto outcome = PersonalRules::edit(ids, typed, teamItems());
-        switch (outcome.kind) {
-            case Kind::unchanged: editing_.reset(); status_.clear(); break;
-            case Kind::empty: setStatus(kNeedsWords); return false;
-            case Kind::duplicate: setStatus(kAlreadyYours); return false;
-            case Kind::coveredByTeam: setStatus(kCoveredByTeam); return false;
-            case Kind::saved:
-                editing_.reset();
-                status_ = "Saved. Your next rewrite in " + where + " uses the new wording.";
-                break;
-        }
-        changed();
-        return true;
+    if (forTeam_ && (!team_.loaded() || teamReadOnly())) return false;
+    const auto outcome = forTeam_ ? RuleEdit::renaming(teamItems(), ids, typed, {}) : PersonalRules::edit(ids, typed, teamItems());
+    if (const auto refused = refusal(outcome.kind, forTeam_ ? kAlreadyTeams : kAlreadyYours)) {
+        setStatus(*refused);  // the edit row stays open with what was typed
+        return false;
     }
-    if (!team_.loaded() || teamReadOnly()) return false;
-    const auto outcome = RuleEdit::renaming(teamItems(), ids, typed, {});
-    switch (outcome.kind) {
-        case Kind::unchanged: editing_.reset(); status_.clear(); break;
-        case Kind::empty: setStatus(kNeedsWords); return false;
-        case Kind::duplicate: setStatus(kAlreadyTeams); return false;
-        case Kind::coveredByTeam: setStatus(kCoveredByTeam); return false;
-        case Kind::saved:
-            editing_.reset();
+    editing_.reset();
+    status_.clear();
+    if (outcome.kind == Kind::saved) {
+        if (!forTeam_) {
+            status_ = "Saved. Your next rewrite in " + where + " uses the new wording.";
+        } else {
             team_.change([&](std::vector<Rule>& items) {
                 items = outcome.rules;
                 return true;
             }, std::string(kTeamReworded));
-            break;
+        }
     }
     changed();
     return true;

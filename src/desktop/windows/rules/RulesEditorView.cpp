@@ -36,15 +36,22 @@ kit::WrappingLabel* textLabel(const QString& s, double size, Weight weight, cons
     return label;
 }
 
-// A symbol-only button in the tertiary label colour, tinted under the pointer.
-class SymbolButton final : public QAbstractButton {
+// A button that draws itself and runs its action on a click, with the pointing hand over it.
+class DrawnButton : public QAbstractButton {
 public:
-    SymbolButton(std::string symbol, QColor hover, const QString& tip, std::function<void()> action)
-        : symbol_(std::move(symbol)), hover_(std::move(hover)) {
-        setFixedSize(18, 18);
-        setToolTip(tip);
+    explicit DrawnButton(std::function<void()> action) {
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+};
+
+// A symbol-only button in the tertiary label colour, tinted under the pointer.
+class SymbolButton final : public DrawnButton {
+public:
+    SymbolButton(std::string symbol, QColor hover, const QString& tip, std::function<void()> action)
+        : DrawnButton(std::move(action)), symbol_(std::move(symbol)), hover_(std::move(hover)) {
+        setFixedSize(18, 18);
+        setToolTip(tip);
     }
 
 protected:
@@ -88,14 +95,12 @@ private:
 };
 
 // A suggestion: "+ " and the rule, on a faint marigold capsule.
-class Chip final : public QAbstractButton {
+class Chip final : public DrawnButton {
 public:
-    Chip(const QString& title, std::function<void()> action) {
+    Chip(const QString& title, std::function<void()> action) : DrawnButton(std::move(action)) {
         setText(title);
         setFont(kit::Fonts::system(11.5, Weight::medium));
         setFixedSize(static_cast<int>(std::ceil(kit::Fonts::textWidth(font(), title))) + 16, 22);
-        setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
 
 protected:
@@ -111,14 +116,12 @@ protected:
 };
 
 // A borderless link in the secondary label colour.
-class LinkButton final : public QAbstractButton {
+class LinkButton final : public DrawnButton {
 public:
-    LinkButton(const QString& title, std::function<void()> action) {
+    LinkButton(const QString& title, std::function<void()> action) : DrawnButton(std::move(action)) {
         setText(title);
         setFont(kit::Fonts::system(13));
         setFixedSize(static_cast<int>(std::ceil(kit::Fonts::textWidth(font(), title))) + 8, 24);
-        setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
 
 protected:

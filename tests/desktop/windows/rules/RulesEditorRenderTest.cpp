@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QApplication>
 
 #include "desktop/KitTestSupport.h"
 #include "desktop/kit/Brand.h"
@@ -33,6 +36,10 @@ protected:
         for (auto* w : root.findChildren<QWidget*>())
             if (w->toolTip() == tip && !w->isHidden()) return w;
         return nullptr;
+    }
+    static void press(QWidget* field, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(field, &down);
     }
     platform::fixture::ScopedDefaultsStore store;
 };
@@ -89,6 +96,33 @@ TEST_F(RulesEditorRenders, TheEmptyStateBlursItsCollage) {
         EXPECT_GT(highest - lowest, 2) << "the name leaves a trace";
         EXPECT_LT(steepest, 12) << "a sharp glyph edge at 0.35 would jump by far more";
     }
+}
+
+// Return in the add field adds and empties it; in the edit field it saves; Esc cancels the edit.
+TEST_F(RulesEditorRenders, ReturnSavesAndEscCancels) {
+    RulesEditorModel model(noTeam());
+    RulesEditorView view(model, true);
+    model.addByHand();
+    ASSERT_NE(view.addField(), nullptr);
+    view.addField()->setText("Never use emoji");
+    press(view.addField(), Qt::Key_Return);
+    EXPECT_EQ(texts(PersonalRules::current()), std::vector<std::string>{"Never use emoji"});
+    ASSERT_NE(view.addField(), nullptr);
+    EXPECT_TRUE(view.addField()->text().isEmpty());
+
+    model.beginEditing(model.currentRows().at(0));
+    ASSERT_NE(view.editField(), nullptr);
+    view.editField()->setText("Never use emoji at all");
+    press(view.editField(), Qt::Key_Escape);
+    EXPECT_FALSE(model.editing());
+    EXPECT_EQ(texts(PersonalRules::current()), std::vector<std::string>{"Never use emoji"});
+
+    model.beginEditing(model.currentRows().at(0));
+    view.editField()->setText("No emoji");
+    press(view.editField(), Qt::Key_Return);
+    EXPECT_FALSE(model.editing());
+    EXPECT_EQ(texts(PersonalRules::current()), std::vector<std::string>{"No emoji"});
+    EXPECT_EQ(model.status(), "Saved. Your next rewrite in every app uses the new wording.");
 }
 
 }  // namespace
