@@ -11,6 +11,7 @@
 #include "tools/LoginGateChecks.h"
 #include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
+#include "tools/RulesChecks.h"
 #include "tools/StreakWeekChecks.h"
 #include "tools/SuiteChecks.h"
 
@@ -27,6 +28,7 @@ bool blankLine(const LineSink& out) {
 
 const std::vector<GuardSection>& guardSections() {
     static const std::vector<GuardSection> sections = {
+        {"", GuardChecks::rulesAndPromptWording},
         {"", GuardChecks::panelNotes},
         {"", GuardChecks::windowCapture},
         {"", GuardChecks::modelChoice},
