@@ -3,8 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <string>
 
 #include "core/foundation/AppProfiles.h"
 #include "platform/x11/AppAliases.h"
@@ -19,8 +17,6 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     EXPECT_EQ(aliasFor({"org.telegram.desktop.desktop"}), "org.telegram.desktop");
     EXPECT_EQ(aliasFor({"unknown-thing", "firefox-esr"}), "org.mozilla.firefox");
     EXPECT_EQ(aliasFor({"something-else"}), std::nullopt);
-    EXPECT_EQ(aliasFor({"vivaldi-stable"}), "com.vivaldi.Vivaldi");
-    EXPECT_EQ(aliasFor({"opera"}), "com.operasoftware.Opera");
     // Terminals without a row of their own are still terminals.
     for (const char* t : {"org.gnome.Terminal", "konsole", "xterm", "kitty", "Alacritty"}) {
         SCOPED_TRACE(t);
@@ -30,16 +26,12 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     }
 }
 
-// The two browsers the typing pill switches web content on for beyond the app table's own.
-const std::set<std::string> kPillBrowsers{"com.vivaldi.Vivaldi", "com.operasoftware.Opera"};
-
 TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
     for (const auto& row : appAliases()) {
         SCOPED_TRACE(std::string(row.identifier));
         std::string id(row.identifier);
         bool known = AppProfiles::byBundle().contains(id) || AppProfiles::terminalBundleIDs().contains(id) ||
-                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id) ||
-                     kPillBrowsers.contains(id);
+                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id);
         EXPECT_TRUE(known);
     }
 }

@@ -26,8 +26,6 @@ const std::vector<AppAlias>& appAliases() {
          "com.google.Chrome", "Chrome"},
         {{"microsoft-edge", "microsoft-edge-stable"}, "com.microsoft.edgemac", "Edge"},
         {{"brave-browser", "com.brave.browser"}, "com.brave.Browser", "Brave"},
-        {{"vivaldi", "vivaldi-stable", "vivaldi-snapshot"}, "com.vivaldi.Vivaldi", "Vivaldi"},
-        {{"opera", "opera-stable", "com.opera.opera"}, "com.operasoftware.Opera", "Opera"},
         {{"keepassxc", "org.keepassxc.keepassxc"}, "org.keepassxc.KeePassXC", "KeePassXC"},
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},
