@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/foundation/AppProfiles.h"
+#include "desktop/fields/PillProbe.h"
 #include "platform/x11/AppAliases.h"
 #include "platform/x11/DesktopEntries.h"
 #include "support/TempDir.h"
@@ -17,6 +18,8 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     EXPECT_EQ(aliasFor({"org.telegram.desktop.desktop"}), "org.telegram.desktop");
     EXPECT_EQ(aliasFor({"unknown-thing", "firefox-esr"}), "org.mozilla.firefox");
     EXPECT_EQ(aliasFor({"something-else"}), std::nullopt);
+    EXPECT_EQ(aliasFor({"vivaldi-stable.desktop"}), "com.vivaldi.Vivaldi");
+    EXPECT_EQ(aliasFor({"Opera"}), "com.operasoftware.Opera");
     // Terminals without a row of their own are still terminals.
     for (const char* t : {"org.gnome.Terminal", "konsole", "xterm", "kitty", "Alacritty"}) {
         SCOPED_TRACE(t);
@@ -31,7 +34,8 @@ TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
         SCOPED_TRACE(std::string(row.identifier));
         std::string id(row.identifier);
         bool known = AppProfiles::byBundle().contains(id) || AppProfiles::terminalBundleIDs().contains(id) ||
-                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id);
+                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id) ||
+                     pill::browsers().contains(id);
         EXPECT_TRUE(known);
     }
 }

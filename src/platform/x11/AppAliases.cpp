@@ -26,6 +26,11 @@ const std::vector<AppAlias>& appAliases() {
          "com.google.Chrome", "Chrome"},
         {{"microsoft-edge", "microsoft-edge-stable"}, "com.microsoft.edgemac", "Edge"},
         {{"brave-browser", "com.brave.browser"}, "com.brave.Browser", "Brave"},
+        // Two more browsers whose pages need the web-content switch before the typing pill sees them.
+        {{"vivaldi-stable", "vivaldi", "vivaldi-snapshot", "vivaldi-bin", "com.vivaldi.vivaldi"}, "com.vivaldi.Vivaldi",
+         "Vivaldi"},
+        {{"opera", "opera-stable", "opera-beta", "opera-developer", "com.opera.opera"}, "com.operasoftware.Opera",
+         "Opera"},
         {{"keepassxc", "org.keepassxc.keepassxc"}, "org.keepassxc.KeePassXC", "KeePassXC"},
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},
