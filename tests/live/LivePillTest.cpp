@@ -1,0 +1,172 @@
+// The typing pill in the running program on a private desktop, started as a user starts it against
+// the service stand-in, signed in: a double click on a word in the GTK 3 entry shows the pill beside
+// the selection in its word look; a click on it leaves the keyboard with the entry, the caret panel
+// takes over and the entry ends with the rewrite; a tap of the right Control with the pill hidden
+// shows it at the caret with its first cap lit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "ServiceFixture.h"
+#include "TrayHost.h"
+#include "core/account/DeviceID.h"
+#include "platform/Screens.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/SecretServiceStore.h"
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+// A click on the pill by a selection rewrites the selected word.
+const std::string kWordRewrite = "regular";
+const std::string kRewrite = "can we move the regular sync to thursday afternoon instead";
+// The pill's window: its 26-point body and a margin of 14 points on every side.
+constexpr int kPillWindowHeight = 26 + 28;
+
+struct WindowBox {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The process's pill window when the X server shows it now (top-left pixels).
+std::optional<WindowBox> pillWindow(pid_t pid) {
+    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    if (!ids) return std::nullopt;
+    std::istringstream in(*ids);
+    for (std::string id; std::getline(in, id);) {
+        const auto shape = toolOutput({"xdotool", "getwindowgeometry", "--shell", id});
+        if (!shape) continue;
+        WindowBox box{id};
+        std::istringstream lines(*shape);
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int v = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") box.x = v;
+            else if (key == "Y") box.y = v;
+            else if (key == "WIDTH") box.width = v;
+            else if (key == "HEIGHT") box.height = v;
+        }
+        if (box.height == kPillWindowHeight) return box;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> activeWindow() {
+    auto out = toolOutput({"xdotool", "getactivewindow"});
+    if (out)
+        while (!out->empty() && (out->back() == '\n' || out->back() == ' ')) out->pop_back();
+    return out;
+}
+
+class LivePill : public scrivlet::testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override {
+        auto o = withCheckoutBlocks();
+        o.accounts.testMode = true;
+        return o;
+    }
+
+    void SetUp() override {
+        launchQt("live_pill");
+        ServiceFixture::SetUp();
+        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
+        Account::installStore(x11::makeSecretStore());
+        token = Account::ensureRegistered();
+        ASSERT_FALSE(token.empty());
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        tray = TrayHost::start(dir.path().string());
+        ASSERT_TRUE(tray);
+        program = ProgramRun::start((dir / "scrivlet.log").string());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 30)) << log();
+        // A trigger right after arming is ignored while the listener settles.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        program.reset();
+        app.reset();
+        tray.reset();
+        x11::SecretServiceStore().removeInstallToken();
+        ServiceFixture::TearDown();
+    }
+
+    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // The GTK 3 application up with the draft in its focused entry.
+    void startWithTheDraft() {
+        app = LiveApp::start(AppKind::gtk);
+        ASSERT_TRUE(app && app->activate(30));
+        const auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        entry = *focused;
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+    }
+    std::optional<std::string> value() const { return accessibility()->string(entry, platform::AXAttribute::value); }
+    bool focusStaysInTheEntry() {
+        auto focused = app->focused(2);
+        return focused && accessibility()->isEqual(*focused, entry);
+    }
+
+    std::string token;
+    std::unique_ptr<TrayHost> tray;
+    std::unique_ptr<ProgramRun> program;
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement entry;
+};
+
+TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakingTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    // A double click on "weekly" (the 4th word) selects it.
+    const auto word = accessibility()->boundsForRange(entry, {16, 6});
+    ASSERT_TRUE(word);
+    const int wx = int(word->x + word->width / 2), wy = int(word->y + word->height / 2);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2",
+                       "--delay", "80", "1"}),
+              0);
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5))
+        << "no pill within 2 s of the double click";
+    EXPECT_TRUE(logged(" selection ")) << "not placed by the selection";
+    // Beside the selection: within reach of the word.
+    EXPECT_LT(std::abs(pill->y + pill->height / 2 - wy), 120);
+
+    const auto active = activeWindow();
+    standIn->scriptRewrite(Reply::answer({kWordRewrite}));
+    // The click lands on the body's left part, clear of the More button at its right end.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(pill->x + 14 + 12), std::to_string(pill->y + 27),
+                       "click", "1"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+    EXPECT_TRUE(logged("trail: pill: clicked"));
+    EXPECT_TRUE(focusStaysInTheEntry());
+    EXPECT_EQ(activeWindow(), active);
+    // While the caret panel is up the pill keeps away.
+    EXPECT_TRUE(logged("badge done on"));
+    EXPECT_FALSE(pillWindow(program->pid()));
+}
+
+TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    ASSERT_FALSE(pillWindow(program->pid()));
+    // One tap of the right Control, by its key code.
+    ASSERT_EQ(runTool({"xdotool", "key", "105"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 1.5))
+        << "no pill within 1.2 s of the tap";
+    EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 2)) << "not placed at the caret";
+}
+
+}  // namespace
+}  // namespace scrivlet::live
