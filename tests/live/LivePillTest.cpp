@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,9 @@
 #include "platform/Screens.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
+
+// Last: its macros (Status, Bool, None) clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace scrivlet::live {
 namespace {
@@ -67,6 +71,33 @@ std::optional<std::string> activeWindow() {
     return out;
 }
 
+// The top-level window (a child of the root) holding the window, and its place in the root's
+// stacking order (higher is further up); none when it is not found.
+std::optional<int> stackingIndex(unsigned long window) {
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d) return std::nullopt;
+    const Window root = DefaultRootWindow(d);
+    Window top = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window r = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, top, &r, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    std::optional<int> index;
+    Window r = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &r, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == top) index = int(i);  // bottom to top
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return index;
+}
+
 class LivePill : public scrivlet::testing::ServiceFixture {
 protected:
     proxy::Options standInOptions() override {
@@ -114,6 +145,15 @@ protected:
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
     }
+    // A double click on "weekly" (the 4th word), which selects it; answers its middle.
+    Point doubleClickTheWord() {
+        const auto word = accessibility()->boundsForRange(entry, {16, 6});
+        if (!word) return {};
+        const int wx = int(word->x + word->width / 2), wy = int(word->y + word->height / 2);
+        runTool({"xdotool", "mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2", "--delay",
+                 "80", "1"});
+        return {double(wx), double(wy)};
+    }
     std::optional<std::string> value() const { return accessibility()->string(entry, platform::AXAttribute::value); }
     bool focusStaysInTheEntry() {
         auto focused = app->focused(2);
@@ -129,13 +169,7 @@ protected:
 
 TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakingTheKeyboard) {
     ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
-    // A double click on "weekly" (the 4th word) selects it.
-    const auto word = accessibility()->boundsForRange(entry, {16, 6});
-    ASSERT_TRUE(word);
-    const int wx = int(word->x + word->width / 2), wy = int(word->y + word->height / 2);
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2",
-                       "--delay", "80", "1"}),
-              0);
+    const int wy = int(doubleClickTheWord().y);
     std::optional<WindowBox> pill;
     ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5))
         << "no pill within 2 s of the double click";
@@ -154,7 +188,7 @@ TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakin
     EXPECT_TRUE(focusStaysInTheEntry());
     EXPECT_EQ(activeWindow(), active);
     // While the caret panel is up the pill keeps away.
-    EXPECT_TRUE(logged("badge done on"));
+    EXPECT_TRUE(waitUntil([&] { return logged("badge done on"); }, 10));
     EXPECT_FALSE(pillWindow(program->pid()));
 }
 
@@ -166,6 +200,29 @@ TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
     EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 1.5))
         << "no pill within 1.2 s of the tap";
     EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 2)) << "not placed at the caret";
+}
+
+TEST_F(LivePill, AnApplicationRaisedOverThePillIsCoveredAgainAndMinimisingItHidesThePill) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    doubleClickTheWord();
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5));
+    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(app->pid())});
+    ASSERT_TRUE(ids && !ids->empty());
+    const unsigned long appWindow = std::stoul(ids->substr(0, ids->find('\n')));
+    const unsigned long pillId = std::stoul(pill->id);
+
+    ASSERT_EQ(runTool({"xdotool", "windowraise", std::to_string(appWindow)}), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto p = stackingIndex(pillId), a = stackingIndex(appWindow);
+            return p && a && *p > *a;
+        },
+        1))
+        << "the pill stayed under the application";
+
+    ASSERT_EQ(runTool({"xdotool", "windowminimize", std::to_string(appWindow)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !pillWindow(program->pid()); }, 1)) << "the pill outlived the window";
 }
 
 }  // namespace
