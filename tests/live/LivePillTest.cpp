@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "LiveApps.h"
@@ -34,33 +33,10 @@ const std::string kRewrite = "can we move the regular sync to thursday afternoon
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
 
-struct WindowBox {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The process's pill window when the X server shows it now (top-left pixels).
+// The process's pill window when the X server shows it now.
 std::optional<WindowBox> pillWindow(pid_t pid) {
-    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    if (!ids) return std::nullopt;
-    std::istringstream in(*ids);
-    for (std::string id; std::getline(in, id);) {
-        const auto shape = toolOutput({"xdotool", "getwindowgeometry", "--shell", id});
-        if (!shape) continue;
-        WindowBox box{id};
-        std::istringstream lines(*shape);
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") box.x = v;
-            else if (key == "Y") box.y = v;
-            else if (key == "WIDTH") box.width = v;
-            else if (key == "HEIGHT") box.height = v;
-        }
-        if (box.height == kPillWindowHeight) return box;
-    }
+    for (auto& w : visibleWindows(pid))
+        if (w.height == kPillWindowHeight) return w;
     return std::nullopt;
 }
 

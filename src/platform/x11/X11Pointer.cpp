@@ -22,6 +22,7 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/Screens.h"
+#include "platform/WatchTable.h"
 #include "platform/x11/OwnThread.h"
 #include "platform/x11/X11Props.h"
 
@@ -203,50 +204,19 @@ XInputPointerMonitor::XInputPointerMonitor() : watchers_(std::make_shared<Watche
 XInputPointerMonitor::~XInputPointerMonitor() { stop(); }
 
 platform::CancelHandle XInputPointerMonitor::watch(Handler handler) {
-    struct Watch final : platform::Cancellable {
-        std::weak_ptr<Watchers> watchers;
-        std::uint64_t id = 0;
-        void cancel() override {
-            if (auto w = watchers.lock()) {
-                std::lock_guard lock(w->mutex);
-                w->handlers.erase(id);
-            }
-        }
-    };
-    auto watch = std::make_shared<Watch>();
-    watch->watchers = watchers_;
-    {
-        std::lock_guard lock(watchers_->mutex);
-        watch->id = watchers_->next++;
-        watchers_->handlers.emplace(watch->id, std::move(handler));
-    }
+    auto watch = platform::addWatch(watchers_, watchers_->mutex, watchers_->handlers, watchers_->next, std::move(handler));
     startThread();
     return watch;
 }
 
 platform::CancelHandle XInputPointerMonitor::watchGestures(GestureHandler handler) {
-    struct Watch final : platform::Cancellable {
-        std::weak_ptr<Watchers> watchers;
-        std::uint64_t id = 0;
-        void cancel() override {
-            if (auto w = watchers.lock()) {
-                std::lock_guard lock(w->mutex);
-                w->gestures.erase(id);
-            }
-        }
-    };
-    auto watch = std::make_shared<Watch>();
-    watch->watchers = watchers_;
-    {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const auto* hints = QGuiApplication::styleHints();
         std::lock_guard lock(watchers_->mutex);
-        watch->id = watchers_->next++;
-        watchers_->gestures.emplace(watch->id, std::move(handler));
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            const auto* hints = QGuiApplication::styleHints();
-            watchers_->clicks = platform::ClickCounter(platform::Seconds(hints->mouseDoubleClickInterval() / 1000.0),
-                                                       hints->mouseDoubleClickDistance());
-        }
+        watchers_->clicks = platform::ClickCounter(platform::Seconds(hints->mouseDoubleClickInterval() / 1000.0),
+                                                   hints->mouseDoubleClickDistance());
     }
+    auto watch = platform::addWatch(watchers_, watchers_->mutex, watchers_->gestures, watchers_->next, std::move(handler));
     startThread();
     return watch;
 }
