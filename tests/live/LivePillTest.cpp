@@ -2,7 +2,8 @@
 // the service stand-in, signed in: a double click on a word in the GTK 3 entry shows the pill beside
 // the selection in its word look; a click on it leaves the keyboard with the entry, the caret panel
 // takes over and the entry ends with the rewrite; a tap of the right Control with the pill hidden
-// shows it at the caret with its first cap lit.
+// shows it at the caret, and a double tap then starts the rewrite with the pill out of the way; an
+// application raised over the pill is covered again, and minimising it hides the pill.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,6 +31,8 @@ const std::string kDraft = "can we move the weekly sync to thursday afternoon in
 // A click on the pill by a selection rewrites the selected word.
 const std::string kWordRewrite = "regular";
 const std::string kRewrite = "can we move the regular sync to thursday afternoon instead";
+// A trigger at the caret rewrites the whole entry.
+const std::string kSentence = "Can we move the weekly sync to Thursday afternoon instead?";
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
 
@@ -176,6 +179,15 @@ TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
     EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 1.5))
         << "no pill within 1.2 s of the tap";
     EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 2)) << "not placed at the caret";
+
+    // A double tap with the pill showing starts the rewrite; the pill keeps away while the caret
+    // panel is up.
+    standIn->scriptRewrite(Reply::answer({kSentence}));
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return value() == kSentence; }, 30)) << value().value_or("?");
+    EXPECT_TRUE(waitUntil([&] { return logged("badge done on"); }, 10));
+    EXPECT_FALSE(pillWindow(program->pid()));
+    EXPECT_TRUE(focusStaysInTheEntry());
 }
 
 TEST_F(LivePill, AnApplicationRaisedOverThePillIsCoveredAgainAndMinimisingItHidesThePill) {
