@@ -266,6 +266,29 @@ TEST_F(Pill, AnotherApplicationBroughtForwardHidesThePillEvenWhenHovered) {
     EXPECT_FALSE(pill->ownerWindow());
 }
 
+TEST_F(Pill, ThePillAttachesToTheFrontWindowOfTheProcessItStandsIn) {
+    const auto windowOf = [](std::int32_t pid) {
+        std::optional<std::uint32_t> number;
+        for (const auto& w : platform::Screens::current()->windows())
+            if (w.ownerPid == pid && !number) number = w.number;
+        return number;
+    };
+    pill->start();
+    showBySelection();
+    EXPECT_EQ(pill->ownerWindow(), windowOf(kNotes));
+    advance(1);
+    EXPECT_EQ(pill->ownerWindow(), windowOf(kNotes));  // the same process: the watch goes on
+
+    // Another application with a selection of its own: a new owner.
+    const auto otherField = desktop.addTextField(desktop.addWindow(kOther, {.title = "Reply"}),
+                                                 {.text = "see you soon", .selection = Range16{4, 3}});
+    desktop.focus(otherField);
+    desktop.setFrontmost(kOther);
+    advance(0.6);
+    ASSERT_TRUE(surface->visible);
+    EXPECT_EQ(pill->ownerWindow(), windowOf(kOther));
+}
+
 TEST(PillOwner, TheFrontWindowIsTheFirstOrdinaryOneOfTheProcess) {
     FixtureEnvironment env;
     FixtureDesktop desktop(env.clockPtr());
