@@ -23,12 +23,6 @@ constexpr double kHideDuration = 0.12;
 constexpr double kShowScale = 0.96;
 constexpr double kHideScale = 0.97;
 
-QPainterPath rounded(const QRectF& r, double radius) {
-    QPainterPath p;
-    p.addRoundedRect(r, radius, radius);
-    return p;
-}
-
 QRectF lerp(const QRectF& a, const QRectF& b, double t) {
     auto mix = [t](double x, double y) { return x + (y - x) * t; };
     return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
@@ -50,9 +44,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = rounded(QRectF(rect()), panel_->radius());
-        p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
-        p.fillPath(shape, kit::Brand::hudVeil());
+        paintVeil(p, QRectF(rect()), panel_->radius());
     }
     void enterEvent(QEnterEvent*) override {
         if (panel_) panel_->bodyEntered();
@@ -110,7 +102,7 @@ void PillEdge::paintEvent(QPaintEvent*) {
     const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
     p.setPen(QPen(colour, lit ? 1.5 : 1.0));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
 }
 
 FloatingPanel::FloatingPanel(Size body, double radius)
@@ -132,7 +124,8 @@ FloatingPanel::FloatingPanel(Size body, double radius)
     materialise_->setEnabled(false);
     glass_->setGraphicsEffect(materialise_);
     motion_.setFrameCallback([this] { frameTick(); });
-    setWindowOpacity(0);
+    // The window's alpha means something only where a compositor draws it.
+    if (compositing_) setWindowOpacity(0);
     resizeTo(body);
     glow(false);
 }
@@ -204,7 +197,7 @@ void FloatingPanel::shapeWindow() {
     const QRectF b = QRectF(glass_->geometry());
     if (b == shapedFor_) return;
     shapedFor_ = b;
-    setMask(QRegion(rounded(b, radius_).toFillPolygon().toPolygon()));
+    setMask(QRegion(roundedPath(b, radius_).toFillPolygon().toPolygon()));
 }
 
 void FloatingPanel::glow(bool on) {
@@ -304,7 +297,7 @@ void FloatingPanel::orderOut() {
 }
 
 void FloatingPanel::frameTick() {
-    if (compositing_) setWindowOpacity(alpha());
+    if (compositing_ && windowOpacity() != alpha()) setWindowOpacity(alpha());
     const bool scaling = presentedScale() != 1;
     materialise_->setEnabled(scaling);
     if (scaling) materialise_->changed();
@@ -323,7 +316,7 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
     p.translate(b.center());
     p.scale(s, s);
     p.translate(-b.center());
-    const QPainterPath shape = rounded(b, radius_);
+    const QPainterPath shape = roundedPath(b, radius_);
     if (glowing_)
         kit::Blur::paintShadow(p, shape, kit::withAlpha(kit::Brand::marigold(), 0.9), 7, QPointF(0, 0));
     else

@@ -68,7 +68,7 @@ public:
     // The pointer within 2 points of the body.
     bool pointerInside() const;
     // Clears a hover the pointer has long left; the owner calls it on its own timer.
-    void settleHover();
+    virtual void settleHover();
     // Shows (false) or hides (true) the panel with a short fade and scale.
     void fade(bool out);
     // Shown at once at full alpha and raised, regardless of a running fade.

@@ -131,7 +131,7 @@ void PillCard::configure(const std::string& heading, const std::string& detail, 
 void PillCard::setMoveTitle(const std::string& title) {
     move_->setText(q(title));
     move_->updateGeometry();
-    move_->adjustSize();
+    stack_->layout()->activate();
 }
 
 void PillCard::setTrigger(const std::optional<std::string>& side, const std::string& glyph) {
@@ -148,6 +148,7 @@ void PillCard::setTrigger(const std::optional<std::string>& side, const std::str
     howLayout_->addWidget(new kit::KeycapView(q(glyph), how_), 0, Qt::AlignVCenter);
     howLayout_->addSpacing(6);
     howLayout_->addWidget(secondaryLabel(QStringLiteral("or click"), 12, how_));
+    stack_->layout()->activate();
 }
 
 std::vector<std::string> PillCard::howLine() const {

@@ -17,6 +17,7 @@
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
+#include "desktop/panel/PanelControls.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -33,12 +34,6 @@ QFont capFont() { return kit::Fonts::system(10, kit::Weight::semibold); }
 QFont wordFont() { return kit::Fonts::system(12, kit::Weight::semibold); }
 double chevronWidth() { return kChevronHeight * 5 / 16; }
 double markFit() { return 2 * chevronWidth() + kChevronGap; }
-
-QPainterPath rounded(const QRectF& r, double radius) {
-    QPainterPath p;
-    p.addRoundedRect(r, radius, radius);
-    return p;
-}
 
 // The brand mark: two chevrons, the first in the secondary label colour, the second in marigold.
 class PillMark final : public QWidget {
@@ -71,7 +66,7 @@ protected:
         for (const PillKey* key : keys) {
             const double glow = key->glowOpacity();
             if (glow <= 0) continue;
-            kit::Blur::paintShadow(p, rounded(QRectF(key->geometry()), 4), kit::withAlpha(kit::Brand::marigold(), glow),
+            kit::Blur::paintShadow(p, roundedPath(QRectF(key->geometry()), 4), kit::withAlpha(kit::Brand::marigold(), glow),
                                    5, QPointF(0, 0));
         }
     }
@@ -177,7 +172,7 @@ void PillKey::paintEvent(QPaintEvent*) {
     }
     p.setPen(QPen(border(), 0.5));
     p.setBrush(fill());
-    p.drawPath(rounded(r.adjusted(0.25, 0.25, -0.25, -0.25), 4));
+    p.drawPath(roundedPath(r.adjusted(0.25, 0.25, -0.25, -0.25), 4));
     p.setPen(labelColour());
     p.setFont(capFont());
     p.drawText(QRectF(0, 1, r.width(), 13), Qt::AlignCenter, label_);
@@ -348,6 +343,9 @@ void PillPanel::dock(Point point, bool growsRight, bool fadeIn) {
     setFrame({point.x - kMargin - (growsRight ? 0 : windowWidth_), point.y - kMargin, frame().width, frame().height});
     if (fadeIn) fade(false);
     else showNow();
+    // The window manager keeps no unmanaged window on top: an application raised over the pill
+    // is covered again at the next dock.
+    raise();
 }
 
 void PillPanel::bodyLaidOut() {
@@ -355,7 +353,7 @@ void PillPanel::bodyLaidOut() {
     // The content keeps its place from the body's left edge and is cut to the capsule.
     const QSize size = glass().size();
     clip_->setGeometry(QRect(QPoint(0, 0), size));
-    clip_->setMask(QRegion(rounded(QRectF(QPointF(0, 0), QSizeF(size)), kHeight / 2).toFillPolygon().toPolygon()));
+    clip_->setMask(QRegion(roundedPath(QRectF(QPointF(0, 0), QSizeF(size)), kHeight / 2).toFillPolygon().toPolygon()));
 }
 
 void PillPanel::clicked(QPointF inBody) {
@@ -375,6 +373,13 @@ void PillPanel::bodyPointerMoved(QPointF inBody) {
 void PillPanel::bodyEntered() {
     FloatingPanel::bodyEntered();
     if (hovered()) glow(true);
+}
+
+void PillPanel::settleHover() {
+    FloatingPanel::settleHover();
+    if (hovered()) return;
+    more_->setHovered(false);
+    glow(false);
 }
 
 void PillPanel::bodyExited() {

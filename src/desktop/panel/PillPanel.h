@@ -104,7 +104,7 @@ public:
     Reveal look() const { return look_; }
     // Places the window so that the body's fixed edge is at `point` (screen, bottom-left: the
     // body's bottom-left corner when growing right, its bottom-right corner when growing left)
-    // and shows the pill, fading in or at once.
+    // and shows the pill, fading in or at once, and raises it over the windows that came above.
     void dock(Point point, bool growsRight, bool fade);
     // The body of the current look and direction, in the window.
     QRectF bodyRect() const;
@@ -131,6 +131,8 @@ public:
 
     void bodyEntered() override;
     void bodyExited() override;
+    // A hover the pointer has long left takes the glow and the More button's hover with it.
+    void settleHover() override;
 
 protected:
     void bodyLaidOut() override;
