@@ -29,6 +29,12 @@
 #define HAVE_CONVERSATION_READER 1
 #endif
 
+#if __has_include("desktop/fields/PillProbe.h")
+#include "desktop/fields/PillProbe.h"
+#include "platform/Screens.h"
+#define HAVE_PILL_PROBE 1
+#endif
+
 using namespace scrivlet;
 using namespace scrivlet::live;
 
@@ -136,6 +142,45 @@ void readsUnderQtLoop(const LiveApp& app, const platform::AXElement& field) {
                 ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
 }
 
+#ifdef HAVE_PILL_PROBE
+// The typing pill's probe on the focused entry, cold (a fresh probe: the element judged and its
+// focus line logged) and warm (the last answer's element handed back), and the owner watch's
+// one-window query.
+void pillFigures(const LiveApp& app) {
+    pill::LookRequest request;
+    request.pid = app.pid();
+    request.size = {40, 80, 90};
+    request.wantCaret = true;
+    const auto timed = [](const std::function<void()>& body) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> cold, warm;
+    for (int i = 0; i < 200; ++i) cold.push_back(timed([&] { pill::Probe().look(request); }));
+    pill::Probe probe;
+    if (auto first = probe.look(request)) request.known = first->known;
+    for (int i = 0; i < 200; ++i) warm.push_back(timed([&] { probe.look(request); }));
+    std::sort(cold.begin(), cold.end());
+    std::sort(warm.begin(), warm.end());
+    std::printf("%s: pill probe cold p50 %.3f ms, p95 %.3f ms; warm p50 %.3f ms, p95 %.3f ms\n", app.name(),
+                cold[100], cold[190], warm[100], warm[190]);
+    auto screens = platform::Screens::current();
+    std::optional<std::uint32_t> window;
+    for (const auto& w : screens->windows())
+        if (w.ownerPid == app.pid() && w.layer == 0 && w.number) {
+            window = w.number;
+            break;
+        }
+    if (!window) {
+        std::printf("%s: one-window query: no window of the application listed\n", app.name());
+        return;
+    }
+    std::printf("%s: one-window query (owner watch) %.3f ms\n", app.name(),
+                medianMs(500, [&] { screens->window(*window); }));
+}
+#endif
+
 int main() {
     auto ax = accessibility();
     if (!ax->requestTrust()) {
@@ -164,6 +209,9 @@ int main() {
                     app->name(), call, application, focus, setRead);
         clipboardAndKeys(*app, *focused);
         readsUnderQtLoop(*app, *focused);
+#ifdef HAVE_PILL_PROBE
+        pillFigures(*app);
+#endif
 #ifdef HAVE_FIELD_READERS
         ax->setValue(*focused, "Hello there");
         std::optional<Composer> composer;

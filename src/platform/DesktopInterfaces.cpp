@@ -12,6 +12,7 @@
 #include "platform/ThreadStarter.h"
 #include "platform/Workspace.h"
 
+#include <cmath>
 #include <algorithm>
 #include <mutex>
 
@@ -132,6 +133,8 @@ public:
         };
         return std::make_shared<Nothing>();
     }
+    CancelHandle watchGestures(GestureHandler) override { return watch(nullptr); }
+    bool isLeftButtonDown() override { return nothing.note(), false; }
 };
 
 class PlainThreadStarter final : public ThreadStarter {
@@ -182,6 +185,20 @@ void Screens::install(std::shared_ptr<Screens> s) { Installed<Screens, AbsentScr
 
 std::shared_ptr<Graphics> Graphics::current() { return Installed<Graphics, AbsentGraphics>::current(); }
 void Graphics::install(std::shared_ptr<Graphics> g) { Installed<Graphics, AbsentGraphics>::install(std::move(g)); }
+
+std::optional<WindowInfo> Screens::window(std::uint32_t number) {
+    for (auto& w : windows())
+        if (w.number == number) return w;
+    return std::nullopt;
+}
+
+int ClickCounter::press(Point p, Seconds at) {
+    const bool near = std::abs(p.x - last_.x) <= distance_ && std::abs(p.y - last_.y) <= distance_;
+    count_ = (count_ > 0 && at >= lastAt_ && at - lastAt_ <= interval_ && near) ? count_ + 1 : 1;
+    last_ = p;
+    lastAt_ = at;
+    return count_;
+}
 
 std::shared_ptr<PointerMonitor> PointerMonitor::current() {
     return Installed<PointerMonitor, AbsentPointerMonitor>::current();

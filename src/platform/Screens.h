@@ -41,6 +41,10 @@ public:
     virtual std::optional<Point> mouseLocation() = 0;
     // The windows on screen, front to back.
     virtual std::vector<WindowInfo> windows() = 0;
+    // One window's entry, without listing the others: onScreen is false while it is minimised or
+    // on another desktop; none once it is gone. The plain form looks it up in windows(), where a
+    // window off screen is missing altogether.
+    virtual std::optional<WindowInfo> window(std::uint32_t number);
     // A picture of one window; a null image when it cannot be captured.
     virtual Image windowImage(std::uint32_t number) = 0;
     // Whether capturing other windows is allowed. Never asks the user.

@@ -56,6 +56,14 @@ int runTool(std::vector<std::string> args);
 std::optional<std::string> toolOutput(std::vector<std::string> args, const std::string& input = {},
                                       double seconds = 20);
 
+// One window the X server shows, where it shows it (top-left pixels), with its id.
+struct WindowBox {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// The process's windows the X server shows now.
+std::vector<WindowBox> visibleWindows(pid_t pid);
+
 // A desktop tool left running (xclip serving the clipboard), ended when this goes: SIGTERM, and
 // SIGKILL when it has not ended 5 s later.
 class BackgroundTool {

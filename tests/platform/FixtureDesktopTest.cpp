@@ -13,6 +13,7 @@
 #include "platform/Notifications.h"
 #include "platform/Pasteboard.h"
 #include "platform/PlatformLog.h"
+#include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -309,6 +310,83 @@ TEST_F(Desktop, PointerPressesReachWatchersOnTheMainQueueButNotThoseInOwnWindows
     desktop.pressPointer({1, 1});
     env.runPending();
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(Desktop, GesturesReachTheirWatchersWithTheButtonStateAndNoModifiers) {
+    using Kind = PointerGesture::Kind;
+    std::vector<PointerGesture> seen;
+    std::vector<Point> presses;
+    auto gestures = PointerMonitor::current()->watchGestures([&](const PointerGesture& g) { seen.push_back(g); });
+    auto plain = PointerMonitor::current()->watch([&](Point p) { presses.push_back(p); });
+
+    desktop.pressLeft({10, 20}, 2);
+    EXPECT_TRUE(PointerMonitor::current()->isLeftButtonDown());
+    EXPECT_TRUE(seen.empty());  // not before the main queue turns
+    desktop.releaseLeft({90, 20});
+    EXPECT_FALSE(PointerMonitor::current()->isLeftButtonDown());
+    desktop.pressKey(true);  // a modifier: never reported
+    desktop.pressKey();
+    env.runPending();
+    const std::vector<PointerGesture> expected{
+        {Kind::leftDown, {10, 20}, 2}, {Kind::leftUp, {90, 20}, 2}, {Kind::keyDown, {90, 20}, 0}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(presses, (std::vector<Point>{{10, 20}}));  // the press watcher hears the press too
+
+    // In the program's own windows the button still goes down, but nobody hears of it.
+    desktop.pressLeft({5, 5}, 1, true);
+    EXPECT_TRUE(PointerMonitor::current()->isLeftButtonDown());
+    desktop.releaseLeft({5, 5}, true);
+    gestures->cancel();
+    desktop.pressKey();
+    env.runPending();
+    EXPECT_EQ(seen, expected);
+    plain->cancel();
+}
+
+TEST_F(Desktop, OneWindowQueryFollowsMinimisingClosingAndOtherDesktops) {
+    desktop.addApp({.pid = 700, .bundleID = "com.example.notes", .name = "Notes"});
+    const ElementId window = desktop.addWindow(700, {.title = "Draft"});
+    std::uint32_t number = 0;
+    for (const auto& w : Screens::current()->windows())
+        if (w.ownerPid == 700) number = w.number.value();
+    ASSERT_NE(number, 0u);
+    auto entry = Screens::current()->window(number);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->onScreen);
+    EXPECT_EQ(entry->ownerPid, 700);
+
+    desktop.setWindowOnScreen(window, false);
+    entry = Screens::current()->window(number);
+    ASSERT_TRUE(entry);  // still there, off screen, though the list leaves it out
+    EXPECT_FALSE(entry->onScreen);
+    for (const auto& w : Screens::current()->windows()) EXPECT_NE(w.number, number);
+    desktop.setWindowOnScreen(window, true);
+    EXPECT_TRUE(Screens::current()->window(number)->onScreen);
+
+    desktop.destroy(window);
+    EXPECT_FALSE(Screens::current()->window(number));
+    EXPECT_FALSE(Screens::current()->window(number + 99));
+}
+
+TEST(ClickCounter, CountsPressesWithinTheIntervalAndDistance) {
+    struct Step {
+        Point at;
+        double seconds;
+        int count;
+    };
+    // 0.4 s and 5 points, as the desktop's defaults are.
+    const std::vector<Step> steps{
+        {{100, 100}, 10.0, 1},
+        {{103, 96}, 10.3, 2},   // within both
+        {{103, 96}, 10.6, 3},   // a triple click
+        {{103, 96}, 11.1, 1},   // too late
+        {{109, 96}, 11.2, 1},   // too far on one axis
+        {{109, 96}, 11.2, 2},   // at the same instant
+        {{109, 96}, 11.0, 1},   // a clock that went back starts again
+    };
+    ClickCounter counter(Seconds(0.4), 5);
+    for (const auto& s : steps)
+        EXPECT_EQ(counter.press(s.at, Seconds(s.seconds)), s.count) << s.at.x << "," << s.at.y << " at " << s.seconds;
 }
 
 TEST_F(Desktop, ScreensAndTheCompositorAreScripted) {

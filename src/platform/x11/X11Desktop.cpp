@@ -367,33 +367,46 @@ std::optional<Point> X11Screens::mouseLocation() {
     return Point{double(rx), height - ry};
 }
 
+namespace {
+
+// One client window's entry; none when it is gone. `current` is the current desktop, when known.
+std::optional<platform::WindowInfo> windowInfo(Display* d, Window w, std::optional<unsigned long> current) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
+    platform::WindowInfo info;
+    info.number = static_cast<std::uint32_t>(w);
+    if (auto pid = windowPid(d, w)) info.ownerPid = *pid;  // a window naming no process has none
+    info.layer = isNormalWindow(d, w) ? 0 : 1;
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    double left = 0, right = 0, top = 0, bottom = 0;
+    if (auto ext = longs(d, w, "_NET_FRAME_EXTENTS", 4); ext && ext->size() == 4) {
+        left = double((*ext)[0]), right = double((*ext)[1]), top = double((*ext)[2]), bottom = double((*ext)[3]);
+    }
+    info.bounds = Rect{x - left, y - top, attrs.width + left + right, attrs.height + top + bottom};
+    auto desktop = firstLong(d, w, "_NET_WM_DESKTOP");
+    bool onDesktop = !current || !desktop || *desktop == 0xFFFFFFFFul || *desktop == *current;
+    info.onScreen = attrs.map_state == IsViewable && !hasWindowState(d, w, "_NET_WM_STATE_HIDDEN") && onDesktop;
+    return info;
+}
+
+}  // namespace
+
 std::vector<platform::WindowInfo> X11Screens::windows() {
     Display* d = threadDisplay();
     if (!d) return {};
-    Window root = DefaultRootWindow(d);
-    auto current = firstLong(d, root, "_NET_CURRENT_DESKTOP");
+    auto current = firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP");
     std::vector<platform::WindowInfo> out;
-    for (Window w : clientsFrontToBack(d)) {
-        XWindowAttributes attrs{};
-        if (!XGetWindowAttributes(d, w, &attrs)) continue;
-        platform::WindowInfo info;
-        info.number = static_cast<std::uint32_t>(w);
-        if (auto pid = windowPid(d, w)) info.ownerPid = *pid;  // a window naming no process has none
-        info.layer = isNormalWindow(d, w) ? 0 : 1;
-        int x = 0, y = 0;
-        Window child = None;
-        XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-        double left = 0, right = 0, top = 0, bottom = 0;
-        if (auto ext = longs(d, w, "_NET_FRAME_EXTENTS", 4); ext && ext->size() == 4) {
-            left = double((*ext)[0]), right = double((*ext)[1]), top = double((*ext)[2]), bottom = double((*ext)[3]);
-        }
-        info.bounds = Rect{x - left, y - top, attrs.width + left + right, attrs.height + top + bottom};
-        auto desktop = firstLong(d, w, "_NET_WM_DESKTOP");
-        bool onDesktop = !current || !desktop || *desktop == 0xFFFFFFFFul || *desktop == *current;
-        info.onScreen = attrs.map_state == IsViewable && !hasWindowState(d, w, "_NET_WM_STATE_HIDDEN") && onDesktop;
-        if (info.onScreen) out.push_back(info);
-    }
+    for (Window w : clientsFrontToBack(d))
+        if (auto info = windowInfo(d, w, current); info && info->onScreen) out.push_back(*info);
     return out;
+}
+
+std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
+    Display* d = threadDisplay();
+    if (!d || number == 0) return std::nullopt;
+    return windowInfo(d, static_cast<Window>(number), firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP"));
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {

@@ -39,6 +39,8 @@ public:
     std::optional<platform::ScreenInfo> primary() override;
     std::optional<Point> mouseLocation() override;
     std::vector<platform::WindowInfo> windows() override;
+    // Reads the one window's attributes and state, without listing the clients.
+    std::optional<platform::WindowInfo> window(std::uint32_t number) override;
     platform::Image windowImage(std::uint32_t number) override;
     bool capturePreflight() override;
     bool requestCapture() override;

@@ -1,6 +1,12 @@
 #include "platform/x11/X11Pointer.h"
 
+// Qt before the X11 headers, whose macros (Bool, Status) break Qt's.
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,6 +22,7 @@
 
 #include "platform/PlatformLog.h"
 #include "platform/Screens.h"
+#include "platform/WatchTable.h"
 #include "platform/x11/OwnThread.h"
 #include "platform/x11/X11Props.h"
 
@@ -24,7 +31,11 @@ namespace scrivlet::x11 {
 struct XInputPointerMonitor::Watchers {
     std::mutex mutex;
     std::map<std::uint64_t, Handler> handlers;
+    std::map<std::uint64_t, GestureHandler> gestures;
     std::uint64_t next = 1;
+    // The desktop's double-click interval and distance (Qt's defaults until a gesture watch reads them).
+    platform::ClickCounter clicks{platform::Seconds(0.4), 5};
+    int pressClicks = 1;  // the last left press's count, which its release carries
 
     // On the main thread: every watcher still watching gets the press.
     void deliver(Point bottomLeft) {
@@ -34,6 +45,14 @@ struct XInputPointerMonitor::Watchers {
             for (const auto& [id, h] : handlers) now.push_back(h);
         }
         for (const auto& h : now) h(bottomLeft);
+    }
+    void deliver(const platform::PointerGesture& g) {
+        std::vector<GestureHandler> now;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [id, h] : gestures) now.push_back(h);
+        }
+        for (const auto& h : now) h(g);
     }
 };
 
@@ -82,6 +101,8 @@ struct XInputPointerMonitor::Thread {
         }
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XISetMask(bits, XI_RawKeyPress);
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
         XFlush(d);
@@ -96,7 +117,10 @@ struct XInputPointerMonitor::Thread {
                 XEvent e;
                 XNextEvent(d, &e);
                 if (e.type != GenericEvent || e.xcookie.extension != xiOpcode || !XGetEventData(d, &e.xcookie)) continue;
-                if (e.xcookie.evtype == XI_RawButtonPress) press(*static_cast<XIRawEvent*>(e.xcookie.data));
+                const auto& raw = *static_cast<XIRawEvent*>(e.xcookie.data);
+                if (e.xcookie.evtype == XI_RawButtonPress) press(raw);
+                else if (e.xcookie.evtype == XI_RawButtonRelease) release(raw);
+                else if (e.xcookie.evtype == XI_RawKeyPress) key(raw);
                 XFreeEventData(d, &e.xcookie);
             }
             if (stop) break;
@@ -107,24 +131,70 @@ struct XInputPointerMonitor::Thread {
         d = nullptr;
     }
 
-    void press(const XIRawEvent& r) {
-        if (r.detail != 1 && r.detail != 3) return;  // left and right; not the middle button or the wheel
+    // Where the pointer is, bottom-left based, unless it is over one of this program's windows.
+    std::optional<Point> pointerElsewhere(int device) {
         Window root = None, child = None;
         double rx = 0, ry = 0, wx = 0, wy = 0;
         XIButtonState buttons{};
         XIModifierState mods{};
         XIGroupState group{};
-        if (!XIQueryPointer(d, r.deviceid, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &buttons, &mods,
+        if (!XIQueryPointer(d, device, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &buttons, &mods,
                             &group))
-            return;
+            return std::nullopt;
         if (buttons.mask) XFree(buttons.mask);
-        if (ownWindow(d, child, 2)) return;
-        platform::MainQueue::current().post([weak = watchers, rx, ry] {
+        if (ownWindow(d, child, 2)) return std::nullopt;
+        return Point{rx, ry};  // top-left based until the main thread knows the primary screen
+    }
+
+    static Point bottomLeft(Point topLeft) {
+        auto primary = platform::Screens::current()->primary();
+        const double height = primary ? primary->frame.height : 0;
+        return Point{topLeft.x, height - topLeft.y};
+    }
+
+    void press(const XIRawEvent& r) {
+        if (r.detail != 1 && r.detail != 3) return;  // left and right; not the middle button or the wheel
+        auto at = pointerElsewhere(r.deviceid);
+        if (!at) return;
+        int count = 0;
+        if (r.detail == 1)
+            if (auto w = watchers.lock()) {
+                std::lock_guard lock(w->mutex);
+                count = w->pressClicks = w->clicks.press(*at, platform::Seconds(double(r.time) / 1000.0));
+            }
+        platform::MainQueue::current().post([weak = watchers, p = *at, left = r.detail == 1, count] {
             auto w = weak.lock();
             if (!w) return;
-            auto primary = platform::Screens::current()->primary();
-            const double height = primary ? primary->frame.height : 0;
-            w->deliver(Point{rx, height - ry});
+            w->deliver(bottomLeft(p));
+            if (left) w->deliver(platform::PointerGesture{platform::PointerGesture::Kind::leftDown, bottomLeft(p), count});
+        });
+    }
+
+    void release(const XIRawEvent& r) {
+        if (r.detail != 1) return;
+        auto at = pointerElsewhere(r.deviceid);
+        if (!at) return;
+        int count = 1;
+        if (auto w = watchers.lock()) {
+            std::lock_guard lock(w->mutex);
+            count = w->pressClicks;
+        }
+        platform::MainQueue::current().post([weak = watchers, p = *at, count] {
+            if (auto w = weak.lock())
+                w->deliver(platform::PointerGesture{platform::PointerGesture::Kind::leftUp, bottomLeft(p), count});
+        });
+    }
+
+    // Key presses carry no place of their own; modifiers (the trigger's taps among them) are not
+    // reported, as typing is what moves on from a selection.
+    void key(const XIRawEvent& r) {
+        const KeySym sym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(r.detail), 0, 0);
+        if (sym == NoSymbol || IsModifierKey(sym)) return;
+        platform::MainQueue::current().post([weak = watchers] {
+            if (auto w = weak.lock()) {
+                const auto p = platform::Screens::current()->mouseLocation().value_or(Point{});
+                w->deliver(platform::PointerGesture{platform::PointerGesture::Kind::keyDown, p, 0});
+            }
         });
     }
 };
@@ -134,23 +204,34 @@ XInputPointerMonitor::XInputPointerMonitor() : watchers_(std::make_shared<Watche
 XInputPointerMonitor::~XInputPointerMonitor() { stop(); }
 
 platform::CancelHandle XInputPointerMonitor::watch(Handler handler) {
-    struct Watch final : platform::Cancellable {
-        std::weak_ptr<Watchers> watchers;
-        std::uint64_t id = 0;
-        void cancel() override {
-            if (auto w = watchers.lock()) {
-                std::lock_guard lock(w->mutex);
-                w->handlers.erase(id);
-            }
-        }
-    };
-    auto watch = std::make_shared<Watch>();
-    watch->watchers = watchers_;
-    {
+    auto watch = platform::addWatch(watchers_, watchers_->mutex, watchers_->handlers, watchers_->next, std::move(handler));
+    startThread();
+    return watch;
+}
+
+platform::CancelHandle XInputPointerMonitor::watchGestures(GestureHandler handler) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const auto* hints = QGuiApplication::styleHints();
         std::lock_guard lock(watchers_->mutex);
-        watch->id = watchers_->next++;
-        watchers_->handlers.emplace(watch->id, std::move(handler));
+        watchers_->clicks = platform::ClickCounter(platform::Seconds(hints->mouseDoubleClickInterval() / 1000.0),
+                                                   hints->mouseDoubleClickDistance());
     }
+    auto watch = platform::addWatch(watchers_, watchers_->mutex, watchers_->gestures, watchers_->next, std::move(handler));
+    startThread();
+    return watch;
+}
+
+bool XInputPointerMonitor::isLeftButtonDown() {
+    Display* d = threadDisplay();
+    if (!d) return false;
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    return (mask & Button1Mask) != 0;
+}
+
+void XInputPointerMonitor::startThread() {
     std::lock_guard lock(mutex_);
     if (!thread_) {
         auto t = std::make_shared<Thread>();
@@ -159,7 +240,6 @@ platform::CancelHandle XInputPointerMonitor::watch(Handler handler) {
         t->thread = std::thread([t = t.get()] { t->run(); });
         thread_ = std::move(t);
     }
-    return watch;
 }
 
 void XInputPointerMonitor::stop() { stopOwnThread(mutex_, thread_); }

@@ -1,0 +1,217 @@
+// The typing pill in the running program on a private desktop, started as a user starts it against
+// the service stand-in, signed in: a double click on a word in the GTK 3 entry shows the pill beside
+// the selection in its word look; a click on it leaves the keyboard with the entry, the caret panel
+// takes over and the entry ends with the rewrite; a tap of the right Control with the pill hidden
+// shows it at the caret, and a double tap then starts the rewrite with the pill out of the way; an
+// application raised over the pill is covered again, and minimising it hides the pill.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "ServiceFixture.h"
+#include "TrayHost.h"
+#include "core/account/DeviceID.h"
+#include "platform/Screens.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/SecretServiceStore.h"
+
+// Last: its macros (Status, Bool, None) clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+// A click on the pill by a selection rewrites the selected word.
+const std::string kWordRewrite = "regular";
+const std::string kRewrite = "can we move the regular sync to thursday afternoon instead";
+// A trigger at the caret rewrites the whole entry.
+const std::string kSentence = "Can we move the weekly sync to Thursday afternoon instead?";
+// The pill's window: its 26-point body and a margin of 14 points on every side.
+constexpr int kPillWindowHeight = 26 + 28;
+
+// The process's pill window when the X server shows it now.
+std::optional<WindowBox> pillWindow(pid_t pid) {
+    for (auto& w : visibleWindows(pid))
+        if (w.height == kPillWindowHeight) return w;
+    return std::nullopt;
+}
+
+std::optional<std::string> activeWindow() {
+    auto out = toolOutput({"xdotool", "getactivewindow"});
+    if (out)
+        while (!out->empty() && (out->back() == '\n' || out->back() == ' ')) out->pop_back();
+    return out;
+}
+
+// The top-level window (a child of the root) holding the window, and its place in the root's
+// stacking order (higher is further up); none when it is not found.
+std::optional<int> stackingIndex(unsigned long window) {
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d) return std::nullopt;
+    const Window root = DefaultRootWindow(d);
+    Window top = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window r = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, top, &r, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    std::optional<int> index;
+    Window r = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &r, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == top) index = int(i);  // bottom to top
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return index;
+}
+
+class LivePill : public scrivlet::testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override {
+        auto o = withCheckoutBlocks();
+        o.accounts.testMode = true;
+        return o;
+    }
+
+    void SetUp() override {
+        launchQt("live_pill");
+        ServiceFixture::SetUp();
+        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
+        Account::installStore(x11::makeSecretStore());
+        token = Account::ensureRegistered();
+        ASSERT_FALSE(token.empty());
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        tray = TrayHost::start(dir.path().string());
+        ASSERT_TRUE(tray);
+        program = ProgramRun::start((dir / "scrivlet.log").string());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 30)) << log();
+        // A trigger right after arming is ignored while the listener settles.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        program.reset();
+        app.reset();
+        tray.reset();
+        x11::SecretServiceStore().removeInstallToken();
+        ServiceFixture::TearDown();
+    }
+
+    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // The GTK 3 application up with the draft in its focused entry.
+    void startWithTheDraft() {
+        app = LiveApp::start(AppKind::gtk);
+        ASSERT_TRUE(app && app->activate(30));
+        const auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        entry = *focused;
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+    }
+    // A double click on "weekly" (the 4th word), which selects it; answers its middle.
+    Point doubleClickTheWord() {
+        const auto word = accessibility()->boundsForRange(entry, {16, 6});
+        if (!word) return {};
+        const int wx = int(word->x + word->width / 2), wy = int(word->y + word->height / 2);
+        runTool({"xdotool", "mousemove", std::to_string(wx), std::to_string(wy), "click", "--repeat", "2", "--delay",
+                 "80", "1"});
+        return {double(wx), double(wy)};
+    }
+    std::optional<std::string> value() const { return accessibility()->string(entry, platform::AXAttribute::value); }
+    bool focusStaysInTheEntry() {
+        auto focused = app->focused(2);
+        return focused && accessibility()->isEqual(*focused, entry);
+    }
+
+    std::string token;
+    std::unique_ptr<TrayHost> tray;
+    std::unique_ptr<ProgramRun> program;
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement entry;
+};
+
+TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakingTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    const int wy = int(doubleClickTheWord().y);
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5))
+        << "no pill within 2 s of the double click";
+    EXPECT_TRUE(logged(" selection ")) << "not placed by the selection";
+    // Beside the selection: within reach of the word.
+    EXPECT_LT(std::abs(pill->y + pill->height / 2 - wy), 120);
+
+    const auto active = activeWindow();
+    standIn->scriptRewrite(Reply::answer({kWordRewrite}));
+    // The click lands on the body's left part, clear of the More button at its right end.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(pill->x + 14 + 12), std::to_string(pill->y + 27),
+                       "click", "1"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+    EXPECT_TRUE(logged("trail: pill: clicked"));
+    EXPECT_TRUE(focusStaysInTheEntry());
+    EXPECT_EQ(activeWindow(), active);
+    // While the caret panel is up the pill keeps away.
+    EXPECT_TRUE(waitUntil([&] { return logged("badge done on"); }, 10));
+    EXPECT_FALSE(pillWindow(program->pid()));
+}
+
+TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    ASSERT_FALSE(pillWindow(program->pid()));
+    // One tap of the right Control, by its key code.
+    ASSERT_EQ(runTool({"xdotool", "key", "105"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 1.5))
+        << "no pill within 1.2 s of the tap";
+    EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 2)) << "not placed at the caret";
+
+    // A double tap with the pill showing starts the rewrite; the pill keeps away while the caret
+    // panel is up.
+    standIn->scriptRewrite(Reply::answer({kSentence}));
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return value() == kSentence; }, 30)) << value().value_or("?");
+    EXPECT_TRUE(waitUntil([&] { return logged("badge done on"); }, 10));
+    EXPECT_FALSE(pillWindow(program->pid()));
+    EXPECT_TRUE(focusStaysInTheEntry());
+}
+
+TEST_F(LivePill, AnApplicationRaisedOverThePillIsCoveredAgainAndMinimisingItHidesThePill) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    doubleClickTheWord();
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5));
+    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(app->pid())});
+    ASSERT_TRUE(ids && !ids->empty());
+    const unsigned long appWindow = std::stoul(ids->substr(0, ids->find('\n')));
+    const unsigned long pillId = std::stoul(pill->id);
+
+    ASSERT_EQ(runTool({"xdotool", "windowraise", std::to_string(appWindow)}), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto p = stackingIndex(pillId), a = stackingIndex(appWindow);
+            return p && a && *p > *a;
+        },
+        1))
+        << "the pill stayed under the application";
+
+    ASSERT_EQ(runTool({"xdotool", "windowminimize", std::to_string(appWindow)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !pillWindow(program->pid()); }, 1)) << "the pill outlived the window";
+}
+
+}  // namespace
+}  // namespace scrivlet::live
