@@ -574,9 +574,16 @@ void CaretPopover::showEmbedded(const PanelPhase& phase, PanelLayout layout, For
 
 void CaretPopover::keepStill() {
     setGlow(false);
+    clearBadges();
     setShimmer(false);
     stopSpinner();
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+}
+
+void CaretPopover::settle() {
+    brandMark_->settle();
+    statusIcon_->layer().removeAll();
+    glassEdge_->settleForReview();
 }
 
 // ---------------------------------------------------------------------------------------------

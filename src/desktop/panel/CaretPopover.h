@@ -99,6 +99,8 @@ public:
     // Keeps the content still while its host hides it: no glow, ring, shimmer, spinner or
     // example timer until the next phase is shown.
     void keepStill();
+    // Ends the result's celebration at once (the settled look a still picture shows).
+    void settle();
     void setGlow(bool on, std::optional<Size> size = std::nullopt);
     void setRing(bool on, std::optional<Size> size = std::nullopt);
     void setShimmer(bool on);

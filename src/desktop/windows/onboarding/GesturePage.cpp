@@ -24,8 +24,10 @@ std::string GesturePage::headline(HotkeyMonitor::Trigger trigger) {
 }
 
 GesturePage::GesturePage(HotkeyMonitor::Trigger trigger, QWidget* parent)
-    : StagePage(headline(trigger), kBody, makeCharacter(), parent) {
-    character_ = findChild<kit::MascotView*>();
+    : GesturePage(trigger, makeCharacter(), parent) {}
+
+GesturePage::GesturePage(HotkeyMonitor::Trigger trigger, kit::MascotView* character, QWidget* parent)
+    : StagePage(headline(trigger), kBody, character, parent), character_(character) {
     keyboard_ = new KeyboardCloseUp(trigger);
     hud_ = new MiniHUD(PanelLayout::register_, Formality::neutral);
     hud_->working();
@@ -55,11 +57,14 @@ void GesturePage::play() {
 void GesturePage::pause() {
     if (loop_) loop_->cancel(), loop_.reset();
     hud_->hideNow();
+    // The wave loops for as long as it plays: a page that is not current keeps no timer for it.
+    character_->play(kit::Mascot::Motion::none);
 }
 
 void GesturePage::poseForReview() {
     hud_->showNow();
     hud_->done("Done", {});
+    hud_->settle();
 }
 
 void GesturePage::run() {

@@ -39,6 +39,7 @@ public:
     bool isPlaying() const { return loop_ != nullptr; }
 
 private:
+    GesturePage(HotkeyMonitor::Trigger trigger, kit::MascotView* character, QWidget* parent);
     void run();
 
     KeyboardCloseUp* keyboard_ = nullptr;

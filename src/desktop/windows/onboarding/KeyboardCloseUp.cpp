@@ -23,8 +23,8 @@ constexpr std::uint16_t kLeftSuper = 59;
 constexpr std::uint16_t kRightAlt = 61;
 constexpr std::uint16_t kRightSuper = 62;
 
-constexpr double kSpaceWidth = 110;
-constexpr double kModifierWidth = 60;
+constexpr double kSpaceWidth = 100;
+constexpr double kModifierWidth = 64;
 constexpr double kArrowWidth = 40;
 constexpr double kCaptionGap = 14;
 

@@ -100,6 +100,11 @@ void MiniHUD::hideNow() {
 
 void MiniHUD::showNow() { setAlpha(1); }
 
+void MiniHUD::settle() {
+    panel_->settle();
+    update();
+}
+
 void MiniHUD::appear() {
     // An exit in progress no longer ends by hiding the view.
     layer_.remove(kOut);

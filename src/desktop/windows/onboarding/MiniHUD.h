@@ -44,6 +44,8 @@ public:
     void hideNow();
     // Shows it at once without animation.
     void showNow();
+    // Ends the result's celebration at once, for a still picture.
+    void settle();
 
     // --- state, as tests read it
     double alpha() const { return alpha_; }

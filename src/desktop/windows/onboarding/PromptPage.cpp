@@ -74,6 +74,7 @@ void PromptPage::poseForReview() {
     draft_->setInstantly(kPrompt);
     hud_->showNow();
     hud_->done("", changed());
+    hud_->settle();
 }
 
 void PromptPage::schedule(double delay, void (PromptPage::*step)()) {

@@ -53,7 +53,8 @@ AppChip::AppChip(QWidget* parent) : QWidget(parent) {
     layer_.setFrameCallback([this] { update(); });
 }
 
-void AppChip::set(const std::string& name, const std::string& symbol, const std::optional<std::string>& bundleID) {
+void AppChip::set(const std::string& name, const std::string& symbol, const std::optional<std::string>& bundleID,
+                  bool animated) {
     name_ = name;
     symbol_ = symbol;
     icon_ = QImage();
@@ -63,7 +64,8 @@ void AppChip::set(const std::string& name, const std::string& symbol, const std:
             if (auto icon = lookups.applicationIconForBundleID(*bundleID)) icon_ = *icon;
         }
     }
-    if (!kit::Motion::reduced()) layer_.add("fade", kit::Animation::basic("opacity", 0.2, 1, kChipFade));
+    if (animated && !kit::Motion::reduced()) layer_.add("fade", kit::Animation::basic("opacity", 0.2, 1, kChipFade));
+    else layer_.remove("fade");
     updateGeometry();
     update();
 }
@@ -149,10 +151,11 @@ void SurfacesPage::pause() {
 
 void SurfacesPage::poseForReview() {
     const Case& c = kCases[0];
-    chip_->set(c.app, c.symbol, std::string(c.bundleID));
+    chip_->set(c.app, c.symbol, std::string(c.bundleID), false);
     draft_->setInstantly(c.polished);
     hud_->showNow();
     hud_->done(c.verdict, {});
+    hud_->settle();
 }
 
 // The one pending step: a new one replaces it.

@@ -24,7 +24,9 @@ class TypingLabel;
 class AppChip final : public QWidget {
 public:
     explicit AppChip(QWidget* parent = nullptr);
-    void set(const std::string& name, const std::string& symbol, const std::optional<std::string>& bundleID);
+    // Fades in from 0.2 when animated (and motion is not reduced).
+    void set(const std::string& name, const std::string& symbol, const std::optional<std::string>& bundleID,
+             bool animated = true);
 
     const std::string& name() const { return name_; }
     // Whether the app's own icon shows (else the symbol).

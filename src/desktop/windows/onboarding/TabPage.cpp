@@ -117,6 +117,7 @@ void TabPage::poseForReview() {
     draft_->setInstantly(kRewrite);
     hud_->showNow();
     hud_->done(kRegister, {});
+    hud_->settle();
 }
 
 void TabPage::run() {

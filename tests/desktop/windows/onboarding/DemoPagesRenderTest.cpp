@@ -28,6 +28,17 @@ using kit::testing::KitTest;
 // The onboarding window's page area.
 const QSize kPage(620, 500);
 
+// Device pixels of a region (in points) that stand out from the colour at its top left corner:
+// glyphs drawn over a fill.
+int inked(const QImage& image, const QRectF& region) {
+    const QColor ground = kit::testing::pixelAt(image, region.left() + 0.5, region.top() + 0.5);
+    int n = 0;
+    for (double y = region.top(); y < region.bottom(); y += 0.5)
+        for (double x = region.left(); x < region.right(); x += 0.5)
+            if (std::abs(kit::testing::pixelAt(image, x, y).lightness() - ground.lightness()) > 60) ++n;
+    return n;
+}
+
 class DemoRenders : public KitTest {
 protected:
     DemoRenders() : desktop(env.clockPtr()), layout(platform::fixture::FixtureKeyboardLayout::usANSI()) {
@@ -85,7 +96,8 @@ TEST_F(DemoRenders, SurfacesPage) {
         EXPECT_EQ(page.chip().name(), "Slack");
         EXPECT_EQ(page.hud().tone(), Formality::casual);
         const QRectF chip(page.chip().mapTo(&page, QPoint(0, 0)), QSizeF(page.chip().size()));
-        EXPECT_GT(countPixels(image, chip, kit::SystemColor::secondaryLabel().resolve(a), 60), 20) << int(a);
+        // Its symbol and name are drawn over its fill, at full strength (no fade left over).
+        EXPECT_GT(inked(image, chip.adjusted(2, 2, -2, -2)), 150) << int(a);
     }
 }
 

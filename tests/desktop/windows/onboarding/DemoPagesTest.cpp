@@ -60,8 +60,8 @@ TEST_F(DemoPages, ThePromptPageEndsItsCycleDoneWithTwoNotesAndTheWholePromptBy2_
     EXPECT_EQ(page.hud().panelLayout(), PanelLayout::prompt);
     EXPECT_EQ(page.before().text(), PromptPage::kRequest);
     EXPECT_EQ(page.before().presentedOpacity(), 1);
-    // The next cycle starts hidden and empty at 11.25 s.
-    until(11.3);
+    // The next cycle starts hidden and empty 11 s after play().
+    until(11.1);
     EXPECT_EQ(page.hud().alpha(), 0);
     EXPECT_EQ(page.before().alpha(), 0);
     EXPECT_TRUE(page.draft().isTyping());

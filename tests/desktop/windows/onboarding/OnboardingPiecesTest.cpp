@@ -113,11 +113,12 @@ TEST_F(OnboardingPieces, MarkupIsStyledOnlyOverTheTypedPrefixWithRangesInUtf16Un
     ASSERT_TRUE(label.markup());
     EXPECT_EQ(label.markup()->heading, (std::vector<Range16>{{0, 5}}));
     EXPECT_EQ(label.markup()->bold, (std::vector<Range16>{{6, 5}}));
-    ticks(4);  // seven clusters: "Hi 😀", the line feed and "7"
-    EXPECT_EQ(label.shown(), "Hi \U0001F600\n7");
+    ticks(4);  // eight clusters: "Hi 😀", the line feed and "70/"
+    EXPECT_EQ(label.shown(), "Hi \U0001F600\n70/");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(fontAt(i), heading) << i;
-    EXPECT_EQ(fontAt(6), bold);
-    EXPECT_EQ(fontAt(7), base) << "the caret after the typed part";
+    EXPECT_EQ(fontAt(5), base) << "the line feed is in no range";
+    for (int i = 6; i < 9; ++i) EXPECT_EQ(fontAt(i), bold) << i;
+    EXPECT_EQ(fontAt(9), base) << "the caret after the typed part";
     ticks(10);
     EXPECT_EQ(label.displayed().text(), QString::fromUtf8("Hi \U0001F600\n70/30 x"));
     for (int i = 6; i < 11; ++i) EXPECT_EQ(fontAt(i), bold) << i;
