@@ -577,6 +577,7 @@ void CaretPopover::keepStill() {
     clearBadges();
     setShimmer(false);
     stopSpinner();
+    mascot_->play(kit::Mascot::Motion::none);
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
 }
 

@@ -7,7 +7,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/panel/CaretPopover.h"
-#include "platform/MainQueue.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 
 namespace scrivlet::onboarding {
 
@@ -85,8 +85,8 @@ void MiniHUD::setAlpha(double alpha) {
     alpha_ = alpha;
     if (alpha_ <= 0) {
         quiesce();
-    } else if (wasHidden && (phase_.kind == PanelPhase::Kind::working || phase_.kind == PanelPhase::Kind::asking)) {
-        // What keeps moving in these phases was stopped while hidden.
+    } else if (wasHidden) {
+        // What moves in the phase was stopped while hidden.
         render();
     }
     presentationChanged();
@@ -133,12 +133,12 @@ void MiniHUD::leave() {
     layer_.add(kOut, scale);
     layer_.add(kOutFade, fade);
     presentationChanged();
-    QPointer<MiniHUD> self(this);
-    platform::MainQueue::current().postAfter(platform::Seconds(kExitDuration), [self] {
-        if (!self || !self->layer_.has(kOut)) return;
-        self->layer_.remove(kOut);
-        self->layer_.remove(kOutFade);
-        self->setAlpha(0);
+    // Only an exit still under way ends hidden: an entrance since then took its key away.
+    after(this, kExitDuration, [](MiniHUD& hud) {
+        if (!hud.layer_.has(kOut)) return;
+        hud.layer_.remove(kOut);
+        hud.layer_.remove(kOutFade);
+        hud.setAlpha(0);
     });
 }
 
