@@ -578,6 +578,7 @@ void CaretPopover::keepStill() {
     setShimmer(false);
     stopSpinner();
     mascot_->play(kit::Mascot::Motion::none);
+    settle();
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
 }
 
