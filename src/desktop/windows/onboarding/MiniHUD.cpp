@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 
 #include "core/text/Unicode.h"
@@ -72,8 +73,19 @@ void MiniHUD::fitToContent() {
         setFixedSize(size);
         updateGeometry();
     }
-    if (transitioning()) picture_ = content_->grab().toImage();
+    if (transitioning()) picture_ = pictureOfContent();
     update();
+}
+
+// The content drawn alone on a clear ground (its rounded corners stay clear), at the screen's
+// pixel density.
+QImage MiniHUD::pictureOfContent() const {
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    QImage image(content_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 QSize MiniHUD::sizeHint() const { return content_ ? content_->size() : QSize(); }
@@ -114,7 +126,7 @@ void MiniHUD::appear() {
         return;
     }
     setAlpha(1);
-    picture_ = content_->grab().toImage();
+    picture_ = pictureOfContent();
     layer_.add("in", kit::Animation::springy("transform.scale", kFrom, 1, kEntrance));
     layer_.add("fade", kit::Animation::basic("opacity", 0, 1, kFadeIn, kit::kEaseOut));
     presentationChanged();
@@ -126,7 +138,7 @@ void MiniHUD::leave() {
         setAlpha(0);
         return;
     }
-    picture_ = content_->grab().toImage();
+    picture_ = pictureOfContent();
     auto scale = kit::Animation::basic("transform.scale", 1, kFrom, kExitDuration, kExitTiming);
     auto fade = kit::Animation::basic("opacity", 1, 0, kExitDuration, kExitTiming);
     scale.removedOnCompletion = fade.removedOnCompletion = false;
