@@ -2,6 +2,7 @@
 // highlight; a key cap's press; the miniature panel's phases, entrance and exit; reduce motion.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "../../KitTestSupport.h"
@@ -13,6 +14,8 @@
 #include "desktop/windows/onboarding/BeforeLine.h"
 #include "desktop/windows/onboarding/KeyCapView.h"
 #include "desktop/windows/onboarding/MiniHUD.h"
+#include "desktop/windows/onboarding/StagePage.h"
+#include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/onboarding/TypingLabel.h"
 #include "platform/fixture/FixtureDesktop.h"
 
@@ -180,6 +183,38 @@ TEST_F(OnboardingPieces, ATapPressesAfterItsDelayForElevenHundredthsAndTheEmphas
     step(1);
     EXPECT_FALSE(key.pressed());
     EXPECT_NEAR(key.presentedScale(), 1, 1e-3);
+}
+
+TEST_F(OnboardingPieces, KeysTakeTheColoursOfTheAppearanceTheyAreDrawnIn) {
+    QWidget window;
+    auto* key = new KeyCapView("Alt", 64, 52, &window);
+    kit::Theme::set(&window, kit::Appearance::light);
+    EXPECT_EQ(key->faceColor(), QColor(Qt::white));
+    EXPECT_NEAR(key->borderColor().alphaF(), 0.14, 0.01);
+    kit::Theme::set(&window, kit::Appearance::dark);
+    EXPECT_NEAR(key->faceColor().alphaF(), 0.10, 0.01);
+    EXPECT_NEAR(key->borderColor().alphaF(), 0.18, 0.01);
+    EXPECT_EQ(key->labelColor(), kit::SystemColor::label().dark);
+}
+
+// --- the stage frame
+
+TEST_F(OnboardingPieces, TheStageFrameWrapsItsHeadlineBesideACompanionAndKeepsClearOfTheTop) {
+    StagePage alone("A headline", "A body");
+    StagePage beside("A headline", "A body", new QWidget);
+    EXPECT_EQ(alone.headlineWidth(), 500);
+    EXPECT_EQ(beside.headlineWidth(), 330);
+    EXPECT_EQ(alone.stage().width(), 470);
+    alone.setAttribute(Qt::WA_DontShowOnScreen);
+    alone.resize(620, 560);
+    alone.show();
+    EXPECT_EQ(alone.column().x(), 48);
+    const int centred = (560 - alone.column().height()) / 2 - 10;
+    EXPECT_NEAR(alone.column().y(), centred, 1);
+    alone.stage().setMinimumHeight(600);
+    QCoreApplication::sendPostedEvents();
+    alone.resize(620, 400);
+    EXPECT_EQ(alone.column().y(), 40) << "a tall page keeps its column 40 points below the top";
 }
 
 // --- the miniature
