@@ -16,6 +16,7 @@
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/LiveParts.h"
 #include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/shell/Install.h"
@@ -68,7 +69,9 @@ int run(int& argc, char** argv, Backend backend) {
     AppDelegate::LaunchFacts facts;
     facts.launchedAtLogin = hasArgument("--login-item");
     facts.installed = hasArgument("--installed");
-    auto delegate = AppDelegate::create(parts, Seams{}, facts);
+    Seams seams;
+    seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
+    auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 
     PresenceWatcher presence({[&weak] {
