@@ -16,6 +16,9 @@ public:
     // The text (UTF-8) the key types with no modifier held, exactly as the layout gives it
     // (possibly white space, or a dead key's own character); none when it types nothing.
     virtual std::optional<std::string> printedText(std::uint16_t keyCode) const = 0;
+    // The name of the keysym the key gives at its first level ("Control_R", "ISO_Level3_Shift",
+    // "space", "a"); none when the layout has nothing there.
+    virtual std::optional<std::string> keysymName(std::uint16_t keyCode) const = 0;
     // Whether the keyboard is an ISO one (it has the section key above Tab).
     virtual bool isISO() const = 0;
 

@@ -93,6 +93,24 @@ TEST(XkbKeyboardLayout, GermanKeymapIsISOWithItsOwnCharactersAndDeadKeys) {
     EXPECT_EQ(layout.printedText(24), "\xC2\xB4");  // the dead acute prints its accent
 }
 
+// The keysym names the keyboard close-up labels its caps from: the fixture layouts name the bottom
+// row as the real us and de keymaps do (AltGr at right Alt on de).
+TEST(XkbKeyboardLayout, KeysymNamesOfTheBottomRowMatchTheFixtures) {
+    const std::pair<const char*, std::shared_ptr<platform::fixture::FixtureKeyboardLayout>> layouts[] = {
+        {"us", platform::fixture::FixtureKeyboardLayout::usANSI()},
+        {"de", platform::fixture::FixtureKeyboardLayout::germanISO()}};
+    for (const auto& [name, fixture] : layouts) {
+        Keymap keymap("pc105", name);
+        ASSERT_TRUE(keymap.keymap);
+        XkbKeyboardLayout layout(keymap.keymap.get(), 0, "pc105", name);
+        for (std::uint16_t code : {49, 54, 55, 58, 59, 61, 62, 0, 12})
+            EXPECT_EQ(layout.keysymName(code), fixture->keysymName(code)) << name << " " << code;
+    }
+    Keymap de("pc105", "de");
+    EXPECT_EQ(XkbKeyboardLayout(de.keymap.get(), 0, "pc105", "de").keysymName(61), "ISO_Level3_Shift");
+    EXPECT_FALSE(XkbKeyboardLayout(nullptr, 0, "pc105", "de").keysymName(54));
+}
+
 TEST(XkbKeyboardLayout, ReadsTheGivenGroup) {
     Keymap both("pc105", "us,de");
     ASSERT_TRUE(both.keymap);

@@ -28,8 +28,15 @@ void AttributedText::setColor(Range16 range, const QColor& color) {
     setRange(range, [&](Attributes& a) { a.color = color; });
 }
 
+void AttributedText::setBackground(Range16 range, const QColor& color) {
+    setRange(range, [&](Attributes& a) { a.background = color; });
+}
+
 QFont AttributedText::fontAt(int index) const { return perUnit_.at(static_cast<std::size_t>(index)).font; }
 QColor AttributedText::colorAt(int index) const { return perUnit_.at(static_cast<std::size_t>(index)).color; }
+QColor AttributedText::backgroundAt(int index) const {
+    return perUnit_.at(static_cast<std::size_t>(index)).background;
+}
 
 QList<QTextLayout::FormatRange> AttributedText::formats() const {
     QList<QTextLayout::FormatRange> out;
@@ -42,6 +49,7 @@ QList<QTextLayout::FormatRange> AttributedText::formats() const {
         r.length = static_cast<int>(j - i);
         r.format.setFont(perUnit_[i].font);
         r.format.setForeground(perUnit_[i].color);
+        if (perUnit_[i].background.isValid()) r.format.setBackground(perUnit_[i].background);
         out.push_back(r);
         i = j;
     }

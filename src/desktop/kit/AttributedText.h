@@ -26,11 +26,14 @@ public:
     // Sets the font or colour of a range; a range that ends beyond the text is skipped.
     void setFont(Range16 range, const QFont& font);
     void setColor(Range16 range, const QColor& color);
+    // A fill behind the glyphs of a range (a highlight).
+    void setBackground(Range16 range, const QColor& color);
 
     const QString& text() const { return text_; }
     bool isEmpty() const { return text_.isEmpty(); }
     QFont fontAt(int index) const;
     QColor colorAt(int index) const;
+    QColor backgroundAt(int index) const;  // invalid where there is none
 
     // Runs of equal attributes covering the whole text, in order.
     QList<QTextLayout::FormatRange> formats() const;
@@ -44,7 +47,10 @@ private:
     struct Attributes {
         QFont font;
         QColor color;
-        bool operator==(const Attributes& o) const { return font == o.font && color == o.color; }
+        QColor background;
+        bool operator==(const Attributes& o) const {
+            return font == o.font && color == o.color && background == o.background;
+        }
     };
     void setRange(Range16 range, const std::function<void(Attributes&)>& change);
     struct Laid;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace scrivlet::kit::KeyboardLabels {
 
@@ -16,5 +17,12 @@ std::optional<std::string> character(std::uint16_t keyCode);
 
 // The label of the key above Tab (left of the 1 key); never empty.
 std::string aboveTab();
+
+// What a PC key cap prints for the key's level-1 keysym in the current layout: "Ctrl" for
+// Control_L/R, "Alt" for Alt_L/R, "AltGr" for ISO_Level3_Shift, "Super" for Super_L/R, the keysym
+// name otherwise; none when no layout is known or it has nothing there.
+std::optional<std::string> keyLabel(std::uint16_t keyCode);
+// The same for a keysym name.
+std::string keyLabelOfKeysym(std::string_view keysymName);
 
 }  // namespace scrivlet::kit::KeyboardLabels

@@ -375,6 +375,39 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               QPainterPath rounded = stroked(triangle, 2).united(triangle);
               return rounded.subtracted(lines({{{13, 8}, {13, 14.5}}}, w * 1.1).united(circle(13, 18.5, w * 0.75)));
           }}},
+        {"circle.dashed",
+         {24,
+          [](double w) {
+              // Twelve short arcs around the circle.
+              QPainterPath ring;
+              for (int i = 0; i < 12; ++i) {
+                  QPainterPath dash;
+                  dash.arcMoveTo(QRectF(2, 2, 20, 20), i * 30.0 + 6);
+                  dash.arcTo(QRectF(2, 2, 20, 20), i * 30.0 + 6, 18);
+                  ring = ring.united(stroked(dash, w));
+              }
+              return ring;
+          }}},
+        {"person.crop.circle",
+         {24,
+          [](double w) {
+              QPainterPath face = circle(12, 12, 11);
+              QPainterPath inside = circle(12, 12, 11 - w);
+              QPainterPath shoulders;
+              shoulders.addEllipse(QRectF(4.5, 15, 15, 12));
+              QPainterPath figure = circle(12, 9.5, 4).united(shoulders.intersected(inside));
+              // The outline ring, and the figure cut out of nothing: drawn filled inside the ring.
+              return face.subtracted(inside).united(figure);
+          }}},
+        {"bubble.left.and.text.bubble.right",
+         {28,
+          [](double w) {
+              QPainterPath back = bubble(11, 1, 16, 13, true);
+              QPainterPath front = bubble(1, 8, 17, 13, false);
+              QPainterPath lines2 = lines({{{15, 5.5}, {23, 5.5}}, {{15, 9}, {21, 9}}}, w * 0.6);
+              return back.subtracted(lines2).subtracted(stroked(front, w * 1.2).united(front)).united(
+                  stroked(front, w).intersected(front));
+          }}},
         {"chevron.right", {14, [](double w) { return polyline({{4.5, 3}, {10, 12}, {4.5, 21}}, w * 1.2); }}},
         {"arrow.uturn.backward",
          {24,

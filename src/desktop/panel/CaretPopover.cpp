@@ -332,7 +332,10 @@ void CaretPopover::logGeometry() {
     Log::line(geometryLine(FormalityCell::width(), registerWidth(), promptWidth(badgeStyle())));
 }
 
-void CaretPopover::logLine(const std::string& line) const { Log::line(line); }
+void CaretPopover::logLine(const std::string& line) const {
+    // A demo's embedded copy is not the session's panel: its states are not the program's.
+    if (!embedded_) Log::line(line);
+}
 
 std::vector<platform::ScreenInfo> CaretPopover::screens() const { return platform::Screens::current()->screens(); }
 
@@ -558,6 +561,29 @@ QWidget* CaretPopover::embeddedView() {
     body_->move(0, 0);
     kit::Theme::set(body_, kit::Appearance::light);
     return body_;
+}
+
+void CaretPopover::showEmbedded(const PanelPhase& phase, PanelLayout layout, Formality selected) {
+    layout_ = layout;
+    apply(phase, layout, selected);
+    for (auto* c : cells_) c->setSelected(c->formality() == selected);
+    statusLabel_->updateGeometry();
+    body_->layout()->activate();
+    statusLabel_->update();
+}
+
+void CaretPopover::keepStill() {
+    setGlow(false);
+    clearBadges();
+    setShimmer(false);
+    stopSpinner();
+    if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+}
+
+void CaretPopover::settle() {
+    brandMark_->settle();
+    statusIcon_->layer().removeAll();
+    glassEdge_->settleForReview();
 }
 
 // ---------------------------------------------------------------------------------------------

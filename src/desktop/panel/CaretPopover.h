@@ -93,6 +93,14 @@ public:
                          std::optional<PanelLayout> layout);
     // Hands the content root to a host widget, which then shows the body.
     QWidget* embeddedView();
+    // For a host that shows the embedded content as a demo: renders a phase in a layout with one
+    // tone's cell selected and lays the content out at once.
+    void showEmbedded(const PanelPhase& phase, PanelLayout layout, Formality selected);
+    // Keeps the content still while its host hides it: no glow, ring, shimmer, spinner or
+    // example timer until the next phase is shown.
+    void keepStill();
+    // Ends the result's celebration at once (the settled look a still picture shows).
+    void settle();
     void setGlow(bool on, std::optional<Size> size = std::nullopt);
     void setRing(bool on, std::optional<Size> size = std::nullopt);
     void setShimmer(bool on);

@@ -75,9 +75,7 @@ void CaretPopover::renderForReview(const std::vector<std::string>& added, bool a
         glow_.add("review", hold);
     } else {
         // The completion's celebration and pop-in end at once: the picture is of the settled look.
-        brandMark_->settle();
-        statusIcon_->layer().removeAll();
-        glassEdge_->settleForReview();
+        settle();
         if (accent) glassEdge_->setAccent(1);
     }
     body()->layout()->activate();

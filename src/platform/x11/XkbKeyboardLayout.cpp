@@ -65,6 +65,8 @@ XkbKeyboardLayout::XkbKeyboardLayout(xkb_keymap* keymap, std::uint32_t group, st
         if (groups == 0) continue;
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, key, group < groups ? group : 0, 0, &syms) < 1) continue;
+        char name[64];
+        if (xkb_keysym_get_name(syms[0], name, sizeof name) > 0) names_.emplace(code, name);
         char text[16];
         if (xkb_keysym_to_utf8(syms[0], text, sizeof text) > 1)
             texts_.emplace(code, text);
@@ -76,6 +78,12 @@ XkbKeyboardLayout::XkbKeyboardLayout(xkb_keymap* keymap, std::uint32_t group, st
 std::optional<std::string> XkbKeyboardLayout::printedText(std::uint16_t keyCode) const {
     auto it = texts_.find(keyCode);
     if (it == texts_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> XkbKeyboardLayout::keysymName(std::uint16_t keyCode) const {
+    auto it = names_.find(keyCode);
+    if (it == names_.end()) return std::nullopt;
     return it->second;
 }
 
@@ -247,6 +255,11 @@ std::shared_ptr<const XkbKeyboardLayout> DesktopKeyboardLayout::snapshot() const
 std::optional<std::string> DesktopKeyboardLayout::printedText(std::uint16_t keyCode) const {
     auto layout = snapshot();
     return layout ? layout->printedText(keyCode) : std::nullopt;
+}
+
+std::optional<std::string> DesktopKeyboardLayout::keysymName(std::uint16_t keyCode) const {
+    auto layout = snapshot();
+    return layout ? layout->keysymName(keyCode) : std::nullopt;
 }
 
 bool DesktopKeyboardLayout::isISO() const {

@@ -21,6 +21,7 @@ public:
     XkbKeyboardLayout(xkb_keymap* keymap, std::uint32_t group, std::string_view model, std::string_view layouts);
 
     std::optional<std::string> printedText(std::uint16_t keyCode) const override;
+    std::optional<std::string> keysymName(std::uint16_t keyCode) const override;
     bool isISO() const override { return iso_; }
 
     // X11 does not know the keyboard's shape. Debian's keyboard setup writes pc105 for most
@@ -29,6 +30,7 @@ public:
 
 private:
     std::map<std::uint16_t, std::string> texts_;
+    std::map<std::uint16_t, std::string> names_;
     bool iso_ = false;
 };
 
@@ -42,6 +44,7 @@ public:
     ~DesktopKeyboardLayout() override;
 
     std::optional<std::string> printedText(std::uint16_t keyCode) const override;
+    std::optional<std::string> keysymName(std::uint16_t keyCode) const override;
     bool isISO() const override;
 
     struct Watch;
