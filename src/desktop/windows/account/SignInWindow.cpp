@@ -21,6 +21,7 @@
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/onboarding/SurfacesPage.h"
 
 namespace scrivlet::account {
 
@@ -177,10 +178,22 @@ private:
     kit::AnimationLayer layer_;
 };
 
-SignInDemo emptyDemo() {
+// The example-drafts page, with the sign-in window's own headline and body.
+SignInDemo surfacesDemo() {
+    auto* page = new onboarding::SurfacesPage(onboarding::SurfacesPage::kSignInHeadline,
+                                              onboarding::SurfacesPage::kSignInBody);
+    QPointer<onboarding::SurfacesPage> guard = page;
     SignInDemo demo;
-    demo.view = new QWidget;
-    demo.view->setAttribute(Qt::WA_TranslucentBackground);
+    demo.view = page;
+    demo.play = [guard] {
+        if (guard) guard->play();
+    };
+    demo.pause = [guard] {
+        if (guard) guard->pause();
+    };
+    demo.poseForReview = [guard] {
+        if (guard) guard->poseForReview();
+    };
     return demo;
 }
 
@@ -286,7 +299,7 @@ bool SignInWindow::isVisible() const { return window_ && window_->isVisible(); }
 void SignInWindow::build() {
     if (demo_.pause) demo_.pause();
     auto root = std::make_unique<Root>(*this);
-    demo_ = options_.demo ? options_.demo() : emptyDemo();
+    demo_ = options_.demo ? options_.demo() : surfacesDemo();
     if (demo_.view) {
         demo_.view->setParent(root->warm);
         demo_.view->setObjectName(demo_.view->objectName().isEmpty() ? QStringLiteral("demo") : demo_.view->objectName());

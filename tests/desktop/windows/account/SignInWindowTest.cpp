@@ -147,7 +147,9 @@ TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
             SCOPED_TRACE(std::string(stage) + (appearance == Appearance::dark ? " dark" : " light"));
             kit::Theme::setApplication(appearance);
-            SignInWindow window(options());
+            auto o = options();
+            o.demo = nullptr;  // the real example-drafts page
+            SignInWindow window(o);
             QWidget* root = window.renderForReview(stage);
             const QImage image = render(*root, appearance, stage, QSize(980, 620));
             ASSERT_FALSE(image.isNull());
