@@ -65,8 +65,8 @@ XkbKeyboardLayout::XkbKeyboardLayout(xkb_keymap* keymap, std::uint32_t group, st
         if (groups == 0) continue;
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, key, group < groups ? group : 0, 0, &syms) < 1) continue;
-        char name[64];
-        if (xkb_keysym_get_name(syms[0], name, sizeof name) > 0) names_.emplace(code, name);
+        char keysym[64];
+        if (xkb_keysym_get_name(syms[0], keysym, sizeof keysym) > 0) names_.emplace(code, keysym);
         char text[16];
         if (xkb_keysym_to_utf8(syms[0], text, sizeof text) > 1)
             texts_.emplace(code, text);
