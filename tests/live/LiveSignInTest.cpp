@@ -20,7 +20,7 @@
 namespace scrivlet::live {
 namespace {
 
-const char* kBrowser = R"(#!/bin/sh
+const char* kBrowser = R"SH(#!/bin/sh
 # The test browser: reads the sign-in page, fills its form and follows the redirect.
 url="$1"
 echo "$url" >> "$(dirname "$0")/opened"
@@ -30,7 +30,7 @@ base=${url%%/signin*}
 curl -s -L --max-time 10 --data-urlencode "state=$state" --data-urlencode "email=ines@example.org" \
      "$base/signin" > "$(dirname "$0")/answer" 2>&1 &
 exit 0
-)";
+)SH";
 
 std::optional<std::string> signInWindowId() {
     auto out = toolOutput({"xdotool", "search", "--name", "^Sign in to Lumeno$"});
