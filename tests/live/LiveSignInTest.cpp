@@ -77,11 +77,12 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     ASSERT_TRUE(program);
     ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
 
-    const auto app = accessibility()->application(program->pid());
+    // The application is asked for again each time: it may join the accessibility bus after its window shows.
+    const auto app = [&] { return accessibility()->application(program->pid()); };
     const std::string label(SignInTexts::kBrowserButton);
     std::optional<platform::AXElement> button;
     ASSERT_TRUE(waitUntil([&] {
-        button = findElement(app, [&](const platform::AXElement& e) { return hasText(e, label); });
+        button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
         return button.has_value();
     }, 20)) << "no button \"" << label << "\"";
     const auto at = accessibility()->position(*button);
@@ -92,7 +93,7 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
               0);
 
     ASSERT_TRUE(waitUntil([&] {
-        return findElement(app, [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
+        return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
     }, 10)) << "the window never said \"You’re in\"";
     ASSERT_TRUE(waitUntil([] { return !signInWindowId().has_value(); }, 5)) << "the window stayed open";
     // The after-sign-in routing: onboarding, which is not built yet, logs its one line.
