@@ -148,6 +148,12 @@ TEST_F(AccountBlockTest, RendersSignedInAndOut) {
             EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, at.x() + 4, at.y() + 12),
                                                 kit::Brand::emberDeep(), 12));
             EXPECT_GT(kit::testing::countPixels(image, QRectF(at.x(), at.y(), 24, 24), kit::Brand::onEmber(), 40), 4);
+            // The team line's people, in the brand's text colour.
+            auto* icon = shown<QWidget>(block, "teamIcon");
+            ASSERT_NE(icon, nullptr);
+            EXPECT_GT(kit::testing::countPixels(image, QRectF(icon->mapTo(&block, QPoint(0, 0)), QSizeF(icon->size())),
+                                                kit::Brand::marigoldText().resolve(appearance), 40),
+                      10);
             EXPECT_GT(kit::testing::countPixels(image, QRectF(at.x() + 32, at.y(), 150, 14),
                                                 kit::SystemColor::label().resolve(appearance), 60),
                       20);
