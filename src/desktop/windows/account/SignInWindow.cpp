@@ -452,6 +452,10 @@ void SignInWindow::show() {
 void SignInWindow::closing() {
     controller_->closed();
     if (demo_.pause) demo_.pause();
+    // A hidden spinner would go on turning: nothing of a closed window wakes the program.
+    if (column_)
+        for (auto* w : column_->findChildren<QWidget*>(QStringLiteral("spinner")))
+            if (auto* spinner = dynamic_cast<kit::MiniSpinner*>(w)) spinner->stop();
 }
 
 QWidget* SignInWindow::renderForReview(std::string_view state) {

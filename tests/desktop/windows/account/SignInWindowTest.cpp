@@ -116,7 +116,7 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     control<QAbstractButton>(root, "primary")->click();
     work();
     EXPECT_EQ(window.controller().stage(), SignInController::Stage::browser);
-    EXPECT_NE(control<kit::MiniSpinner>(root, "spinner"), nullptr);
+    EXPECT_NE(dynamic_cast<kit::MiniSpinner*>(control<QWidget>(root, "spinner")), nullptr);
     auto* cancel = control<QAbstractButton>(root, "cancel");
     ASSERT_NE(cancel, nullptr);
     cancel->click();
@@ -124,6 +124,26 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     EXPECT_EQ(window.controller().stage(), SignInController::Stage::start);
     EXPECT_NE(control<QAbstractButton>(root, "primary"), nullptr);
     root->close();
+}
+
+// A closed window, its demo included, leaves nothing on the main queue that would wake it.
+TEST_F(SignInWindowTest, AClosedWindowSchedulesNothing) {
+    auto o = options();
+    o.demo = nullptr;  // the real example-drafts page
+    SignInWindow window(o);
+    window.show();
+    work();
+    control<QAbstractButton>(window.window(), "primary")->click();
+    work();
+    ASSERT_EQ(window.controller().stage(), SignInController::Stage::browser);
+    step(3);
+    work();
+    window.window()->close();
+    step(1);
+    step(1);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+    const auto before = env.advance(platform::Seconds(10));
+    EXPECT_EQ(before, 0u);
 }
 
 TEST_F(SignInWindowTest, TheColumnSitsInTheLeftAreaUnderTheStepsBar) {
