@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuTimes.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/render/RenderHarness.h"
@@ -28,21 +29,10 @@
 #include "platform/fixture/FixtureKeyboardLayout.h"
 
 using namespace scrivlet;
+using bench::report;
+using bench::threadCpuMs;
 
 namespace {
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void report(const char* what, std::vector<double> v, const char* unit) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
-    std::printf("%-60s p50 %8.4f %s  p95 %8.4f %s  max %8.4f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
-                v.back(), unit, v.size());
-}
 
 // A Notion-style rewrite of about 400 characters with a heading and bold spans.
 std::string notionRewrite() {

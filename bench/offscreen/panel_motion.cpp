@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CpuTimes.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/panel/CaretPopover.h"
 #include "desktop/render/RenderHarness.h"
@@ -24,21 +25,10 @@
 #include "platform/fixture/FixtureEnvironment.h"
 
 using namespace scrivlet;
+using bench::report;
+using bench::threadCpuMs;
 
 namespace {
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void report(const char* what, std::vector<double> v, const char* unit) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
-    std::printf("%-52s p50 %8.3f %s  p95 %8.3f %s  max %8.3f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
-                v.back(), unit, v.size());
-}
 
 // One frame as the frame driver makes it: the layers step, then the window is drawn whole.
 double frameCpu(panel::CaretPopover& panel, QImage& canvas) {

@@ -577,6 +577,8 @@ void CaretPopover::keepStill() {
     clearBadges();
     setShimmer(false);
     stopSpinner();
+    mascot_->play(kit::Mascot::Motion::none);
+    settle();
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
 }
 

@@ -96,8 +96,8 @@ public:
     // For a host that shows the embedded content as a demo: renders a phase in a layout with one
     // tone's cell selected and lays the content out at once.
     void showEmbedded(const PanelPhase& phase, PanelLayout layout, Formality selected);
-    // Keeps the content still while its host hides it: no glow, ring, shimmer, spinner or
-    // example timer until the next phase is shown.
+    // Keeps the content still while its host hides it: no glow, ring, shimmer, spinner, mascot
+    // motion or example timer until the next phase is shown.
     void keepStill();
     // Ends the result's celebration at once (the settled look a still picture shows).
     void settle();

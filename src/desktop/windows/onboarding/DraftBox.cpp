@@ -2,14 +2,27 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/windows/onboarding/TypingLabel.h"
 
 namespace scrivlet::onboarding {
 
 DraftBox::DraftBox(double minimumHeight, QWidget* parent) : QWidget(parent) {
     setMinimumHeight(int(minimumHeight));
+}
+
+DraftBox* DraftBox::around(TypingLabel* draft, double width, double minimumHeight) {
+    auto* box = new DraftBox(minimumHeight);
+    auto* inside = new QVBoxLayout(box);
+    inside->setContentsMargins(14, 13, 14, 13);
+    inside->addWidget(draft);
+    inside->addStretch(1);
+    draft->setWrapWidth(width - 28);
+    draft->setInstantly("");
+    return box;
 }
 
 void DraftBox::paintEvent(QPaintEvent*) {

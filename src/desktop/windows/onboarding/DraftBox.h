@@ -5,9 +5,14 @@
 
 namespace scrivlet::onboarding {
 
+class TypingLabel;
+
 class DraftBox final : public QWidget {
 public:
     explicit DraftBox(double minimumHeight, QWidget* parent = nullptr);
+    // A box of the given width holding the label alone, 14 points in from its sides and 13 from
+    // its top and bottom, the label empty and wrapping at the room inside.
+    static DraftBox* around(TypingLabel* draft, double width, double minimumHeight);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/kit/MascotView.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 #include "desktop/windows/onboarding/KeyCapView.h"
 #include "desktop/windows/onboarding/KeyboardCloseUp.h"
 #include "desktop/windows/onboarding/MiniHUD.h"
@@ -48,10 +49,7 @@ void GesturePage::play() {
     pause();
     character_->play(kit::Mascot::Motion::waveHello);
     run();
-    QPointer<GesturePage> self(this);
-    loop_ = platform::MainQueue::current().repeating(platform::Seconds(kPeriod), [self] {
-        if (self) self->run();
-    });
+    loop_ = every(this, kPeriod, [](GesturePage& page) { page.run(); });
 }
 
 void GesturePage::pause() {
@@ -74,19 +72,12 @@ void GesturePage::run() {
         key->tap(0.61);
     }
     // Not tracked: a pause lets them play on the hidden page (the next play() hides it again).
-    QPointer<GesturePage> self(this);
-    auto& queue = platform::MainQueue::current();
-    queue.postAfter(platform::Seconds(0.9), [self] {
-        if (!self) return;
-        self->hud_->working();
-        self->hud_->appear();
+    after(this, 0.9, [](GesturePage& page) {
+        page.hud_->working();
+        page.hud_->appear();
     });
-    queue.postAfter(platform::Seconds(2.1), [self] {
-        if (self) self->hud_->done("Done", {});
-    });
-    queue.postAfter(platform::Seconds(4.1), [self] {
-        if (self) self->hud_->leave();
-    });
+    after(this, 2.1, [](GesturePage& page) { page.hud_->done("Done", {}); });
+    after(this, 4.1, [](GesturePage& page) { page.hud_->leave(); });
 }
 
 }  // namespace scrivlet::onboarding

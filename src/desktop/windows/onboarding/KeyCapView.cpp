@@ -9,7 +9,7 @@
 #include "desktop/kit/Blur.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
-#include "platform/MainQueue.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 
 namespace scrivlet::onboarding {
 
@@ -67,10 +67,7 @@ QColor KeyCapView::labelColor() const {
 
 void KeyCapView::tap(double delay) {
     if (kit::Motion::reduced()) return;
-    QPointer<KeyCapView> self(this);
-    platform::MainQueue::current().postAfter(platform::Seconds(delay), [self] {
-        if (self) self->press();
-    });
+    after(this, delay, [](KeyCapView& key) { key.press(); });
 }
 
 void KeyCapView::press() {
@@ -79,10 +76,7 @@ void KeyCapView::press() {
     down.removedOnCompletion = false;
     layer_.add("down", down);
     update();
-    QPointer<KeyCapView> self(this);
-    platform::MainQueue::current().postAfter(platform::Seconds(kPressDuration), [self] {
-        if (self) self->release();
-    });
+    after(this, kPressDuration, [](KeyCapView& key) { key.release(); });
 }
 
 void KeyCapView::release() {

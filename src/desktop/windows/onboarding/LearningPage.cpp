@@ -11,6 +11,7 @@
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 
 namespace scrivlet::onboarding {
 
@@ -96,11 +97,9 @@ void LearningPage::cancelPending() {
 
 void LearningPage::play() {
     pause();
-    QPointer<LearningPage> self(this);
-    opening_ = platform::MainQueue::current().postAfter(platform::Seconds(kFirstDelay), [self] {
-        if (!self) return;
-        self->opening_.reset();
-        self->run();
+    opening_ = after(this, kFirstDelay, [](LearningPage& page) {
+        page.opening_.reset();
+        page.run();
     });
 }
 
@@ -119,12 +118,9 @@ void LearningPage::run() {
     clearRows();
     for (auto& h : additions_) h->cancel();
     additions_.clear();
-    QPointer<LearningPage> self(this);
     for (std::size_t i = 0; i < kObserved.size(); ++i) {
         additions_.push_back(
-            platform::MainQueue::current().postAfter(platform::Seconds(kRowInterval * double(i)), [self, i] {
-                if (self) self->addRow(kObserved[i], true);
-            }));
+            after(this, kRowInterval * double(i), [i](LearningPage& page) { page.addRow(kObserved[i], true); }));
     }
 }
 

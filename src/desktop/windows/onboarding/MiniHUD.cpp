@@ -2,12 +2,13 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 
 #include "core/text/Unicode.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/panel/CaretPopover.h"
-#include "platform/MainQueue.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 
 namespace scrivlet::onboarding {
 
@@ -72,8 +73,19 @@ void MiniHUD::fitToContent() {
         setFixedSize(size);
         updateGeometry();
     }
-    if (transitioning()) picture_ = content_->grab().toImage();
+    if (transitioning()) picture_ = pictureOfContent();
     update();
+}
+
+// The content drawn alone on a clear ground (its rounded corners stay clear), at the screen's
+// pixel density.
+QImage MiniHUD::pictureOfContent() const {
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    QImage image(content_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 QSize MiniHUD::sizeHint() const { return content_ ? content_->size() : QSize(); }
@@ -85,8 +97,8 @@ void MiniHUD::setAlpha(double alpha) {
     alpha_ = alpha;
     if (alpha_ <= 0) {
         quiesce();
-    } else if (wasHidden && (phase_.kind == PanelPhase::Kind::working || phase_.kind == PanelPhase::Kind::asking)) {
-        // What keeps moving in these phases was stopped while hidden.
+    } else if (wasHidden) {
+        // What moves in the phase was stopped while hidden.
         render();
     }
     presentationChanged();
@@ -114,7 +126,7 @@ void MiniHUD::appear() {
         return;
     }
     setAlpha(1);
-    picture_ = content_->grab().toImage();
+    picture_ = pictureOfContent();
     layer_.add("in", kit::Animation::springy("transform.scale", kFrom, 1, kEntrance));
     layer_.add("fade", kit::Animation::basic("opacity", 0, 1, kFadeIn, kit::kEaseOut));
     presentationChanged();
@@ -126,19 +138,19 @@ void MiniHUD::leave() {
         setAlpha(0);
         return;
     }
-    picture_ = content_->grab().toImage();
+    picture_ = pictureOfContent();
     auto scale = kit::Animation::basic("transform.scale", 1, kFrom, kExitDuration, kExitTiming);
     auto fade = kit::Animation::basic("opacity", 1, 0, kExitDuration, kExitTiming);
     scale.removedOnCompletion = fade.removedOnCompletion = false;
     layer_.add(kOut, scale);
     layer_.add(kOutFade, fade);
     presentationChanged();
-    QPointer<MiniHUD> self(this);
-    platform::MainQueue::current().postAfter(platform::Seconds(kExitDuration), [self] {
-        if (!self || !self->layer_.has(kOut)) return;
-        self->layer_.remove(kOut);
-        self->layer_.remove(kOutFade);
-        self->setAlpha(0);
+    // Only an exit still under way ends hidden: an entrance since then took its key away.
+    after(this, kExitDuration, [](MiniHUD& hud) {
+        if (!hud.layer_.has(kOut)) return;
+        hud.layer_.remove(kOut);
+        hud.layer_.remove(kOutFade);
+        hud.setAlpha(0);
     });
 }
 

@@ -75,6 +75,7 @@ private:
     void presentationChanged();
     void quiesce();
     bool transitioning() const;
+    QImage pictureOfContent() const;
 
     std::unique_ptr<panel::CaretPopover> panel_;
     QWidget* content_ = nullptr;

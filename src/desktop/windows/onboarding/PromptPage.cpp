@@ -5,6 +5,7 @@
 
 #include "desktop/kit/Fonts.h"
 #include "desktop/windows/onboarding/BeforeLine.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 #include "desktop/windows/onboarding/DraftBox.h"
 #include "desktop/windows/onboarding/MiniHUD.h"
 #include "desktop/windows/onboarding/TypingLabel.h"
@@ -25,13 +26,7 @@ PromptPage::PromptPage(QWidget* parent)
     before_ = new BeforeLine;
     hud_ = new MiniHUD(PanelLayout::prompt, Formality::neutral);
 
-    auto* box = new DraftBox(96);
-    auto* inside = new QVBoxLayout(box);
-    inside->setContentsMargins(14, 13, 14, 13);
-    inside->addWidget(draft_);
-    inside->addStretch(1);
-    draft_->setWrapWidth(kStageWidth - 28);
-    draft_->setInstantly("");
+    auto* box = DraftBox::around(draft_, kStageWidth, 96);
     hud_->hideNow();
 
     auto* column = new QVBoxLayout(&stage());
@@ -55,10 +50,7 @@ PromptPage::~PromptPage() {
 void PromptPage::play() {
     pause();
     schedule(kFirstDelay, &PromptPage::run);
-    QPointer<PromptPage> self(this);
-    loop_ = platform::MainQueue::current().repeating(platform::Seconds(kPeriod), [self] {
-        if (self) self->run();
-    });
+    loop_ = every(this, kPeriod, [](PromptPage& page) { page.run(); });
 }
 
 void PromptPage::pause() {
@@ -79,11 +71,9 @@ void PromptPage::poseForReview() {
 
 void PromptPage::schedule(double delay, void (PromptPage::*step)()) {
     if (opening_) opening_->cancel();
-    QPointer<PromptPage> self(this);
-    opening_ = platform::MainQueue::current().postAfter(platform::Seconds(delay), [self, step] {
-        if (!self) return;
-        self->opening_.reset();
-        (self.data()->*step)();
+    opening_ = after(this, delay, [step](PromptPage& page) {
+        page.opening_.reset();
+        (page.*step)();
     });
 }
 

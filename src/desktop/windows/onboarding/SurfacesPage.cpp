@@ -10,6 +10,7 @@
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/Workspace.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 #include "desktop/windows/onboarding/DraftBox.h"
 #include "desktop/windows/onboarding/MiniHUD.h"
 #include "desktop/windows/onboarding/TypingLabel.h"
@@ -134,11 +135,9 @@ void SurfacesPage::play() {
     pause();
     index_ = 0;
     schedule(kFirstDelay, &SurfacesPage::run);
-    QPointer<SurfacesPage> self(this);
-    loop_ = platform::MainQueue::current().repeating(platform::Seconds(kPeriod), [self] {
-        if (!self) return;
-        self->index_ = (self->index_ + 1) % 3;
-        self->run();
+    loop_ = every(this, kPeriod, [](SurfacesPage& page) {
+        page.index_ = (page.index_ + 1) % 3;
+        page.run();
     });
 }
 
@@ -161,11 +160,9 @@ void SurfacesPage::poseForReview() {
 // The one pending step: a new one replaces it.
 void SurfacesPage::schedule(double delay, void (SurfacesPage::*step)()) {
     if (opening_) opening_->cancel();
-    QPointer<SurfacesPage> self(this);
-    opening_ = platform::MainQueue::current().postAfter(platform::Seconds(delay), [self, step] {
-        if (!self) return;
-        self->opening_.reset();
-        (self.data()->*step)();
+    opening_ = after(this, delay, [step](SurfacesPage& page) {
+        page.opening_.reset();
+        (page.*step)();
     });
 }
 

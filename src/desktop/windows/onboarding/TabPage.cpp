@@ -7,6 +7,7 @@
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/KeyboardLabels.h"
 #include "desktop/windows/onboarding/BeforeLine.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 #include "desktop/windows/onboarding/DraftBox.h"
 #include "desktop/windows/onboarding/KeyCapView.h"
 #include "desktop/windows/onboarding/MiniHUD.h"
@@ -50,12 +51,7 @@ TabPage::TabPage(QWidget* parent)
     tabKey_->raise();
     keys->setFixedSize(int(76 + kKeyGap + 44 + 2 * m), int(2 * 38 + kKeyGap + 2 * m));
 
-    auto* card = new DraftBox(60);
-    auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(14, 13, 14, 13);
-    inside->addWidget(draft_);
-    draft_->setWrapWidth(kStageWidth - 28);
-    draft_->setInstantly("");
+    auto* card = DraftBox::around(draft_, kStageWidth, 60);
 
     hud_->hideNow();
 
@@ -88,20 +84,12 @@ void TabPage::cancelSteps() {
     steps_.clear();
 }
 
-void TabPage::at(double delay, std::function<void(TabPage&)> action) {
-    QPointer<TabPage> self(this);
-    steps_.push_back(platform::MainQueue::current().postAfter(platform::Seconds(delay), [self, action] {
-        if (self) action(*self);
-    }));
-}
+void TabPage::at(double delay, std::function<void(TabPage&)> action) { steps_.push_back(after(this, delay, action)); }
 
 void TabPage::play() {
     pause();
     run();
-    QPointer<TabPage> self(this);
-    loop_ = platform::MainQueue::current().repeating(platform::Seconds(kPeriod), [self] {
-        if (self) self->run();
-    });
+    loop_ = every(this, kPeriod, [](TabPage& page) { page.run(); });
 }
 
 void TabPage::pause() {

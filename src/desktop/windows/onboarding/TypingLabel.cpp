@@ -10,6 +10,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/windows/onboarding/DemoSteps.h"
 
 namespace scrivlet::onboarding {
 
@@ -52,9 +53,9 @@ QColor TypingLabel::highlightColor() const { return kit::withAlpha(kit::Brand::m
 void TypingLabel::drawPlain(const std::string& text) {
     displayed_ = kit::AttributedText(q(text), font_, kit::SystemColor::label().resolve(this));
     highlight_ = {0, 0};
-    const QSize before = hint_;
+    // The size is laid out again when the layout asks for it, once per pass, not on every tick.
     hint_ = {};
-    if (sizeHint() != before) updateGeometry();
+    updateGeometry();
     update();
 }
 
@@ -62,8 +63,7 @@ void TypingLabel::drawPlain(const std::string& text) {
 // text), with the caret after them when asked; bold and heading spans and the highlight reach no
 // further than the typed prefix.
 void TypingLabel::draw(std::size_t clusters, bool caret) {
-    const std::string& source = markup_ ? markup_->plain : wanted_;
-    const std::string_view prefix = text::graphemePrefix(source, clusters);
+    const std::string_view prefix = prefixOf(clusters);
     const std::string shownText = std::string(prefix) + (caret ? kCaret : "");
     if (!markup_ && wash_ <= 0) {
         drawPlain(shownText);
@@ -90,10 +90,16 @@ void TypingLabel::draw(std::size_t clusters, bool caret) {
         }
     }
     displayed_ = std::move(out);
-    const QSize before = hint_;
+    // The size is laid out again when the layout asks for it, once per pass, not on every tick.
     hint_ = {};
-    if (sizeHint() != before) updateGeometry();
+    updateGeometry();
     update();
+}
+
+// The first n grapheme clusters of the text (the markup's plain text when it has markup).
+std::string_view TypingLabel::prefixOf(std::size_t clusters) const {
+    if (bounds_.empty()) return {};
+    return std::string_view(wanted_).substr(0, bounds_[std::min(clusters, bounds_.size() - 1)]);
 }
 
 void TypingLabel::setInstantly(const std::string& text) {
@@ -101,7 +107,8 @@ void TypingLabel::setInstantly(const std::string& text) {
     markup_ = kit::Markup::parse(text);
     wanted_ = markup_ ? markup_->plain : text;
     shown_ = wanted_;
-    wantedClusters_ = shownClusters_ = text::graphemeCount(wanted_);
+    bounds_ = wanted_.empty() ? std::vector<std::size_t>{0} : text::graphemeBoundaries(wanted_);
+    wantedClusters_ = shownClusters_ = bounds_.size() - 1;
     if (!markup_) {
         drawPlain(wanted_);
         if (wash_ > 0) draw(shownClusters_, false);
@@ -114,20 +121,12 @@ void TypingLabel::type(const std::string& text) {
     cancelTimer();
     markup_ = kit::Markup::parse(text);
     wanted_ = markup_ ? markup_->plain : text;
-    wantedClusters_ = text::graphemeCount(wanted_);
+    bounds_ = wanted_.empty() ? std::vector<std::size_t>{0} : text::graphemeBoundaries(wanted_);
+    wantedClusters_ = bounds_.size() - 1;
     shown_.clear();
     shownClusters_ = 0;
     drawPlain("");
-    QPointer<TypingLabel> self(this);
-    auto handle = std::make_shared<platform::CancelHandle>();
-    *handle = platform::MainQueue::current().repeating(platform::Seconds(kTypeInterval), [self, handle] {
-        if (!self || self->timer_ != *handle) {
-            if (*handle) (*handle)->cancel();
-            return;
-        }
-        self->tick();
-    });
-    timer_ = *handle;
+    timer_ = every(this, kTypeInterval, [](TypingLabel& label) { label.tick(); });
 }
 
 void TypingLabel::tick() {
@@ -144,7 +143,7 @@ void TypingLabel::tick() {
         return;
     }
     shownClusters_ += std::min(kPerTick, wantedClusters_ - shownClusters_);
-    shown_ = std::string(text::graphemePrefix(wanted_, shownClusters_));
+    shown_ = std::string(prefixOf(shownClusters_));
     if (markup_ || wash_ > 0) draw(shownClusters_, true);
     else drawPlain(shown_ + kCaret);
 }
@@ -160,24 +159,15 @@ void TypingLabel::flashHighlight() {
     cancelFlash();
     wash_ = 1;
     flashTicks_ = 0;
-    draw(text::graphemeCount(shown_), false);
-    QPointer<TypingLabel> self(this);
-    auto handle = std::make_shared<platform::CancelHandle>();
-    *handle = platform::MainQueue::current().repeating(platform::Seconds(kFlashInterval), [self, handle] {
-        if (!self || self->flash_ != *handle) {
-            if (*handle) (*handle)->cancel();
-            return;
-        }
-        self->flashTick();
-    });
-    flash_ = *handle;
+    draw(shownClusters_, false);
+    flash_ = every(this, kFlashInterval, [](TypingLabel& label) { label.flashTick(); });
 }
 
 void TypingLabel::flashTick() {
     ++flashTicks_;
     if (flashTicks_ <= kFullTicks) return;
     wash_ = std::max(0.0, 1.0 - double(flashTicks_ - kFullTicks) / kFadeTicks);
-    draw(text::graphemeCount(shown_), false);
+    draw(shownClusters_, false);
     if (wash_ <= 0) cancelFlash();
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop/kit/AttributedText.h"
 #include "desktop/kit/Markup.h"
@@ -61,6 +63,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    std::string_view prefixOf(std::size_t clusters) const;
     void draw(std::size_t clusters, bool caret);
     void drawPlain(const std::string& text);
     void flashTick();
@@ -71,6 +74,7 @@ private:
     std::string wanted_;
     std::string shown_;
     std::size_t shownClusters_ = 0;
+    std::vector<std::size_t> bounds_{0};  // byte offsets of the wanted text's cluster boundaries
     std::size_t wantedClusters_ = 0;
     std::optional<kit::Markup::Parsed> markup_;
     platform::CancelHandle timer_;

@@ -110,6 +110,27 @@ TEST_F(DemoRenders, TabPage) {
     }
 }
 
+// While it enters, the miniature is a picture of its content, scaled about its centre and faded.
+TEST_F(DemoRenders, TheMiniatureEntersAsAFadingPictureOfItsContent) {
+    PromptPage page;
+    page.pause();
+    page.poseForReview();
+    page.hud().hideNow();
+    page.hud().appear();
+    step(0.06);
+    ASSERT_FALSE(page.hud().showsLiveContent());
+    const double opacity = page.hud().presentedOpacity();
+    EXPECT_GT(opacity, 0.2);
+    EXPECT_LT(opacity, 0.9);
+    QImage image = render(page, Appearance::dark, "entering", kPage);
+    const QRectF body(page.hud().mapTo(&page, QPoint(0, 0)), QSizeF(page.hud().size()));
+    // The glass shows through at part strength: lighter than the dark window, darker than itself.
+    const QColor middle = kit::testing::pixelAt(image, body.left() + 30, body.center().y());
+    const QColor window = kit::SystemColor::windowBackground().resolve(Appearance::dark);
+    EXPECT_GT(middle.lightness(), window.lightness() + 30) << middle.name().toStdString();
+    EXPECT_LT(middle.lightness(), 230) << middle.name().toStdString();
+}
+
 TEST_F(DemoRenders, LearningPage) {
     for (Appearance a : {Appearance::light, Appearance::dark}) {
         LearningPage page;

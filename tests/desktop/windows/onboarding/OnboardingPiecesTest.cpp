@@ -244,6 +244,13 @@ TEST_F(OnboardingPieces, AnEntranceDuringAnExitKeepsTheMiniatureVisible) {
     EXPECT_EQ(hud.panel().glowOpacity(), 0);
     step(1);
     EXPECT_EQ(env.queue().timerCount(), 0u) << "nothing moves on a hidden miniature";
+
+    // Nor in the prompt layout, whose result waves the mascot.
+    MiniHUD prompt(PanelLayout::prompt, Formality::neutral);
+    prompt.done("", {"named the deliverable"});
+    prompt.hideNow();
+    step(0.02);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
 }
 
 TEST_F(OnboardingPieces, ReduceMotionMakesTapsAndFlashesNothingAndEntrancesAndExitsInstant) {
