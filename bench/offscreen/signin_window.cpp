@@ -6,11 +6,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
+#include "CpuTimes.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/account/SignInWindow.h"
@@ -18,21 +17,10 @@
 #include "platform/fixture/FixtureEnvironment.h"
 
 using namespace scrivlet;
+using bench::report;
+using bench::threadCpuMs;
 
 namespace {
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void report(const char* what, std::vector<double> v, const char* unit) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
-    std::printf("%-60s p50 %8.4f %s  p95 %8.4f %s  max %8.4f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
-                v.back(), unit, v.size());
-}
 
 // An account that answers at once and never finishes: no network.
 class QuietAccount final : public account::SignInAccount {
