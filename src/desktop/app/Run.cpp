@@ -17,6 +17,7 @@
 #include "desktop/app/LiveParts.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/shell/Install.h"
@@ -71,6 +72,7 @@ int run(int& argc, char** argv, Backend backend) {
     facts.installed = hasArgument("--installed");
     Seams seams;
     seams.pill = makePillSeam();
+    seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 

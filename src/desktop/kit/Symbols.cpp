@@ -214,6 +214,22 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               back.addRoundedRect(QRectF(15, 11.5, 12, 9), 4, 4);
               return back.subtracted(circle(10, 16, 9.5)).united(p).united(shoulders);
           }}},
+        {"person.3.fill",
+         {30,
+          [](double) {
+              // The middle person in front, one on each side half behind.
+              QPainterPath front = circle(15, 7, 4.3);
+              QPainterPath body;
+              body.addRoundedRect(QRectF(7.5, 13.5, 15, 9), 4.5, 4.5);
+              front = front.united(body);
+              QPainterPath sides = circle(5.5, 8, 3.4).united(circle(24.5, 8, 3.4));
+              QPainterPath left;
+              left.addRoundedRect(QRectF(0.5, 13, 10, 8), 3.5, 3.5);
+              QPainterPath right;
+              right.addRoundedRect(QRectF(19.5, 13, 10, 8), 3.5, 3.5);
+              sides = sides.united(left).united(right).subtracted(circle(15, 16, 9.5));
+              return sides.united(front);
+          }}},
         {"paperplane.fill",
          {24,
           [](double w) {

@@ -1,0 +1,468 @@
+#include "desktop/windows/account/SignInWindow.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/account/SignInTexts.h"
+#include "desktop/kit/Animation.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/ButtonHandler.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/MascotView.h"
+#include "desktop/kit/MiniSpinner.h"
+#include "desktop/kit/WindowKit.h"
+#include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/onboarding/SurfacesPage.h"
+
+namespace scrivlet::account {
+
+namespace {
+
+using kit::Weight;
+namespace SystemColor = kit::SystemColor;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The warm panel's three stops, light and dark.
+const QColor kWarmLight[3] = {QColor(0xFF, 0xF8, 0xF2), QColor(0xFF, 0xE7, 0xD6), QColor(0xFF, 0xCF, 0xAD)};
+const QColor kWarmDark[3] = {QColor(0x24, 0x19, 0x12), QColor(0x2F, 0x1D, 0x12), QColor(0x3A, 0x1E, 0x0E)};
+
+// The bar across the top: the application's icon and name, then the four steps of getting
+// started with the first one marked, and a hairline along the bottom.
+class StepsBar final : public QWidget {
+public:
+    explicit StepsBar(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::PaletteChange) update();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double midY = height() / 2.0;
+
+        const QRectF icon(84, midY - 11, 22, 22);
+        p.drawImage(icon, kit::Brand::applicationIcon(static_cast<int>(22 * kit::kImageScale)));
+
+        const QFont brand = kit::Fonts::system(14, Weight::bold);
+        p.setFont(brand);
+        p.setPen(SystemColor::label().resolve(this));
+        const QFontMetricsF brandMetrics(brand);
+        p.drawText(QPointF(icon.right() + 7, midY + (brandMetrics.ascent() - brandMetrics.descent()) / 2),
+                   QStringLiteral("Lumeno"));
+
+        // The steps row, centred, its middle 2 points below the bar's, on one baseline.
+        struct Piece {
+            QString text;
+            QFont font;
+            QColor color;
+            bool current = false;
+        };
+        std::vector<Piece> pieces;
+        QFont separator = kit::Fonts::system(15);
+        for (std::size_t i = 0; i < SignInTexts::kSteps.size(); ++i) {
+            const bool first = i == 0;
+            QFont f = kit::Fonts::system(11.5, first ? Weight::bold : Weight::medium);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+            if (!first) pieces.push_back({QStringLiteral("\u203A"), separator, SystemColor::tertiaryLabel().resolve(this)});
+            pieces.push_back({q(std::string(SignInTexts::kSteps[i])).toUpper(), f,
+                              first ? SystemColor::label().resolve(this) : SystemColor::tertiaryLabel().resolve(this),
+                              first});
+        }
+        double total = 0;
+        for (const auto& piece : pieces) total += QFontMetricsF(piece.font).horizontalAdvance(piece.text);
+        total += 14.0 * static_cast<double>(pieces.size() - 1);
+        const QFontMetricsF stepMetrics(pieces.front().font);
+        const double rowMid = midY + 2;
+        const double baseline = rowMid + (stepMetrics.ascent() - stepMetrics.descent()) / 2 - 3;
+        double x = (width() - total) / 2;
+        for (const auto& piece : pieces) {
+            const double w = QFontMetricsF(piece.font).horizontalAdvance(piece.text);
+            p.setFont(piece.font);
+            p.setPen(piece.color);
+            p.drawText(QPointF(x, baseline), piece.text);
+            if (piece.current) {
+                const QRectF underline(x + (w - 22) / 2, baseline + stepMetrics.descent() + 4, 22, 2);
+                p.setPen(Qt::NoPen);
+                p.setBrush(kit::Brand::marigold());
+                p.drawRoundedRect(underline, 1, 1);
+            }
+            x += w + 14;
+        }
+
+        p.fillRect(QRectF(0, height() - 1, width(), 1), kit::Brand::hudRaisedEdge().resolve(this));
+    }
+};
+
+// An underlined text button in the secondary label colour, underlined in the tertiary one.
+class LinkButton final : public QAbstractButton {
+public:
+    LinkButton(const QString& title, double size, QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setText(title);
+        setFont(kit::Fonts::system(size, Weight::medium));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF m(font());
+        return QSize(static_cast<int>(std::ceil(m.horizontalAdvance(text()))) + 2, static_cast<int>(std::ceil(m.height())) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetricsF m(font());
+        const double baseline = 1 + m.ascent();
+        p.setFont(font());
+        p.setPen(SystemColor::secondaryLabel().resolve(this));
+        p.drawText(QPointF(1, baseline), text());
+        p.fillRect(QRectF(1, baseline + m.underlinePos(), m.horizontalAdvance(text()), std::max(1.0, m.lineWidth())),
+                   SystemColor::tertiaryLabel().resolve(this));
+    }
+};
+
+kit::WrappingLabel* centred(const std::string& text, kit::WindowKit::Role role, const kit::DynamicColor* colour,
+                            const char* name) {
+    auto* label = new kit::WrappingLabel(q(text), kColumnWidth);
+    QFont font = kit::WindowKit::font(role);
+    if (role == kit::WindowKit::Role::headline) font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const bool small = role == kit::WindowKit::Role::body || role == kit::WindowKit::Role::footnote;
+    kit::Theme::bindTextColor(label, colour ? *colour : (small ? SystemColor::secondaryLabel() : SystemColor::label()));
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+const kit::DynamicColor& alertColour() {
+    static const kit::DynamicColor alert{kit::Brand::alert(), kit::Brand::alert()};
+    return alert;
+}
+
+// Fades a column in from 0.4 to full opacity over 0.18 s; lives as long as the column or the fade.
+class ColumnFade final : public QObject {
+public:
+    explicit ColumnFade(QWidget* column) : QObject(column), column_(column) {
+        effect_ = new QGraphicsOpacityEffect(column);
+        effect_->setOpacity(0.4);
+        column->setGraphicsEffect(effect_);
+        layer_.setFrameCallback([this] { frame(); });
+        layer_.add("fade", kit::Animation::basic("opacity", 0.4, 1, 0.18));
+    }
+
+private:
+    void frame() {
+        if (!layer_.has("fade")) {
+            column_->setGraphicsEffect(nullptr);
+            deleteLater();
+            return;
+        }
+        effect_->setOpacity(layer_.value("opacity", 1));
+    }
+
+    QWidget* column_;
+    QGraphicsOpacityEffect* effect_;
+    kit::AnimationLayer layer_;
+};
+
+// The example-drafts page, with the sign-in window's own headline and body.
+SignInDemo surfacesDemo() {
+    auto* page = new onboarding::SurfacesPage(onboarding::SurfacesPage::kSignInHeadline,
+                                              onboarding::SurfacesPage::kSignInBody);
+    QPointer<onboarding::SurfacesPage> guard = page;
+    SignInDemo demo;
+    demo.view = page;
+    demo.play = [guard] {
+        if (guard) guard->play();
+    };
+    demo.pause = [guard] {
+        if (guard) guard->pause();
+    };
+    demo.poseForReview = [guard] {
+        if (guard) guard->poseForReview();
+    };
+    return demo;
+}
+
+}  // namespace
+
+// --- the warm panel
+
+WarmPanel::WarmPanel(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("warmPanel")); }
+
+void WarmPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const auto& stops = kit::Theme::effective(this) == kit::Appearance::dark ? kWarmDark : kWarmLight;
+    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    gradient.setColorAt(0, stops[0]);
+    gradient.setColorAt(0.55, stops[1]);
+    gradient.setColorAt(1, stops[2]);
+    p.fillRect(rect(), gradient);
+}
+
+void WarmPanel::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) update();
+}
+
+// --- the window's root view
+
+class SignInWindow::Root final : public QWidget {
+public:
+    Root(SignInWindow& owner) : owner_(owner) {
+        setWindowTitle(QString::fromUtf8(kWindowTitle));
+        setMinimumSize(kWindowWidth, kWindowHeight);
+        resize(kWindowWidth, kWindowHeight);
+        setAutoFillBackground(true);
+        warm = new WarmPanel(this);
+        bar = new StepsBar(this);
+        bar->setObjectName(QStringLiteral("stepsBar"));
+    }
+
+    void place() {
+        bar->setGeometry(0, 0, width(), kStepsBarHeight);
+        warm->setGeometry(kLeftWidth, kStepsBarHeight, width() - kLeftWidth, height() - kStepsBarHeight);
+        if (demo) demo->setGeometry(warm->rect());
+        if (!column) return;
+        column->adjustSize();
+        const QSize size = column->sizeHint();
+        const double panelMid = kStepsBarHeight + (height() - kStepsBarHeight) / 2.0;
+        const int top = std::max(static_cast<int>(std::lround(panelMid - 8 - size.height() / 2.0)), kStepsBarHeight + 16);
+        column->setGeometry(kLeftWidth / 2 - size.width() / 2, top, size.width(), size.height());
+    }
+
+    WarmPanel* warm = nullptr;
+    StepsBar* bar = nullptr;
+    QPointer<QWidget> demo;
+    QPointer<QWidget> column;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void closeEvent(QCloseEvent* e) override {
+        owner_.closing();
+        e->accept();
+    }
+
+private:
+    SignInWindow& owner_;
+};
+
+// --- the window
+
+SignInWindow::SignInWindow(Options options) : options_(std::move(options)) {
+    if (!options_.account) options_.account = liveSignInAccount();
+    SignInController::Hooks hooks;
+    hooks.rebuild = [this] { rebuild(); };
+    hooks.bringFront = [this] {
+        if (!window_ || !window_->isVisible()) return;
+        window_->raise();
+        window_->activateWindow();
+    };
+    hooks.closeWindow = [this] {
+        if (window_ && window_->isVisible()) window_->close();
+    };
+    hooks.cue = [this](SignInController::Cue cue) {
+        if (!mascot_ || !window_ || !window_->isVisible()) return;
+        switch (cue) {
+            case SignInController::Cue::greet: mascot_->play(kit::Mascot::Motion::nodWave); break;
+            case SignInController::Cue::think: mascot_->play(kit::Mascot::Motion::think); break;
+            case SignInController::Cue::cheer: mascot_->play(kit::Mascot::Motion::cheer); break;
+        }
+    };
+    hooks.everCompleted = options_.everCompleted;
+    hooks.background = options_.background;
+    controller_ = SignInController::create(options_.account, std::move(hooks));
+}
+
+SignInWindow::~SignInWindow() {
+    if (demo_.pause) demo_.pause();
+    window_.reset();
+}
+
+void SignInWindow::setOnSignedIn(std::function<void()> onSignedIn) { controller_->setOnSignedIn(std::move(onSignedIn)); }
+
+bool SignInWindow::isVisible() const { return window_ && window_->isVisible(); }
+
+void SignInWindow::build() {
+    if (demo_.pause) demo_.pause();
+    auto root = std::make_unique<Root>(*this);
+    demo_ = options_.demo ? options_.demo() : surfacesDemo();
+    if (demo_.view) {
+        demo_.view->setParent(root->warm);
+        demo_.view->setObjectName(demo_.view->objectName().isEmpty() ? QStringLiteral("demo") : demo_.view->objectName());
+        root->demo = demo_.view;
+    }
+    mascot_ = new kit::MascotView(76, std::nullopt, kit::Mascot::Pose{}, root.get());
+    mascot_->setObjectName(QStringLiteral("mascot"));
+    window_ = std::move(root);
+    column_ = nullptr;
+    static_cast<Root*>(window_.get())->place();
+}
+
+void SignInWindow::rebuild() {
+    if (!window_) return;
+    auto* root = static_cast<Root*>(window_.get());
+
+    // The old column goes once the click that asked for this has returned: its controls and
+    // their handlers may be what is running now.
+    if (column_) {
+        QPointer<QWidget> old = column_.data();
+        old->hide();
+        mascot_->setParent(root);
+        platform::MainQueue::current().post([old, handlers = std::move(handlers_)] { delete old.data(); });
+        handlers_.clear();
+    }
+
+    auto* column = new QWidget(root);
+    column->setObjectName(QStringLiteral("column"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bool first = true;
+    int gapBefore = 0;
+    auto add = [&](QWidget* w, int gapAfter = 12) {
+        if (!first) layout->addSpacing(gapBefore);
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+        first = false;
+        gapBefore = gapAfter;
+    };
+
+    mascot_->setParent(column);
+    add(mascot_, 16);
+
+    const auto c = controller_->column();
+    using kit::WindowKit::Role;
+    add(centred(c.title, Role::headline, nullptr, "title"));
+    const bool start = controller_->stage() == SignInController::Stage::start;
+    add(centred(c.body, Role::body, &SystemColor::secondaryLabel(), "body"), start ? 26 : 12);
+    std::weak_ptr<SignInController> weak = controller_;
+    switch (controller_->stage()) {
+        case SignInController::Stage::start: {
+            auto* button = primary(q(c.button), [weak] {
+                if (auto controller = weak.lock()) controller->primary();
+            });
+            button->setEnabled(c.buttonEnabled);
+            add(button);
+            break;
+        }
+        case SignInController::Stage::browser: {
+            auto* spinner = new kit::MiniSpinner(16, 2);
+            spinner->setObjectName(QStringLiteral("spinner"));
+            spinner->setTint(SystemColor::secondaryLabel().resolve(root));
+            spinner->start();
+            add(spinner);
+            add(link(QStringLiteral("Open the page again"), "openAgain", [weak] {
+                if (auto controller = weak.lock()) controller->openAgain();
+            }));
+            add(link(QStringLiteral("Cancel"), "cancel", [weak] {
+                if (auto controller = weak.lock()) controller->cancel();
+            }));
+            break;
+        }
+        case SignInController::Stage::done:
+            break;
+    }
+    if (c.note) add(centred(*c.note, Role::footnote, &alertColour(), "note"));
+    if (c.terms) {
+        gapBefore = 16;
+        add(termsLine());
+    }
+    mascot_->show();
+    column->show();
+    root->column = column;
+    column_ = column;
+    root->place();
+
+    // The column fades in; the effect goes once it is opaque again.
+    if (!kit::Motion::reduced() && window_->isVisible()) new ColumnFade(column);
+}
+
+QWidget* SignInWindow::primary(const QString& title, std::function<void()> action) {
+    auto* button = kit::WindowKit::filledButton(title);
+    button->setObjectName(QStringLiteral("primary"));
+    button->setFont(kit::Fonts::system(14, Weight::semibold));
+    button->setFixedSize(static_cast<int>(kColumnWidth), 42);
+    kit::connectHandler(button, handlers_, std::move(action));
+    return button;
+}
+
+QWidget* SignInWindow::link(const QString& title, const char* name, std::function<void()> action) {
+    auto* button = new LinkButton(title, 12.5);
+    button->setObjectName(QString::fromLatin1(name));
+    kit::connectHandler(button, handlers_, std::move(action));
+    return button;
+}
+
+QWidget* SignInWindow::termsLine() {
+    auto account = options_.account;
+    const QString terms = q(account->webPage("/terms")).toHtmlEscaped();
+    const QString privacy = q(account->webPage("/privacy")).toHtmlEscaped();
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("terms"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(kit::Fonts::system(11.5));
+    label->setFixedWidth(300);
+    const QString colour = SystemColor::secondaryLabel().resolve(window_.get()).name(QColor::HexArgb);
+    label->setText(QStringLiteral("<span style=\"color:%1\">By signing in you agree to Lumeno\u2019s "
+                                  "<a style=\"color:%1\" href=\"%2\">Terms of Service</a> and "
+                                  "<a style=\"color:%1\" href=\"%3\">Privacy Policy</a>.</span>")
+                       .arg(colour, terms, privacy));
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, [account](const QString& href) {
+        const auto url = href.toStdString();
+        if (account->safeToOpen(url)) account->openPage(url);
+    });
+    label->adjustSize();
+    return label;
+}
+
+void SignInWindow::show() {
+    if (!window_) build();
+    const bool visible = window_->isVisible();
+    if (!visible) {
+        if (auto* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        }
+    }
+    window_->show();
+    controller_->show(visible);
+    if (!column_) rebuild();
+    if (demo_.play) demo_.play();
+    // No control takes the focus, so no focus ring shows on the button.
+    if (auto* focused = window_->focusWidget()) focused->clearFocus();
+}
+
+void SignInWindow::closing() {
+    controller_->closed();
+    if (demo_.pause) demo_.pause();
+    // A hidden spinner would go on turning: nothing of a closed window wakes the program.
+    if (column_)
+        for (auto* w : column_->findChildren<QWidget*>(QStringLiteral("spinner")))
+            if (auto* spinner = dynamic_cast<kit::MiniSpinner*>(w)) spinner->stop();
+}
+
+QWidget* SignInWindow::renderForReview(std::string_view state) {
+    build();
+    controller_->poseForReview(state);
+    if (demo_.poseForReview) demo_.poseForReview();
+    return window_.get();
+}
+
+}  // namespace scrivlet::account

@@ -1,0 +1,200 @@
+// The sign-in window on the fixture: its frame, its controls in each stage, the demo's play and
+// pause, and its off-screen renders in light and dark.
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <deque>
+
+#include "core/account/SignInTexts.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/MiniSpinner.h"
+#include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/account/SignInWindow.h"
+#include "desktop/KitTestSupport.h"
+#include "desktop/render/RenderHarness.h"
+
+namespace scrivlet::account {
+namespace {
+
+using kit::Appearance;
+using kit::testing::colorNear;
+using kit::testing::countPixels;
+using kit::testing::pixelAt;
+
+class StubAccount final : public SignInAccount {
+public:
+    Account::BrowserStart start = Account::BrowserStarted{"st", "https://lumeno.example/signin/app?s=st"};
+    int starts = 0, stops = 0;
+    bool reachable() override { return true; }
+    Account::BrowserStart startBrowserSignIn() override {
+        ++starts;
+        return start;
+    }
+    bool browserSignInDone(const std::string&) override { return false; }
+    void stopBrowserSignIn() override { ++stops; }
+    bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
+    bool openPage(const std::string&) override { return true; }
+    std::optional<Account::Profile> profile() override { return std::nullopt; }
+    std::string webHost() override { return "lumeno.example"; }
+    std::string webPage(std::string_view path) override { return "https://lumeno.example" + std::string(path); }
+    std::optional<LoginGate::Era> era() override { return std::nullopt; }
+};
+
+class SignInWindowTest : public kit::testing::KitTest {
+protected:
+    std::shared_ptr<StubAccount> account = std::make_shared<StubAccount>();
+    std::deque<std::function<void()>> jobs;
+    int plays = 0, pauses = 0, poses = 0;
+
+    SignInWindow::Options options() {
+        SignInWindow::Options o;
+        o.account = account;
+        o.background = [this](std::string, std::function<void()> body) { jobs.push_back(std::move(body)); };
+        o.demo = [this] {
+            SignInDemo demo;
+            demo.view = new QWidget;
+            demo.play = [this] { ++plays; };
+            demo.pause = [this] { ++pauses; };
+            demo.poseForReview = [this] { ++poses; };
+            return demo;
+        };
+        return o;
+    }
+    void work() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            job();
+        }
+        env.runPending();
+    }
+    template <class T>
+    static T* control(QWidget* root, const char* name) {
+        for (auto* w : root->findChildren<T*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(root)) return w;
+        return nullptr;
+    }
+};
+
+TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
+    SignInWindow window(options());
+    window.show();
+    QWidget* root = window.window();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("Sign in to Lumeno"));
+    EXPECT_EQ(root->size(), QSize(980, 620));
+    EXPECT_EQ(root->minimumSize(), QSize(980, 620));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(plays, 1);
+
+    auto* button = control<QAbstractButton>(root, "primary");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text().toStdString(), std::string(SignInTexts::kBrowserButton));
+    EXPECT_EQ(button->size(), QSize(320, 42));
+    button->click();
+    env.runPending();
+    auto* busy = control<QAbstractButton>(root, "primary");
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->text(), QStringLiteral("Opening your browser\u2026"));
+    EXPECT_FALSE(busy->isEnabled());
+    busy->click();
+    EXPECT_EQ(jobs.size(), 2u);  // the reachability check and one start
+
+    root->close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(pauses, 1);
+    work();
+    EXPECT_EQ(account->starts, 1);
+    EXPECT_EQ(window.controller().stage(), SignInController::Stage::start);
+
+    // Shown again: the start stage, the demo playing again, the same window.
+    window.show();
+    work();
+    EXPECT_EQ(window.window(), root);
+    EXPECT_EQ(plays, 2);
+    ASSERT_NE(control<QAbstractButton>(root, "primary"), nullptr);
+    control<QAbstractButton>(root, "primary")->click();
+    work();
+    EXPECT_EQ(window.controller().stage(), SignInController::Stage::browser);
+    EXPECT_NE(dynamic_cast<kit::MiniSpinner*>(control<QWidget>(root, "spinner")), nullptr);
+    auto* cancel = control<QAbstractButton>(root, "cancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    env.runPending();
+    EXPECT_EQ(window.controller().stage(), SignInController::Stage::start);
+    EXPECT_NE(control<QAbstractButton>(root, "primary"), nullptr);
+    root->close();
+}
+
+// A closed window, its demo included, leaves nothing on the main queue that would wake it.
+TEST_F(SignInWindowTest, AClosedWindowSchedulesNothing) {
+    auto o = options();
+    o.demo = nullptr;  // the real example-drafts page
+    SignInWindow window(o);
+    window.show();
+    work();
+    control<QAbstractButton>(window.window(), "primary")->click();
+    work();
+    ASSERT_EQ(window.controller().stage(), SignInController::Stage::browser);
+    step(3);
+    work();
+    window.window()->close();
+    step(1);
+    step(1);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+    const auto before = env.advance(platform::Seconds(10));
+    EXPECT_EQ(before, 0u);
+}
+
+TEST_F(SignInWindowTest, TheColumnSitsInTheLeftAreaUnderTheStepsBar) {
+    SignInWindow window(options());
+    QWidget* root = window.renderForReview("start");
+    render::layOut(*root);
+    auto* column = control<QWidget>(root, "column");
+    ASSERT_NE(column, nullptr);
+    EXPECT_NEAR(column->geometry().center().x(), 200, 1);
+    EXPECT_GE(column->geometry().top(), 52 + 16);
+    auto* title = control<kit::WrappingLabel>(root, "title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), QStringLiteral("Let\u2019s get you set up"));
+    EXPECT_NE(control<QLabel>(root, "terms"), nullptr);
+    EXPECT_EQ(poses, 1);
+}
+
+TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
+    const QColor corner[2] = {QColor(0xFF, 0xF8, 0xF2), QColor(0x24, 0x19, 0x12)};
+    for (const char* stage : {"start", "browser", "offline", "done"}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            SCOPED_TRACE(std::string(stage) + (appearance == Appearance::dark ? " dark" : " light"));
+            kit::Theme::setApplication(appearance);
+            auto o = options();
+            o.demo = nullptr;  // the real example-drafts page
+            SignInWindow window(o);
+            QWidget* root = window.renderForReview(stage);
+            const QImage image = render(*root, appearance, stage, QSize(980, 620));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(colorNear(pixelAt(image, 401, 53), corner[appearance == Appearance::dark ? 1 : 0], 4));
+            // The marigold underline under the first step.
+            EXPECT_GT(countPixels(image, QRectF(280, 30, 420, 12), kit::Brand::marigold(), 30), 10);
+            auto* button = control<QWidget>(root, "primary");
+            const std::string name(stage);
+            if (name == "start" || name == "offline") {
+                ASSERT_NE(button, nullptr);
+                const QRectF r = QRectF(button->mapTo(root, QPoint(0, 0)), QSizeF(button->size()));
+                EXPECT_GT(countPixels(image, r.adjusted(20, 10, -20, -10), kit::Brand::action(), 40), 500);
+            } else {
+                EXPECT_EQ(button, nullptr);
+            }
+            auto* note = control<QWidget>(root, "note");
+            EXPECT_EQ(note != nullptr, name == "offline");
+            if (note) {
+                const QRectF r = QRectF(note->mapTo(root, QPoint(0, 0)), QSizeF(note->size()));
+                EXPECT_GT(countPixels(image, r, kit::Brand::alert(), 60), 20);
+            }
+            EXPECT_EQ(control<QWidget>(root, "spinner") != nullptr, name == "browser");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet::account

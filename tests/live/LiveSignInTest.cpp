@@ -1,0 +1,105 @@
+// The sign-in window in the running program on a private desktop: `scrivlet` without a mode on a
+// fresh home, against the service stand-in, with a test browser (an `xdg-open` first on PATH that
+// fills the stand-in's sign-in form with an address and follows its redirect to the program's
+// loopback listener). The gate shows the real window at launch; its button, pressed at the place
+// the accessibility tree gives, signs in; the window says so, closes and hands over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "ServiceFixture.h"
+#include "core/account/DeviceID.h"
+#include "core/account/SignInTexts.h"
+#include "platform/Accessibility.h"
+#include "platform/x11/SecretServiceStore.h"
+
+namespace scrivlet::live {
+namespace {
+
+const char* kBrowser = R"SH(#!/bin/sh
+# The test browser: reads the sign-in page, fills its form and follows the redirect.
+url="$1"
+echo "$url" >> "$(dirname "$0")/opened"
+page=$(curl -s --max-time 10 "$url") || exit 1
+state=$(printf '%s' "$page" | sed -n 's/.*name=state value="\([^"]*\)".*/\1/p')
+base=${url%%/signin*}
+curl -s -L --max-time 10 --data-urlencode "state=$state" --data-urlencode "email=ines@example.org" \
+     "$base/signin" > "$(dirname "$0")/answer" 2>&1 &
+exit 0
+)SH";
+
+std::optional<std::string> signInWindowId() {
+    auto out = toolOutput({"xdotool", "search", "--name", "^Sign in to Lumeno$"});
+    if (!out || out->empty()) return std::nullopt;
+    return out->substr(0, out->find('\n'));
+}
+
+bool hasText(const platform::AXElement& e, const std::string& text) {
+    auto& ax = *accessibility();
+    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
+        if (ax.string(e, attribute) == text) return true;
+    return false;
+}
+
+class LiveSignIn : public scrivlet::testing::ServiceFixture {
+protected:
+    void SetUp() override {
+        launchQt("live_signin");
+        ServiceFixture::SetUp();
+        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
+        const auto shim = dir / "browser";
+        std::filesystem::create_directories(shim);
+        std::ofstream(shim / "xdg-open") << kBrowser;
+        ::chmod((shim / "xdg-open").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        pathEnv.emplace("PATH", (shim.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log() << "--- the browser\n"
+                                    << readWhole((dir / "browser" / "answer").string());
+        program.reset();
+        x11::SecretServiceStore().removeInstallToken();
+        pathEnv.reset();
+        ServiceFixture::TearDown();
+    }
+    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
+
+    std::optional<scrivlet::testing::ScopedEnv> pathEnv;
+    std::unique_ptr<ProgramRun> program;
+};
+
+TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
+    program = ProgramRun::start((dir / "scrivlet.log").string());
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
+
+    // The application is asked for again each time: it may join the accessibility bus after its window shows.
+    const auto app = [&] { return accessibility()->application(program->pid()); };
+    const std::string label(SignInTexts::kBrowserButton);
+    std::optional<platform::AXElement> button;
+    ASSERT_TRUE(waitUntil([&] {
+        button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
+        return button.has_value();
+    }, 20)) << "no button \"" << label << "\"";
+    const auto at = accessibility()->position(*button);
+    const auto size = accessibility()->size(*button);
+    ASSERT_TRUE(at && size);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
+              0);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
+    }, 10)) << "the window never said \"You’re in\"";
+    ASSERT_TRUE(waitUntil([] { return !signInWindowId().has_value(); }, 5)) << "the window stayed open";
+    // The after-sign-in routing: onboarding, which is not built yet, logs its one line.
+    EXPECT_TRUE(waitUntil([&] { return log().find("onboarding window: not built yet") != std::string::npos; }, 5));
+    EXPECT_NE(readWhole((dir / "browser" / "opened").string()).find("/signin?state="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace scrivlet::live
