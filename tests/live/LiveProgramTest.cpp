@@ -102,36 +102,6 @@ protected:
     std::vector<std::unique_ptr<LiveApp>> apps;
 };
 
-struct WindowBox {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The process's windows the X server shows now, where it shows them.
-std::vector<WindowBox> visibleWindows(pid_t pid) {
-    std::vector<WindowBox> out;
-    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    if (!ids) return out;
-    std::istringstream in(*ids);
-    for (std::string id; std::getline(in, id);) {
-        const auto shape = toolOutput({"xdotool", "getwindowgeometry", "--shell", id});
-        if (!shape) continue;
-        WindowBox box;
-        std::istringstream lines(*shape);
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") box.x = v;
-            else if (key == "Y") box.y = v;
-            else if (key == "WIDTH") box.width = v;
-            else if (key == "HEIGHT") box.height = v;
-        }
-        out.push_back(box);
-    }
-    return out;
-}
-
 // Whether the rewrite request asked for that register.
 bool asksFor(const proxy::RecordedRequest& request, const std::string& level) {
     return request.body.find("Register: " + level) != std::string::npos;

@@ -15,6 +15,7 @@
 #include "core/foundation/ProcessArgs.h"
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/LiveParts.h"
+#include "desktop/app/MainWindowSeam.h"
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
@@ -68,7 +69,9 @@ int run(int& argc, char** argv, Backend backend) {
     AppDelegate::LaunchFacts facts;
     facts.launchedAtLogin = hasArgument("--login-item");
     facts.installed = hasArgument("--installed");
-    auto delegate = AppDelegate::create(parts, Seams{}, facts);
+    Seams seams;
+    seams.main = makeMainWindow();
+    auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 
     PresenceWatcher presence({[&weak] {
