@@ -99,8 +99,9 @@ TEST_F(LiveMainWindow, OpenLumenoOpensOneCentredActiveWindowOnOverview) {
     const WindowBox& w = windows.front();
     EXPECT_EQ(w.width, 1260);
     EXPECT_EQ(w.height, 760);
-    // Centred on the screen; the window manager's frame may push the client down by its title.
-    EXPECT_EQ(w.x, 10);
+    // Centred on the screen; the client sits inside the window manager's frame (its border and
+    // title bar).
+    EXPECT_NEAR(w.x, 10, 3);
     EXPECT_NEAR(w.y, 20, 30);
     EXPECT_EQ(toolOutput({"xdotool", "getwindowname", w.id}), "Overview\n");
     EXPECT_TRUE(waitUntil([&] { return toolOutput({"xdotool", "getactivewindow"}) == w.id + "\n"; }, 5))

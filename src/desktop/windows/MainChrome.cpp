@@ -285,7 +285,10 @@ std::optional<Tab> Sidebar::selected() const {
 
 void Sidebar::setAccountBlock(QWidget* block) {
     account_ = block;
-    if (account_) account_->setParent(this);
+    if (account_) {
+        account_->setParent(this);
+        account_->show();
+    }
     layOutChildren();
 }
 
@@ -303,8 +306,10 @@ void Sidebar::layOutChildren() {
     // while the block's place is empty.
     int dailyBottom = h - int(kFootGap);
     if (account_) {
-        const int blockHeight = account_->sizeHint().height();
-        account_->setGeometry(14, h - int(kFootGap) - blockHeight, int(kWidth) - 14 - 10, blockHeight);
+        const int blockWidth = int(kWidth) - 14 - 10;
+        const int blockHeight = std::max({account_->hasHeightForWidth() ? account_->heightForWidth(blockWidth) : 0,
+                                          account_->sizeHint().height(), account_->minimumHeight()});
+        account_->setGeometry(14, h - int(kFootGap) - blockHeight, blockWidth, blockHeight);
         dailyBottom = account_->y() - 10;
     }
     const int dailyWidth = int(kWidth) - 20;

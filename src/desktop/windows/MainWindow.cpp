@@ -329,6 +329,7 @@ MainContent* MainWindow::buildContent(const std::vector<Tab>& list) {
         chromes.push_back(new PaneChrome(p->view(), p->keepsView(), h));
     }
     auto* content = new MainContent(list, chromes, h);
+    if (makeAccountBlock_) content->sidebar()->setAccountBlock(makeAccountBlock_());
     std::weak_ptr<MainWindow> weak = weak_from_this();
     QPointer<MainContent> weakContent = content;
     content->sidebar()->setOnSelect([weak, weakContent](Tab tab) {

@@ -55,6 +55,9 @@ public:
     void setWhenSignedOut(std::function<void()> whenSignedOut) { whenSignedOut_ = std::move(whenSignedOut); }
     // The settings pane's change callback (a change of the model on the overview is one too).
     void setSettingsChanged(std::function<void()> onChange) { settingsChanged_ = std::move(onChange); }
+    // Makes the account block at the sidebar's foot, once per content build (unset: its place
+    // stays empty).
+    void setAccountBlock(std::function<QWidget*()> make) { makeAccountBlock_ = std::move(make); }
     // The rules editor's personal quiz, over a window (none: its own); unset until the editor lands.
     void setRunSurvey(std::function<void(QWidget* over)> runSurvey) { runSurvey_ = std::move(runSurvey); }
 
@@ -117,6 +120,7 @@ private:
     std::function<void()> whenSignedOut_;
     std::function<void()> settingsChanged_;
     std::function<void(QWidget*)> runSurvey_;
+    std::function<QWidget*()> makeAccountBlock_;
 
     QPointer<MainFrame> window_;
     QPointer<MainContent> content_;

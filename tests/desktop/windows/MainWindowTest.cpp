@@ -16,6 +16,7 @@
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/SidebarDaily.h"
 #include "desktop/windows/MainChrome.h"
 #include "desktop/windows/MainWindow.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -161,6 +162,31 @@ TEST_F(MainWindowTest, FirstShowOpensCentredOnTheTabAsked) {
     // The second placement pass, on the next turn of the queue, keeps the frame.
     env.runPending();
     EXPECT_EQ(window->frame(), (Rect{77, 20, 1286, 835}));
+}
+
+TEST_F(MainWindowTest, TheSidebarFootKeepsTheAccountBlocksPlace) {
+    window->show(Tab::overview);
+    Sidebar* bar = sidebar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 835);
+    EXPECT_EQ(bar->daily()->geometry().bottom() + 1, 835 - 30) << "while the block's place is empty";
+    EXPECT_EQ(bar->list()->geometry().bottom() + 1, 835 - 128);
+
+    // The block, once there, stands 30 above the bottom and the card 10 above it.
+    window->setAccountBlock([] {
+        auto* block = new QWidget;
+        block->setFixedHeight(40);
+        return block;
+    });
+    window->window()->close();
+    window->show(Tab::overview);
+    bar = sidebar();
+    const QWidget* block = bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).back();
+    ASSERT_EQ(block->height(), 40);
+    ASSERT_EQ(bar->height(), 835);
+    EXPECT_EQ(block->geometry().bottom() + 1, 835 - 30);
+    EXPECT_EQ(block->x(), 14);
+    EXPECT_EQ(bar->daily()->geometry().bottom() + 1, block->y() - 10);
 }
 
 TEST_F(MainWindowTest, ATabWithoutItsPaneShowsOverviewAndSaysSo) {
