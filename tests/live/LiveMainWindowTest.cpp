@@ -4,7 +4,8 @@
 // the same item opens no window and the sign-in route says so.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "LiveApps.h"
@@ -60,15 +61,16 @@ protected:
         ASSERT_TRUE(icon) << "the tray item did not dock";
     }
 
-    // The tray item's menu, then its first enabled item: "Open Lumeno" on a trusted desktop.
+    // The tray item's menu, then its first enabled item: "Open Lumeno" on a trusted desktop. A
+    // menu rebuilt while it opens (the account's answer arriving) closes; the click is tried again.
     void openLumeno() {
-        ASSERT_TRUE(tray->click(*icon, 3));
-        ASSERT_TRUE(waitUntil([&] { return !bigWindows(program->pid(), 60).empty() || menuShown(); }, 10));
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            ASSERT_TRUE(tray->click(*icon, 3));
+            shown = waitUntil([&] { return !bigWindows(program->pid(), 60).empty(); }, 4);
+        }
+        ASSERT_TRUE(shown) << "the tray item's menu did not open";
         ASSERT_EQ(runTool({"xdotool", "key", "--delay", "80", "Down", "Return"}), 0);
-    }
-    bool menuShown() const {
-        const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->pid())});
-        return ids && std::count(ids->begin(), ids->end(), '\n') >= 2;
     }
 
     std::unique_ptr<TrayHost> tray;
@@ -109,9 +111,18 @@ TEST_F(LiveMainWindow, OpenLumenoOpensOneCentredActiveWindowOnOverview) {
 }
 
 TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {
-    // No token yet: the program registers at launch and records a new install's era.
+    // No token and no settings from an earlier run: the program registers at launch and records
+    // a new install's era.
+    for (const char* base : {std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")}) {
+        if (!base) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(base) / "Lumeno", ignored);
+        std::filesystem::remove_all(std::filesystem::path(base) / ".config" / "Lumeno", ignored);
+    }
     ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitUntil([&] { return log().find("install era: new") != std::string::npos; }, 20));
     ASSERT_TRUE(waitUntil([&] { return log().find(kSignInRoute) != std::string::npos; }, 20)) << "launch asks to sign in";
+    ASSERT_TRUE(waitUntil([&] { return log().find("✓ registered with the rewrite service") != std::string::npos; }, 20));
     const std::size_t before = occurrences(log(), kSignInRoute);
     ASSERT_NO_FATAL_FAILURE(openLumeno());
     EXPECT_TRUE(waitUntil([&] { return occurrences(log(), kSignInRoute) > before; }, 10)) << "the sign-in route";
