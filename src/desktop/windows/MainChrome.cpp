@@ -60,7 +60,6 @@ void SheetSurface::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(r, kRadius, kRadius);
-    kit::Blur::paintShadow(p, shape, QColor::fromRgbF(0, 0, 0, 0.05), 6, QPointF(0, 1));
     p.fillPath(shape, fill(dark));
     p.setPen(QPen(border(dark), 1));
     p.drawPath(shape);
@@ -140,6 +139,26 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
     column->addStretch(1);
     scroll_->setWidget(holder_);
     arrival_ = new ArrivalPicture(this);
+}
+
+void PaneChrome::paintEvent(QPaintEvent* e) {
+    PaneBackdrop::paintEvent(e);
+    // The sheet's faint shadow falls on the backdrop; blurred once per sheet size for the process
+    // (every content build makes new chromes of the same size).
+    struct Shadow {
+        QSize size;
+        QImage image;
+        QPointF at;
+    };
+    static Shadow kept;
+    if (kept.size != sheet_->size()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(sheet_->size())), SheetSurface::kRadius, SheetSurface::kRadius);
+        kept.image = kit::Blur::shadowImage(shape, QColor::fromRgbF(0, 0, 0, 0.05), 6, &kept.at);
+        kept.size = sheet_->size();
+    }
+    QPainter p(this);
+    p.drawImage(kept.at + QPointF(sheet_->pos()) + QPointF(0, 1), kept.image);
 }
 
 void PaneChrome::release() {
