@@ -4,7 +4,11 @@
 // the same item opens no window and the sign-in route says so.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -123,10 +127,27 @@ TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {
     ASSERT_TRUE(waitUntil([&] { return log().find("install era: new") != std::string::npos; }, 20));
     ASSERT_TRUE(waitUntil([&] { return log().find(kSignInRoute) != std::string::npos; }, 20)) << "launch asks to sign in";
     ASSERT_TRUE(waitUntil([&] { return log().find("✓ registered with the rewrite service") != std::string::npos; }, 20));
-    const std::size_t before = occurrences(log(), kSignInRoute);
+    // The log settles first: a line identical to the one before is only counted once another
+    // line follows, so what the click logs shows in the tail once the program has quit.
+    std::string settled;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string now = log();
+            const bool same = now == settled;
+            settled = now;
+            if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return same;
+        },
+        20));
+    const std::size_t before = settled.size();
     ASSERT_NO_FATAL_FAILURE(openLumeno());
-    EXPECT_TRUE(waitUntil([&] { return occurrences(log(), kSignInRoute) > before; }, 10)) << "the sign-in route";
-    EXPECT_TRUE(bigWindows(program->pid()).empty()) << "a window opened";
+    EXPECT_FALSE(waitUntil([&] { return !bigWindows(program->pid()).empty(); }, 3)) << "a window opened";
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    ASSERT_TRUE(program->waitForEnd(10));
+    const std::string tail = log().substr(before);
+    EXPECT_TRUE(tail.find(kSignInRoute) != std::string::npos ||
+                tail.find("⤷ the line above repeated") != std::string::npos)
+        << "the sign-in route said nothing:\n" << tail;
 }
 
 }  // namespace
