@@ -107,6 +107,8 @@ scrivlet_cli_test(cli_test_guard_no_prompts ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "  ❌ an English email prompt does show Kind regards"
   --stdout-contains "  ❌ an English email prompt does show Cheers"
   --stdout-contains "  ❌ the prompt says returning unchanged means printing the draft"
+  --stdout-contains "  ❌ the em dash ban is still stated"
+  --stdout-contains "  ✅ rules precedence: the proxy's team block says it wins over the person's rules and profile  — proxy source not in this checkout"
   -- bash -c [=[mkdir -p "$TMPDIR/no-blocks" && LUMENO_PROMPTS_DIR="$TMPDIR/no-blocks" exec "$0" --test-guard]=] SCRIVLET)
 # The live-field probes without a display: nothing is installed, so every read answers absent.
 scrivlet_cli_test(cli_probe_untrusted ${SCRIVLET_EXPECT} --status 2

@@ -1,6 +1,8 @@
 #include "AccountService.h"
 
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <random>
 
 #include "StandIn.h"
@@ -10,6 +12,13 @@ namespace scrivlet::proxy {
 namespace {
 
 using json = nlohmann::json;
+
+// A computer's id in the roster: made from its install token, without giving the token away.
+std::string deviceId(const std::string& install) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(install));
+    return std::string("device-") + hex;
+}
 
 std::string nowRfc3339() {
     const std::time_t now = std::time(nullptr);
@@ -556,6 +565,47 @@ void AccountService::install(StandIn& standIn) {
     });
 
     installStats(standIn);
+
+    // The team's roster: its computers (one per signed-in install of the team's accounts), and for
+    // the owner the team's rewrites per day and per computer from the recorded stats.
+    standIn.addEndpoint("GET", "v1/devices", [this](const httplib::Request&, httplib::Response& res,
+                                                    const std::string& token) {
+        std::lock_guard lock(mutex_);
+        std::string email;
+        const Account* account = accountOf(token, &email);
+        const auto team = account ? teams_.find(account->team) : teams_.end();
+        if (team == teams_.end()) {
+            StandIn::jsonError(res, 403, "permission_error", "not on a team");
+            return;
+        }
+        const bool owner = team->second.owner == email;
+        json devices = json::array();
+        json perDevice = json::object();
+        std::map<std::string, long long> daily;
+        std::set<std::string> counted;
+        for (const auto& [install, who] : sessions_) {
+            const auto member = accounts_.find(who);
+            if (member == accounts_.end() || member->second.team != account->team) continue;
+            const std::string id = deviceId(install);
+            json device = {{"id", id}, {"seen", nowRfc3339()}, {"thisMac", install == token}, {"email", who}};
+            if (!member->second.name.empty()) device["name"] = member->second.name;
+            devices.push_back(device);
+            const auto data = data_.find("account:" + who);
+            if (data == data_.end()) continue;
+            const json& days = data->second.stats["days"];
+            perDevice[id] = {{"rewrites", data->second.stats["rewrites"]}, {"days", days.size()}};
+            if (!counted.insert(who).second) continue;
+            for (const auto& [day, count] : days.items())
+                if (count.is_number_integer()) daily[day] += count.get<long long>();
+        }
+        json out = {{"owner", owner}, {"devices", devices}};
+        if (owner) {
+            json days = json::array();
+            for (const auto& [day, count] : daily) days.push_back({{"day", day}, {"rewrites", count}});
+            out["team"] = {{"daily", days}, {"perDevice", perDevice}};
+        }
+        reply(res, out);
+    });
 
     standIn.addEndpoint("GET", "v1/rules/personal", [this](const httplib::Request&, httplib::Response& res,
                                                            const std::string& token) {

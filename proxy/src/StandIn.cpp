@@ -188,6 +188,12 @@ void StandIn::respond(const std::string& method, const std::string& path, Reply 
     fixed_[{method, path}] = std::move(reply);
 }
 
+void StandIn::holdNext(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate) {
+    std::lock_guard lock(mutex_);
+    gates_.push_back(gate);
+    holds_[{method, path}].push_back(std::move(gate));
+}
+
 std::string StandIn::registerInstall(const std::string& device, const std::string& os) {
     Install install{randomToken(), device, os};
     std::lock_guard lock(mutex_);
@@ -233,6 +239,16 @@ void StandIn::addEndpoint(const std::string& method, const std::string& path, Ha
     auto wrapped = [this, handler = std::move(handler), needsToken](const httplib::Request& req,
                                                                     httplib::Response& res) {
         record(req, true);
+        std::shared_ptr<Gate> hold;
+        {
+            std::lock_guard lock(mutex_);
+            const auto held = holds_.find({req.method, pathBelowBase(req.path)});
+            if (held != holds_.end() && !held->second.empty()) {
+                hold = held->second.front();
+                held->second.pop_front();
+            }
+        }
+        if (hold) hold->pass(options_.gateLimit);
         if (auto fixed = fixedReply(req)) {
             serve(*fixed, res);
             return;

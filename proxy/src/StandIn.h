@@ -87,6 +87,9 @@ public:
     // A fixed answer for one method and path (below the base path), in place of the endpoint
     // that serves it otherwise; the bearer token is still checked.
     void respond(const std::string& method, const std::string& path, Reply reply);
+    // Holds the next request of an endpoint at the gate before the endpoint handles it, so that a
+    // test can act while that request is in flight; once the gate opens it is served as usual.
+    void holdNext(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate);
 
     // Registers an install directly, as "v1/install" would; answers its token.
     std::string registerInstall(const std::string& device = {}, const std::string& os = {});
@@ -133,6 +136,7 @@ private:
     std::deque<Reply> rewrites_;
     std::deque<InstallReply> installReplies_;
     std::map<std::pair<std::string, std::string>, Reply> fixed_;
+    std::map<std::pair<std::string, std::string>, std::deque<std::shared_ptr<Gate>>> holds_;
     std::map<std::string, Install> installs_;
     std::set<std::string> openPaths_;
     std::vector<RecordedRequest> requests_;

@@ -96,6 +96,7 @@ public:
     std::optional<std::string> userFullName() override { return nothing.note(), std::nullopt; }
     bool openURL(std::string_view) override { return nothing.note(), false; }
     bool activate(std::int32_t) override { return nothing.note(), false; }
+    std::optional<std::string> installedApplicationName(std::string_view) override { return nothing.note(), std::nullopt; }
 };
 
 class AbsentScreens final : public Screens {

@@ -52,6 +52,10 @@ public:
     virtual bool openURL(std::string_view address) = 0;
     // Brings another application forward; false when there is no such application.
     virtual bool activate(std::int32_t pid) = 0;
+    // The localized name of the installed application an identifier of the app table reaches
+    // (its own desktop entry, or one of an application the table knows by that identifier), or
+    // none when no such application is installed.
+    virtual std::optional<std::string> installedApplicationName(std::string_view identifier) = 0;
 
     static std::shared_ptr<Workspace> current();
     static void install(std::shared_ptr<Workspace> workspace);  // nullptr: none

@@ -11,6 +11,8 @@
 #include "tools/LoginGateChecks.h"
 #include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
+#include "tools/RulesChecks.h"
+#include "tools/StreakWeekChecks.h"
 #include "tools/SuiteChecks.h"
 
 namespace scrivlet::DryRun {
@@ -26,6 +28,7 @@ bool blankLine(const LineSink& out) {
 
 const std::vector<GuardSection>& guardSections() {
     static const std::vector<GuardSection> sections = {
+        {"", GuardChecks::rulesAndPromptWording},
         {"", GuardChecks::panelNotes},
         {"", GuardChecks::windowCapture},
         {"", GuardChecks::modelChoice},
@@ -65,6 +68,7 @@ const std::vector<GuardSection>& guardSections() {
         {"", FifthRound::run},
         {"signing in, for everybody:", LoginGateChecks::run},
         {"windows panel placement:", PanelClearanceChecks::run},
+        {"streak week:", StreakWeekChecks::run},
     };
     return sections;
 }

@@ -87,10 +87,10 @@ TEST_F(WindowKitTest, CardFillsDependOnAppearanceAndAccent) {
     struct Row {
         Appearance appearance;
         bool accent;
-        double alpha;
+        double alpha;  // hudRaised's own alpha (dark 0.16, light 0.97) times the card's
     };
-    for (const Row& r : {Row{Appearance::dark, true, 0.6}, Row{Appearance::light, true, 0.7}, Row{Appearance::dark, false, 0.34},
-                         Row{Appearance::light, false, 0.62}}) {
+    for (const Row& r : {Row{Appearance::dark, true, 0.096}, Row{Appearance::light, true, 0.679},
+                         Row{Appearance::dark, false, 0.0544}, Row{Appearance::light, false, 0.6014}}) {
         Theme::setApplication(r.appearance);
         std::unique_ptr<WindowKit::Card> card(WindowKit::card({}, 200, false, r.accent));
         EXPECT_NEAR(card->fillColor().alphaF(), r.alpha, 0.003);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "tools/GuardFixture.h"
 #include "tools/PanelClearanceChecks.h"
 #include "tools/ReplyChecks.h"
+#include "tools/StreakWeekChecks.h"
 #include "tools/SuiteChecks.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::DryRun {
 namespace {
@@ -230,6 +233,27 @@ TEST(GuardSectionWithoutDesktop, TheTerminalComposerLinesCanFail) {
     });
     EXPECT_EQ(failed, (std::vector<std::string>{"a TUI composer is neither a selection nor a whole field",
                                                 "and it is marked as a terminal, so nothing sends Ctrl+A"}));
+}
+
+// The streak section runs in any process zone and locale: its calendar is its own. The letters and
+// the marks are what a reader of the run sees when a check fails.
+TEST(GuardSectionWithoutDesktop, TheStreakWeekReadsTheSameInEveryZone) {
+    for (const char* zone : {"UTC", "Pacific/Kiritimati", "America/Los_Angeles"}) {
+        SCOPED_TRACE(zone);
+        scrivlet::testing::ScopedEnv tz("TZ", zone);
+        tzset();
+        std::vector<std::string> lines;
+        StreakWeekChecks::run([&](std::string_view name, bool passed, std::string_view detail) {
+            lines.push_back(tools::checkLine(name, passed, detail));
+        });
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[0], "  \u2705 streak week: seven days, today last, the locale's letters  \u2014 MTWTFSS");
+        EXPECT_EQ(lines[1],
+                  "  \u2705 streak week: only the current run is filled, not a lone day before the gap  \u2014 "
+                  "\u25cb\u25cb\u25cf\u25cf\u25cf\u25cf\u25cf");
+        for (const auto& line : lines) EXPECT_EQ(line.rfind("  \u2705 ", 0), 0u) << line;
+    }
+    tzset();
 }
 
 // The run's headers and check names in order, as kept in guard-run.txt beside this test: every

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/LinkProbe.h"
+#include "support/ForwardingAccessibility.h"
 #include "tools/ProbeTestSupport.h"
 
 namespace scrivlet::DryRun {
@@ -17,9 +18,10 @@ using Desktop = fixture::FixtureDesktop;
 
 // The fixture's accessibility with the attributed-text requests recorded, and optionally
 // answered with an error code instead.
-class RecordingAccessibility final : public platform::Accessibility {
+class RecordingAccessibility final : public testing::ForwardingAccessibility {
 public:
-    explicit RecordingAccessibility(std::shared_ptr<platform::Accessibility> inner) : inner_(std::move(inner)) {}
+    explicit RecordingAccessibility(std::shared_ptr<platform::Accessibility> inner)
+        : ForwardingAccessibility(std::move(inner)) {}
     std::vector<Range16> asked;
     int refuseWith = 0;
 
@@ -28,35 +30,6 @@ public:
         if (refuseWith != 0) return platform::AXAttributedText{{}, {}, refuseWith};
         return inner_->attributedText(e, range);
     }
-    AXElement application(std::int32_t pid) override { return inner_->application(pid); }
-    void setMessagingTimeout(const AXElement& e, Seconds t) override { inner_->setMessagingTimeout(e, t); }
-    bool isEqual(const AXElement& a, const AXElement& b) override { return inner_->isEqual(a, b); }
-    std::optional<std::int32_t> pid(const AXElement& e) override { return inner_->pid(e); }
-    std::optional<std::string> string(const AXElement& e, std::string_view a) override { return inner_->string(e, a); }
-    std::optional<std::string> url(const AXElement& e, std::string_view a) override { return inner_->url(e, a); }
-    std::vector<std::string> attributeNames(const AXElement& e) override { return inner_->attributeNames(e); }
-    bool isSettable(const AXElement& e, std::string_view a) override { return inner_->isSettable(e, a); }
-    std::vector<AXElement> children(const AXElement& e) override { return inner_->children(e); }
-    std::optional<AXElement> parent(const AXElement& e) override { return inner_->parent(e); }
-    std::optional<AXElement> window(const AXElement& e) override { return inner_->window(e); }
-    std::optional<AXElement> focusedWindow(const AXElement& e) override { return inner_->focusedWindow(e); }
-    std::optional<AXElement> focusedElement(const AXElement& e) override { return inner_->focusedElement(e); }
-    std::optional<Range16> selectedRange(const AXElement& e) override { return inner_->selectedRange(e); }
-    bool setSelectedRange(const AXElement& e, Range16 r) override { return inner_->setSelectedRange(e, r); }
-    std::optional<std::size_t> numberOfCharacters(const AXElement& e) override { return inner_->numberOfCharacters(e); }
-    std::optional<Point> position(const AXElement& e) override { return inner_->position(e); }
-    std::optional<Size> size(const AXElement& e) override { return inner_->size(e); }
-    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override { return inner_->boundsForRange(e, r); }
-    bool setValue(const AXElement& e, std::string_view v) override { return inner_->setValue(e, v); }
-    int setAppSwitch(const AXElement& e, platform::AXAppSwitch w, bool on) override {
-        return inner_->setAppSwitch(e, w, on);
-    }
-    bool isTrusted() override { return inner_->isTrusted(); }
-    bool requestTrust() override { return inner_->requestTrust(); }
-    void openAccessibilitySettings() override { inner_->openAccessibilitySettings(); }
-
-private:
-    std::shared_ptr<platform::Accessibility> inner_;
 };
 
 struct Output {

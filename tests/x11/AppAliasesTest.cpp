@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/foundation/AppProfiles.h"
+#include "desktop/fields/PillProbe.h"
 #include "platform/x11/AppAliases.h"
 #include "platform/x11/DesktopEntries.h"
 #include "support/TempDir.h"
@@ -17,6 +18,8 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     EXPECT_EQ(aliasFor({"org.telegram.desktop.desktop"}), "org.telegram.desktop");
     EXPECT_EQ(aliasFor({"unknown-thing", "firefox-esr"}), "org.mozilla.firefox");
     EXPECT_EQ(aliasFor({"something-else"}), std::nullopt);
+    EXPECT_EQ(aliasFor({"vivaldi-stable.desktop"}), "com.vivaldi.Vivaldi");
+    EXPECT_EQ(aliasFor({"Opera"}), "com.operasoftware.Opera");
     // Terminals without a row of their own are still terminals.
     for (const char* t : {"org.gnome.Terminal", "konsole", "xterm", "kitty", "Alacritty"}) {
         SCOPED_TRACE(t);
@@ -31,8 +34,11 @@ TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
         SCOPED_TRACE(std::string(row.identifier));
         std::string id(row.identifier);
         bool known = AppProfiles::byBundle().contains(id) || AppProfiles::terminalBundleIDs().contains(id) ||
-                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id);
-        EXPECT_TRUE(known);
+                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id) ||
+                     pill::browsers().contains(id);
+        EXPECT_TRUE(known || row.ownIdentifier);
+        // A Linux application of its own is not one the app table has under another name.
+        if (row.ownIdentifier) EXPECT_FALSE(AppProfiles::byBundle().contains(id));
     }
 }
 
@@ -60,6 +66,48 @@ TEST(DesktopEntries, IndexReadsIdsNamesIconsAndClasses) {
     EXPECT_TRUE(index.byId("sub-tool")->noDisplay);
     EXPECT_EQ(index.byId("gone"), nullptr);
     EXPECT_EQ(index.byName("../../etc/passwd"), nullptr);
+}
+
+// The installed application an identifier of the app table reaches: its own entry, an entry of its
+// alias row, or one of a row the app table names the same way.
+TEST(AppAliases, InstalledEntryByIdentifier) {
+    testing::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "share/applications");
+    auto entry = [&](const std::string& file, const std::string& name) {
+        std::ofstream(dir / "share/applications" / file) << "[Desktop Entry]\nName=" << name << "\n";
+    };
+    entry("com.apple.mail.desktop", "Mail");
+    entry("org.telegram.desktop.desktop", "Telegram Desktop");
+    entry("teams-for-linux.desktop", "Teams for Linux");
+    entry("thunderbird.desktop", "Thunderbird Mail");
+    DesktopEntries index({(dir / "share").string()});
+    struct Case {
+        const char* identifier;
+        const char* name;  // nullptr: none installed
+    };
+    const Case cases[] = {
+        {"com.apple.mail", "Mail"},
+        {"ru.keepcoder.Telegram", "Telegram Desktop"},  // the app table's Telegram, through the Linux build
+        {"org.telegram.desktop", "Telegram Desktop"},
+        {"com.microsoft.teams2", "Teams for Linux"},
+        {"org.mozilla.Thunderbird", "Thunderbird Mail"},
+        {"com.tinyspeck.slackmacgap", nullptr},
+        {"org.gnome.Geary", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        const DesktopEntry* found = installedEntry(index, c.identifier);
+        if (!c.name) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name, c.name);
+    }
+    EXPECT_EQ(aliasFor({"signal-desktop"}), "org.signal.Signal");
+    EXPECT_EQ(aliasFor({"org.gnome.Evolution.desktop"}), "org.gnome.Evolution");
 }
 
 }  // namespace

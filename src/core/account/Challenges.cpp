@@ -20,10 +20,14 @@ const std::array<Definition, 3>& table() {
          {{"Outlook", "com.microsoft.Outlook"},
           {"Mail", "com.apple.mail"},
           {"Spark", "com.readdle.SparkDesktop"},
-          {"Superhuman", "com.superhuman.electron"}},
+          {"Superhuman", "com.superhuman.electron"},
+          // The mail applications of the Linux desktop.
+          {"Thunderbird", "org.mozilla.Thunderbird"},
+          {"Evolution", "org.gnome.Evolution"},
+          {"Geary", "org.gnome.Geary"}},
          "in any email, even in the browser",
          "Mail",
-         {"mail", "outlook", "spark", "superhuman", "thunderbird"}},
+         {"mail", "outlook", "spark", "superhuman", "thunderbird", "evolution", "geary"}},
         {"Rewrite an AI prompt",
          {{"ChatGPT", "com.openai.chat"}, {"Claude", "com.anthropic.claudefordesktop"}, {"Perplexity", "ai.perplexity.mac"}},
          "in ChatGPT, Claude or Gemini in your browser",
@@ -35,10 +39,14 @@ const std::array<Definition, 3>& table() {
           {"WhatsApp", "net.whatsapp.WhatsApp"},
           {"Discord", "com.hnc.Discord"},
           {"Telegram", "ru.keepcoder.Telegram"},
-          {"Messages", "com.apple.MobileSMS"}},
+          {"Messages", "com.apple.MobileSMS"},
+          // Chat applications of the Linux desktop the rows above do not already reach through
+          // their Linux builds (Slack, Telegram and Discord do).
+          {"Signal", "org.signal.Signal"},
+          {"Element", "im.riot.Element"}},
          "in any chat app",
          "Messages",
-         {"slack", "whatsapp", "teams", "messages", "discord", "telegram"}},
+         {"slack", "whatsapp", "teams", "messages", "discord", "telegram", "signal", "element"}},
     }};
     return rows;
 }

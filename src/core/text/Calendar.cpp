@@ -3,9 +3,12 @@
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -50,6 +53,34 @@ std::string veryShortWeekdaySymbol(TimePoint date, const Calendar& calendar) {
         out = kFallback[day];
     }
     return out;
+}
+
+std::string formatDate(TimePoint date, std::string_view pattern, const Calendar& calendar) {
+    const icu::Locale locale = calendar.locale.empty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+                                 locale, status);
+    if (U_FAILURE(status)) return {};
+    // The zone the local-time functions read (TZ when set), unless the calendar names one ICU knows.
+    std::unique_ptr<icu::TimeZone> zone;
+    if (!calendar.timeZone.empty()) {
+        zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+        if (zone && *zone == icu::TimeZone::getUnknown()) zone.reset();
+    }
+    if (!zone) {
+        // The offset the C library gives this moment, so a POSIX TZ ("XST-5:30") reads as it does
+        // for the local-time functions.
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+        std::tm local{};
+        if (localtime_r(&seconds, &local)) zone = std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(local.tm_gmtoff) * 1000, UNICODE_STRING_SIMPLE("local"));
+    }
+    if (zone) format.adoptTimeZone(zone.release());
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString out;
+    format.format(static_cast<UDate>(millis), out);
+    std::string utf8;
+    out.toUTF8String(utf8);
+    return utf8;
 }
 
 }  // namespace scrivlet::text

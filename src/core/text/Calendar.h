@@ -2,6 +2,7 @@
 // A calendar as the user reads dates: a locale (its weekday names) and a time zone (which day a
 // moment falls on). The weekday letters of the streak strip come from here.
 #include <string>
+#include <string_view>
 
 #include "core/text/Dates.h"
 
@@ -20,5 +21,9 @@ struct Calendar {
 // The very short stand-alone name of the weekday on which `date` falls in the calendar: "M" for
 // a Monday in English, "L" in French. Never empty.
 std::string veryShortWeekdaySymbol(TimePoint date, const Calendar& calendar);
+
+// The date formatted with an ICU pattern ("EEE d MMM" gives "Sun 25 Oct" in en_GB) in the
+// calendar's locale and zone (empty: the process's). Empty when ICU refuses the pattern.
+std::string formatDate(TimePoint date, std::string_view pattern, const Calendar& calendar = Calendar::current());
 
 }  // namespace scrivlet::text

@@ -60,6 +60,11 @@ private:
 
 QColor DynamicColor::resolve(const QWidget* w) const { return resolve(Theme::effective(w)); }
 
+QColor DynamicColor::at(Appearance a, double alpha) const {
+    const QColor& c = resolve(a);
+    return withAlpha(c, c.alphaF() * alpha);
+}
+
 QColor withAlpha(const QColor& color, double alpha) {
     QColor c = color;
     c.setAlphaF(static_cast<float>(alpha));

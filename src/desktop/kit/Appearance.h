@@ -25,6 +25,10 @@ struct DynamicColor {
     QColor dark;
     const QColor& resolve(Appearance a) const { return a == Appearance::dark ? dark : light; }
     QColor resolve(const QWidget* w) const;  // in the widget's effective appearance
+    // "The colour at alpha a" in an appearance, the fills of cards, tiles and boxes: its own alpha
+    // times a. A colour that is itself a faint wash (dark hudRaised, white at 0.16) stays a wash;
+    // replacing its alpha would turn the dark cards light grey under white text.
+    QColor at(Appearance a, double alpha) const;
 };
 
 // `color` with its alpha component replaced by `alpha` (0…1): "the label colour at alpha 0.62".

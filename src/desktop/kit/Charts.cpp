@@ -64,7 +64,7 @@ LayerView* statTile(QWidget* content, double width, double height) {
     tile->setCornerRadius(16);
     const Appearance a = Theme::application();
     tile->setBorder(1, Brand::hudRaisedEdge().resolve(a));
-    tile->setFill(withAlpha(Brand::hudRaised().resolve(a), 0.5));
+    tile->setFill(Brand::hudRaised().at(a, 0.5));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(20, 0, 20, 0);
     row->addWidget(content, 0, Qt::AlignVCenter);

@@ -448,6 +448,21 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               QPainterPath rounded = stroked(triangle, 2).united(triangle);
               return rounded.subtracted(lines({{{13, 8}, {13, 14.5}}}, w * 1.1).united(circle(13, 18.5, w * 0.75)));
           }}},
+        {"xmark.circle.fill",
+         {24, [](double w) { return circle(12, 12, 11).subtracted(lines({{{8, 8}, {16, 16}}, {{16, 8}, {8, 16}}}, w)); }}},
+        {"pencil",
+         {24,
+          [](double w) {
+              // A pencil leaning right, its point at the bottom left.
+              QPainterPath body;
+              body.moveTo(16.5, 3);
+              body.lineTo(21, 7.5);
+              body.lineTo(8.5, 20);
+              body.lineTo(3, 21);
+              body.lineTo(4, 15.5);
+              body.closeSubpath();
+              return stroked(body, w * 0.8).united(lines({{{13.5, 6}, {18, 10.5}}}, w * 0.8));
+          }}},
         {"chevron.right", {14, [](double w) { return polyline({{4.5, 3}, {10, 12}, {4.5, 21}}, w * 1.2); }}},
         {"arrow.uturn.backward",
          {24,

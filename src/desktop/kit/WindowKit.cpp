@@ -91,7 +91,7 @@ Card::Card(const std::vector<QWidget*>& views, double width, bool separated, boo
     if (accent) setBorder(1.5, withAlpha(Brand::marigold(), 0.55));
     else setBorder(1, Brand::hudRaisedEdge().resolve(Theme::application()));
     // Fill, border and shadow are fixed when the card is built, in the application's appearance.
-    setFill(withAlpha(Brand::hudRaised().resolve(Theme::application()), accent ? (dark ? 0.6 : 0.7) : (dark ? 0.34 : 0.62)));
+    setFill(Brand::hudRaised().at(Theme::application(), accent ? (dark ? 0.6 : 0.7) : (dark ? 0.34 : 0.62)));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(withAlpha(Qt::black, 0.06));
     shadow->setBlurRadius(20);

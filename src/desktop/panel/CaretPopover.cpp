@@ -82,9 +82,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = rounded(QRectF(rect()), radius);
-        p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
-        p.fillPath(shape, kit::Brand::hudVeil());
+        paintVeil(p, QRectF(rect()), radius);
     }
     void enterEvent(QEnterEvent*) override {
         if (panel_) panel_->bodyEntered();

@@ -61,10 +61,23 @@ QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
 }  // namespace
 
 void placeWindow(QWidget& window, const Rect& f) {
-    auto primary = platform::Screens::current()->primary();
+    const auto screens = platform::Screens::current();
+    const auto primary = screens ? screens->primary() : std::nullopt;
     const double height = primary ? primary->frame.height : 0;
     window.setGeometry(int(std::lround(f.x)), int(std::lround(height - f.y - f.height)), int(std::lround(f.width)),
                        int(std::lround(f.height)));
+}
+
+QPainterPath roundedPath(const QRectF& r, double radius) {
+    QPainterPath p;
+    p.addRoundedRect(r, radius, radius);
+    return p;
+}
+
+void paintVeil(QPainter& p, const QRectF& r, double radius) {
+    const QPainterPath shape = roundedPath(r, radius);
+    p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
+    p.fillPath(shape, kit::Brand::hudVeil());
 }
 
 QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }

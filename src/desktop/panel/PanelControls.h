@@ -4,6 +4,7 @@
 // and the status icon. Each is built once by the panel, which then only changes their states.
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainterPath>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -24,6 +25,12 @@ namespace scrivlet::panel {
 
 // Sets a window's geometry from a frame in the desktop's bottom-left points.
 void placeWindow(QWidget& window, const Rect& frame);
+
+// A rectangle with round corners of one radius.
+QPainterPath roundedPath(const QRectF& r, double radius);
+// The glass body of the floating panels: the veil over the light window background (there is
+// no glass material to blur what lies behind on this desktop).
+void paintVeil(QPainter& p, const QRectF& r, double radius);
 
 // The key cap labels of this keyboard: an ISO keyboard shows the symbols, others the key names a
 // PC keyboard prints.

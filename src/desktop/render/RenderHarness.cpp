@@ -46,7 +46,10 @@ int renderWindowContent(QWidget& view, const std::string& path) {
         const bool effectWasOn = effect && effect->isEnabled();
         if (effectWasOn) effect->setEnabled(false);
         QPainter painter(&bitmap);
-        view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // Qt renders a masked view's masked part from the picture's origin: a window cut to its
+        // body would come out shifted to the top left.
+        const QPoint at = view.mask().isEmpty() ? QPoint() : view.mask().boundingRect().topLeft();
+        view.render(&painter, at, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         painter.end();
         if (effectWasOn) effect->setEnabled(true);
     }

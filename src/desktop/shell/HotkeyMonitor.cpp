@@ -33,18 +33,20 @@ struct TriggerRow {
     std::uint64_t flag;
     std::uint64_t voiding;
     std::string_view keyName;
+    std::string_view side;  // "" when the key has no side
+    std::string_view cap;
 };
 
 constexpr std::array<TriggerRow, 4> kTriggers{{
     {HotkeyMonitor::Trigger::doubleRightCommand, "doubleRightCommand", 54, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Right Ctrl"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Right Ctrl", "right", "Ctrl"},
     {HotkeyMonitor::Trigger::doubleLeftCommand, "doubleLeftCommand", 55, KeyFlag::command,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Left Ctrl"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::option, "Left Ctrl", "left", "Ctrl"},
     {HotkeyMonitor::Trigger::doubleRightOption, "doubleRightOption", 61, KeyFlag::option,
-     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Right Alt"},
+     KeyFlag::shift | KeyFlag::control | KeyFlag::command, "Right Alt", "right", "Alt"},
     {HotkeyMonitor::Trigger::doubleFn, "doubleFn", 63, HotkeyMonitor::kSecondaryFnFlag,
      KeyFlag::shift | KeyFlag::control | KeyFlag::option | KeyFlag::command,
-     "fn"},
+     "fn", "", "fn"},
 }};
 
 const TriggerRow& row(HotkeyMonitor::Trigger trigger) {
@@ -78,6 +80,13 @@ std::optional<HotkeyMonitor::Trigger> HotkeyMonitor::fromRaw(std::string_view ra
 }
 
 std::string_view HotkeyMonitor::keyName(Trigger trigger) { return row(trigger).keyName; }
+
+std::optional<std::string_view> HotkeyMonitor::keySide(Trigger trigger) {
+    const auto side = row(trigger).side;
+    if (side.empty()) return std::nullopt;
+    return side;
+}
+std::string_view HotkeyMonitor::keyCap(Trigger trigger) { return row(trigger).cap; }
 
 std::string_view HotkeyMonitor::label(Trigger trigger) {
     static const auto labels = [] {

@@ -40,6 +40,10 @@ public:
     // The trigger key as the keyboard names it ("Right Ctrl"): every text that names the key reads
     // this, so the menu, the greeting, onboarding and the settings pane never disagree.
     static std::string_view keyName(Trigger trigger);
+    // The key's parts as the typing pill shows them: the side word ("right", "left"; none for a key
+    // without a side) and the label on its key cap ("Ctrl", "Alt", "fn").
+    static std::optional<std::string_view> keySide(Trigger trigger);
+    static std::string_view keyCap(Trigger trigger);
     // "Double-tap " and the key's name: what the status menu, the greeting and the log show.
     static std::string_view label(Trigger trigger);
     static std::uint16_t keyCode(Trigger trigger);

@@ -3,6 +3,7 @@
 #include "core/text/Strings.h"
 
 #include "core/foundation/AppProfiles.h"
+#include "platform/x11/DesktopEntries.h"
 
 namespace scrivlet::x11 {
 
@@ -21,11 +22,24 @@ const std::vector<AppAlias>& appAliases() {
         {{"notion", "notion-app", "notion-app-enhanced"}, "notion.id", "Notion"},
         {{"obsidian", "md.obsidian"}, "md.obsidian", "Obsidian"},
         {{"teams-for-linux", "microsoft teams - preview"}, "com.microsoft.teams", "Teams"},
+        // Mail and chat applications of the Linux desktop, so the first challenges can name them.
+        {{"thunderbird", "org.mozilla.thunderbird", "net.thunderbird.thunderbird", "thunderbird-esr"},
+         "org.mozilla.Thunderbird", "Thunderbird", ClipboardKeys::standard, true},
+        {{"org.gnome.evolution", "evolution"}, "org.gnome.Evolution", "Evolution", ClipboardKeys::standard, true},
+        {{"org.gnome.geary", "geary"}, "org.gnome.Geary", "Geary", ClipboardKeys::standard, true},
+        {{"signal", "signal-desktop", "org.signal.signal"}, "org.signal.Signal", "Signal", ClipboardKeys::standard, true},
+        {{"element", "element-desktop", "im.riot.riot", "io.element.element"}, "im.riot.Element", "Element",
+         ClipboardKeys::standard, true},
         {{"firefox", "firefox-esr", "org.mozilla.firefox"}, "org.mozilla.firefox", "Firefox"},
         {{"google-chrome", "google-chrome-stable", "chromium", "chromium-browser", "com.google.chrome"},
          "com.google.Chrome", "Chrome"},
         {{"microsoft-edge", "microsoft-edge-stable"}, "com.microsoft.edgemac", "Edge"},
         {{"brave-browser", "com.brave.browser"}, "com.brave.Browser", "Brave"},
+        // Two more browsers whose pages need the web-content switch before the typing pill sees them.
+        {{"vivaldi-stable", "vivaldi", "vivaldi-snapshot", "vivaldi-bin", "com.vivaldi.vivaldi"}, "com.vivaldi.Vivaldi",
+         "Vivaldi"},
+        {{"opera", "opera-stable", "opera-beta", "opera-developer", "com.opera.opera"}, "com.operasoftware.Opera",
+         "Opera"},
         {{"keepassxc", "org.keepassxc.keepassxc"}, "org.keepassxc.KeePassXC", "KeePassXC"},
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},
@@ -74,6 +88,26 @@ std::optional<std::string> aliasFor(const std::vector<std::string>& names) {
 ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names, const std::optional<std::string>& identifier) {
     if (const AppAlias* row = rowFor(names)) return row->keys;
     return AppProfiles::isTerminal(identifier) ? ClipboardKeys::none : ClipboardKeys::standard;
+}
+
+const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier) {
+    const std::string id(identifier);
+    if (id.empty()) return nullptr;
+    if (const DesktopEntry* entry = index.byId(id)) return entry;
+    // The app table's name for the identifier, when it has one: rows naming the same application.
+    std::string tableName;
+    if (auto it = AppProfiles::byBundle().find(id); it != AppProfiles::byBundle().end()) tableName = it->second.name();
+    for (const auto& row : appAliases()) {
+        bool same = row.identifier == identifier;
+        if (!same && !tableName.empty()) {
+            auto it = AppProfiles::byBundle().find(row.identifier);
+            same = row.name == tableName || (it != AppProfiles::byBundle().end() && it->second.name() == tableName);
+        }
+        if (!same) continue;
+        for (auto alias : row.linuxNames)
+            if (const DesktopEntry* entry = index.byWMClass(std::string(alias))) return entry;
+    }
+    return nullptr;
 }
 
 }  // namespace scrivlet::x11

@@ -16,9 +16,19 @@ struct AppAlias {
     std::string_view name;                     // for the reader of this table
     // How the application copies and pastes by key: a terminal's row says what its own keys are.
     platform::ClipboardKeys keys = platform::ClipboardKeys::standard;
+    // A Linux application the app table has no row for: its identifier is its usual desktop-file id.
+    bool ownIdentifier = false;
 };
 
 const std::vector<AppAlias>& appAliases();
+
+class DesktopEntries;
+struct DesktopEntry;
+
+// The desktop entry of the installed application an identifier reaches: the entry of that id,
+// else one found through a row of the table whose identifier is this one or whose application the
+// app table names as it names this one ("org.telegram.desktop" for "ru.keepcoder.Telegram").
+const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier);
 
 // The identifier for any of the names an application goes by (in order of trust: desktop-file id,
 // GTK application id, KDE desktop file, WM_CLASS class, WM_CLASS instance), or absent.

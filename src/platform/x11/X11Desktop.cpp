@@ -244,6 +244,12 @@ bool X11Workspace::openURL(std::string_view address) {
     return !status || *status == 0;  // still running: the handler took it
 }
 
+std::optional<std::string> X11Workspace::installedApplicationName(std::string_view identifier) {
+    const DesktopEntry* entry = installedEntry(DesktopEntries::system(), identifier);
+    if (!entry) return std::nullopt;
+    return DesktopEntries::localizedName(*entry);
+}
+
 bool X11Workspace::activate(std::int32_t pid) {
     Display* d = threadDisplay();
     if (!d) return false;

@@ -22,6 +22,7 @@ public:
     std::optional<std::string> userFullName() override;
     bool openURL(std::string_view address) override;
     bool activate(std::int32_t pid) override;
+    std::optional<std::string> installedApplicationName(std::string_view identifier) override;
     // Starts watching the active window (activation notifications); idempotent.
     void watch();
 

@@ -217,6 +217,30 @@ TEST(Dates, VeryShortWeekdaySymbols) {
     EXPECT_EQ(localWeekday(sundayEvening), 1);
 }
 
+// A pattern in the calendar's locale and zone; without a zone, the offset the local-time functions
+// read for that moment.
+TEST(Dates, FormatDateWithAPattern) {
+    const TimePoint sundayEvening = unix(1797192000);  // 2026-12-13T20:00:00Z
+    struct Case {
+        Calendar calendar;
+        const char* processZone;
+        const char* pattern;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{"en_GB", "UTC"}, "XST-5:30", "EEE d MMM", "Sun 13 Dec"},
+        {{"en_GB", ""}, "XST-5:30", "EEE d MMM", "Mon 14 Dec"},  // 01:30 the next day
+        {{"en_US", "America/New_York"}, "UTC", "EEE d MMM HH:mm", "Sun 13 Dec 15:00"},
+        {{"fr", "UTC"}, "UTC", "EEEE d MMMM", "dimanche 13 d\u00e9cembre"},
+        {{"en_GB", ""}, "YST10", "yyyy-MM-dd HH", "2026-12-13 10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.calendar.locale + " in " + c.processZone);
+        ScopedZone zone(c.processZone);
+        EXPECT_EQ(formatDate(sundayEvening, c.pattern, c.calendar), c.text);
+    }
+}
+
 TEST(Uuid, Version4UpperCase) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {

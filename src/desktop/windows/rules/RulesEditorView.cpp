@@ -1,0 +1,480 @@
+#include "desktop/windows/rules/RulesEditorView.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/AppMark.h"
+#include "desktop/kit/Blur.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/PillButton.h"
+#include "desktop/kit/SegmentPicker.h"
+#include "desktop/kit/Symbols.h"
+#include "desktop/kit/WindowKit.h"
+#include "desktop/kit/WrappingLabel.h"
+
+namespace scrivlet::rules {
+namespace {
+
+using kit::Weight;
+namespace SystemColor = kit::SystemColor;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+kit::WrappingLabel* textLabel(const QString& s, double size, Weight weight, const kit::DynamicColor& color, double width) {
+    auto* label = new kit::WrappingLabel(s, width);
+    label->setFont(kit::Fonts::system(size, weight));
+    kit::Theme::bindTextColor(label, color);
+    return label;
+}
+
+// A button that draws itself and runs its action on a click, with the pointing hand over it.
+class DrawnButton : public QAbstractButton {
+public:
+    explicit DrawnButton(std::function<void()> action) {
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+};
+
+// A symbol-only button in the tertiary label colour, tinted under the pointer.
+class SymbolButton final : public DrawnButton {
+public:
+    SymbolButton(std::string symbol, QColor hover, const QString& tip, std::function<void()> action)
+        : DrawnButton(std::move(action)), symbol_(std::move(symbol)), hover_(std::move(hover)) {
+        setFixedSize(18, 18);
+        setToolTip(tip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = underMouse() ? hover_ : SystemColor::tertiaryLabel().resolve(this);
+        kit::Symbols::drawCentered(p, symbol_, rect().center() + QPointF(0.5, 0.5), 12, ink);
+    }
+
+private:
+    std::string symbol_;
+    QColor hover_;
+};
+
+// The marigold capsule naming where a row applies.
+class ScopeChip final : public QWidget {
+public:
+    ScopeChip(const QString& label, const QString& tip) : label_(label) {
+        font_ = kit::Fonts::system(11.5, Weight::semibold);
+        setFixedSize(static_cast<int>(std::ceil(kit::Fonts::textWidth(font_, label_))) + 18, 18);
+        setToolTip(tip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::withAlpha(kit::Brand::marigold(), 0.14));
+        p.drawRoundedRect(QRectF(rect()), 9, 9);
+        p.setFont(font_);
+        p.setPen(kit::Brand::marigoldText().resolve(this));
+        p.drawText(QRectF(rect()).adjusted(6, 0, -6, 0), Qt::AlignCenter,
+                   QFontMetricsF(font_).elidedText(label_, Qt::ElideRight, width() - 12));
+    }
+
+private:
+    QString label_;
+    QFont font_;
+};
+
+// A suggestion: "+ " and the rule, on a faint marigold capsule.
+class Chip final : public DrawnButton {
+public:
+    Chip(const QString& title, std::function<void()> action) : DrawnButton(std::move(action)) {
+        setText(title);
+        setFont(kit::Fonts::system(11.5, Weight::medium));
+        setFixedSize(static_cast<int>(std::ceil(kit::Fonts::textWidth(font(), title))) + 16, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::withAlpha(kit::Brand::marigold(), underMouse() ? 0.26 : 0.12));
+        p.drawRoundedRect(QRectF(rect()), 9, 9);
+        p.setPen(kit::Brand::marigoldText().resolve(this));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// A borderless link in the secondary label colour.
+class LinkButton final : public DrawnButton {
+public:
+    LinkButton(const QString& title, std::function<void()> action) : DrawnButton(std::move(action)) {
+        setText(title);
+        setFont(kit::Fonts::system(13));
+        setFixedSize(static_cast<int>(std::ceil(kit::Fonts::textWidth(font(), title))) + 8, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(SystemColor::secondaryLabel().resolve(this));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The sample cards behind the empty state's panel, drawn into a picture and blurred.
+struct SampleCard {
+    const char* app;
+    std::vector<const char*> rules;
+};
+const std::vector<SampleCard>& sampleCards() {
+    static const std::vector<SampleCard> cards{
+        {"Mail", {"End emails with “Best,” and my first name", "No greeting: start with the point"}},
+        {"Slack", {"Lead with the ask", "Turn three or more points into bullet points"}},
+        {"ChatGPT", {"Ask for sources", "Ask for a step-by-step answer"}}};
+    return cards;
+}
+constexpr double kCardHeight = 112;
+constexpr double kCardGap = 10;
+
+class EmptyHero final : public QWidget {
+public:
+    EmptyHero(double width, QWidget* panel) : panel_(panel) {
+        const double height = sampleCards().size() * kCardHeight + (sampleCards().size() - 1) * kCardGap;
+        setFixedSize(static_cast<int>(width), static_cast<int>(height));
+        panel_->setParent(this);
+        panel_->setFixedWidth(440);
+    }
+    // The collage as drawn before blurring (the renders compare its edges with the blurred one).
+    QImage collage(double ratio) const {
+        QImage image((size() * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor card = SystemColor::controlBackground().resolve(this);
+        const QColor ink = SystemColor::label().resolve(this);
+        const QColor edge = kit::withAlpha(ink, 0.1);
+        double y = 0;
+        for (const auto& sample : sampleCards()) {
+            const QRectF r(0.5, y + 0.5, width() - 1, kCardHeight - 1);
+            p.setPen(edge);
+            p.setBrush(card);
+            p.drawRoundedRect(r, 14, 14);
+            kit::AppMark::tile(sample.app).paint(&p, QRect(18, static_cast<int>(y) + 16, 18, 18));
+            p.setPen(ink);
+            p.setFont(kit::Fonts::system(14, Weight::semibold));
+            p.drawText(QRectF(44, y + 14, width() - 60, 22), Qt::AlignVCenter, sample.app);
+            p.setFont(kit::Fonts::system(12.5));
+            double line = y + 48;
+            for (const char* rule : sample.rules) {
+                p.setPen(edge);
+                p.drawLine(QPointF(18, line - 6), QPointF(width() - 18, line - 6));
+                p.setPen(ink);
+                p.drawText(QRectF(18, line, width() - 60, 24), Qt::AlignVCenter, QString::fromUtf8(rule));
+                line += 30;
+            }
+            y += kCardHeight + kCardGap;
+        }
+        return image;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void showEvent(QShowEvent*) override { place(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(0.35);
+        p.drawImage(QPointF(0, 0), kit::Blur::gaussian(collage(devicePixelRatioF()), 5));
+        p.setOpacity(1);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel_->geometry()), 18, 18);
+        kit::Blur::paintShadow(p, shape, QColor(0, 0, 0, static_cast<int>(0.18 * 255)), 24, QPointF(0, 6));
+    }
+
+private:
+    void place() {
+        panel_->adjustSize();
+        panel_->move((width() - panel_->width()) / 2, (height() - panel_->height()) / 2);
+    }
+    QWidget* panel_;
+};
+
+class HeroPanel final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kit::withAlpha(kit::Brand::marigold(), 0.35), 1));
+        p.setBrush(kit::withAlpha(SystemColor::windowBackground().resolve(this), 0.94));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+};
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+QWidget* emptyHero(const HeroView& hero, double width, std::function<void()> primary, std::function<void()> team,
+                   std::function<void()> byHand) {
+    auto* panel = new HeroPanel;
+    auto* stack = new QVBoxLayout(panel);
+    stack->setContentsMargins(28, 26, 28, 22);
+    stack->setSpacing(10);
+    auto* wand = new QLabel;
+    if (auto image = kit::Symbols::image("wand.and.stars", 26, Weight::medium, kit::Brand::marigold()))
+        wand->setPixmap(QPixmap::fromImage(*image));
+    stack->addWidget(wand, 0, Qt::AlignHCenter);
+    auto* heading = textLabel(q(hero.heading), 26, Weight::bold, SystemColor::label(), 380);
+    heading->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(heading, 0, Qt::AlignHCenter);
+    auto* body = textLabel(q(hero.body), 12.5, Weight::regular, SystemColor::secondaryLabel(), 380);
+    body->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(body, 0, Qt::AlignHCenter);
+    stack->addSpacing(8);
+    auto* first = kit::WindowKit::filledButton(q(hero.primary), std::move(primary));
+    first->setFont(kit::Fonts::system(14, Weight::semibold));
+    first->setMinimumSize(200, 38);
+    stack->addWidget(first, 0, Qt::AlignHCenter);
+    if (hero.teamButton) {
+        stack->addSpacing(-2);
+        auto* second = kit::WindowKit::quietButton(q(*hero.teamButton), std::move(team));
+        second->setFont(kit::Fonts::system(14, Weight::semibold));
+        second->setMinimumSize(200, 38);
+        stack->addWidget(second, 0, Qt::AlignHCenter);
+    }
+    auto* link = new LinkButton(q(hero.link), std::move(byHand));
+    stack->addWidget(link, 0, Qt::AlignHCenter);
+    return new EmptyHero(width, panel);
+}
+
+RulesEditorView::RulesEditorView(RulesEditorModel& model, bool embedded, QWidget* parent)
+    : QWidget(parent), model_(model), embedded_(embedded) {
+    setFixedWidth(1020);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(28, embedded ? 4 : 22, 28, 28);
+    column_->setSpacing(12);
+    model_.onChanged = [this] { rebuild(); };
+    model_.start();
+    rebuild();
+}
+
+RulesEditorView::~RulesEditorView() { model_.onChanged = nullptr; }
+
+bool RulesEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editField_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        model_.cancelEdit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* RulesEditorView::rowWidget(const RowView& view) {
+    auto* row = new QWidget;
+    row->setFixedWidth(static_cast<int>(kListWidth - 32));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    QString shown = q(view.row.text);
+    auto* text = textLabel(shown, 13, Weight::regular, SystemColor::label(), kListWidth - 284);
+    line->addWidget(text);
+    if (view.alsoTeamRule) line->addWidget(textLabel("  Also a team rule", 11.5, Weight::regular, SystemColor::secondaryLabel(), 140));
+    line->addStretch(1);
+    line->addWidget(new ScopeChip(q(view.row.label), q(view.chipTip)));
+    if (!view.readOnly) {
+        const RuleRow rule = view.row;
+        line->addWidget(new SymbolButton("pencil", kit::Brand::marigoldText().resolve(this), q(view.editTip),
+                                         [this, rule] { model_.beginEditing(rule); }));
+        line->addWidget(new SymbolButton("xmark.circle.fill", QColor(255, 59, 48), q(view.removeTip),
+                                         [this, rule] { model_.remove(rule); }));
+    }
+    return row;
+}
+
+QWidget* RulesEditorView::editWidget(const RowView& view) {
+    auto* box = new QWidget;
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    auto* top = new QWidget;
+    top->setFixedWidth(static_cast<int>(kListWidth - 32));
+    auto* line = new QHBoxLayout(top);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    editField_ = new QLineEdit(q(view.editText));
+    editField_->setFont(kit::Fonts::system(13));
+    editField_->setAccessibleName("The rule’s wording");
+    editField_->installEventFilter(this);
+    connect(editField_, &QLineEdit::textEdited, this, [this](const QString& t) { model_.editTextChanged(t.toStdString()); });
+    connect(editField_, &QLineEdit::returnPressed, this, [this] { model_.saveEdit(editField_->text().toStdString()); });
+    line->addWidget(editField_, 1);
+    line->addWidget(new ScopeChip(q(view.row.label), q(view.chipTip)));
+    line->addWidget(kit::WindowKit::filledButton("Save", [this] { model_.saveEdit(editField_->text().toStdString()); }));
+    line->addWidget(kit::WindowKit::quietButton("Cancel", [this] { model_.cancelEdit(); }));
+    stack->addWidget(top);
+    stack->addWidget(textLabel(q(view.editHint), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth - 32));
+    return box;
+}
+
+void RulesEditorView::rebuild() {
+    if (addField_) typedAdd_ = addField_->text();
+    clearLayout(column_);
+    addField_ = nullptr;
+    editField_ = nullptr;
+    const EditorView v = model_.view();
+
+    if (!embedded_) {
+        column_->addWidget(textLabel("Tell Lumeno how you write, for each kind of app", 26, Weight::bold, SystemColor::label(), kListWidth));
+        column_->addWidget(textLabel("A rule is one line, kept for every rewrite in the kind of app you pick: “sign off with "
+                                     "Best, Alex” in email, “ask for sources” in AI chats. Rules shape the tone and the "
+                                     "format. They never remove a mention, a link or a fact.",
+                                     12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        column_->addSpacing(4);
+    }
+    if (v.pickerShown) {
+        auto* picker = new kit::SegmentPicker({"Just me", "My team"}, v.forTeam ? 1 : 0,
+                                              [this](int i) { model_.switchList(i == 1); });
+        column_->addWidget(picker, 0, Qt::AlignLeft);
+        column_->addSpacing(-6);
+        column_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        column_->addSpacing(4);
+    }
+    if (v.tabsShown) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* lead = new QLabel("Rules for:");
+        lead->setFont(kit::Fonts::system(14, Weight::semibold));
+        kit::Theme::bindTextColor(lead, SystemColor::label());
+        line->addWidget(lead);
+        QStringList titles;
+        for (const auto& t : v.tabs) titles << q(t);
+        auto* picker = new kit::SegmentPicker(titles, v.selectedTab);
+        const double leadWidth = kit::Fonts::textWidth(lead->font(), lead->text());
+        tabs_.built = false;
+        tabs_.fill(v.tabs, v.selectedTab, picker->sizeHint().width(), leadWidth);
+        const auto labels = v.tabs;
+        if (!tabs_.popup) {
+            picker->setOnPick([this, labels](int i) {
+                if (i >= 0 && static_cast<std::size_t>(i) < labels.size()) model_.pickTab(labels[static_cast<std::size_t>(i)]);
+            });
+            line->addWidget(picker);
+        } else {
+            delete picker;
+            auto* menu = new QComboBox;
+            menu->addItems(titles);
+            menu->setCurrentIndex(v.selectedTab);
+            connect(menu, &QComboBox::activated, this, [this, labels](int i) {
+                if (i >= 0 && static_cast<std::size_t>(i) < labels.size()) model_.pickTab(labels[static_cast<std::size_t>(i)]);
+            });
+            line->addWidget(menu);
+        }
+        line->addStretch(1);
+        column_->addWidget(row);
+    }
+
+    switch (v.content) {
+        case EditorView::Content::emptyState:
+            column_->addWidget(emptyHero(
+                v.hero, kListWidth, [this] { if (onPersonalQuiz) onPersonalQuiz(); },
+                [this] {
+                    model_.showTeamList();
+                    if (onTeamQuiz) onTeamQuiz();
+                },
+                [this] { model_.addByHand(); }));
+            break;
+        case EditorView::Content::rows: {
+            std::vector<QWidget*> rows;
+            for (const auto& row : v.rows) rows.push_back(row.editing ? editWidget(row) : rowWidget(row));
+            column_->addWidget(kit::WindowKit::card(rows, kListWidth, true, false));
+            break;
+        }
+        case EditorView::Content::teamState:
+        case EditorView::Content::note:
+            column_->addWidget(textLabel(q(v.note), 12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+            break;
+    }
+
+    if (v.teamBox.shown) {
+        const auto& box = v.teamBox;
+        if (!box.pointer.empty()) column_->addWidget(textLabel(q(box.pointer), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        if (!box.heading.empty()) {
+            column_->addWidget(textLabel(q(box.heading), 14, Weight::semibold, SystemColor::label(), kListWidth));
+            column_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+            if (!box.rows.empty()) {
+                std::vector<QWidget*> rows;
+                for (const auto& row : box.rows) rows.push_back(rowWidget(row));
+                column_->addWidget(kit::WindowKit::card(rows, kListWidth, true, false));
+            }
+            if (!box.line.empty()) column_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        }
+        column_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+    }
+
+    if (v.addCardShown) {
+        auto* title = textLabel(q(v.addTitle), 14, Weight::semibold, SystemColor::label(), kListWidth - 28);
+        auto* input = new QWidget;
+        input->setFixedWidth(static_cast<int>(kListWidth - 28));
+        auto* inputLine = new QHBoxLayout(input);
+        inputLine->setContentsMargins(0, 0, 0, 0);
+        inputLine->setSpacing(8);
+        addField_ = new QLineEdit(typedAdd_);
+        addField_->setFont(kit::Fonts::system(13));
+        addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+        const auto addTyped = [this] {
+            typedAdd_ = q(model_.addTyped(addField_->text().toStdString()));
+            if (addField_) addField_->setText(typedAdd_);
+        };
+        connect(addField_, &QLineEdit::returnPressed, this, addTyped);
+        inputLine->addWidget(addField_, 1);
+        inputLine->addWidget(kit::WindowKit::filledButton("Add", addTyped));
+        auto* chips = new QWidget;
+        auto* chipLine = new QHBoxLayout(chips);
+        chipLine->setContentsMargins(0, 0, 0, 0);
+        chipLine->setSpacing(6);
+        if (!v.suggestions.empty()) {
+            chipLine->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
+            for (const auto& s : v.suggestions) chipLine->addWidget(new Chip("+ " + q(s), [this, s] { model_.add(s); }));
+        }
+        chipLine->addStretch(1);
+        column_->addWidget(kit::WindowKit::card({title, input, chips}, kListWidth, false, false));
+    }
+    column_->addWidget(textLabel(q(v.status), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+    if (v.quizButtonShown) {
+        column_->addWidget(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
+                               if (model_.forTeam()) {
+                                   if (onTeamQuiz) onTeamQuiz();
+                               } else if (onPersonalQuiz) {
+                                   onPersonalQuiz();
+                               }
+                           }),
+                           0, Qt::AlignLeft);
+    }
+    column_->addStretch(1);
+    adjustSize();
+}
+
+}  // namespace scrivlet::rules

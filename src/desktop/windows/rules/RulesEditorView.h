@@ -1,0 +1,53 @@
+#pragma once
+// The rules editor's pane: draws what RulesEditorModel::view() answers with the interface kit and
+// hands every click and keystroke to the model. One column 964 points wide inside a 1020-point
+// root: title and subtitle (left out when the pane sits inside another window), the "Just me" /
+// "My team" picker, the scope note, the tabs, the list (rows, the empty state or a note), the team
+// box, the add card, the status line and the quiz button. The whole pane is rebuilt from the
+// model's view after each change.
+#include <QWidget>
+
+#include <functional>
+
+#include "desktop/windows/rules/RulesEditorModel.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace scrivlet::rules {
+
+class RulesEditorView final : public QWidget {
+public:
+    RulesEditorView(RulesEditorModel& model, bool embedded, QWidget* parent = nullptr);
+    ~RulesEditorView() override;
+
+    // What the quiz button and the empty state's buttons ask for; the owner opens the quizzes.
+    std::function<void()> onPersonalQuiz;
+    std::function<void()> onTeamQuiz;
+
+    // Makes the pane again from the model's view.
+    void rebuild();
+    QLineEdit* addField() const { return addField_; }
+    QLineEdit* editField() const { return editField_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* rowWidget(const RowView& row);
+    QWidget* editWidget(const RowView& row);
+
+    RulesEditorModel& model_;
+    bool embedded_;
+    QVBoxLayout* column_ = nullptr;
+    QLineEdit* addField_ = nullptr;
+    QLineEdit* editField_ = nullptr;
+    QString typedAdd_;
+    TabSelector tabs_;
+};
+
+// The empty state: the blurred collage of sample rule cards with the invitation panel over it.
+QWidget* emptyHero(const HeroView& hero, double width, std::function<void()> primary, std::function<void()> team,
+                   std::function<void()> byHand);
+
+}  // namespace scrivlet::rules

@@ -1,0 +1,277 @@
+// The Overview pane's view on the fixture desktop: what it shows after a build and a refresh, the
+// observers that refresh it, the challenges card and the feedback box; and its renders in both
+// appearances, with the contrast of the text over every card, tile and box read off the picture.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+#include "../KitTestSupport.h"
+#include "core/account/AccountData.h"
+#include "core/account/Stats.h"
+#include "core/memory/Memory.h"
+#include "core/memory/MemoryStore.h"
+#include "core/prompts/Rules.h"
+#include "core/session/Rewriter.h"
+#include "core/text/Dates.h"
+#include "desktop/kit/BarSpark.h"
+#include "desktop/kit/Charts.h"
+#include "desktop/kit/CountUpLabel.h"
+#include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/PillButton.h"
+#include "desktop/kit/ProgressLine.h"
+#include "desktop/kit/SegmentPicker.h"
+#include "desktop/kit/TextButton.h"
+#include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/OverviewPane.h"
+#include "platform/Notifications.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "support/TempDir.h"
+
+namespace scrivlet::windows {
+namespace {
+
+using namespace std::chrono;
+using kit::Appearance;
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class OverviewPaneTest : public kit::testing::KitTest {
+protected:
+    OverviewPaneTest() : zone_("TZ", "UTC"), desktop(env.clockPtr()) {
+        tzset();
+        env.clock().setNow(*text::parseIso8601("2026-10-25T15:00:00Z"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Memory::setFileOverride((dir / "memory.json").string());
+        desktop.install();
+    }
+    ~OverviewPaneTest() override {
+        Stats::setPreview(std::nullopt);
+        PersonalRules::setPreview(std::nullopt);
+        Memory::setFileOverride(std::nullopt);
+        QLocale::setDefault(QLocale::c());
+        tzset();
+    }
+    void someWriting() {
+        Memory::Store store;
+        store.sinceDistil = 4;
+        store.profile.observations = {"Opens with the point.", "Keeps sentences short.", "Signs off with a first name."};
+        store.changeTally = {{"cut filler", 9}, {"fixed a typo", 4}};
+        std::ofstream(dir / "memory.json") << Memory::encodeStore(store);
+        Memory::setFileOverride((dir / "memory.json").string());
+        Stats::Snapshot figures;
+        const long long perDay[] = {3, 0, 1, 2, 1, 4, 1};
+        for (int i = 0; i < 7; ++i) {
+            figures.days[Stats::key(env.clock().now() - hours(24) * (6 - i))] = perDay[i];
+            figures.rewrites += perDay[i];
+        }
+        figures.draftWords = 400;
+        figures.resultWords = 452;
+        figures.apps = {{"Outlook", 5}, {"Slack", 7}};
+        Stats::setPreview(figures);
+    }
+
+    scrivlet::testing::ScopedEnv zone_;
+    platform::fixture::ScopedDefaultsStore defaults;
+    platform::fixture::FixtureDesktop desktop;
+    scrivlet::testing::TempDir dir;
+};
+
+TEST_F(OverviewPaneTest, RefreshBeforeTheViewTouchesNothingAndTheViewIsKept) {
+    OverviewPane pane;
+    pane.refresh();
+    pane.playFigures();
+    EXPECT_FALSE(pane.isBuilt());
+    QWidget* view = pane.view();
+    EXPECT_TRUE(pane.isBuilt());
+    EXPECT_EQ(pane.view(), view);
+    EXPECT_EQ(view->width(), 1020);
+}
+
+TEST_F(OverviewPaneTest, ABuiltPaneShowsTheStoresAndFollowsTheirNotifications) {
+    someWriting();
+    OverviewPane pane;
+    int quiz = 0, rules = 0, models = 0;
+    pane.setCallbacks({[&] { ++rules; }, [&] { ++quiz; }, [&] { ++models; }});
+    pane.view();
+    const auto& p = pane.parts();
+    EXPECT_EQ(p.greeting->text(), "Good afternoon.");
+    EXPECT_EQ(p.underGreeting->text(), "Double-tap right Ctrl wherever you type.");
+    EXPECT_EQ(p.weekCount->value(), 12);
+    EXPECT_EQ(p.weekCount->text(), "12");
+    EXPECT_EQ(p.avgNumber->value(), 4);  // 52 words over 12 rewrites
+    EXPECT_EQ(p.totalWords->value(), 52);
+    EXPECT_EQ(p.totalWordsLabel->text(), "words added");
+    EXPECT_EQ(p.streak->value(), 5);
+    EXPECT_DOUBLE_EQ(p.profileBar->fraction(), 4.0 / 6.0);
+    EXPECT_EQ(p.profileNote->text(), "Unlocks in 2 rewrites");
+    EXPECT_EQ(p.learned->layout()->count(), 3);
+    EXPECT_FALSE(p.habitCard->isHidden());
+    EXPECT_EQ(p.hero->pills().front()->text(), "Set up your rules");
+
+    p.hero->pills().front()->click();
+    EXPECT_EQ(quiz, 1);
+    PersonalRules::setPreview(std::vector<Rule>{Rule::make("Short", "")});
+    p.hero->pills().front()->click();  // read again at the click, before any refresh
+    EXPECT_EQ(rules, 1);
+
+    // A finished rewrite: the figures and the challenges follow, on the main queue.
+    Stats::Snapshot more = Stats::current();
+    more.days[Stats::key(env.clock().now())] += 1;
+    more.rewrites += 1;
+    more.apps["Firefox — chatgpt.com"] = 1;
+    Stats::setPreview(more);
+    platform::NotificationCenter::standard().post(Rewriter::didFinish);
+    EXPECT_EQ(p.weekCount->value(), 12);
+    env.runPending();
+    EXPECT_EQ(p.weekCount->value(), 13);
+    EXPECT_EQ(p.hero->pills().front()->text(), "See your rules (1)");
+
+    // The deep model: the setting, a refresh and one call of the window.
+    p.modelPicker->pick(p.modelPicker->buttons()[1]);
+    EXPECT_TRUE(platform::Defaults::standard().boolValue("betterModelAlways"));
+    EXPECT_EQ(models, 1);
+    platform::Defaults::standard().setBool("betterModelAlways", false);
+    pane.refresh();
+    EXPECT_EQ(p.modelPicker->selected(), 0);
+    EXPECT_EQ(models, 1);
+}
+
+TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
+    OverviewPane pane;
+    pane.view();
+    const auto& p = pane.parts();
+    EXPECT_FALSE(p.challengeCard->isHidden());
+    auto counter = [&] {
+        for (auto* l : p.challengeBox->findChildren<QLabel*>())
+            if (l->text().endsWith(" OF 3", Qt::CaseInsensitive)) return l->text().toUpper().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(counter(), "0 OF 3");
+    Stats::Snapshot figures;
+    figures.rewrites = 1;
+    figures.days[Stats::key(env.clock().now())] = 1;
+    figures.apps = {{"Outlook", 1}};
+    Stats::setPreview(figures);
+    pane.refresh();
+    EXPECT_EQ(counter(), "0 OF 3");  // a visit does not refill the card
+    platform::NotificationCenter::standard().post(Rewriter::didFinish);
+    env.runPending();
+    EXPECT_EQ(counter(), "1 OF 3");
+    auto* close = p.challengeBox->findChild<QAbstractButton*>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), "Hide the challenges");
+    close->click();
+    EXPECT_TRUE(p.challengeCard->isHidden());
+    platform::NotificationCenter::standard().post(AccountData::kChanged);
+    env.runPending();
+    EXPECT_TRUE(p.challengeCard->isHidden());
+}
+
+TEST_F(OverviewPaneTest, TheFeedbackBoxKeepsWhatIsTypedDuringASend) {
+    OverviewPane pane([](const std::string&, const std::string&) { return std::optional<std::string>(); });
+    pane.view();
+    const auto& p = pane.parts();
+    EXPECT_FALSE(p.feedbackButton->isEnabled());
+    EXPECT_FALSE(p.feedbackGhost->isHidden());
+    p.feedbackBox->setPlainText("   ");
+    EXPECT_TRUE(p.feedbackGhost->isHidden());
+    EXPECT_FALSE(p.feedbackButton->isEnabled());
+    p.feedbackBox->setPlainText("The pill covers my caret");
+    EXPECT_TRUE(p.feedbackButton->isEnabled());
+    p.feedbackButton->click();
+    EXPECT_EQ(p.feedbackStatus->fullText(), "Sending…");
+    p.feedbackBox->setPlainText("The pill covers my caret in Geary");
+    ASSERT_TRUE(env.runUntil([&] { return pane.feedback().status() != Overview::kSending; }, seconds(5)));
+    EXPECT_EQ(p.feedbackBox->toPlainText(), "The pill covers my caret in Geary");
+    EXPECT_TRUE(p.feedbackButton->isEnabled());
+
+    p.feedbackButton->click();
+    ASSERT_TRUE(env.runUntil([&] { return pane.feedback().status() != Overview::kSending; }, seconds(5)));
+    EXPECT_EQ(p.feedbackBox->toPlainText(), "");
+    EXPECT_FALSE(p.feedbackGhost->isHidden());
+    EXPECT_EQ(p.feedbackStatus->fullText(), "Sent. Thank you.");
+    EXPECT_FALSE(p.feedbackStatus->isHidden());
+}
+
+// The contrast of text over every filled surface of the pane, read from the renders: the surface
+// where nothing is drawn on it, and the strongest pixel of a label standing on it.
+struct Surface {
+    std::string name;
+    QWidget* area;   // the filled view
+    QWidget* text;   // a label on it
+};
+
+QColor strongest(const QImage& image, const QRect& rect, const QColor& background) {
+    QColor best = background;
+    double bestContrast = 1;
+    for (int y = rect.top() * 2; y < rect.bottom() * 2; ++y)
+        for (int x = rect.left() * 2; x < rect.right() * 2; ++x) {
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+            const QColor c = image.pixelColor(x, y);
+            const double k = contrast(c, background);
+            if (k > bestContrast) {
+                bestContrast = k;
+                best = c;
+            }
+        }
+    return best;
+}
+
+TEST_F(OverviewPaneTest, RendersInBothAppearancesWithReadableCards) {
+    someWriting();
+    kit::Charts::setStill(true);
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        kit::Theme::setApplication(a);
+        OverviewPane pane;
+        QWidget* view = pane.view();
+        const QImage image = render(*view, a, "overview");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), 2040);
+        const auto& p = pane.parts();
+        auto titleOf = [](QWidget* card) -> QWidget* {
+            for (auto* l : card->findChildren<QLabel*>())
+                if (!l->text().isEmpty() && !l->isHidden()) return l;
+            return nullptr;
+        };
+        QWidget* modelCard = p.modelNote->parentWidget();
+        const std::vector<Surface> surfaces = {
+            {"challenges card (accent)", p.challengeCard, titleOf(p.challengeBox)},
+            {"model card", modelCard, titleOf(modelCard)},
+            {"model note (secondary)", modelCard, p.modelNote},
+            {"week tile", p.tiles[0], p.weekCount},
+            {"average tile (secondary)", p.tiles[1], p.avgSentence},
+            {"profile card", p.profileCard, p.totalRewrites},
+            {"profile card (secondary)", p.profileCard, p.totalWordsLabel},
+            {"feedback box (secondary)", p.feedbackFrame, p.feedbackGhost},
+        };
+        for (const auto& s : surfaces) {
+            ASSERT_TRUE(s.area && s.text) << s.name;
+            const QPoint corner = s.area->mapTo(view, QPoint(0, 0));
+            const QRect textRect(s.text->mapTo(view, QPoint(0, 0)), s.text->size());
+            // The surface's own colour: inside its edge, beside the top-left corner's rounding.
+            const QColor surface = kit::testing::pixelAt(image, corner.x() + 14, corner.y() + s.area->height() - 4);
+            const QColor ink = strongest(image, textRect, surface);
+            const double ratio = contrast(ink, surface);
+            std::cout << (a == Appearance::dark ? "dark " : "light ") << s.name << ": surface " << surface.name().toStdString()
+                      << ", text " << ink.name().toStdString() << ", contrast " << std::round(ratio * 10) / 10 << "\n";
+            EXPECT_GE(ratio, s.name.find("secondary") == std::string::npos ? 4.5 : 3.0) << s.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet::windows
