@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "desktop/windows/OverviewPane.h"
+
 namespace scrivlet::app {
 
 windows::Tab tabFor(MainTab tab) {
@@ -43,7 +45,8 @@ void MainWindowSeam::restoreMinimised() {
 
 std::shared_ptr<MainWindowSeam> makeMainWindow() {
     auto window = windows::MainWindow::create();
-    // The panes register here as they are built: window->setPane(windows::Tab::…, pane).
+    // The panes register here as they are built.
+    window->setPane(windows::Tab::overview, std::make_shared<windows::OverviewPane>());
     return std::make_shared<MainWindowSeam>(std::move(window));
 }
 
