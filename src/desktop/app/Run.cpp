@@ -15,6 +15,7 @@
 #include "core/foundation/ProcessArgs.h"
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/LiveParts.h"
+#include "desktop/app/MainWindowSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/SignInSeam.h"
@@ -73,6 +74,7 @@ int run(int& argc, char** argv, Backend backend) {
     Seams seams;
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
+    seams.main = makeMainWindow();
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 

@@ -432,7 +432,7 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"gearshape",
          {24,
           [](double w) {
-              // A wheel of eight rounded teeth around a ring.
+              // A wheel of eight rounded teeth around a hub.
               QPainterPath teeth;
               for (int i = 0; i < 8; ++i) {
                   QPainterPath tooth;
@@ -442,8 +442,9 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
                   t.rotate(45.0 * i);
                   teeth = teeth.united(t.map(tooth));
               }
-              QPainterPath wheel = circle(12, 12, 7.8).united(teeth);
-              return wheel.subtracted(circle(12, 12, 3.2 + (2.0 - w) * 0.3));
+              // Drawn in outline: the rim of the toothed wheel and the ring of its hub.
+              const QPainterPath wheel = circle(12, 12, 7.8).united(teeth).simplified();
+              return stroked(wheel, w * 0.8).united(stroked(circle(12, 12, 3.3), w * 0.8));
           }}},
         {"circle", {24, [](double w) { return stroked(circle(12, 12, 10.5), w * 0.85); }}},
         {"xmark", {24, [](double w) { return lines({{{5, 5}, {19, 19}}, {{19, 5}, {5, 19}}}, w * 1.1); }}},

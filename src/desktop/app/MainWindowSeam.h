@@ -1,0 +1,34 @@
+#pragma once
+// The main window as the delegate reaches it, and the one place where the program hands the
+// window its panes.
+#include <memory>
+
+#include "desktop/app/Seams.h"
+#include "desktop/windows/MainWindow.h"
+
+namespace scrivlet::app {
+
+windows::Tab tabFor(MainTab tab);
+
+class MainWindowSeam final : public MainWindow {
+public:
+    explicit MainWindowSeam(std::shared_ptr<windows::MainWindow> window);
+
+    void show(MainTab tab) override;
+    MainTab current() const override;
+    bool exists() const override;
+    void close() override;
+    void forget() override;
+    void setWhenSignedOut(std::function<void()> whenSignedOut) override;
+    void restoreMinimised() override;
+
+    windows::MainWindow& window() { return *window_; }
+
+private:
+    std::shared_ptr<windows::MainWindow> window_;
+};
+
+// The program's main window with every pane built so far.
+std::shared_ptr<MainWindowSeam> makeMainWindow();
+
+}  // namespace scrivlet::app

@@ -1,0 +1,369 @@
+#include "desktop/windows/MainChrome.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Blur.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/SidebarDaily.h"
+#include "desktop/kit/Symbols.h"
+#include "desktop/shell/Install.h"
+#include "desktop/windows/MainWindow.h"
+
+namespace scrivlet::windows {
+
+namespace {
+
+bool darkFor(const QWidget* w) { return kit::Theme::effective(w) == kit::Appearance::dark; }
+
+// A widget that lets its parent's drawing show through.
+void clearBackground(QWidget* w) {
+    w->setAutoFillBackground(false);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+}
+
+}  // namespace
+
+// --- backdrop and sheet
+
+PaneBackdrop::PaneBackdrop(QWidget* parent) : QWidget(parent) {}
+
+QColor PaneBackdrop::fill(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.11) : QColor::fromRgbF(0.937, 0.929, 0.91); }
+
+void PaneBackdrop::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool dark = darkFor(this);
+    // The dark backdrop is a veil over the window's own colour.
+    if (dark) p.fillRect(rect(), kit::SystemColor::windowBackground().resolve(kit::Appearance::dark));
+    p.fillRect(rect(), fill(dark));
+}
+
+SheetSurface::SheetSurface(QWidget* parent) : QWidget(parent) {}
+
+QColor SheetSurface::fill(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.155) : QColor::fromRgbF(0.988, 0.984, 0.973); }
+
+QColor SheetSurface::border(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.07) : QColor::fromRgbF(0, 0, 0, 0.06); }
+
+void SheetSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = darkFor(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(r, kRadius, kRadius);
+    p.fillPath(shape, fill(dark));
+    p.setPen(QPen(border(dark), 1));
+    p.drawPath(shape);
+}
+
+// --- the arrival picture
+
+ArrivalPicture::ArrivalPicture(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    animations_.setFrameCallback([this] { frame(); });
+    hide();
+}
+
+void ArrivalPicture::start() {
+    QWidget* pane = parentWidget();
+    hide();
+    setGeometry(pane->rect());
+    picture_ = pane->grab();
+    animations_.removeAll();
+    animations_.add("fade", kit::Animation::basic("opacity", 0, 1, MainWindow::kArrivalFade, kit::kEaseOut));
+    if (!kit::Motion::reduced())
+        animations_.add(MainWindow::kArrivalKey,
+                        kit::Animation::springy("transform.translation.y", MainWindow::kArrivalLift, 0,
+                                                kit::Spring::withResponse(0.35, 1.0)));
+    raise();
+    show();
+}
+
+void ArrivalPicture::frame() {
+    if (!animations_.isAnimating()) {
+        hide();
+        picture_ = QPixmap();
+        return;
+    }
+    update();
+}
+
+void ArrivalPicture::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter p(this);
+    // The pane arrives over the window's own colour, as a view fading in from nothing does.
+    p.fillRect(rect(), kit::SystemColor::windowBackground().resolve(this));
+    p.setOpacity(std::clamp(animations_.value("opacity", 1), 0.0, 1.0));
+    p.drawPixmap(QPointF(0, animations_.value("transform.translation.y", 0)), picture_);
+}
+
+// --- the pane chrome
+
+PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* parent)
+    : PaneBackdrop(parent), view_(view), borrowed_(borrowed) {
+    resize(int(MainWindow::kPaneWidth), int(height));
+    sheet_ = new SheetSurface(this);
+    scroll_ = new QScrollArea(sheet_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setWidgetResizable(true);
+    // A slim scroller without arrows, grey enough for both appearances.
+    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 11px; margin: 3px 3px 3px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    clearBackground(scroll_);
+    clearBackground(scroll_->viewport());
+    holder_ = new QWidget;
+    clearBackground(holder_);
+    auto* column = new QVBoxLayout(holder_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (view_) {
+        column->addWidget(view_);
+        // A view handed back by an earlier content was hidden; it shows again with this one.
+        view_->setVisible(true);
+    }
+    // A short pane hangs from the top of the sheet.
+    column->addStretch(1);
+    scroll_->setWidget(holder_);
+    arrival_ = new ArrivalPicture(this);
+}
+
+void PaneChrome::paintEvent(QPaintEvent* e) {
+    PaneBackdrop::paintEvent(e);
+    // The sheet's faint shadow falls on the backdrop; blurred once per sheet size for the process
+    // (every content build makes new chromes of the same size).
+    struct Shadow {
+        QSize size;
+        QImage image;
+        QPointF at;
+    };
+    static Shadow kept;
+    if (kept.size != sheet_->size()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(sheet_->size())), SheetSurface::kRadius, SheetSurface::kRadius);
+        kept.image = kit::Blur::shadowImage(shape, QColor::fromRgbF(0, 0, 0, 0.05), 6, &kept.at);
+        kept.size = sheet_->size();
+    }
+    QPainter p(this);
+    p.drawImage(kept.at + QPointF(sheet_->pos()) + QPointF(0, 1), kept.image);
+}
+
+void PaneChrome::release() {
+    if (!view_ || !borrowed_) return;
+    holder_->layout()->removeWidget(view_);
+    view_->hide();
+    view_->setParent(nullptr);
+    view_ = nullptr;
+}
+
+void PaneChrome::resizeEvent(QResizeEvent*) {
+    sheet_->setGeometry(8, 10, width() - 16, height() - 18);
+    scroll_->setGeometry(0, 26, sheet_->width(), sheet_->height() - 26);
+    // The sheet's rounded bottom corners clip the scrolling content.
+    QPainterPath clip;
+    const double r = SheetSurface::kRadius;
+    clip.addRoundedRect(QRectF(0, -r, scroll_->width(), scroll_->height() + r), r, r);
+    scroll_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    arrival_->setGeometry(rect());
+}
+
+// --- the sidebar
+
+namespace {
+
+// One sidebar row: the tab's glyph and title, on the selection's rounded highlight.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    RowDelegate(std::vector<Tab> tabs, QObject* parent) : QStyledItemDelegate(parent), tabs_(std::move(tabs)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(234, int(Sidebar::kRowHeight));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int row = index.row();
+        if (row < 0 || row >= int(tabs_.size())) return;
+        const Tab tab = tabs_[std::size_t(row)];
+        const QWidget* w = option.widget;
+        const bool dark = darkFor(w);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        if (option.state & QStyle::State_Selected) {
+            QPainterPath pill;
+            pill.addRoundedRect(r, 6, 6);
+            p->fillPath(pill, dark ? QColor::fromRgbF(1, 1, 1, 0.12) : QColor::fromRgbF(0, 0, 0, 0.08));
+        }
+        const QColor ink = kit::SystemColor::label().resolve(dark ? kit::Appearance::dark : kit::Appearance::light);
+        // Insets of 8 inside the row's highlight, the glyph 18 wide, 11 before the title.
+        const double glyphX = r.left() + 8;
+        const double midY = r.center().y();
+        const QSizeF g = kit::Symbols::size(symbol(tab), 14);
+        kit::Symbols::draw(*p, symbol(tab), QRectF(glyphX + (18 - g.width()) / 2, midY - g.height() / 2, g.width(), g.height()),
+                           ink, kit::Weight::medium);
+        p->setFont(kit::Fonts::system(14));
+        p->setPen(ink);
+        const QRectF text(glyphX + 18 + 11, r.top(), r.right() - 6 - (glyphX + 29), r.height());
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(title(tab).data(), int(title(tab).size())));
+        p->restore();
+    }
+
+private:
+    std::vector<Tab> tabs_;
+};
+
+}  // namespace
+
+Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs_(std::move(tabs)) {
+    setFixedWidth(int(kWidth));
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(28, 28);
+    icon_->setAlignment(Qt::AlignCenter);
+    paintIcon();
+
+    name_ = new QLabel(QStringLiteral("Lumeno"), this);
+    name_->setFont(kit::Fonts::system(18, kit::Weight::bold));
+    kit::Theme::bindTextColor(name_, kit::SystemColor::label());
+
+    list_ = new QListWidget(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new RowDelegate(tabs_, list_));
+    clearBackground(list_);
+    clearBackground(list_->viewport());
+    QPalette palette = list_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(palette);
+    for (Tab tab : tabs_) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(title(tab).data(), int(title(tab).size())), list_);
+        item->setSizeHint(QSize(234, int(kRowHeight)));
+    }
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= int(tabs_.size()) || !onSelect_) return;
+        onSelect_(tabs_[std::size_t(row)]);
+    });
+
+    daily_ = new kit::SidebarDaily(this);
+
+    if (auto v = Install::displayVersion()) {
+        version_ = new QLabel(QString::fromStdString(*v), this);
+        version_->setFont(kit::Fonts::system(10.5));
+        kit::Theme::bindTextColor(version_, kit::SystemColor::tertiaryLabel());
+    }
+}
+
+void Sidebar::paintIcon() {
+    if (auto image = MainWindow::appIcon()) {
+        QPixmap picture = QPixmap::fromImage(image->scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture.setDevicePixelRatio(kit::kImageScale);
+        icon_->setPixmap(picture);
+        return;
+    }
+    // The drawn mark, 22 points square, in the label colour of the appearance.
+    QImage mark = kit::Brand::tinted(kit::Brand::menuBarMark(22), kit::SystemColor::label().resolve(this));
+    mark.setDevicePixelRatio(kit::kImageScale);
+    icon_->setPixmap(QPixmap::fromImage(mark));
+}
+
+void Sidebar::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange) paintIcon();
+    QWidget::changeEvent(e);
+}
+
+bool Sidebar::selectRow(Tab tab) {
+    auto it = std::find(tabs_.begin(), tabs_.end(), tab);
+    if (it == tabs_.end()) return false;
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(int(it - tabs_.begin()), QItemSelectionModel::ClearAndSelect);
+    list_->viewport()->update();
+    return true;
+}
+
+std::optional<Tab> Sidebar::selected() const {
+    const int row = list_->currentRow();
+    if (row < 0 || row >= int(tabs_.size()) || !list_->item(row)->isSelected()) return std::nullopt;
+    return tabs_[std::size_t(row)];
+}
+
+void Sidebar::setAccountBlock(QWidget* block) {
+    account_ = block;
+    if (account_) {
+        account_->setParent(this);
+        account_->show();
+    }
+    layOutChildren();
+}
+
+void Sidebar::resizeEvent(QResizeEvent*) { layOutChildren(); }
+
+void Sidebar::layOutChildren() {
+    const int h = height();
+    const QSize nameSize = name_->sizeHint();
+    name_->setGeometry(17 + 28 + 8, 46, nameSize.width(), nameSize.height());
+    icon_->move(17, 46 + nameSize.height() / 2 - 14);
+    const int listTop = 46 + nameSize.height() + 18;
+    list_->setGeometry(0, listTop, int(kWidth), std::max(0, h - 128 - listTop));
+
+    // The account block 30 above the bottom; the daily card 10 above it, or 30 above the bottom
+    // while the block's place is empty.
+    int dailyBottom = h - int(kFootGap);
+    if (account_) {
+        const int blockWidth = int(kWidth) - 14 - 10;
+        const int blockHeight = std::max({account_->hasHeightForWidth() ? account_->heightForWidth(blockWidth) : 0,
+                                          account_->sizeHint().height(), account_->minimumHeight()});
+        account_->setGeometry(14, h - int(kFootGap) - blockHeight, blockWidth, blockHeight);
+        dailyBottom = account_->y() - 10;
+    }
+    const int dailyWidth = int(kWidth) - 20;
+    const int dailyHeight = std::max(daily_->heightForWidth(dailyWidth), daily_->sizeHint().height());
+    daily_->setGeometry(10, dailyBottom - dailyHeight, dailyWidth, dailyHeight);
+
+    if (version_) {
+        const QSize s = version_->sizeHint();
+        version_->setGeometry(16, h - 10 - s.height(), s.width(), s.height());
+    }
+}
+
+// --- the content
+
+MainContent::MainContent(std::vector<Tab> tabs, std::vector<PaneChrome*> chromes, double height)
+    : tabs_(std::move(tabs)), chromes_(std::move(chromes)) {
+    resize(int(MainWindow::kWidth), int(height));
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(tabs_);
+    row->addWidget(sidebar_);
+    stack_ = new QStackedWidget;
+    row->addWidget(stack_, 1);
+    for (PaneChrome* c : chromes_) stack_->addWidget(c);
+}
+
+PaneChrome* MainContent::chrome(Tab tab) const {
+    auto it = std::find(tabs_.begin(), tabs_.end(), tab);
+    return it == tabs_.end() ? nullptr : chromes_[std::size_t(it - tabs_.begin())];
+}
+
+void MainContent::releaseViews() {
+    for (PaneChrome* c : chromes_) c->release();
+}
+
+}  // namespace scrivlet::windows

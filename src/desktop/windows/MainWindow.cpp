@@ -1,0 +1,427 @@
+#include "desktop/windows/MainWindow.h"
+
+#include <QAbstractScrollArea>
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/account/AccountData.h"
+#include "core/account/AccountProfile.h"
+#include "core/account/LoginGate.h"
+#include "core/account/Team.h"
+#include "core/foundation/Log.h"
+#include "core/memory/Memory.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Workspace.h"
+#include "desktop/render/RenderHarness.h"
+#include "desktop/windows/MainChrome.h"
+#include "platform/MainQueue.h"
+#include "platform/Screens.h"
+
+namespace scrivlet::windows {
+
+// The top-level window: titled and closable, neither minimisable nor resizable. Closing it drops
+// it; the next show builds a new one.
+class MainFrame final : public QWidget {
+public:
+    explicit MainFrame(std::weak_ptr<MainWindow> owner)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowCloseButtonHint),
+          owner_(std::move(owner)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+    }
+
+    void setContent(MainContent* content) {
+        layout()->addWidget(content);
+    }
+
+    bool closing = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->accept();
+        closing = true;
+        if (auto owner = owner_.lock(); owner && owner->window_ == this) owner->forget();
+    }
+
+private:
+    std::weak_ptr<MainWindow> owner_;
+};
+
+namespace {
+
+QString qt(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+
+std::optional<double> primaryHeight() {
+    auto primary = platform::Screens::current()->primary();
+    if (!primary) return std::nullopt;
+    return primary->frame.height;
+}
+
+// The desktop's points (bottom-left origin) and Qt's (top-left) differ by a flip about the
+// primary screen's height.
+QRect toQt(const Rect& r, double screenHeight) {
+    return QRect(int(std::lround(r.x)), int(std::lround(screenHeight - r.y - r.height)), int(std::lround(r.width)),
+                 int(std::lround(r.height)));
+}
+
+Rect fromQt(const QRect& r, double screenHeight) {
+    return Rect{double(r.x()), screenHeight - r.y() - r.height(), double(r.width()), double(r.height())};
+}
+
+double newWindowHeight() {
+    auto primary = platform::Screens::current()->primary();
+    return MainWindow::heightFor(primary ? std::optional<double>(primary->visibleFrame.height) : std::nullopt);
+}
+
+}  // namespace
+
+std::shared_ptr<MainWindow> MainWindow::create() { return std::shared_ptr<MainWindow>(new MainWindow()); }
+
+MainWindow::MainWindow() = default;
+
+MainWindow::~MainWindow() {
+    dropContent();
+    delete window_.data();
+}
+
+void MainWindow::setPane(Tab tab, std::shared_ptr<Pane> pane) {
+    if (pane) panes_[tab] = std::move(pane);
+    else panes_.erase(tab);
+}
+
+std::shared_ptr<Pane> MainWindow::pane(Tab tab) const {
+    auto it = panes_.find(tab);
+    return it == panes_.end() ? nullptr : it->second;
+}
+
+bool MainWindow::exists() const { return !window_.isNull(); }
+bool MainWindow::isVisible() const { return window_ && window_->isVisible(); }
+QWidget* MainWindow::window() const { return window_.data(); }
+
+std::vector<Tab> MainWindow::tabs() const {
+    std::vector<Tab> out;
+    for (Tab t : kAllTabs)
+        if (panes_.count(t)) out.push_back(t);
+    return out;
+}
+
+std::optional<Rect> MainWindow::frame() const {
+    auto h = primaryHeight();
+    if (!window_ || !h) return std::nullopt;
+    return fromQt(window_->geometry(), *h);
+}
+
+std::optional<Tab> MainWindow::selectedRow() const {
+    if (!content_) return std::nullopt;
+    return content_->sidebar()->selected();
+}
+
+kit::AnimationLayer* MainWindow::arrival(Tab tab) const {
+    if (!content_) return nullptr;
+    PaneChrome* c = content_->chrome(tab);
+    return c ? &c->arrival()->animations() : nullptr;
+}
+
+// --- the rules
+
+double MainWindow::heightFor(std::optional<double> visibleHeight) {
+    if (!visibleHeight) return 860;
+    return std::clamp(*visibleHeight - 40, 640.0, 936.0);
+}
+
+Rect MainWindow::placed(const Rect& f, const Rect& v, bool centre) {
+    const double w = std::min(f.width, v.width - 20);
+    const double h = std::min(f.height, v.height - 20);
+    if (centre) return Rect{v.midX() - w / 2, v.midY() - h / 2, w, h};
+    return Rect{std::min(std::max(f.x, v.x), v.maxX() - w), std::min(std::max(f.y, v.y), v.maxY() - h), w, h};
+}
+
+std::optional<QImage> MainWindow::appIcon() {
+    auto lookup = kit::Workspace::current().applicationIconForBundleID;
+    if (!lookup) return std::nullopt;
+    auto icon = lookup(kDesktopEntryId);
+    if (!icon || icon->isNull()) return std::nullopt;
+    return icon;
+}
+
+void MainWindow::scrollToTop(QWidget* view) {
+    if (!view) return;
+    auto* area = qobject_cast<QAbstractScrollArea*>(view);
+    if (!area) area = view->findChild<QAbstractScrollArea*>();
+    if (!area) return;
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
+}
+
+// --- showing
+
+void MainWindow::show(Tab tab) {
+    // 1. While signing in is required the sign-in window opens instead.
+    if (LoginGate::era() && !LoginGate::isSignedIn() && whenSignedOut_) {
+        whenSignedOut_();
+        return;
+    }
+    watchAccount();
+    if (!panes_.count(tab)) {
+        Log::line("main window: no " + std::string(title(tab)) + " pane yet");
+        tab = Tab::overview;
+    }
+    current_ = tab;
+    wirePanes();
+    refreshPane(Tab::overview);
+
+    if (!ownerWatch_) {
+        std::weak_ptr<MainWindow> weak = weak_from_this();
+        ownerWatch_ = platform::NotificationCenter::standard().observe(
+            Account::kAccountChanged, platform::Delivery::mainQueue, [weak](const platform::Notification&) {
+                auto self = weak.lock();
+                if (!self || !self->isVisible()) return;
+                if (self->builtOwner_ && *self->builtOwner_ == Account::isOwner()) return;
+                self->show(self->current_);
+            });
+    }
+
+    const std::vector<Tab> list = tabs();
+    if (window_) {
+        const bool wasVisible = window_->isVisible();
+        if (contentCurrent(list)) {
+            select(current_);
+            refreshPane(Tab::overview);
+        } else {
+            dropContent();
+            content_ = buildContent(list);
+            window_->setContent(content_);
+            select(current_);
+        }
+        front(wasVisible);
+        return;
+    }
+
+    content_ = buildContent(list);
+    const double h = newWindowHeight();
+    window_ = new MainFrame(weak_from_this());
+    window_->setWindowTitle(qt(title(current_)));
+    window_->setContent(content_);
+    window_->setFixedSize(int(kWidth), int(h));
+    // A new window starts centred on the primary screen's visible frame.
+    if (auto primary = platform::Screens::current()->primary()) {
+        const Rect v = primary->visibleFrame;
+        window_->setGeometry(toQt(Rect{v.midX() - kWidth / 2, v.midY() - h / 2, kWidth, h}, primary->frame.height));
+    }
+    select(current_);
+    front(false);
+}
+
+bool MainWindow::contentCurrent(const std::vector<Tab>& list) const {
+    return builtWith_ == list && builtOwner_ && *builtOwner_ == Account::isOwner();
+}
+
+void MainWindow::front(bool wasVisible) {
+    window_->show();
+    place(!wasVisible);
+    activate();
+}
+
+void MainWindow::activate() {
+    if (!window_) return;
+    // On X11 this raises the window and asks the window manager for _NET_ACTIVE_WINDOW.
+    window_->raise();
+    window_->activateWindow();
+}
+
+void MainWindow::place(bool centre) {
+    placeNow(centre);
+    // Once more after this turn of the queue: the window manager may have moved the window
+    // while mapping it.
+    QPointer<MainFrame> weak = window_;
+    std::weak_ptr<MainWindow> owner = weak_from_this();
+    platform::MainQueue::current().post([weak, owner, centre] {
+        auto self = owner.lock();
+        if (!self || !weak || self->window_ != weak) return;
+        self->placeNow(centre);
+    });
+}
+
+void MainWindow::placeNow(bool centre) {
+    if (!window_) return;
+    auto all = platform::Screens::current()->screens();
+    auto primary = platform::Screens::current()->primary();
+    if (!primary) return;
+    const double flip = primary->frame.height;
+    const Rect f = fromQt(window_->geometry(), flip);
+    // The window's screen: the one holding its centre, else the primary one.
+    platform::ScreenInfo screen = *primary;
+    for (const auto& s : all)
+        if (s.frame.contains(Point{f.midX(), f.midY()})) {
+            screen = s;
+            break;
+        }
+    const Rect target = placed(f, screen.visibleFrame, centre);
+    if (target == f) return;
+    const QRect r = toQt(target, flip);
+    // The client's geometry: a move() of a window would place its frame, and the frame differs.
+    if (r.size() != window_->size()) window_->setFixedSize(r.size());
+    window_->setGeometry(r);
+}
+
+void MainWindow::wirePanes() {
+    std::weak_ptr<MainWindow> weak = weak_from_this();
+    PaneCallbacks callbacks;
+    // Both reach the rules editor: without it they say so once and do nothing.
+    const auto withRules = [weak](std::function<void(MainWindow&)> then) {
+        return [weak, then] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!self->runSurvey_) Log::line("main window: no rules editor yet");
+            else then(*self);
+        };
+    };
+    callbacks.onTuneWriting = withRules([](MainWindow& self) { self.show(Tab::writing); });
+    callbacks.onOpenQuiz = withRules([](MainWindow& self) { self.runSurvey_(self.window_.data()); });
+    callbacks.onModelChange = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->panes_.count(Tab::settings) || !self->settingsChanged_) return;
+        self->settingsChanged_();
+    };
+    for (auto& [tab, pane] : panes_) pane->setCallbacks(callbacks);
+}
+
+void MainWindow::refreshPane(Tab tab) {
+    if (auto p = pane(tab)) p->refresh();
+}
+
+void MainWindow::watchAccount() {
+    if (watching_) return;
+    watching_ = true;
+    std::weak_ptr<MainWindow> weak = weak_from_this();
+    auto& center = platform::NotificationCenter::standard();
+    dataWatch_ = center.observe(AccountData::kChanged, platform::Delivery::mainQueue, [weak](const platform::Notification&) {
+        if (auto self = weak.lock(); self && self->isVisible()) self->refreshPane(Tab::insights);
+    });
+    auto profile = Account::profile();
+    lastAccount_ = profile ? profile->email : std::nullopt;
+    accountWatch_ = center.observe(Account::kAccountChanged, platform::Delivery::mainQueue, [weak](const platform::Notification&) {
+        auto self = weak.lock();
+        if (!self || !self->isVisible()) return;
+        auto p = Account::profile();
+        std::optional<std::string> email = p ? p->email : std::nullopt;
+        if (email == self->lastAccount_) return;
+        self->lastAccount_ = email;
+        self->refreshPane(Tab::overview);
+        self->refreshPane(Tab::insights);
+    });
+}
+
+// --- content
+
+MainContent* MainWindow::buildContent(const std::vector<Tab>& list) {
+    const double h = newWindowHeight();
+    std::vector<PaneChrome*> chromes;
+    for (Tab t : list) {
+        auto p = panes_.at(t);
+        // A kept view is brought up to date before it moves into the new content.
+        if (p->keepsView() && p->isBuilt()) p->refresh();
+        chromes.push_back(new PaneChrome(p->view(), p->keepsView(), h));
+    }
+    auto* content = new MainContent(list, chromes, h);
+    if (makeAccountBlock_) content->sidebar()->setAccountBlock(makeAccountBlock_());
+    std::weak_ptr<MainWindow> weak = weak_from_this();
+    QPointer<MainContent> weakContent = content;
+    content->sidebar()->setOnSelect([weak, weakContent](Tab tab) {
+        auto self = weak.lock();
+        if (!self || !weakContent || self->content_ != weakContent) return;
+        self->onSelect(tab);
+    });
+    builtWith_ = list;
+    builtOwner_ = Account::isOwner();
+    ++contentBuilds_;
+    return content;
+}
+
+void MainWindow::dropContent() {
+    if (!content_) return;
+    MainContent* old = content_;
+    content_ = nullptr;
+    old->releaseViews();
+    old->hide();
+    old->setParent(nullptr);
+    delete old;
+}
+
+void MainWindow::select(Tab tab) {
+    if (!content_ || !content_->sidebar()->selectRow(tab)) return;
+    onSelect(tab);
+}
+
+void MainWindow::onSelect(Tab tab) {
+    if (!content_) return;
+    const auto& list = content_->tabs();
+    auto it = std::find(list.begin(), list.end(), tab);
+    if (it == list.end()) return;
+    PaneChrome* chrome = content_->chrome(tab);
+    content_->stack()->setCurrentWidget(chrome);
+    current_ = tab;
+    scrollToTop(chrome);
+    if (window_) {
+        render::layOut(*window_);
+        chrome->arrival()->start();
+    }
+    if (auto p = pane(tab)) p->playFigures();
+    if (window_) window_->setWindowTitle(qt(title(tab)));
+    switch (tab) {
+        case Tab::overview:
+        case Tab::insights: refreshPane(tab); break;
+        case Tab::writing: Memory::markProfileSeen(); break;
+        case Tab::team:
+        case Tab::settings: break;
+    }
+}
+
+void MainWindow::forget() {
+    dropContent();
+    builtWith_.clear();
+    builtOwner_.reset();
+    if (MainFrame* w = window_) {
+        window_ = nullptr;
+        w->hide();
+        // Inside its own close the window goes once the event is handled.
+        if (w->closing) w->deleteLater();
+        else delete w;
+    }
+}
+
+void MainWindow::close() {
+    if (window_) window_->close();
+}
+
+// --- the render
+
+QWidget* MainWindow::renderForReview(Tab tab) {
+    current_ = tab;
+    MainContent* content = buildContent(tabs());
+    content->setFixedSize(int(kWidth), int(newWindowHeight()));
+    render::layOut(*content);
+    MainContent* shown = content_;
+    content_ = content;
+    if (content->sidebar()->selectRow(tab)) {
+        content->stack()->setCurrentWidget(content->chrome(tab));
+        if (auto p = pane(tab)) p->refresh();
+    }
+    content_ = shown;
+    render::layOut(*content);
+    return content;
+}
+
+void MainWindow::giveBack(QWidget* content) {
+    auto* c = dynamic_cast<MainContent*>(content);
+    if (!c) return;
+    c->releaseViews();
+    delete c;
+}
+
+}  // namespace scrivlet::windows

@@ -1,0 +1,141 @@
+#pragma once
+// The one main window: a fixed-size window with the sidebar of tabs on the left and, on the right,
+// the chosen tab's pane on a rounded sheet. The object lives for the process; the window itself is
+// built on the first show, dropped when the user closes it and built again on the next show around
+// the same pane views, which the panes keep.
+//
+// The delegate hands the window its panes (`setPane`); the sidebar lists, in tab order, the tabs
+// whose pane is there. Main thread only. Every callback the window hands out holds it weakly.
+#include <QImage>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/windows/Pane.h"
+#include "platform/Geometry.h"
+#include "platform/Notifications.h"
+
+class QWidget;
+class QStackedWidget;
+
+namespace scrivlet::kit {
+class AnimationLayer;
+}
+
+namespace scrivlet::windows {
+
+class MainContent;
+class MainFrame;
+class Sidebar;
+
+class MainWindow : public std::enable_shared_from_this<MainWindow> {
+public:
+    static constexpr double kWidth = 1286;
+    static constexpr double kSidebarWidth = 250;
+    static constexpr double kPaneWidth = 1036;
+    static constexpr double kRowHeight = 34;
+    static constexpr double kArrivalFade = 0.22;
+    static constexpr double kArrivalLift = -8;
+    static constexpr const char* kArrivalKey = "arrive";
+    static constexpr const char* kDesktopEntryId = "io.harborkit.scrivlet";
+
+    static std::shared_ptr<MainWindow> create();
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // --- what the delegate sets before the first show
+    void setPane(Tab tab, std::shared_ptr<Pane> pane);
+    std::shared_ptr<Pane> pane(Tab tab) const;
+    // Opens the sign-in window while signing in is required.
+    void setWhenSignedOut(std::function<void()> whenSignedOut) { whenSignedOut_ = std::move(whenSignedOut); }
+    // The settings pane's change callback (a change of the model on the overview is one too).
+    void setSettingsChanged(std::function<void()> onChange) { settingsChanged_ = std::move(onChange); }
+    // Makes the account block at the sidebar's foot, once per content build (unset: its place
+    // stays empty).
+    void setAccountBlock(std::function<QWidget*()> make) { makeAccountBlock_ = std::move(make); }
+    // The rules editor's personal quiz, over a window (none: its own); unset until the editor lands.
+    void setRunSurvey(std::function<void(QWidget* over)> runSurvey) { runSurvey_ = std::move(runSurvey); }
+
+    // Opens the window on a tab: in front, active, the tab selected. A tab without its pane logs
+    // one line and shows Overview. While signing in is required, calls `whenSignedOut` instead.
+    void show(Tab tab);
+    // Drops the window (the panes and their views stay); the next show builds a new one.
+    void forget();
+    // Closes the window as the user would.
+    void close();
+
+    Tab current() const { return current_; }
+    bool exists() const;
+    bool isVisible() const;
+    QWidget* window() const;
+    // The tabs the sidebar lists now: those whose pane exists, in tab order.
+    std::vector<Tab> tabs() const;
+    // The tabs the current content was built with (empty when nothing is built).
+    const std::vector<Tab>& builtWith() const { return builtWith_; }
+    // How many times content was built (tests follow rebuilds by it).
+    int contentBuilds() const { return contentBuilds_; }
+    // The frame in the desktop's points (bottom-left origin), when a window exists.
+    std::optional<Rect> frame() const;
+    // The selected sidebar row's tab, when a window exists.
+    std::optional<Tab> selectedRow() const;
+    // The arrival animation of the tab's chrome in the current content.
+    kit::AnimationLayer* arrival(Tab tab) const;
+
+    // The whole content laid out off screen on a tab, for the command-line render; no window.
+    // The caller owns the answer; its pane views go back to their panes with `giveBack`.
+    QWidget* renderForReview(Tab tab);
+    void giveBack(QWidget* content);
+
+    // The window height for a screen's visible height (none: no screen).
+    static double heightFor(std::optional<double> visibleHeight);
+    // Where a window frame goes on a visible frame: centred, or kept and pulled inside it; never
+    // larger than the visible frame less 20 each way.
+    static Rect placed(const Rect& frame, const Rect& visible, bool centre);
+    // The program's own icon from its desktop entry, or none (the sidebar then draws the mark).
+    static std::optional<QImage> appIcon();
+    // Scrolls the first scroll area in the view's tree back to its top.
+    static void scrollToTop(QWidget* view);
+
+private:
+    MainWindow();
+    void watchAccount();
+    void wirePanes();
+    void refreshPane(Tab tab);
+    MainContent* buildContent(const std::vector<Tab>& tabs);
+    void dropContent();
+    void select(Tab tab);
+    void onSelect(Tab tab);
+    void place(bool centre);
+    void placeNow(bool centre);
+    void activate();
+    void front(bool wasVisible);
+    bool contentCurrent(const std::vector<Tab>& tabs) const;
+
+    std::map<Tab, std::shared_ptr<Pane>> panes_;
+    std::function<void()> whenSignedOut_;
+    std::function<void()> settingsChanged_;
+    std::function<void(QWidget*)> runSurvey_;
+    std::function<QWidget*()> makeAccountBlock_;
+
+    QPointer<MainFrame> window_;
+    QPointer<MainContent> content_;
+    std::vector<Tab> builtWith_;
+    std::optional<std::optional<bool>> builtOwner_;
+    Tab current_ = Tab::overview;
+    int contentBuilds_ = 0;
+
+    bool watching_ = false;
+    std::optional<std::string> lastAccount_;
+    platform::Observer ownerWatch_;
+    platform::Observer accountWatch_;
+    platform::Observer dataWatch_;
+
+    friend class MainFrame;
+};
+
+}  // namespace scrivlet::windows
