@@ -114,13 +114,6 @@ std::string readWhole(const std::string& path);
 std::size_t occurrences(const std::string& text, const std::string& part);
 
 // One window the X server shows, where it shows it (xdotool's geometry of the client).
-struct WindowBox {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-// The process's visible windows.
-std::vector<WindowBox> visibleWindows(pid_t pid);
-
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 
