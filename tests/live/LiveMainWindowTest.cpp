@@ -19,10 +19,19 @@
 #include "core/account/DeviceID.h"
 #include "platform/x11/SecretServiceStore.h"
 
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef Success
+
 namespace scrivlet::live {
 namespace {
 
 const std::string kSignInRoute = "sign-in window: not built yet";
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
 
 // The process's visible windows at least `minWidth` wide.
 std::vector<WindowBox> bigWindows(pid_t pid, int minWidth = 600) {
@@ -30,6 +39,23 @@ std::vector<WindowBox> bigWindows(pid_t pid, int minWidth = 600) {
     for (const auto& w : visibleWindows(pid))
         if (w.width >= minWidth) out.push_back(w);
     return out;
+}
+
+// Asks the window to close as its title bar's close button does: WM_DELETE_WINDOW.
+bool closeWindow(const std::string& id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(id));
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
 }
 
 class LiveMainWindow : public scrivlet::testing::ServiceFixture {
@@ -77,32 +103,56 @@ protected:
         ASSERT_EQ(runTool({"xdotool", "key", "--delay", "80", "Down", "Return"}), 0);
     }
 
+    // Signed in through the stand-in's e-mail code, launched, its account read and its listener
+    // armed.
+    void launchSignedIn() {
+        Account::installStore(x11::makeSecretStore());
+        const std::string token = Account::ensureRegistered();
+        ASSERT_FALSE(token.empty());
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/account") > 0; }, 20));
+        ASSERT_TRUE(waitUntil([&] { return log().find("✓ event tap installed") != std::string::npos; }, 20));
+    }
+
+    // "Open Lumeno", then the one main window once it shows at its size.
+    void openMainWindow(WindowBox& out) {
+        ASSERT_NO_FATAL_FAILURE(openLumeno());
+        std::vector<WindowBox> windows;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                windows = bigWindows(program->pid());
+                return !windows.empty() && windows.front().width == 1260;
+            },
+            15))
+            << "no main window";
+        ASSERT_EQ(windows.size(), 1u);
+        out = windows.front();
+    }
+
+    // The first element of the program's accessible tree that the predicate accepts.
+    std::optional<platform::AXElement> programElement(const std::function<bool(const platform::AXElement&)>& accept) {
+        const platform::AXElement app = accessibility()->application(program->pid());
+        if (!app) return std::nullopt;
+        return findElement(app, accept);
+    }
+    std::optional<platform::AXElement> feedbackBox() {
+        return programElement([](const platform::AXElement& e) { return accessibility()->isEditable(e); });
+    }
+    std::optional<std::string> valueOf(const std::optional<platform::AXElement>& e) {
+        if (!e) return std::nullopt;
+        return accessibility()->string(*e, platform::AXAttribute::value);
+    }
+
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<ProgramRun> program;
     std::optional<TrayIcon> icon;
 };
 
 TEST_F(LiveMainWindow, OpenLumenoOpensOneCentredActiveWindowOnOverview) {
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    ASSERT_FALSE(token.empty());
-    ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-    ASSERT_NO_FATAL_FAILURE(launch());
-    // Signed in once the program has read its account.
-    ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/account") > 0; }, 20));
-    ASSERT_TRUE(waitUntil([&] { return log().find("✓ event tap installed") != std::string::npos; }, 20));
-
-    ASSERT_NO_FATAL_FAILURE(openLumeno());
-    std::vector<WindowBox> windows;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            windows = bigWindows(program->pid());
-            return !windows.empty() && windows.front().width == 1260;
-        },
-        15))
-        << "no main window";
-    ASSERT_EQ(windows.size(), 1u);
-    const WindowBox& w = windows.front();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     EXPECT_EQ(w.width, 1260);
     EXPECT_EQ(w.height, 760);
     // Centred on the screen; the client sits inside the window manager's frame (its border and
@@ -112,6 +162,72 @@ TEST_F(LiveMainWindow, OpenLumenoOpensOneCentredActiveWindowOnOverview) {
     EXPECT_EQ(toolOutput({"xdotool", "getwindowname", w.id}), "Overview\n");
     EXPECT_TRUE(waitUntil([&] { return toolOutput({"xdotool", "getactivewindow"}) == w.id + "\n"; }, 5))
         << "the main window is not the active window";
+}
+
+TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithoutReopening) {
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+
+    // Typed into the feedback box with the keyboard, after a click into it.
+    const std::string note = "The overview keeps my note";
+    std::optional<platform::AXElement> box;
+    ASSERT_TRUE(waitUntil([&] { return (box = feedbackBox()).has_value(); }, 10)) << "no feedback box";
+    // The box sits below the window's fold: the wheel over the pane scrolls it into view.
+    std::optional<Point> at;
+    std::optional<Size> size;
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2), std::to_string(w.y + w.height / 2)}), 0);
+    for (int step = 0; step < 40; ++step) {
+        at = accessibility()->position(*box);
+        size = accessibility()->size(*box);
+        ASSERT_TRUE(at && size);
+        if (at->y + size->height < w.y + w.height - 10) break;
+        ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
+              0);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", note}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(box) == note; }, 10))
+        << "'" << valueOf(box).value_or("?") << "' at " << at->x << "," << at->y << " " << size->width << "x"
+        << size->height << " window " << w.x << "," << w.y << " focused '"
+        << valueOf(accessibility()->focusedElement(accessibility()->application(program->pid()))).value_or("?")
+        << "' active " << toolOutput({"xdotool", "getactivewindow"}).value_or("?") << " main " << w.id;
+
+    // Closed from the window manager's close, then opened again: the same pane view, its text kept.
+    ASSERT_TRUE(closeWindow(w.id));
+    ASSERT_TRUE(waitUntil([&] { return bigWindows(program->pid()).empty(); }, 10)) << "the window stayed";
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    EXPECT_TRUE(waitUntil([&] { return valueOf(feedbackBox()) == note; }, 10)) << valueOf(feedbackBox()).value_or("?");
+
+    // A double tap of the right Control rewrites the GTK 3 entry while the window stays open.
+    const auto weekFigure = [&] {
+        return programElement([](const platform::AXElement& e) {
+            return accessibility()->string(e, platform::AXAttribute::description) == "rewrites this week";
+        });
+    };
+    const auto week = [&]() -> std::string {
+        const auto figure = weekFigure();
+        return figure ? accessibility()->string(*figure, platform::AXAttribute::title).value_or("?") : "none";
+    };
+    ASSERT_TRUE(waitUntil([&] { return week() == "0"; }, 10)) << week();
+    auto app = LiveApp::start(AppKind::gtk);
+    ASSERT_TRUE(app && app->activate(30));
+    const auto focused = app->focused();
+    ASSERT_TRUE(focused);
+    const platform::AXElement entry = *focused;
+    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+    standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+    // The right Control by its key code: by name xdotool also presses the left one.
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+
+    EXPECT_TRUE(waitUntil([&] { return week() == "1"; }, 10)) << "rewrites this week: " << week();
+    EXPECT_EQ(bigWindows(program->pid()).size(), 1u);
+    app->stop();
 }
 
 TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {

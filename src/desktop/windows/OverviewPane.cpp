@@ -270,6 +270,9 @@ QWidget* OverviewPane::visualFigures() {
     auto* number = new QWidget;
     auto* numberLayout = column(number, 2);
     parts_.weekCount = figure(30, Weight::semibold);
+    // Read aloud as "1, rewrites this week": the label's text names the figure, the caption
+    // beside it says what it counts.
+    parts_.weekCount->setAccessibleDescription(QStringLiteral("rewrites this week"));
     numberLayout->addWidget(parts_.weekCount);
     numberLayout->addWidget(Charts::capsCaption("rewrites this week", 110));
     parts_.weekBars = new BarSpark(std::vector<long long>(7, 0), 14, 7, 52);
