@@ -29,9 +29,16 @@
 namespace scrivlet::live {
 namespace {
 
-const std::string kSignInRoute = "sign-in window: not built yet";
+const std::string kSignInTitle = "Sign in to Lumeno";
 const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
 const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+
+// Whether one of the process's visible windows carries the title.
+bool showsWindowTitled(pid_t pid, const std::string& title) {
+    for (const auto& w : visibleWindows(pid))
+        if (toolOutput({"xdotool", "getwindowname", w.id}) == title + "\n") return true;
+    return false;
+}
 
 // The process's visible windows at least `minWidth` wide.
 std::vector<WindowBox> bigWindows(pid_t pid, int minWidth = 600) {
@@ -241,29 +248,16 @@ TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {
     }
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitUntil([&] { return log().find("install era: new") != std::string::npos; }, 20));
-    ASSERT_TRUE(waitUntil([&] { return log().find(kSignInRoute) != std::string::npos; }, 20)) << "launch asks to sign in";
+    ASSERT_TRUE(waitUntil([&] { return showsWindowTitled(program->pid(), kSignInTitle); }, 20))
+        << "launch asks to sign in";
     ASSERT_TRUE(waitUntil([&] { return log().find("✓ registered with the rewrite service") != std::string::npos; }, 20));
-    // The log settles first: a line identical to the one before is only counted once another
-    // line follows, so what the click logs shows in the tail once the program has quit.
-    std::string settled;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::string now = log();
-            const bool same = now == settled;
-            settled = now;
-            if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            return same;
-        },
-        20));
-    const std::size_t before = settled.size();
+    // Signed out, "Open Lumeno" keeps to the sign-in window and makes no main window.
     ASSERT_NO_FATAL_FAILURE(openLumeno());
-    EXPECT_FALSE(waitUntil([&] { return !bigWindows(program->pid()).empty(); }, 3)) << "a window opened";
+    EXPECT_TRUE(waitUntil([&] { return showsWindowTitled(program->pid(), kSignInTitle); }, 10))
+        << "the sign-in window went away";
+    EXPECT_FALSE(waitUntil([&] { return showsWindowTitled(program->pid(), "Overview"); }, 3)) << "a main window opened";
     ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
     ASSERT_TRUE(program->waitForEnd(10));
-    const std::string tail = log().substr(before);
-    EXPECT_TRUE(tail.find(kSignInRoute) != std::string::npos ||
-                tail.find("⤷ the line above repeated") != std::string::npos)
-        << "the sign-in route said nothing:\n" << tail;
 }
 
 }  // namespace
