@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../BigHistory.h"
 #include "core/account/Stats.h"
 #include "core/memory/Memory.h"
 #include "core/memory/MemoryStore.h"
@@ -53,31 +54,8 @@ int main(int argc, char** argv) {
     const auto folder = std::filesystem::temp_directory_path() / "bench_overview_refresh";
     std::filesystem::create_directories(folder);
     const auto file = folder / "memory.json";
-    {
-        Memory::Store store;
-        store.sinceDistil = 4;
-        store.profile.samplesSeen = 12;
-        store.profile.voice = "Writes short.";
-        for (int i = 0; i < 10000; ++i) {
-            Memory::Signal s;
-            s.at = env.clock().now() - std::chrono::minutes(i);
-            s.app = "Place " + std::to_string(i % 200);
-            s.mode = "email";
-            s.draft = "A draft of a few words number " + std::to_string(i) + " that is long enough to be kept.";
-            store.journal.push_back(s);
-        }
-        for (int i = 0; i < 200; ++i) store.changeTally["change number " + std::to_string(i)] = i + 1;
-        std::ofstream(file) << Memory::encodeStore(store);
-    }
-    Stats::Snapshot figures;
-    for (int d = 0; d < 365; ++d) {
-        figures.days[Stats::key(env.clock().now() - std::chrono::hours(24) * d)] = 1 + d % 7;
-        figures.rewrites += 1 + d % 7;
-    }
-    for (int p = 0; p < 200; ++p) figures.apps["Place " + std::to_string(p)] = 1 + p;
-    figures.draftWords = 100000;
-    figures.resultWords = 104000;
-    Stats::setPreview(figures);
+    std::ofstream(file) << Memory::encodeStore(bench::bigMemory(env.clock().now()));
+    Stats::setPreview(bench::yearOfFigures(env.clock().now()));
 
     Memory::setFileOverride(file.string());
     std::vector<double> loadMs, buildMs, refreshMs;

@@ -1,0 +1,211 @@
+// bench_main_window_live: run inside a live desktop with an unlocked keyring
+// (`live_desktop --keyring=unlocked -- bench_main_window_live [idle seconds]`). Prints what the
+// main window costs in the running program, started as a user starts it against the service
+// stand-in (in this process) with a signed-in install and the tests' tray host as the tray:
+// The install has a long history: the memory file of 10,000 journal entries and the account's
+// statistics of 365 days over 200 places (imported at the stand-in).
+//   - open: from the menu's "Open Lumeno" (the key that picks it) to the window shown by the X
+//     server, the first time (the window and the Overview built) and after a close;
+//   - idle with the window open and untouched: the program's wake-ups (context switches of all its
+//     threads, from /proc) and CPU share over the idle span (60 s by default).
+// Measures; asserts nothing.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "../BigHistory.h"
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "StandIn.h"
+#include "TrayHost.h"
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
+#include "platform/Paths.h"
+#include "platform/x11/SecretServiceStore.h"
+
+#include <X11/Xlib.h>
+
+using namespace scrivlet;
+using namespace scrivlet::live;
+
+namespace {
+
+constexpr int kSettleSeconds = 25;
+
+long long statusField(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name + ":")) return std::atoll(line.c_str() + name.size() + 1);
+    return -1;
+}
+
+// Context switches of each of the process's threads, by thread id and name.
+std::map<std::string, long long> switches(pid_t pid) {
+    std::map<std::string, long long> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name = readWhole(entry.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        const std::string status = entry.path().string() + "/status";
+        out[entry.path().filename().string() + " " + name] =
+            std::max(0LL, statusField(status, "voluntary_ctxt_switches")) +
+            std::max(0LL, statusField(status, "nonvoluntary_ctxt_switches"));
+    }
+    return out;
+}
+
+// The wake-ups over the span, in all and per thread.
+void reportWakeUps(const char* what, pid_t pid, int seconds) {
+    const auto before = switches(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto after = switches(pid);
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long long total = 0;
+    std::vector<std::pair<long long, std::string>> perThread;
+    for (const auto& [thread, end] : after) {
+        const auto it = before.find(thread);
+        const long long delta = end - (it == before.end() ? 0 : it->second);
+        total += delta;
+        if (delta > 0) perThread.emplace_back(delta, thread);
+    }
+    std::printf("%-52s %lld in %.0f s, %.2f per second (goal <= 1 per second)\n", what, total, span,
+                double(total) / span);
+    std::sort(perThread.rbegin(), perThread.rend());
+    for (const auto& [count, thread] : perThread) std::printf("    %-48s %lld\n", thread.c_str(), count);
+}
+
+// The process's visible windows at least 600 wide (the main window, not the tray's menu).
+std::vector<WindowBox> mainWindows(pid_t pid) {
+    std::vector<WindowBox> out;
+    for (const auto& w : visibleWindows(pid))
+        if (w.width >= 600) out.push_back(w);
+    return out;
+}
+
+// WM_DELETE_WINDOW, as the title bar's close button sends it.
+void closeWindow(const std::string& id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(id));
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// "Open Lumeno" from the tray item's menu; milliseconds from the key that picks it to the main
+// window shown, or a negative figure when it did not show.
+double openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
+    bool menu = false;
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+        tray.click(icon, 3);
+        menu = waitUntil([&] { return !visibleWindows(pid).empty(); }, 4);
+    }
+    if (!menu) return -1;
+    runTool({"xdotool", "key", "Down"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t0 = std::chrono::steady_clock::now();
+    runTool({"xdotool", "key", "Return"});
+    if (!waitUntil([&] { return !mainWindows(pid).empty(); }, 15)) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    launchQt("bench_main_window_live");
+
+    char folderTemplate[] = "/tmp/bench-main-window-XXXXXX";
+    const char* made = mkdtemp(folderTemplate);
+    if (!made) return 1;
+    const std::string folder = made;
+
+    proxy::Options options;
+    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+    options.accounts.testMode = true;
+    proxy::StandIn standIn(options);
+    standIn.start();
+    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+    Account::resetOriginForTesting();
+    Account::installStore(x11::makeSecretStore());
+    const std::string token = Account::ensureRegistered();
+    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org")) {
+        std::fprintf(stderr, "bench_main_window_live: could not register and sign in at the stand-in\n");
+        return 1;
+    }
+    // The long history: the memory file where the program reads it, the statistics at the stand-in.
+    const auto now = std::chrono::system_clock::now();
+    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
+    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
+    std::ofstream(memoryFile) << Memory::encodeStore(bench::bigMemory(now));
+    const Stats::Snapshot figures = bench::yearOfFigures(now);
+    const nlohmann::json imported = {{"rewrites", figures.rewrites}, {"draftWords", figures.draftWords},
+                                     {"resultWords", figures.resultWords}, {"days", figures.days},
+                                     {"apps", figures.apps}};
+    httplib::Client client("127.0.0.1", standIn.port());
+    const auto answer = client.Post("/v1/stats/import", {{"Authorization", "Bearer " + token}}, imported.dump(),
+                                    "application/json");
+    if (!answer || answer->status != 200) {
+        std::fprintf(stderr, "bench_main_window_live: the stand-in did not take the statistics\n");
+        return 1;
+    }
+    std::printf("%-52s %ju bytes\n", "memory file", std::uintmax_t(std::filesystem::file_size(memoryFile)));
+
+    auto tray = TrayHost::start(folder);
+    const std::string log = folder + "/program.log";
+    auto run = ProgramRun::start(log);
+    std::optional<TrayIcon> icon;
+    if (!tray || !run || !(icon = tray->waitForIcon(run->pid(), 20)) ||
+        !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 20)) {
+        std::fprintf(stderr, "bench_main_window_live: the program did not start\n");
+        return 1;
+    }
+    const pid_t pid = run->pid();
+    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+    reportWakeUps("wake-ups before the window opens, for comparison", pid, 10);
+
+    const double cold = openMs(*tray, *icon, pid);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto shown = mainWindows(pid);
+    if (shown.empty()) return 1;
+    closeWindow(shown.front().id);
+    waitUntil([&] { return mainWindows(pid).empty(); }, 10);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double warm = openMs(*tray, *icon, pid);
+    std::printf("%-52s %.0f ms (goal <= 500 ms to first paint)\n", "open to window shown, first build", cold);
+    std::printf("%-52s %.0f ms (goal <= 150 ms to first paint)\n", "open to window shown, after a close", warm);
+
+    // The window open and untouched.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds);
+    std::printf("window still open: %s\n", mainWindows(pid).empty() ? "no" : "yes");
+
+    kill(pid, SIGTERM);
+    run->waitForEnd(10);
+    run.reset();
+    tray.reset();
+    x11::SecretServiceStore().removeInstallToken();
+    standIn.stop();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
