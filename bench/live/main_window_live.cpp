@@ -36,7 +36,6 @@
 #include "platform/Paths.h"
 #include "platform/x11/SecretServiceStore.h"
 
-#include <X11/Xlib.h>
 
 using namespace scrivlet;
 using namespace scrivlet::live;
@@ -94,22 +93,6 @@ std::vector<WindowBox> mainWindows(pid_t pid) {
     for (const auto& w : visibleWindows(pid))
         if (w.width >= 600) out.push_back(w);
     return out;
-}
-
-// WM_DELETE_WINDOW, as the title bar's close button sends it.
-void closeWindow(const std::string& id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(std::stoul(id));
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
 }
 
 // "Open Lumeno" from the tray item's menu; milliseconds from the key that picks it to the main

@@ -251,6 +251,28 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
+bool closeWindow(const std::string& id) {
+    Window window = 0;
+    try {
+        window = static_cast<Window>(std::stoul(id));
+    } catch (const std::exception&) {
+        return false;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
 std::vector<WindowBox> visibleWindows(pid_t pid) {
     std::vector<WindowBox> out;
     const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});

@@ -63,6 +63,9 @@ struct WindowBox {
 };
 // The process's windows the X server shows now.
 std::vector<WindowBox> visibleWindows(pid_t pid);
+// Asks the window (an id from visibleWindows) to close as its title bar's close button does:
+// WM_DELETE_WINDOW. False when the display or the id would not take it.
+bool closeWindow(const std::string& id);
 
 // A desktop tool left running (xclip serving the clipboard), ended when this goes: SIGTERM, and
 // SIGKILL when it has not ended 5 s later.

@@ -19,13 +19,6 @@
 #include "core/account/DeviceID.h"
 #include "platform/x11/SecretServiceStore.h"
 
-// Last: its macros would clash with the names above.
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef Success
-
 namespace scrivlet::live {
 namespace {
 
@@ -46,23 +39,6 @@ std::vector<WindowBox> bigWindows(pid_t pid, int minWidth = 600) {
     for (const auto& w : visibleWindows(pid))
         if (w.width >= minWidth) out.push_back(w);
     return out;
-}
-
-// Asks the window to close as its title bar's close button does: WM_DELETE_WINDOW.
-bool closeWindow(const std::string& id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(std::stoul(id));
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent;
 }
 
 class LiveMainWindow : public scrivlet::testing::ServiceFixture {
