@@ -90,13 +90,6 @@ bool firstCapLit(const WindowBox& pill) {
     return right >= 0 && right - left < 40 && left < pill.width / 2;
 }
 
-bool hasText(const platform::AXElement& e, const std::string& text) {
-    auto& ax = *accessibility();
-    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
-        if (ax.string(e, attribute) == text) return true;
-    return false;
-}
-
 std::optional<std::string> activeWindow() {
     auto out = toolOutput({"xdotool", "getactivewindow"});
     if (out)
