@@ -3,11 +3,14 @@
 // the selection in its word look; a click on it leaves the keyboard with the entry, the caret panel
 // takes over and the entry ends with the rewrite; a tap of the right Control with the pill hidden
 // shows it at the caret, and a double tap then starts the rewrite with the pill out of the way; an
-// application raised over the pill is covered again, and minimising it hides the pill.
+// application raised over the pill is covered again, and minimising it hides the pill; "Hide in …"
+// on its card keeps it away in that application and not in another.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "LiveApps.h"
@@ -21,6 +24,7 @@
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace scrivlet::live {
 namespace {
@@ -36,11 +40,54 @@ const std::string kSentence = "Can we move the weekly sync to Thursday afternoon
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
 
+// The test applications' names, from the desktop entries the test installs so that each has an
+// identifier (the entry's id, found by the window's class).
+const std::string kGtkName = "Live GTK Notes";
+const std::string kQtName = "Live Qt Notes";
+
+void installDesktopEntries() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data && *data) << "not on the live desktop";
+    const auto apps = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(apps);
+    const auto write = [&](const char* id, const std::string& name, const char* wmClass) {
+        std::ofstream(apps / (std::string(id) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << wmClass
+            << "\nStartupWMClass=" << wmClass << "\n";
+    };
+    write("org.scrivlet.LiveGtk", kGtkName, "live_gtk_app");
+    write("org.scrivlet.LiveQt", kQtName, "live_qt_app");
+}
+
 // The process's pill window when the X server shows it now.
 std::optional<WindowBox> pillWindow(pid_t pid) {
     for (auto& w : visibleWindows(pid))
         if (w.height == kPillWindowHeight) return w;
     return std::nullopt;
+}
+
+// Whether one key cap of the pill shows lit (its deep ember fill), and it is the first: the lit
+// pixels span one cap and lie in the left part of the pill's body.
+bool firstCapLit(const WindowBox& pill) {
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d) return false;
+    XImage* image = XGetImage(d, static_cast<Window>(std::stoul(pill.id)), 0, 0, unsigned(pill.width),
+                              unsigned(pill.height), AllPlanes, ZPixmap);
+    int left = pill.width, right = -1;
+    if (image) {
+        for (int y = 0; y < pill.height; ++y)
+            for (int x = 0; x < pill.width; ++x) {
+                const unsigned long px = XGetPixel(image, x, y);
+                const int r = int((px >> 16) & 0xff), g = int((px >> 8) & 0xff), b = int(px & 0xff);
+                if (std::abs(r - 0xB0) < 20 && std::abs(g - 0x4A) < 20 && std::abs(b - 0x06) < 20) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return right >= 0 && right - left < 40 && left < pill.width / 2;
 }
 
 std::optional<std::string> activeWindow() {
@@ -93,6 +140,7 @@ protected:
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        ASSERT_NO_FATAL_FAILURE(installDesktopEntries());
         tray = TrayHost::start(dir.path().string());
         ASSERT_TRUE(tray);
         program = ProgramRun::start((dir / "scrivlet.log").string());
@@ -114,9 +162,9 @@ protected:
     std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
     bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
 
-    // The GTK 3 application up with the draft in its focused entry.
-    void startWithTheDraft() {
-        app = LiveApp::start(AppKind::gtk);
+    // The test application (GTK 3 unless told) up with the draft in its focused entry.
+    void startWithTheDraft(AppKind kind = AppKind::gtk) {
+        app = LiveApp::start(kind);
         ASSERT_TRUE(app && app->activate(30));
         const auto focused = app->focused();
         ASSERT_TRUE(focused);
@@ -126,6 +174,8 @@ protected:
     }
     // A double click on "weekly" (the 4th word), which selects it; answers its middle.
     Point doubleClickTheWord() {
+        // Away first, so the two clicks are a fresh double click wherever the pointer was.
+        runTool({"xdotool", "mousemove", "5", "5"});
         const auto word = accessibility()->boundsForRange(entry, {16, 6});
         if (!word) return {};
         const int wx = int(word->x + word->width / 2), wy = int(word->y + word->height / 2);
@@ -176,8 +226,13 @@ TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
     ASSERT_FALSE(pillWindow(program->pid()));
     // One tap of the right Control, by its key code.
     ASSERT_EQ(runTool({"xdotool", "key", "105"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 1.5))
+    // It comes with its first cap lit, which rests again 0.55 s later.
+    std::optional<WindowBox> pill;
+    EXPECT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 1.5))
         << "no pill within 1.2 s of the tap";
+    bool lit = false;
+    if (pill) waitUntil([&] { return (lit = firstCapLit(*pill)); }, 0.5);
+    EXPECT_TRUE(lit) << "the first cap is not lit";
     EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 2)) << "not placed at the caret";
 
     // A double tap with the pill showing starts the rewrite; the pill keeps away while the caret
@@ -211,6 +266,49 @@ TEST_F(LivePill, AnApplicationRaisedOverThePillIsCoveredAgainAndMinimisingItHide
 
     ASSERT_EQ(runTool({"xdotool", "windowminimize", std::to_string(appWindow)}), 0);
     EXPECT_TRUE(waitUntil([&] { return !pillWindow(program->pid()); }, 1)) << "the pill outlived the window";
+}
+
+TEST_F(LivePill, HideInTheApplicationKeepsThePillAwayThereAndNotInAnother) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft());
+    doubleClickTheWord();
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 2.5));
+
+    // Over the More button at the body's right end the card opens.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(pill->x + pill->width - 14 - 9), std::to_string(pill->y + 27)}),
+              0);
+    // The card: a window of the card's 264-point body and its margin. Its "Hide in …" button is the
+    // first of the row above the last button ("Move …"): 14 points of margin and 11 of inset below,
+    // one button row of about 21 points, and half of its own.
+    std::optional<WindowBox> card;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (auto& w : visibleWindows(program->pid()))
+                if (w.width == 264 + 28) card = w;
+            return card.has_value();
+        },
+        3))
+        << "no card over the pill";
+    // The card has risen into place when it stands still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (auto& w : visibleWindows(program->pid()))
+        if (w.width == 264 + 28) card = w;
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(card->x + 14 + 7 + 20),
+                       std::to_string(card->y + card->height - 14 - 11 - 21 - 10), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return !pillWindow(program->pid()); }, 2)) << "the pill stayed";
+
+    // In that application a selected word no longer brings it.
+    doubleClickTheWord();
+    EXPECT_FALSE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5))
+        << "the pill came back in the application it was hidden in";
+
+    // In the Qt 6 one it still comes.
+    const std::unique_ptr<LiveApp> gtk = std::move(app);
+    ASSERT_NO_FATAL_FAILURE(startWithTheDraft(AppKind::qt));
+    doubleClickTheWord();
+    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5))
+        << "no pill in the other application";
 }
 
 }  // namespace
