@@ -38,6 +38,12 @@ std::optional<std::string> signInWindowId() {
     return out->substr(0, out->find('\n'));
 }
 
+std::optional<std::string> mainWindowId() {
+    auto out = toolOutput({"xdotool", "search", "--onlyvisible", "--name", "^Overview$"});
+    if (!out || out->empty()) return std::nullopt;
+    return out->substr(0, out->find('\n'));
+}
+
 bool hasText(const platform::AXElement& e, const std::string& text) {
     auto& ax = *accessibility();
     for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
@@ -99,6 +105,35 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     // The after-sign-in routing: onboarding, which is not built yet, logs its one line.
     EXPECT_TRUE(waitUntil([&] { return log().find("onboarding window: not built yet") != std::string::npos; }, 5));
     EXPECT_NE(readWhole((dir / "browser" / "opened").string()).find("/signin?state="), std::string::npos);
+
+    // A second copy greets the running one, which brings up its main window; the sidebar's block
+    // shows the signed-in address and "Log out".
+    auto second = ProgramRun::start((dir / "second.log").string());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->waitForEnd(20).has_value()) << "the second copy kept running";
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().has_value(); }, 20)) << "no main window";
+    std::optional<platform::AXElement> logOut;
+    ASSERT_TRUE(waitUntil([&] {
+        logOut = findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); });
+        return logOut.has_value() &&
+               findElement(app(), [](const platform::AXElement& e) { return hasText(e, "ines@example.org"); });
+    }, 20)) << "the sidebar does not show the address and \"Log out\"";
+
+    // "Log out" signs out: the link goes, and while signing in is required the program returns to
+    // the sign-in window, closing the main window with its block.
+    const auto linkAt = accessibility()->position(*logOut);
+    const auto linkSize = accessibility()->size(*logOut);
+    ASSERT_TRUE(linkAt && linkSize);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(linkAt->x + linkSize->width / 2)),
+                       std::to_string(int(linkAt->y + linkSize->height / 2)), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return log().find("signed out \u2014 back to the sign-in window") != std::string::npos; }, 15))
+        << "the program never noticed the sign-out";
+    EXPECT_TRUE(waitUntil([&] {
+        return !findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); }).has_value();
+    }, 10)) << "\"Log out\" is still shown";
+    EXPECT_TRUE(waitUntil([] { return signInWindowId().has_value() && !mainWindowId().has_value(); }, 10))
+        << "the sign-in window did not come back in place of the main window";
 }
 
 }  // namespace
