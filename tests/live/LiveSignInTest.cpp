@@ -51,6 +51,15 @@ bool hasText(const platform::AXElement& e, const std::string& text) {
     return false;
 }
 
+// Clicks the middle of an element, at the place the accessibility tree gives.
+bool clickCentre(const platform::AXElement& e) {
+    const auto at = accessibility()->position(e);
+    const auto size = accessibility()->size(e);
+    return at && size &&
+           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
+}
+
 class LiveSignIn : public scrivlet::testing::ServiceFixture {
 protected:
     void SetUp() override {
@@ -91,12 +100,7 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
         button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
         return button.has_value();
     }, 20)) << "no button \"" << label << "\"";
-    const auto at = accessibility()->position(*button);
-    const auto size = accessibility()->size(*button);
-    ASSERT_TRUE(at && size);
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
-                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
-              0);
+    ASSERT_TRUE(clickCentre(*button));
 
     ASSERT_TRUE(waitUntil([&] {
         return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
@@ -121,12 +125,7 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
 
     // "Log out" signs out: the link goes, and while signing in is required the program returns to
     // the sign-in window, closing the main window with its block.
-    const auto linkAt = accessibility()->position(*logOut);
-    const auto linkSize = accessibility()->size(*logOut);
-    ASSERT_TRUE(linkAt && linkSize);
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(linkAt->x + linkSize->width / 2)),
-                       std::to_string(int(linkAt->y + linkSize->height / 2)), "click", "1"}),
-              0);
+    ASSERT_TRUE(clickCentre(*logOut));
     EXPECT_TRUE(waitUntil([&] { return log().find("signed out \u2014 back to the sign-in window") != std::string::npos; }, 15))
         << "the program never noticed the sign-out";
     EXPECT_TRUE(waitUntil([&] {
