@@ -2,7 +2,8 @@
 // fresh home, against the service stand-in, with a test browser (an `xdg-open` first on PATH that
 // fills the stand-in's sign-in form with an address and follows its redirect to the program's
 // loopback listener). The gate shows the real window at launch; its button, pressed at the place
-// the accessibility tree gives, signs in; the window says so, closes and hands over.
+// the accessibility tree gives, signs in; the window says so, closes and hands over. A second copy
+// then brings up the main window, whose sidebar shows the address and "Log out", which signs out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
