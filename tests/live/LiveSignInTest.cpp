@@ -2,7 +2,8 @@
 // fresh home, against the service stand-in, with a test browser (an `xdg-open` first on PATH that
 // fills the stand-in's sign-in form with an address and follows its redirect to the program's
 // loopback listener). The gate shows the real window at launch; its button, pressed at the place
-// the accessibility tree gives, signs in; the window says so, closes and hands over.
+// the accessibility tree gives, signs in; the window says so, closes and hands over. A second copy
+// then brings up the main window, whose sidebar shows the address and "Log out", which signs out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -38,11 +39,26 @@ std::optional<std::string> signInWindowId() {
     return out->substr(0, out->find('\n'));
 }
 
+std::optional<std::string> mainWindowId() {
+    auto out = toolOutput({"xdotool", "search", "--onlyvisible", "--name", "^Overview$"});
+    if (!out || out->empty()) return std::nullopt;
+    return out->substr(0, out->find('\n'));
+}
+
 bool hasText(const platform::AXElement& e, const std::string& text) {
     auto& ax = *accessibility();
     for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
         if (ax.string(e, attribute) == text) return true;
     return false;
+}
+
+// Clicks the middle of an element, at the place the accessibility tree gives.
+bool clickCentre(const platform::AXElement& e) {
+    const auto at = accessibility()->position(e);
+    const auto size = accessibility()->size(e);
+    return at && size &&
+           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
 }
 
 class LiveSignIn : public scrivlet::testing::ServiceFixture {
@@ -85,12 +101,7 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
         button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
         return button.has_value();
     }, 20)) << "no button \"" << label << "\"";
-    const auto at = accessibility()->position(*button);
-    const auto size = accessibility()->size(*button);
-    ASSERT_TRUE(at && size);
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
-                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
-              0);
+    ASSERT_TRUE(clickCentre(*button));
 
     ASSERT_TRUE(waitUntil([&] {
         return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
@@ -99,6 +110,30 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     // The after-sign-in routing: onboarding, which is not built yet, logs its one line.
     EXPECT_TRUE(waitUntil([&] { return log().find("onboarding window: not built yet") != std::string::npos; }, 5));
     EXPECT_NE(readWhole((dir / "browser" / "opened").string()).find("/signin?state="), std::string::npos);
+
+    // A second copy greets the running one, which brings up its main window; the sidebar's block
+    // shows the signed-in address and "Log out".
+    auto second = ProgramRun::start((dir / "second.log").string());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->waitForEnd(20).has_value()) << "the second copy kept running";
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().has_value(); }, 20)) << "no main window";
+    std::optional<platform::AXElement> logOut;
+    ASSERT_TRUE(waitUntil([&] {
+        logOut = findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); });
+        return logOut.has_value() &&
+               findElement(app(), [](const platform::AXElement& e) { return hasText(e, "ines@example.org"); });
+    }, 20)) << "the sidebar does not show the address and \"Log out\"";
+
+    // "Log out" signs out: the link goes, and while signing in is required the program returns to
+    // the sign-in window, closing the main window with its block.
+    ASSERT_TRUE(clickCentre(*logOut));
+    EXPECT_TRUE(waitUntil([&] { return log().find("signed out \u2014 back to the sign-in window") != std::string::npos; }, 15))
+        << "the program never noticed the sign-out";
+    EXPECT_TRUE(waitUntil([&] {
+        return !findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); }).has_value();
+    }, 10)) << "\"Log out\" is still shown";
+    EXPECT_TRUE(waitUntil([] { return signInWindowId().has_value() && !mainWindowId().has_value(); }, 10))
+        << "the sign-in window did not come back in place of the main window";
 }
 
 }  // namespace

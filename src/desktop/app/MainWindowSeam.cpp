@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "desktop/windows/OverviewPane.h"
+#include "desktop/windows/account/AccountBlock.h"
 
 namespace scrivlet::app {
 
@@ -43,10 +44,19 @@ void MainWindowSeam::restoreMinimised() {
     }
 }
 
-std::shared_ptr<MainWindowSeam> makeMainWindow() {
+void placeAccountBlock(windows::MainWindow& window, std::function<void()> logIn) {
+    window.setAccountBlock([logIn = std::move(logIn)]() -> QWidget* {
+        account::AccountBlock::Options options;
+        options.logIn = logIn;
+        return new account::AccountBlock(std::move(options));
+    });
+}
+
+std::shared_ptr<MainWindowSeam> makeMainWindow(std::function<void()> logIn) {
     auto window = windows::MainWindow::create();
     // The panes register here as they are built.
     window->setPane(windows::Tab::overview, std::make_shared<windows::OverviewPane>());
+    placeAccountBlock(*window, std::move(logIn));
     return std::make_shared<MainWindowSeam>(std::move(window));
 }
 

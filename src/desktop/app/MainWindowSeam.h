@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the delegate reaches it, and the one place where the program hands the
 // window its panes.
+#include <functional>
 #include <memory>
 
 #include "desktop/app/Seams.h"
@@ -28,7 +29,11 @@ private:
     std::shared_ptr<windows::MainWindow> window_;
 };
 
-// The program's main window with every pane built so far.
-std::shared_ptr<MainWindowSeam> makeMainWindow();
+// Hands the window the account block for the foot of its sidebar; its "Log in" runs `logIn`.
+void placeAccountBlock(windows::MainWindow& window, std::function<void()> logIn);
+
+// The program's main window with every pane built so far and the account block, whose "Log in"
+// runs `logIn` (the sign-in window's show, which leaves this window open).
+std::shared_ptr<MainWindowSeam> makeMainWindow(std::function<void()> logIn);
 
 }  // namespace scrivlet::app

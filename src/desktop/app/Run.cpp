@@ -74,7 +74,10 @@ int run(int& argc, char** argv, Backend backend) {
     Seams seams;
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
-    seams.main = makeMainWindow();
+    // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
+    seams.main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
+        if (auto window = signIn.lock()) window->show();
+    });
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 

@@ -1,6 +1,7 @@
 // The main window on the fixture desktop: opening, placing, keeping and rebuilding, the tabs its
 // panes make, the sign-in route, the arrival and the callbacks it hands the panes. Stand-in panes
 // take the place of the real ones.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/Brand.h"
 #include "desktop/kit/SidebarDaily.h"
 #include "desktop/windows/MainChrome.h"
 #include "desktop/windows/MainWindow.h"
+#include "desktop/windows/account/AccountBlock.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 
@@ -446,6 +449,82 @@ TEST_F(MainWindowTest, SidebarAndChromeRenderInBothAppearances) {
         EXPECT_GT(countPixels(img, QRectF(17, 46, 28, 28), ink, 90), 10);
         window->giveBack(content);
     }
+}
+
+
+// The account, as the sidebar's block reads it.
+class SidebarAccount final : public account::BlockAccount {
+public:
+    std::optional<Account::Profile> who;
+    std::optional<Account::Profile> profile() override { return who; }
+    std::optional<std::string> teamName() override { return "Harbor Press"; }
+    bool onTeam() override { return true; }
+    void signOut() override {}
+};
+
+// The real block at the sidebar's foot, signed in (with its team line) and signed out: it stands
+// whole inside the sidebar, under the daily card, and draws there in both appearances.
+TEST_F(MainWindowTest, TheSidebarHoldsTheAccountBlockUnderTheDailyCard) {
+    auto who = std::make_shared<SidebarAccount>();
+    int logIns = 0;
+    window->setAccountBlock([who, &logIns]() -> QWidget* {
+        account::AccountBlock::Options o;
+        o.account = who;
+        o.logIn = [&logIns] { ++logIns; };
+        return new account::AccountBlock(std::move(o));
+    });
+    const std::optional<Account::Profile> forms[] = {
+        Account::Profile{true, "ines.moreau@example.org", "In\u00e8s Moreau-Lindqvist of the Harbor Press", std::nullopt},
+        std::nullopt};
+    for (const auto& form : forms) {
+        who->who = form;
+        for (kit::Appearance a : {kit::Appearance::light, kit::Appearance::dark}) {
+            kit::Theme::setApplication(a);
+            QWidget* content = window->renderForReview(Tab::overview);
+            const std::string name = std::string(form ? "signed-in" : "signed-out");
+            const QImage img = render(*content, a, name);
+            Sidebar* bar = content->findChild<Sidebar*>();
+            ASSERT_NE(bar, nullptr);
+            // The block has no meta-object of its own: found by its name, then its type.
+            account::AccountBlock* block = nullptr;
+            for (QWidget* w : bar->findChildren<QWidget*>(QStringLiteral("accountBlock")))
+                if (auto* b = dynamic_cast<account::AccountBlock*>(w)) block = b;
+            ASSERT_NE(block, nullptr) << "the sidebar holds the block";
+            EXPECT_EQ(block->parentWidget(), bar);
+            const QRect b = block->geometry();
+            EXPECT_EQ(b.bottom() + 1, bar->height() - 30);
+            EXPECT_EQ(b.x(), 14);
+            EXPECT_LE(b.right() + 1, 250 - 10);
+            EXPECT_GE(b.height(), form ? 24 + 8 + 14 : 30);
+            EXPECT_EQ(bar->daily()->geometry().bottom() + 1, b.y() - 10) << "the daily card sits above the block";
+            // Every visible part of the block lies inside it: nothing clipped.
+            for (QWidget* part : block->findChildren<QWidget*>()) {
+                if (!part->isVisibleTo(block)) continue;
+                const QRect r(part->mapTo(block, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(QRect(QPoint(0, 0), block->size()).contains(r))
+                    << part->objectName().toStdString() << " leaves the block";
+            }
+            if (form) {
+                QWidget* avatar = nullptr;
+                for (QWidget* part : block->findChildren<QWidget*>())
+                    if (part->objectName() == QLatin1String("avatar")) avatar = part;
+                ASSERT_NE(avatar, nullptr);
+                const QPoint c = avatar->mapTo(content, QPoint(4, 12));
+                EXPECT_TRUE(colorNear(pixelAt(img, c.x(), c.y()), kit::Brand::emberDeep(), 12));
+                auto* team = block->findChild<QWidget*>("teamLine");
+                ASSERT_NE(team, nullptr);
+                EXPECT_TRUE(team->isVisibleTo(block));
+            } else {
+                auto* button = block->findChild<QAbstractButton*>("logIn");
+                ASSERT_NE(button, nullptr);
+                const QRectF r(button->mapTo(content, QPoint(0, 0)), QSizeF(button->size()));
+                EXPECT_GT(countPixels(img, r, kit::SystemColor::label().resolve(a), 60), 20);
+                button->click();
+            }
+        }
+    }
+    kit::Theme::setApplication(kit::Appearance::light);
+    EXPECT_EQ(logIns, 2) << "\"Log in\" calls the sign-in window once per click";
 }
 
 }  // namespace
