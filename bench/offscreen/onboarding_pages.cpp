@@ -2,7 +2,9 @@
 // a 400-character rewrite with markup; one frame of the surfaces page (the animation step and the
 // whole page drawn) while the miniature enters and the label types; and how many main-queue
 // wake-ups a paused page (and a played-then-paused one) makes over 10 s of the virtual clock.
-// Percentiles over repeated runs. Measures; asserts nothing.
+// Percentiles over repeated runs. Measures; asserts nothing. On a real display (QT_QPA_PLATFORM=xcb
+// inside live_desktop) the page is shown and each frame painted into its window and flushed to the
+// X server instead, timed also in wall time, and a paused shown page's event-loop wake-ups counted.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "CpuTimes.h"
+#include "OnScreen.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/render/RenderHarness.h"
@@ -31,6 +34,7 @@
 using namespace scrivlet;
 using bench::report;
 using bench::threadCpuMs;
+using bench::wallMs;
 
 namespace {
 
@@ -66,31 +70,40 @@ int main(int argc, char** argv) {
     }
 
     // One frame of the surfaces page while the miniature enters and the draft types.
-    std::vector<double> frameMs;
+    const bool shown = bench::onScreen();
+    std::vector<double> frameMs, frameWallMs;
     for (int run = 0; run < 5; ++run) {
         onboarding::SurfacesPage page(onboarding::SurfacesPage::kSignInHeadline, onboarding::SurfacesPage::kSignInBody);
         page.resize(620, 500);
         render::layOut(page);
+        if (shown) bench::showOnScreen(page);
         QImage canvas(page.size() * render::kPixelRatio, QImage::Format_ARGB32_Premultiplied);
         canvas.setDevicePixelRatio(render::kPixelRatio);
         page.play();
         for (int f = 0; f < 60 * 4; ++f) {
             env.advance(platform::Seconds(kit::FrameDriver::kInterval));
-            const double c = threadCpuMs();
+            const double c = threadCpuMs(), w = wallMs();
             kit::FrameDriver::tick();
-            canvas.fill(Qt::white);
-            QPainter painter(&canvas);
-            page.render(&painter);
-            painter.end();
+            if (shown) {
+                bench::paintShown(page);
+            } else {
+                canvas.fill(Qt::white);
+                QPainter painter(&canvas);
+                page.render(&painter);
+                painter.end();
+            }
             frameMs.push_back(threadCpuMs() - c);
+            frameWallMs.push_back(wallMs() - w);
         }
         page.pause();
         env.advance(platform::Seconds(1));
     }
 
-    std::printf("onboarding demos off screen (%s)\n", qPrintable(QApplication::platformName()));
+    std::printf("onboarding demos %s (%s)\n", shown ? "on screen" : "off screen",
+                qPrintable(QApplication::platformName()));
     report("typing label tick, 400-character rewrite with markup (CPU)", tickMs, "ms");
     report("surfaces page frame, miniature entering and label typing (CPU)", frameMs, "ms");
+    if (shown) report("surfaces page frame, painted and flushed to the server (wall)", frameWallMs, "ms");
 
     // Wake-ups: tasks the main queue runs for a page over 10 s, paused from the start, and paused
     // after it played for 3 s (the gesture page's untracked steps run out within its cycle).
@@ -115,5 +128,19 @@ int main(int argc, char** argv) {
     });
     wakeUps("tab page", [] { return std::make_unique<onboarding::TabPage>(); });
     wakeUps("learning page", [] { return std::make_unique<onboarding::LearningPage>(); });
+
+    if (shown) {
+        const std::size_t bare = bench::loopWakeUps(10000);
+        onboarding::SurfacesPage page(onboarding::SurfacesPage::kSignInHeadline, onboarding::SurfacesPage::kSignInBody);
+        page.resize(620, 500);
+        bench::showOnScreen(page);
+        page.play();
+        env.advance(platform::Seconds(3));
+        page.pause();
+        env.advance(platform::Seconds(1));
+        const std::size_t paused = bench::loopWakeUps(10000);
+        std::printf("event loop, 10 s real time: nothing shown %zu wake-ups; paused surfaces page shown %zu\n", bare,
+                    paused);
+    }
     return 0;
 }

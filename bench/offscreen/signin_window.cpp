@@ -2,6 +2,9 @@
 // (the animation step and the window drawn) while its demo's miniature enters and the draft types,
 // and how many main-queue wake-ups the window makes over 10 s once it is closed (in the start stage
 // and after waiting in the browser stage). Percentiles over repeated runs. Measures; asserts nothing.
+// On a real display (QT_QPA_PLATFORM=xcb inside live_desktop) each frame is painted into the shown
+// window and flushed to the X server instead, timed also in wall time, and the closed window's
+// event-loop wake-ups are counted over real time too.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "CpuTimes.h"
+#include "OnScreen.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/account/SignInWindow.h"
@@ -19,6 +23,7 @@
 using namespace scrivlet;
 using bench::report;
 using bench::threadCpuMs;
+using bench::wallMs;
 
 namespace {
 
@@ -56,28 +61,37 @@ int main(int argc, char** argv) {
     platform::fixture::FixtureDesktop desktop(env.clockPtr());
     desktop.install();
 
-    std::vector<double> frameMs;
+    const bool shown = bench::onScreen();
+    std::vector<double> frameMs, frameWallMs;
     for (int run = 0; run < 3; ++run) {
         account::SignInWindow window(options());
         window.show();
         QWidget& root = *window.window();
         render::layOut(root);
+        if (shown) bench::showOnScreen(root);
         QImage canvas(root.size() * render::kPixelRatio, QImage::Format_ARGB32_Premultiplied);
         canvas.setDevicePixelRatio(render::kPixelRatio);
         for (int f = 0; f < 60 * 4; ++f) {
             env.advance(platform::Seconds(kit::FrameDriver::kInterval));
-            const double c = threadCpuMs();
+            const double c = threadCpuMs(), w = wallMs();
             kit::FrameDriver::tick();
-            QPainter painter(&canvas);
-            root.render(&painter);
-            painter.end();
+            if (shown) {
+                bench::paintShown(root);
+            } else {
+                QPainter painter(&canvas);
+                root.render(&painter);
+                painter.end();
+            }
             frameMs.push_back(threadCpuMs() - c);
+            frameWallMs.push_back(wallMs() - w);
         }
         root.close();
         env.advance(platform::Seconds(1));
     }
-    std::printf("sign-in window off screen (%s)\n", qPrintable(QApplication::platformName()));
+    std::printf("sign-in window %s (%s)\n", shown ? "on screen" : "off screen",
+                qPrintable(QApplication::platformName()));
     report("sign-in window frame, demo entering and typing (CPU)", frameMs, "ms");
+    if (shown) report("sign-in window frame, painted and flushed to the server (wall)", frameWallMs, "ms");
 
     for (bool browser : {false, true}) {
         account::SignInWindow window(options());
@@ -89,6 +103,9 @@ int main(int argc, char** argv) {
         env.advance(platform::Seconds(2));
         const std::size_t idle = env.advance(platform::Seconds(10));
         std::printf("closed window (%s stage before): %zu wake-ups in 10 s\n", browser ? "browser" : "start", idle);
+        if (shown)
+            std::printf("closed window (%s stage before), event loop over 10 s real time: %zu wake-ups\n",
+                        browser ? "browser" : "start", bench::loopWakeUps(10000));
     }
     return 0;
 }
