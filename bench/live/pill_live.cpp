@@ -135,6 +135,7 @@ std::unique_ptr<ProgramRun> startArmed(const std::string& log) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured, also into a file
     launchQt("bench_pill_live");
 
     char folderTemplate[] = "/tmp/bench-pill-XXXXXX";
