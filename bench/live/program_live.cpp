@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "ProcFile.h"
 #include "ProgramRun.h"
 #include "StandIn.h"
 #include "TrayHost.h"
@@ -48,22 +49,6 @@ long long statusField(const std::string& path, const std::string& name) {
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(name + ":")) return std::atoll(line.c_str() + name.size() + 1);
     return -1;
-}
-
-// The process's user and system CPU time, in clock ticks (fields 14 and 15 of /proc/<pid>/stat,
-// counted after the command's closing parenthesis).
-long long cpuTicks(pid_t pid) {
-    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream in(stat.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-        if (i == 14) utime = std::atoll(field.c_str());
-        if (i == 15) stime = std::atoll(field.c_str());
-    }
-    return utime + stime;
 }
 
 struct ThreadSwitches {
@@ -156,11 +141,11 @@ int main(int argc, char** argv) {
     const pid_t pid = run->pid();
     const std::string status = "/proc/" + std::to_string(pid) + "/status";
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-    const long long ticks0 = cpuTicks(pid);
+    const long long ticks0 = procCpuTicks(pid);
     const auto before = switches(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    const long long ticks1 = cpuTicks(pid);
+    const long long ticks1 = procCpuTicks(pid);
     const auto after = switches(pid);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / span * 100;

@@ -40,25 +40,6 @@ const std::string kSentence = "Can we move the weekly sync to Thursday afternoon
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
 
-// The test applications' names, from the desktop entries the test installs so that each has an
-// identifier (the entry's id, found by the window's class).
-const std::string kGtkName = "Live GTK Notes";
-const std::string kQtName = "Live Qt Notes";
-
-void installDesktopEntries() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    ASSERT_TRUE(data && *data) << "not on the live desktop";
-    const auto apps = std::filesystem::path(data) / "applications";
-    std::filesystem::create_directories(apps);
-    const auto write = [&](const char* id, const std::string& name, const char* wmClass) {
-        std::ofstream(apps / (std::string(id) + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << wmClass
-            << "\nStartupWMClass=" << wmClass << "\n";
-    };
-    write("org.scrivlet.LiveGtk", kGtkName, "live_gtk_app");
-    write("org.scrivlet.LiveQt", kQtName, "live_qt_app");
-}
-
 // The process's pill window when the X server shows it now.
 std::optional<WindowBox> pillWindow(pid_t pid) {
     for (auto& w : visibleWindows(pid))
@@ -140,7 +121,7 @@ protected:
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-        ASSERT_NO_FATAL_FAILURE(installDesktopEntries());
+        ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
         tray = TrayHost::start(dir.path().string());
         ASSERT_TRUE(tray);
         program = ProgramRun::start((dir / "scrivlet.log").string());

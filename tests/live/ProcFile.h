@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace scrivlet::live {
@@ -33,6 +35,23 @@ inline bool procReleased(pid_t pid) {
     const auto close = stat.rfind(')');
     if (close == std::string::npos || stat.size() <= close + 2) return true;
     return stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+// The process's user and system CPU time together, in clock ticks (fields 14 and 15 of
+// /proc/<pid>/stat, counted after the command's closing parenthesis); -1 when it is gone.
+inline long long procCpuTicks(pid_t pid) {
+    const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    long long utime = 0, stime = 0;
+    std::size_t at = close + 2;
+    for (int field = 3; field <= 15 && at < stat.size(); ++field) {
+        const std::size_t end = std::min(stat.find(' ', at), stat.size());
+        if (field == 14) utime = std::atoll(stat.c_str() + at);
+        if (field == 15) stime = std::atoll(stat.c_str() + at);
+        at = end + 1;
+    }
+    return utime + stime;
 }
 
 }  // namespace scrivlet::live

@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -63,6 +66,21 @@ bool signInWithEmailCode(int port, const std::string& token, const std::string& 
     auto verified =
         client.Post("/v1/auth/verify", auth, nlohmann::json{{"email", email}, {"code", code}}.dump(), "application/json");
     return verified && verified->status == 200;
+}
+
+bool installDesktopEntries() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (!data || !*data) return false;
+    const auto apps = std::filesystem::path(data) / "applications";
+    std::error_code error;
+    std::filesystem::create_directories(apps, error);
+    const auto write = [&](const char* id, const std::string& name, const char* wmClass) {
+        std::ofstream out(apps / (std::string(id) + ".desktop"));
+        out << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << wmClass
+            << "\nStartupWMClass=" << wmClass << "\n";
+        return bool(out.flush());
+    };
+    return write("org.scrivlet.LiveGtk", kGtkName, "live_gtk_app") && write("org.scrivlet.LiveQt", kQtName, "live_qt_app");
 }
 
 }  // namespace scrivlet::live

@@ -35,4 +35,11 @@ private:
 // answers in test mode; answers whether the stand-in accepted it.
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email);
 
+// The test applications' names, from the desktop entries installDesktopEntries() writes into the
+// live desktop's data folder so that each has an identifier (the entry's id, found by the
+// window's class); false when not on the live desktop.
+inline const std::string kGtkName = "Live GTK Notes";
+inline const std::string kQtName = "Live Qt Notes";
+bool installDesktopEntries();
+
 }  // namespace scrivlet::live

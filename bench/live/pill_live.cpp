@@ -1,0 +1,216 @@
+// bench_pill_live: run inside a live desktop with an unlocked keyring
+// (`live_desktop --keyring=unlocked -- bench_pill_live [seconds]`). Prints what the typing pill
+// costs in the running program, started as a user starts it against the service stand-in (in
+// this process), signed in, with the tests' tray host as the desktop's tray:
+//   - the tick: the program's CPU time (user and system, from /proc) over the span (60 s by
+//     default) with no text field focused, with the pill standing by the GTK 3 entry and by the
+//     Qt 6 entry, each beside the test application's own CPU over the same span;
+//   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
+//     XTest, the first 100 ms before it) to the rewrite request's arrival at the stand-in, over 20
+//     triggers with the pill probing and 20 with "showTypingPill" off, p50 and p95.
+// Measures; asserts nothing.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LiveApps.h"
+#include "ProcFile.h"
+#include "ProgramRun.h"
+#include "StandIn.h"
+#include "TrayHost.h"
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
+#include "platform/Defaults.h"
+#include "platform/x11/Install.h"
+#include "platform/x11/SecretServiceStore.h"
+
+// Last: its macros (Status, Bool, None) clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace scrivlet;
+using namespace scrivlet::live;
+
+namespace {
+
+constexpr int kTriggers = 20;
+// The right Control's key code, as the live tests press it.
+constexpr unsigned kRightControl = 105;
+// The pill's window: its 26-point body and a margin of 14 points on every side.
+constexpr int kPillWindowHeight = 26 + 28;
+
+bool quit(ProgramRun& run) {
+    kill(run.pid(), SIGTERM);
+    return run.waitForEnd(10).has_value();
+}
+
+bool pillShows(pid_t pid) {
+    for (const auto& w : visibleWindows(pid))
+        if (w.height == kPillWindowHeight) return true;
+    return false;
+}
+
+// CPU of the program and of the application (when any) over the span, as % of one core.
+void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField) {
+    const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long p1 = procCpuTicks(program), a1 = app > 0 ? procCpuTicks(app) : 0;
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double hz = double(sysconf(_SC_CLK_TCK));
+    std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
+                double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
+    if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
+    std::printf("\n");
+}
+
+struct Percentiles {
+    double p50 = 0, p95 = 0;
+};
+Percentiles percentiles(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)]};
+}
+
+void tap(Display* d, unsigned code) {
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+}
+
+// Second tap to request, for each of the triggers, in milliseconds; empty when one failed.
+std::vector<double> triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& app) {
+    Display* d = XOpenDisplay(std::getenv("DISPLAY"));
+    if (!d) return {};
+    std::vector<double> out;
+    const auto entry = app.focused();
+    for (int i = 0; entry && i < kTriggers; ++i) {
+        const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
+        accessibility()->setValue(*entry, draft);
+        waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
+        // Let the pill find the entry again after the last rewrite.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const std::size_t requests = standIn.countRequests("v1/rewrite");
+        const std::size_t done = occurrences(readWhole(log), "  badge done on ");
+        standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+        tap(d, kRightControl);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto second = std::chrono::steady_clock::now();
+        tap(d, kRightControl);
+        if (!waitUntil([&] { return standIn.countRequests("v1/rewrite") > requests; }, 10)) {
+            std::fprintf(stderr, "bench_pill_live: trigger %d sent no request\n", i + 1);
+            out.clear();
+            break;
+        }
+        out.push_back(std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second)
+                          .count());
+        waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
+        runTool({"xdotool", "key", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// The program started and armed, with its log in that file; none when it did not arm.
+std::unique_ptr<ProgramRun> startArmed(const std::string& log) {
+    auto run = ProgramRun::start(log);
+    if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30))
+        return nullptr;
+    // A trigger right after arming is ignored while the listener settles.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured, also into a file
+    launchQt("bench_pill_live");
+
+    char folderTemplate[] = "/tmp/bench-pill-XXXXXX";
+    const char* made = mkdtemp(folderTemplate);
+    if (!made) return 1;
+    const std::string folder = made;
+
+    proxy::Options options;
+    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+    options.accounts.testMode = true;
+    proxy::StandIn standIn(options);
+    standIn.start();
+    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+    Account::resetOriginForTesting();
+    Account::installStore(x11::makeSecretStore());
+    const std::string token = Account::ensureRegistered();
+    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org") ||
+        !installDesktopEntries()) {
+        std::fprintf(stderr, "bench_pill_live: could not sign in at the stand-in or install the desktop entries\n");
+        return 1;
+    }
+    auto tray = TrayHost::start(folder);
+    if (!tray) {
+        std::fprintf(stderr, "bench_pill_live: the tray host did not start\n");
+        return 1;
+    }
+    platform::Defaults::standard().setBool("showTypingPill", true);
+
+    // The tick's cost.
+    const std::string log = folder + "/pill.log";
+    auto run = startArmed(log);
+    if (!run) {
+        std::fprintf(stderr, "bench_pill_live: the program did not arm\n");
+        return 1;
+    }
+    printCpu("tick, no text field focused", run->pid(), 0, seconds, false);
+    std::unique_ptr<LiveApp> gtk;
+    for (const AppKind kind : {AppKind::gtk, AppKind::qt}) {
+        auto app = LiveApp::start(kind);
+        if (!app || !app->activate(30) || !app->focused()) {
+            std::fprintf(stderr, "bench_pill_live: the test application did not start\n");
+            return 1;
+        }
+        // A few keys in the entry, so the pill stands by it as it does while one types.
+        runTool({"xdotool", "type", "--delay", "40", "standing by "});
+        waitUntil([&] { return pillShows(run->pid()); }, 3);
+        const bool shows = pillShows(run->pid());
+        const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
+        printCpu(label, run->pid(), app->pid(), seconds, true);
+        if (!shows) std::printf("    (the pill did not show by the entry)\n");
+        if (kind == AppKind::gtk) gtk = std::move(app);
+    }
+
+    // The delay the pill adds to a trigger, in the GTK 3 entry.
+    if (!gtk->activate(30)) return 1;
+    const auto probing = triggerDelays(standIn, log, *gtk);
+    quit(*run);
+    platform::Defaults::standard().setBool("showTypingPill", false);
+    const std::string offLog = folder + "/off.log";
+    run = startArmed(offLog);
+    if (!run || !gtk->activate(30)) return 1;
+    const auto off = triggerDelays(standIn, offLog, *gtk);
+    const auto on = percentiles(probing), without = percentiles(off);
+    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers\n", "second tap to request, pill probing", on.p50,
+                on.p95, probing.size());
+    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers\n", "second tap to request, pill off", without.p50,
+                without.p95, off.size());
+    std::printf("%-40s %.1f ms at p95 (goal <= 20 ms)\n", "added by the pill", on.p95 - without.p95);
+
+    quit(*run);
+    platform::Defaults::standard().remove("showTypingPill");
+    gtk.reset();
+    tray.reset();
+    x11::SecretServiceStore().removeInstallToken();
+    standIn.stop();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
