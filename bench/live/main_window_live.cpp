@@ -29,6 +29,7 @@
 #include "../BigHistory.h"
 #include "LiveApps.h"
 #include "ProgramRun.h"
+#include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
 #include "core/account/Account.h"
@@ -118,24 +119,11 @@ int main(int argc, char** argv) {
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     launchQt("bench_main_window_live");
 
-    char folderTemplate[] = "/tmp/bench-main-window-XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) return 1;
-    const std::string folder = made;
-
-    proxy::Options options;
-    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
-    options.accounts.testMode = true;
-    proxy::StandIn standIn(options);
-    standIn.start();
-    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
-    Account::resetOriginForTesting();
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org")) {
-        std::fprintf(stderr, "bench_main_window_live: could not register and sign in at the stand-in\n");
-        return 1;
-    }
+    auto session = SignedIn::start("bench_main_window_live");
+    if (!session) return 1;
+    const std::string& folder = session->folder;
+    proxy::StandIn& standIn = *session->standIn;
+    const std::string& token = session->token;
     // The long history: the memory file where the program reads it, the statistics at the stand-in.
     const auto now = std::chrono::system_clock::now();
     const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";

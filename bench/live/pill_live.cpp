@@ -24,6 +24,7 @@
 #include "LiveApps.h"
 #include "ProcFile.h"
 #include "ProgramRun.h"
+#include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
 #include "core/account/Account.h"
@@ -46,11 +47,6 @@ constexpr int kTriggers = 20;
 constexpr unsigned kRightControl = 105;
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
-
-bool quit(ProgramRun& run) {
-    kill(run.pid(), SIGTERM);
-    return run.waitForEnd(10).has_value();
-}
 
 bool pillShows(pid_t pid) {
     for (const auto& w : visibleWindows(pid))
@@ -138,23 +134,12 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured, also into a file
     launchQt("bench_pill_live");
 
-    char folderTemplate[] = "/tmp/bench-pill-XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) return 1;
-    const std::string folder = made;
-
-    proxy::Options options;
-    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
-    options.accounts.testMode = true;
-    proxy::StandIn standIn(options);
-    standIn.start();
-    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
-    Account::resetOriginForTesting();
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org") ||
-        !installDesktopEntries()) {
-        std::fprintf(stderr, "bench_pill_live: could not sign in at the stand-in or install the desktop entries\n");
+    auto session = SignedIn::start("bench_pill_live");
+    if (!session) return 1;
+    const std::string& folder = session->folder;
+    proxy::StandIn& standIn = *session->standIn;
+    if (!installDesktopEntries()) {
+        std::fprintf(stderr, "bench_pill_live: could not install the desktop entries\n");
         return 1;
     }
     auto tray = TrayHost::start(folder);

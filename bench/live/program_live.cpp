@@ -26,6 +26,7 @@
 #include "LiveApps.h"
 #include "ProcFile.h"
 #include "ProgramRun.h"
+#include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
 #include "core/account/Account.h"
@@ -78,35 +79,16 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-bool quit(ProgramRun& run) {
-    kill(run.pid(), SIGTERM);
-    return run.waitForEnd(10).has_value();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     launchQt("bench_program_live");
 
-    char folderTemplate[] = "/tmp/bench-program-XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) return 1;
-    const std::string folder = made;
-
-    proxy::Options options;
-    options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
-    options.accounts.testMode = true;
-    proxy::StandIn standIn(options);
-    standIn.start();
-    setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
-    Account::resetOriginForTesting();
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    if (token.empty() || !signInWithEmailCode(standIn.port(), token, "bench@example.org")) {
-        std::fprintf(stderr, "bench_program_live: could not register and sign in at the stand-in\n");
-        return 1;
-    }
+    auto session = SignedIn::start("bench_program_live");
+    if (!session) return 1;
+    const std::string& folder = session->folder;
+    proxy::StandIn& standIn = *session->standIn;
     auto tray = TrayHost::start(folder);
     if (!tray) {
         std::fprintf(stderr, "bench_program_live: the tray host did not start\n");

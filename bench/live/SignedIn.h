@@ -1,0 +1,56 @@
+// What the live benches of the running program share: a scratch folder, the service stand-in in
+// test mode, and this machine's install registered and signed in there, so the program started
+// afterwards comes up signed in.
+#pragma once
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "StandIn.h"
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
+#include "platform/x11/SecretServiceStore.h"
+
+namespace scrivlet::live {
+
+struct SignedIn {
+    std::string folder;
+    std::unique_ptr<proxy::StandIn> standIn;
+    std::string token;
+
+    // Null (with a line on stderr naming the bench) when the stand-in or the sign-in fails.
+    static std::unique_ptr<SignedIn> start(const char* bench) {
+        auto s = std::make_unique<SignedIn>();
+        std::string pattern = std::string("/tmp/") + bench + "-XXXXXX";
+        if (!mkdtemp(pattern.data())) return nullptr;
+        s->folder = pattern;
+        proxy::Options options;
+        options.blocks = proxy::PromptBlocks::load(proxy::defaultPromptsFolder());
+        options.accounts.testMode = true;
+        s->standIn = std::make_unique<proxy::StandIn>(options);
+        s->standIn->start();
+        setenv("SCRIVLET_PROXY_ORIGIN", s->standIn->origin().c_str(), 1);
+        Account::resetOriginForTesting();
+        Account::installStore(x11::makeSecretStore());
+        s->token = Account::ensureRegistered();
+        if (s->token.empty() || !signInWithEmailCode(s->standIn->port(), s->token, "bench@example.org")) {
+            std::fprintf(stderr, "%s: could not register and sign in at the stand-in\n", bench);
+            return nullptr;
+        }
+        return s;
+    }
+};
+
+// Ends the program as a session would, and says whether it ended within 10 s.
+inline bool quit(ProgramRun& run) {
+    kill(run.pid(), SIGTERM);
+    return run.waitForEnd(10).has_value();
+}
+
+}  // namespace scrivlet::live
