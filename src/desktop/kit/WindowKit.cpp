@@ -106,6 +106,17 @@ Card* card(const std::vector<QWidget*>& views, double width, bool separated, boo
     return new Card(views, width, separated, accent);
 }
 
+void empty(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 namespace {
 AttributedText bulletBody(const QString& text, const QWidget* w) {
     return AttributedText(text, Fonts::system(12.5), SystemColor::label().resolve(w));

@@ -60,6 +60,11 @@ BulletLabel* bullet(const QString& text, double width);
 PillButton* filledButton(const QString& title, std::function<void()> action = {});
 PillButton* quietButton(const QString& title, std::function<void()> action = {});
 
+// Takes every item out of a layout that is about to be refilled; its widgets leave the tree at
+// once and are deleted once the current event has returned (a button whose click refills the
+// layout is still running).
+void empty(QLayout* layout);
+
 // A band of brand colour, strongest along its top edge and clear at its bottom edge.
 class Wash final : public QWidget {
 public:

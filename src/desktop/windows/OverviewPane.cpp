@@ -77,18 +77,7 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
     return layout;
 }
 
-void clear(QWidget* stack) {
-    auto* layout = stack->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree now, deleted once the event that refilled the stack has returned.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
+void clear(QWidget* stack) { WindowKit::empty(stack->layout()); }
 
 CountUpLabel* figure(double size, Weight weight) {
     auto* l = new CountUpLabel(size, weight, false);
