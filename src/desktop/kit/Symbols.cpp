@@ -446,8 +446,17 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               const QPainterPath wheel = circle(12, 12, 7.8).united(teeth).simplified();
               return stroked(wheel, w * 0.8).united(stroked(circle(12, 12, 3.3), w * 0.8));
           }}},
-        // An application without an icon of its own: the outline of an app tile.
-        {"app", {24, [](double w) { return stroked(roundedRect(3, 3, 18, 18, 5), w * 0.85); }}},
+        // An application without an icon of its own: an app tile's outline around four dots, so it
+        // does not pass for an empty check box.
+        {"app",
+         {24,
+          [](double w) {
+              return stroked(roundedRect(3, 3, 18, 18, 5), w * 0.85)
+                  .united(circle(9, 9, 1.7))
+                  .united(circle(15, 9, 1.7))
+                  .united(circle(9, 15, 1.7))
+                  .united(circle(15, 15, 1.7));
+          }}},
         {"circle", {24, [](double w) { return stroked(circle(12, 12, 10.5), w * 0.85); }}},
         {"xmark", {24, [](double w) { return lines({{{5, 5}, {19, 19}}, {{19, 5}, {5, 19}}}, w * 1.1); }}},
         {"checkmark", {24, [](double w) { return polyline({{3.5, 12.5}, {9.5, 19}, {20.5, 5}}, w * 1.2); }}},
