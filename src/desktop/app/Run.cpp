@@ -16,6 +16,7 @@
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/LiveParts.h"
 #include "desktop/app/MainWindowSeam.h"
+#include "desktop/app/PanesSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/SignInSeam.h"
@@ -75,9 +76,11 @@ int run(int& argc, char** argv, Backend backend) {
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
-    seams.main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
+    auto main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
         if (auto window = signIn.lock()) window->show();
     });
+    seams.panes = makePanes(main->window().shared_from_this());
+    seams.main = main;
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 

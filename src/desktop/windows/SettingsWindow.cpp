@@ -61,6 +61,8 @@ SettingsWindow::~SettingsWindow() {
     if (builtPane_ && !builtPane_->parent()) delete builtPane_.data();
 }
 
+bool SettingsWindow::isBuilt() const { return !builtPane_.isNull(); }
+
 QWidget* SettingsWindow::view() {
     if (!builtPane_) {
         builtPane_ = build();

@@ -48,7 +48,7 @@ public:
 
     // The page, built and laid out on the first call and the same view on every later one.
     QWidget* view() override;
-    bool isBuilt() const override { return builtPane_ != nullptr; }
+    bool isBuilt() const override;
     // Builds a new page (the main window keeps the first through `view()`).
     QWidget* build();
 

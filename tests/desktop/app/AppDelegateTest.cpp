@@ -373,6 +373,18 @@ TEST_F(AppDelegateTest, ATriggerChangeRenamesTheFirstItemAtOnce) {
     EXPECT_EQ(since("setTrigger"), (Calls{"setTrigger", "pill.setTrigger"}));
 }
 
+TEST_F(AppDelegateTest, TheSettingsPaneReadsTheTriggerInForceAndAChangeRebuildsClientAndMenu) {
+    auto d = launch(allSeams());
+    EXPECT_EQ(panes->readTrigger(), HotkeyMonitor::Trigger::doubleRightCommand);
+    panes->pickTrigger(HotkeyMonitor::Trigger::doubleRightOption);
+    EXPECT_EQ(panes->readTrigger(), HotkeyMonitor::Trigger::doubleRightOption);
+    parts->lastMenu.clear();
+    calls->clear();
+    panes->changed();
+    EXPECT_EQ(count("rebuildClient"), 1);
+    EXPECT_FALSE(parts->lastMenu.empty());
+}
+
 TEST_F(AppDelegateTest, ASignOutOpensTheSignInWindowOnce) {
     auto d = launch(allSeams());
     env.runPending();

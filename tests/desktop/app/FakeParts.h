@@ -244,13 +244,17 @@ public:
     void startProfileNotice() override { calls->push_back("panes.startNotice"); }
     void setRevealCallbacks(std::function<void()>, std::function<bool()>) override { calls->push_back("panes.reveal"); }
     void offerRevealIfFirstTime() override { calls->push_back("panes.offerReveal"); }
-    void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()>,
-                              std::function<void(HotkeyMonitor::Trigger)> setTrigger, std::function<void()>) override {
+    void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
+                              std::function<void(HotkeyMonitor::Trigger)> setTrigger, std::function<void()> onChange) override {
         calls->push_back("panes.settings");
+        readTrigger = std::move(trigger);
         pickTrigger = std::move(setTrigger);
+        changed = std::move(onChange);
     }
     void handToMainWindow() override { calls->push_back("panes.handToMain"); }
+    std::function<std::optional<HotkeyMonitor::Trigger>()> readTrigger;
     std::function<void(HotkeyMonitor::Trigger)> pickTrigger;
+    std::function<void()> changed;
 };
 
 class FakeRules final : public RulesEditor {

@@ -1,0 +1,30 @@
+#include "desktop/app/PanesSeam.h"
+
+#include "desktop/windows/MainWindow.h"
+#include "desktop/windows/SettingsWindow.h"
+
+namespace scrivlet::app {
+
+PanesSeam::PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings)
+    : window_(std::move(window)), settings_(std::move(settings)) {}
+
+void PanesSeam::setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
+                                     std::function<void(HotkeyMonitor::Trigger)> setTrigger,
+                                     std::function<void()> onChange) {
+    settings_->trigger = std::move(trigger);
+    settings_->setTrigger = std::move(setTrigger);
+    settings_->onChange = std::move(onChange);
+    // A model picked on the Overview is a change of settings too.
+    std::weak_ptr<windows::SettingsWindow> weak = settings_;
+    window_->setSettingsChanged([weak] {
+        if (auto settings = weak.lock(); settings && settings->onChange) settings->onChange();
+    });
+}
+
+void PanesSeam::handToMainWindow() { window_->setPane(windows::Tab::settings, settings_); }
+
+std::shared_ptr<PanesSeam> makePanes(std::shared_ptr<windows::MainWindow> window) {
+    return std::make_shared<PanesSeam>(std::move(window), std::make_shared<windows::SettingsWindow>());
+}
+
+}  // namespace scrivlet::app

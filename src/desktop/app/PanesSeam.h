@@ -1,0 +1,42 @@
+#pragma once
+// The panes the delegate wires beside the main window: the settings pane now; the learnt-profile
+// pane, the profile notice and the reveal join it here as they are built.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desktop/app/Seams.h"
+
+namespace scrivlet::windows {
+class MainWindow;
+class SettingsWindow;
+}  // namespace scrivlet::windows
+
+namespace scrivlet::app {
+
+class PanesSeam final : public Panes {
+public:
+    PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings);
+
+    // Not built yet: the notice and the reveal do nothing.
+    void setProfileNoticeOpen(std::function<void()>) override {}
+    void startProfileNotice() override {}
+    void setRevealCallbacks(std::function<void()>, std::function<bool()>) override {}
+    void offerRevealIfFirstTime() override {}
+
+    void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
+                              std::function<void(HotkeyMonitor::Trigger)> setTrigger,
+                              std::function<void()> onChange) override;
+    void handToMainWindow() override;
+
+    windows::SettingsWindow& settings() { return *settings_; }
+
+private:
+    std::shared_ptr<windows::MainWindow> window_;
+    std::shared_ptr<windows::SettingsWindow> settings_;
+};
+
+// The panes of the program's main window.
+std::shared_ptr<PanesSeam> makePanes(std::shared_ptr<windows::MainWindow> window);
+
+}  // namespace scrivlet::app
