@@ -1,5 +1,6 @@
 #include "desktop/app/PanesSeam.h"
 
+#include "core/foundation/Log.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/SettingsWindow.h"
 
@@ -19,6 +20,12 @@ void PanesSeam::setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::
     window_->setSettingsChanged([weak] {
         if (auto settings = weak.lock(); settings && settings->onChange) settings->onChange();
     });
+}
+
+void PanesSeam::startProfileNotice() { Log::line(std::string(kPanesName) + ": not built yet — no profile notice"); }
+
+void PanesSeam::setRevealCallbacks(std::function<void()>, std::function<bool()>) {
+    Log::line(std::string(kPanesName) + ": not built yet — no profile reveal");
 }
 
 void PanesSeam::handToMainWindow() { window_->setPane(windows::Tab::settings, settings_); }

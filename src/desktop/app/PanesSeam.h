@@ -18,10 +18,10 @@ class PanesSeam final : public Panes {
 public:
     PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings);
 
-    // Not built yet: the notice and the reveal do nothing.
+    // Not built yet: the notice and the reveal do nothing, and the log says so once at launch.
     void setProfileNoticeOpen(std::function<void()>) override {}
-    void startProfileNotice() override {}
-    void setRevealCallbacks(std::function<void()>, std::function<bool()>) override {}
+    void startProfileNotice() override;
+    void setRevealCallbacks(std::function<void()>, std::function<bool()>) override;
     void offerRevealIfFirstTime() override {}
 
     void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
