@@ -10,6 +10,7 @@
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/ButtonHandler.h"
+#include "desktop/kit/Fonts.h"
 #include "desktop/kit/LayerView.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/kit/WrappingLabel.h"
@@ -100,6 +101,25 @@ TEST_F(AppearanceSwitch, BoundTextColoursAndDynamicFillsFollowTheAppearance) {
     Theme::set(&root, Appearance::light);
     EXPECT_EQ(Theme::effective(label), Appearance::light) << "a widget's own appearance covers its subtree";
     EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemColor::secondaryLabel().light);
+}
+
+class WrappingLabelSize : public KitTest {};
+
+// A label that loses lines, to a wider width or a shorter text, takes the height of the lines it
+// has now, and one that gains lines grows.
+TEST_F(WrappingLabelSize, FollowsItsLinesBothWays) {
+    WrappingLabel label("Rewrite without selecting, in tools that run inside a terminal", 200);
+    label.setFont(Fonts::system(12.5));
+    ASSERT_GT(label.lineCount(), 1);
+    const int wrapped = label.height();
+    label.setPreferredMaxLayoutWidth(900);
+    EXPECT_EQ(label.lineCount(), 1);
+    EXPECT_LT(label.height(), wrapped);
+    const int oneLine = label.height();
+    label.setPreferredMaxLayoutWidth(200);
+    EXPECT_EQ(label.height(), wrapped);
+    label.setFullText("Short");
+    EXPECT_EQ(label.height(), oneLine);
 }
 
 // Each paragraph of the text, blank ones included, is one line unless it wraps; the cap holds.

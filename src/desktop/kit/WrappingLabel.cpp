@@ -62,6 +62,10 @@ QStringList WrappingLabel::wrap(const QString& text, const QFont& font, double w
 void WrappingLabel::fit() {
     const QStringList lines = wrap(text_, font(), width_, maxLines_);
     lines_ = static_cast<int>(lines.size());
+    // The size fixed for the earlier lines is let go first, or a label that loses a line keeps
+    // the height it had.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     QLabel::setText(lines.join(QLatin1Char('\n')));
     setFixedSize(QLabel::sizeHint());
 }

@@ -89,10 +89,7 @@ QWidget* SettingsWindow::check(const QString& title, const QString& note, bool i
     auto* layout = stack(row, 3);
     auto* box = new CheckBox(title, isOn, enabled, std::move(changed));
     box->setFixedWidth(static_cast<int>(kInCard));
-    // The caption may use the whole row beside the box. Its size was fixed for the narrower
-    // width; released first, the label measures its new lines afresh.
-    box->caption().setMinimumSize(0, 0);
-    box->caption().setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The caption may use the whole row beside the box.
     box->caption().setPreferredMaxLayoutWidth(kInCard - 25);
     layout->addWidget(box, 0, Qt::AlignLeft);
     auto* indent = new QWidget;
