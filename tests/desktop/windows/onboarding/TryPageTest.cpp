@@ -14,6 +14,7 @@
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/CheckBox.h"
 #include "desktop/kit/MascotView.h"
+#include "desktop/kit/Workspace.h"
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/shell/Install.h"
 #include "desktop/windows/onboarding/PracticeTextEdit.h"
@@ -304,6 +305,25 @@ TEST_F(Practice, TheBodyNamesTheTriggerKeyAndTheDestinationsKeepTheirProfiles) {
     page.picker().setCurrentIndex(2);
     EXPECT_FALSE(page.standIn().blockEditor) << "Mail";
     EXPECT_EQ(page.standIn().bundleID(), "com.apple.mail");
+}
+
+TEST_F(Practice, APickerItemShowsTheInstalledApplicationsIconElseItsSymbol) {
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    kit::Workspace::install({.applicationIconForBundleID = [red](const std::string& id) -> std::optional<QImage> {
+        if (id == "com.tinyspeck.slackmacgap") return red;
+        return std::nullopt;
+    }});
+    TryPage page;
+    kit::Workspace::install({});
+    const QImage slack = page.picker().itemIcon(1).pixmap(16, 16).toImage();
+    ASSERT_FALSE(slack.isNull());
+    EXPECT_EQ(slack.pixelColor(slack.width() / 2, slack.height() / 2), QColor(Qt::red));
+    for (int row : {0, 2, 3}) {
+        const QImage symbol = page.picker().itemIcon(row).pixmap(16, 16).toImage();
+        ASSERT_FALSE(symbol.isNull()) << row;
+        EXPECT_NE(symbol.pixelColor(symbol.width() / 2, symbol.height() / 2), QColor(Qt::red)) << row;
+    }
 }
 
 // --- renders
