@@ -10,6 +10,7 @@
 #include "desktop/fields/AXGeometry.h"
 #include "desktop/fields/CaretBounds.h"
 #include "platform/Accessibility.h"
+#include "desktop/fields/PracticeComposer.h"
 #include "platform/PracticeField.h"
 #include "platform/Workspace.h"
 
@@ -118,6 +119,7 @@ std::optional<std::size_t> openingOffset(std::string_view rewrite, std::string_v
 }  // namespace
 
 PanelAnchor panelAnchor(const Composer& composer) {
+    if (PracticeComposer::isPractice(composer)) return practiceFieldAnchor();
     const AXElement* element = refElement(composer);
     const auto pid = element && *element ? platform::Accessibility::current()->pid(*element) : std::nullopt;
     if (pid && *pid == platform::Workspace::current()->ownPid()) return practiceFieldAnchor();

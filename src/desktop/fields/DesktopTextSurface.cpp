@@ -5,8 +5,10 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/CaretAnchor.h"
+#include "desktop/fields/CaretBounds.h"
 #include "desktop/fields/ContextExtractor.h"
 #include "desktop/fields/LinkScan.h"
+#include "desktop/fields/PracticeComposer.h"
 #include "desktop/fields/ScreenContext.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/StreamingWriter.h"
@@ -83,6 +85,9 @@ AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     id.pid = pid;
     id.bundleID = app ? app->bundleID : std::nullopt;
     id.name = shownAppName(app ? app->name : std::nullopt);
+    // The practice field's window is this program's: its title is not read through accessibility
+    // (see PracticeComposer).
+    if (PracticeComposer::applies(pid)) return id;
     auto ax = platform::Accessibility::current();
     if (auto element = AX::application(pid); ax && element)
         if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
@@ -95,20 +100,26 @@ std::int32_t DesktopTextSurface::ownPid() {
 }
 
 std::optional<Composer> DesktopTextSurface::locate(std::int32_t pid, const AppProfile& profile) {
+    if (PracticeComposer::applies(pid))
+        if (auto composer = PracticeComposer::locate(profile)) return composer;
     return locator_.locate(pid, profile);
 }
 
 std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDescription(std::int32_t pid) {
+    if (PracticeComposer::applies(pid)) return {"AXTextArea", std::nullopt};
     auto d = ComposerLocator::focusedDescription(pid);
     return {d.role, d.placeholder.empty() ? std::nullopt : std::optional<std::string>(d.placeholder)};
 }
 
 std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
+    if (PracticeComposer::applies(pid)) return PracticeComposer::selection(isTerminal);
     if (isTerminal && keysUnknown(pid)) return std::nullopt;
     return ComposerLocator::selectionComposer(pid, isTerminal);
 }
 
-bool DesktopTextSurface::exposesSelection(std::int32_t pid) { return ComposerLocator::exposesSelection(pid); }
+bool DesktopTextSurface::exposesSelection(std::int32_t pid) {
+    return PracticeComposer::applies(pid) || ComposerLocator::exposesSelection(pid);
+}
 
 std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t pid) {
     if (keysUnknown(pid)) {
@@ -163,7 +174,19 @@ std::vector<std::string> DesktopTextSurface::conversation(const Composer& compos
 
 PanelAnchor DesktopTextSurface::anchor(const Composer& composer) { return CaretAnchor::panelAnchor(composer); }
 
-std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) { return ComposerLocator::focusedWindowRect(pid); }
+std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) {
+    if (PracticeComposer::applies(pid)) {
+        // The field stands for the window here: the window's frame would cost a read of this
+        // program's own tree.
+        std::optional<Rect> frame;
+        platform::MainQueue::current().postAndWait([&] {
+            if (auto field = platform::PracticeField::current()) frame = field->frame();
+        });
+        if (frame) return CaretBounds::cocoa(*frame);
+        return std::nullopt;
+    }
+    return ComposerLocator::focusedWindowRect(pid);
+}
 
 std::optional<Rect> DesktopTextSurface::textRect(std::string_view text, const Composer& composer, bool outline) {
     return CaretAnchor::textRect(text, composer, outline);

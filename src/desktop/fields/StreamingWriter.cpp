@@ -21,6 +21,18 @@ std::string squashed(std::string_view text) {
     return text::join(pieces, " ");
 }
 
+// The field's value with the selection replaced by the rewrite; the rewrite alone when the
+// composer is not a selection or its range does not fit the value.
+std::string spliced(const std::string& rewrite, const Composer& composer, const std::string& value) {
+    if (!composer.isSelection || !composer.selectedRange) return rewrite;
+    const Range16 r = *composer.selectedRange;
+    const std::size_t length = text::utf16Length(value);
+    if (r.location > length || r.length > length - r.location) return rewrite;
+    const std::size_t from = text::byteOffsetOfUtf16(value, r.location);
+    const std::size_t to = text::byteOffsetOfUtf16(value, r.end());
+    return value.substr(0, from) + rewrite + value.substr(to);
+}
+
 }  // namespace
 
 std::optional<std::string> lostLinksNote(const std::vector<TextLink>& links, std::string_view text, std::size_t* lost) {
@@ -108,8 +120,10 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 
     if (auto field = localField_.lock()) {
         const auto start = TextWriter::detail::now();
+        // A rewrite of part of the field replaces that part only: the rest of the field stays.
+        const std::string whole = spliced(text, composer_, original_);
         platform::MainQueue::current().postAndWait([&] {
-            if (!field->setMarkup(text, 13)) field->setPlainText(text);
+            if (!field->setMarkup(whole, 13)) field->setPlainText(whole);
         });
         return {.via = "in-process", .seconds = TextWriter::detail::since(start), .original = original_};
     }

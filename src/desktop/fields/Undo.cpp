@@ -9,6 +9,7 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/PracticeComposer.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
@@ -51,6 +52,7 @@ public:
 
 private:
     bool ownField() {
+        if (PracticeComposer::isPractice(composer_)) return true;
         auto pid = platform::Accessibility::current()->pid(element_);
         return pid && *pid == platform::Workspace::current()->ownPid();
     }
@@ -309,6 +311,8 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     // paste the original after the rewrite.
     if (composer.isTUI) return revertTUILine(original, composer, target);
     const AXElement element = elementOf(composer);
+    // The practice field is set in-process; it has no element.
+    if (PracticeComposer::isPractice(composer)) return Undo(original, composer, target, element).run();
     if (!element) {
         giveBack(original, "  ✗ undo: the field has no element to restore — the draft is on the clipboard");
         return {false, true};

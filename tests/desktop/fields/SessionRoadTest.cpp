@@ -356,12 +356,12 @@ TEST_F(Road, ATerminalWhoseKeysAreUnknownIsNeitherReadNorSentAKey) {
 
 TEST_F(Road, ADigitDuringAPracticeFieldWriteIsAnsweredAtOnceAndTheRerunCompletes) {
     const std::string draft = "can we move the weekly sync to thursday afternoon instead";
-    field(desktop->addWindow(FixtureDesktop::kOwnPid, {.title = "Practice"}), {.text = draft});
     desktop->setFrontmost(FixtureDesktop::kOwnPid);
     // The practice page poses as a chat application, whose rewrites take the register keys.
     rewriter->standIn = [] { return std::optional<AppProfile>(AppProfiles::resolve("com.tinyspeck.slackmacgap", std::nullopt, 0)); };
     auto practice = platform::PracticeField::current();
     ASSERT_TRUE(practice);
+    practice->setPlainText(draft);
     standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon instead?"}));
     trigger();
     ASSERT_EQ(practice->value(), "Can we move the weekly sync to Thursday afternoon instead?");
@@ -383,6 +383,27 @@ TEST_F(Road, ADigitDuringAPracticeFieldWriteIsAnsweredAtOnceAndTheRerunCompletes
     writer.join();
     EXPECT_EQ(practice->value(), "Hey, can we move the sync to Thursday afternoon?");
     EXPECT_EQ(rewrites().size(), 2u);
+}
+
+// The practice field is read, written and anchored in-process: not one accessibility call about
+// this program (each would time out here, as a search of its own tree from the thread waiting in
+// the trigger does).
+TEST_F(Road, APracticeRewriteNeverAsksAccessibilityAboutThisProgram) {
+    desktop->setHung(FixtureDesktop::kOwnPid, true);
+    desktop->setFrontmost(FixtureDesktop::kOwnPid);
+    rewriter->standIn = [] { return std::optional<AppProfile>(AppProfiles::resolve("com.apple.mail", std::nullopt, 0)); };
+    auto practice = platform::PracticeField::current();
+    ASSERT_TRUE(practice);
+    practice->setPlainText("hi, checking in on the invoice from last month, has it been processed");
+    const auto timeouts = platform::Accessibility::timedOutCalls();
+    standIn->scriptRewrite(Reply::answer({"Hi, I'm checking in on last month's invoice. Has it been processed?"}));
+    trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(practice->value(), "Hi, I'm checking in on last month's invoice. Has it been processed?");
+    EXPECT_EQ(platform::Accessibility::timedOutCalls(), timeouts);
+    EXPECT_NE(log().find("practice field: read in-process"), std::string::npos) << log();
+    ASSERT_EQ(rewrites().size(), 1u);
+    EXPECT_TRUE(rewrites()[0].body.find("invoice") != std::string::npos);
 }
 
 // --- what the service is sent --------------------------------------------------------------

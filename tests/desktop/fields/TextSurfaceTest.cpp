@@ -1,12 +1,14 @@
 // The desktop's text surface as the rewrite session sees it: who is in front and under what
-// name, the signer's first name, a terminal program's input box with its chips, and which
-// writes go to the program's own practice field.
+// name, the signer's first name, a terminal program's input box with its chips, which writes go
+// to the program's own practice field, and the practice field read without accessibility.
 #include "desktop/fields/DesktopTextSurface.h"
 
 #include <gtest/gtest.h>
 
 #include "desktop/fields/AX.h"
 #include "desktop/fields/FieldTestSupport.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/PracticeComposer.h"
 #include "platform/PracticeField.h"
 
 namespace scrivlet {
@@ -92,6 +94,126 @@ TEST_F(Surface, PracticeFieldOnlyForNoTargetOrThisProcess) {
     EXPECT_NE(elsewhere->finish(std::string("The draft.")).via, "in-process");
     EXPECT_EQ(desktop.text(field), "The draft.");
     EXPECT_EQ(practice->value(), "teh draft");
+}
+
+
+// A practice field whose value and selection the test sets.
+class ScriptedPractice final : public platform::PracticeField {
+public:
+    std::string text;
+    Range16 selected;
+    bool setMarkup(std::string_view, double) override { return false; }
+    void setPlainText(std::string_view t) override {
+        text = t;
+        selected = {text::utf16Length(text), 0};
+    }
+    std::string value() override { return text; }
+    std::optional<Rect> frame() override { return Rect{500, 300, 440, 160}; }
+    std::optional<Range16> selection() override { return selected; }
+    std::optional<Rect> caretRect() override { return Rect{520, 310, 1, 17}; }
+    std::optional<Rect> selectionRect() override { return std::nullopt; }
+};
+
+class PracticeSurface : public Surface {
+protected:
+    PracticeSurface() {
+        // Any accessibility call about this program would wait out its time-out and be counted.
+        desktop.setHung(platform::fixture::FixtureDesktop::kOwnPid, true);
+        platform::PracticeField::install(practice);
+        desktop.setFrontmost(own);
+    }
+    ~PracticeSurface() override { platform::PracticeField::install(nullptr); }
+    void noAccessibilityCallSince(std::uint64_t timeouts, platform::MonoTime at, const std::string& name) {
+        EXPECT_EQ(platform::Accessibility::timedOutCalls(), timeouts) << name;
+        EXPECT_EQ(now(), at) << name;
+    }
+    const std::int32_t own = platform::fixture::FixtureDesktop::kOwnPid;
+    std::shared_ptr<ScriptedPractice> practice = std::make_shared<ScriptedPractice>();
+};
+
+TEST_F(PracticeSurface, TheComposerIsTheSelectionOfThreeCharactersOrMoreElseTheWholeField) {
+    const struct {
+        const char* name;
+        std::string value;
+        Range16 selected;
+        std::optional<std::string> selection;  // the draft of a selection composer; none: the whole field
+    } rows[] = {
+        {"a caret at the end", "teh draft here", {14, 0}, std::nullopt},
+        {"everything selected", "teh draft here", {0, 14}, "teh draft here"},
+        {"part selected", "keep this. fix teh rest", {11, 12}, "fix teh rest"},
+        {"two characters selected", "teh draft", {0, 2}, std::nullopt},
+        {"only spaces selected", "a    b", {1, 4}, std::nullopt},
+        {"a range past the end", "short", {3, 40}, std::nullopt},
+        {"after an emoji, in UTF-16 units", "\U0001F600 fix thsi", {3, 8}, "fix thsi"},
+        {"an empty field", "", {0, 0}, std::nullopt},
+    };
+    const auto timeouts = platform::Accessibility::timedOutCalls();
+    const auto at = now();
+    for (const auto& row : rows) {
+        practice->text = row.value;
+        practice->selected = row.selected;
+        auto c = surface.locate(own, AppProfile::generic());
+        ASSERT_TRUE(c) << row.name;
+        EXPECT_TRUE(PracticeComposer::isPractice(*c)) << row.name;
+        EXPECT_EQ(c->originalFullValue, row.value) << row.name;
+        EXPECT_EQ(c->isSelection, row.selection.has_value()) << row.name;
+        EXPECT_EQ(c->draft, row.selection.value_or(row.value)) << row.name;
+        EXPECT_EQ(c->selectedRange, row.selection ? std::optional<Range16>(row.selected) : std::nullopt) << row.name;
+        EXPECT_EQ(c->isEmpty, row.value.empty()) << row.name;
+
+        auto s = surface.selectionComposer(own, false);
+        EXPECT_EQ(s.has_value(), row.selection.has_value()) << row.name;
+        if (s && row.selection) {
+            EXPECT_EQ(s->draft, *row.selection) << row.name;
+            EXPECT_EQ(s->originalFullValue, row.value) << row.name;
+            EXPECT_TRUE(s->isSelection) << row.name;
+        }
+    }
+    EXPECT_TRUE(surface.exposesSelection(own));
+    const auto id = surface.identity(own);
+    EXPECT_EQ(id.name, "Lumeno");
+    EXPECT_FALSE(id.windowTitle);
+    EXPECT_EQ(surface.focusedDescription(own).first, "AXTextArea");
+    noAccessibilityCallSince(timeouts, at, "reading");
+}
+
+TEST_F(PracticeSurface, APartRewriteReplacesThatPartAndTheUndoAndThePanelReachTheFieldInProcess) {
+    practice->text = "keep this. fix teh rest";
+    practice->selected = {11, 12};
+    const auto timeouts = platform::Accessibility::timedOutCalls();
+    const auto at = now();
+    auto c = surface.locate(own, AppProfile::generic());
+    ASSERT_TRUE(c);
+    const WriteTarget target{own, "Lumeno"};
+    auto writer = surface.streamingWriter(*c, target, "Text");
+    EXPECT_EQ(writer->finish(std::string("Fix the rest.")).via, "in-process");
+    EXPECT_EQ(practice->text, "keep this. Fix the rest.") << "the text before the selection stays";
+    EXPECT_EQ(surface.currentValue(*c), "keep this. Fix the rest.");
+
+    const PanelAnchor anchor = surface.anchor(*c);
+    EXPECT_TRUE(anchor.field);
+    EXPECT_TRUE(anchor.caret);
+    EXPECT_EQ(surface.conversation(*c, 2500, false), std::vector<std::string>{});
+
+    EXPECT_TRUE(surface.revert(c->originalFullValue, *c, target));
+    EXPECT_EQ(practice->text, "keep this. fix teh rest");
+    EXPECT_TRUE(desktop.keyLog().empty());
+    noAccessibilityCallSince(timeouts, at, "writing");
+}
+
+TEST_F(PracticeSurface, AnotherApplicationInFrontOrNoPracticeFieldIsReadThroughAccessibility) {
+    desktop.addApp({.pid = 101, .bundleID = "com.example.notes", .name = "Notes"});
+    const auto field = desktop.addTextField(desktop.addWindow(101, {.title = "Draft"}), {.text = "a note of theirs"});
+    desktop.focus(field);
+    desktop.setFrontmost(101);
+    practice->text = "the practice draft";
+    auto c = surface.locate(101, AppProfile::generic());
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(PracticeComposer::isPractice(*c));
+    EXPECT_EQ(c->draft, "a note of theirs");
+
+    platform::PracticeField::install(nullptr);
+    EXPECT_FALSE(PracticeComposer::applies(own));
 }
 
 }  // namespace
