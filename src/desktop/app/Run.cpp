@@ -18,6 +18,7 @@
 #include "desktop/app/MainWindowSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/RulesSeam.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
@@ -75,9 +76,12 @@ int run(int& argc, char** argv, Backend backend) {
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
-    seams.main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
+    auto mainWindow = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
         if (auto window = signIn.lock()) window->show();
     });
+    seams.main = mainWindow;
+    // One rules editor for the run; the delegate hands it to the main window at launch.
+    seams.rules = makeRulesEditor(mainWindow->shared());
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 
