@@ -450,6 +450,7 @@ void RulesEditorView::rebuild() {
         addField_ = new QLineEdit(typedAdd_);
         addField_->setFont(kit::Fonts::system(13));
         addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+        addField_->setAccessibleName(q(v.addTitle));
         const auto addTyped = [this] {
             typedAdd_ = q(model_.addTyped(addField_->text().toStdString()));
             if (addField_) addField_->setText(typedAdd_);

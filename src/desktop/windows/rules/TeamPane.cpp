@@ -171,7 +171,7 @@ QWidget* TeamPane::view() {
     root->setFixedWidth(1020);
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(28, 20, 28, 32);
-    column->setSpacing(18);
+    column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     QFont titleFont = kit::Fonts::system(26, Weight::bold);
@@ -205,17 +205,18 @@ QWidget* TeamPane::view() {
     auto* status = wrapping({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), kColumn);
     parts_.status = status;
 
-    column->addWidget(title, 0, Qt::AlignLeft);
-    column->addWidget(hero, 0, Qt::AlignLeft);
-    column->addWidget(status, 0, Qt::AlignLeft);
-    column->addSpacing(4 - 18);
-    column->addWidget(peopleCard(), 0, Qt::AlignLeft);
-    if (owner_) column->addWidget(figures(), 0, Qt::AlignLeft);
+    // 18 points between items, 4 after the status line.
+    std::vector<QWidget*> items{title, hero, status, peopleCard()};
+    if (owner_) items.push_back(figures());
     if (facts.onTeam) {
-        column->addWidget(hstack({rulesCard(facts), itCard(kHalf)}, kColumn), 0, Qt::AlignLeft);
-        column->addWidget(detailsCard(facts), 0, Qt::AlignLeft);
+        items.push_back(hstack({rulesCard(facts), itCard(kHalf)}, kColumn));
+        items.push_back(detailsCard(facts));
     } else {
-        column->addWidget(itCard(kColumn), 0, Qt::AlignLeft);
+        items.push_back(itCard(kColumn));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) column->addSpacing(items[i - 1] == status ? 4 : 18);
+        column->addWidget(items[i], 0, Qt::AlignLeft);
     }
     column->addStretch(1);
     root_ = root;
