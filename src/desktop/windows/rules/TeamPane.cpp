@@ -192,7 +192,7 @@ QWidget* TeamPane::view() {
                                if (alive && alive->self && alive->self->onHouseStyle) alive->self->onHouseStyle();
                            }});
     } else if (facts.onTeam) {
-        body = facts.teamName.value_or("Your team") + "’s house style goes into your rewrites, in the right app.";
+        body = facts.teamName.value_or("Your team") + " writes in one house style, and it goes into your rewrites, in the right app.";
     } else {
         bannerTitle = "Want to build a *team*?";
         body = "With a team, everyone’s rewrites follow one house style. The team gets its name once someone joins.";

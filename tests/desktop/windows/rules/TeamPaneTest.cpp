@@ -202,6 +202,7 @@ TEST_F(TeamPaneTest, RenamesGoOutOnlyForAKnownOwner) {
     for (const auto& c : cases) {
         Fake f;
         f.facts = {true, c.isOwner, "Editors"};
+        f.renameAnswer = c.answer;
         f.roster = ownerRoster();
         TeamPane pane(f.calls_());
         std::unique_ptr<QWidget> view(pane.view());
@@ -254,6 +255,7 @@ TEST_F(TeamPaneTest, OwnerAndMemberRenderInBothAppearances) {
             TeamPane pane(f.calls_());
             std::unique_ptr<QWidget> view(pane.view());
             env.runPending();
+            step(2.5);  // the count and the bars played to their end
             const std::string name = std::string(owner ? "owner" : "member") + (a == Appearance::dark ? "-dark" : "-light");
             const QImage img = render(*view, a, name);
             // The title is drawn in the label colour.
@@ -279,6 +281,7 @@ TEST_F(TeamPaneTest, OwnerAndMemberRenderInBothAppearances) {
                 const QRectF last = bars->barRect(29);
                 const QColor bar = pixelAt(img, b.x() + last.center().x(), b.y() + bars->height() - 2);
                 EXPECT_FALSE(kit::testing::near(bar, kit::SystemColor::windowBackground().resolve(a), 6)) << name;
+                EXPECT_EQ(pane.parts().teamCount->text(), "87") << name;
             }
         }
     }

@@ -58,15 +58,17 @@ TEST_F(WritingPaneTest, TheQuizzesGoThroughTheInstalledSheet) {
     editor->setQuizSheet([&](bool team, QWidget* over, std::function<void(std::vector<Rule>)> onFinish) {
         asked.push_back({team, over, std::move(onFinish)});
     });
-    windows::WritingPane pane(partsFor(editor));
-    std::unique_ptr<QWidget> view(pane.view());
+    // The pane owns its tree while no window holds it.
+    auto owned = std::make_unique<windows::WritingPane>(partsFor(editor));
+    windows::WritingPane& pane = *owned;
+    QWidget* view = pane.view();
     ASSERT_NE(pane.banner(), nullptr);
     ASSERT_FALSE(pane.banner()->pills().empty());
     EXPECT_EQ(pane.banner()->pills().front()->text(), "Set up my rules");
     pane.banner()->pills().front()->click();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(asked[0].team);
-    EXPECT_EQ(asked[0].over, view.get()) << "over the pane's own window";
+    EXPECT_EQ(asked[0].over, view) << "over the pane's own window";
 
     asked[0].onFinish({Rule::make("Lead with the ask", "Slack"), Rule::make("Lead with the ask", "Slack")});
     EXPECT_EQ(PersonalRules::current().size(), 1u) << "a rule already there for that app is skipped";
@@ -84,8 +86,11 @@ TEST_F(WritingPaneTest, TheQuizzesGoThroughTheInstalledSheet) {
 
     // The editor's view outlives the pane that held it.
     QPointer<QWidget> rulesView = editor->pane();
-    view.reset();
-    EXPECT_FALSE(rulesView.isNull());
+    QPointer<QWidget> tree = view;
+    owned.reset();
+    EXPECT_TRUE(tree.isNull());
+    ASSERT_FALSE(rulesView.isNull());
+    EXPECT_EQ(rulesView->parentWidget(), nullptr);
 }
 
 TEST_F(WritingPaneTest, RendersWithTheEditorInBothAppearances) {
