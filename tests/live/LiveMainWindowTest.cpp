@@ -13,11 +13,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
+#include "core/prompts/Rules.h"
+#include "platform/Base64.h"
 #include "platform/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
@@ -165,16 +169,18 @@ protected:
             << "the window is not on " << title;
     }
 
-    // The settings files the program wrote, read whole.
-    static std::string settingsText() {
+    // The person's rules in the settings files the program wrote (a binary value, in Base64).
+    static std::string storedRules() {
         std::string all;
-        for (const char* base : {std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")}) {
-            if (!base) continue;
-            for (const auto& folder : {std::filesystem::path(base) / "Lumeno", std::filesystem::path(base) / ".config" / "Lumeno"}) {
-                std::error_code ignored;
-                for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-                    if (entry.is_regular_file()) all += readWhole(entry.path().string());
-            }
+        const char* base = std::getenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(base ? base : "") / "Lumeno", ignored)) {
+            if (entry.path().extension() != ".json") continue;
+            const auto top = nlohmann::json::parse(readWhole(entry.path().string()), nullptr, false);
+            if (!top.is_object() || !top.contains(PersonalRules::kStoreKey)) continue;
+            const auto& value = top[PersonalRules::kStoreKey];
+            if (!value.is_object() || !value.contains("$data") || !value["$data"].is_string()) continue;
+            if (const auto bytes = platform::base64Decode(value["$data"].get<std::string>())) all.append(bytes->begin(), bytes->end());
         }
         return all;
     }
@@ -269,12 +275,25 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
     ASSERT_TRUE(waitUntil([&] { return (link = named("or add a rule yourself")).has_value(); }, 10)) << "no empty state";
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *link));
     std::optional<platform::AXElement> field;
-    ASSERT_TRUE(waitUntil([&] { return (field = named("Add a rule for every app")).has_value(); }, 10)) << "no add field";
+    // The add field carries its card's title as its name.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (field = programElement([](const platform::AXElement& e) {
+                        return accessibility()->isEditable(e) &&
+                               accessibility()->string(e, platform::AXAttribute::title) == "Add a rule for every app";
+                    })).has_value();
+        },
+        10))
+        << "no add field";
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
     const std::string rule = "Never start with an apology";
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", rule}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(field) == rule; }, 10))
+        << "typed into the add field: '" << valueOf(field).value_or("?") << "', focused '"
+        << valueOf(accessibility()->focusedElement(accessibility()->application(program->pid()))).value_or("?") << "'";
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return settingsText().find(rule) != std::string::npos; }, 10)) << "the rule was not stored";
+    EXPECT_TRUE(waitUntil([&] { return storedRules().find("\"" + rule + "\"") != std::string::npos; }, 10))
+        << "the rule was not stored: " << storedRules();
     EXPECT_TRUE(waitUntil([&] { return named("Saved. It goes into your next rewrite in every app.").has_value(); }, 10));
 
     // The team's name titles the Team pane (right of the sidebar, whose account block names it too).
