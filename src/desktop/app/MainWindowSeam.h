@@ -24,7 +24,6 @@ public:
     void restoreMinimised() override;
 
     windows::MainWindow& window() { return *window_; }
-    std::weak_ptr<windows::MainWindow> shared() const { return window_; }
 
 private:
     std::shared_ptr<windows::MainWindow> window_;

@@ -76,12 +76,12 @@ int run(int& argc, char** argv, Backend backend) {
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
-    auto mainWindow = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
+    auto main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
         if (auto window = signIn.lock()) window->show();
     });
-    seams.main = mainWindow;
     // One rules editor for the run; the delegate hands it to the main window at launch.
-    seams.rules = makeRulesEditor(mainWindow->shared());
+    seams.rules = makeRulesEditor(main->window().shared_from_this());
+    seams.main = main;
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 
