@@ -1,7 +1,8 @@
 // The main window in the running program on a private desktop, started as a user starts it
 // against the service stand-in: "Open Lumeno" from the tray item's menu opens one window on
-// Overview, shrunk to the 1280 × 800 screen and centred, and active; signed out on a new install,
-// the same item opens no window and the sign-in route says so.
+// Overview, shrunk to the 1280 × 800 screen and centred, and active; "Your writing" holds the rules
+// editor and the Team tab names an owner's team; signed out on a new install, the same item opens
+// no window and the sign-in route says so.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,11 +13,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
+#include "core/prompts/Rules.h"
+#include "platform/Base64.h"
 #include "platform/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
@@ -127,6 +132,59 @@ protected:
         return accessibility()->string(*e, platform::AXAttribute::value);
     }
 
+    // The program's element whose accessible name is the text, right of the sidebar when asked.
+    std::optional<platform::AXElement> named(const std::string& text, std::optional<int> rightOf = std::nullopt) {
+        return programElement([&](const platform::AXElement& e) {
+            if (accessibility()->string(e, platform::AXAttribute::title) != text) return false;
+            if (!rightOf) return true;
+            const auto at = accessibility()->position(e);
+            return at && at->x > *rightOf;
+        });
+    }
+
+    // Scrolls the element into the window's view with the wheel over the pane, then clicks its middle.
+    void clickElement(const WindowBox& w, const platform::AXElement& e) {
+        std::optional<Point> at;
+        std::optional<Size> size;
+        ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2), std::to_string(w.y + w.height / 2)}), 0);
+        for (int step = 0; step < 40; ++step) {
+            at = accessibility()->position(e);
+            size = accessibility()->size(e);
+            ASSERT_TRUE(at && size);
+            if (at->y + size->height < w.y + w.height - 10) break;
+            ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                           std::to_string(int(at->y + size->height / 2)), "click", "1"}),
+                  0);
+    }
+
+    // Picks a tab's sidebar row and waits for the window to carry its title.
+    void openTab(const WindowBox& w, const std::string& title) {
+        std::optional<platform::AXElement> row;
+        ASSERT_TRUE(waitUntil([&] { return (row = named(title)).has_value(); }, 10)) << "no sidebar row " << title;
+        ASSERT_NO_FATAL_FAILURE(clickElement(w, *row));
+        ASSERT_TRUE(waitUntil([&] { return toolOutput({"xdotool", "getwindowname", w.id}) == title + "\n"; }, 10))
+            << "the window is not on " << title;
+    }
+
+    // The person's rules in the settings files the program wrote (a binary value, in Base64).
+    static std::string storedRules() {
+        std::string all;
+        const char* base = std::getenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(base ? base : "") / "Lumeno", ignored)) {
+            if (entry.path().extension() != ".json") continue;
+            const auto top = nlohmann::json::parse(readWhole(entry.path().string()), nullptr, false);
+            if (!top.is_object() || !top.contains(PersonalRules::kStoreKey)) continue;
+            const auto& value = top[PersonalRules::kStoreKey];
+            if (!value.is_object() || !value.contains("$data") || !value["$data"].is_string()) continue;
+            if (const auto bytes = platform::base64Decode(value["$data"].get<std::string>())) all.append(bytes->begin(), bytes->end());
+        }
+        return all;
+    }
+
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<ProgramRun> program;
     std::optional<TrayIcon> icon;
@@ -157,20 +215,10 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
     std::optional<platform::AXElement> box;
     ASSERT_TRUE(waitUntil([&] { return (box = feedbackBox()).has_value(); }, 10)) << "no feedback box";
     // The box sits below the window's fold: the wheel over the pane scrolls it into view.
-    std::optional<Point> at;
-    std::optional<Size> size;
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2), std::to_string(w.y + w.height / 2)}), 0);
-    for (int step = 0; step < 40; ++step) {
-        at = accessibility()->position(*box);
-        size = accessibility()->size(*box);
-        ASSERT_TRUE(at && size);
-        if (at->y + size->height < w.y + w.height - 10) break;
-        ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
-                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *box));
+    const std::optional<Point> at = accessibility()->position(*box);
+    const std::optional<Size> size = accessibility()->size(*box);
+    ASSERT_TRUE(at && size);
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", note}), 0);
     ASSERT_TRUE(waitUntil([&] { return valueOf(box) == note; }, 10))
         << "'" << valueOf(box).value_or("?") << "' at " << at->x << "," << at->y << " " << size->width << "x"
@@ -211,6 +259,47 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
     EXPECT_TRUE(waitUntil([&] { return week() == "1"; }, 10)) << "rewrites this week: " << week();
     EXPECT_EQ(bigWindows(program->pid()).size(), 1u);
     app->stop();
+}
+
+// "Your writing" holds the rules editor: a rule typed into its add field with Return is stored in
+// the settings; signed in as the owner of a team, the Team tab is titled with the team's name.
+TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) {
+    standIn->accounts().makeTeam("Copydesk", "noor@example.org");
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Your writing"));
+
+    // No rules yet: the empty state, whose link gives way to the add card.
+    std::optional<platform::AXElement> link;
+    ASSERT_TRUE(waitUntil([&] { return (link = named("or add a rule yourself")).has_value(); }, 10)) << "no empty state";
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *link));
+    std::optional<platform::AXElement> field;
+    // The add field carries its card's title as its name.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (field = programElement([](const platform::AXElement& e) {
+                        return accessibility()->isEditable(e) &&
+                               accessibility()->string(e, platform::AXAttribute::title) == "Add a rule for every app";
+                    })).has_value();
+        },
+        10))
+        << "no add field";
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
+    const std::string rule = "Never start with an apology";
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", rule}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(field) == rule; }, 10))
+        << "typed into the add field: '" << valueOf(field).value_or("?") << "', focused '"
+        << valueOf(accessibility()->focusedElement(accessibility()->application(program->pid()))).value_or("?") << "'";
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return storedRules().find("\"" + rule + "\"") != std::string::npos; }, 10))
+        << "the rule was not stored: " << storedRules();
+    EXPECT_TRUE(waitUntil([&] { return named("Saved. It goes into your next rewrite in every app.").has_value(); }, 10));
+
+    // The team's name titles the Team pane (right of the sidebar, whose account block names it too).
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));
+    EXPECT_TRUE(waitUntil([&] { return named("Copydesk", w.x + 250).has_value(); }, 15)) << "the pane is not titled";
+    EXPECT_TRUE(waitUntil([&] { return named("Edit team rules").has_value(); }, 15)) << "not the owner's pane";
 }
 
 TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {

@@ -5,6 +5,7 @@
 
 #include "desktop/windows/OverviewPane.h"
 #include "desktop/windows/account/AccountBlock.h"
+#include "desktop/windows/rules/TeamPane.h"
 
 namespace scrivlet::app {
 
@@ -56,6 +57,7 @@ std::shared_ptr<MainWindowSeam> makeMainWindow(std::function<void()> logIn) {
     auto window = windows::MainWindow::create();
     // The panes register here as they are built.
     window->setPane(windows::Tab::overview, std::make_shared<windows::OverviewPane>());
+    window->setPane(windows::Tab::team, std::make_shared<rules::TeamPane>());
     placeAccountBlock(*window, std::move(logIn));
     return std::make_shared<MainWindowSeam>(std::move(window));
 }

@@ -19,6 +19,7 @@
 #include "desktop/app/PanesSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/RulesSeam.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/DesktopSettings.h"
@@ -80,6 +81,8 @@ int run(int& argc, char** argv, Backend backend) {
         if (auto window = signIn.lock()) window->show();
     });
     seams.panes = makePanes(main->window().shared_from_this());
+    // One rules editor for the run; the delegate hands it to the main window at launch.
+    seams.rules = makeRulesEditor(main->window().shared_from_this());
     seams.main = main;
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;

@@ -523,6 +523,117 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
               return back.subtracted(lines2).subtracted(stroked(front, w * 1.2).united(front)).united(
                   stroked(front, w).intersected(front));
           }}},
+        {"envelope",
+         {26,
+          [](double w) {
+              const double t = w * 0.85;
+              return stroked(roundedRect(2, 5, 22, 15, 2.5), t).united(polyline({{3, 6.5}, {13, 14}, {23, 6.5}}, t));
+          }}},
+        {"doc.text",
+         {20,
+          [](double w) {
+              const double t = w * 0.8;
+              QPainterPath page;
+              page.moveTo(12.5, 1.5);
+              page.lineTo(4, 1.5);
+              page.quadTo(2.5, 1.5, 2.5, 3);
+              page.lineTo(2.5, 21);
+              page.quadTo(2.5, 22.5, 4, 22.5);
+              page.lineTo(16, 22.5);
+              page.quadTo(17.5, 22.5, 17.5, 21);
+              page.lineTo(17.5, 6.5);
+              page.closeSubpath();
+              return stroked(page, t)
+                  .united(polyline({{12.5, 1.5}, {12.5, 6.5}, {17.5, 6.5}}, t))
+                  .united(lines({{{6, 11}, {14, 11}}, {{6, 14.5}, {14, 14.5}}, {{6, 18}, {11, 18}}}, t * 0.85));
+          }}},
+        {"message",
+         {24,
+          [](double w) {
+              QPainterPath body;
+              body.addEllipse(QRectF(2, 2.5, 20, 16.5));
+              QPainterPath tail;
+              tail.moveTo(5, 15);
+              tail.quadTo(4.5, 19.5, 2, 21.5);
+              tail.quadTo(7, 21.5, 10, 18.5);
+              return stroked(body.united(tail).simplified(), w * 0.85);
+          }}},
+        {"bubble.left.and.bubble.right",
+         {28,
+          [](double w) {
+              const double t = w * 0.8;
+              QPainterPath front = bubble(1.5, 9, 16, 12, false);
+              QPainterPath back = stroked(bubble(10.5, 1.5, 16, 12, true), t).subtracted(front);
+              return back.united(stroked(front, t));
+          }}},
+        {"trash.slash",
+         {24,
+          [](double w) {
+              const double t = w * 0.8;
+              QPainterPath can;
+              can.moveTo(5, 7);
+              can.lineTo(6.3, 20.5);
+              can.quadTo(6.5, 22.5, 8.5, 22.5);
+              can.lineTo(15.5, 22.5);
+              can.quadTo(17.5, 22.5, 17.7, 20.5);
+              can.lineTo(19, 7);
+              QPainterPath lid = lines({{{3, 6}, {21, 6}}}, t).united(polyline({{9, 6}, {9.5, 2.5}, {14.5, 2.5}, {15, 6}}, t));
+              QPainterPath drawn = stroked(can, t).united(lid);
+              // The slash, with a gap cut round it so it reads over the can.
+              QPainterPath slash = lines({{{2.5, 2.5}, {21.5, 21.5}}}, t);
+              return drawn.subtracted(lines({{{2.5, 2.5}, {21.5, 21.5}}}, t * 2.6)).united(slash);
+          }}},
+        {"brain",
+         {24,
+          [](double w) {
+              const double t = w * 0.8;
+              // Two lobes seen from above, a furrow down the middle and a fold in each.
+              QPainterPath left;
+              left.moveTo(11.5, 3.5);
+              left.cubicTo(9, 1, 4.5, 2.5, 4.5, 6);
+              left.cubicTo(1.5, 7, 1.5, 11.5, 3.5, 12.5);
+              left.cubicTo(1.5, 14.5, 2.5, 19, 6, 19);
+              left.cubicTo(7, 22.5, 11, 22.5, 11.5, 20);
+              QPainterPath right;
+              right.moveTo(12.5, 3.5);
+              right.cubicTo(15, 1, 19.5, 2.5, 19.5, 6);
+              right.cubicTo(22.5, 7, 22.5, 11.5, 20.5, 12.5);
+              right.cubicTo(22.5, 14.5, 21.5, 19, 18, 19);
+              right.cubicTo(17, 22.5, 13, 22.5, 12.5, 20);
+              QPainterPath folds;
+              folds.moveTo(4.5, 6);
+              folds.cubicTo(6, 7.5, 8, 7.5, 8.5, 9.5);
+              folds.moveTo(19.5, 6);
+              folds.cubicTo(18, 7.5, 16, 7.5, 15.5, 9.5);
+              folds.moveTo(3.5, 12.5);
+              folds.cubicTo(5.5, 13.5, 7.5, 13, 8.5, 14.5);
+              folds.moveTo(20.5, 12.5);
+              folds.cubicTo(18.5, 13.5, 16.5, 13, 15.5, 14.5);
+              return stroked(left, t)
+                  .united(stroked(right, t))
+                  .united(lines({{{12, 3.5}, {12, 20.5}}}, t))
+                  .united(stroked(folds, t * 0.85));
+          }}},
+        {"person.fill",
+         {24,
+          [](double) {
+              QPainterPath shoulders;
+              shoulders.addRoundedRect(QRectF(3, 13.5, 18, 9.5), 5, 5);
+              return circle(12, 6.5, 5).united(shoulders);
+          }}},
+        {"person",
+         {24,
+          [](double w) {
+              const double t = w * 0.85;
+              QPainterPath shoulders;
+              shoulders.moveTo(3.5, 22);
+              shoulders.lineTo(3.5, 19);
+              shoulders.cubicTo(3.5, 15.5, 6.5, 14, 12, 14);
+              shoulders.cubicTo(17.5, 14, 20.5, 15.5, 20.5, 19);
+              shoulders.lineTo(20.5, 22);
+              shoulders.closeSubpath();
+              return stroked(circle(12, 6.5, 4.5), t).united(stroked(shoulders, t));
+          }}},
         {"chevron.right", {14, [](double w) { return polyline({{4.5, 3}, {10, 12}, {4.5, 21}}, w * 1.2); }}},
         {"arrow.uturn.backward",
          {24,

@@ -283,6 +283,17 @@ void MainWindow::wirePanes() {
     };
     callbacks.onTuneWriting = withRules([](MainWindow& self) { self.show(Tab::writing); });
     callbacks.onOpenQuiz = withRules([](MainWindow& self) { self.runSurvey_(self.window_.data()); });
+    // The Team pane's ways into the editor's team list: "Your writing", then the team's list, and
+    // for the house style the team's quiz over the window.
+    callbacks.onEditRules = withRules([](MainWindow& self) {
+        self.show(Tab::writing);
+        if (self.showTeamList_) self.showTeamList_();
+    });
+    callbacks.onHouseStyle = withRules([](MainWindow& self) {
+        self.show(Tab::writing);
+        if (self.showTeamList_) self.showTeamList_();
+        if (self.startTeamQuiz_) self.startTeamQuiz_(self.window_.data());
+    });
     callbacks.onModelChange = [weak] {
         auto self = weak.lock();
         if (!self || !self->panes_.count(Tab::settings) || !self->settingsChanged_) return;

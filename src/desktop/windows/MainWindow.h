@@ -60,6 +60,11 @@ public:
     void setAccountBlock(std::function<QWidget*()> make) { makeAccountBlock_ = std::move(make); }
     // The rules editor's personal quiz, over a window (none: its own); unset until the editor lands.
     void setRunSurvey(std::function<void(QWidget* over)> runSurvey) { runSurvey_ = std::move(runSurvey); }
+    // The rules editor's team list, and its team quiz over a window; the Team pane reaches them.
+    void setTeamRoutes(std::function<void()> showTeamList, std::function<void(QWidget* over)> startTeamQuiz) {
+        showTeamList_ = std::move(showTeamList);
+        startTeamQuiz_ = std::move(startTeamQuiz);
+    }
 
     // Opens the window on a tab: in front, active, the tab selected. A tab without its pane logs
     // one line and shows Overview. While signing in is required, calls `whenSignedOut` instead.
@@ -120,6 +125,8 @@ private:
     std::function<void()> whenSignedOut_;
     std::function<void()> settingsChanged_;
     std::function<void(QWidget*)> runSurvey_;
+    std::function<void()> showTeamList_;
+    std::function<void(QWidget*)> startTeamQuiz_;
     std::function<QWidget*()> makeAccountBlock_;
 
     QPointer<MainFrame> window_;

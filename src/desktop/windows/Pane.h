@@ -57,6 +57,8 @@ struct PaneCallbacks {
     std::function<void()> onTuneWriting;  // "Your writing", with the rules editor
     std::function<void()> onOpenQuiz;     // the personal rules quiz over the window
     std::function<void()> onModelChange;  // the model choice changed: a change of settings
+    std::function<void()> onEditRules;    // "Your writing" with the team's list of the rules editor
+    std::function<void()> onHouseStyle;   // the same, then the team's rules quiz over the window
 };
 
 class Pane {

@@ -405,6 +405,28 @@ TEST_F(MainWindowTest, PaneCallbacksWithoutTheirPanes) {
     EXPECT_EQ(surveys, 1);
 }
 
+// The Team pane's "Edit team rules" and house style reach the editor's team list on "Your writing".
+TEST_F(MainWindowTest, TheTeamPaneReachesTheEditorsTeamList) {
+    window->setPane(Tab::writing, std::make_shared<StandInPane>("writing"));
+    auto team = std::make_shared<StandInPane>("team", false);
+    window->setPane(Tab::team, team);
+    std::vector<std::string> calls;
+    window->show(Tab::team);
+    team->callbacks.onEditRules();
+    EXPECT_EQ(window->current(), Tab::team) << "no rules editor: nothing moves";
+
+    window->setRunSurvey([&](QWidget*) { calls.push_back("survey"); });
+    window->setTeamRoutes([&] { calls.push_back("team list on " + std::string(title(window->current()))); },
+                          [&](QWidget* over) { calls.push_back(over == window->window() ? "team quiz over the window" : "team quiz"); });
+    window->show(Tab::team);
+    team->callbacks.onEditRules();
+    EXPECT_EQ(window->current(), Tab::writing);
+    window->show(Tab::team);
+    team->callbacks.onHouseStyle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"team list on Your writing", "team list on Your writing",
+                                               "team quiz over the window"}));
+}
+
 }  // namespace
 }  // namespace scrivlet::windows
 

@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "desktop/kit/Appearance.h"
-#include "desktop/kit/AppMark.h"
 #include "desktop/kit/Blur.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
@@ -20,6 +20,8 @@
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/rules/RuleIcon.h"
+#include "platform/MainQueue.h"
 
 namespace scrivlet::rules {
 namespace {
@@ -171,7 +173,7 @@ public:
             p.setPen(edge);
             p.setBrush(card);
             p.drawRoundedRect(r, 14, 14);
-            kit::AppMark::tile(sample.app).paint(&p, QRect(18, static_cast<int>(y) + 16, 18, 18));
+            if (const auto icon = appIcon(sample.app, 18, ink)) p.drawImage(QRectF(18, y + 16, 18, 18), *icon);
             p.setPen(ink);
             p.setFont(kit::Fonts::system(14, Weight::semibold));
             p.drawText(QRectF(44, y + 14, width() - 60, 22), Qt::AlignVCenter, sample.app);
@@ -305,10 +307,14 @@ QWidget* RulesEditorView::rowWidget(const RowView& view) {
     line->addWidget(new ScopeChip(q(view.row.label), q(view.chipTip)));
     if (!view.readOnly) {
         const RuleRow rule = view.row;
-        line->addWidget(new SymbolButton("pencil", kit::Brand::marigoldText().resolve(this), q(view.editTip),
-                                         [this, rule] { model_.beginEditing(rule); }));
-        line->addWidget(new SymbolButton("xmark.circle.fill", QColor(255, 59, 48), q(view.removeTip),
-                                         [this, rule] { model_.remove(rule); }));
+        auto* edit = new SymbolButton("pencil", kit::Brand::marigoldText().resolve(this), q(view.editTip),
+                                      [this, rule] { model_.beginEditing(rule); });
+        edit->setAccessibleName("Edit “" + shown + "”");
+        line->addWidget(edit);
+        auto* remove = new SymbolButton("xmark.circle.fill", QColor(255, 59, 48), q(view.removeTip),
+                                        [this, rule] { model_.remove(rule); });
+        remove->setAccessibleName("Remove “" + shown + "”");
+        line->addWidget(remove);
     }
     return row;
 }
@@ -444,6 +450,7 @@ void RulesEditorView::rebuild() {
         addField_ = new QLineEdit(typedAdd_);
         addField_->setFont(kit::Fonts::system(13));
         addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+        addField_->setAccessibleName(q(v.addTitle));
         const auto addTyped = [this] {
             typedAdd_ = q(model_.addTyped(addField_->text().toStdString()));
             if (addField_) addField_->setText(typedAdd_);
@@ -475,6 +482,18 @@ void RulesEditorView::rebuild() {
     }
     column_->addStretch(1);
     adjustSize();
+    // The edit field takes the keyboard once the rebuilt row is in its window: with its text
+    // selected when the edit has just opened, else where the typing was.
+    if (editField_) {
+        const bool opened = !editOpen_;
+        QPointer<QLineEdit> field = editField_;
+        platform::MainQueue::current().post([field, opened] {
+            if (!field) return;
+            field->setFocus(Qt::OtherFocusReason);
+            if (opened) field->selectAll();
+        });
+    }
+    editOpen_ = editField_ != nullptr;
 }
 
 }  // namespace scrivlet::rules

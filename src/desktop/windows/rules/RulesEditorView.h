@@ -43,6 +43,7 @@ private:
     QLineEdit* addField_ = nullptr;
     QLineEdit* editField_ = nullptr;
     QString typedAdd_;
+    bool editOpen_ = false;
     TabSelector tabs_;
 };
 

@@ -1,6 +1,7 @@
 #include "desktop/windows/rules/TeamPaneModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "core/account/ServiceOrigin.h"
@@ -68,6 +69,35 @@ RulesCard rulesCard(const std::vector<Rule>& items, bool member) {
         card.empty = member ? "No team rules yet. Whoever runs your team adds them, and your rewrites follow them."
                             : "No team rules yet. Add your house style once, for everyone.";
     return card;
+}
+
+long long teamTotal(const Account::TeamUsage& usage) {
+    long long sum = 0;
+    for (const auto& [day, count] : usage.daily) sum += count;
+    return sum;
+}
+
+std::string dayLabel(const std::string& key, long long count, const Grouped& grouped) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string day = key;
+    const auto digits = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = from; i < from + n; ++i)
+            if (key[i] < '0' || key[i] > '9') return false;
+        return true;
+    };
+    if (key.size() == 10 && key[4] == '-' && key[7] == '-' && digits(0, 4) && digits(5, 2) && digits(8, 2)) {
+        using namespace std::chrono;
+        const year_month_day date{year{std::stoi(key.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(key.substr(5, 2)))},
+                                  std::chrono::day{static_cast<unsigned>(std::stoi(key.substr(8, 2)))}};
+        if (date.ok()) {
+            const weekday wd{sys_days{date}};
+            day = std::string(kDays[wd.c_encoding()]) + " " + std::to_string(static_cast<unsigned>(date.day())) + " " +
+                  kMonths[static_cast<unsigned>(date.month()) - 1];
+        }
+    }
+    return day + " · " + grouped(count) + (count == 1 ? " rewrite" : " rewrites");
 }
 
 std::string renamed(const std::string& name, bool saved) {

@@ -46,6 +46,11 @@ struct RulesCard {
 };
 RulesCard rulesCard(const std::vector<Rule>& items, bool member);
 
+// The figures tile: the team's rewrites over the daily list, and one bar label per day: the day
+// ("EEE d MMM", UTC; the key itself when it is not "yyyy-MM-dd"), " · " and its count.
+long long teamTotal(const Account::TeamUsage& usage);
+std::string dayLabel(const std::string& key, long long count, const Grouped& grouped);
+
 // The status line after a rename.
 std::string renamed(const std::string& name, bool saved);
 // The name row shows only once the roster says this person owns the team.

@@ -63,5 +63,25 @@ TEST(TeamPaneModel, RulesRenamesAndThePrivacyPage) {
     EXPECT_EQ(privacyPage().find("127.0.0.1"), std::string::npos);
 }
 
+TEST(TeamPaneModel, TheFiguresTotalAndTheirBarLabels) {
+    EXPECT_EQ(teamTotal(Account::TeamUsage{{{"2026-12-01", 3}, {"2026-12-02", 0}, {"2026-12-03", 1200}}, {}}), 1203);
+    EXPECT_EQ(teamTotal(Account::TeamUsage{}), 0);
+    const auto grouped = [](long long n) { return n >= 1000 ? std::to_string(n / 1000) + "," + std::to_string(n % 1000) : plain(n); };
+    struct Case {
+        const char* key;
+        long long count;
+        const char* label;
+    } cases[] = {
+        {"2026-12-01", 1, "Tue 1 Dec · 1 rewrite"},
+        {"2026-12-13", 0, "Sun 13 Dec · 0 rewrites"},
+        {"2024-02-29", 1500, "Thu 29 Feb · 1,500 rewrites"},
+        {"2026-02-30", 2, "2026-02-30 · 2 rewrites"},   // no such day: the key itself
+        {"12/01/2026", 2, "12/01/2026 · 2 rewrites"},
+        {"2026-1-01", 2, "2026-1-01 · 2 rewrites"},
+        {"", 2, " · 2 rewrites"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dayLabel(c.key, c.count, grouped), c.label) << c.key;
+}
+
 }  // namespace
 }  // namespace scrivlet::rules::TeamPaneModel
