@@ -20,6 +20,7 @@
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
+#include "desktop/app/WelcomeBackSeam.h"
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/shell/Install.h"
 
@@ -75,8 +76,13 @@ int run(int& argc, char** argv, Backend backend) {
     seams.pill = makePillSeam();
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
-    seams.main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
+    auto mainWindow = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {
         if (auto window = signIn.lock()) window->show();
+    });
+    seams.main = mainWindow;
+    seams.welcomeBack = makeWelcomeBack([main = std::weak_ptr<MainWindowSeam>(mainWindow)]() -> QWidget* {
+        const auto seam = main.lock();
+        return seam && seam->exists() ? seam->window().window() : nullptr;
     });
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
