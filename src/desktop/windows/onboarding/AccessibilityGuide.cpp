@@ -151,7 +151,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         QWidget* top = window();
-        if (top == this && !isWindow()) return;
         // The window manager moves it where it can; otherwise the card follows the pointer itself.
         if (top->windowHandle() && top->windowHandle()->startSystemMove()) return;
         dragFrom_ = e->globalPosition() - QPointF(top->pos());

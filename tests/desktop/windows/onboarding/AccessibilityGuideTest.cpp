@@ -76,7 +76,7 @@ TEST(GuidePlacement, TheSettingsWindowIsTheLargestOrdinaryWindowOfTheSettingsPro
         return a;
     };
     const std::vector<RunningApp> apps = {app(300, "com.apple.systempreferences"), app(301, "org.mozilla.firefox")};
-    auto window = [](std::int32_t pid, int layer, std::optional<Rect> bounds) {
+    auto window = [](std::int32_t pid, int layer, Rect bounds) {
         WindowInfo w;
         w.number = 1;
         w.ownerPid = pid;
@@ -84,6 +84,8 @@ TEST(GuidePlacement, TheSettingsWindowIsTheLargestOrdinaryWindowOfTheSettingsPro
         w.bounds = bounds;
         return w;
     };
+    WindowInfo unbounded = window(300, 0, {});
+    unbounded.bounds.reset();
     struct Case {
         const char* name;
         std::vector<WindowInfo> windows;
@@ -100,7 +102,7 @@ TEST(GuidePlacement, TheSettingsWindowIsTheLargestOrdinaryWindowOfTheSettingsPro
         {"the larger later", {window(300, 0, {100, 50, 300, 300}), window(300, 0, {10, 20, 700, 400})},
          Rect{10, 480, 700, 400}},
         {"only small windows", {window(300, 0, {0, 0, 200, 300}), window(300, 0, {0, 0, 900, 150})}, std::nullopt},
-        {"an entry without bounds", {window(300, 0, std::nullopt)}, std::nullopt},
+        {"an entry without bounds", {unbounded}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +300,8 @@ TEST_F(Guide, BothCardsRenderInLightAndDark) {
                 EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(8, 8, -8, -8).contains(w->geometry())) << w->objectName().toStdString();
 
             const QColor label = kit::SystemColor::label().resolve(a);
-            const QColor secondary = kit::SystemColor::secondaryLabel().resolve(a);
+            const QColor secondary = kit::testing::over(kit::SystemColor::secondaryLabel().resolve(a),
+                                                        kit::SystemColor::windowBackground().resolve(a));
             EXPECT_GT(countPixels(image, QRectF(title->geometry()), label, 60), 80) << "the title is drawn";
             EXPECT_GT(countPixels(image, QRectF(detail->geometry()), secondary, 60), 60) << "the detail is drawn";
             // The switch stands on: its track in the accent colour.

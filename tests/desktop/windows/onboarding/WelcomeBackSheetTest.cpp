@@ -120,7 +120,9 @@ TEST_F(WelcomeBack, RendersInLightAndDark) {
         EXPECT_GE(go->width(), 160);
         EXPECT_EQ(go->height(), 40);
         EXPECT_GT(countPixels(image, QRectF(title->geometry()), kit::SystemColor::label().resolve(a), 60), 150);
-        EXPECT_GT(countPixels(image, QRectF(line->geometry()), kit::SystemColor::secondaryLabel().resolve(a), 60), 80);
+        const QColor secondary = kit::testing::over(kit::SystemColor::secondaryLabel().resolve(a),
+                                                    kit::SystemColor::windowBackground().resolve(a));
+        EXPECT_GT(countPixels(image, QRectF(line->geometry()), secondary, 60), 80);
         // The filled button in the brand colour.
         EXPECT_GT(countPixels(image, QRectF(go->geometry()).adjusted(4, 4, -4, -4), kit::Brand::action(), 30), 400);
         // The mascot is drawn above the title.
