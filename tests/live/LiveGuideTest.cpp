@@ -42,6 +42,21 @@ TEST(LiveGuide, StandsBesideTheSettingsWindowOnEveryDesktopWithoutTakingTheFocus
         },
         90))
         << "the settings stand-in is not found as the settings program";
+    // A window small enough to leave room beside it on the test desktop's screen, at its left.
+    const auto boxes = visibleWindows(app->pid());
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_EQ(runTool({"xdotool", "windowsize", boxes.front().id, "420", "420"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "windowmove", boxes.front().id, "20", "60"}), 0);
+    ASSERT_TRUE(turnUntil(
+        [&] {
+            frame = AccessibilityGuide::settingsFrameIn(platform::Workspace::current()->running(), screens->windows(),
+                                                        screens->screens());
+            return frame && frame->width < 500 && frame->x < 100;
+        },
+        30))
+        << (frame ? std::to_string(frame->x) + " " + std::to_string(frame->y) + " " + std::to_string(frame->width) + "×" +
+                        std::to_string(frame->height)
+                  : std::string("none"));
     ASSERT_TRUE(app->activate());
 
     AccessibilityGuide guide;
@@ -63,7 +78,10 @@ TEST(LiveGuide, StandsBesideTheSettingsWindowOnEveryDesktopWithoutTakingTheFocus
 
     Display* d = x11::threadDisplay();
     ASSERT_TRUE(d);
-    EXPECT_EQ(x11::firstLong(d, id, "_NET_WM_DESKTOP"), 0xFFFFFFFFul);
+    // A 32-bit property, read back sign-extended into a long.
+    const auto desktop = x11::firstLong(d, id, "_NET_WM_DESKTOP");
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(static_cast<std::uint32_t>(*desktop), 0xFFFFFFFFu);
     EXPECT_NE(x11::activeWindow(d), std::optional<Window>(id)) << "the card took the focus";
 
     // The card is drawn: its icons in the brand colour, and the window background around them.
@@ -72,6 +90,9 @@ TEST(LiveGuide, StandsBesideTheSettingsWindowOnEveryDesktopWithoutTakingTheFocus
     if (const char* keep = std::getenv("SCRIVLET_KEEP_RENDERS"); keep && *keep) {
         std::filesystem::create_directories(keep);
         image->save(QString::fromStdString((std::filesystem::path(keep) / "live-guide.png").string()));
+        // The whole screen: the card beside the stand-in.
+        if (const auto screen = x11::qimageOf(screens->windowImage(static_cast<std::uint32_t>(DefaultRootWindow(d)))))
+            screen->save(QString::fromStdString((std::filesystem::path(keep) / "live-guide-screen.png").string()));
     }
     int brand = 0;
     const QColor ember = kit::Brand::action();
