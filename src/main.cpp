@@ -15,6 +15,7 @@
 #include "tools/Dispatch.h"
 #ifdef SCRIVLET_X11
 #include "desktop/app/Run.h"
+#include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Workspace.h"
 #include "desktop/render/PanelRender.h"
 #include "platform/x11/Install.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     unusable = scrivlet::x11::installDesktop();
     if (!unusable) {
         scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
+        scrivlet::kit::DesktopWindows::install(&scrivlet::x11::showOnEveryDesktop);
         scrivlet::x11::keepClipboardAfterExit(scrivlet::Install::bundleURL());
         scrivlet::x11::stopDesktopOnSignals([] { scrivlet::ClipboardScope::restoreNow(); });
     }

@@ -20,6 +20,13 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     EXPECT_EQ(aliasFor({"something-else"}), std::nullopt);
     EXPECT_EQ(aliasFor({"vivaldi-stable.desktop"}), "com.vivaldi.Vivaldi");
     EXPECT_EQ(aliasFor({"Opera"}), "com.operasoftware.Opera");
+    // The settings programs that hold a desktop's accessibility switch, by desktop id or WM_CLASS.
+    for (const char* settings :
+         {"gnome-control-center", "Gnome-control-center", "systemsettings", "xfce4-accessibility-settings.desktop",
+          "mate-at-properties"}) {
+        SCOPED_TRACE(settings);
+        EXPECT_EQ(aliasFor({settings}), "com.apple.systempreferences");
+    }
     // Terminals without a row of their own are still terminals.
     for (const char* t : {"org.gnome.Terminal", "konsole", "xterm", "kitty", "Alacritty"}) {
         SCOPED_TRACE(t);
@@ -33,9 +40,11 @@ TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
     for (const auto& row : appAliases()) {
         SCOPED_TRACE(std::string(row.identifier));
         std::string id(row.identifier);
-        bool known = AppProfiles::byBundle().contains(id) || AppProfiles::terminalBundleIDs().contains(id) ||
-                     AppProfiles::credentialBundleIDs().contains(id) || AppProfiles::browsers().contains(id) ||
-                     pill::browsers().contains(id);
+        // The desktop's settings program is no application a rewrite goes to: onboarding's guide
+        // looks for its window.
+        bool known = id == "com.apple.systempreferences" || AppProfiles::byBundle().contains(id) ||
+                     AppProfiles::terminalBundleIDs().contains(id) || AppProfiles::credentialBundleIDs().contains(id) ||
+                     AppProfiles::browsers().contains(id) || pill::browsers().contains(id);
         EXPECT_TRUE(known || row.ownIdentifier);
         // A Linux application of its own is not one the app table has under another name.
         if (row.ownIdentifier) EXPECT_FALSE(AppProfiles::byBundle().contains(id));

@@ -444,8 +444,8 @@ void AppDelegate::afterSignIn() {
         case LoginGate::AfterSignIn::welcomeBack:
             showMain(MainTab::overview);
             MainQueue::current().postAfter(Seconds(kWelcomeBackDelay), weakly([](AppDelegate& d) {
-                if (d.seams_.onboarding) d.seams_.onboarding->presentWelcomeBack();
-                else d.missing("welcome-back sheet");
+                if (d.seams_.welcomeBack) d.seams_.welcomeBack->present();
+                else d.missing(kWelcomeBackName);
             }));
             break;
     }

@@ -22,6 +22,7 @@
 #include "desktop/app/RulesSeam.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
+#include "desktop/app/WelcomeBackSeam.h"
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/shell/Install.h"
 
@@ -84,6 +85,10 @@ int run(int& argc, char** argv, Backend backend) {
     // One rules editor for the run; the delegate hands it to the main window at launch.
     seams.rules = makeRulesEditor(main->window().shared_from_this());
     seams.main = main;
+    seams.welcomeBack = makeWelcomeBack([weakMain = std::weak_ptr<MainWindowSeam>(main)]() -> QWidget* {
+        const auto seam = weakMain.lock();
+        return seam && seam->exists() ? seam->window().window() : nullptr;
+    });
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 

@@ -48,8 +48,14 @@ public:
     virtual bool hasBeenSeen() = 0;
     // True when the permission page relaunched the program less than 300 s ago; removes the note.
     virtual bool consumeResumeNote() = 0;
-    // The welcome-back sheet over the main window.
-    virtual void presentWelcomeBack() = 0;
+};
+
+// The sheet that greets a person signing in on an installation already set up.
+class WelcomeBack {
+public:
+    virtual ~WelcomeBack() = default;
+    // Over the main window when it is open, else centred on its own.
+    virtual void present() = 0;
 };
 
 class MainWindow {
@@ -109,6 +115,7 @@ struct Seams {
     std::shared_ptr<Panes> panes;
     std::shared_ptr<RulesEditor> rules;
     std::shared_ptr<TypingPill> pill;
+    std::shared_ptr<WelcomeBack> welcomeBack;
 };
 
 // The names the log uses for each window.
@@ -118,5 +125,6 @@ inline constexpr const char* kMainName = "main window";
 inline constexpr const char* kPanesName = "settings panes";
 inline constexpr const char* kRulesName = "rules editor";
 inline constexpr const char* kPillName = "typing pill";
+inline constexpr const char* kWelcomeBackName = "welcome-back sheet";
 
 }  // namespace scrivlet::app

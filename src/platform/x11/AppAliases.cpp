@@ -40,6 +40,10 @@ const std::vector<AppAlias>& appAliases() {
          "Vivaldi"},
         {{"opera", "opera-stable", "opera-beta", "opera-developer", "com.opera.opera"}, "com.operasoftware.Opera",
          "Opera"},
+        // The desktops' settings programs that hold the accessibility switch, which the
+        // onboarding guide stands beside.
+        {{"gnome-control-center", "systemsettings", "xfce4-accessibility-settings", "mate-at-properties"},
+         "com.apple.systempreferences", "the desktop's settings"},
         {{"keepassxc", "org.keepassxc.keepassxc"}, "org.keepassxc.KeePassXC", "KeePassXC"},
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11Pointer.h"
+#include "platform/x11/X11Props.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
 namespace scrivlet::x11 {
@@ -160,6 +162,24 @@ void connectToQt(bool watchSleep) {
     }
     i.workspace->watch();
     if (watchSleep) startSleepWatch();
+}
+
+void showOnEveryDesktop(unsigned long window) {
+    Display* d = threadDisplay();
+    if (!d || window == 0) return;
+    const Window w = static_cast<Window>(window);
+    const unsigned long everyDesktop = 0xFFFFFFFFul;
+    XChangeProperty(d, w, atom(d, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&everyDesktop), 1);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = atom(d, "_NET_WM_DESKTOP");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(everyDesktop);
+    event.xclient.data.l[1] = 1;  // the source: an ordinary application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
 }
 
 }  // namespace scrivlet::x11

@@ -43,6 +43,10 @@ int keepClipboard();
 // The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
 kit::Workspace::Lookups iconLookups();
 
+// Puts a window of this program on every desktop: the property the window manager reads when it
+// maps the window, and the request it follows for a window already mapped.
+void showOnEveryDesktop(unsigned long window);
+
 // For the interactive program and the live tests, on the main thread after the QGuiApplication:
 // keeps the screens snapshot in step with Qt and starts the activation watch; with `watchSleep`,
 // also the wake watch on the system bus (the live tests leave the machine's buses alone).

@@ -26,9 +26,10 @@ protected:
           mainWindow(std::make_shared<testing::FakeMain>(calls)),
           panes(std::make_shared<testing::FakePanes>(calls)),
           rules(std::make_shared<testing::FakeRules>(calls)),
-          pill(std::make_shared<testing::FakePill>(calls)) {}
+          pill(std::make_shared<testing::FakePill>(calls)),
+          welcomeBack(std::make_shared<testing::FakeWelcomeBack>(calls)) {}
 
-    Seams allSeams() const { return Seams{signIn, onboarding, mainWindow, panes, rules, pill}; }
+    Seams allSeams() const { return Seams{signIn, onboarding, mainWindow, panes, rules, pill, welcomeBack}; }
 
     std::shared_ptr<AppDelegate> launch(Seams seams, AppDelegate::LaunchFacts facts = {}) {
         auto d = AppDelegate::create(parts, std::move(seams), facts);
@@ -60,6 +61,7 @@ protected:
     std::shared_ptr<testing::FakePanes> panes;
     std::shared_ptr<testing::FakeRules> rules;
     std::shared_ptr<testing::FakePill> pill;
+    std::shared_ptr<testing::FakeWelcomeBack> welcomeBack;
 };
 
 TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
@@ -236,7 +238,7 @@ TEST_F(AppDelegateTest, ASignInLeadsOnAsTheGateAnswers) {
         Calls atOnce, after035, onFinish;  // onFinish: after finishing onboarding and 0.8 s
     };
     const Case cases[] = {
-        {After::welcomeBack, {"main.overview"}, {"main.overview", "onboarding.welcomeBack"}, {}},
+        {After::welcomeBack, {"main.overview"}, {"main.overview", "welcomeBack.present"}, {}},
         {After::permissions, {"onboarding.show", "onboarding.permissionPage"}, {"onboarding.show", "onboarding.permissionPage"},
          {"notice"}},
         {After::onboarding, {"onboarding.show"}, {"onboarding.show"}, {"notice", "main.overview"}},

@@ -216,7 +216,13 @@ public:
         auto at = std::exchange(resumeNoteAt, std::nullopt);
         return at && platform::Clock::current().monotonic() - *at < std::chrono::seconds(300);
     }
-    void presentWelcomeBack() override { calls->push_back("onboarding.welcomeBack"); }
+};
+
+class FakeWelcomeBack final : public WelcomeBack {
+public:
+    explicit FakeWelcomeBack(std::shared_ptr<Calls> calls) : calls(std::move(calls)) {}
+    std::shared_ptr<Calls> calls;
+    void present() override { calls->push_back("welcomeBack.present"); }
 };
 
 class FakeMain final : public MainWindow {
