@@ -1,0 +1,138 @@
+// The quiz sheet drawn off screen in both appearances at its review poses: the app picker, a
+// question, the writing moment on its way and the recap.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "desktop/KitTestSupport.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/PillButton.h"
+#include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/onboarding/OptionCard.h"
+#include "desktop/windows/rules/QuizSheet.h"
+#include "desktop/windows/rules/WritingMomentView.h"
+
+namespace scrivlet::rules {
+namespace {
+
+using kit::Appearance;
+using kit::testing::countPixels;
+using kit::testing::pixelAt;
+
+class QuizSheetRenders : public kit::testing::KitTest {
+protected:
+    QuizSheetRenders() { PersonalRules::resetForTesting(); }
+    ~QuizSheetRenders() override {
+        kit::Theme::setApplication(Appearance::light);
+        PersonalRules::resetForTesting();
+    }
+    static std::string named(const char* page, Appearance a) {
+        return std::string(page) + (a == Appearance::dark ? "-dark" : "-light");
+    }
+    // The label colour's ink inside a child's frame.
+    static int ink(const QImage& img, QWidget& root, QWidget* child, Appearance a) {
+        const QPoint at = child->mapTo(&root, QPoint(0, 0));
+        return countPixels(img, QRectF(at, child->size()), kit::SystemColor::label().resolve(a), 70);
+    }
+    static QLabel* labelled(QWidget& root, const QString& text) {
+        for (auto* l : root.findChildren<QLabel*>())
+            if (l->text() == text && !l->isHidden()) return l;
+        return nullptr;
+    }
+    platform::fixture::ScopedDefaultsStore store;
+};
+
+TEST_F(QuizSheetRenders, PickerAndQuestion) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        const QColor window = kit::SystemColor::windowBackground().resolve(a);
+        {
+            RulesQuiz quiz(false);
+            auto sheet = quiz.renderForReview(0);
+            const QImage img = render(*sheet, a, named("picker", a));
+            EXPECT_EQ(sheet->counter()->text(), "1 of 6");
+            // The eyebrow in marigold text over the wash, the title's ink, a chip's edge.
+            QLabel* eyebrow = labelled(*sheet, "YOUR RULES");
+            ASSERT_NE(eyebrow, nullptr);
+            const QColor marigoldText = kit::Brand::marigoldText().resolve(a);
+            EXPECT_GT(countPixels(img, QRectF(eyebrow->geometry()), marigoldText, 50), 10);
+            QLabel* title = labelled(*sheet, "Where do you write?");
+            ASSERT_NE(title, nullptr);
+            EXPECT_GT(ink(img, *sheet, title, a), 40);
+            // The empty track: no marigold over its first pixels.
+            EXPECT_FALSE(kit::testing::near(pixelAt(img, 33, 26 + 13 + 10 + 2), kit::Brand::marigold(), 60));
+            // The page's lower half is the window's colour, not left blank black or white.
+            EXPECT_TRUE(kit::testing::near(pixelAt(img, 560, 560), window, 6));
+        }
+        {
+            RulesQuiz quiz(false);
+            auto sheet = quiz.renderForReview(2);
+            const QImage img = render(*sheet, a, named("question", a));
+            EXPECT_EQ(sheet->counter()->text(), "3 of 6");
+            // The fill covers half the track: marigold at its start, not at its end.
+            const QPoint track(32, 26 + 13 + 10);
+            EXPECT_TRUE(kit::testing::near(pixelAt(img, track.x() + 100, track.y() + 2), kit::Brand::marigold(), 40));
+            EXPECT_FALSE(kit::testing::near(pixelAt(img, track.x() + 400, track.y() + 2), kit::Brand::marigold(), 60));
+            const auto cards = sheet->page()->findChildren<onboarding::OptionCard*>();
+            ASSERT_GE(cards.size(), 3);
+            onboarding::OptionCard* card = cards.at(0);
+            const QPoint at = card->mapTo(sheet.get(), QPoint(0, 0));
+            const QColor box = pixelAt(img, at.x() + 400, at.y() + 4);
+            EXPECT_FALSE(kit::testing::near(box, window, 1)) << "the card's box is drawn";
+            EXPECT_GT(ink(img, *sheet, &card->label(), a), 10);
+            // The card's symbol is drawn in the secondary colour left of the label.
+            const QColor secondary = kit::SystemColor::secondaryLabel().resolve(a);
+            EXPECT_GT(countPixels(img, QRectF(at.x() + 15, at.y() + 8, 20, card->height() - 16),
+                                  kit::testing::over(secondary, window), 60),
+                      4)
+                << card->symbol();
+        }
+    }
+}
+
+TEST_F(QuizSheetRenders, WritingAndRecap) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        {
+            RulesQuiz quiz(false);
+            auto sheet = quiz.renderForReview(6);
+            auto* moment = dynamic_cast<WritingMomentView*>(sheet->page());
+            ASSERT_NE(moment, nullptr);
+            EXPECT_EQ(sheet->counter()->text(), "Writing");
+            step(0);
+            step(2.5);  // half way: part of the ring, the first rows
+            const QImage img = render(*sheet, a, named("writing", a));
+            const QPoint at = moment->mapTo(sheet.get(), QPoint(0, 0));
+            // The ring starts at the top and runs clockwise: its top right quarter is marigold,
+            // its lower left still the faint track.
+            EXPECT_GT(countPixels(img, QRectF(at.x() + 34, at.y() + 1, 26, 26), kit::Brand::marigold(), 40), 20);
+            EXPECT_EQ(countPixels(img, QRectF(at.x() + 4, at.y() + 40, 20, 20), kit::Brand::marigold(), 40), 0);
+            EXPECT_GT(countPixels(img, QRectF(at.x() + 20, at.y() + 20, 24, 24), kit::Brand::marigold(), 40), 20)
+                << "the wand";
+            EXPECT_GT(countPixels(img, QRectF(at.x(), at.y() + 80, 516, 40), kit::SystemColor::label().resolve(a), 70), 60)
+                << "the heading";
+            EXPECT_GE(moment->rowOpacity(2), 1);
+        }
+        {
+            RulesQuiz quiz(false);
+            auto sheet = quiz.renderForReview(7);
+            const QImage img = render(*sheet, a, named("recap", a));
+            EXPECT_EQ(sheet->counter()->text(), "Done");
+            EXPECT_EQ(sheet->nextButton()->text(), "See my rules");
+            QLabel* title = labelled(*sheet, "Your rules are ready.");
+            ASSERT_NE(title, nullptr);
+            EXPECT_GT(ink(img, *sheet, title, a), 40);
+            std::vector<QWidget*> rows;
+            for (QWidget* w : sheet->page()->findChildren<QWidget*>())
+                if (!w->accessibleName().isEmpty()) rows.push_back(w);
+            ASSERT_EQ(rows.size(), quiz.model().recapLines().size());
+            const QPoint row = rows.front()->mapTo(sheet.get(), QPoint(0, 0));
+            EXPECT_GT(countPixels(img, QRectF(row.x(), row.y(), 14, 16), kit::Brand::marigoldText().resolve(a), 60), 3)
+                << "the check mark";
+            EXPECT_GT(ink(img, *sheet, rows.front(), a), 20) << "shown at once in the review pose";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace scrivlet::rules
