@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
+#include <set>
+
+#include "core/prompts/RuleGroups.h"
+#include "core/prompts/RulesQuiz.h"
+#include "desktop/kit/Symbols.h"
 
 #include "desktop/KitTestSupport.h"
 #include "desktop/kit/Brand.h"
@@ -132,6 +138,53 @@ TEST_F(QuizSheetRenders, WritingAndRecap) {
             EXPECT_GT(ink(img, *sheet, rows.front(), a), 20) << "shown at once in the review pose";
         }
     }
+}
+
+}  // namespace
+}  // namespace scrivlet::rules
+
+namespace scrivlet::rules {
+namespace {
+
+// Every symbol an answer tile or a category names is in the set and leaves ink at tile size; the
+// sheet of them is kept with the renders.
+TEST_F(QuizSheetRenders, EveryAnswerSymbolDraws) {
+    std::set<std::string> names;
+    const auto collect = [&](const std::vector<RulesQuizData::Question>& questions) {
+        for (const auto& q : questions)
+            for (const auto& o : q.options)
+                if (!q.picksApps) names.insert(o.symbol);
+    };
+    collect(RulesQuizData::questions());
+    collect(RulesQuizData::teamQuestions(std::string("Editors")));
+    for (const auto& category : RuleCategories::all()) names.insert(category.symbol);
+    QWidget sheet;
+    const int columns = 10;
+    const int rows = static_cast<int>((names.size() + columns - 1) / columns);
+    sheet.setFixedSize(columns * 36, rows * 36);
+    std::vector<std::pair<std::string, QRectF>> cells;
+    int i = 0;
+    for (const auto& name : names) {
+        EXPECT_TRUE(kit::Symbols::has(name)) << name;
+        cells.push_back({name, QRectF((i % columns) * 36 + 6, (i / columns) * 36 + 6, 24, 24)});
+        ++i;
+    }
+    class Grid final : public QWidget {
+    public:
+        explicit Grid(std::vector<std::pair<std::string, QRectF>> cells, QWidget* parent) : QWidget(parent), cells_(std::move(cells)) {}
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            for (const auto& [name, rect] : cells_)
+                kit::Symbols::drawCentered(p, name, rect.center(), 15, Qt::black, kit::Weight::medium);
+        }
+    private:
+        std::vector<std::pair<std::string, QRectF>> cells_;
+    };
+    auto* grid = new Grid(cells, &sheet);
+    grid->setGeometry(sheet.rect());
+    const QImage img = render(sheet, Appearance::light, "answer-symbols");
+    for (const auto& [name, rect] : cells) EXPECT_GT(countPixels(img, rect, Qt::black, 90), 6) << name;
 }
 
 }  // namespace
