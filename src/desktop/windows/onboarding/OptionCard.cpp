@@ -39,9 +39,9 @@ OptionCard::OptionCard(int index, const QString& label, const QString& detail, s
     setAccessibleName(label);
     setAccessibleDescription(detail);
     const double width = options.width;
-    // The texts wrap 75 points short of the card; with a check box they also stop short of the
-    // square, which stands 16 points in from the edge.
-    const double wrap = width - 75 - (options.checkbox ? 12 : 0);
+    // The texts wrap 75 points short of the card; with a check box they stop 12 points short of
+    // the square, which stands 16 points in from the edge.
+    const double wrap = width - 75 - (options.checkbox ? 20 : 0);
     label_ = new kit::WrappingLabel(label, wrap);
     label_->setFont(kit::Fonts::system(13.5, Weight::semibold));
     kit::Theme::bindTextColor(label_, SystemColor::label());

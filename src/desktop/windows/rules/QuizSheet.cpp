@@ -418,6 +418,7 @@ void QuizSheetView::place(QWidget* page) {
 void QuizSheetView::go(bool animated) {
     const int from = shownIndex_;
     QWidget* old = page_;
+    slide_->finish();
     shownIndex_ = model_.index();
     shownQuestions_ = model_.questions().size();
     const bool question = model_.page() == QuizSheetModel::Page::question;
@@ -432,7 +433,6 @@ void QuizSheetView::go(bool animated) {
     if (animated && !kit::Motion::reduced() && !posing_ && old) {
         slide_->start(page_, outgoing, shownIndex_ >= from);
     } else {
-        slide_->finish();
         for (QWidget* w : outgoing) {
             w->hide();
             w->deleteLater();
@@ -588,7 +588,7 @@ void QuizSheetView::updateHead(bool animated) {
 
 void QuizSheetView::keyPressEvent(QKeyEvent* e) {
     // Return presses "Continue" when it is there and enabled; the answer field answers its own.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusWidget() != field_.data()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !qobject_cast<QLineEdit*>(focusWidget())) {
         if (next_->isVisible() && next_->isEnabled()) model_.advance();
         e->accept();
         return;

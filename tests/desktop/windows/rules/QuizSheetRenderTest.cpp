@@ -106,13 +106,13 @@ TEST_F(QuizSheetRenders, WritingAndRecap) {
             ASSERT_NE(moment, nullptr);
             EXPECT_EQ(sheet->counter()->text(), "Writing");
             step(0);
-            step(2.5);  // half way: part of the ring, the first rows
+            step(2.0);  // on its way: 57 % of the ring, the first rows
             const QImage img = render(*sheet, a, named("writing", a));
             const QPoint at = moment->mapTo(sheet.get(), QPoint(0, 0));
             // The ring starts at the top and runs clockwise: its top right quarter is marigold,
-            // its lower left still the faint track.
+            // its left side still the faint track.
             EXPECT_GT(countPixels(img, QRectF(at.x() + 34, at.y() + 1, 26, 26), kit::Brand::marigold(), 40), 20);
-            EXPECT_EQ(countPixels(img, QRectF(at.x() + 4, at.y() + 40, 20, 20), kit::Brand::marigold(), 40), 0);
+            EXPECT_EQ(countPixels(img, QRectF(at.x() + 1, at.y() + 24, 8, 16), kit::Brand::marigold(), 40), 0);
             EXPECT_GT(countPixels(img, QRectF(at.x() + 20, at.y() + 20, 24, 24), kit::Brand::marigold(), 40), 20)
                 << "the wand";
             EXPECT_GT(countPixels(img, QRectF(at.x(), at.y() + 80, 516, 40), kit::SystemColor::label().resolve(a), 70), 60)

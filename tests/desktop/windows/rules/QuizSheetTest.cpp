@@ -67,11 +67,11 @@ TEST_F(QuizSheetTest, PagesSlideAndTheFillGrows) {
     EXPECT_EQ(showingPages(view).size(), 2u) << "the old page leaves while the new one arrives";
     const int arriving = view.page()->x();
     EXPECT_GT(arriving, 0) << "the next page comes in from the right";
-    EXPECT_LT(picker->x(), 0);
     EXPECT_EQ(view.counter()->text(), "2 of 8");
     EXPECT_LT(view.fillWidth(), 2 * 516.0 / 8) << "the fill grows over 0.28 s";
     step(0.12);
     EXPECT_LT(view.page()->x(), arriving);
+    EXPECT_LT(picker->x(), 0) << "the old page leaves to the left";
     step(0.13);
     EXPECT_FALSE(view.sliding());
     EXPECT_EQ(view.page()->x(), 0);
@@ -82,7 +82,6 @@ TEST_F(QuizSheetTest, PagesSlideAndTheFillGrows) {
     EXPECT_FALSE(view.nextButton()->isVisibleTo(&view)) << "a one-answer page moves on by itself";
 
     // Pressing a card moves on 0.2 s later; "Back" slides the other way.
-    QWidget* first = view.page();
     press(cards(view).at(0));
     EXPECT_TRUE(cards(view).at(0)->chosen());
     step(0.19);
@@ -95,7 +94,6 @@ TEST_F(QuizSheetTest, PagesSlideAndTheFillGrows) {
     EXPECT_LT(view.page()->x(), 0) << "the earlier page comes in from the left";
     step(0.3);
     EXPECT_TRUE(cards(view).at(0)->chosen()) << "its answer kept";
-    (void)first;
 }
 
 TEST_F(QuizSheetTest, ReducedMotionChangesPagesAndTheFillAtOnce) {
@@ -103,8 +101,9 @@ TEST_F(QuizSheetTest, ReducedMotionChangesPagesAndTheFillAtOnce) {
     RulesQuiz quiz(false);
     QuizSheetView view(quiz.model());
     view.go(false);
-    quiz.model().choose(0);
+    quiz.model().choose(3);  // Slack
     EXPECT_EQ(view.counter()->text(), "1 of 7") << "the count follows the ticks at once";
+    EXPECT_DOUBLE_EQ(view.fillWidth(), 516.0 / 7);
     view.nextButton()->click();
     EXPECT_FALSE(view.sliding());
     EXPECT_EQ(showingPages(view).size(), 1u);
