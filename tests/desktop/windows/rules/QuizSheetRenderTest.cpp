@@ -65,8 +65,9 @@ TEST_F(QuizSheetRenders, PickerAndQuestion) {
             QLabel* title = labelled(*sheet, "Where do you write?");
             ASSERT_NE(title, nullptr);
             EXPECT_GT(ink(img, *sheet, title, a), 40);
-            // The empty track: no marigold over its first pixels.
-            EXPECT_FALSE(kit::testing::near(pixelAt(img, 33, 26 + 13 + 10 + 2), kit::Brand::marigold(), 60));
+            // A sixth of the track filled.
+            EXPECT_TRUE(kit::testing::near(pixelAt(img, 32 + 60, 26 + 13 + 10 + 2), kit::Brand::marigold(), 40));
+            EXPECT_FALSE(kit::testing::near(pixelAt(img, 32 + 120, 26 + 13 + 10 + 2), kit::Brand::marigold(), 60));
             // The page's lower half is the window's colour, not left blank black or white.
             EXPECT_TRUE(kit::testing::near(pixelAt(img, 560, 560), window, 6));
         }
@@ -79,8 +80,10 @@ TEST_F(QuizSheetRenders, PickerAndQuestion) {
             const QPoint track(32, 26 + 13 + 10);
             EXPECT_TRUE(kit::testing::near(pixelAt(img, track.x() + 100, track.y() + 2), kit::Brand::marigold(), 40));
             EXPECT_FALSE(kit::testing::near(pixelAt(img, track.x() + 400, track.y() + 2), kit::Brand::marigold(), 60));
-            const auto cards = sheet->page()->findChildren<onboarding::OptionCard*>();
-            ASSERT_GE(cards.size(), 3);
+            std::vector<onboarding::OptionCard*> cards;
+            for (QWidget* w : sheet->page()->findChildren<QWidget*>())
+                if (auto* c = dynamic_cast<onboarding::OptionCard*>(w)) cards.push_back(c);
+            ASSERT_GE(cards.size(), 3u);
             onboarding::OptionCard* card = cards.at(0);
             const QPoint at = card->mapTo(sheet.get(), QPoint(0, 0));
             const QColor box = pixelAt(img, at.x() + 400, at.y() + 4);

@@ -28,8 +28,11 @@ protected:
     ~QuizSheetTest() override { PersonalRules::resetForTesting(); }
 
     static std::vector<onboarding::OptionCard*> cards(QuizSheetView& view) {
-        const auto found = view.page()->findChildren<onboarding::OptionCard*>();
-        return {found.begin(), found.end()};
+        // The card has no meta-object of its own: findChildren<OptionCard*> would answer any widget.
+        std::vector<onboarding::OptionCard*> found;
+        for (QWidget* w : view.page()->findChildren<QWidget*>())
+            if (auto* c = dynamic_cast<onboarding::OptionCard*>(w)) found.push_back(c);
+        return found;
     }
     static void press(QWidget* w) {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
@@ -178,12 +181,17 @@ TEST_F(QuizSheetTest, TheRecapRowsFadeInOneByOne) {
     ASSERT_EQ(rows.size(), model.recapLines().size());
     ASSERT_GE(rows.size(), 3u);
     // Row i starts at 0.25 + 0.3 i s and takes 0.35 s; 0.3 s have passed since the page came.
-    const auto drawn = [&](int i) { return rows[static_cast<std::size_t>(i)]->grab().toImage(); };
+    // How much of row i differs from the sheet's background in a render of the whole sheet.
+    int renders = 0;
+    const QColor background = kit::SystemColor::windowBackground().resolve(kit::Appearance::light);
     const auto inked = [&](int i) {
-        const QImage img = drawn(i);
+        const QImage img = render(view, kit::Appearance::light, "recap-" + std::to_string(renders++));
+        QWidget* row = rows[static_cast<std::size_t>(i)];
+        const QPoint at = row->mapTo(&view, QPoint(0, 0));
         int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 0 ? 1 : 0;
+        for (double y = 0; y < row->height(); y += 0.5)
+            for (double x = 0; x < row->width(); x += 0.5)
+                n += kit::testing::near(kit::testing::pixelAt(img, at.x() + x, at.y() + y), background, 8) ? 0 : 1;
         return n;
     };
     EXPECT_GT(inked(0), 0);
