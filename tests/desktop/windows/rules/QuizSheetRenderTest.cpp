@@ -99,6 +99,23 @@ TEST_F(QuizSheetRenders, PickerAndQuestion) {
     }
 }
 
+// The team's quiz: its own eyebrow, the count of nineteen, a question about the team's e-mail apps.
+TEST_F(QuizSheetRenders, TeamQuestion) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        RulesQuiz quiz(true, std::string("Editors"));
+        auto sheet = quiz.renderForReview(2);
+        const QImage img = render(*sheet, a, named("team", a));
+        EXPECT_EQ(sheet->counter()->text(), "3 of 19");
+        QLabel* eyebrow = labelled(*sheet, QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE"));
+        ASSERT_NE(eyebrow, nullptr);
+        EXPECT_GT(countPixels(img, QRectF(eyebrow->geometry()), kit::Brand::marigoldText().resolve(a), 50), 20);
+        QLabel* title = labelled(*sheet, QString::fromStdString(quiz.model().questions()[2].title));
+        ASSERT_NE(title, nullptr);
+        EXPECT_GT(ink(img, *sheet, title, a), 40);
+    }
+}
+
 TEST_F(QuizSheetRenders, WritingAndRecap) {
     for (Appearance a : {Appearance::light, Appearance::dark}) {
         kit::Theme::setApplication(a);
