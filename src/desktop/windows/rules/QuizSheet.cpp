@@ -61,8 +61,13 @@ QFont kerned(QFont f, double kern) {
     return f;
 }
 
-// An app's icon at a square size: its own picture when the desktop has one, else its tile.
-void paintAppIcon(QPainter& p, const std::string& app, const QRectF& rect) {
+// An app's icon at a square size: "every app" and the surfaces as symbols in the label colour,
+// an app by its own picture when there is one, else its tile.
+void paintAppIcon(QPainter& p, const std::string& app, const QRectF& rect, const QColor& ink) {
+    if (app.empty() || app.starts_with("surface:")) {
+        kit::Symbols::drawCentered(p, app.empty() ? "square.grid.2x2" : "sparkles", rect.center(), 0.8 * rect.height(), ink);
+        return;
+    }
     if (const auto icon = kit::AppMark::icon(app)) {
         p.drawImage(rect, *icon);
         return;
@@ -97,7 +102,7 @@ protected:
         p.fillPath(shape, on_ ? kit::withAlpha(kit::Brand::marigold(), 0.16) : kit::Brand::hudRaised().at(a, 0.55));
         p.setPen(QPen(on_ ? kit::Brand::marigold() : kit::Brand::hudRaisedEdge().resolve(a), border));
         p.drawPath(shape);
-        paintAppIcon(p, app_, QRectF(10, (height() - 20) / 2.0, 20, 20));
+        paintAppIcon(p, app_, QRectF(10, (height() - 20) / 2.0, 20, 20), SystemColor::label().resolve(this));
         p.setFont(kit::Fonts::system(13, on_ ? Weight::semibold : Weight::regular));
         p.setPen(SystemColor::label().resolve(this));
         p.drawText(QRectF(38, 0, width() - 38 - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, q(app_));
@@ -124,7 +129,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintAppIcon(p, app_, QRectF(rect()));
+        paintAppIcon(p, app_, QRectF(rect()), SystemColor::label().resolve(this));
     }
 
 private:
