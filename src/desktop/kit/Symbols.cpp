@@ -4,105 +4,19 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/SymbolShapes.h"
 
 namespace scrivlet::kit::Symbols {
 
 namespace {
 
-// Every glyph is designed in a box 24 units high (most are 24 wide) with strokes of `w` units
-// (2 at the regular weight).
-constexpr double kDesignHeight = 24;
-
-double strokeFor(Weight weight) {
-    switch (weight) {
-        case Weight::regular: return 2.0;
-        case Weight::medium: return 2.2;
-        case Weight::semibold: return 2.5;
-        case Weight::bold: return 2.8;
-        case Weight::heavy: return 3.2;
-    }
-    return 2.0;
-}
-
-QPainterPath stroked(const QPainterPath& line, double width) {
-    QPainterPathStroker s;
-    s.setWidth(width);
-    s.setCapStyle(Qt::RoundCap);
-    s.setJoinStyle(Qt::RoundJoin);
-    return s.createStroke(line).simplified();
-}
-
-QPainterPath lines(std::initializer_list<std::pair<QPointF, QPointF>> segments, double width) {
-    QPainterPath p;
-    for (const auto& [a, b] : segments) {
-        p.moveTo(a);
-        p.lineTo(b);
-    }
-    return stroked(p, width);
-}
-
-QPainterPath polyline(std::initializer_list<QPointF> points, double width) {
-    QPainterPath p;
-    bool first = true;
-    for (const QPointF& pt : points) {
-        if (first) p.moveTo(pt);
-        else p.lineTo(pt);
-        first = false;
-    }
-    return stroked(p, width);
-}
-
-QPainterPath roundedRect(double x, double y, double w, double h, double r) {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(x, y, w, h), r, r);
-    return p;
-}
-
-QPainterPath circle(double cx, double cy, double r) {
-    QPainterPath p;
-    p.addEllipse(QPointF(cx, cy), r, r);
-    return p;
-}
-
-// A four-pointed star with concave sides.
-QPainterPath star(double cx, double cy, double r) {
-    const double k = 0.18 * r;  // how far the sides bow in towards the centre
-    QPainterPath p;
-    p.moveTo(cx, cy - r);
-    p.quadTo(cx + k, cy - k, cx + r, cy);
-    p.quadTo(cx + k, cy + k, cx, cy + r);
-    p.quadTo(cx - k, cy + k, cx - r, cy);
-    p.quadTo(cx - k, cy - k, cx, cy - r);
-    p.closeSubpath();
-    return p;
-}
-
-// A speech bubble with its tail at the bottom left (mirrored when `right`).
-QPainterPath bubble(double x, double y, double w, double h, bool right) {
-    QPainterPath body = roundedRect(x, y, w, h, std::min(w, h) * 0.42);
-    QPainterPath tail;
-    if (!right) {
-        tail.moveTo(x + w * 0.18, y + h - 2);
-        tail.lineTo(x + w * 0.08, y + h + 3.5);
-        tail.lineTo(x + w * 0.42, y + h - 1);
-    } else {
-        tail.moveTo(x + w * 0.82, y + h - 2);
-        tail.lineTo(x + w * 0.92, y + h + 3.5);
-        tail.lineTo(x + w * 0.58, y + h - 1);
-    }
-    tail.closeSubpath();
-    return body.united(tail);
-}
-
-struct Glyph {
-    double width;                                   // design width (height is 24)
-    std::function<QPainterPath(double w)> outline;  // filled outline for a stroke width
-};
+using namespace shapes;
 
 const std::map<std::string, Glyph, std::less<>>& glyphs() {
     static const std::map<std::string, Glyph, std::less<>> table = {
@@ -650,9 +564,11 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
 }
 
 const Glyph* find(std::string_view name) {
-    const auto& table = glyphs();
-    auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
+    for (const GlyphTable* table : {&glyphs(), &answerGlyphs()}) {
+        auto it = table->find(name);
+        if (it != table->end()) return &it->second;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -661,7 +577,10 @@ bool has(std::string_view name) { return find(name) != nullptr; }
 
 std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const auto& [name, glyph] : glyphs()) out.push_back(name);
+    for (const GlyphTable* table : {&glyphs(), &answerGlyphs()})
+        for (const auto& [name, glyph] : *table) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

@@ -56,6 +56,8 @@ void WritingMoment::start() {
             m.done_ = true;
             m.changed();
         });
+        life->self->playing_ = true;
+        life->self->changed();
     });
 }
 
@@ -198,6 +200,28 @@ void QuizSheetModel::back() {
 void QuizSheetModel::notNow() {
     if (pendingMove_) pendingMove_->cancel();
     if (onClose) onClose();
+}
+
+void QuizSheetModel::poseForReview(int page) {
+    for (int i = 0; i < page && i < static_cast<int>(questions_.size()); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (questions_[at].picksApps) {
+            answers_.picked[at].clear();
+            index_ = i;
+            narrow(false);
+        } else if (!questions_[at].options.empty()) {
+            answers_.picked[at] = {0};
+        }
+    }
+    const int count = static_cast<int>(questions_.size());
+    if (page < 0 || page > count + 1) return;
+    if (page <= count) {
+        go(page);
+        return;
+    }
+    written_ = RulesQuizData::rules(questions_, answers_.picked, answers_.typed);
+    index_ = page;
+    changed();
 }
 
 void QuizSheetModel::narrow(bool keep) {

@@ -29,6 +29,8 @@ public:
     std::function<void()> onChanged;
 
     const std::vector<std::string>& steps() const { return steps_; }
+    // The timeline has begun (the turn after start()): the ring fills from now on.
+    bool playing() const { return playing_; }
     int arrived() const { return arrived_; }
     int ticked() const { return ticked_; }
     bool done() const { return done_; }
@@ -44,6 +46,7 @@ private:
     std::vector<std::string> steps_;
     std::shared_ptr<Life> life_;
     bool started_ = false;
+    bool playing_ = false;
     int arrived_ = 0;
     int ticked_ = 0;
     bool done_ = false;
@@ -83,6 +86,7 @@ public:
     // The answer field shows when the page's custom option is picked.
     bool fieldShown() const;
     const WritingMoment* moment() const { return moment_.get(); }
+    WritingMoment* moment() { return moment_.get(); }
     const std::vector<Rule>& written() const { return written_; }
     std::string recapTitle() const;
     std::string recapNote() const;
@@ -95,6 +99,10 @@ public:
     void advance();
     void back();
     void notNow();
+    // The review pose of a page: every question before it answered with its first option, the
+    // app picker left with no app ticked (narrowed without storing), then that page shown. Beyond
+    // the writing page the rules are written without the writing page (and without onFinish).
+    void poseForReview(int page);
 
 private:
     struct Life {

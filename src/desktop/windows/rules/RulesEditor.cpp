@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "core/foundation/Log.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/rules/RulesEditorView.h"
 #include "platform/Defaults.h"
@@ -45,7 +44,10 @@ void RulesEditor::startTeamQuiz(QWidget* over) { openQuiz(true, over); }
 
 void RulesEditor::openQuiz(bool team, QWidget* over) {
     if (!quizSheet_) {
-        Log::line(team ? "rules editor: no quiz sheet yet for the team's quiz" : "rules editor: no quiz sheet yet");
+        // The pane's own quiz sheet: its answers go straight to the model.
+        pane();
+        if (team) view()->startTeamQuiz(over);
+        else view()->runSurvey(over);
         return;
     }
     if (!over && view_) over = view_->window() != view_.data() ? view_->window() : nullptr;

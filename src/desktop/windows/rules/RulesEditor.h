@@ -4,8 +4,8 @@
 // view into every content build). It opens the person's and the team's rules quizzes and turns
 // the pane to the team's list for the main window's routes.
 //
-// The quiz sheet itself is installed through `setQuizSheet`; until then a quiz request logs one
-// line and opens nothing.
+// The quizzes open as the pane's own sheets unless another sheet is installed through
+// `setQuizSheet` (the tests install one that records what was asked).
 #include <QPointer>
 #include <functional>
 #include <memory>

@@ -118,6 +118,8 @@ public:
     EditorView view() const;
 
     bool forTeam() const { return forTeam_; }
+    // The team's name as the account holds it (none off a team), for the team's quiz.
+    std::optional<std::string> teamName() const { return facts().teamName; }
     TeamRules& team() { return team_; }
     std::vector<RuleTab> currentTabs() const;
     RuleTab currentTab() const;

@@ -20,6 +20,7 @@
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/rules/QuizSheet.h"
 #include "desktop/windows/rules/RuleIcon.h"
 #include "platform/MainQueue.h"
 
@@ -279,10 +280,39 @@ RulesEditorView::RulesEditorView(RulesEditorModel& model, bool embedded, QWidget
     column_->setSpacing(12);
     model_.onChanged = [this] { rebuild(); };
     model_.start();
+    alive_ = std::make_shared<RulesEditorView*>(this);
     rebuild();
 }
 
-RulesEditorView::~RulesEditorView() { model_.onChanged = nullptr; }
+RulesEditorView::~RulesEditorView() {
+    *alive_ = nullptr;
+    model_.onChanged = nullptr;
+}
+
+void RulesEditorView::runSurvey(QWidget* over) {
+    if (quiz_ && quiz_->window()) {
+        quiz_->show(over);  // brings the open sheet to the front
+        return;
+    }
+    quiz_ = std::make_unique<RulesQuiz>(false);
+    quiz_->onFinish = [this](const std::vector<Rule>& rules) { model_.personalQuizFinished(rules); };
+    quiz_->show(over ? over : (isVisible() ? this : nullptr));
+}
+
+void RulesEditorView::startTeamQuiz(QWidget* over) {
+    if (quiz_ && quiz_->window()) {
+        quiz_->show(over);
+        return;
+    }
+    quiz_ = std::make_unique<RulesQuiz>(true, model_.teamName());
+    // The answers are merged on a later turn, while the pane still exists.
+    quiz_->onFinish = [weak = std::weak_ptr<RulesEditorView*>(alive_)](const std::vector<Rule>& rules) {
+        platform::MainQueue::current().post([weak, rules] {
+            if (const auto self = weak.lock(); self && *self) (*self)->model_.teamQuizFinished(rules);
+        });
+    };
+    quiz_->show(over ? over : (isVisible() ? this : nullptr));
+}
 
 bool RulesEditorView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editField_ && event->type() == QEvent::KeyPress &&
@@ -405,10 +435,15 @@ void RulesEditorView::rebuild() {
     switch (v.content) {
         case EditorView::Content::emptyState:
             column_->addWidget(emptyHero(
-                v.hero, kListWidth, [this] { if (onPersonalQuiz) onPersonalQuiz(); },
+                v.hero, kListWidth,
+                [this] {
+                    if (onPersonalQuiz) onPersonalQuiz();
+                    else runSurvey(nullptr);
+                },
                 [this] {
                     model_.showTeamList();
                     if (onTeamQuiz) onTeamQuiz();
+                    else startTeamQuiz(nullptr);
                 },
                 [this] { model_.addByHand(); }));
             break;
@@ -474,8 +509,11 @@ void RulesEditorView::rebuild() {
         column_->addWidget(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
                                if (model_.forTeam()) {
                                    if (onTeamQuiz) onTeamQuiz();
+                                   else startTeamQuiz(nullptr);
                                } else if (onPersonalQuiz) {
                                    onPersonalQuiz();
+                               } else {
+                                   runSurvey(nullptr);
                                }
                            }),
                            0, Qt::AlignLeft);

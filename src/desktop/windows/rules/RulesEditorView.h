@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "desktop/windows/rules/RulesEditorModel.h"
 
@@ -16,12 +17,21 @@ class QVBoxLayout;
 
 namespace scrivlet::rules {
 
+class RulesQuiz;
+
 class RulesEditorView final : public QWidget {
 public:
     RulesEditorView(RulesEditorModel& model, bool embedded, QWidget* parent = nullptr);
     ~RulesEditorView() override;
 
-    // What the quiz button and the empty state's buttons ask for; the owner opens the quizzes.
+    // The person's quiz, or the team's, as a sheet over the given window, or over the pane's own
+    // window when given none (a free window when the pane stands in none). The quiz is kept until
+    // the next one replaces it; its rules go to the person's list or the team's.
+    void runSurvey(QWidget* over);
+    void startTeamQuiz(QWidget* over);
+    RulesQuiz* quiz() const { return quiz_.get(); }
+    // When set, the quiz button and the empty state's buttons ask the owner instead of opening the
+    // quizzes here.
     std::function<void()> onPersonalQuiz;
     std::function<void()> onTeamQuiz;
 
@@ -45,6 +55,9 @@ private:
     QString typedAdd_;
     bool editOpen_ = false;
     TabSelector tabs_;
+    std::unique_ptr<RulesQuiz> quiz_;
+    // Lets a quiz's late answer find out whether this pane still exists.
+    std::shared_ptr<RulesEditorView*> alive_;
 };
 
 // The empty state: the blurred collage of sample rule cards with the invitation panel over it.

@@ -1,0 +1,675 @@
+#include "desktop/windows/rules/QuizSheet.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/prompts/RuleGroups.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/AppMark.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/PillButton.h"
+#include "desktop/kit/Symbols.h"
+#include "desktop/kit/WindowKit.h"
+#include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/onboarding/OptionCard.h"
+#include "desktop/windows/rules/WritingMomentView.h"
+#include "platform/MainQueue.h"
+
+namespace scrivlet::rules {
+namespace {
+
+using kit::Weight;
+namespace SystemColor = kit::SystemColor;
+
+constexpr double kSide = 32;
+constexpr double kHeaderTop = 26;
+constexpr double kTrackGap = 10;
+constexpr double kStageGap = 22;
+constexpr double kButtonSide = 26;
+constexpr double kButtonBottom = 20;
+constexpr double kButtonHeight = 30;
+constexpr double kSlide = 0.24;
+constexpr double kSlideShift = 24;
+constexpr double kFillMove = 0.28;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+kit::WrappingLabel* textLabel(const QString& s, const QFont& font, const kit::DynamicColor& color, double width) {
+    auto* label = new kit::WrappingLabel(s, width);
+    label->setFont(font);
+    kit::Theme::bindTextColor(label, color);
+    return label;
+}
+
+QFont kerned(QFont f, double kern) {
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kern);
+    return f;
+}
+
+// An app's icon at a square size: "every app" and the surfaces as symbols in the label colour,
+// an app by its own picture when there is one, else its tile.
+void paintAppIcon(QPainter& p, const std::string& app, const QRectF& rect, const QColor& ink) {
+    if (app.empty() || app.starts_with("surface:")) {
+        kit::Symbols::drawCentered(p, app.empty() ? "square.grid.2x2" : "sparkles", rect.center(), 0.8 * rect.height(), ink);
+        return;
+    }
+    if (const auto icon = kit::AppMark::icon(app)) {
+        p.drawImage(rect, *icon);
+        return;
+    }
+    kit::AppMark::tile(app).paint(&p, rect.toRect());
+}
+
+// One app of the app picker: its icon, its name and a plus, or a check mark once ticked.
+class AppTickChip final : public QAbstractButton {
+public:
+    AppTickChip(const std::string& app, bool on, std::function<void()> action) : app_(app), on_(on) {
+        const QFont measure = kit::Fonts::system(13, Weight::semibold);
+        width_ = std::floor(kit::Fonts::textWidth(measure, q(app))) + 72;
+        setFixedSize(static_cast<int>(width_), 34);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(q(app));
+        setAccessibleDescription(on ? "Ticked" : "Not ticked");
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    double chipWidth() const { return width_; }
+    bool ticked() const { return on_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const kit::Appearance a = kit::Theme::effective(this);
+        const double border = on_ ? 1.5 : 1;
+        const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 17 - border / 2, 17 - border / 2);
+        p.fillPath(shape, on_ ? kit::withAlpha(kit::Brand::marigold(), 0.16) : kit::Brand::hudRaised().at(a, 0.55));
+        p.setPen(QPen(on_ ? kit::Brand::marigold() : kit::Brand::hudRaisedEdge().resolve(a), border));
+        p.drawPath(shape);
+        paintAppIcon(p, app_, QRectF(10, (height() - 20) / 2.0, 20, 20), SystemColor::label().resolve(this));
+        p.setFont(kit::Fonts::system(13, on_ ? Weight::semibold : Weight::regular));
+        p.setPen(SystemColor::label().resolve(this));
+        p.drawText(QRectF(38, 0, width() - 38 - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, q(app_));
+        const QColor tint = on_ ? kit::Brand::marigoldText().resolve(a) : SystemColor::tertiaryLabel().resolve(this);
+        kit::Symbols::drawCentered(p, on_ ? "checkmark" : "plus", QPointF(width() - 12 - 7, height() / 2.0), 10, tint,
+                                   Weight::bold);
+    }
+
+private:
+    std::string app_;
+    bool on_;
+    double width_;
+};
+
+// One icon of a question's app strip, named by its tool tip.
+class StripIcon final : public QWidget {
+public:
+    explicit StripIcon(std::string app) : app_(std::move(app)) {
+        setFixedSize(22, 22);
+        setToolTip(app_.empty() ? QStringLiteral("Every app") : q(app_));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintAppIcon(p, app_, QRectF(rect()), SystemColor::label().resolve(this));
+    }
+
+private:
+    std::string app_;
+};
+
+QWidget* appStrip(const RulesQuizData::Question& question) {
+    auto* strip = new QWidget;
+    auto* line = new QHBoxLayout(strip);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    const std::vector<std::string> apps = question.apps.empty() ? std::vector<std::string>{""} : question.apps;
+    for (const auto& app : apps) line->addWidget(new StripIcon(app));
+    line->addSpacing(4);  // 10 after the last icon
+    std::string names;
+    for (const auto& app : question.apps) names += (names.empty() ? "" : ", ") + app;
+    auto* label = new QLabel(question.apps.empty() ? QStringLiteral("Every app") : q(names));
+    label->setFont(kit::Fonts::system(11.5));
+    kit::Theme::bindTextColor(label, SystemColor::secondaryLabel());
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    line->addWidget(label, 1);
+    strip->setFixedWidth(static_cast<int>(QuizSheetView::kColumn));
+    return strip;
+}
+
+// A recap line: a small check mark and the rule, fading in after the page is built.
+class RecapRow final : public QWidget {
+public:
+    RecapRow(const QString& text, double delay, bool still) {
+        font_ = kit::Fonts::system(12.5);
+        lines_ = kit::WrappingLabel::wrap(text, font_, 480, 0);
+        setFixedSize(static_cast<int>(QuizSheetView::kColumn - 16),
+                     static_cast<int>(std::ceil(std::max<qsizetype>(1, lines_.size()) * kit::Fonts::lineHeight(font_))));
+        setAccessibleName(text);
+        layer_.setFrameCallback([this] { update(); });
+        if (!still) {
+            auto fade = kit::Animation::basic("opacity", 0, 1, 0.35, kit::kEaseOut);
+            fade.delay = delay;
+            fade.fillBackwards = true;
+            layer_.add("fade", fade);
+        }
+    }
+    double opacity() const { return std::clamp(layer_.value("opacity", 1), 0.0, 1.0); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity());
+        const QFontMetricsF m(font_);
+        const double line = kit::Fonts::lineHeight(font_);
+        kit::Symbols::drawCentered(p, "checkmark", QPointF(7, line / 2), 10,
+                                   kit::Brand::marigoldText().resolve(kit::Theme::effective(this)), Weight::bold);
+        p.setFont(font_);
+        p.setPen(SystemColor::label().resolve(this));
+        double y = 0;
+        for (const QString& l : lines_) {
+            p.drawText(QPointF(22, y + m.ascent()), l);
+            y += line;
+        }
+    }
+
+private:
+    QFont font_;
+    QStringList lines_;
+    kit::AnimationLayer layer_;
+};
+
+// Stacks views top to bottom with a gap of its own after each.
+class Column {
+public:
+    explicit Column(QWidget* page) : layout_(new QVBoxLayout(page)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(0);
+    }
+    void add(QWidget* w, double gapAfter) {
+        if (pendingGap_ > 0) layout_->addSpacing(static_cast<int>(pendingGap_));
+        layout_->addWidget(w, 0, Qt::AlignLeft);
+        pendingGap_ = gapAfter;
+    }
+
+private:
+    QVBoxLayout* layout_;
+    double pendingGap_ = 0;
+};
+
+}  // namespace
+
+// --- The progress track ------------------------------------------------------------------
+
+class QuizSheetView::Track final : public QWidget {
+public:
+    explicit Track(QWidget* parent) : QWidget(parent) {
+        setFixedSize(static_cast<int>(kColumn), 4);
+        layer_.setFrameCallback([this] { update(); });
+    }
+    double width() const { return layer_.value("width", model_); }
+    void moveTo(double target, bool animated) {
+        const double from = width();
+        model_ = target;
+        if (animated && from != target) layer_.add("fill", kit::Animation::basic("width", from, target, kFillMove, kit::kEaseOut));
+        else layer_.remove("fill");
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::withAlpha(SystemColor::label().resolve(this), 0.09));
+        p.drawRoundedRect(QRectF(rect()), 2, 2);
+        const double w = std::clamp(width(), 0.0, kColumn);
+        if (w > 0) {
+            p.setBrush(kit::Brand::marigold());
+            p.drawRoundedRect(QRectF(0, 0, w, 4), 2, 2);
+        }
+    }
+
+private:
+    double model_ = 0;
+    kit::AnimationLayer layer_;
+};
+
+// --- The page slide ----------------------------------------------------------------------
+
+// Moves the new page in from 24 points aside while it fades in, and the old pages the other way
+// while they fade out; removes the old pages at the end.
+class QuizSheetView::Slide {
+public:
+    Slide() { layer_.setFrameCallback([this] { frame(); }); }
+    ~Slide() { finish(); }
+
+    bool running() const { return layer_.isAnimating(); }
+
+    void start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward) {
+        finish();
+        incoming_ = incoming;
+        direction_ = forward ? 1 : -1;
+        for (QWidget* old : outgoing) outgoing_.push_back({old, old->x()});
+        home_ = incoming->x();
+        for (QWidget* w : allPages()) w->setGraphicsEffect(new QGraphicsOpacityEffect);
+        layer_.add("slide", kit::Animation::basic("progress", 0, 1, kSlide, kit::kEaseOut));
+        frame();
+    }
+
+    // Ends a slide at once: the old pages go, the new one stands in its place.
+    void finish() {
+        layer_.removeAll();
+        for (auto& [old, x] : outgoing_) {
+            if (!old) continue;
+            old->hide();
+            old->deleteLater();
+        }
+        outgoing_.clear();
+        if (incoming_) {
+            incoming_->setGraphicsEffect(nullptr);
+            incoming_->move(home_, incoming_->y());
+        }
+        incoming_ = nullptr;
+    }
+
+private:
+    std::vector<QWidget*> allPages() {
+        std::vector<QWidget*> all{incoming_.data()};
+        for (auto& [old, x] : outgoing_)
+            if (old) all.push_back(old);
+        return all;
+    }
+    static void fade(QWidget* w, double opacity) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) effect->setOpacity(opacity);
+    }
+    void frame() {
+        if (!layer_.isAnimating()) {
+            finish();
+            return;
+        }
+        const double t = std::clamp(layer_.value("progress", 1), 0.0, 1.0);
+        if (incoming_) {
+            incoming_->move(static_cast<int>(std::round(home_ + direction_ * kSlideShift * (1 - t))), incoming_->y());
+            fade(incoming_, t);
+        }
+        for (auto& [old, x] : outgoing_) {
+            if (!old) continue;
+            old->move(static_cast<int>(std::round(x - direction_ * kSlideShift * t)), old->y());
+            fade(old, 1 - t);
+        }
+    }
+
+    QPointer<QWidget> incoming_;
+    std::vector<std::pair<QPointer<QWidget>, int>> outgoing_;
+    int home_ = 0;
+    int direction_ = 1;
+    kit::AnimationLayer layer_;
+};
+
+// --- The content -------------------------------------------------------------------------
+
+QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setFixedSize(RulesQuiz::kWidth, RulesQuiz::kHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+
+    auto* wash = kit::WindowKit::wash(190, 0.17);
+    wash->setParent(this);
+    wash->setGeometry(0, 0, width(), 190);
+
+    const QFont eyebrowFont = kerned(kit::Fonts::system(10.5, Weight::semibold), 1.1);
+    auto* eyebrow = new QLabel(model_.team() ? QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE") : QStringLiteral("YOUR RULES"), this);
+    eyebrow->setFont(eyebrowFont);
+    kit::Theme::bindTextColor(eyebrow, kit::Brand::marigoldText());
+    const int headerHeight = static_cast<int>(std::ceil(kit::Fonts::lineHeight(eyebrowFont)));
+    eyebrow->setGeometry(static_cast<int>(kSide), static_cast<int>(kHeaderTop), static_cast<int>(kColumn * 0.7), headerHeight);
+
+    counter_ = new QLabel(this);
+    counter_->setFont(kit::Fonts::monospacedDigits(10.5, Weight::medium));
+    kit::Theme::bindTextColor(counter_, SystemColor::secondaryLabel());
+    counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    counter_->setGeometry(static_cast<int>(kSide + kColumn * 0.7), static_cast<int>(kHeaderTop),
+                          static_cast<int>(kColumn * 0.3), headerHeight);
+
+    track_ = new Track(this);
+    const int trackTop = static_cast<int>(kHeaderTop) + headerHeight + static_cast<int>(kTrackGap);
+    track_->move(static_cast<int>(kSide), trackTop);
+
+    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kButtonBottom + kButtonHeight);
+    stage_ = new QWidget(this);
+    const int stageTop = trackTop + 4 + static_cast<int>(kStageGap);
+    stage_->setGeometry(static_cast<int>(kSide), stageTop, static_cast<int>(kColumn), rowTop - 12 - stageTop);
+
+    back_ = kit::WindowKit::quietButton("Back", [this] { model_.back(); });
+    skip_ = kit::WindowKit::quietButton("Not now", [this] { model_.notNow(); });
+    next_ = kit::WindowKit::filledButton("Continue", [this] { model_.advance(); });
+    for (kit::PillButton* b : {back_, skip_, next_}) {
+        b->setParent(this);
+        b->setFixedHeight(static_cast<int>(kButtonHeight));
+    }
+    back_->setFixedWidth(back_->sizeHint().width());
+    back_->move(static_cast<int>(kButtonSide), rowTop);
+
+    slide_ = new Slide;
+    model_.onChanged = [this] { modelChanged(); };
+}
+
+QuizSheetView::~QuizSheetView() {
+    model_.onChanged = nullptr;
+    delete slide_;
+}
+
+QLineEdit* QuizSheetView::customField() const { return field_.data(); }
+
+double QuizSheetView::fillWidth() const { return track_->width(); }
+bool QuizSheetView::sliding() const { return slide_->running(); }
+
+void QuizSheetView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), SystemColor::windowBackground().resolve(this));
+}
+
+void QuizSheetView::modelChanged() {
+    const bool question = model_.page() == QuizSheetModel::Page::question;
+    if (model_.index() != shownIndex_ || model_.questions().size() != shownQuestions_) {
+        go(true);
+    } else if (question && model_.answers().picked[static_cast<std::size_t>(model_.index())] != shownPicks_) {
+        redraw();
+    } else {
+        refreshNext();
+    }
+}
+
+QWidget* QuizSheetView::buildPage() {
+    switch (model_.page()) {
+        case QuizSheetModel::Page::question: return questionPage();
+        case QuizSheetModel::Page::writing: return writingPage();
+        case QuizSheetModel::Page::recap: return recapPage();
+    }
+    return nullptr;
+}
+
+void QuizSheetView::place(QWidget* page) {
+    page->setParent(stage_);
+    page->setFixedWidth(static_cast<int>(kColumn));
+    page->adjustSize();
+    // Vertically centred in the stage, its top never above the stage's.
+    const int y = std::max(0, (stage_->height() - page->height()) / 2);
+    page->move(0, y);
+    page->show();
+}
+
+void QuizSheetView::go(bool animated) {
+    const int from = shownIndex_;
+    QWidget* old = page_;
+    slide_->finish();
+    shownIndex_ = model_.index();
+    shownQuestions_ = model_.questions().size();
+    const bool question = model_.page() == QuizSheetModel::Page::question;
+    shownPicks_ = question ? model_.answers().picked[static_cast<std::size_t>(shownIndex_)] : std::set<int>{};
+    field_ = nullptr;
+    page_ = buildPage();
+    place(page_);
+
+    std::vector<QWidget*> outgoing;
+    for (QWidget* w : stage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != page_ && !w->isHidden()) outgoing.push_back(w);
+    if (animated && !kit::Motion::reduced() && !posing_ && old) {
+        slide_->start(page_, outgoing, shownIndex_ >= from);
+    } else {
+        for (QWidget* w : outgoing) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
+    back_->setVisible(model_.backShown());
+    skip_->setVisible(model_.notNowShown());
+    refreshNext();
+    updateHead(animated);
+}
+
+void QuizSheetView::redraw() {
+    if (field_) model_.typed(field_->text().toStdString());
+    slide_->finish();
+    QWidget* old = page_;
+    shownPicks_ = model_.answers().picked[static_cast<std::size_t>(model_.index())];
+    field_ = nullptr;
+    page_ = buildPage();
+    place(page_);
+    if (old) {
+        // The press that led here may still be running inside the old page.
+        old->hide();
+        old->deleteLater();
+    }
+    refreshNext();
+    if (model_.questions()[static_cast<std::size_t>(model_.index())].picksApps) updateHead(true);
+}
+
+QWidget* QuizSheetView::questionPage() {
+    const auto at = static_cast<std::size_t>(model_.index());
+    const auto& question = model_.questions()[at];
+    const auto& picked = model_.answers().picked[at];
+    auto* page = new QWidget;
+    Column column(page);
+    if (!question.picksApps) column.add(appStrip(question), 8);
+    column.add(textLabel(q(question.title), kerned(kit::Fonts::system(22, Weight::bold), -0.7), SystemColor::label(), kColumn), 6);
+    column.add(textLabel(q(question.why), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 18);
+
+    if (question.picksApps) {
+        auto* chips = new QWidget;
+        auto* rows = new QVBoxLayout(chips);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(8);
+        QHBoxLayout* row = nullptr;
+        double running = 0;
+        for (std::size_t i = 0; i < question.options.size(); ++i) {
+            const int option = static_cast<int>(i);
+            auto* chip = new AppTickChip(question.options[i].label, picked.count(option) > 0,
+                                         [this, option] { model_.choose(option); });
+            if (!row || running + chip->chipWidth() > kColumn) {
+                row = new QHBoxLayout;
+                row->setSpacing(8);
+                rows->addLayout(row);
+                running = 0;
+            }
+            row->addWidget(chip);
+            running += chip->chipWidth() + 8;
+        }
+        for (int r = 0; r < rows->count(); ++r)
+            if (auto* line = qobject_cast<QHBoxLayout*>(rows->itemAt(r)->layout())) line->addStretch(1);
+        chips->setFixedWidth(static_cast<int>(kColumn));
+        column.add(chips, 8);
+    } else {
+        for (std::size_t i = 0; i < question.options.size(); ++i) {
+            const auto& option = question.options[i];
+            const int index = static_cast<int>(i);
+            onboarding::OptionCard::Options look;
+            look.width = kColumn;
+            look.compact = true;
+            look.checkbox = question.multi;
+            column.add(new onboarding::OptionCard(index, q(option.label), q(option.detail), option.symbol,
+                                                  picked.count(index) > 0,
+                                                  [this](onboarding::OptionCard& card) { model_.choose(card.index()); }, look),
+                       8);
+        }
+    }
+
+    if (model_.fieldShown()) {
+        const auto custom = std::find_if(question.options.begin(), question.options.end(),
+                                         [](const auto& o) { return o.custom.has_value(); });
+        auto* field = new QLineEdit(q(model_.answers().typed[at]));
+        field->setFont(kit::Fonts::system(14));
+        field->setPlaceholderText(q(custom->custom->placeholder));
+        field->setFixedWidth(static_cast<int>(kColumn));
+        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { model_.typed(text.toStdString()); });
+        connect(field, &QLineEdit::returnPressed, this, [this] { model_.fieldReturn(); });
+        column.add(field, 0);
+        field_ = field;
+        // Focus on the next turn, once the page stands in the window.
+        platform::MainQueue::current().post([weak = QPointer<QLineEdit>(field)] {
+            if (weak) weak->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    return page;
+}
+
+QWidget* QuizSheetView::writingPage() {
+    WritingMoment* moment = model_.moment();
+    if (!moment) return new QWidget;
+    return new WritingMomentView(*moment, kColumn);
+}
+
+QWidget* QuizSheetView::recapPage() {
+    auto* page = new QWidget;
+    Column column(page);
+    column.add(textLabel(q(model_.recapTitle()), kerned(kit::Fonts::system(27, Weight::semibold), -0.7), SystemColor::label(),
+                         kColumn),
+               6);
+    column.add(textLabel(q(model_.recapNote()), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 12);
+    const auto lines = model_.recapLines();
+    if (!lines.empty()) {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setAttribute(Qt::WA_TranslucentBackground);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        auto* list = new QWidget;
+        list->setAutoFillBackground(false);
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(7);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            rows->addWidget(new RecapRow(q(lines[i]), 0.25 + 0.3 * static_cast<double>(i), posing_), 0, Qt::AlignLeft);
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedSize(static_cast<int>(kColumn),
+                             static_cast<int>(std::min(320.0, 24.0 * static_cast<double>(lines.size()) + 8)));
+        column.add(scroll, 0);
+    }
+    return page;
+}
+
+void QuizSheetView::refreshNext() {
+    const auto f = model_.forward();
+    next_->setText(q(f.title));
+    next_->setVisible(f.shown);
+    next_->setEnabled(f.enabled);
+    next_->setFixedWidth(next_->sizeHint().width());
+    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kButtonBottom + kButtonHeight);
+    next_->move(RulesQuiz::kWidth - static_cast<int>(kButtonSide) - next_->width(), rowTop);
+    skip_->setFixedWidth(skip_->sizeHint().width());
+    skip_->move(next_->x() - 10 - skip_->width(), rowTop);
+}
+
+void QuizSheetView::updateHead(bool animated) {
+    counter_->setText(q(model_.counter()));
+    fillTarget_ = kColumn * model_.fill();
+    track_->moveTo(fillTarget_, animated && !kit::Motion::reduced() && !posing_);
+}
+
+void QuizSheetView::keyPressEvent(QKeyEvent* e) {
+    // Return presses "Continue" when it is there and enabled; the answer field answers its own.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !qobject_cast<QLineEdit*>(focusWidget())) {
+        if (next_->isVisible() && next_->isEnabled()) model_.advance();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// --- The quiz ----------------------------------------------------------------------------
+
+RulesQuiz::RulesQuiz(bool team, const std::optional<std::string>& teamName)
+    : model_(std::make_unique<QuizSheetModel>(team, teamName)) {
+    model_->onFinish = [this](const std::vector<Rule>& rules) {
+        if (onFinish) onFinish(rules);
+    };
+    model_->onClose = [this] { close(); };
+}
+
+RulesQuiz::~RulesQuiz() {
+    model_->onClose = nullptr;
+    model_->onFinish = nullptr;
+    delete window_.data();
+    delete content_.data();
+}
+
+QWidget* RulesQuiz::window() const { return window_.data(); }
+
+void RulesQuiz::show(QWidget* over) {
+    if (window_) {
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    QWidget* parent = over ? over->window() : nullptr;
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedSize(kWidth, kHeight);
+    dialog->setWindowTitle(QString());
+    content_ = new QuizSheetView(*model_, dialog);
+    content_->go(false);
+    window_ = dialog;
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {
+        if (window_ == dialog) tearDown();
+    });
+    if (parent) {
+        dialog->setWindowModality(Qt::WindowModal);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    content_->setFocus(Qt::OtherFocusReason);
+}
+
+std::unique_ptr<QuizSheetView> RulesQuiz::renderForReview(int page) {
+    model_->poseForReview(page);
+    auto view = std::make_unique<QuizSheetView>(*model_);
+    view->setPosing(true);
+    view->go(false);
+    view->ensurePolished();
+    return view;
+}
+
+void RulesQuiz::close() {
+    if (QDialog* dialog = window_.data()) {
+        tearDown();
+        dialog->close();
+        return;
+    }
+    tearDown();
+}
+
+void RulesQuiz::tearDown() {
+    window_ = nullptr;
+    content_ = nullptr;
+}
+
+}  // namespace scrivlet::rules
