@@ -1,6 +1,7 @@
 #include "desktop/windows/MainChrome.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -69,7 +70,11 @@ void SheetSurface::paintEvent(QPaintEvent*) {
 
 ArrivalPicture::ArrivalPicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It covers the pane with the window's colour and the picture: nothing under it is drawn
+    // again for its frames (the live pane below would be, every frame, otherwise).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     animations_.setFrameCallback([this] { frame(); });
+    animations_.setHost(this);
     hide();
 }
 
@@ -97,11 +102,11 @@ void ArrivalPicture::frame() {
     update();
 }
 
-void ArrivalPicture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+void ArrivalPicture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // The pane arrives over the window's own colour, as a view fading in from nothing does.
-    p.fillRect(rect(), kit::SystemColor::windowBackground().resolve(this));
+    p.fillRect(e->rect(), kit::SystemColor::windowBackground().resolve(this));
+    if (picture_.isNull()) return;
     p.setOpacity(std::clamp(animations_.value("opacity", 1), 0.0, 1.0));
     p.drawPixmap(QPointF(0, animations_.value("transform.translation.y", 0)), picture_);
 }
