@@ -1,8 +1,10 @@
 // bench_main_window: what the main window costs off screen on the fixture desktop, around stand-in
 // panes (a column of labels each): the CPU of the first show (content and window built) and of a
 // show after a close (a new window around the kept pane views), and of one frame of the arrival
-// (the animation step and the window drawn whole). Percentiles over repeated runs. Measures;
-// asserts nothing.
+// (the animation step and the window drawn whole). On a real display (QT_QPA_PLATFORM=xcb inside
+// live_desktop) also a frame of the arrival as the shown window draws it: the step, the picture
+// painted into the window and flushed, and the X server done with it, in wall time. Percentiles
+// over repeated runs. Measures; asserts nothing.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "desktop/kit/Animation.h"
+#include "OnScreen.h"
 #include "desktop/render/RenderHarness.h"
+#include "desktop/windows/MainChrome.h"
 #include "desktop/windows/MainWindow.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
     platform::fixture::FixtureDesktop desktop(env.clockPtr());
     desktop.install();
 
-    std::vector<double> cold, reopen, frames;
+    std::vector<double> cold, reopen, frames, shownFrames;
     for (int run = 0; run < 20; ++run) {
         auto window = windows::MainWindow::create();
         for (windows::Tab t : windows::kAllTabs) window->setPane(t, std::make_shared<LabelsPane>());
@@ -88,9 +92,27 @@ int main(int argc, char** argv) {
             painter.end();
             frames.push_back(threadCpuMs() - c);
         }
+        if (bench::onScreen()) {
+            // The arrival again on the shown window, each frame drawn as the window draws it.
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window->show(windows::Tab::overview);
+            bench::showOnScreen(*window->window());
+            window->show(windows::Tab::overview);
+            auto* picture = window->window()->findChild<windows::ArrivalPicture*>();
+            for (int f = 0; f < 13 && picture; ++f) {
+                env.advance(platform::Seconds(1.0 / 60));
+                const double w = bench::wallMs();
+                kit::FrameDriver::tick();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                QGuiApplication::sync();
+                shownFrames.push_back(bench::wallMs() - w);
+            }
+        }
     }
     report("first show (content and window built), CPU", cold);
     report("show after a close (kept pane views), CPU", reopen);
     report("one arrival frame (step and whole window), CPU", frames);
+    if (!shownFrames.empty()) report("one arrival frame on the shown window, wall", shownFrames);
     return 0;
 }

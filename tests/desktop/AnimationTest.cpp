@@ -5,8 +5,11 @@
 #include <cmath>
 #include <numbers>
 
+#include <QWidget>
+
 #include "KitTestSupport.h"
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/MiniSpinner.h"
 #include "platform/MainQueue.h"
 
 namespace scrivlet::kit {
@@ -196,6 +199,61 @@ TEST_F(AnimationLayerTest, ADestroyedLayerLeavesTheDriver) {
     }
     EXPECT_EQ(FrameDriver::activeLayers(), 0u);
     step(0.1);  // the frame timer must not touch the dead layer
+}
+
+
+TEST_F(AnimationLayerTest, ALayerOffScreenAsksForNoFrames) {
+    QWidget window;
+    auto* host = new QWidget(&window);
+    int frames = 0;
+    AnimationLayer layer([&] { ++frames; });
+    layer.setHost(host);
+    Animation turning = Animation::basic("r", 0, 1, 0.85);
+    turning.repeatForever = true;
+    layer.add("spin", turning);
+    EXPECT_EQ(FrameDriver::activeLayers(), 1u) << "the animation runs";
+    EXPECT_FALSE(FrameDriver::isRunning()) << "but its host was never shown";
+    env.advance(platform::Seconds(1));
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+
+    window.show();
+    EXPECT_TRUE(layer.onScreen());
+    EXPECT_TRUE(FrameDriver::isRunning());
+    env.advance(platform::Seconds(0.5));
+    EXPECT_GE(frames, 29) << "sixty frames a second on screen";
+    EXPECT_NEAR(layer.value("r", 0), std::fmod(1.5, 0.85) / 0.85, 1e-9) << "its time went on while hidden";
+
+    // Hidden itself, or with its window (a minimised window's widgets are hidden the same way).
+    for (QWidget* hidden : {host, static_cast<QWidget*>(&window)}) {
+        hidden->hide();
+        EXPECT_FALSE(FrameDriver::isRunning());
+        frames = 0;
+        env.advance(platform::Seconds(2));
+        EXPECT_EQ(frames, 0);
+        hidden->show();
+        EXPECT_TRUE(FrameDriver::isRunning());
+    }
+    // A layer without a host keeps the driver going whatever else is off screen.
+    AnimationLayer plain;
+    plain.add("move", Animation::basic("x", 0, 1, 0.5));
+    host->hide();
+    EXPECT_TRUE(FrameDriver::isRunning());
+    step(0.6);
+    EXPECT_FALSE(FrameDriver::isRunning()) << "once the plain layer finished";
+}
+
+TEST_F(AnimationLayerTest, AHiddenSpinnerTurnsWithoutFrames) {
+    QWidget window;
+    auto* spinner = new MiniSpinner(13, 1.7, &window);
+    spinner->start();
+    EXPECT_TRUE(spinner->arc().has(MiniSpinner::kSpinKey));
+    EXPECT_FALSE(FrameDriver::isRunning()) << "in a window never shown";
+    window.show();
+    EXPECT_TRUE(FrameDriver::isRunning());
+    window.hide();
+    EXPECT_FALSE(FrameDriver::isRunning()) << "in a window hidden again";
+    EXPECT_EQ(env.queue().timerCount(), 0u);
 }
 
 }  // namespace

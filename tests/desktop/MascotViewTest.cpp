@@ -89,6 +89,62 @@ TEST_F(MascotViewTest, HidingStopsTheTimerAndShowingReplaysTheMotion) {
     EXPECT_FALSE(view->isPlaying());
 }
 
+TEST_F(MascotViewTest, ALoopWakesOnlyForTheFramesThatDrawDifferently) {
+    QWidget window;
+    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    window.show();
+    struct Case {
+        Motion motion;
+        int atMost;  // wakes over one 3.2 s breath
+    } cases[] = {{Motion::breathe, 12}, {Motion::celebrate, 192}};
+    for (const auto& c : cases) {
+        view->play(c.motion);
+        const auto start = platform::Clock::current().monotonic();
+        const auto seconds = [&] {
+            return std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - start).count();
+        };
+        int wakes = 0;
+        Pose shown = view->pose();
+        double frameTime = 0;
+        while (seconds() < 3.2) {
+            ASSERT_EQ(env.queue().timerCount(), 1u);
+            const auto due = env.queue().nextDue();
+            ASSERT_TRUE(due);
+            // Every frame of the grid skipped before the wake draws as the pose on screen does.
+            const double wake = std::chrono::duration_cast<platform::Seconds>(*due - start).count();
+            for (frameTime += MascotView::kFrameInterval; frameTime < wake - 1e-6; frameTime += MascotView::kFrameInterval)
+                ASSERT_EQ(MascotView::drawingKey(Mascot::frame(c.motion, frameTime, view->resting()), 40),
+                          MascotView::drawingKey(shown, 40))
+                    << frameTime;
+            env.advance(platform::Seconds(std::max(0.0, wake - seconds()) + 1e-7));
+            ++wakes;
+            EXPECT_EQ(view->pose(), Mascot::frame(c.motion, wake, view->resting())) << "the exact frame of its time";
+            shown = view->pose();
+            frameTime = wake;
+        }
+        EXPECT_LE(wakes, c.atMost) << int(c.motion);
+        EXPECT_GE(wakes, 4) << "a breath still moves";
+    }
+}
+
+TEST_F(MascotViewTest, AHiddenWindowsLoopRunsNoTimer) {
+    QWidget window;
+    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    window.show();
+    view->play(Motion::breathe);
+    EXPECT_TRUE(view->isPlaying());
+    window.hide();  // minimising hides the window's widgets the same way
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_TRUE(view->isOffScreen());
+    view->play(Motion::waveHello);
+    EXPECT_FALSE(view->isPlaying()) << "a motion played off screen waits";
+    EXPECT_EQ(view->motion(), Motion::waveHello);
+    EXPECT_EQ(env.queue().timerCount(), 0u);
+    window.show();
+    EXPECT_TRUE(view->isPlaying()) << "and starts when the window shows again";
+    EXPECT_EQ(view->motion(), Motion::waveHello);
+}
+
 TEST_F(MascotViewTest, TypingDotsNeedRoomBesideTheMascot) {
     Pose p = Pose::neutral(false);
     p.dots = std::vector<double>{0.5, 0.5, 0.5};
@@ -203,6 +259,27 @@ TEST_F(SidebarDailyTest, FidgetsEveryNineSecondsOnScreenAndSkipsInterludesWithRe
     card->show();
     card->hide();
     EXPECT_LE(env.queue().timerCount(), timers + 1) << "hiding stops the fidget timer";
+}
+
+TEST_F(SidebarDailyTest, ACardInAHiddenWindowRunsNoTimerAfterARewrite) {
+    int today = 1;
+    SidebarDaily::setTodayCount([&] { return std::optional<int>(today); });
+    QWidget window;
+    auto* card = new SidebarDaily(&window);
+    window.show();
+    step(2);  // past the greeting's return to the loop
+    EXPECT_TRUE(card->character().isPlaying());
+    const auto shown = env.queue().timerCount();
+    window.hide();
+    env.runPending();
+    EXPECT_FALSE(card->character().isPlaying());
+    EXPECT_EQ(env.queue().timerCount(), shown - 2) << "neither the frames nor the fidget";
+    today = 3;
+    platform::NotificationCenter::standard().post(SidebarDaily::kRewriteDidFinish);
+    env.runPending();
+    EXPECT_EQ(card->line().fullText(), "3 rewrites today.");
+    EXPECT_FALSE(card->character().isPlaying());
+    EXPECT_EQ(env.queue().timerCount(), shown - 2);
 }
 
 TEST_F(SidebarDailyTest, RendersTheCardInBothAppearances) {

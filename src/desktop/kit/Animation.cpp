@@ -1,5 +1,9 @@
 #include "desktop/kit/Animation.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -175,36 +179,95 @@ Driver& driver() {
     return d;
 }
 
-void startDriving(AnimationLayer* layer) {
+// The repeating task runs while some driven layer is on screen; a layer off screen is stepped by
+// it only alongside one that is not.
+void reconsider() {
     Driver& d = driver();
-    d.layers.insert(layer);
+    const bool wanted = std::any_of(d.layers.begin(), d.layers.end(), [](const AnimationLayer* l) { return l->onScreen(); });
     // A test that installs another main queue leaves the old queue's timer behind; start anew on
     // the current one.
     platform::MainQueue& queue = platform::MainQueue::current();
-    if (d.timer && d.queue != &queue) {
+    if (d.timer && (!wanted || d.queue != &queue)) {
         d.timer->cancel();
         d.timer.reset();
     }
-    if (!d.timer) {
+    if (wanted && !d.timer) {
         d.queue = &queue;
         d.timer = queue.repeating(platform::Seconds(FrameDriver::kInterval), [] { FrameDriver::tick(); });
     }
 }
 
+void startDriving(AnimationLayer* layer) {
+    driver().layers.insert(layer);
+    reconsider();
+}
+
 void stopDriving(AnimationLayer* layer) {
-    Driver& d = driver();
-    d.layers.erase(layer);
-    if (d.layers.empty() && d.timer) {
-        d.timer->cancel();
-        d.timer.reset();
-    }
+    driver().layers.erase(layer);
+    reconsider();
 }
 }  // namespace
+
+// Follows the host's show and hide events (a minimised window's widgets get them too) and the
+// exposure of its window.
+struct AnimationLayer::HostWatch final : QObject {
+    AnimationLayer* layer = nullptr;
+    QPointer<QWidget> host;
+    QPointer<QWindow> window;
+    bool shown = false;
+    bool exposed = true;
+
+    void watchWindow() {
+        QWindow* w = host ? host->window()->windowHandle() : nullptr;
+        if (w == window.data()) return;
+        if (window) window->removeEventFilter(this);
+        window = w;
+        exposed = true;
+        if (window) window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const bool before = shown && exposed;
+        if (watched == host.data() && e->type() == QEvent::Show) {
+            shown = true;
+            watchWindow();
+        } else if (watched == host.data() && e->type() == QEvent::Hide) {
+            shown = false;
+        } else if (watched == window.data() && e->type() == QEvent::Expose) {
+            exposed = window->isExposed();
+        }
+        if (before != (shown && exposed) && layer->registered_) reconsider();
+        return false;
+    }
+};
 
 AnimationLayer::AnimationLayer(std::function<void()> onFrame) : onFrame_(std::move(onFrame)) {}
 
 AnimationLayer::~AnimationLayer() {
+    if (host_) {
+        if (host_->host) host_->host->removeEventFilter(host_.get());
+        if (host_->window) host_->window->removeEventFilter(host_.get());
+    }
     if (registered_) stopDriving(this);
+}
+
+void AnimationLayer::setHost(QWidget* host) {
+    if (host_ && host_->host) host_->host->removeEventFilter(host_.get());
+    host_.reset();
+    if (host) {
+        host_ = std::make_unique<HostWatch>();
+        host_->layer = this;
+        host_->host = host;
+        host_->shown = host->isVisible();
+        if (host_->shown) host_->watchWindow();
+        host->installEventFilter(host_.get());
+    }
+    if (registered_) reconsider();
+}
+
+bool AnimationLayer::onScreen() const {
+    if (!host_) return true;
+    return host_->host && host_->shown && host_->exposed;
 }
 
 void AnimationLayer::setFrameCallback(std::function<void()> onFrame) { onFrame_ = std::move(onFrame); }
@@ -300,6 +363,8 @@ void tick() {
 }
 
 std::size_t activeLayers() { return driver().layers.size(); }
+
+bool isRunning() { return driver().timer != nullptr; }
 }  // namespace FrameDriver
 
 }  // namespace scrivlet::kit

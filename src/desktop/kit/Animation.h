@@ -7,7 +7,9 @@
 // under a key that is in use replaces that animation instead of stacking a copy) and, while it
 // paints or lays out, asks the layer for the current value of a property ("key path") given the
 // property's own value. While a layer has running animations, the frame driver calls the layer's
-// frame callback sixty times a second on the main queue (the view repaints there).
+// frame callback sixty times a second on the main queue (the view repaints there). A layer given
+// the widget that shows it (`setHost`) asks for no frames while that widget is off screen: hidden,
+// in a hidden or minimised window, or in a window the display does not show.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "platform/Clock.h"
+
+class QWidget;
 
 namespace scrivlet::kit {
 
@@ -113,6 +117,15 @@ public:
     // The frame driver's step: forgets finished animations and calls the frame callback.
     void frame();
 
+    // The widget that shows the layer. Until its first show, and whenever it is off screen after
+    // that, the layer needs no frames; the animations keep their times (a layer shown again shows
+    // each animation where it would be by now).
+    void setHost(QWidget* host);
+    // Whether the layer's frames can be seen: it has no host, or its host is on screen.
+    bool onScreen() const;
+
+    struct HostWatch;
+
 private:
     struct Entry {
         std::string key;
@@ -128,16 +141,20 @@ private:
     std::function<void()> onFrame_;
     std::vector<Entry> entries_;
     bool registered_ = false;
+    std::unique_ptr<HostWatch> host_;
 };
 
 // Drives every layer with running animations: one repeating 1/60 s task on the main queue while
-// any layer animates, none otherwise.
+// any layer that animates is on screen, none otherwise.
 namespace FrameDriver {
 inline constexpr double kInterval = 1.0 / 60.0;
-// Runs one frame now (the repeating task calls it; tests may too).
+// Runs one frame now (the repeating task calls it; tests may too): every layer with running
+// animations takes its step, on screen or not.
 void tick();
-// Number of layers being driven.
+// Number of layers with running animations.
 std::size_t activeLayers();
+// Whether the repeating task runs (some layer with running animations is on screen).
+bool isRunning();
 }  // namespace FrameDriver
 
 }  // namespace scrivlet::kit

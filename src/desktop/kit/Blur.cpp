@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "desktop/kit/Brand.h"
@@ -88,11 +90,46 @@ QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius
     return gaussian(img, sigma);
 }
 
+namespace {
+
+// The shadows drawn lately, by shape (moved to the origin), colour and radius: a view that paints
+// the same shadow every frame (a bubble fading in, a thumb sliding) blurs it once.
+struct KeptShadow {
+    QPainterPath shape;
+    QRgb color;
+    double radius;
+    QImage image;
+    QPointF at;  // the image's top left relative to the shape's bounds
+};
+constexpr std::size_t kKeptShadows = 48;
+std::mutex gKeptMutex;
+std::deque<KeptShadow>& keptShadows() {
+    static std::deque<KeptShadow> kept;
+    return kept;
+}
+
+}  // namespace
+
 void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
     if (shape.isEmpty() || color.alpha() == 0) return;
+    const QPointF corner = shape.boundingRect().topLeft();
+    const QPainterPath moved = shape.translated(-corner);
+    const QRgb rgba = color.rgba();
+    {
+        std::lock_guard lock(gKeptMutex);
+        for (const KeptShadow& k : keptShadows())
+            if (k.color == rgba && k.radius == radius && k.shape == moved) {
+                p.drawImage(corner + k.at + offset, k.image);
+                return;
+            }
+    }
     QPointF at;
-    const QImage image = shadowImage(shape, color, radius, &at);
-    p.drawImage(at + offset, image);
+    const QImage image = shadowImage(moved, color, radius, &at);
+    p.drawImage(corner + at + offset, image);
+    std::lock_guard lock(gKeptMutex);
+    auto& kept = keptShadows();
+    kept.push_front(KeptShadow{moved, rgba, radius, image, at});
+    if (kept.size() > kKeptShadows) kept.pop_back();
 }
 
 }  // namespace scrivlet::kit::Blur

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/foundation/AppProfiles.h"
@@ -296,8 +297,11 @@ void HeroBanner::paintEvent(QPaintEvent*) {
         if (a <= 0) continue;
         QPainterPath circle;
         circle.addEllipse(QRectF(b->geometry()));
-        Blur::paintShadow(p, circle, withAlpha(Qt::black, 0.18 * a), 8, QPointF(0, 3));
+        // One shadow for every step of the fade: the fade is the painter's opacity.
+        p.setOpacity(std::min(a, 1.0));
+        Blur::paintShadow(p, circle, withAlpha(Qt::black, 0.18), 8, QPointF(0, 3));
     }
+    p.setOpacity(1);
 }
 
 QImage HeroBanner::picture(Mood mood, QSizeF size) {

@@ -15,7 +15,7 @@ QColor resolve(const Fill& fill, const QWidget* w) {
     return std::get<DynamicColor>(fill).resolve(w);
 }
 
-LayerView::LayerView(QWidget* parent) : QWidget(parent), animations_([this] { update(); }) {}
+LayerView::LayerView(QWidget* parent) : QWidget(parent), animations_([this] { update(); }) { animations_.setHost(this); }
 
 void LayerView::setSymbol(std::string name, double pointSize, Weight weight, Fill tint) {
     symbol_ = std::move(name);

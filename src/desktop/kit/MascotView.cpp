@@ -1,6 +1,9 @@
 #include "desktop/kit/MascotView.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +18,10 @@ MascotView::MascotView(double size, std::optional<double> width, const Mascot::P
     Accessibility::expose(this, QAccessible::Graphic, QStringLiteral("Lumeno"));
 }
 
-MascotView::~MascotView() { stopTimer(); }
+MascotView::~MascotView() {
+    stopTimer();
+    if (window_) window_->removeEventFilter(this);
+}
 
 void MascotView::setWidthConstant(double width) { setFixedWidth(static_cast<int>(std::lround(width))); }
 
@@ -36,32 +42,113 @@ void MascotView::play(Mascot::Motion motion, std::optional<Mascot::Pose> resting
         update();
         return;
     }
-    // The timer is cancelled when the view goes away, so the task never outlives it.
-    timer_ = platform::MainQueue::current().repeating(platform::Seconds(kFrameInterval), [this] { tick(); });
+    // Off screen the motion waits: showing the view again plays it from its start.
+    if (isOffScreen()) return;
+    drawn_ = drawingKey(pose_, pixelHeight());
+    scheduleAfter(0);
+}
+
+double MascotView::pixelHeight() const { return std::max(1.0, double(height()) * devicePixelRatioF()); }
+
+namespace {
+// Frames are counted from the motion's start; a frame's time may come a hair early or late.
+constexpr double kSlack = 1e-6;
+}  // namespace
+
+void MascotView::scheduleAfter(double elapsed) {
+    const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
+    long next = long(std::floor(elapsed / kFrameInterval + kSlack)) + 1;
+    if (!Mascot::oneShotDuration(motion_)) {
+        // The first frame ahead that draws differently; past the look-ahead, look again then.
+        const long last = next + long(std::lround(kLookAhead / kFrameInterval));
+        const double pixels = pixelHeight();
+        while (next < last && drawingKey(Mascot::frame(motion_, frameAt(next), resting_), pixels) == drawn_) ++next;
+    }
+    const double now =
+        std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
+    // A single-shot per frame; it is cancelled when the view goes away, so it never outlives it.
+    timer_ = platform::MainQueue::current().postAfter(platform::Seconds(std::max(0.0, frameAt(next) - now)), [this] {
+        timer_.reset();
+        tick();
+    });
 }
 
 void MascotView::tick() {
     const double elapsed =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
     pose_ = Mascot::frame(motion_, elapsed, resting_);
-    update();
+    auto key = drawingKey(pose_, pixelHeight());
+    if (key != drawn_) {
+        drawn_ = std::move(key);
+        update();
+    }
     const auto length = Mascot::oneShotDuration(motion_);
-    if (length && elapsed >= *length) {
+    if (length && elapsed + kSlack >= *length) {
         stopTimer();
         pose_ = Mascot::rest(motion_, resting_);
         update();
+        return;
     }
+    scheduleAfter(elapsed);
+}
+
+std::vector<long> MascotView::drawingKey(const Mascot::Pose& pose, double pixels) {
+    // Device pixels per design unit (the drawing box is 120 units; without limbs the body is drawn
+    // a quarter larger), and the reach of each number: how many units a change of 1 moves the
+    // farthest point it moves (the squash scales about the feet, 66 units below the body's top;
+    // angles turn points up to 45 units from their centre; the arm is 30 long).
+    const double unit = pixels / 120 * (pose.limbs ? 1 : 1.25);
+    const auto at = [&](double value, double reach) { return std::lround(value * reach * unit / kLoopPixelStep); };
+    const double degree = std::numbers::pi / 180;
+    std::vector<long> key{long(pose.eyes), long(pose.mouth), long(pose.left), long(pose.right), long(pose.outfit),
+                          long(pose.shadow), long(pose.limbs), at(pose.tilt, 45 * degree), at(pose.swing, 45 * degree),
+                          at(pose.leftSwing, 45 * degree), at(pose.lift, 1), at(pose.squash, 66), at(pose.lookX, 1),
+                          at(pose.lookY, 1), at(pose.leftFoot, 1), at(pose.rightFoot, 1), at(pose.armReach, 30),
+                          // Alphas and phases by 64ths.
+                          std::lround(std::max(pose.twinkle, 0.0) * 64), pose.run ? 1 + std::lround(*pose.run * 64) : 0,
+                          pose.armReach > 0.02 ? 1 : 0};
+    if (pose.dots) {
+        key.push_back(long(pose.dots->size()));
+        for (double d : *pose.dots) key.push_back(std::lround(d * 64));
+    }
+    return key;
 }
 
 void MascotView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    hidden_ = false;
+    watchWindow();
     // Back on screen: the last motion starts again from its beginning, one-shot motions included.
-    if (motion_ != Mascot::Motion::none && !timer_) play(motion_);
+    if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen()) play(motion_);
 }
 
 void MascotView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    // Also sent when the window is minimised.
+    hidden_ = true;
     stopTimer();
+}
+
+void MascotView::watchWindow() {
+    QWindow* w = window()->windowHandle();
+    if (w == window_.data()) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = w;
+    unexposed_ = false;
+    if (w) w->installEventFilter(this);
+}
+
+bool MascotView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == window_.data() && e->type() == QEvent::Expose) {
+        const bool was = unexposed_;
+        unexposed_ = !static_cast<QWindow*>(window_.data())->isExposed();
+        if (unexposed_ && !was) {
+            stopTimer();
+        } else if (!unexposed_ && was && !hidden_ && motion_ != Mascot::Motion::none && !timer_) {
+            play(motion_);
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void MascotView::paintEvent(QPaintEvent*) {

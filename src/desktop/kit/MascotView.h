@@ -1,9 +1,16 @@
 #pragma once
 // The view that shows one mascot and plays its motions: it draws the current pose, advances a
-// motion sixty times a second on the main queue, settles into the rest pose when a one-shot motion
-// ends, and can show a row of typing dots beside the mascot.
+// motion on a frame grid of sixty a second on the main queue, settles into the rest pose when a
+// one-shot motion ends, and can show a row of typing dots beside the mascot.
+//
+// A one-shot motion takes every frame. A looping one wakes the view only on the frames whose
+// drawing differs from the one on screen by a quarter of a pixel or more (a slow breath changes
+// the picture a few times a second, not sixty). Off screen (hidden after it was shown, in a
+// minimised window or one the display does not show) the view runs no timer at all.
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "desktop/kit/Mascot.h"
 #include "platform/Clock.h"
@@ -14,6 +21,10 @@ namespace scrivlet::kit {
 class MascotView : public QWidget {
 public:
     static constexpr double kFrameInterval = 1.0 / 60.0;
+    // The smallest change of a looping motion's drawing, in device pixels, worth a frame.
+    static constexpr double kLoopPixelStep = 0.25;
+    // How far ahead a looping motion looks for its next changed frame before it looks again.
+    static constexpr double kLookAhead = 2.0;
 
     // A view `size` points high and `width` points wide (`size` when absent), showing `pose` at rest.
     MascotView(double size, std::optional<double> width, const Mascot::Pose& pose, QWidget* parent = nullptr);
@@ -26,6 +37,12 @@ public:
     const Mascot::Pose& resting() const { return resting_; }
     Mascot::Motion motion() const { return motion_; }
     bool isPlaying() const { return timer_ != nullptr; }
+    // Off screen: no frames until it is shown (or exposed) again, which replays the motion.
+    bool isOffScreen() const { return hidden_ || unexposed_; }
+
+    // What a drawing of the pose looks like at a view `pixels` device pixels high, to within the
+    // loop's pixel step: equal keys draw alike.
+    static std::vector<long> drawingKey(const Mascot::Pose& pose, double pixels);
 
     // Owners resize the view (to make room for the typing dots, say) by its width.
     void setWidthConstant(double width);
@@ -34,16 +51,25 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void tick();
     void stopTimer();
+    // Schedules the next frame after the one at `elapsed` seconds.
+    void scheduleAfter(double elapsed);
+    double pixelHeight() const;
+    void watchWindow();
 
     Mascot::Pose pose_;
     Mascot::Pose resting_;
     Mascot::Motion motion_ = Mascot::Motion::none;
     platform::MonoTime started_;
     platform::CancelHandle timer_;
+    std::vector<long> drawn_;  // the key of the pose last handed to the drawing
+    bool hidden_ = false;      // hidden since it was last shown
+    bool unexposed_ = false;   // its window is shown but the display does not show it
+    QPointer<QObject> window_;  // the window whose exposure it follows
 };
 
 }  // namespace scrivlet::kit

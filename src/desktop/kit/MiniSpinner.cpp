@@ -14,6 +14,8 @@ MiniSpinner::MiniSpinner(double diameter, double lineWidth, QWidget* parent)
     const int side = static_cast<int>(std::ceil(diameter));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A spinner that is hidden, or in a window that is, turns without asking for frames.
+    arc_.setHost(this);
     Accessibility::expose(this, QAccessible::ProgressBar, QStringLiteral("Working"));
 }
 

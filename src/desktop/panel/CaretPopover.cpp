@@ -173,6 +173,7 @@ public:
     explicit ShimmerView(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         band.setFrameCallback([this] { QWidget::update(); });
+        band.setHost(this);
     }
     QString text;
     QFont font;
@@ -221,6 +222,9 @@ CaretPopover::CaretPopover()
     controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
     bodyLayer_.setFrameCallback([this] { presentationChanged(); });
     windowLayer_.setFrameCallback([this] { setWindowOpacity(windowLayer_.value("alphaValue", 1)); });
+    // The breathing glow and the turning ring go on while the panel is hidden, without frames.
+    glow_.setHost(this);
+    ring_.setHost(this);
     build();
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/windows/MainChrome.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -69,7 +70,11 @@ void SheetSurface::paintEvent(QPaintEvent*) {
 
 ArrivalPicture::ArrivalPicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It covers the pane with the window's colour and the picture: nothing under it is drawn
+    // again for its frames (the live pane below would be, every frame, otherwise).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     animations_.setFrameCallback([this] { frame(); });
+    animations_.setHost(this);
     hide();
 }
 
@@ -97,11 +102,11 @@ void ArrivalPicture::frame() {
     update();
 }
 
-void ArrivalPicture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+void ArrivalPicture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // The pane arrives over the window's own colour, as a view fading in from nothing does.
-    p.fillRect(rect(), kit::SystemColor::windowBackground().resolve(this));
+    p.fillRect(e->rect(), kit::SystemColor::windowBackground().resolve(this));
+    if (picture_.isNull()) return;
     p.setOpacity(std::clamp(animations_.value("opacity", 1), 0.0, 1.0));
     p.drawPixmap(QPointF(0, animations_.value("transform.translation.y", 0)), picture_);
 }
@@ -143,22 +148,41 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
 
 void PaneChrome::paintEvent(QPaintEvent* e) {
     PaneBackdrop::paintEvent(e);
-    // The sheet's faint shadow falls on the backdrop; blurred once per sheet size for the process
-    // (every content build makes new chromes of the same size).
+    // The sheet's faint shadow falls on the backdrop. It is blurred once for the process, from a
+    // small sheet, and drawn in nine pieces: the corners as they are, the edges and the middle
+    // stretched, since along a straight edge the blur does not change. (Blurring the sheet whole
+    // took a large share of every window's first paint, and the window's placement gives the
+    // sheet another size than the one the arrival picture is taken at.)
     struct Shadow {
-        QSize size;
         QImage image;
-        QPointF at;
+        double reach;  // how far the blurred picture extends beyond the sheet
+        double corner;  // the corner pieces' side, from the picture's edges
     };
-    static Shadow kept;
-    if (kept.size != sheet_->size()) {
+    static const Shadow kept = [] {
+        constexpr double kBlur = 6;               // the shadow's radius; the blur's sigma is half
+        const double reach = std::ceil(1.5 * kBlur) + 1;
+        const double corner = reach + SheetSurface::kRadius + 1.5 * kBlur;
+        const double side = 2 * (corner - reach) + 6;
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(sheet_->size())), SheetSurface::kRadius, SheetSurface::kRadius);
-        kept.image = kit::Blur::shadowImage(shape, QColor::fromRgbF(0, 0, 0, 0.05), 6, &kept.at);
-        kept.size = sheet_->size();
-    }
+        shape.addRoundedRect(QRectF(0, 0, side, side), SheetSurface::kRadius, SheetSurface::kRadius);
+        QPointF at;
+        Shadow made{kit::Blur::shadowImage(shape, QColor::fromRgbF(0, 0, 0, 0.05), kBlur, &at), -at.x(), corner};
+        return made;
+    }();
+    const double scale = kept.image.devicePixelRatio();
+    const QSizeF picture = QSizeF(kept.image.size()) / scale;
+    const QRectF to = QRectF(QPointF(sheet_->pos()) + QPointF(0, 1), QSizeF(sheet_->size()))
+                          .adjusted(-kept.reach, -kept.reach, kept.reach, kept.reach);
+    const double c = kept.corner;
+    const double fromX[] = {0, c, picture.width() - c, picture.width()};
+    const double fromY[] = {0, c, picture.height() - c, picture.height()};
+    const double toX[] = {to.left(), to.left() + c, to.right() - c, to.right()};
+    const double toY[] = {to.top(), to.top() + c, to.bottom() - c, to.bottom()};
     QPainter p(this);
-    p.drawImage(kept.at + QPointF(sheet_->pos()) + QPointF(0, 1), kept.image);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p.drawImage(QRectF(QPointF(toX[i], toY[j]), QPointF(toX[i + 1], toY[j + 1])), kept.image,
+                        QRectF(QPointF(fromX[i] * scale, fromY[j] * scale), QPointF(fromX[i + 1] * scale, fromY[j + 1] * scale)));
 }
 
 void PaneChrome::release() {

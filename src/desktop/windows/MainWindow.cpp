@@ -160,12 +160,31 @@ void MainWindow::scrollToTop(QWidget* view) {
 
 // --- showing
 
+// One show's pass: a built pane is refreshed once in it, however many of the show's steps ask (the
+// stores cannot change between them, and the observers refresh after any later change).
+class MainWindow::ShowPass {
+public:
+    explicit ShowPass(MainWindow& w) : w_(w), outer_(!w.inShow_) {
+        if (outer_) w_.inShow_ = true, w_.refreshedInShow_.clear();
+    }
+    ~ShowPass() {
+        if (outer_) w_.inShow_ = false, w_.refreshedInShow_.clear();
+    }
+    ShowPass(const ShowPass&) = delete;
+    ShowPass& operator=(const ShowPass&) = delete;
+
+private:
+    MainWindow& w_;
+    bool outer_;
+};
+
 void MainWindow::show(Tab tab) {
     // 1. While signing in is required the sign-in window opens instead.
     if (LoginGate::era() && !LoginGate::isSignedIn() && whenSignedOut_) {
         whenSignedOut_();
         return;
     }
+    const ShowPass pass(*this);
     watchAccount();
     if (!panes_.count(tab)) {
         Log::line("main window: no " + std::string(title(tab)) + " pane yet");
@@ -303,7 +322,13 @@ void MainWindow::wirePanes() {
 }
 
 void MainWindow::refreshPane(Tab tab) {
-    if (auto p = pane(tab)) p->refresh();
+    auto p = pane(tab);
+    if (!p) return;
+    // A refresh before the view exists fills nothing; the one after its build still runs.
+    const bool counts = inShow_ && p->isBuilt();
+    if (counts && std::find(refreshedInShow_.begin(), refreshedInShow_.end(), tab) != refreshedInShow_.end()) return;
+    p->refresh();
+    if (counts) refreshedInShow_.push_back(tab);
 }
 
 void MainWindow::watchAccount() {
@@ -336,7 +361,7 @@ MainContent* MainWindow::buildContent(const std::vector<Tab>& list) {
     for (Tab t : list) {
         auto p = panes_.at(t);
         // A kept view is brought up to date before it moves into the new content.
-        if (p->keepsView() && p->isBuilt()) p->refresh();
+        if (p->keepsView() && p->isBuilt()) refreshPane(t);
         chromes.push_back(new PaneChrome(p->view(), p->keepsView(), h));
     }
     auto* content = new MainContent(list, chromes, h);

@@ -136,6 +136,10 @@ private:
     Tab current_ = Tab::overview;
     int contentBuilds_ = 0;
 
+    class ShowPass;
+    bool inShow_ = false;
+    std::vector<Tab> refreshedInShow_;
+
     bool watching_ = false;
     std::optional<std::string> lastAccount_;
     platform::Observer ownerWatch_;

@@ -279,6 +279,17 @@ TEST_F(MainWindowTest, AfterACloseTheNextShowBuildsANewWindowAroundTheSameViews)
     EXPECT_EQ(window->frame(), (Rect{77, 20, 1286, 835})) << "a new window is centred";
 }
 
+TEST_F(MainWindowTest, AShowRefreshesTheBuiltOverviewOnce) {
+    window->show(Tab::overview);
+    EXPECT_EQ(overview->refreshes - overview->refreshesBeforeBuild, 1) << "once built, once refreshed";
+    for (bool closeFirst : {false, true}) {
+        if (closeFirst) window->close();
+        const int before = overview->refreshes;
+        window->show(Tab::overview);
+        EXPECT_EQ(overview->refreshes, before + 1) << (closeFirst ? "after a close" : "open");
+    }
+}
+
 TEST_F(MainWindowTest, AnOwnerFactChangeRebuildsOnce) {
     window->show(Tab::overview);
     ASSERT_EQ(window->contentBuilds(), 1);
