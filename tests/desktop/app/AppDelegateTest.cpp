@@ -334,7 +334,7 @@ TEST_F(AppDelegateTest, TheDoubleTapWaitsForThePillsHandOff) {
         calls->clear();
         onboarding->takesTrigger = c.consumed;
         pill->shown = c.pillShown;
-        testing::LogCapture log;
+        scrivlet::testing::LogCapture log;
         parts->handOff();
         const auto lines = log.messages();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "double tap taken by the onboarding window \u2014 no rewrite"),

@@ -355,25 +355,29 @@ void PermissionPage::apply(bool granted) {
 }
 
 void PermissionPage::check(std::function<void(bool)> then) {
+    if (then) waitingForAnswer_.push_back(std::move(then));
     if (inFlight_) return;
     if (!isGranted) {
-        apply(false);
-        if (then) then(false);
+        answered(false);
         return;
     }
     inFlight_ = true;
     std::weak_ptr<bool> alive = alive_;
     auto ask = isGranted;  // a copy: the worker never touches the page
-    options_.background([ask = std::move(ask), alive, this, then = std::move(then)]() mutable {
+    options_.background([ask = std::move(ask), alive, this] {
         const bool answer = ask();
-        platform::MainQueue::current().post([answer, alive, this, then = std::move(then)] {
+        platform::MainQueue::current().post([answer, alive, this] {
             auto live = alive.lock();
             if (!live || !*live) return;
             inFlight_ = false;
-            apply(answer);
-            if (then) then(answer);
+            answered(answer);
         });
     });
+}
+
+void PermissionPage::answered(bool granted) {
+    apply(granted);
+    for (auto& then : std::exchange(waitingForAnswer_, {})) then(granted);
 }
 
 void PermissionPage::resumed() {
@@ -442,7 +446,11 @@ void PermissionPage::play() {
     std::weak_ptr<bool> alive = alive_;
     poll_ = platform::MainQueue::current().repeating(platform::Seconds(kPollInterval), [this, alive] {
         auto live = alive.lock();
-        if (live && *live) check();
+        if (!live || !*live) return;
+        // The last answer shows at once (the waiting line moves on with the clock); the next
+        // one comes from the worker.
+        refresh();
+        check();
     });
     check();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/kit/ButtonHandler.h"
 #include "desktop/windows/onboarding/StagePage.h"
@@ -120,6 +121,7 @@ public:
 
 private:
     void apply(bool granted);
+    void answered(bool granted);
     void setGapAfter(QWidget* view, int gap);
     void rebuildColumn();
 
@@ -153,6 +155,7 @@ private:
     bool answer_ = false;  // the last answer of the trust check
     bool wasGranted_ = false;
     bool inFlight_ = false;
+    std::vector<std::function<void(bool)>> waitingForAnswer_;
     kit::ButtonHandlers handlers_;
     // Cleared when the page goes, so late answers and the delayed guide find nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
