@@ -121,6 +121,7 @@ protected:
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        markOnboardingSeen();
         ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
         tray = TrayHost::start(dir.path().string());
         ASSERT_TRUE(tray);

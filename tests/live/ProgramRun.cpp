@@ -13,6 +13,7 @@
 
 #include "LiveApps.h"
 #include "TrayHost.h"
+#include "desktop/shell/OnboardingState.h"
 
 extern char** environ;
 
@@ -55,6 +56,8 @@ std::optional<int> ProgramRun::waitForEnd(double seconds) {
         seconds);
     return status_;
 }
+
+void markOnboardingSeen() { OnboardingState::recordSeen(); }
 
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email) {
     httplib::Client client("127.0.0.1", port);

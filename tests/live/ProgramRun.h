@@ -31,6 +31,10 @@ private:
     std::optional<int> status_;
 };
 
+// Records onboarding as seen for this version, as a returning user's settings say, so that a
+// launch goes on to what a test is about instead of opening onboarding first.
+void markOnboardingSeen();
+
 // Signs the install of `token` in at the stand-in on that port with the code its e-mail sign-in
 // answers in test mode; answers whether the stand-in accepted it.
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email);
