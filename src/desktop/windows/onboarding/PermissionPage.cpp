@@ -266,10 +266,7 @@ void PermissionPage::setMode(Mode mode) {
     lead_->setFullText(q(t.lead));
     lead_->setVisible(mode != Mode::normal);
     while (auto* item = stepsLayout_->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        delete item->widget();
         delete item;
     }
     for (int i = 0; i < 3; ++i) {

@@ -96,6 +96,39 @@ protected:
     }
 };
 
+// The terms line: its links in the text's own secondary colour, which follows the appearance.
+class TermsLine final : public QLabel {
+public:
+    explicit TermsLine(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::RichText);
+        setFont(kit::Fonts::system(11));
+        setTextInteractionFlags(Qt::TextBrowserInteraction);
+        setOpenExternalLinks(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        const QFontMetricsF metrics(font());
+        setFixedWidth(int(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(WelcomeWindow::kTerms)))) + 6);
+        compose();
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::PaletteChange) compose();
+    }
+
+private:
+    void compose() {
+        const QString colour = SystemColor::secondaryLabel().resolve(this).name(QColor::HexArgb);
+        const QString terms = QString::fromStdString(Account::webPage("/terms")).toHtmlEscaped();
+        const QString privacy = QString::fromStdString(Account::webPage("/privacy")).toHtmlEscaped();
+        const QString text = QStringLiteral("<span style=\"color:%1\">By continuing you agree to the "
+                                            "<a style=\"color:%1\" href=\"%2\">Terms</a> and "
+                                            "<a style=\"color:%1\" href=\"%3\">Privacy Policy</a>.</span>")
+                                 .arg(colour, terms, privacy);
+        if (text != this->text()) setText(text);
+    }
+};
+
 }  // namespace
 
 // --- the window's root: the page container over the bar
@@ -379,22 +412,8 @@ void WelcomeWindow::buildBar(Root& root) {
     laterButton_ = later;
 
     // The links open through the workspace, and only addresses of the operator's own site.
-    termsLine_ = new QLabel(bar);
+    termsLine_ = new TermsLine(bar);
     termsLine_->setObjectName(QStringLiteral("terms"));
-    termsLine_->setTextFormat(Qt::RichText);
-    termsLine_->setFont(kit::Fonts::system(11));
-    const QString colour = SystemColor::secondaryLabel().resolve(&root).name(QColor::HexArgb);
-    const QString terms = QString::fromStdString(Account::webPage("/terms")).toHtmlEscaped();
-    const QString privacy = QString::fromStdString(Account::webPage("/privacy")).toHtmlEscaped();
-    termsLine_->setText(QStringLiteral("<span style=\"color:%1\">By continuing you agree to the "
-                                       "<a style=\"color:%1\" href=\"%2\">Terms</a> and "
-                                       "<a style=\"color:%1\" href=\"%3\">Privacy Policy</a>.</span>")
-                            .arg(colour, terms, privacy));
-    termsLine_->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    termsLine_->setOpenExternalLinks(false);
-    termsLine_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    const QFontMetricsF metrics(termsLine_->font());
-    termsLine_->setFixedWidth(int(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(kTerms)))) + 6);
     auto open = options_.openURL;
     QObject::connect(termsLine_, &QLabel::linkActivated, termsLine_,
                      [open](const QString& href) { open(href.toStdString()); });

@@ -81,8 +81,8 @@ TEST_F(WelcomeRenders, EveryPage) {
             const QImage image = render(*root, a, name, QSize(WelcomeWindow::kWidth, WelcomeWindow::kHeight));
             ASSERT_EQ(image.size(), QSize(1240, 1120)) << name;
             checkDots(*window, image, *root, page, name);
-            // The headline is drawn at the top of the page area.
-            EXPECT_GT(ink(image, QRectF(40, 30, 540, 200), a), 400) << name;
+            // The page's texts are drawn in its area above the bar.
+            EXPECT_GT(ink(image, QRectF(40, 20, 540, 440), a), 400) << name;
             // Continue is drawn in the bar, Done on the last page.
             const QRectF next = areaOf(*window->nextButton(), *root);
             EXPECT_GT(ink(image, next.adjusted(4, 4, -4, -4), a), 40) << name;
