@@ -234,6 +234,13 @@ PermissionPage::PermissionPage(Options options, QWidget* parent)
     column_ = new QVBoxLayout(&stage());
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    // The column's views belong to the stage from the start, so showing one never makes it a
+    // window of its own; refresh() decides which of them show.
+    for (QWidget* view : {static_cast<QWidget*>(lead_), steps_, action_, static_cast<QWidget*>(stuck_), success_,
+                          lookFor_, static_cast<QWidget*>(privacy_)}) {
+        view->setParent(&stage());
+        view->show();
+    }
 
     const std::string origin = Install::originalURL();
     setMode(Install::isTranslocated() || origin.rfind("/Volumes/", 0) == 0 ? Mode::download : Mode::normal);
@@ -323,6 +330,10 @@ void PermissionPage::refresh() {
     stuck_->setVisible(!(g || mode_ != Mode::normal));
     waiting_->setVisible(!g && askedThisSession && mode_ != Mode::download);
     waitingText_->setFullText(q(!askedAt_ || secondsSince(*askedAt_) <= kStillWaitingAfter ? kWaiting : kStillWaiting));
+    // The line wraps at 270 points, or narrower when the button beside it leaves less of the
+    // stage (its title is wider in some fonts).
+    const int beside = (button_->isHidden() ? moveButton_ : button_)->sizeHint().width() + 16 + 20;
+    waitingText_->setPreferredMaxLayoutWidth(std::min(270.0, kStageWidth - beside));
     success_->setVisible(g);
     lookFor_->setVisible(g || mode_ == Mode::normal);
     demo_->setLoops(!g);
