@@ -22,6 +22,7 @@
 #include "desktop/shell/Install.h"
 #include "desktop/shell/OnboardingState.h"
 #include "desktop/windows/onboarding/AccessibilityGuide.h"
+#include "desktop/windows/onboarding/QuietLink.h"
 #include "platform/Defaults.h"
 
 namespace scrivlet::onboarding {
@@ -116,32 +117,6 @@ private:
     int number_;
 };
 
-// The borderless, underlined link under the button.
-class StuckLink final : public QAbstractButton {
-public:
-    explicit StuckLink(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setText(q(kStuckTitle));
-        QFont f = kit::Fonts::system(11.5);
-        f.setUnderline(true);
-        setFont(f);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(q(kStuckTip));
-        setFocusPolicy(Qt::NoFocus);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF m(font());
-        return {int(std::ceil(m.horizontalAdvance(text()))) + 2, int(std::ceil(m.height())) + 2};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(SystemColor::secondaryLabel().resolve(this));
-        p.drawText(QPointF(1, 1 + QFontMetricsF(font()).ascent()), text());
-    }
-};
-
 QWidget* hstack(std::initializer_list<QWidget*> views, int spacing, QBoxLayout** out = nullptr) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
@@ -198,7 +173,8 @@ PermissionPage::PermissionPage(Options options, QWidget* parent)
     action_ = hstack({button_, moveButton_, waiting_}, 16);
     action_->setObjectName(QStringLiteral("action"));
 
-    stuck_ = new StuckLink;
+    stuck_ = new QuietLink(q(kStuckTitle), 11.5, true);
+    stuck_->setToolTip(q(kStuckTip));
     stuck_->setObjectName(QStringLiteral("stuck"));
     kit::connectHandler(stuck_, handlers_, [this] { stuckTapped(); });
 

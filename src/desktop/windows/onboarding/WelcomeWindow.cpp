@@ -27,6 +27,7 @@
 #include "desktop/windows/onboarding/LearningPage.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
 #include "desktop/windows/onboarding/PromptPage.h"
+#include "desktop/windows/onboarding/QuietLink.h"
 #include "desktop/windows/onboarding/SurfacesPage.h"
 #include "desktop/windows/onboarding/TabPage.h"
 #include "desktop/windows/onboarding/TryPage.h"
@@ -71,29 +72,6 @@ protected:
 
 private:
     bool current_ = false;
-};
-
-// "Set up later": a borderless title in 12 points, secondary label colour.
-class LaterLink final : public QAbstractButton {
-public:
-    explicit LaterLink(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setText(QStringLiteral("Set up later"));
-        setFont(kit::Fonts::system(12));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    QSize sizeHint() const override {
-        const QFontMetricsF m(font());
-        return {int(std::ceil(m.horizontalAdvance(text()))) + 4, int(std::ceil(m.height())) + 4};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(SystemColor::secondaryLabel().resolve(this));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
 };
 
 // The terms line: its links in the text's own secondary colour, which follows the appearance.
@@ -403,7 +381,7 @@ void WelcomeWindow::buildBar(Root& root) {
     kit::connectHandler(backButton_, handlers_, [this, alive] {
         if (!alive.expired()) back();
     });
-    auto* later = new LaterLink(bar);
+    auto* later = new QuietLink(QStringLiteral("Set up later"), 12, false, bar);
     later->setObjectName(QStringLiteral("later"));
     later->hide();
     kit::connectHandler(later, handlers_, [this, alive] {
