@@ -55,7 +55,9 @@ TEST(OnboardingState, HasBeenSeenByVersionAndByUpdate) {
                                            : std::vector<std::string>{})
             << name;
         // A second read after an update's arrival is an ordinary comparison.
-        if (byUpdate) EXPECT_TRUE(O::hasBeenSeen());
+        if (byUpdate) {
+            EXPECT_TRUE(O::hasBeenSeen());
+        }
     }
 }
 

@@ -101,7 +101,9 @@ TEST_F(PermissionPageTest, WhatEachStateShows) {
         EXPECT_EQ(!page->waitingView().isHidden(), c.waiting);
         EXPECT_EQ(page->waitingText(), c.waitingText);
         EXPECT_EQ(!page->successView().isHidden(), c.success);
-        if (c.title) EXPECT_EQ(page->successTitle(), c.title);
+        if (c.title) {
+            EXPECT_EQ(page->successTitle(), c.title);
+        }
         EXPECT_EQ(!page->lookForView().isHidden(), c.lookFor);
         EXPECT_EQ(page->demo().loops(), !c.granted);
         EXPECT_EQ(page->lookForNote().isHidden(), c.granted);
@@ -111,7 +113,9 @@ TEST_F(PermissionPageTest, WhatEachStateShows) {
         if (c.lookFor) {
             const int picture = page->columnIndex(page->lookForView());
             EXPECT_EQ(picture > page->columnIndex(c.granted ? page->successView() : page->stepsView()), true);
-            if (!c.granted) EXPECT_LT(picture, page->columnIndex(page->actionView()));
+            if (!c.granted) {
+                EXPECT_LT(picture, page->columnIndex(page->actionView()));
+            }
         }
         EXPECT_EQ(grants, c.granted && c.askedAgo ? 1 : 0);
         grants = 0;

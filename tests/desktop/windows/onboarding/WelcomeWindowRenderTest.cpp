@@ -89,7 +89,9 @@ TEST_F(WelcomeRenders, EveryPage) {
             EXPECT_EQ(window->nextButton()->text(), page == 6 ? "Done" : "Continue") << name;
             // The terms line on the first page only.
             EXPECT_EQ(!window->termsLine()->isHidden(), page == 0) << name;
-            if (page == 0) EXPECT_GT(ink(image, areaOf(*window->termsLine(), *root), a), 80) << name;
+            if (page == 0) {
+                EXPECT_GT(ink(image, areaOf(*window->termsLine(), *root), a), 80) << name;
+            }
         }
     }
 }
@@ -139,7 +141,9 @@ TEST_F(WelcomeRenders, ThePermissionPageInEachSituation) {
                 EXPECT_FALSE(button.isHidden()) << name;
                 EXPECT_GT(ink(image, areaOf(button, *root).adjusted(6, 4, -6, -4), a), 100) << name;
             }
-            if (std::string(c.name) == "stuck") EXPECT_EQ(page->waitingText(), PermissionPage::kStillWaiting);
+            if (std::string(c.name) == "stuck") {
+                EXPECT_EQ(page->waitingText(), PermissionPage::kStillWaiting);
+            }
         }
     }
 }
