@@ -203,6 +203,8 @@ class WelcomeWindow::Slide final : public QWidget {
 public:
     explicit Slide(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // It paints every pixel it covers, so the pages under it are not painted while it runs.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         layer_.setFrameCallback([this] { frame(); });
         hide();
     }
@@ -221,7 +223,7 @@ public:
         show();
         update();
     }
-    bool running() const { return isVisible(); }
+    bool running() const { return !isHidden(); }
     void stop() {
         layer_.removeAll();
         finishOld();
