@@ -238,3 +238,15 @@ status=0
 grep -q "^write failed: " err
 [ ! -e no ]
 echo fine]=] SCRIVLET)
+# Onboarding runs again: the seen flags of this and earlier builds and an update's marker go, the
+# rest of the settings and a pending resume note stay, and no display is needed.
+scrivlet_cli_test(cli_reset_welcome ${SCRIVLET_EXPECT} --status 0
+  --stdout "✓ onboarding will run again on next launch
+  (the accessibility switch is untouched — turn the desktop's accessibility support off
+   to see the permission pages too)" -- bash -c [=[f="$XDG_CONFIG_HOME/Lumeno/io.harborkit.scrivlet.json" &&
+  mkdir -p "$XDG_CONFIG_HOME/Lumeno" &&
+  printf '%s' '{"io.harborkit.scrivlet.welcomeSeen": true, "io.harborkit.scrivlet.welcomeSeenVersion": "0.1.0",
+    "io.harborkit.scrivlet.arrivedByUpdate": "0.1.0", "hasSeenWelcome": true, "formality": "casual",
+    "io.harborkit.scrivlet.resumePermissionPage": 5}' > "$f" &&
+  "$0" --reset-welcome && ! grep -q -e welcomeSeen -e arrivedByUpdate -e hasSeenWelcome "$f" &&
+  grep -q '"formality"' "$f" && grep -q resumePermissionPage "$f"]=] SCRIVLET)

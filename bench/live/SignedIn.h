@@ -43,6 +43,7 @@ struct SignedIn {
             std::fprintf(stderr, "%s: could not register and sign in at the stand-in\n", bench);
             return nullptr;
         }
+        markOnboardingSeen();
         return s;
     }
 };

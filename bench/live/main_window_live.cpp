@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
 
     auto tray = TrayHost::start(folder);
     const std::string log = folder + "/program.log";
-    auto run = ProgramRun::start(log);
+    auto run = ProgramRun::start(log, {}, kAtLogin);
     std::optional<TrayIcon> icon;
     if (!tray || !run || !(icon = tray->waitForIcon(run->pid(), 20)) ||
         !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 20)) {

@@ -119,7 +119,7 @@ std::vector<double> triggerDelays(proxy::StandIn& standIn, const std::string& lo
 
 // The program started and armed, with its log in that file; none when it did not arm.
 std::unique_ptr<ProgramRun> startArmed(const std::string& log) {
-    auto run = ProgramRun::start(log);
+    auto run = ProgramRun::start(log, {}, kAtLogin);
     if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30))
         return nullptr;
     // A trigger right after arming is ignored while the listener settles.

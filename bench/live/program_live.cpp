@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // Start to tray.
     std::vector<double> startMs;
     for (int i = 0; i < kLaunches; ++i) {
-        auto run = ProgramRun::start(folder + "/launch-" + std::to_string(i) + ".log");
+        auto run = ProgramRun::start(folder + "/launch-" + std::to_string(i) + ".log", {}, kAtLogin);
         if (!run || !tray->waitForIcon(run->pid(), 20)) {
             std::fprintf(stderr, "bench_program_live: launch %d did not dock\n", i);
             return 1;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
     // Idle.
     const std::string log = folder + "/idle.log";
-    auto run = ProgramRun::start(log);
+    auto run = ProgramRun::start(log, {}, kAtLogin);
     if (!run || !tray->waitForIcon(run->pid(), 20) ||
         !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 20)) {
         std::fprintf(stderr, "bench_program_live: the program did not start\n");

@@ -5,6 +5,7 @@
 
 #include "core/foundation/FieldLog.h"
 #include "desktop/fields/ClipboardScope.h"
+#include "desktop/shell/OnboardingState.h"
 #include "tools/AccountDataTest.h"
 #include "tools/CorrectionTest.h"
 #include "tools/AppResolution.h"
@@ -27,6 +28,16 @@ namespace {
 constexpr platform::Seconds kSettleTurning{1.0};
 
 constexpr std::string_view kCompiledOut[] = {"--eval", "--eval-turns", "--try", "--bench", "--live-test"};
+
+// Onboarding runs again at the next launch; the accessibility switch stays as it is.
+int resetWelcome() {
+    OnboardingState::resetForTesting();
+    std::fputs("\u2713 onboarding will run again on next launch\n"
+               "  (the accessibility switch is untouched \u2014 turn the desktop's accessibility support off\n"
+               "   to see the permission pages too)\n",
+               stdout);
+    return 0;
+}
 
 int coverageMode(const CommandLine::Args&) {
     std::fputs(FieldLog::coverageText().c_str(), stdout);
@@ -84,7 +95,7 @@ std::vector<ModeRow>& rows() {
         {"--test-window", K::plain, {}},
         {"--hit-settings", K::plain, {}},
         {"--shoot-window", K::value, {}},
-        {"--reset-welcome", K::plain, {}},
+        {"--reset-welcome", K::plain, [](const CommandLine::Args&) { return resetWelcome(); }},
         {"--render-welcome", K::value, {}},
         {"--render-guide", K::value, {}},
         {"--test-window-lifecycle", K::plain, {}},

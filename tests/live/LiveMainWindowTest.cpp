@@ -98,6 +98,7 @@ protected:
         const std::string token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        markOnboardingSeen();
         ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/account") > 0; }, 20));
         ASSERT_TRUE(waitUntil([&] { return log().find("✓ event tap installed") != std::string::npos; }, 20));

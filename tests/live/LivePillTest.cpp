@@ -121,10 +121,11 @@ protected:
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        markOnboardingSeen();
         ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
         tray = TrayHost::start(dir.path().string());
         ASSERT_TRUE(tray);
-        program = ProgramRun::start((dir / "scrivlet.log").string());
+        program = ProgramRun::start((dir / "scrivlet.log").string(), {}, kAtLogin);
         ASSERT_TRUE(program);
         ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 30)) << log();
         // A trigger right after arming is ignored while the listener settles.

@@ -107,8 +107,12 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
         return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
     }, 10)) << "the window never said \"You’re in\"";
     ASSERT_TRUE(waitUntil([] { return !signInWindowId().has_value(); }, 5)) << "the window stayed open";
-    // The after-sign-in routing: onboarding, which is not built yet, logs its one line.
-    EXPECT_TRUE(waitUntil([&] { return log().find("onboarding window: not built yet") != std::string::npos; }, 5));
+    // The after-sign-in routing on a new install: onboarding, 620 points wide.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& w : visibleWindows(program->pid()))
+            if (w.width == 620) return true;
+        return false;
+    }, 10)) << "no onboarding window";
     EXPECT_NE(readWhole((dir / "browser" / "opened").string()).find("/signin?state="), std::string::npos);
 
     // A second copy greets the running one, which brings up its main window; the sidebar's block

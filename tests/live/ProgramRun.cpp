@@ -13,12 +13,14 @@
 
 #include "LiveApps.h"
 #include "TrayHost.h"
+#include "desktop/shell/OnboardingState.h"
 
 extern char** environ;
 
 namespace scrivlet::live {
 
-std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const std::string& extraEnv) {
+std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const std::string& extraEnv,
+                                              const std::vector<std::string>& arguments) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv(*e);
@@ -29,7 +31,10 @@ std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const 
     env.push_back("SCRIVLET_LOG=" + logPath);
     if (!extraEnv.empty()) env.push_back(extraEnv);
     std::string exe = SCRIVLET_EXE;
-    std::vector<char*> a{exe.data(), nullptr}, e;
+    std::vector<std::string> args = arguments;
+    std::vector<char*> a{exe.data()}, e;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
     for (auto& s : env) e.push_back(s.data());
     e.push_back(nullptr);
     auto run = std::unique_ptr<ProgramRun>(new ProgramRun);
@@ -55,6 +60,8 @@ std::optional<int> ProgramRun::waitForEnd(double seconds) {
         seconds);
     return status_;
 }
+
+void markOnboardingSeen() { OnboardingState::recordSeen(); }
 
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email) {
     httplib::Client client("127.0.0.1", port);

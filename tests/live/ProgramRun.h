@@ -8,14 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace scrivlet::live {
 
 class ProgramRun {
 public:
-    // Starts SCRIVLET_EXE with its log in `logPath` (plus `extraEnv`, "NAME=value"); none when it
-    // could not start.
-    static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {});
+    // Starts SCRIVLET_EXE with its log in `logPath` (plus `extraEnv`, "NAME=value", and the
+    // arguments); none when it could not start.
+    static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {},
+                                             const std::vector<std::string>& arguments = {});
     // Kills it when it still runs.
     ~ProgramRun();
     pid_t pid() const { return pid_; }
@@ -30,6 +32,12 @@ private:
     long long startedMicros_ = 0;
     std::optional<int> status_;
 };
+
+// Records onboarding as seen for this version, as a returning user's settings say, so that a
+// launch goes on to what a test is about instead of opening onboarding first.
+void markOnboardingSeen();
+// The arguments of a start at login: with onboarding seen, no window comes up by itself.
+inline const std::vector<std::string> kAtLogin{"--login-item"};
 
 // Signs the install of `token` in at the stand-in on that port with the code its e-mail sign-in
 // answers in test mode; answers whether the stand-in accepted it.

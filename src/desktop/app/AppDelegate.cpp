@@ -219,7 +219,11 @@ void AppDelegate::startSignalFlush() {
 // --- the double tap
 
 void AppDelegate::handOff() {
-    if (seams_.onboarding && seams_.onboarding->consumeTrigger()) return;
+    // Onboarding's own pages show the gesture; only its practice page lets the tap through.
+    if (seams_.onboarding && seams_.onboarding->consumeTrigger()) {
+        Log::line("double tap taken by the onboarding window \u2014 no rewrite");
+        return;
+    }
     if (seams_.pill && seams_.pill->isShown()) {
         MainQueue::current().postAfter(Seconds(kPillHandOffDelay), [self = shared_from_this()] { self->parts_->fire(); });
         return;

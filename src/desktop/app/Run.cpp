@@ -16,6 +16,7 @@
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/LiveParts.h"
 #include "desktop/app/MainWindowSeam.h"
+#include "desktop/app/OnboardingSeam.h"
 #include "desktop/app/PanesSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
@@ -75,7 +76,15 @@ int run(int& argc, char** argv, Backend backend) {
     facts.launchedAtLogin = hasArgument("--login-item");
     facts.installed = hasArgument("--installed");
     Seams seams;
-    seams.pill = makePillSeam();
+    // The permission page's button is the tray menu's "turn accessibility on".
+    auto onboarding = std::make_shared<OnboardingSeam>([&weak] {
+        if (auto d = weak.lock()) d->menuAction(shell::MenuAction::openAccessibility);
+    });
+    seams.onboarding = onboarding;
+    seams.pill = makePillSeam([window = std::weak_ptr<OnboardingSeam>(onboarding)]() -> std::optional<pill::LocalField> {
+        auto o = window.lock();
+        return o ? o->practiceField() : std::nullopt;
+    });
     seams.signIn = makeSignInWindow([&seams] { return seams.onboarding && seams.onboarding->everCompleted(); });
     // The sidebar's "Log in" shows the sign-in window itself: the main window stays open behind it.
     auto main = makeMainWindow([signIn = std::weak_ptr<SignInWindow>(seams.signIn)] {

@@ -336,7 +336,11 @@ TEST_F(AppDelegateTest, TheDoubleTapWaitsForThePillsHandOff) {
         calls->clear();
         onboarding->takesTrigger = c.consumed;
         pill->shown = c.pillShown;
+        scrivlet::testing::LogCapture log;
         parts->handOff();
+        const auto lines = log.messages();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "double tap taken by the onboarding window \u2014 no rewrite"),
+                  c.consumed ? 1 : 0);
         if (c.fireAfter == 0) {
             EXPECT_TRUE(called("fire"));
         } else {

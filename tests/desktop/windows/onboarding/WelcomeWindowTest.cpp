@@ -1,0 +1,324 @@
+// The onboarding window on the fixture clock: paging, the bar, the close handling and its seen
+// flags, the finish call, the permission step, "Set up later", the trigger decision and the
+// practice-page queries.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <functional>
+#include <vector>
+
+#include "../../KitTestSupport.h"
+#include "core/formats/LogCapture.h"
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/PillButton.h"
+#include "desktop/shell/OnboardingState.h"
+#include "desktop/windows/onboarding/PermissionPage.h"
+#include "desktop/windows/onboarding/TryPage.h"
+#include "desktop/windows/onboarding/WelcomeWindow.h"
+#include "platform/Defaults.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+
+namespace scrivlet::onboarding {
+namespace {
+
+using kit::testing::KitTest;
+namespace O = OnboardingState;
+
+class WelcomeWindowTest : public KitTest {
+protected:
+    WelcomeWindowTest() : desktop(env.clockPtr()) {
+        desktop.install();
+        WelcomeWindow::Options options;
+        options.openSettings = [this] { ++opened; };
+        options.isSignedIn = [this] { return signedIn; };
+        options.openURL = [this](const std::string& url) { urls.push_back(url); };
+        options.isKeyAndActive = [this](const QWidget&) { return focused; };
+        // Trust checks wait here until the test lets them answer.
+        options.background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        window = std::make_unique<WelcomeWindow>(options);
+        window->setHasAccessibility([this] { return trusted; });
+        window->onFinished = [this] { ++finished; };
+    }
+    ~WelcomeWindowTest() override {
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Lets the trust checks answer and applies their answers.
+    void answer() {
+        for (int round = 0; round < 3 && !jobs.empty(); ++round) {
+            auto pending = std::exchange(jobs, {});
+            for (auto& job : pending) job();
+            env.runPending();
+        }
+    }
+    void pressReturn() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(window->window(), &press);
+    }
+    void toPermissionPage() {
+        window->show();
+        for (int i = 0; i < 5; ++i) pressReturn();
+        answer();
+    }
+
+    platform::fixture::ScopedDefaultsStore store;
+    platform::fixture::FixtureDesktop desktop;
+    std::unique_ptr<WelcomeWindow> window;
+    std::vector<std::function<void()>> jobs;
+    std::vector<std::string> urls;
+    bool trusted = false;
+    bool signedIn = false;
+    bool focused = true;
+    int opened = 0;
+    int finished = 0;
+};
+
+TEST_F(WelcomeWindowTest, AFirstOpeningShowsTheFirstPageWithItsBar) {
+    EXPECT_FALSE(O::hasBeenSeen());
+    EXPECT_FALSE(O::everCompleted());
+    window->show();
+    ASSERT_TRUE(window->window());
+    EXPECT_EQ(window->window()->size(), QSize(620, 560));
+    EXPECT_EQ(window->window()->windowTitle(), "Lumeno");
+    EXPECT_EQ(window->pages().size(), 7u);
+    EXPECT_EQ(window->index(), 0);
+    EXPECT_TRUE(window->pages()[0]->isVisible());
+    for (std::size_t i = 1; i < 7; ++i) EXPECT_FALSE(window->pages()[i]->isVisible()) << i;
+    EXPECT_TRUE(window->termsLine()->isVisible());
+    EXPECT_FALSE(window->backButton()->isVisible());
+    EXPECT_TRUE(window->nextButton()->isEnabled());
+    EXPECT_EQ(window->nextButton()->text(), "Continue");
+    EXPECT_FALSE(window->laterButton()->isVisible());
+    ASSERT_EQ(window->dots().size(), 7u);
+    EXPECT_EQ(window->dotColor(0), kit::Brand::marigold());
+    EXPECT_NE(window->dotColor(1), kit::Brand::marigold());
+    // The bar's controls stand where they belong: Continue 44 points in from the right.
+    const QRect next = window->nextButton()->geometry();
+    EXPECT_EQ(next.right() + 1, 620 - 44);
+    EXPECT_GE(next.width(), 104);
+    EXPECT_EQ(window->nextButton()->parentWidget()->height(), 74);
+    // Its links open the operator's terms and privacy pages.
+    emit window->termsLine()->linkActivated(QStringLiteral("https://lumeno.invalid/terms"));
+    EXPECT_EQ(urls, std::vector<std::string>{"https://lumeno.invalid/terms"});
+    EXPECT_TRUE(window->termsLine()->text().contains("/privacy"));
+
+    // Showing again rebuilds nothing and keeps the page.
+    auto* first = window->pages()[0];
+    window->go(2, false);
+    window->show();
+    EXPECT_EQ(window->pages()[0], first);
+    EXPECT_EQ(window->index(), 2);
+    EXPECT_TRUE(window->backButton()->isVisible());
+    EXPECT_FALSE(window->termsLine()->isVisible());
+    // A page outside the list changes nothing.
+    window->go(7, false);
+    window->go(-1, false);
+    EXPECT_EQ(window->index(), 2);
+}
+
+TEST_F(WelcomeWindowTest, TheTermsLineIsForPeopleNotSignedIn) {
+    signedIn = true;
+    window->show();
+    EXPECT_FALSE(window->termsLine()->isVisible());
+}
+
+TEST_F(WelcomeWindowTest, DoneOnTheLastPageClosesAndFinishesOnce) {
+    trusted = true;
+    window->show();
+    for (int i = 0; i < 6; ++i) {
+        pressReturn();
+        answer();
+    }
+    ASSERT_EQ(window->index(), 6);
+    EXPECT_EQ(window->nextButton()->text(), "Done");
+    pressReturn();
+    EXPECT_FALSE(window->window());
+    EXPECT_TRUE(window->pages().empty());
+    EXPECT_EQ(window->index(), 6);
+    EXPECT_TRUE(O::hasBeenSeen());
+    EXPECT_TRUE(O::everCompleted());
+    step(0.349);
+    EXPECT_EQ(finished, 0);
+    step(0.001);
+    EXPECT_EQ(finished, 1);
+    step(5);
+    EXPECT_EQ(finished, 1);
+    // The next opening builds everything anew and starts at the first page.
+    window->show();
+    EXPECT_EQ(window->index(), 0);
+    EXPECT_EQ(window->pages().size(), 7u);
+}
+
+TEST_F(WelcomeWindowTest, ClosingOnAnotherPageRecordsTheVersionAndFinishesNothing) {
+    window->show();
+    window->go(2, false);
+    window->window()->close();
+    EXPECT_FALSE(window->window());
+    const auto d = platform::Defaults::standard();
+    EXPECT_TRUE(d.boolValue(O::kSeenKey));
+    EXPECT_EQ(d.stringValue(O::kSeenVersionKey), O::installedVersion());
+    EXPECT_TRUE(O::hasBeenSeen());
+    step(2);
+    EXPECT_EQ(finished, 0);
+    // Gone means gone: no trigger, no practice queries, although the index stayed.
+    window->show();
+    window->go(6, false);
+    window->close();
+    EXPECT_EQ(window->index(), 6);
+    EXPECT_FALSE(window->consumeTrigger());
+    EXPECT_FALSE(window->practiceField());
+    EXPECT_FALSE(window->activeStandIn());
+    EXPECT_FALSE(window->activePracticeField());
+}
+
+TEST_F(WelcomeWindowTest, ThePermissionPageHoldsContinueUntilTheGrant) {
+    toPermissionPage();
+    ASSERT_EQ(window->index(), 5);
+    EXPECT_FALSE(window->nextButton()->isEnabled());
+    EXPECT_TRUE(window->laterButton()->isVisible());
+    pressReturn();
+    EXPECT_EQ(window->index(), 5);
+
+    // The switch goes on: the next tick's answer frees Continue; the page did not ask, so the
+    // window stays where it is.
+    trusted = true;
+    step(1.0);
+    answer();
+    EXPECT_TRUE(window->nextButton()->isEnabled());
+    EXPECT_FALSE(window->laterButton()->isVisible());
+    step(3);
+    answer();
+    EXPECT_EQ(window->index(), 5);
+    pressReturn();
+    EXPECT_EQ(window->index(), 6);
+}
+
+TEST_F(WelcomeWindowTest, AGrantAfterTheUserAskedAdvancesAfterTwoSeconds) {
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        trusted = false;
+        toPermissionPage();
+        window->permissionPage()->openTapped();
+        EXPECT_EQ(opened, 1);
+        trusted = true;
+        step(1.0);
+        answer();
+        ASSERT_TRUE(window->permissionPage()->granted());
+        if (leave) window->go(3, false);
+        step(2.19);
+        EXPECT_EQ(window->index(), leave ? 3 : 5);
+        step(0.01);
+        EXPECT_EQ(window->index(), leave ? 3 : 6);
+        window->close();
+        opened = 0;
+    }
+}
+
+TEST_F(WelcomeWindowTest, SetUpLaterAsksFirst) {
+    struct Case {
+        const char* button;
+        int index;
+        int opened;
+    };
+    for (const Case& c : {Case{"setUpLater", 6, 0}, Case{"turnOnNow", 5, 1}}) {
+        SCOPED_TRACE(c.button);
+        opened = 0;
+        toPermissionPage();
+        window->setUpLater();
+        auto* box = window->window()->findChild<QMessageBox*>("laterAlert");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "You can turn it on later.");
+        EXPECT_TRUE(box->informativeText().contains("system tray"));
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->defaultButton()->objectName(), "turnOnNow");
+        box->findChild<QAbstractButton*>(c.button)->click();
+        EXPECT_EQ(window->index(), c.index);
+        EXPECT_EQ(opened, c.opened);
+        window->close();
+    }
+}
+
+TEST_F(WelcomeWindowTest, ADoubleTapBelongsToTheFocusedWindowOffThePracticePage) {
+    EXPECT_FALSE(window->consumeTrigger());
+    window->show();
+    window->go(3, false);
+    EXPECT_TRUE(window->consumeTrigger());
+    focused = false;
+    EXPECT_FALSE(window->consumeTrigger());
+    focused = true;
+    window->go(6, false);
+    EXPECT_FALSE(window->consumeTrigger());
+    window->go(3, false);
+    window->window()->hide();
+    EXPECT_FALSE(window->consumeTrigger());
+}
+
+TEST_F(WelcomeWindowTest, PagesSlideUnlessMotionIsReduced) {
+    window->show();
+    window->go(1, true);
+    EXPECT_TRUE(window->isSliding());
+    // The old page stays visible under the picture until its fade ends.
+    EXPECT_TRUE(window->pages()[0]->isVisible());
+    step(0.2);
+    EXPECT_FALSE(window->pages()[0]->isVisible());
+    for (int i = 0; i < 120 && window->isSliding(); ++i) step(1.0 / 60);
+    EXPECT_FALSE(window->isSliding());
+    EXPECT_TRUE(window->pages()[1]->isVisible());
+
+    kit::Motion::setReduced(true);
+    window->go(2, true);
+    EXPECT_FALSE(window->isSliding());
+    EXPECT_FALSE(window->pages()[1]->isVisible());
+    EXPECT_TRUE(window->pages()[2]->isVisible());
+    // Back goes one page back; on the first page it does nothing.
+    window->back();
+    EXPECT_EQ(window->index(), 1);
+    window->back();
+    window->back();
+    EXPECT_EQ(window->index(), 0);
+}
+
+TEST_F(WelcomeWindowTest, ResumingAfterTheRelaunchOpensThePermissionPageAsAsked) {
+    testing::LogCapture log;
+    window->resumePermissions();
+    ASSERT_EQ(window->index(), 5);
+    auto* page = window->permissionPage();
+    EXPECT_TRUE(page->askedThisSession);
+    answer();
+    // Still not trusted after the relaunch: the switch is on but the bus does not answer.
+    EXPECT_EQ(page->mode(), PermissionPage::Mode::stale);
+    const auto lines = log.messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("accessibility (after the relaunch from the permission page)");
+    }));
+    window->close();
+
+    trusted = true;
+    window->resumePermissions();
+    answer();
+    EXPECT_EQ(window->permissionPage()->mode(), PermissionPage::Mode::normal);
+    EXPECT_EQ(window->permissionPage()->successTitle(), "Done. Lumeno is on.");
+}
+
+TEST_F(WelcomeWindowTest, ReviewRendersClampThePage) {
+    QWidget* root = window->renderForReview(99);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->size(), QSize(620, 560));
+    EXPECT_EQ(window->index(), 6);
+    EXPECT_FALSE(window->window());
+    EXPECT_TRUE(window->pageForReview(6));
+    EXPECT_FALSE(window->pageForReview(7));
+    EXPECT_FALSE(window->pageForReview(-1));
+    window->renderForReview(-3);
+    EXPECT_EQ(window->index(), 0);
+}
+
+}  // namespace
+}  // namespace scrivlet::onboarding
