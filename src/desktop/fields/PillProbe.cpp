@@ -146,13 +146,24 @@ Known Probe::evaluate(const platform::AXElement& element, const LookRequest& req
     return known;
 }
 
+platform::AXElement Probe::application(std::int32_t pid) {
+    if (application_ && application_->pid == pid) return application_->element;
+    auto app = AX::application(pid);
+    if (app) {
+        ax().setMessagingTimeout(app, kProbeTimeout);
+        application_ = Application{pid, app};
+    }
+    return app;
+}
+
 std::optional<Found> Probe::look(const LookRequest& request) {
-    const auto app = AX::application(request.pid);
-    if (app) ax().setMessagingTimeout(app, kProbeTimeout);
+    const auto app = application(request.pid);
     if (request.enable) AX::enableWebContent(app, present(request.bundleID));
     std::optional<platform::AXElement> focused;
     if (app) focused = ax().focusedElement(app);
     if (focused && !*focused) focused.reset();
+    // An application that names no focus may have gone: it is looked up again next time.
+    if (!focused) application_.reset();
 
     const auto settled = settle(focused, request.pid, request.bundleID);
     if (!settled) return std::nullopt;

@@ -129,7 +129,17 @@ private:
         platform::MonoTime at{};
     };
 
+    // The application element of the process last probed: finding it again asks every
+    // application on the desktop for its process, five times a second.
+    struct Application {
+        std::int32_t pid = 0;
+        platform::AXElement element;
+    };
+    // The application element of the process, remembered from the last probe of the same one.
+    platform::AXElement application(std::int32_t pid);
+
     ComposerLocator locator_{false};
+    std::optional<Application> application_;
     std::optional<Located> located_;
     std::optional<platform::MonoTime> lastSearch_;  // none: never searched
 };

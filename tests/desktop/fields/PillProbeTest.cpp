@@ -40,6 +40,17 @@ private:
     AXElement field_;
 };
 
+// The fixture's accessibility counting the application lookups.
+class CountingLookups final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int lookups = 0;
+    AXElement application(std::int32_t pid) override {
+        ++lookups;
+        return inner_->application(pid);
+    }
+};
+
 class PillProbeTest : public testing::FieldTest {
 protected:
     PillProbeTest() : start(now()) {}
@@ -91,6 +102,41 @@ TEST_F(PillProbeTest, AFocusedTextAreaIsTakenWithoutASearch) {
     EXPECT_TRUE(found->known.eligible);
     // Had the first probe searched, this one would be held off and take the focused group.
     EXPECT_EQ(settled(look(102, "com.example.other")), field);
+}
+
+// Five probes a second of the same process find its application element once; another process,
+// or one whose element names no focus any more (it quit, its number taken by a new one), is
+// looked up again.
+TEST_F(PillProbeTest, TheApplicationIsLookedUpOncePerProcess) {
+    auto counting = std::make_shared<CountingLookups>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    const auto area = desktop.addTextField(app(101, "com.example.notes"), {.text = "hello"});
+    desktop.focus(area);
+    const auto field = desktop.addTextField(app(102, "com.example.other"), {.text = "typed here"});
+    desktop.focus(field);
+
+    // As the controller does: each answer's judgement handed to the next probe.
+    std::optional<pill::Known> known;
+    auto lookAt = [&](std::int32_t pid, const std::string& bundleID) {
+        auto found = look(pid, bundleID, known);
+        if (found) known = found->known;
+        return settled(found);
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), area);
+    EXPECT_EQ(counting->lookups, 2);  // the process's, and one for the window of the field judged
+    EXPECT_EQ(lookAt(102, "com.example.other"), field);
+    int lookups = counting->lookups;
+    EXPECT_EQ(lookAt(101, "com.example.notes"), area);  // judged again: another element came between
+    EXPECT_EQ(counting->lookups, lookups + 2);
+
+    desktop.quit(101);
+    const auto again = desktop.addTextField(app(101, "com.example.notes"), {.text = "a new run"});
+    desktop.focus(again);
+    if (lookAt(101, "com.example.notes") != again) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
+    lookups = counting->lookups;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
+    EXPECT_LE(counting->lookups, lookups + 1);
+    platform::Accessibility::install(desktop.accessibility());
 }
 
 TEST_F(PillProbeTest, OneSearchEvery1_5sAcrossAppsAndAFindServesFor4sInItsOwnProcess) {
