@@ -51,6 +51,17 @@ public:
     }
 };
 
+// The fixture's accessibility counting the range measurements.
+class CountingBounds final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int measured = 0;
+    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override {
+        ++measured;
+        return inner_->boundsForRange(e, r);
+    }
+};
+
 class PillProbeTest : public testing::FieldTest {
 protected:
     PillProbeTest() : start(now()) {}
@@ -136,6 +147,46 @@ TEST_F(PillProbeTest, TheApplicationIsLookedUpOncePerProcess) {
     lookups = counting->lookups;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
     EXPECT_LE(counting->lookups, lookups + 1);
+    platform::Accessibility::install(desktop.accessibility());
+}
+
+// A field that holds still has its caret and selection measured once a second, not at every probe;
+// a new selection is measured at once.
+TEST_F(PillProbeTest, AnAnswerStandsForASecondWhileTheFieldHoldsStill) {
+    auto counting = std::make_shared<CountingBounds>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    const auto field = desktop.addTextField(app(101, "com.example.notes"), {.text = "Hello there, friend."});
+    desktop.setText(field, "Hello there, friend.", Range16{6, 5});
+    desktop.focus(field);
+    std::optional<pill::Known> known;
+    auto probe = [&] {
+        auto found = look(101, "com.example.notes", known);
+        if (found) known = found->known;
+        return found;
+    };
+    const auto first = probe();
+    ASSERT_TRUE(first && first->dock);
+    const int measured = counting->measured;
+    at(0.2);
+    auto again = probe();
+    ASSERT_TRUE(again && again->dock);
+    EXPECT_EQ(counting->measured, measured);
+    EXPECT_EQ(again->dock->point, first->dock->point);
+    EXPECT_EQ(again->key, first->key);
+
+    at(0.4);
+    desktop.setText(field, "Hello there, friend.", Range16{13, 6});
+    const auto moved = probe();
+    ASSERT_TRUE(moved && moved->dock);
+    EXPECT_GT(counting->measured, measured);
+    EXPECT_EQ(moved->key, "13:6");
+    const int after = counting->measured;
+    at(1.3);
+    probe();
+    EXPECT_EQ(counting->measured, after);
+    at(1.45);
+    probe();
+    EXPECT_GT(counting->measured, after) << "a second after the last measurement";
     platform::Accessibility::install(desktop.accessibility());
 }
 
