@@ -4,10 +4,15 @@
 // this process), signed in, with the tests' tray host as the desktop's tray:
 //   - the tick: the program's CPU time (user and system, from /proc) over the span (60 s by
 //     default) with no text field focused, with the pill standing by the GTK 3 entry and by the
-//     Qt 6 entry, each beside the test application's own CPU over the same span;
+//     Qt 6 entry, each beside the test application's own CPU over the same span. The pill stands
+//     by a selection for as long as it lasts (a tap shows it at the caret for 1.2 s only), so a
+//     word of the entry is selected first and the pill is seen on screen before the span starts;
 //   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
 //     XTest, the first 100 ms before it) to the rewrite request's arrival at the stand-in, over 20
-//     triggers with the pill probing and 20 with "showTypingPill" off, p50 and p95.
+//     triggers with the pill probing and 20 with "showTypingPill" off, p50 and p95. The first tap
+//     shows the pill at the caret, and a double tap while the pill shows starts the rewrite after
+//     the pill's 0.16 s hand-off pause: that pause is printed apart from what the pill adds
+//     beyond it.
 // Measures; asserts nothing.
 #include <signal.h>
 #include <unistd.h>
@@ -35,6 +40,7 @@
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 using namespace scrivlet;
@@ -47,11 +53,39 @@ constexpr int kTriggers = 20;
 constexpr unsigned kRightControl = 105;
 // The pill's window: its 26-point body and a margin of 14 points on every side.
 constexpr int kPillWindowHeight = 26 + 28;
+// A double tap while the pill shows starts the rewrite this much later.
+constexpr double kHandOffPauseMs = 160;
 
 bool pillShows(pid_t pid) {
     for (const auto& w : visibleWindows(pid))
         if (w.height == kPillWindowHeight) return true;
     return false;
+}
+
+// The same, read straight from the server in a few milliseconds: the pill is an unmanaged window,
+// a child of the root, mapped while it shows.
+bool pillMapped(Display* d, pid_t pid) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    bool found = false;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.height != kPillWindowHeight)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && items == 1 && format == 32)
+            found = pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 // CPU of the program and of the application (when any) over the span, as % of one core.
@@ -83,11 +117,17 @@ void tap(Display* d, unsigned code) {
     XSync(d, False);
 }
 
-// Second tap to request, for each of the triggers, in milliseconds; empty when one failed.
-std::vector<double> triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& app) {
+struct Delays {
+    std::vector<double> all;          // second tap to request, ms
+    std::vector<double> pastHandOff;  // the same less the hand-off pause, for the taps the pill showed at
+};
+
+// Second tap to request, for each of the triggers; empty when one failed.
+Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& app, pid_t program) {
     Display* d = XOpenDisplay(std::getenv("DISPLAY"));
     if (!d) return {};
-    std::vector<double> out;
+    Delays delays;
+    auto& out = delays.all;
     const auto entry = app.focused();
     for (int i = 0; entry && i < kTriggers; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
@@ -102,19 +142,21 @@ std::vector<double> triggerDelays(proxy::StandIn& standIn, const std::string& lo
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto second = std::chrono::steady_clock::now();
         tap(d, kRightControl);
+        const bool shown = pillMapped(d, program);
         if (!waitUntil([&] { return standIn.countRequests("v1/rewrite") > requests; }, 10)) {
             std::fprintf(stderr, "bench_pill_live: trigger %d sent no request\n", i + 1);
-            out.clear();
+            delays = {};
             break;
         }
         out.push_back(std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second)
                           .count());
+        if (shown) delays.pastHandOff.push_back(out.back() - kHandOffPauseMs);
         waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     XCloseDisplay(d);
-    return out;
+    return delays;
 }
 
 // The program started and armed, with its log in that file; none when it did not arm.
@@ -164,31 +206,37 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_pill_live: the test application did not start\n");
             return 1;
         }
-        // A few keys in the entry, so the pill stands by it as it does while one types.
+        // A few keys in the entry, then its first word selected: the pill stands by the selection.
         runTool({"xdotool", "type", "--delay", "40", "standing by "});
-        waitUntil([&] { return pillShows(run->pid()); }, 3);
-        const bool shows = pillShows(run->pid());
+        if (const auto entry = app->focused()) accessibility()->setSelectedRange(*entry, Range16{0, 8});
+        const bool shows = waitUntil([&] { return pillShows(run->pid()); }, 5);
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
         printCpu(label, run->pid(), app->pid(), seconds, true);
         if (!shows) std::printf("    (the pill did not show by the entry)\n");
+        else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
         if (kind == AppKind::gtk) gtk = std::move(app);
     }
 
     // The delay the pill adds to a trigger, in the GTK 3 entry.
     if (!gtk->activate(30)) return 1;
-    const auto probing = triggerDelays(standIn, log, *gtk);
+    const auto probing = triggerDelays(standIn, log, *gtk, run->pid());
     quit(*run);
     platform::Defaults::standard().setBool("showTypingPill", false);
     const std::string offLog = folder + "/off.log";
     run = startArmed(offLog);
     if (!run || !gtk->activate(30)) return 1;
-    const auto off = triggerDelays(standIn, offLog, *gtk);
-    const auto on = percentiles(probing), without = percentiles(off);
-    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers\n", "second tap to request, pill probing", on.p50,
-                on.p95, probing.size());
+    const auto off = triggerDelays(standIn, offLog, *gtk, run->pid());
+    const auto on = percentiles(probing.all), without = percentiles(off.all), past = percentiles(probing.pastHandOff);
+    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers, the pill showing at %zu\n",
+                "second tap to request, pill probing", on.p50, on.p95, probing.all.size(),
+                probing.pastHandOff.size());
     std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers\n", "second tap to request, pill off", without.p50,
-                without.p95, off.size());
-    std::printf("%-40s %.1f ms at p95 (goal <= 20 ms)\n", "added by the pill", on.p95 - without.p95);
+                without.p95, off.all.size());
+    std::printf("%-40s %.1f ms at p95, of which the hand-off pause %.0f ms\n", "added by the pill",
+                on.p95 - without.p95, probing.pastHandOff.empty() ? 0.0 : kHandOffPauseMs);
+    if (!probing.pastHandOff.empty())
+        std::printf("%-40s p50 %.1f ms, p95 %.1f ms; %.1f ms added at p95 (goal <= 20 ms)\n",
+                    "less the hand-off pause", past.p50, past.p95, past.p95 - without.p95);
 
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");

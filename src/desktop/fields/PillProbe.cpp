@@ -146,13 +146,24 @@ Known Probe::evaluate(const platform::AXElement& element, const LookRequest& req
     return known;
 }
 
+platform::AXElement Probe::application(std::int32_t pid) {
+    if (application_ && application_->pid == pid) return application_->element;
+    auto app = AX::application(pid);
+    if (app) {
+        ax().setMessagingTimeout(app, kProbeTimeout);
+        application_ = Application{pid, app};
+    }
+    return app;
+}
+
 std::optional<Found> Probe::look(const LookRequest& request) {
-    const auto app = AX::application(request.pid);
-    if (app) ax().setMessagingTimeout(app, kProbeTimeout);
+    const auto app = application(request.pid);
     if (request.enable) AX::enableWebContent(app, present(request.bundleID));
     std::optional<platform::AXElement> focused;
     if (app) focused = ax().focusedElement(app);
     if (focused && !*focused) focused.reset();
+    // An application that names no focus may have gone: it is looked up again next time.
+    if (!focused) application_.reset();
 
     const auto settled = settle(focused, request.pid, request.bundleID);
     if (!settled) return std::nullopt;
@@ -171,6 +182,25 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     const bool terminal = AppProfiles::isTerminal(present(request.bundleID));
     const auto field = frame(e);
     if (!field || field->width < 60 || field->height < 12) return found;
+
+    // Five probes a second mostly find what the last one found: the caret and selection are
+    // measured again only when the field, its selection or the question changed, or a second
+    // passed.
+    const auto range = ax().selectedRange(e);
+    const auto at = platform::Clock::current().monotonic();
+    if (recent_ && at - recent_->at < kAnswerLifetime && ax().isEqual(recent_->element, e) &&
+        recent_->field == *field && recent_->range == range && recent_->window == found.known.window &&
+        recent_->wantCaret == request.wantCaret && recent_->dragTip == request.dragTip &&
+        recent_->size.word == request.size.word && recent_->size.full == request.size.full) {
+        Found again = recent_->found;
+        again.known = found.known;
+        return again;
+    }
+    recent_.reset();
+    const auto remember = [&](const Found& answer) {
+        recent_ = Recent{e, *field, range, found.known.window, request.wantCaret, request.dragTip, request.size, answer, at};
+        return answer;
+    };
 
     const auto screens = platform::Screens::current()->screens();
     const platform::ScreenInfo* screen = nullptr;
@@ -230,7 +260,7 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     } else {
         found.box = box;
     }
-    return found;
+    return remember(found);
 }
 
 }  // namespace scrivlet::pill

@@ -31,6 +31,9 @@ namespace scrivlet::pill {
 
 // How long the probe waits for the application and for its field, per call.
 inline constexpr platform::Seconds kProbeTimeout{0.15};
+// An answer stands while the element, its frame and its selection stay as they were, and is worked
+// out afresh at least this often (text scrolled inside the field moves the selection's rectangle).
+inline constexpr platform::Seconds kAnswerLifetime{1.0};
 // A search runs at most this often, across all applications…
 inline constexpr platform::Seconds kSearchInterval{1.5};
 // …and what it found serves this long in the same process.
@@ -129,7 +132,31 @@ private:
         platform::MonoTime at{};
     };
 
+    // The application element of the process last probed: finding it again asks every
+    // application on the desktop for its process, five times a second.
+    struct Application {
+        std::int32_t pid = 0;
+        platform::AXElement element;
+    };
+    // The application element of the process, remembered from the last probe of the same one.
+    platform::AXElement application(std::int32_t pid);
+
+    // The last answer worked out in full, and what it was worked out from.
+    struct Recent {
+        platform::AXElement element;
+        Rect field;
+        std::optional<Range16> range;
+        std::optional<Rect> window;
+        bool wantCaret = false;
+        std::optional<Point> dragTip;
+        Widths size;
+        Found found;
+        platform::MonoTime at{};
+    };
+
     ComposerLocator locator_{false};
+    std::optional<Application> application_;
+    std::optional<Recent> recent_;
     std::optional<Located> located_;
     std::optional<platform::MonoTime> lastSearch_;  // none: never searched
 };

@@ -201,6 +201,8 @@ void FloatingPanel::shapeWindow() {
 }
 
 void FloatingPanel::glow(bool on) {
+    // Each tick drops a glow nobody hovers: repaint only when it changes.
+    if (on == glowing_ && edge_->lit == on) return;
     glowing_ = on;
     edge_->lit = on;
     edge_->update();

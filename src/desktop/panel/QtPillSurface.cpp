@@ -68,9 +68,6 @@ PillLook QtPillSurface::look() const {
 
 void QtPillSurface::dock(const pill::Dock& at, bool fade) {
     pill_->dock(at.point, at.growsRight, fade);
-    // The window manager keeps no unmanaged window on top: an application raised over the pill is
-    // covered again at the next placement.
-    pill_->raise();
 }
 
 pill::Dock QtPillSurface::anchor() const {

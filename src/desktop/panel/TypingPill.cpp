@@ -150,6 +150,7 @@ void TypingPill::tick() {
         return;
     }
     if (asking_ || handedOff_) return;
+    if (now() < triggerHold_) return;
     if (!platform::Accessibility::current()->isTrusted()) return;
     if (busy()) return;
 
@@ -161,8 +162,9 @@ void TypingPill::tick() {
             practice(*field);
             return;
         }
+        // The practice page may have just gone: look again at who is in front.
+        front = workspace->frontmost();
     }
-    front = workspace->frontmost();
     if (!front || front->isSelf || front->pid == own) {
         hideIfIdle();
         return;
@@ -274,6 +276,7 @@ void TypingPill::present(const pill::Dock& at, pill::Mode mode) {
 // --- taps and lights
 
 void TypingPill::tap(int press) {
+    if (press >= 2) triggerHold_ = now() + std::chrono::duration_cast<platform::MonoTime::duration>(kTriggerHold);
     tapsSeen_ = press;
     if (isShown()) {
         light(press);
@@ -431,6 +434,7 @@ void TypingPill::handOff() {
 }
 
 void TypingPill::panelReturned() {
+    triggerHold_ = {};
     if (!handedOff_) return;
     handedOff_.reset();
     selectionTip_.reset();

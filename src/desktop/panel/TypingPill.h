@@ -35,6 +35,9 @@ public:
     static constexpr platform::Seconds kCardGrace{0.35};
     static constexpr platform::Seconds kCollapse{0.9};
     static constexpr platform::Seconds kCaretWindow{1.2};
+    // After a second tap the pill starts no probe for this long, or until the caret panel it
+    // handed over to has come back, so that the rewrite's read of the field never waits behind one.
+    static constexpr platform::Seconds kTriggerHold{1.5};
     // The identifier the program's own practice field stands in.
     static constexpr const char* kOwnBundleID = "io.harborkit.scrivlet";
 
@@ -143,6 +146,7 @@ private:
     std::optional<Tip> selectionTip_;
     std::optional<Owner> owner_;
     platform::MonoTime caretWanted_{};
+    platform::MonoTime triggerHold_{};
     std::string lastCaretSource_;
     std::optional<std::string> pendingSelection_;
     int tapsSeen_ = 0;

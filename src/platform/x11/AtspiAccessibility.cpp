@@ -34,6 +34,7 @@ constexpr std::chrono::milliseconds kHopBack{250};
 constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
+constexpr std::chrono::seconds kSwitchLifetime{1};  // the accessibility switch's answer, remembered
 
 // ---------------------------------------------------------------------------------------------
 // Small owners of libatspi's results
@@ -125,6 +126,26 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     std::mutex logMutex;
     std::set<std::string> logged;
+
+    // The accessibility switch's last answer: the typing pill asks five times a second, and the
+    // switch moves rarely. Turning it on from here forgets it.
+    std::mutex switchMutex;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::optional<bool>>> switchRead;
+    std::optional<bool> accessibilitySwitch() {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(switchMutex);
+            if (switchRead && now - switchRead->first < kSwitchLifetime) return switchRead->second;
+        }
+        auto on = accessibilityEnabled();
+        std::lock_guard lock(switchMutex);
+        switchRead.emplace(now, on);
+        return on;
+    }
+    void forgetSwitch() {
+        std::lock_guard lock(switchMutex);
+        switchRead.reset();
+    }
 
     // Owned by the accessibility thread.
     std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
@@ -1164,7 +1185,7 @@ bool AtspiAccessibility::isTrusted() {
         engine_->logOnce("accessibility: not available (" + *reason + ")");
         return false;
     }
-    auto on = engine_->accessibilityEnabled();
+    auto on = engine_->accessibilitySwitch();
     if (!on) {
         engine_->logOnce("accessibility: not available (the accessibility bus does not answer)");
         return false;
@@ -1182,6 +1203,7 @@ bool AtspiAccessibility::requestTrust() {
         return false;
     }
     auto on = engine_->accessibilityEnabled();
+    engine_->forgetSwitch();
     if (on && !*on && engine_->enableAccessibility())
         engine_->logOnce("accessibility: switched on; Qt and Chromium programs already running must be restarted "
                          "to be read");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -187,6 +188,10 @@ struct X11Workspace::Watcher {
     }
 };
 
+namespace {
+constexpr std::chrono::seconds kIdentityLifetime{1};
+}  // namespace
+
 X11Workspace::X11Workspace() : watcher_(std::make_shared<Watcher>()) {}
 X11Workspace::~X11Workspace() = default;
 
@@ -197,7 +202,25 @@ std::optional<RunningApp> X11Workspace::frontmost() {
     if (!w) return std::nullopt;
     auto pid = windowPid(d, *w);
     if (!pid) return std::nullopt;
-    return appOfWindow(*w, *pid);
+    // The typing pill asks many times a second: the identity of the same window of the same
+    // process is read again once a second, not at every ask.
+    struct Last {
+        Window window = None;
+        std::int32_t pid = 0;
+        std::chrono::steady_clock::time_point at;
+        RunningApp app;
+    };
+    static std::mutex mutex;
+    static std::optional<Last> last;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->window == *w && last->pid == *pid && now - last->at < kIdentityLifetime) return last->app;
+    }
+    auto app = appOfWindow(*w, *pid);
+    std::lock_guard lock(mutex);
+    last = Last{*w, *pid, now, app};
+    return app;
 }
 
 std::vector<RunningApp> X11Workspace::running() {

@@ -91,7 +91,9 @@ struct XInputPointerMonitor::Thread {
         ignoreXErrors();
         const char* name = std::getenv("DISPLAY");
         d = (name && *name) ? XOpenDisplay(name) : nullptr;
-        int event = 0, error = 0, major = 2, minor = 0;
+        // 2.1 or later: raw events arrive while another client grabs the pointer, as a window
+        // manager does for the click that raises a window.
+        int event = 0, error = 0, major = 2, minor = 2;
         if (!d || !XQueryExtension(d, "XInputExtension", &xiOpcode, &event, &error) ||
             XIQueryVersion(d, &major, &minor) != Success) {
             platform::logLine("pointer: the display has no XInput 2; clicks elsewhere are not seen");

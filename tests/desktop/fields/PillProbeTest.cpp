@@ -40,6 +40,28 @@ private:
     AXElement field_;
 };
 
+// The fixture's accessibility counting the application lookups.
+class CountingLookups final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int lookups = 0;
+    AXElement application(std::int32_t pid) override {
+        ++lookups;
+        return inner_->application(pid);
+    }
+};
+
+// The fixture's accessibility counting the range measurements.
+class CountingBounds final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int measured = 0;
+    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override {
+        ++measured;
+        return inner_->boundsForRange(e, r);
+    }
+};
+
 class PillProbeTest : public testing::FieldTest {
 protected:
     PillProbeTest() : start(now()) {}
@@ -91,6 +113,81 @@ TEST_F(PillProbeTest, AFocusedTextAreaIsTakenWithoutASearch) {
     EXPECT_TRUE(found->known.eligible);
     // Had the first probe searched, this one would be held off and take the focused group.
     EXPECT_EQ(settled(look(102, "com.example.other")), field);
+}
+
+// Five probes a second of the same process find its application element once; another process,
+// or one whose element names no focus any more (it quit, its number taken by a new one), is
+// looked up again.
+TEST_F(PillProbeTest, TheApplicationIsLookedUpOncePerProcess) {
+    auto counting = std::make_shared<CountingLookups>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    const auto area = desktop.addTextField(app(101, "com.example.notes"), {.text = "hello"});
+    desktop.focus(area);
+    const auto field = desktop.addTextField(app(102, "com.example.other"), {.text = "typed here"});
+    desktop.focus(field);
+
+    // As the controller does: each answer's judgement handed to the next probe.
+    std::optional<pill::Known> known;
+    auto lookAt = [&](std::int32_t pid, const std::string& bundleID) {
+        auto found = look(pid, bundleID, known);
+        if (found) known = found->known;
+        return settled(found);
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), area);
+    EXPECT_EQ(counting->lookups, 2);  // the process's, and one for the window of the field judged
+    EXPECT_EQ(lookAt(102, "com.example.other"), field);
+    int lookups = counting->lookups;
+    EXPECT_EQ(lookAt(101, "com.example.notes"), area);  // judged again: another element came between
+    EXPECT_EQ(counting->lookups, lookups + 2);
+
+    desktop.quit(101);
+    const auto again = desktop.addTextField(app(101, "com.example.notes"), {.text = "a new run"});
+    desktop.focus(again);
+    if (lookAt(101, "com.example.notes") != again) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
+    lookups = counting->lookups;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
+    EXPECT_LE(counting->lookups, lookups + 1);
+    platform::Accessibility::install(desktop.accessibility());
+}
+
+// A field that holds still has its caret and selection measured once a second, not at every probe;
+// a new selection is measured at once.
+TEST_F(PillProbeTest, AnAnswerStandsForASecondWhileTheFieldHoldsStill) {
+    auto counting = std::make_shared<CountingBounds>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    const auto field = desktop.addTextField(app(101, "com.example.notes"), {.text = "Hello there, friend."});
+    desktop.setText(field, "Hello there, friend.", Range16{6, 5});
+    desktop.focus(field);
+    std::optional<pill::Known> known;
+    auto probe = [&] {
+        auto found = look(101, "com.example.notes", known);
+        if (found) known = found->known;
+        return found;
+    };
+    const auto first = probe();
+    ASSERT_TRUE(first && first->dock);
+    const int measured = counting->measured;
+    at(0.2);
+    auto again = probe();
+    ASSERT_TRUE(again && again->dock);
+    EXPECT_EQ(counting->measured, measured);
+    EXPECT_EQ(again->dock->point, first->dock->point);
+    EXPECT_EQ(again->key, first->key);
+
+    at(0.4);
+    desktop.setText(field, "Hello there, friend.", Range16{13, 6});
+    const auto moved = probe();
+    ASSERT_TRUE(moved && moved->dock);
+    EXPECT_GT(counting->measured, measured);
+    EXPECT_EQ(moved->key, "13:6");
+    const int after = counting->measured;
+    at(1.3);
+    probe();
+    EXPECT_EQ(counting->measured, after);
+    at(1.45);
+    probe();
+    EXPECT_GT(counting->measured, after) << "a second after the last measurement";
+    platform::Accessibility::install(desktop.accessibility());
 }
 
 TEST_F(PillProbeTest, OneSearchEvery1_5sAcrossAppsAndAFindServesFor4sInItsOwnProcess) {

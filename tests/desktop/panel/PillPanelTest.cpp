@@ -196,6 +196,34 @@ TEST_F(PillPanels, TheGlowLightsTheRimInBothBuilds) {
     }
 }
 
+// Every tick of the pill drops a glow nobody hovers: one that is already off draws nothing again.
+TEST_F(PillPanels, AGlowSetAgainAsItIsPaintsNothing) {
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    for (bool compositor : {true, false}) {
+        desktop.setCompositor(compositor);
+        FloatingPanel panel(Size{100, 26}, 13);
+        panel.showNow();
+        QApplication::processEvents();
+        PaintCounter counter;
+        panel.edge().installEventFilter(&counter);
+        for (int i = 0; i < 5; ++i) panel.glow(false);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, 0) << compositor;
+        panel.glow(true);
+        panel.glow(true);
+        QApplication::processEvents();
+        EXPECT_GE(counter.paints, 1) << compositor;
+        EXPECT_TRUE(panel.edge().lit);
+        panel.edge().removeEventFilter(&counter);
+    }
+}
+
 TEST_F(PillPanels, TheWidthsFollowTheirRelationsAndTheCapsFitTheWidestLabel) {
     auto p = pill(true);
     EXPECT_EQ(p->windowWidth(), std::max(p->fullWidth(), p->wordWidth()));

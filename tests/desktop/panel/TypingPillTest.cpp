@@ -16,6 +16,7 @@
 #include "platform/Screens.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace scrivlet::panel {
 namespace {
@@ -160,6 +161,58 @@ TEST_F(Pill, AFirstTapWhileHiddenShowsThePillAtTheCaretWithTheTapsLit) {
         EXPECT_EQ(s->currentLook, PillLook::keys);
         EXPECT_EQ(s->lights, std::vector<int>{c.lit});
     }
+}
+
+// The fixture's accessibility counting the reads of the focus: one per probe.
+class CountingFocus final : public scrivlet::testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int focusReads = 0;
+    std::optional<AXElement> focusedElement(const AXElement& application) override {
+        ++focusReads;
+        return inner_->focusedElement(application);
+    }
+};
+
+// The rewrite reads the field right after the second tap: no probe of the pill's may stand in
+// its way until the caret panel has come and gone, or a moment has passed.
+TEST_F(Pill, ASecondTapHoldsTheProbesUntilThePanelReturnsOrAMomentPassed) {
+    auto counting = std::make_shared<CountingFocus>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    pill->start();
+    showBySelection();
+    for (bool panelReturns : {false, true}) {
+        pill->tap(1);
+        int reads = counting->focusReads;
+        advance(0.4);
+        EXPECT_GT(counting->focusReads, reads) << "a first tap leaves the probing alone";
+        pill->tap(2);
+        reads = counting->focusReads;
+        EXPECT_FALSE(pill->asking());
+        if (panelReturns) {
+            advance(0.5);
+            pill->handOff();
+            advance(0.3);
+            pill->panelReturned();
+            EXPECT_EQ(counting->focusReads, reads);
+            advance(0.2);
+            EXPECT_GT(counting->focusReads, reads) << "the first tick after the return probes";
+        } else {
+            advance(1.45);
+            EXPECT_EQ(counting->focusReads, reads);
+            advance(0.2);
+            EXPECT_GT(counting->focusReads, reads) << "a trigger that brought no panel holds 1.5 s";
+        }
+        advance(0.4);
+        ASSERT_TRUE(surface->visible) << panelReturns;
+    }
+    // A second tap while hidden, the first tap's probe answered already: none starts either.
+    pill->handOff();
+    pill->panelReturned();
+    ASSERT_FALSE(surface->visible);
+    pill->tap(2);
+    EXPECT_FALSE(pill->asking());
+    platform::Accessibility::install(desktop.accessibility());
 }
 
 TEST_F(Pill, ACaretAskedForOnlyStandsWithinItsWindow) {
