@@ -1,0 +1,82 @@
+// The rules editor seam on the fixture desktop: the Overview's way into the quiz opens the real
+// quiz sheet over the main window, and asking again brings that same sheet forward.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+
+#include "desktop/app/RulesSeam.h"
+#include "desktop/windows/MainWindow.h"
+#include "desktop/windows/rules/QuizSheet.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+
+namespace scrivlet::app {
+namespace {
+
+using windows::Tab;
+
+class PlainOverview final : public windows::Pane {
+public:
+    ~PlainOverview() override { delete view_.data(); }
+    QWidget* view() override {
+        if (!view_) view_ = new QLabel("overview");
+        return view_;
+    }
+    bool isBuilt() const override { return !view_.isNull(); }
+    void setCallbacks(windows::PaneCallbacks c) override { callbacks = std::move(c); }
+    windows::PaneCallbacks callbacks;
+
+private:
+    QPointer<QWidget> view_;
+};
+
+// The visible quiz sheets: dialogs holding the quiz's content.
+std::vector<QDialog*> quizSheets() {
+    std::vector<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->findChild<rules::QuizSheetView*>()) out.push_back(dialog);
+    }
+    return out;
+}
+
+TEST(RulesSeam, TheOverviewsQuizRouteOpensTheSheetOverTheMainWindow) {
+    platform::fixture::FixtureEnvironment env;
+    platform::fixture::ScopedDefaultsStore store;
+    platform::fixture::FixtureDesktop desktop(env.clockPtr());
+    desktop.install();
+    auto overview = std::make_shared<PlainOverview>();
+    auto window = windows::MainWindow::create();
+    window->setPane(Tab::overview, overview);
+    auto seam = makeRulesEditor(window);
+    seam->handToMainWindow();
+    window->show(Tab::overview);
+    ASSERT_TRUE(window->window());
+    ASSERT_TRUE(overview->callbacks.onOpenQuiz);
+    EXPECT_TRUE(quizSheets().empty());
+
+    overview->callbacks.onOpenQuiz();
+    auto sheets = quizSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    // A sheet of the main window: its child, modal to that window alone.
+    EXPECT_EQ(sheets.front()->parentWidget(), window->window());
+    EXPECT_EQ(sheets.front()->windowModality(), Qt::WindowModal);
+
+    // Asked again while it is open, the same sheet comes forward.
+    QPointer<QDialog> first = sheets.front();
+    overview->callbacks.onOpenQuiz();
+    sheets = quizSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets.front(), first.data());
+
+    first->reject();
+    QApplication::processEvents();
+    window.reset();
+    seam.reset();
+}
+
+}  // namespace
+}  // namespace scrivlet::app
