@@ -171,11 +171,11 @@ protected:
             << "the window is not on " << title;
     }
 
-    // The add card's field, which carries its card's title as its name.
+    // The add card's field, which carries its card's title ("Add a rule for " and the tab) as its name.
     std::optional<platform::AXElement> addField() {
         return programElement([](const platform::AXElement& e) {
             return accessibility()->isEditable(e) &&
-                   accessibility()->string(e, platform::AXAttribute::title) == "Add a rule for every app";
+                   accessibility()->string(e, platform::AXAttribute::title).value_or("").starts_with("Add a rule for ");
         });
     }
 
