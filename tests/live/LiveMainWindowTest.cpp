@@ -171,6 +171,24 @@ protected:
             << "the window is not on " << title;
     }
 
+    // The draft rewritten in the GTK 3 application's entry by a double tap of the right Control,
+    // while the main window stays open; the application is stopped again.
+    void rewriteInGtk() {
+        auto app = LiveApp::start(AppKind::gtk);
+        ASSERT_TRUE(app && app->activate(30));
+        const auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        const platform::AXElement entry = *focused;
+        const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+        standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+        // The right Control by its key code: by name xdotool also presses the left one.
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+        app->stop();
+    }
+
     // The add card's field, which carries its card's title ("Add a rule for " and the tab) as its name.
     std::optional<platform::AXElement> addField() {
         return programElement([](const platform::AXElement& e) {
@@ -251,7 +269,7 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     EXPECT_TRUE(waitUntil([&] { return valueOf(feedbackBox()) == note; }, 10)) << valueOf(feedbackBox()).value_or("?");
 
-    // A double tap of the right Control rewrites the GTK 3 entry while the window stays open.
+    // A rewrite in the GTK 3 entry while the window stays open.
     const auto weekFigure = [&] {
         return programElement([](const platform::AXElement& e) {
             return accessibility()->string(e, platform::AXAttribute::description) == "rewrites this week";
@@ -262,22 +280,9 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
         return figure ? accessibility()->string(*figure, platform::AXAttribute::title).value_or("?") : "none";
     };
     ASSERT_TRUE(waitUntil([&] { return week() == "0"; }, 10)) << week();
-    auto app = LiveApp::start(AppKind::gtk);
-    ASSERT_TRUE(app && app->activate(30));
-    const auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    const platform::AXElement entry = *focused;
-    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
-    standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-    // The right Control by its key code: by name xdotool also presses the left one.
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
-
+    ASSERT_NO_FATAL_FAILURE(rewriteInGtk());
     EXPECT_TRUE(waitUntil([&] { return week() == "1"; }, 10)) << "rewrites this week: " << week();
     EXPECT_EQ(bigWindows(program->pid()).size(), 1u);
-    app->stop();
 }
 
 // "Your writing" holds the rules editor: a rule typed into its add field with Return is stored in
@@ -329,20 +334,8 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
         << "the service holds " << standIn->accounts().teamRules("Copydesk").dump();
 
     // The next rewrite in the GTK 3 application carries the person's rule in its prompt.
-    auto app = LiveApp::start(AppKind::gtk);
-    ASSERT_TRUE(app && app->activate(30));
-    const auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    const platform::AXElement entry = *focused;
-    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
-    standIn->scriptRewrite(proxy::Reply::answer({kRewrite}));
-    // The right Control by its key code: by name xdotool also presses the left one.
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+    ASSERT_NO_FATAL_FAILURE(rewriteInGtk());
     EXPECT_NE(rewritePrompts().find("- " + rule), std::string::npos) << rewritePrompts();
-    app->stop();
 }
 
 // Signed in as a member, the team's list under "Your writing" shows the owner's rules with no
