@@ -39,14 +39,23 @@ private:
     QPointer<QWidget> view_;
 };
 
-TEST(PanesSeam, ListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
+// The fixture desktop and a main window whose Overview is a plain pane.
+class SeamTest : public ::testing::Test {
+protected:
+    SeamTest() : desktop(env.clockPtr()) {
+        desktop.install();
+        window = windows::MainWindow::create();
+        window->setPane(Tab::overview, overview);
+    }
+
     platform::fixture::FixtureEnvironment env;
     platform::fixture::ScopedDefaultsStore store;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
-    auto overview = std::make_shared<PlainPane>();
-    auto window = windows::MainWindow::create();
-    window->setPane(Tab::overview, overview);
+    platform::fixture::FixtureDesktop desktop;
+    std::shared_ptr<PlainPane> overview = std::make_shared<PlainPane>();
+    std::shared_ptr<windows::MainWindow> window;
+};
+
+TEST_F(SeamTest, PanesSeamListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
     auto panes = makePanes(window);
     EXPECT_EQ(window->tabs(), std::vector<Tab>{Tab::overview});
     panes->handToMainWindow();
@@ -79,14 +88,7 @@ std::vector<QDialog*> quizSheets() {
     return out;
 }
 
-TEST(RulesSeam, TheOverviewsQuizRouteOpensTheSheetOverTheMainWindow) {
-    platform::fixture::FixtureEnvironment env;
-    platform::fixture::ScopedDefaultsStore store;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
-    auto overview = std::make_shared<PlainPane>();
-    auto window = windows::MainWindow::create();
-    window->setPane(Tab::overview, overview);
+TEST_F(SeamTest, RulesSeamTheOverviewsQuizRouteOpensTheSheetOverTheMainWindow) {
     auto seam = makeRulesEditor(window);
     seam->handToMainWindow();
     window->show(Tab::overview);
