@@ -1,9 +1,9 @@
 // The main window in the running program on a private desktop, started as a user starts it
 // against the service stand-in: "Open Lumeno" from the tray item's menu opens one window on
 // Overview, shrunk to the 1280 × 800 screen and centred, and active; "Your writing" holds the rules
-// editor, whose rule reaches the next rewrite's prompt, and the Team tab names an owner's team,
-// whose list takes a rule to the service; a member's team list is read-only; signed out on a new install, the same item opens
-// no window and the sign-in route says so.
+// editor, whose rule reaches the next rewrite's prompt; the Team tab names an owner's team, whose
+// list takes a rule to the service; a member's team list is read-only; signed out on a new
+// install, the same item opens no window and the sign-in route says so.
 #include <gtest/gtest.h>
 
 #include <signal.h>
