@@ -30,6 +30,7 @@
 #include "desktop/windows/onboarding/QuietLink.h"
 #include "desktop/windows/onboarding/SurfacesPage.h"
 #include "desktop/windows/onboarding/TabPage.h"
+#include "desktop/windows/onboarding/PracticeTextEdit.h"
 #include "desktop/windows/onboarding/TryPage.h"
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
