@@ -1,8 +1,9 @@
 // The main window in the running program on a private desktop, started as a user starts it
 // against the service stand-in: "Open Lumeno" from the tray item's menu opens one window on
 // Overview, shrunk to the 1280 × 800 screen and centred, and active; "Your writing" holds the rules
-// editor and the Team tab names an owner's team; signed out on a new install, the same item opens
-// no window and the sign-in route says so.
+// editor, whose rule reaches the next rewrite's prompt; the Team tab names an owner's team, whose
+// list takes a rule to the service; a member's team list is read-only; signed out on a new
+// install, the same item opens no window and the sign-in route says so.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -170,6 +171,41 @@ protected:
             << "the window is not on " << title;
     }
 
+    // The draft rewritten in the GTK 3 application's entry by a double tap of the right Control,
+    // while the main window stays open; the application is stopped again.
+    void rewriteInGtk() {
+        auto app = LiveApp::start(AppKind::gtk);
+        ASSERT_TRUE(app && app->activate(30));
+        const auto focused = app->focused();
+        ASSERT_TRUE(focused);
+        const platform::AXElement entry = *focused;
+        const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+        standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
+        // The right Control by its key code: by name xdotool also presses the left one.
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+        app->stop();
+    }
+
+    // The add card's field, which carries its card's title ("Add a rule for " and the tab) as its name.
+    std::optional<platform::AXElement> addField() {
+        return programElement([](const platform::AXElement& e) {
+            return accessibility()->isEditable(e) &&
+                   accessibility()->string(e, platform::AXAttribute::title).value_or("").starts_with("Add a rule for ");
+        });
+    }
+
+    // What the rewrite requests sent: their bodies and their system prompts as the stand-in
+    // expanded them.
+    std::string rewritePrompts() const {
+        std::string all;
+        for (const auto& r : standIn->requests("v1/rewrite")) all += r.body + "\n";
+        for (const auto& p : standIn->expandedPrompts()) all += p + "\n";
+        return all;
+    }
+
     // The person's rules in the settings files the program wrote (a binary value, in Base64).
     static std::string storedRules() {
         std::string all;
@@ -233,7 +269,7 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     EXPECT_TRUE(waitUntil([&] { return valueOf(feedbackBox()) == note; }, 10)) << valueOf(feedbackBox()).value_or("?");
 
-    // A double tap of the right Control rewrites the GTK 3 entry while the window stays open.
+    // A rewrite in the GTK 3 entry while the window stays open.
     const auto weekFigure = [&] {
         return programElement([](const platform::AXElement& e) {
             return accessibility()->string(e, platform::AXAttribute::description) == "rewrites this week";
@@ -244,22 +280,9 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
         return figure ? accessibility()->string(*figure, platform::AXAttribute::title).value_or("?") : "none";
     };
     ASSERT_TRUE(waitUntil([&] { return week() == "0"; }, 10)) << week();
-    auto app = LiveApp::start(AppKind::gtk);
-    ASSERT_TRUE(app && app->activate(30));
-    const auto focused = app->focused();
-    ASSERT_TRUE(focused);
-    const platform::AXElement entry = *focused;
-    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
-    standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-    // The right Control by its key code: by name xdotool also presses the left one.
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
-
+    ASSERT_NO_FATAL_FAILURE(rewriteInGtk());
     EXPECT_TRUE(waitUntil([&] { return week() == "1"; }, 10)) << "rewrites this week: " << week();
     EXPECT_EQ(bigWindows(program->pid()).size(), 1u);
-    app->stop();
 }
 
 // "Your writing" holds the rules editor: a rule typed into its add field with Return is stored in
@@ -276,16 +299,7 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
     ASSERT_TRUE(waitUntil([&] { return (link = named("or add a rule yourself")).has_value(); }, 10)) << "no empty state";
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *link));
     std::optional<platform::AXElement> field;
-    // The add field carries its card's title as its name.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return (field = programElement([](const platform::AXElement& e) {
-                        return accessibility()->isEditable(e) &&
-                               accessibility()->string(e, platform::AXAttribute::title) == "Add a rule for every app";
-                    })).has_value();
-        },
-        10))
-        << "no add field";
+    ASSERT_TRUE(waitUntil([&] { return (field = addField()).has_value(); }, 10)) << "no add field";
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
     const std::string rule = "Never start with an apology";
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", rule}), 0);
@@ -300,7 +314,58 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
     // The team's name titles the Team pane (right of the sidebar, whose account block names it too).
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));
     EXPECT_TRUE(waitUntil([&] { return named("Copydesk", w.x + 250).has_value(); }, 15)) << "the pane is not titled";
-    EXPECT_TRUE(waitUntil([&] { return named("Edit team rules").has_value(); }, 15)) << "not the owner's pane";
+    std::optional<platform::AXElement> edit;
+    ASSERT_TRUE(waitUntil([&] { return (edit = named("Edit team rules")).has_value(); }, 15)) << "not the owner's pane";
+
+    // "Edit team rules" leads to the team's list under "Your writing", whose add field sends a
+    // rule to the service.
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *edit));
+    ASSERT_TRUE(waitUntil([&] { return toolOutput({"xdotool", "getwindowname", w.id}) == "Your writing\n"; }, 10));
+    ASSERT_TRUE(waitUntil(
+        [&] { return named("Rules for everyone on Copydesk, you included. Only you can change them.").has_value(); }, 15))
+        << "not the team's list";
+    ASSERT_TRUE(waitUntil([&] { return (field = addField()).has_value(); }, 15)) << "no add field on the team's list";
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
+    const std::string teamRule = "Spell out every acronym once";
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", teamRule}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(field) == teamRule; }, 10)) << valueOf(field).value_or("?");
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return standIn->accounts().teamRules("Copydesk").dump().find(teamRule) != std::string::npos; }, 15))
+        << "the service holds " << standIn->accounts().teamRules("Copydesk").dump();
+
+    // The next rewrite in the GTK 3 application carries the person's rule in its prompt.
+    ASSERT_NO_FATAL_FAILURE(rewriteInGtk());
+    EXPECT_NE(rewritePrompts().find("- " + rule), std::string::npos) << rewritePrompts();
+}
+
+// Signed in as a member, the team's list under "Your writing" shows the owner's rules with no
+// add card and no edit or remove buttons.
+TEST_F(LiveMainWindow, AMemberSeesTheTeamsListReadOnly) {
+    const std::string teamRule = "Spell out every acronym once";
+    standIn->accounts().makeTeam("Copydesk", "dana@example.org", {"noor@example.org"});
+    const auto item = nlohmann::json{{"id", "t1"}, {"text", teamRule}, {"app", ""}};
+    standIn->accounts().setTeamRules(
+        "Copydesk", nlohmann::json{{"global", ""}, {"perSurface", nlohmann::json::object()}, {"items", nlohmann::json::array({item})}});
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Your writing"));
+    std::optional<platform::AXElement> mine;
+    ASSERT_TRUE(waitUntil([&] { return (mine = named("My team")).has_value(); }, 15)) << "no team list to pick";
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *mine));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return named("Set by Copydesk’s owner. Your rewrites follow these; only the owner can change them.").has_value();
+        },
+        15))
+        << "not the member's team list";
+    ASSERT_TRUE(waitUntil([&] { return named(teamRule, w.x + 250).has_value(); }, 15)) << "the team's rule is not listed";
+    EXPECT_FALSE(addField().has_value()) << "an add card on a member's team list";
+    EXPECT_FALSE(programElement([](const platform::AXElement& e) {
+                     const auto name = accessibility()->string(e, platform::AXAttribute::title).value_or("");
+                     return name.starts_with("Edit “") || name.starts_with("Remove “");
+                 }).has_value())
+        << "a row button on a member's team list";
 }
 
 TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {

@@ -1,12 +1,18 @@
 // The panes seam on the fixture desktop: it lists the Settings tab in the main window and hands
 // the settings pane the delegate's three callbacks, which a model picked on the Overview reaches.
+// The rules editor seam: the Overview's way into the quiz opens the real quiz sheet over the main
+// window, and asking again brings that same sheet forward.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 
 #include "desktop/app/PanesSeam.h"
+#include "desktop/app/RulesSeam.h"
+#include "desktop/windows/rules/QuizSheet.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/SettingsWindow.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -33,14 +39,23 @@ private:
     QPointer<QWidget> view_;
 };
 
-TEST(PanesSeam, ListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
+// The fixture desktop and a main window whose Overview is a plain pane.
+class SeamTest : public ::testing::Test {
+protected:
+    SeamTest() : desktop(env.clockPtr()) {
+        desktop.install();
+        window = windows::MainWindow::create();
+        window->setPane(Tab::overview, overview);
+    }
+
     platform::fixture::FixtureEnvironment env;
     platform::fixture::ScopedDefaultsStore store;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
-    auto overview = std::make_shared<PlainPane>();
-    auto window = windows::MainWindow::create();
-    window->setPane(Tab::overview, overview);
+    platform::fixture::FixtureDesktop desktop;
+    std::shared_ptr<PlainPane> overview = std::make_shared<PlainPane>();
+    std::shared_ptr<windows::MainWindow> window;
+};
+
+TEST_F(SeamTest, PanesSeamListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
     auto panes = makePanes(window);
     EXPECT_EQ(window->tabs(), std::vector<Tab>{Tab::overview});
     panes->handToMainWindow();
@@ -61,6 +76,44 @@ TEST(PanesSeam, ListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
     overview->callbacks.onModelChange();
     EXPECT_EQ(changes, 1);
     window.reset();
+}
+
+// The visible quiz sheets: dialogs holding the quiz's content.
+std::vector<QDialog*> quizSheets() {
+    std::vector<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->findChild<rules::QuizSheetView*>()) out.push_back(dialog);
+    }
+    return out;
+}
+
+TEST_F(SeamTest, RulesSeamTheOverviewsQuizRouteOpensTheSheetOverTheMainWindow) {
+    auto seam = makeRulesEditor(window);
+    seam->handToMainWindow();
+    window->show(Tab::overview);
+    ASSERT_TRUE(window->window());
+    ASSERT_TRUE(overview->callbacks.onOpenQuiz);
+    EXPECT_TRUE(quizSheets().empty());
+
+    overview->callbacks.onOpenQuiz();
+    auto sheets = quizSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    // A sheet of the main window: its child, modal to that window alone.
+    EXPECT_EQ(sheets.front()->parentWidget(), window->window());
+    EXPECT_EQ(sheets.front()->windowModality(), Qt::WindowModal);
+
+    // Asked again while it is open, the same sheet comes forward.
+    QPointer<QDialog> first = sheets.front();
+    overview->callbacks.onOpenQuiz();
+    sheets = quizSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets.front(), first.data());
+
+    first->reject();
+    QApplication::processEvents();
+    window.reset();
+    seam.reset();
 }
 
 }  // namespace
