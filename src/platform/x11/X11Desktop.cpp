@@ -26,6 +26,7 @@
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/Launch.h"
 #include "platform/x11/WakeFd.h"
+#include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -188,39 +189,72 @@ struct X11Workspace::Watcher {
     }
 };
 
-namespace {
-constexpr std::chrono::seconds kIdentityLifetime{1};
-}  // namespace
-
 X11Workspace::X11Workspace() : watcher_(std::make_shared<Watcher>()) {}
 X11Workspace::~X11Workspace() = default;
 
-std::optional<RunningApp> X11Workspace::frontmost() {
-    Display* d = threadDisplay();
-    if (!d) return std::nullopt;
+namespace {
+
+// The front application as this thread's connection last read it. Property changes of the root
+// and of the active window are selected on first use: until one names _NET_ACTIVE_WINDOW on the
+// root, or any property of that window changes (its class, its pid, its state), the answer holds
+// without asking the server; reading the queued events makes no round trip. Without a window
+// manager the focus is read at every ask, as no property tells of its changes.
+struct ActiveWatch {
+    Display* display = nullptr;
+    bool fresh = false;
+    Window window = None;
+    std::optional<RunningApp> app;
+};
+
+// The properties an application's identity is read from (its user time, name and the like change
+// often and tell nothing of it).
+bool feedsIdentity(Display* d, Atom property) {
+    for (const char* name : {"_NET_WM_PID", "WM_CLASS", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
+                             "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"})
+        if (property == atom(d, name)) return true;
+    return false;
+}
+
+std::optional<RunningApp> readFront(Display* d) {
     auto w = activeWindow(d);
     if (!w) return std::nullopt;
     auto pid = windowPid(d, *w);
     if (!pid) return std::nullopt;
-    // The typing pill asks many times a second: the identity of the same window of the same
-    // process is read again once a second, not at every ask.
-    struct Last {
-        Window window = None;
-        std::int32_t pid = 0;
-        std::chrono::steady_clock::time_point at;
-        RunningApp app;
-    };
-    static std::mutex mutex;
-    static std::optional<Last> last;
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(mutex);
-        if (last && last->window == *w && last->pid == *pid && now - last->at < kIdentityLifetime) return last->app;
+    return appOfWindow(*w, *pid);
+}
+
+}  // namespace
+
+std::optional<RunningApp> X11Workspace::frontmost() {
+    Display* d = threadDisplay();
+    if (!d) return std::nullopt;
+    thread_local ActiveWatch watch;
+    const Window root = DefaultRootWindow(d);
+    const Atom active = atom(d, "_NET_ACTIVE_WINDOW");
+    if (watch.display != d) {
+        watch = ActiveWatch{d};
+        XSelectInput(d, root, PropertyChangeMask);
     }
-    auto app = appOfWindow(*w, *pid);
-    std::lock_guard lock(mutex);
-    last = Last{*w, *pid, now, app};
-    return app;
+    XEvent e;
+    while (XCheckTypedEvent(d, PropertyNotify, &e)) {
+        const Atom changed = e.xproperty.atom;
+        if (e.xproperty.window == root ? changed == active
+                                       : e.xproperty.window == watch.window && feedsIdentity(d, changed))
+            watch.fresh = false;
+    }
+    if (watch.fresh) return watch.app;
+    auto named = firstLong(d, root, "_NET_ACTIVE_WINDOW");
+    if (!named || *named == 0) return readFront(d);
+    const auto w = static_cast<Window>(*named);
+    if (w != watch.window) {
+        if (watch.window != None) XSelectInput(d, watch.window, NoEventMask);
+        XSelectInput(d, w, PropertyChangeMask);  // before reading, so that no change slips between
+        watch.window = w;
+    }
+    auto pid = windowPid(d, w);
+    watch.app = pid ? std::optional(appOfWindow(w, *pid)) : std::nullopt;
+    watch.fresh = true;
+    return watch.app;
 }
 
 std::vector<RunningApp> X11Workspace::running() {
@@ -293,8 +327,8 @@ bool X11Workspace::activate(std::int32_t pid) {
 }
 
 void X11Workspace::watch() {
-    std::call_once(watcher_->once, [w = watcher_.get(), self = this] {
-        w->thread = std::thread([w, self] {
+    std::call_once(watcher_->once, [w = watcher_.get()] {
+        w->thread = std::thread([w] {
             Display* d = threadDisplay();
             if (!d) return;
             Window root = DefaultRootWindow(d);
@@ -306,7 +340,7 @@ void X11Workspace::watch() {
                     XEvent e;
                     XNextEvent(d, &e);
                     if (e.type != PropertyNotify || e.xproperty.atom != active) continue;
-                    auto app = self->frontmost();
+                    auto app = readFront(d);  // this loop takes the events itself: no remembered answer
                     if (!app || app->pid == lastPid) continue;
                     lastPid = app->pid;
                     platform::NotificationCenter::standard().post(
@@ -390,46 +424,22 @@ std::optional<Point> X11Screens::mouseLocation() {
     return Point{double(rx), height - ry};
 }
 
-namespace {
-
-// One client window's entry; none when it is gone. `current` is the current desktop, when known.
-std::optional<platform::WindowInfo> windowInfo(Display* d, Window w, std::optional<unsigned long> current) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
-    platform::WindowInfo info;
-    info.number = static_cast<std::uint32_t>(w);
-    if (auto pid = windowPid(d, w)) info.ownerPid = *pid;  // a window naming no process has none
-    info.layer = isNormalWindow(d, w) ? 0 : 1;
-    int x = 0, y = 0;
-    Window child = None;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    double left = 0, right = 0, top = 0, bottom = 0;
-    if (auto ext = longs(d, w, "_NET_FRAME_EXTENTS", 4); ext && ext->size() == 4) {
-        left = double((*ext)[0]), right = double((*ext)[1]), top = double((*ext)[2]), bottom = double((*ext)[3]);
-    }
-    info.bounds = Rect{x - left, y - top, attrs.width + left + right, attrs.height + top + bottom};
-    auto desktop = firstLong(d, w, "_NET_WM_DESKTOP");
-    bool onDesktop = !current || !desktop || *desktop == 0xFFFFFFFFul || *desktop == *current;
-    info.onScreen = attrs.map_state == IsViewable && !hasWindowState(d, w, "_NET_WM_STATE_HIDDEN") && onDesktop;
-    return info;
-}
-
-}  // namespace
-
 std::vector<platform::WindowInfo> X11Screens::windows() {
     Display* d = threadDisplay();
     if (!d) return {};
-    auto current = firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP");
+    std::vector<std::uint32_t> numbers;
+    for (Window w : clientsFrontToBack(d)) numbers.push_back(static_cast<std::uint32_t>(w));
     std::vector<platform::WindowInfo> out;
-    for (Window w : clientsFrontToBack(d))
-        if (auto info = windowInfo(d, w, current); info && info->onScreen) out.push_back(*info);
+    for (auto& info : windowFacts(numbers))
+        if (info && info->onScreen) out.push_back(*info);
     return out;
 }
 
 std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
-    Display* d = threadDisplay();
-    if (!d || number == 0) return std::nullopt;
-    return windowInfo(d, static_cast<Window>(number), firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP"));
+    if (number == 0) return std::nullopt;
+    auto facts = windowFacts({number});
+    if (facts.empty()) return std::nullopt;
+    return facts.front();
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {
