@@ -159,14 +159,17 @@ TEST_F(LiveWorkspace, OneWindowsEntry) {
     EXPECT_EQ(entry->layer, 1);  // not an ordinary window
     EXPECT_FALSE(entry->ownerPid);
     EXPECT_EQ(entry->bounds->width, 120);
+    // The entry is remembered between asks; the window's own events make it read again (a
+    // remembered entry never refreshed would hold past the wait).
+    XMoveWindow(other, w, 40, 30);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->bounds->x == 40; }, 10));
     XUnmapWindow(other, w);
     XSync(other, False);
-    entry = screens->window(n);
-    ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->onScreen);
+    EXPECT_TRUE(waitUntil([&] { return screens->window(n) && !screens->window(n)->onScreen; }, 10));
     XDestroyWindow(other, w);
     XSync(other, False);
-    EXPECT_FALSE(screens->window(n));
+    EXPECT_TRUE(waitUntil([&] { return !screens->window(n); }, 10));
     XCloseDisplay(other);
 }
 

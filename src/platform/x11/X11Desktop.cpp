@@ -232,7 +232,8 @@ std::optional<RunningApp> X11Workspace::frontmost() {
     const Window root = DefaultRootWindow(d);
     const Atom active = atom(d, "_NET_ACTIVE_WINDOW");
     if (watch.display != d) {
-        watch = ActiveWatch{d};
+        watch = ActiveWatch{};
+        watch.display = d;
         XSelectInput(d, root, PropertyChangeMask);
     }
     XEvent e;
@@ -437,9 +438,7 @@ std::vector<platform::WindowInfo> X11Screens::windows() {
 
 std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
     if (number == 0) return std::nullopt;
-    auto facts = windowFacts({number});
-    if (facts.empty()) return std::nullopt;
-    return facts.front();
+    return watchedWindowFacts(number);
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {
