@@ -32,6 +32,8 @@
 #if __has_include("desktop/fields/PillProbe.h")
 #include "desktop/fields/PillProbe.h"
 #include "platform/Screens.h"
+#include "platform/Workspace.h"
+#include "platform/x11/WindowFacts.h"
 #define HAVE_PILL_PROBE 1
 #endif
 
@@ -178,6 +180,12 @@ void pillFigures(const LiveApp& app) {
     }
     std::printf("%s: one-window query (owner watch) %.3f ms\n", app.name(),
                 medianMs(500, [&] { screens->window(*window); }));
+    // Without the remembered entry: every fact of the window read afresh, in one trip.
+    std::printf("%s: one-window read afresh %.3f ms\n", app.name(),
+                medianMs(500, [&] { x11::windowFacts({*window}); }));
+    auto workspace = platform::Workspace::current();
+    std::printf("%s: front application (pill tick) %.3f ms\n", app.name(),
+                medianMs(500, [&] { workspace->frontmost(); }));
 }
 #endif
 
