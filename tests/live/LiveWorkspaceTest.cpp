@@ -19,7 +19,6 @@
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Props.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -95,8 +94,8 @@ TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
     EXPECT_EQ(workspace->ownPid(), static_cast<std::int32_t>(getpid()));
 }
 
-// The front application is remembered between asks and read again when its window's identity
-// changes: the property change reaches this thread's connection ahead of its next round trip.
+// The front application is remembered between asks and read again when the workspace's watch tells
+// of a change: another window brought forward, or the front window's identity changed.
 TEST_F(LiveWorkspace, FrontmostIsReadAgainWhenItsWindowChanges) {
     Display* other = XOpenDisplay(std::getenv("DISPLAY"));
     ASSERT_TRUE(other);
@@ -117,18 +116,15 @@ TEST_F(LiveWorkspace, FrontmostIsReadAgainWhenItsWindowChanges) {
     ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->name == "First"; }, 10));
     EXPECT_EQ(workspace->frontmost()->pid, static_cast<std::int32_t>(pid));
 
+    // A property the identity does not read leaves the answer as it was.
+    XStoreName(other, w, "a title");
+    XSync(other, False);
+    EXPECT_EQ(workspace->frontmost()->name, "First");
     setClass("Second");
-    XSync(x11::threadDisplay(), False);  // the change's event is queued ahead of this reply
-    auto front = workspace->frontmost();
-    ASSERT_TRUE(front);
-    EXPECT_EQ(front->name, "Second");
+    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->name == "Second"; }, 10));
 
-    // Another window brought forward is seen at once, too.
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(gtk_->pid()))}), 0);
-    XSync(x11::threadDisplay(), False);
-    front = workspace->frontmost();
-    ASSERT_TRUE(front);
-    EXPECT_EQ(front->pid, gtk_->pid());
+    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == gtk_->pid(); }, 10));
 
     XDestroyWindow(other, w);
     XCloseDisplay(other);
@@ -159,8 +155,7 @@ TEST_F(LiveWorkspace, OneWindowsEntry) {
     EXPECT_EQ(entry->layer, 1);  // not an ordinary window
     EXPECT_FALSE(entry->ownerPid);
     EXPECT_EQ(entry->bounds->width, 120);
-    // The entry is remembered between asks; the window's own events make it read again (a
-    // remembered entry never refreshed would hold past the wait).
+    // The window manager may take a moment over each change.
     XMoveWindow(other, w, 40, 30);
     XSync(other, False);
     EXPECT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->bounds->x == 40; }, 10));

@@ -31,9 +31,6 @@ struct Connection {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     std::array<xcb_atom_t, nameCount> atoms{};
-    bool rootSelected = false;
-    xcb_window_t watched = XCB_NONE;
-    std::optional<platform::WindowInfo> remembered;  // of `watched`, until an event comes
     ~Connection() {
         if (c) xcb_disconnect(c);
     }
@@ -150,34 +147,6 @@ std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<s
         out.push_back(info);
     }
     return out;
-}
-
-std::optional<platform::WindowInfo> watchedWindowFacts(std::uint32_t window) {
-    Connection* k = threadConnection();
-    if (!k) return std::nullopt;
-    xcb_connection_t* c = k->c;
-    // Any event (or error) names the root or the watched window: the remembered entry may be stale.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-        k->remembered.reset();
-        std::free(event);
-    }
-    if (k->watched == window && k->remembered) return k->remembered;
-    if (!k->rootSelected) {
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, k->root, XCB_CW_EVENT_MASK, &mask);
-        k->rootSelected = true;
-    }
-    if (k->watched != window) {
-        const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        if (k->watched != XCB_NONE) xcb_change_window_attributes(c, k->watched, XCB_CW_EVENT_MASK, &none);
-        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);  // ahead of the reading
-        k->watched = window;
-    }
-    auto facts = windowFacts({window});
-    auto entry = facts.empty() ? std::nullopt : facts.front();
-    k->remembered = entry;  // a window gone is not remembered: its number can come back
-    return entry;
 }
 
 }  // namespace scrivlet::x11

@@ -13,9 +13,5 @@ namespace scrivlet::x11 {
 // current desktop, read in the same trip. Empty when the display does not open.
 std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<std::uint32_t>& windows);
 
-// One window's entry, remembered between asks: its structure and property changes, and the root's
-// (a frame moved, the current desktop changed), are selected when it is first asked for, and any
-// such event makes the next ask read it again. Reading the queued events makes no round trip.
-std::optional<platform::WindowInfo> watchedWindowFacts(std::uint32_t window);
 
 }  // namespace scrivlet::x11

@@ -194,17 +194,12 @@ X11Workspace::~X11Workspace() = default;
 
 namespace {
 
-// The front application as this thread's connection last read it. Property changes of the root
-// and of the active window are selected on first use: until one names _NET_ACTIVE_WINDOW on the
-// root, or any property of that window changes (its class, its pid, its state), the answer holds
-// without asking the server; reading the queued events makes no round trip. Without a window
-// manager the focus is read at every ask, as no property tells of its changes.
-struct ActiveWatch {
-    Display* display = nullptr;
-    bool fresh = false;
-    Window window = None;
-    std::optional<RunningApp> app;
-};
+// Bumped by the workspace's watch thread whenever the front application may have changed: the
+// root's active window, or a property of that window its identity is read from. `frontWatched`
+// holds while that thread follows a window manager's active window; without one (the focus is read
+// instead, and no property tells of its changes) or without the thread, every ask reads afresh.
+std::atomic<std::uint64_t> frontGeneration{0};
+std::atomic<bool> frontWatched{false};
 
 // The properties an application's identity is read from (its user time, name and the like change
 // often and tell nothing of it).
@@ -228,34 +223,20 @@ std::optional<RunningApp> readFront(Display* d) {
 std::optional<RunningApp> X11Workspace::frontmost() {
     Display* d = threadDisplay();
     if (!d) return std::nullopt;
-    thread_local ActiveWatch watch;
-    const Window root = DefaultRootWindow(d);
-    const Atom active = atom(d, "_NET_ACTIVE_WINDOW");
-    if (watch.display != d) {
-        watch = ActiveWatch{};
-        watch.display = d;
-        XSelectInput(d, root, PropertyChangeMask);
-    }
-    XEvent e;
-    while (XCheckTypedEvent(d, PropertyNotify, &e)) {
-        const Atom changed = e.xproperty.atom;
-        if (e.xproperty.window == root ? changed == active
-                                       : e.xproperty.window == watch.window && feedsIdentity(d, changed))
-            watch.fresh = false;
-    }
-    if (watch.fresh) return watch.app;
-    auto named = firstLong(d, root, "_NET_ACTIVE_WINDOW");
-    if (!named || *named == 0) return readFront(d);
-    const auto w = static_cast<Window>(*named);
-    if (w != watch.window) {
-        if (watch.window != None) XSelectInput(d, watch.window, NoEventMask);
-        XSelectInput(d, w, PropertyChangeMask);  // before reading, so that no change slips between
-        watch.window = w;
-    }
-    auto pid = windowPid(d, w);
-    watch.app = pid ? std::optional(appOfWindow(w, *pid)) : std::nullopt;
-    watch.fresh = true;
-    return watch.app;
+    // The answer holds until the watch thread tells of a change: the typing pill asks five times a
+    // second, and each fresh read takes several round trips.
+    struct Last {
+        std::uint64_t generation = 0;
+        std::optional<RunningApp> app;
+    };
+    thread_local std::optional<Last> last;
+    const bool watched = frontWatched.load();
+    const std::uint64_t generation = frontGeneration.load();  // before reading: a change meanwhile bumps it
+    if (watched && last && last->generation == generation) return last->app;
+    auto app = readFront(d);
+    if (watched) last = Last{generation, app};
+    else last.reset();
+    return app;
 }
 
 std::vector<RunningApp> X11Workspace::running() {
@@ -335,13 +316,33 @@ void X11Workspace::watch() {
             Window root = DefaultRootWindow(d);
             XSelectInput(d, root, PropertyChangeMask);
             Atom active = atom(d, "_NET_ACTIVE_WINDOW");
+            // The active window's own property changes are followed too, for the identity it gives.
+            Window followed = None;
+            auto follow = [&] {
+                auto named = firstLong(d, root, "_NET_ACTIVE_WINDOW");
+                const Window now = named ? static_cast<Window>(*named) : None;
+                if (now != followed) {
+                    if (followed != None) XSelectInput(d, followed, NoEventMask);
+                    if (now != None) XSelectInput(d, now, PropertyChangeMask);  // ahead of the bump
+                    followed = now;
+                }
+                frontWatched = now != None;
+                ++frontGeneration;
+            };
+            follow();
             std::optional<std::int32_t> lastPid;
             while (!w->stop) {
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
-                    if (e.type != PropertyNotify || e.xproperty.atom != active) continue;
-                    auto app = readFront(d);  // this loop takes the events itself: no remembered answer
+                    if (e.type != PropertyNotify) continue;
+                    if (e.xproperty.window != root) {
+                        if (e.xproperty.window == followed && feedsIdentity(d, e.xproperty.atom)) ++frontGeneration;
+                        continue;
+                    }
+                    if (e.xproperty.atom != active) continue;
+                    follow();
+                    auto app = readFront(d);
                     if (!app || app->pid == lastPid) continue;
                     lastPid = app->pid;
                     platform::NotificationCenter::standard().post(
@@ -352,6 +353,7 @@ void X11Workspace::watch() {
                 ::poll(fds, 2, w->wake.pollTimeoutMs());
                 w->wake.drain();
             }
+            frontWatched = false;
         });
     });
 }
@@ -438,7 +440,9 @@ std::vector<platform::WindowInfo> X11Screens::windows() {
 
 std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
     if (number == 0) return std::nullopt;
-    return watchedWindowFacts(number);
+    auto facts = windowFacts({number});
+    if (facts.empty()) return std::nullopt;
+    return facts.front();
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {
