@@ -123,8 +123,8 @@ TEST_F(LiveWorkspace, FrontmostIsReadAgainWhenItsWindowChanges) {
     setClass("Second");
     EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->name == "Second"; }, 10));
 
-    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(gtk_->pid()))}), 0);
-    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == gtk_->pid(); }, 10));
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(qt_->pid()))}), 0);
+    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == qt_->pid(); }, 10));
 
     XDestroyWindow(other, w);
     XCloseDisplay(other);
