@@ -32,6 +32,9 @@
 #if __has_include("desktop/fields/PillProbe.h")
 #include "desktop/fields/PillProbe.h"
 #include "platform/Screens.h"
+#include "platform/Workspace.h"
+#include "platform/x11/WindowFacts.h"
+#include "platform/x11/X11Desktop.h"
 #define HAVE_PILL_PROBE 1
 #endif
 
@@ -178,6 +181,14 @@ void pillFigures(const LiveApp& app) {
     }
     std::printf("%s: one-window query (owner watch) %.3f ms\n", app.name(),
                 medianMs(500, [&] { screens->window(*window); }));
+    // Without the remembered entry: every fact of the window read afresh, in one trip.
+    std::printf("%s: one-window read afresh %.3f ms\n", app.name(),
+                medianMs(500, [&] { x11::windowFacts({*window}); }));
+    auto workspace = platform::Workspace::current();
+    if (auto x = std::dynamic_pointer_cast<x11::X11Workspace>(workspace)) x->watch();  // as the program runs it
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::printf("%s: front application (pill tick) %.3f ms\n", app.name(),
+                medianMs(500, [&] { workspace->frontmost(); }));
 }
 #endif
 

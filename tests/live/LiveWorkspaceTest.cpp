@@ -20,6 +20,9 @@
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/X11Desktop.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 namespace scrivlet::live {
 namespace {
 
@@ -89,6 +92,80 @@ TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
     EXPECT_NE(std::find(pids.begin(), pids.end(), gtk_->pid()), pids.end());
     EXPECT_NE(std::find(pids.begin(), pids.end(), qt_->pid()), pids.end());
     EXPECT_EQ(workspace->ownPid(), static_cast<std::int32_t>(getpid()));
+}
+
+// The front application is remembered between asks and read again when the workspace's watch tells
+// of a change: another window brought forward, or the front window's identity changed.
+TEST_F(LiveWorkspace, FrontmostIsReadAgainWhenItsWindowChanges) {
+    Display* other = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_TRUE(other);
+    Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 10, 10, 200, 100, 0, 0, 0);
+    const auto pid = static_cast<unsigned long>(gtk_->pid()) + 1000000;  // a process of its own
+    XChangeProperty(other, w, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    auto setClass = [&](const char* name) {
+        XClassHint hint{const_cast<char*>(name), const_cast<char*>(name)};
+        XSetClassHint(other, w, &hint);
+        XSync(other, False);
+    };
+    setClass("First");
+    XMapWindow(other, w);
+    XSync(other, False);
+    auto workspace = platform::Workspace::current();
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(w)}), 0);
+    ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->name == "First"; }, 10));
+    EXPECT_EQ(workspace->frontmost()->pid, static_cast<std::int32_t>(pid));
+
+    // A property the identity does not read leaves the answer as it was.
+    XStoreName(other, w, "a title");
+    XSync(other, False);
+    EXPECT_EQ(workspace->frontmost()->name, "First");
+    setClass("Second");
+    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->name == "Second"; }, 10));
+
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(qt_->pid()))}), 0);
+    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == qt_->pid(); }, 10));
+
+    XDestroyWindow(other, w);
+    XCloseDisplay(other);
+}
+
+// One window's entry, read in one trip, agrees with the list's, and follows the window's state.
+TEST_F(LiveWorkspace, OneWindowsEntry) {
+    auto screens = platform::Screens::current();
+    auto number = windowOf(qt_->pid());
+    ASSERT_TRUE(number);
+    auto listed = screens->windows();
+    auto it = std::find_if(listed.begin(), listed.end(), [&](const auto& w) { return w.number == number; });
+    ASSERT_NE(it, listed.end());
+    EXPECT_EQ(screens->window(*number), *it);
+    EXPECT_FALSE(screens->window(0));
+
+    Display* other = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_TRUE(other);
+    Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 10, 10, 120, 60, 0, 0, 0);
+    const Atom dock = XInternAtom(other, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(other, w, XInternAtom(other, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    XMapWindow(other, w);
+    XSync(other, False);
+    const auto n = static_cast<std::uint32_t>(w);
+    ASSERT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->onScreen; }, 10));
+    auto entry = screens->window(n);
+    EXPECT_EQ(entry->layer, 1);  // not an ordinary window
+    EXPECT_FALSE(entry->ownerPid);
+    EXPECT_EQ(entry->bounds->width, 120);
+    // The window manager may take a moment over each change.
+    XMoveWindow(other, w, 40, 30);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->bounds->x == 40; }, 10));
+    XUnmapWindow(other, w);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return screens->window(n) && !screens->window(n)->onScreen; }, 10));
+    XDestroyWindow(other, w);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return !screens->window(n); }, 10));
+    XCloseDisplay(other);
 }
 
 TEST_F(LiveWorkspace, ActivationIsPosted) {

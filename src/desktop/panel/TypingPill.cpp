@@ -412,8 +412,11 @@ void TypingPill::watchOwner(std::int32_t pid) {
 void TypingPill::checkOwner() {
     if (!owner_ || !surface_->isVisible() || anyHovered()) return;
     const auto front = platform::Workspace::current()->frontmost();
-    const auto entry = platform::Screens::current()->window(owner_->window);
-    const bool keep = front && front->pid == owner_->pid && entry && entry->onScreen;
+    bool keep = front && front->pid == owner_->pid;
+    if (keep) {  // the window is asked for only while its application is in front
+        const auto entry = platform::Screens::current()->window(owner_->window);
+        keep = entry && entry->onScreen;
+    }
     if (!keep) instantHide();
 }
 

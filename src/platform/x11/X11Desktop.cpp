@@ -26,6 +26,7 @@
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/Launch.h"
 #include "platform/x11/WakeFd.h"
+#include "platform/x11/WindowFacts.h"
 #include "platform/x11/X11Props.h"
 
 namespace scrivlet::x11 {
@@ -188,38 +189,53 @@ struct X11Workspace::Watcher {
     }
 };
 
-namespace {
-constexpr std::chrono::seconds kIdentityLifetime{1};
-}  // namespace
-
 X11Workspace::X11Workspace() : watcher_(std::make_shared<Watcher>()) {}
 X11Workspace::~X11Workspace() = default;
 
-std::optional<RunningApp> X11Workspace::frontmost() {
-    Display* d = threadDisplay();
-    if (!d) return std::nullopt;
+namespace {
+
+// Bumped by the workspace's watch thread whenever the front application may have changed: the
+// root's active window, or a property of that window its identity is read from. `frontWatched`
+// holds while that thread follows a window manager's active window; without one (the focus is read
+// instead, and no property tells of its changes) or without the thread, every ask reads afresh.
+std::atomic<std::uint64_t> frontGeneration{0};
+std::atomic<bool> frontWatched{false};
+
+// The properties an application's identity is read from (its user time, name and the like change
+// often and tell nothing of it).
+bool feedsIdentity(Display* d, Atom property) {
+    for (const char* name : {"_NET_WM_PID", "WM_CLASS", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
+                             "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"})
+        if (property == atom(d, name)) return true;
+    return false;
+}
+
+std::optional<RunningApp> readFront(Display* d) {
     auto w = activeWindow(d);
     if (!w) return std::nullopt;
     auto pid = windowPid(d, *w);
     if (!pid) return std::nullopt;
-    // The typing pill asks many times a second: the identity of the same window of the same
-    // process is read again once a second, not at every ask.
+    return appOfWindow(*w, *pid);
+}
+
+}  // namespace
+
+std::optional<RunningApp> X11Workspace::frontmost() {
+    Display* d = threadDisplay();
+    if (!d) return std::nullopt;
+    // The answer holds until the watch thread tells of a change: the typing pill asks five times a
+    // second, and each fresh read takes several round trips.
     struct Last {
-        Window window = None;
-        std::int32_t pid = 0;
-        std::chrono::steady_clock::time_point at;
-        RunningApp app;
+        std::uint64_t generation = 0;
+        std::optional<RunningApp> app;
     };
-    static std::mutex mutex;
-    static std::optional<Last> last;
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(mutex);
-        if (last && last->window == *w && last->pid == *pid && now - last->at < kIdentityLifetime) return last->app;
-    }
-    auto app = appOfWindow(*w, *pid);
-    std::lock_guard lock(mutex);
-    last = Last{*w, *pid, now, app};
+    thread_local std::optional<Last> last;
+    const bool watched = frontWatched.load();
+    const std::uint64_t generation = frontGeneration.load();  // before reading: a change meanwhile bumps it
+    if (watched && last && last->generation == generation) return last->app;
+    auto app = readFront(d);
+    if (watched) last = Last{generation, app};
+    else last.reset();
     return app;
 }
 
@@ -293,20 +309,40 @@ bool X11Workspace::activate(std::int32_t pid) {
 }
 
 void X11Workspace::watch() {
-    std::call_once(watcher_->once, [w = watcher_.get(), self = this] {
-        w->thread = std::thread([w, self] {
+    std::call_once(watcher_->once, [w = watcher_.get()] {
+        w->thread = std::thread([w] {
             Display* d = threadDisplay();
             if (!d) return;
             Window root = DefaultRootWindow(d);
             XSelectInput(d, root, PropertyChangeMask);
             Atom active = atom(d, "_NET_ACTIVE_WINDOW");
+            // The active window's own property changes are followed too, for the identity it gives.
+            Window followed = None;
+            auto follow = [&] {
+                auto named = firstLong(d, root, "_NET_ACTIVE_WINDOW");
+                const Window now = named ? static_cast<Window>(*named) : None;
+                if (now != followed) {
+                    if (followed != None) XSelectInput(d, followed, NoEventMask);
+                    if (now != None) XSelectInput(d, now, PropertyChangeMask);  // ahead of the bump
+                    followed = now;
+                }
+                frontWatched = now != None;
+                ++frontGeneration;
+            };
+            follow();
             std::optional<std::int32_t> lastPid;
             while (!w->stop) {
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
-                    if (e.type != PropertyNotify || e.xproperty.atom != active) continue;
-                    auto app = self->frontmost();
+                    if (e.type != PropertyNotify) continue;
+                    if (e.xproperty.window != root) {
+                        if (e.xproperty.window == followed && feedsIdentity(d, e.xproperty.atom)) ++frontGeneration;
+                        continue;
+                    }
+                    if (e.xproperty.atom != active) continue;
+                    follow();
+                    auto app = readFront(d);
                     if (!app || app->pid == lastPid) continue;
                     lastPid = app->pid;
                     platform::NotificationCenter::standard().post(
@@ -317,6 +353,7 @@ void X11Workspace::watch() {
                 ::poll(fds, 2, w->wake.pollTimeoutMs());
                 w->wake.drain();
             }
+            frontWatched = false;
         });
     });
 }
@@ -390,46 +427,22 @@ std::optional<Point> X11Screens::mouseLocation() {
     return Point{double(rx), height - ry};
 }
 
-namespace {
-
-// One client window's entry; none when it is gone. `current` is the current desktop, when known.
-std::optional<platform::WindowInfo> windowInfo(Display* d, Window w, std::optional<unsigned long> current) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
-    platform::WindowInfo info;
-    info.number = static_cast<std::uint32_t>(w);
-    if (auto pid = windowPid(d, w)) info.ownerPid = *pid;  // a window naming no process has none
-    info.layer = isNormalWindow(d, w) ? 0 : 1;
-    int x = 0, y = 0;
-    Window child = None;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    double left = 0, right = 0, top = 0, bottom = 0;
-    if (auto ext = longs(d, w, "_NET_FRAME_EXTENTS", 4); ext && ext->size() == 4) {
-        left = double((*ext)[0]), right = double((*ext)[1]), top = double((*ext)[2]), bottom = double((*ext)[3]);
-    }
-    info.bounds = Rect{x - left, y - top, attrs.width + left + right, attrs.height + top + bottom};
-    auto desktop = firstLong(d, w, "_NET_WM_DESKTOP");
-    bool onDesktop = !current || !desktop || *desktop == 0xFFFFFFFFul || *desktop == *current;
-    info.onScreen = attrs.map_state == IsViewable && !hasWindowState(d, w, "_NET_WM_STATE_HIDDEN") && onDesktop;
-    return info;
-}
-
-}  // namespace
-
 std::vector<platform::WindowInfo> X11Screens::windows() {
     Display* d = threadDisplay();
     if (!d) return {};
-    auto current = firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP");
+    std::vector<std::uint32_t> numbers;
+    for (Window w : clientsFrontToBack(d)) numbers.push_back(static_cast<std::uint32_t>(w));
     std::vector<platform::WindowInfo> out;
-    for (Window w : clientsFrontToBack(d))
-        if (auto info = windowInfo(d, w, current); info && info->onScreen) out.push_back(*info);
+    for (auto& info : windowFacts(numbers))
+        if (info && info->onScreen) out.push_back(*info);
     return out;
 }
 
 std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
-    Display* d = threadDisplay();
-    if (!d || number == 0) return std::nullopt;
-    return windowInfo(d, static_cast<Window>(number), firstLong(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP"));
+    if (number == 0) return std::nullopt;
+    auto facts = windowFacts({number});
+    if (facts.empty()) return std::nullopt;
+    return facts.front();
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {
