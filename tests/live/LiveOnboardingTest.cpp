@@ -8,6 +8,9 @@
 // without touching the login item.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +25,10 @@
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/windows/onboarding/WelcomeWindow.h"
+#include "platform/Screens.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
@@ -40,6 +47,27 @@ std::optional<bool> accessibilitySwitch() {
     if (reply->find("boolean true") != std::string::npos) return true;
     if (reply->find("boolean false") != std::string::npos) return false;
     return std::nullopt;
+}
+
+// The middle of the widest run of the brand's action colour across the window's rows from `top`
+// to `bottom`, in the window's coordinates: where an enabled filled button stands (a disabled one
+// is grey); none when those rows show no such run.
+std::optional<std::pair<int, int>> filledButtonIn(const WindowBox& window, int top, int bottom) {
+    const auto image = x11::qimageOf(platform::Screens::current()->windowImage(std::uint32_t(std::stoul(window.id))));
+    if (!image) return std::nullopt;
+    const QColor ember = kit::Brand::action();
+    const auto near = [&](const QColor& c) {
+        return std::abs(c.red() - ember.red()) < 16 && std::abs(c.green() - ember.green()) < 16 &&
+               std::abs(c.blue() - ember.blue()) < 16;
+    };
+    int best = 0, bestX = 0, bestY = 0;
+    for (int y = std::max(0, top); y < std::min(image->height(), bottom); ++y)
+        for (int x = 0, run = 0; x < image->width(); ++x) {
+            run = near(image->pixelColor(x, y)) ? run + 1 : 0;
+            if (run > best) best = run, bestX = x - run / 2, bestY = y;
+        }
+    if (best < 60) return std::nullopt;
+    return std::make_pair(bestX, bestY);
 }
 
 // The autostart entries in the test's configuration folder (the login item).
@@ -155,8 +183,8 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     ASSERT_TRUE(waitUntil([&] { return logged("accessibility (permission page shown): AXIsProcessTrusted=false"); }, 10));
-    // Continue is disabled: Return leaves the page where it is, so the first focusable control
-    // is still the page's own button.
+    // Continue is disabled: Return leaves the page where it is, whose button then switches
+    // accessibility on.
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -164,12 +192,23 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false));
     EXPECT_FALSE(logged("app is armed")) << "the listener came up without accessibility";
 
-    // "Turn on accessibility", by the keyboard: Tab reaches it first, Space presses it.
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    // "Turn on accessibility": the page's filled button.
+    const int bar = window->height - onboarding::WelcomeWindow::kBarHeight;
+    EXPECT_FALSE(filledButtonIn(*window, bar, window->height)) << "Continue is enabled on the permission page";
+    const auto button = filledButtonIn(*window, 0, bar);
+    ASSERT_TRUE(button) << "no enabled filled button on the permission page";
     const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(button->first),
+                       std::to_string(button->second), "click", "1"}),
+              0);
     EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 1.5))
         << "the button did not switch the desktop's accessibility support on";
+    // The page shows the grant ("Done. Lumeno is on.") and Continue comes on with it, in the same
+    // refresh.
+    const double sincePress = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_TRUE(waitUntil([&] { return filledButtonIn(*window, bar, window->height).has_value(); },
+                          std::max(0.1, 1.5 - sincePress)))
+        << "the page did not show the grant within 1.5 s";
     // The grant arms the listener; the page shows it is on and pages on by itself 2.2 s later.
     ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 10)) << "the listener never came up";
     std::this_thread::sleep_for(std::chrono::seconds(2));
