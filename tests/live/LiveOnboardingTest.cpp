@@ -235,9 +235,17 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     }
     // The field holds the stand-in's rewrite: select it all and copy it.
     ASSERT_TRUE(waitUntil([&] { return logged("badge done on"); }, 30)) << "the rewrite did not finish";
-    // The caret panel away first: it takes the keys typed while it is up.
-    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The caret panel away first (by itself: Escape would undo): it takes the keys typed while
+    // it is up.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id != window->id && w.height != kPillWindowHeight) return false;
+            return true;
+        },
+        30))
+        << "the caret panel stays up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
     ASSERT_EQ(runTool({"xdotool", "key", "ctrl+a", "ctrl+c"}), 0);
     std::optional<std::string> copied;
