@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "Percentiles.h"
 #include "ProgramRun.h"
 #include "SignedIn.h"
 #include "StandIn.h"
@@ -37,15 +38,6 @@ constexpr int kTriggers = 20;
 constexpr unsigned kRightControl = 105;
 constexpr int kPillWindowHeight = 26 + 28;
 constexpr double kHandOffPauseMs = 160;
-
-struct Percentiles {
-    double p50 = 0, p95 = 0;
-};
-Percentiles percentiles(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)]};
-}
 
 void tap(Display* d, unsigned code) {
     XTestFakeKeyEvent(d, code, True, CurrentTime);

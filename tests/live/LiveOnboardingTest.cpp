@@ -143,15 +143,7 @@ protected:
 class LiveOnboardingAccessibilityOff : public LiveOnboarding {};
 
 TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionPage) {
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    ASSERT_FALSE(token.empty());
-    ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-    program = ProgramRun::start((dir / "scrivlet.log").string());
-    ASSERT_TRUE(program);
-
-    std::optional<WindowBox> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
     EXPECT_EQ(toolOutput({"xdotool", "getwindowname", window->id}), "Lumeno\n");
     ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
