@@ -195,6 +195,7 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
               0);
     EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 1.5))
         << "the button did not switch the desktop's accessibility support on";
+    EXPECT_TRUE(logged("accessibility: switched on"));
     // The page shows the grant ("Done. Lumeno is on.") and Continue comes on with it, in the same
     // refresh.
     const double sincePress = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
