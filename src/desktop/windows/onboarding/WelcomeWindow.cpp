@@ -26,6 +26,7 @@
 #include "desktop/windows/onboarding/GesturePage.h"
 #include "desktop/windows/onboarding/LearningPage.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
+#include "desktop/windows/onboarding/PracticeTextEdit.h"
 #include "desktop/windows/onboarding/PromptPage.h"
 #include "desktop/windows/onboarding/QuietLink.h"
 #include "desktop/windows/onboarding/SurfacesPage.h"
