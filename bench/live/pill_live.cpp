@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "Percentiles.h"
 #include "ProcFile.h"
 #include "ProgramRun.h"
 #include "SignedIn.h"
@@ -100,15 +101,6 @@ void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goa
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
     std::printf("\n");
-}
-
-struct Percentiles {
-    double p50 = 0, p95 = 0;
-};
-Percentiles percentiles(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)]};
 }
 
 void tap(Display* d, unsigned code) {

@@ -1,21 +1,87 @@
 // Onboarding in the running program on a private desktop, started as a user starts it on a new
 // install that signed in at the service stand-in: the launch opens the 620 × 560 window titled
 // "Lumeno"; a double tap of the trigger on its first page starts no rewrite; Return pages through
-// to the permission page.
+// to the permission page. On a desktop whose accessibility support is off at the start, the whole
+// way: the permission page holds Return back until its button switched the support on, pages on
+// by itself to the practice page, whose double tap rewrites the practice field at the stand-in,
+// Done closes the window and the greeting follows; "--reset-welcome" brings onboarding back
+// without touching the login item.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/windows/onboarding/WelcomeWindow.h"
+#include "platform/Screens.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {
+
+using proxy::Reply;
+
+// The practice field stands in for a chat program, whose draft this rewrites.
+constexpr const char* kPracticeRewrite = "My API call keeps timing out sometimes. How do I fix it?";
+constexpr int kPillWindowHeight = 26 + 28;
+
+// The desktop's accessibility switch as its bus answers; none when it does not answer.
+std::optional<bool> accessibilitySwitch() {
+    const auto reply = toolOutput({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                   "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"});
+    if (!reply) return std::nullopt;
+    if (reply->find("boolean true") != std::string::npos) return true;
+    if (reply->find("boolean false") != std::string::npos) return false;
+    return std::nullopt;
+}
+
+// The middle of the widest run of the brand's action colour across the window's rows from `top`
+// to `bottom`, in the window's coordinates: where an enabled filled button stands (a disabled one
+// is grey); none when those rows show no such run.
+std::optional<std::pair<int, int>> filledButtonIn(const WindowBox& window, int top, int bottom) {
+    const auto image = x11::qimageOf(platform::Screens::current()->windowImage(std::uint32_t(std::stoul(window.id))));
+    if (!image) return std::nullopt;
+    const QColor ember = kit::Brand::action();
+    const auto near = [&](const QColor& c) {
+        return std::abs(c.red() - ember.red()) < 16 && std::abs(c.green() - ember.green()) < 16 &&
+               std::abs(c.blue() - ember.blue()) < 16;
+    };
+    int best = 0, bestX = 0, bestY = 0;
+    for (int y = std::max(0, top); y < std::min(image->height(), bottom); ++y)
+        for (int x = 0, run = 0; x < image->width(); ++x) {
+            run = near(image->pixelColor(x, y)) ? run + 1 : 0;
+            if (run > best) best = run, bestX = x - run / 2, bestY = y;
+        }
+    if (best < 60) return std::nullopt;
+    return std::make_pair(bestX, bestY);
+}
+
+// The autostart entries in the test's configuration folder (the login item).
+std::vector<std::string> autostartEntries() {
+    std::vector<std::string> out;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config || !*config) return out;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(config) / "autostart", error))
+        out.push_back(e.path().filename().string() + "\n" + readWhole(e.path().string()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 class LiveOnboarding : public scrivlet::testing::ServiceFixture {
 protected:
@@ -43,6 +109,25 @@ protected:
 
     std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
     bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+    std::size_t times(const std::string& text) const {
+        const std::string all = log();
+        std::size_t n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+        return n;
+    }
+
+    // Signed in at the stand-in, the program started as a user starts it, with its onboarding
+    // window up and focused.
+    void startSignedIn() {
+        Account::installStore(x11::makeSecretStore());
+        const std::string token = Account::ensureRegistered();
+        ASSERT_FALSE(token.empty());
+        ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
+        program = ProgramRun::start((dir / "scrivlet.log").string());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+    }
 
     std::optional<WindowBox> onboardingWindow() const {
         for (const auto& w : visibleWindows(program->pid()))
@@ -52,18 +137,14 @@ protected:
 
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<ProgramRun> program;
+    std::optional<WindowBox> window;
 };
 
-TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionPage) {
-    Account::installStore(x11::makeSecretStore());
-    const std::string token = Account::ensureRegistered();
-    ASSERT_FALSE(token.empty());
-    ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-    program = ProgramRun::start((dir / "scrivlet.log").string());
-    ASSERT_TRUE(program);
+// On a desktop of its own whose accessibility support is off when it starts.
+class LiveOnboardingAccessibilityOff : public LiveOnboarding {};
 
-    std::optional<WindowBox> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
+TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionPage) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
     EXPECT_EQ(toolOutput({"xdotool", "getwindowname", window->id}), "Lumeno\n");
     ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
@@ -84,6 +165,96 @@ TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionP
     }
     EXPECT_TRUE(waitUntil([&] { return logged("accessibility (permission page shown)"); }, 10));
     EXPECT_TRUE(onboardingWindow().has_value());
+}
+
+
+TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePracticeRewriteGoesThroughTheStandIn) {
+    ASSERT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the desktop's accessibility support is not off";
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    ASSERT_TRUE(waitUntil([&] { return logged("accessibility (permission page shown): AXIsProcessTrusted=false"); }, 10));
+    // Continue is disabled: Return leaves the page where it is, whose button then switches
+    // accessibility on.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false));
+    EXPECT_FALSE(logged("app is armed")) << "the listener came up without accessibility";
+
+    // "Turn on accessibility": the page's filled button.
+    const int bar = window->height - onboarding::WelcomeWindow::kBarHeight;
+    EXPECT_FALSE(filledButtonIn(*window, bar, window->height)) << "Continue is enabled on the permission page";
+    const auto button = filledButtonIn(*window, 0, bar);
+    ASSERT_TRUE(button) << "no enabled filled button on the permission page";
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(button->first),
+                       std::to_string(button->second), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 1.5))
+        << "the button did not switch the desktop's accessibility support on";
+    EXPECT_TRUE(logged("accessibility: switched on"));
+    // The page shows the grant ("Done. Lumeno is on.") and Continue comes on with it, in the same
+    // refresh.
+    const double sincePress = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_TRUE(waitUntil([&] { return filledButtonIn(*window, bar, window->height).has_value(); },
+                          std::max(0.1, 1.5 - sincePress)))
+        << "the page did not show the grant within 1.5 s";
+    // The grant arms the listener; the page shows it is on and pages on by itself 2.2 s later.
+    ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 10)) << "the listener never came up";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    if (waited < 1.5 + 2.2 + 0.8) std::this_thread::sleep_for(std::chrono::duration<double>(1.5 + 2.2 + 0.8 - waited));
+
+    // The practice page: the field has the focus; the double tap rewrites it at the stand-in.
+    standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
+    const std::size_t before = standIn->countRequests("v1/rewrite");
+    const std::size_t taken = times("double tap taken by the onboarding window");
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") == before + 1; }, 10))
+        << "the practice page's double tap sent no rewrite (still on the permission page?)";
+    EXPECT_EQ(times("double tap taken by the onboarding window"), taken);
+    EXPECT_TRUE(waitUntil([&] { return logged("  practice field: "); }, 5));
+    // The typing pill stands by the practice field, inside the onboarding window.
+    std::optional<WindowBox> pill;
+    for (const auto& w : visibleWindows(program->pid()))
+        if (w.height == kPillWindowHeight) pill = w;
+    if (pill) {
+        EXPECT_GE(pill->y, window->y - kPillWindowHeight);
+        EXPECT_LE(pill->y, window->y + window->height);
+    }
+    // The field holds the stand-in's rewrite: select it all and copy it.
+    ASSERT_TRUE(waitUntil([&] { return logged("wrote via in-process"); }, 30)) << "the rewrite was not written";
+    // The caret panel away first (by itself: Escape would undo): it takes the keys typed while
+    // it is up.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+a", "ctrl+c"}), 0);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(waitUntil([&] { return (copied = xclipOut("UTF8_STRING")) && *copied == kPracticeRewrite; }, 5))
+        << copied.value_or("(nothing copied)");
+    // A first onboarding turned starting at login on.
+    const auto loginItem = autostartEntries();
+    EXPECT_EQ(loginItem.size(), 1u);
+
+    // Done, at the bar's right end, closes the window; the greeting follows.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(window->width - 44 - 52),
+                       std::to_string(window->height - 37), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return !onboardingWindow().has_value(); }, 5)) << "Done left the window open";
+    EXPECT_TRUE(waitUntil([&] { return logged("greeting: Lumeno is running"); }, 10));
+
+    // "--reset-welcome" and a new start: onboarding again, the login item untouched.
+    program.reset();
+    ASSERT_EQ(runTool({SCRIVLET_EXE, "--reset-welcome"}), 0);
+    program = ProgramRun::start((dir / "scrivlet.log").string());
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(waitUntil([&] { return onboardingWindow().has_value(); }, 30)) << "no onboarding after the reset";
+    EXPECT_EQ(autostartEntries(), loginItem);
 }
 
 }  // namespace
