@@ -17,9 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LiveApps.h"
-#include "ProgramRun.h"
-#include "ServiceFixture.h"
-#include "TrayHost.h"
+#include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "core/prompts/Rules.h"
 #include "platform/Base64.h"
@@ -47,34 +45,15 @@ std::vector<WindowBox> bigWindows(pid_t pid, int minWidth = 600) {
     return out;
 }
 
-class LiveMainWindow : public scrivlet::testing::ServiceFixture {
+class LiveMainWindow : public ProgramFixture {
 protected:
-    proxy::Options standInOptions() override {
-        auto o = withCheckoutBlocks();
-        o.accounts.testMode = true;
-        return o;
-    }
-
     void SetUp() override {
-        launchQt("live_main_window");
-        ServiceFixture::SetUp();
-        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
-        tray = TrayHost::start(dir.path().string());
-        ASSERT_TRUE(tray);
+        startFixture("live_main_window");
+        startTray();
     }
-
-    void TearDown() override {
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log() << "--- the tray's log\n" << tray->log();
-        program.reset();
-        tray.reset();
-        x11::SecretServiceStore().removeInstallToken();
-        ServiceFixture::TearDown();
-    }
-
-    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
 
     void launch() {
-        program = ProgramRun::start((dir / "scrivlet.log").string());
+        program = ProgramRun::start(logPath());
         ASSERT_TRUE(program);
         icon = tray->waitForIcon(program->pid(), 20);
         ASSERT_TRUE(icon) << "the tray item did not dock";
@@ -222,8 +201,6 @@ protected:
         return all;
     }
 
-    std::unique_ptr<TrayHost> tray;
-    std::unique_ptr<ProgramRun> program;
     std::optional<TrayIcon> icon;
 };
 

@@ -21,9 +21,7 @@
 #include <vector>
 
 #include "LiveApps.h"
-#include "ProgramRun.h"
-#include "ServiceFixture.h"
-#include "TrayHost.h"
+#include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
@@ -83,32 +81,13 @@ std::vector<std::string> autostartEntries() {
     return out;
 }
 
-class LiveOnboarding : public scrivlet::testing::ServiceFixture {
+class LiveOnboarding : public ProgramFixture {
 protected:
-    proxy::Options standInOptions() override {
-        auto o = withCheckoutBlocks();
-        o.accounts.testMode = true;
-        return o;
-    }
-
     void SetUp() override {
-        launchQt("live_onboarding");
-        ServiceFixture::SetUp();
-        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
-        tray = TrayHost::start(dir.path().string());
-        ASSERT_TRUE(tray);
+        startFixture("live_onboarding");
+        startTray();
     }
 
-    void TearDown() override {
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
-        program.reset();
-        tray.reset();
-        x11::SecretServiceStore().removeInstallToken();
-        ServiceFixture::TearDown();
-    }
-
-    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
-    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
     std::size_t times(const std::string& text) const {
         const std::string all = log();
         std::size_t n = 0;
@@ -123,7 +102,7 @@ protected:
         const std::string token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-        program = ProgramRun::start((dir / "scrivlet.log").string());
+        program = ProgramRun::start(logPath());
         ASSERT_TRUE(program);
         ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
         ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
@@ -135,8 +114,6 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<TrayHost> tray;
-    std::unique_ptr<ProgramRun> program;
     std::optional<WindowBox> window;
 };
 
@@ -251,7 +228,7 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     // "--reset-welcome" and a new start: onboarding again, the login item untouched.
     program.reset();
     ASSERT_EQ(runTool({SCRIVLET_EXE, "--reset-welcome"}), 0);
-    program = ProgramRun::start((dir / "scrivlet.log").string());
+    program = ProgramRun::start(logPath());
     ASSERT_TRUE(program);
     EXPECT_TRUE(waitUntil([&] { return onboardingWindow().has_value(); }, 30)) << "no onboarding after the reset";
     EXPECT_EQ(autostartEntries(), loginItem);

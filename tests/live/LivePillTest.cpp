@@ -14,9 +14,7 @@
 #include <thread>
 
 #include "LiveApps.h"
-#include "ProgramRun.h"
-#include "ServiceFixture.h"
-#include "TrayHost.h"
+#include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "platform/Screens.h"
 #include "platform/x11/Install.h"
@@ -105,27 +103,18 @@ std::optional<int> stackingIndex(unsigned long window) {
     return index;
 }
 
-class LivePill : public scrivlet::testing::ServiceFixture {
+class LivePill : public ProgramFixture {
 protected:
-    proxy::Options standInOptions() override {
-        auto o = withCheckoutBlocks();
-        o.accounts.testMode = true;
-        return o;
-    }
-
     void SetUp() override {
-        launchQt("live_pill");
-        ServiceFixture::SetUp();
-        DeviceID::resetForTesting(DeviceID::kMachineIdPath);
+        startFixture("live_pill");
         Account::installStore(x11::makeSecretStore());
         token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
         markOnboardingSeen();
         ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
-        tray = TrayHost::start(dir.path().string());
-        ASSERT_TRUE(tray);
-        program = ProgramRun::start((dir / "scrivlet.log").string(), {}, kAtLogin);
+        startTray();
+        program = ProgramRun::start(logPath(), {}, kAtLogin);
         ASSERT_TRUE(program);
         ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 30)) << log();
         // A trigger right after arming is ignored while the listener settles.
@@ -133,16 +122,11 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        // The program ends before its test application does.
         program.reset();
         app.reset();
-        tray.reset();
-        x11::SecretServiceStore().removeInstallToken();
-        ServiceFixture::TearDown();
+        ProgramFixture::TearDown();
     }
-
-    std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
-    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
 
     // The test application (GTK 3 unless told) up with the draft in its focused entry.
     void startWithTheDraft(AppKind kind = AppKind::gtk) {
@@ -172,8 +156,6 @@ protected:
     }
 
     std::string token;
-    std::unique_ptr<TrayHost> tray;
-    std::unique_ptr<ProgramRun> program;
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
 };
