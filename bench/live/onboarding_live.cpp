@@ -28,6 +28,7 @@
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include "TriggerTaps.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;
@@ -35,22 +36,6 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
-constexpr unsigned kRightControl = 105;
-constexpr int kPillWindowHeight = 26 + 28;
-constexpr double kHandOffPauseMs = 160;
-
-void tap(Display* d, unsigned code) {
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XSync(d, False);
-}
-
-bool pillShows(pid_t pid) {
-    for (const auto& w : visibleWindows(pid))
-        if (w.height == kPillWindowHeight) return true;
-    return false;
-}
-
 std::optional<WindowBox> onboardingWindow(pid_t pid) {
     for (const auto& w : visibleWindows(pid))
         if (w.width == 620 && w.height >= 560) return w;

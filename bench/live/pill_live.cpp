@@ -43,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include "TriggerTaps.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;
@@ -50,19 +51,6 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
-// The right Control's key code, as the live tests press it.
-constexpr unsigned kRightControl = 105;
-// The pill's window: its 26-point body and a margin of 14 points on every side.
-constexpr int kPillWindowHeight = 26 + 28;
-// A double tap while the pill shows starts the rewrite this much later.
-constexpr double kHandOffPauseMs = 160;
-
-bool pillShows(pid_t pid) {
-    for (const auto& w : visibleWindows(pid))
-        if (w.height == kPillWindowHeight) return true;
-    return false;
-}
-
 // The same, read straight from the server in a few milliseconds: the pill is an unmanaged window,
 // a child of the root, mapped while it shows.
 bool pillMapped(Display* d, pid_t pid) {
@@ -101,12 +89,6 @@ void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goa
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
     std::printf("\n");
-}
-
-void tap(Display* d, unsigned code) {
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XSync(d, False);
 }
 
 struct Delays {

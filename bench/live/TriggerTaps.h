@@ -1,0 +1,33 @@
+// What the live benches of the trigger share: the key they double-tap, how they tap it, and how
+// they see the typing pill on screen. Include it last: Xlib's macros clash with other headers.
+#pragma once
+
+#include <sys/types.h>
+
+#include "LiveApps.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace scrivlet::live {
+
+// The right Control's key code, as the live tests press it.
+inline constexpr unsigned kRightControl = 105;
+// The pill's window: its 26-point body and a margin of 14 points on every side.
+inline constexpr int kPillWindowHeight = 26 + 28;
+// A double tap while the pill shows starts the rewrite this much later.
+inline constexpr double kHandOffPauseMs = 160;
+
+inline void tap(Display* d, unsigned code) {
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+}
+
+inline bool pillShows(pid_t pid) {
+    for (const auto& w : visibleWindows(pid))
+        if (w.height == kPillWindowHeight) return true;
+    return false;
+}
+
+}  // namespace scrivlet::live
