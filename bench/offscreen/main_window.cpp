@@ -17,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "FixtureApp.h"
 #include "desktop/kit/Animation.h"
 #include "OnScreen.h"
 #include "desktop/render/RenderHarness.h"
@@ -60,12 +61,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    render::prepareEnvironment();
-    QApplication app(argc, argv);
-    platform::fixture::FixtureEnvironment env;
-    platform::fixture::ScopedDefaultsStore defaults;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
+    bench::FixtureApp fixture(argc, argv);
+    auto& env = fixture.env;
 
     std::vector<double> cold, reopen, frames, shownFrames;
     for (int run = 0; run < 20; ++run) {

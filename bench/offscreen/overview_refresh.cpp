@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureApp.h"
 #include "../BigHistory.h"
 #include "core/account/Stats.h"
 #include "core/memory/Memory.h"
@@ -43,12 +44,8 @@ void report(const char* what, std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    render::prepareEnvironment();
-    QApplication app(argc, argv);
-    platform::fixture::FixtureEnvironment env;
-    platform::fixture::ScopedDefaultsStore defaults;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
+    bench::FixtureApp fixture(argc, argv);
+    auto& env = fixture.env;
     kit::Charts::setStill(true);
 
     const auto folder = std::filesystem::temp_directory_path() / "bench_overview_refresh";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CpuTimes.h"
+#include "FixtureApp.h"
 #include "desktop/kit/Charts.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/MainWindow.h"
@@ -38,12 +39,9 @@ windows::SettingsPage::Hooks quiet() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    render::prepareEnvironment();
-    QApplication app(argc, argv);
-    platform::fixture::FixtureEnvironment env;
-    platform::fixture::ScopedDefaultsStore defaults;
-    platform::fixture::FixtureDesktop desktop(env.clockPtr());
-    desktop.install();
+    bench::FixtureApp fixture(argc, argv);
+    auto& env = fixture.env;
+    auto& desktop = fixture.desktop;
     kit::Charts::setStill(true);
 
     std::vector<std::string> hidden, sites;
