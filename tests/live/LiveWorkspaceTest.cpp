@@ -150,7 +150,13 @@ TEST_F(LiveWorkspace, OneWindowsEntry) {
     XMapWindow(other, w);
     XSync(other, False);
     const auto n = static_cast<std::uint32_t>(w);
-    ASSERT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->onScreen; }, 10));
+    // The window manager may take a moment over the new window's size too (it can be seen wider first).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto e = screens->window(n);
+            return e && e->onScreen && e->bounds && e->bounds->width == 120;
+        },
+        10));
     auto entry = screens->window(n);
     EXPECT_EQ(entry->layer, 1);  // not an ordinary window
     EXPECT_FALSE(entry->ownerPid);
