@@ -17,7 +17,7 @@
 #include "desktop/app/Run.h"
 #include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Workspace.h"
-#include "desktop/render/PanelRender.h"
+#include "desktop/modes/Modes.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
 #include "platform/x11/SecretServiceStore.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return status;
     };
 #ifdef SCRIVLET_X11
-    scrivlet::tools::setPanelRender(scrivlet::render::PanelRender::run);
+    scrivlet::modes::install();
 #endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11

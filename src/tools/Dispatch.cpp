@@ -126,9 +126,13 @@ std::vector<ModeRow>& rows() {
 
 const std::vector<ModeRow>& modeTable() { return rows(); }
 
-void setPanelRender(Mode mode) {
-    for (auto& row : rows())
-        if (row.flag == "--render-panel") row.run = std::move(mode);
+bool setMode(std::string_view flag, Mode mode) {
+    for (auto& row : rows()) {
+        if (row.flag != flag) continue;
+        row.run = std::move(mode);
+        return true;
+    }
+    return false;
 }
 
 std::optional<int> dispatch(const CommandLine::Args& args, const std::vector<ModeRow>& table,

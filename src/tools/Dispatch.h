@@ -28,10 +28,10 @@ struct ModeRow {
 // The rows in the order they are tried (the compiled-out developer flags come before all of them).
 const std::vector<ModeRow>& modeTable();
 
-// The panel render draws with Qt, which this library never links: the entry point hands its body
-// over before dispatching. Until then (or when given none) the row keeps its place and never
-// matches.
-void setPanelRender(Mode mode);
+// The renders, shots and window checks draw with Qt, which this library never links: the entry
+// point hands their bodies over before dispatching. Until then (or when given none) a row keeps
+// its place and never matches. Answers false when no row has the flag.
+bool setMode(std::string_view flag, Mode mode);
 
 // Runs the first matching mode and answers its status, or none when no flag matched (the caller
 // then starts the interactive application). Messages of the compiled-out flags go to `err`.

@@ -50,4 +50,9 @@ if [ -n "$bad" ]; then echo "Qt in src/desktop/panel/rules:"; echo "$bad"; fail=
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|platform/x11/)' \
   "$root/src/desktop/shell" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "Qt, fixture or X11 headers in src/desktop/shell:"; echo "$bad"; fail=1; fi
+# The command-line modes stay without Qt: the renders, shots and window checks that draw live in
+# src/desktop/modes and fill in the tools' rows from above, never the other way round.
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|desktop/(modes|render|windows|kit|app)/)' \
+  "$root/src/tools" 2>/dev/null || true)
+if [ -n "$bad" ]; then echo "Qt or window headers in src/tools:"; echo "$bad"; fail=1; fi
 exit $fail

@@ -105,20 +105,21 @@ TEST(Dispatch, ThePanelRenderRowRunsOnlyWhatTheEntryPointHandsIt) {
     ASSERT_EQ(t[17].flag, "--shoot-panel");
     auto ignore = [](std::string_view) {};
     const Args args{"scrivlet", "--coverage", "--render-panel", "out.png"};
-    setPanelRender({});
+    setMode("--render-panel", {});
     EXPECT_FALSE(t[16].run);
     EXPECT_EQ(dispatch({"scrivlet", "--render-panel", "out.png"}, t, ignore), std::nullopt);
 
     Args seen;
-    setPanelRender([&](const Args& a) {
+    setMode("--render-panel", [&](const Args& a) {
         seen = a;
         return 5;
     });
     EXPECT_EQ(dispatch(args, t, ignore), 5);
     EXPECT_EQ(seen, args);
     EXPECT_EQ(dispatch({"scrivlet", "--render-panel"}, t, ignore), std::nullopt) << "no path: no match";
-    setPanelRender({});
+    setMode("--render-panel", {});
     EXPECT_FALSE(t[16].run);
+    EXPECT_FALSE(setMode("--render-nothing", [](const Args&) { return 0; }));
 }
 
 TEST(Dispatch, TableHasEveryModeInOrder) {

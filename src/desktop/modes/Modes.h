@@ -1,0 +1,10 @@
+#pragma once
+// The command-line modes that draw with Qt: the renders of windows, panes and panels, the shots
+// on a live desktop and the window and panel checks. The tools library holds their rows and never
+// links Qt; the entry point calls `install` before dispatching, which fills those rows in.
+
+namespace scrivlet::modes {
+
+void install();
+
+}  // namespace scrivlet::modes
