@@ -16,6 +16,7 @@
 #include "../KitTestSupport.h"
 #include "core/memory/Memory.h"
 #include "core/memory/MemoryStore.h"
+#include "desktop/kit/Animation.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/ToggleSwitch.h"
@@ -135,6 +136,8 @@ TEST_F(MemoryWindowTest, ARemovedWordLeavesAfterTheMemorysNotification) {
     ASSERT_TRUE(chip->removable());
     EXPECT_EQ(chip->removeButton()->toolTip(), "Stop keeping \u201Cterm1\u201D as written");
     EXPECT_EQ(chip->buttonOpacity(), 0);
+    step(0.05);
+    EXPECT_FALSE(kit::FrameDriver::isRunning());  // a still pane runs no timer
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(chip, &enter);
     step(0.12);
