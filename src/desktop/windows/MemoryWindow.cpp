@@ -156,6 +156,8 @@ QWidget* MemoryWindow::build() {
 
     parts_.progressBar = new UsageBar;
     parts_.progressBar->setFixedWidth(kBarWidth);
+    // The track follows the appearance the pane is drawn in, whenever that changes.
+    parts_.progressBar->track().setFill(Brand::hudTrack());
     place(page, parts_.progressBar, 7, true);
 
     parts_.progressNote = label({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), kTextWidth);

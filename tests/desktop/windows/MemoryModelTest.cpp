@@ -10,6 +10,7 @@
 #include "core/memory/Memory.h"
 #include "core/memory/MemoryStore.h"
 #include "desktop/windows/MemoryModel.h"
+#include "MemoryFiles.h"
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
@@ -25,25 +26,8 @@ protected:
     ~MemoryModel() override { Memory::setFileOverride(std::nullopt); }
 
     std::string file() const { return (dir / "memory.json").string(); }
-    // A memory file with these journalled drafts, drafts gathered, and a written profile or not.
-    void memory(int journalled, std::int64_t gathered, bool written, std::vector<std::string> words = {}) {
-        Memory::Store store;
-        for (int i = 0; i < journalled; ++i)
-            store.journal.push_back({.app = "Slack", .mode = "Chat", .draft = "draft number " + std::to_string(i)});
-        store.sinceDistil = gathered;
-        if (written) {
-            store.profile.voice = "Writes short, warm lines.";
-            store.profile.samplesSeen = 24;
-            store.profile.observations = {"You skip the greeting."};
-        }
-        store.profile.vocabulary = std::move(words);
-        std::ofstream(file()) << Memory::encodeStore(store);
-        Memory::setFileOverride(file());
-    }
-    static std::vector<std::string> words(int n) {
-        std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) out.push_back("word" + std::to_string(i));
-        return out;
+    void memory(int journalled, std::int64_t gathered, bool written, int words = 0) {
+        testing::writeMemory(file(), journalled, gathered, written, words);
     }
     Profile::Shown now(bool showAll = false) { return Profile::shown(Profile::read(), showAll); }
 
@@ -89,7 +73,7 @@ TEST_F(MemoryModel, FromAnEmptyMemoryToAWrittenProfile) {
     EXPECT_DOUBLE_EQ(written.bar.fraction, 1.0);
     EXPECT_EQ(written.bar.caption, "It updates on your next rewrite");
     EXPECT_TRUE(written.learnedShown);
-    EXPECT_EQ(written.learned.front(), "You skip the greeting.");
+    EXPECT_EQ(written.learned.front(), "You skip the greeting in chat.");
     EXPECT_TRUE(written.editNote && written.editNote->starts_with("Written by Lumeno"));
 
     // Gathered drafts without any seen yet (a journal emptied by distillation) still show the bar.
@@ -109,10 +93,10 @@ TEST_F(MemoryModel, KeptWordsFoldAtFourteen) {
         {24, false, 14, "Show all 24"}, {1, false, 1, std::nullopt},
     };
     for (const auto& c : cases) {
-        memory(1, 1, false, words(c.words));
+        memory(1, 1, false, c.words);
         const Profile::Shown s = now(c.showAll);
         EXPECT_EQ(s.words.size(), c.chips) << c.words;
-        EXPECT_EQ(s.words.front(), "word0");
+        EXPECT_EQ(s.words.front(), "term0");
         EXPECT_EQ(s.moreTitle, c.more) << c.words;
         EXPECT_TRUE(s.wordsShown);
     }

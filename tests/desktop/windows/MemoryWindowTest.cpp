@@ -24,6 +24,7 @@
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/ChipRow.h"
 #include "desktop/windows/MemoryWindow.h"
+#include "MemoryFiles.h"
 #include "platform/Defaults.h"
 
 namespace scrivlet::windows {
@@ -44,19 +45,7 @@ protected:
 
     std::string file() const { return (dir / "memory.json").string(); }
     void memory(int journalled, std::int64_t gathered, bool written, int words = 0) {
-        Memory::Store store;
-        for (int i = 0; i < journalled; ++i)
-            store.journal.push_back({.app = "Slack", .mode = "Chat", .draft = "draft number " + std::to_string(i)});
-        store.sinceDistil = gathered;
-        if (written) {
-            store.profile.voice = "Writes short, warm lines.";
-            store.profile.samplesSeen = 24;
-            store.profile.observations = {"You skip the greeting in chat.", "You sign off with your first name."};
-            store.changeTally = {{"cut the greeting", 12}, {"split a long sentence", 4}};
-        }
-        for (int i = 0; i < words; ++i) store.profile.vocabulary.push_back("term" + std::to_string(i));
-        std::ofstream(file()) << Memory::encodeStore(store);
-        Memory::setFileOverride(file());
+        testing::writeMemory(file(), journalled, gathered, written, words);
     }
     // The alert's button of that name, clicked.
     void answer(MemoryWindow& pane, const char* button) {
