@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "desktop/kit/AttributedText.h"
@@ -226,6 +227,8 @@ QWidget* MemoryWindow::build() {
     forgetLayout->addWidget(parts_.forgetButton);
     forgetLayout->addStretch(1);
     place(page, forgetRow, 0, true);
+    // The page keeps its width when every wide part is hidden.
+    page->addItem(new QSpacerItem(kWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     return root;
 }
 

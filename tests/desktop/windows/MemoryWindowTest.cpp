@@ -71,6 +71,8 @@ TEST_F(MemoryWindowTest, AnEmptyMemoryShowsOnlyWhatToDo) {
         EXPECT_FALSE(pane.shows(hidden));
     EXPECT_FALSE(p.forgetButton->isEnabled());
     EXPECT_TRUE(p.learnSwitch->isOn());
+    // The page keeps its width with every wide part hidden.
+    EXPECT_EQ(p.root->minimumWidth(), MemoryWindow::kWidth);
     EXPECT_EQ(pane.pane(), p.root);  // the same view on every call
 }
 
