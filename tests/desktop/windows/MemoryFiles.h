@@ -13,8 +13,13 @@ namespace scrivlet::windows::testing {
 
 inline void writeMemory(const std::string& file, int journalled, std::int64_t gathered, bool written, int words = 0) {
     Memory::Store store;
-    for (int i = 0; i < journalled; ++i)
-        store.journal.push_back({.app = "Slack", .mode = "Chat", .draft = "draft number " + std::to_string(i)});
+    for (int i = 0; i < journalled; ++i) {
+        Memory::Signal s;
+        s.app = "Slack";
+        s.mode = "Chat";
+        s.draft = "draft number " + std::to_string(i);
+        store.journal.push_back(s);
+    }
     store.sinceDistil = gathered;
     if (written) {
         store.profile.voice = "Writes short, warm lines.";
