@@ -129,7 +129,7 @@ QWidget* MemoryWindow::pane() {
 QMessageBox* MemoryWindow::forgetAlert() const { return alert_.data(); }
 
 bool MemoryWindow::shows(const QWidget* part) const {
-    return part && parts_.root && part->isVisibleTo(parts_.root);
+    return part && partsRoot_ && part->isVisibleTo(partsRoot_);
 }
 
 QWidget* MemoryWindow::build() {
@@ -148,6 +148,7 @@ QWidget* MemoryWindow::build() {
     page->setContentsMargins(0, 8, 0, 22);
     page->setSizeConstraint(QLayout::SetMinAndMaxSize);
     parts_.root = root;
+    partsRoot_ = root;
 
     place(page, new QWidget, 5);
     place(page, label(q(Profile::kLede), 12.5, Weight::regular, SystemColor::secondaryLabel(), kTextWidth), 14);
@@ -211,6 +212,7 @@ QWidget* MemoryWindow::build() {
     learnLayout->setContentsMargins(0, 0, 0, 0);
     learnLayout->setSpacing(9);
     parts_.learnSwitch = new ToggleSwitch(true, onSelf([](MemoryWindow& m, bool on) { m.toggleLearning(on); }));
+    parts_.learnSwitch->setAccessibleName(q(Profile::kLearnTitle));
     learnLayout->addWidget(parts_.learnSwitch, 0, Qt::AlignVCenter);
     learnLayout->addWidget(label(q(Profile::kLearnTitle), 12.5, Weight::regular, SystemColor::label(), kCardWidth), 0,
                            Qt::AlignVCenter);
@@ -233,7 +235,7 @@ QWidget* MemoryWindow::build() {
 }
 
 void MemoryWindow::refresh() {
-    if (!parts_.root) return;
+    if (!partsRoot_) return;
     const Profile::Reading reading = Profile::read();
     const Profile::Shown s = Profile::shown(reading, showAllWords_);
     const Appearance appearance = Theme::effective(parts_.root);
@@ -285,7 +287,7 @@ void MemoryWindow::toggleAllWords() {
 void MemoryWindow::toggleLearning(bool on) {
     const std::string status = Profile::setLearning(on);
     refresh();
-    if (parts_.status) parts_.status->setFullText(q(status));
+    if (partsRoot_) parts_.status->setFullText(q(status));
 }
 
 void MemoryWindow::forget() {
@@ -323,7 +325,7 @@ void MemoryWindow::forget() {
 void MemoryWindow::confirmForget() {
     const std::string status = Profile::forget();
     refresh();
-    if (parts_.status) parts_.status->setFullText(q(status));
+    if (partsRoot_) parts_.status->setFullText(q(status));
 }
 
 }  // namespace scrivlet::windows

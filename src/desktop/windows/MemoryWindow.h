@@ -86,6 +86,8 @@ public:
 private:
     QPointer<QWidget> builtPane_;
     Parts parts_;
+    // The root of `parts_`: a view deleted by whoever held it takes its parts with it.
+    QPointer<QWidget> partsRoot_;
     bool showAllWords_ = false;
     QPointer<QMessageBox> alert_;
     platform::Observer observer_;

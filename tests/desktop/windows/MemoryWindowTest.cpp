@@ -74,6 +74,12 @@ TEST_F(MemoryWindowTest, AnEmptyMemoryShowsOnlyWhatToDo) {
     // The page keeps its width with every wide part hidden.
     EXPECT_EQ(p.root->minimumWidth(), MemoryWindow::kWidth);
     EXPECT_EQ(pane.pane(), p.root);  // the same view on every call
+
+    // A view deleted by whoever held it: the memory's next change builds nothing on it.
+    delete p.root;
+    Memory::removeWord("any");
+    env.runPending();
+    EXPECT_NE(pane.pane(), nullptr);
 }
 
 TEST_F(MemoryWindowTest, TheBarFillsTowardsTheNextProfile) {
