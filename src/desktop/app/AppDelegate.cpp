@@ -159,9 +159,10 @@ void AppDelegate::launch() {
     else missing(kMainName, "nothing wired");
     if (seams_.signIn) seams_.signIn->setOnSignedIn(weakly([](AppDelegate& d) { d.afterSignIn(); }));
     else missing(kSignInName, "nothing wired");
-    if (seams_.panes) seams_.panes->handToMainWindow();
+    // The rules editor first: the learnt profile goes into its "Your writing" pane.
     if (seams_.rules) seams_.rules->handToMainWindow();
     else missing(kRulesName, "nothing wired");
+    if (seams_.panes) seams_.panes->handToMainWindow();
     // 23. The settings pane reads and changes the trigger, and a model change rebuilds the client.
     if (seams_.panes) {
         seams_.panes->setSettingsCallbacks(

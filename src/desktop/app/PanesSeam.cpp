@@ -2,12 +2,14 @@
 
 #include "core/foundation/Log.h"
 #include "desktop/windows/MainWindow.h"
+#include "desktop/windows/MemoryWindow.h"
 #include "desktop/windows/SettingsWindow.h"
+#include "desktop/windows/WritingPane.h"
 
 namespace scrivlet::app {
 
 PanesSeam::PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings)
-    : window_(std::move(window)), settings_(std::move(settings)) {}
+    : window_(std::move(window)), settings_(std::move(settings)), memory_(std::make_shared<windows::MemoryWindow>()) {}
 
 void PanesSeam::setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
                                      std::function<void(HotkeyMonitor::Trigger)> setTrigger,
@@ -28,7 +30,18 @@ void PanesSeam::setRevealCallbacks(std::function<void()>, std::function<bool()>)
     Log::line(std::string(kPanesName) + ": not built yet — no profile reveal");
 }
 
-void PanesSeam::handToMainWindow() { window_->setPane(windows::Tab::settings, settings_); }
+void PanesSeam::handToMainWindow() {
+    window_->setPane(windows::Tab::settings, settings_);
+    if (auto writing = std::dynamic_pointer_cast<windows::WritingPane>(window_->pane(windows::Tab::writing))) {
+        std::weak_ptr<windows::MemoryWindow> weak = memory_;
+        writing->setProfile([weak]() -> QWidget* {
+            auto memory = weak.lock();
+            return memory ? memory->pane() : nullptr;
+        });
+    } else {
+        Log::line(std::string(kPanesName) + ": no \"Your writing\" pane yet — the learnt profile is not shown");
+    }
+}
 
 std::shared_ptr<PanesSeam> makePanes(std::shared_ptr<windows::MainWindow> window) {
     return std::make_shared<PanesSeam>(std::move(window), std::make_shared<windows::SettingsWindow>());

@@ -1,6 +1,6 @@
 #pragma once
-// The panes the delegate wires beside the main window: the settings pane now; the learnt-profile
-// pane, the profile notice and the reveal join it here as they are built.
+// The panes the delegate wires beside the main window: the settings pane and the learnt-profile
+// pane; the profile notice and the reveal join them here as they are built.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +9,7 @@
 
 namespace scrivlet::windows {
 class MainWindow;
+class MemoryWindow;
 class SettingsWindow;
 }  // namespace scrivlet::windows
 
@@ -27,13 +28,17 @@ public:
     void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
                               std::function<void(HotkeyMonitor::Trigger)> setTrigger,
                               std::function<void()> onChange) override;
+    // The settings pane to its tab; the learnt profile into "Your writing", beside the rules
+    // editor, once the editor has been handed over.
     void handToMainWindow() override;
 
     windows::SettingsWindow& settings() { return *settings_; }
+    windows::MemoryWindow& memory() { return *memory_; }
 
 private:
     std::shared_ptr<windows::MainWindow> window_;
     std::shared_ptr<windows::SettingsWindow> settings_;
+    std::shared_ptr<windows::MemoryWindow> memory_;
 };
 
 // The panes of the program's main window.

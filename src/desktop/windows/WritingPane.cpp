@@ -89,7 +89,11 @@ QWidget* WritingPane::view() {
     holderColumn->setSpacing(0);
 
     // The learnt profile's tab shows once its pane is handed over; until then the rules stand alone.
-    if (parts_.profile) {
+    // Its view leaves an earlier build's holder now, as the editor's does in `show`.
+    QWidget* profileView = parts_.profile ? parts_.profile() : nullptr;
+    if (profileView) {
+        profileView->hide();
+        profileView->setParent(nullptr);
         headColumn->addSpacing(22 - 16);
         auto rules = parts_.rules;
         auto profile = parts_.profile;

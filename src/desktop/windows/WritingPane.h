@@ -26,6 +26,8 @@ public:
     };
     explicit WritingPane(Parts parts);
     ~WritingPane() override;
+    // Hands over the learnt-profile pane's view; the tab row shows from the next build.
+    void setProfile(std::function<QWidget*()> profile) { parts_.profile = std::move(profile); }
 
     QWidget* view() override;
     bool isBuilt() const override { return !root_.isNull(); }

@@ -86,8 +86,8 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "observe platform.workspace.didWake", "observe platform.workspace.screensDidWake",
         "observe platform.workspace.screensChanged",               // 20
         "listenForRelaunch",                                       // 21
-        "setOnLogInNeeded", "main.whenSignedOut", "signIn.onSignedIn", "panes.handToMain",
-        "rules.handToMain",                                        // 22
+        "setOnLogInNeeded", "main.whenSignedOut", "signIn.onSignedIn", "rules.handToMain",
+        "panes.handToMain",                                        // 22
         "panes.settings",                                          // 23
         "onboarding.hasAccessibility", "setStandIn", "onboarding.practiceField",  // 24-26
         "background account", "ensureRegistered", "refreshAccount",              // 27

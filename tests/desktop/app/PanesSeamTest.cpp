@@ -1,5 +1,6 @@
 // The panes seam on the fixture desktop: it lists the Settings tab in the main window and hands
-// the settings pane the delegate's three callbacks, which a model picked on the Overview reaches.
+// the settings pane the delegate's three callbacks, which a model picked on the Overview reaches;
+// it puts the learnt profile into "Your writing" beside the rules editor.
 // The rules editor seam: the Overview's way into the quiz opens the real quiz sheet over the main
 // window, and asking again brings that same sheet forward.
 #include <gtest/gtest.h>
@@ -8,15 +9,20 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "desktop/app/PanesSeam.h"
 #include "desktop/app/RulesSeam.h"
+#include "core/memory/Memory.h"
+#include "desktop/kit/TextButton.h"
+#include "desktop/windows/MemoryWindow.h"
 #include "desktop/windows/rules/QuizSheet.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/SettingsWindow.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::app {
 namespace {
@@ -76,6 +82,37 @@ TEST_F(SeamTest, PanesSeamListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
     overview->callbacks.onModelChange();
     EXPECT_EQ(changes, 1);
     window.reset();
+}
+
+TEST_F(SeamTest, PanesSeamPutsTheLearntProfileBesideTheRulesEditor) {
+    scrivlet::testing::TempDir dir;
+    Memory::setFileOverride((dir / "memory.json").string());
+    auto rules = makeRulesEditor(window);
+    auto panes = makePanes(window);
+    rules->handToMainWindow();
+    panes->handToMainWindow();
+    window->show(Tab::writing);
+    ASSERT_TRUE(window->window());
+    kit::TextButton* learned = nullptr;
+    for (auto* b : window->window()->findChildren<kit::TextButton*>())
+        if (b->text() == "What Lumeno has learned") learned = b;
+    ASSERT_TRUE(learned);
+    learned->click();
+    QWidget* profile = panes->memory().parts().root;
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->window(), window->window());
+    EXPECT_TRUE(profile->isVisible());
+
+    // The forget alert sits over the main window, modal to it alone.
+    panes->memory().forget();
+    QMessageBox* alert = panes->memory().forgetAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->parentWidget(), window->window());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    alert->reject();
+    QApplication::processEvents();
+    window.reset();
+    Memory::setFileOverride(std::nullopt);
 }
 
 // The visible quiz sheets: dialogs holding the quiz's content.

@@ -1,0 +1,38 @@
+#pragma once
+// A drawn on/off switch: a rounded track with a round knob that sits at the right, on an orange
+// track, when the switch is on. A click or the space bar flips it and runs its action.
+#include <QWidget>
+#include <functional>
+
+namespace scrivlet::kit {
+
+class ToggleSwitch final : public QWidget {
+public:
+    static constexpr int kWidth = 32;
+    static constexpr int kHeight = 18;
+
+    // `action`, when set, runs after every flip by the user with the new state.
+    explicit ToggleSwitch(bool isOn, std::function<void(bool)> action = {}, QWidget* parent = nullptr);
+
+    bool isOn() const { return on_; }
+    // Sets the state without running the action.
+    void setOn(bool on);
+    // Flips the state as a click does.
+    void toggle();
+
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+    // The track's fill now.
+    QColor trackColor() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    bool on_;
+    std::function<void(bool)> action_;
+};
+
+}  // namespace scrivlet::kit
