@@ -113,6 +113,15 @@ TEST_F(Controls, UnderlineTabsPickOnlyANewTab) {
     EXPECT_EQ(tabs.buttons()[0]->font().weight(), QFont::Normal);
 }
 
+TEST_F(Controls, UnderlineTabsFollowANewAppearance) {
+    UnderlineTabs tabs({"Profile", "Rules"}, 0, [](int) {});
+    Theme::set(&tabs, Appearance::light);
+    Theme::set(&tabs, Appearance::dark);
+    EXPECT_EQ(tabs.buttons()[0]->titleColor(), SystemColor::label().resolve(Appearance::dark));
+    EXPECT_EQ(tabs.buttons()[1]->titleColor(), SystemColor::secondaryLabel().resolve(Appearance::dark));
+    EXPECT_EQ(tabs.buttons()[0]->font().weight(), QFont::DemiBold) << "the selection stays";
+}
+
 TEST_F(Controls, UnderlineTabsWithAnIndexBeyondTheTitlesStayUnplaced) {
     UnderlineTabs tabs({"A", "B"}, 5, [](int) {});
     EXPECT_EQ(tabs.selected(), 5) << "no clamping";

@@ -1,5 +1,6 @@
 #include "desktop/kit/UnderlineTabs.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +35,21 @@ UnderlineTabs::UnderlineTabs(const QStringList& titles, int selected, std::funct
         row_->addWidget(b);
     }
     restyle(false);
+}
+
+// A new appearance (the desktop's, or the window's) recolours the titles as text in the label
+// colours does; the rule and the bar keep the colours they were built with, as the segment
+// picker's track does. The selection and the bar's place stay.
+void UnderlineTabs::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange) {
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const bool on = static_cast<int>(i) == selected_;
+            buttons_[i]->setTitleStyle(buttons_[i]->font(),
+                                       (on ? SystemColor::label() : SystemColor::secondaryLabel()).resolve(this));
+        }
+        update();
+    }
+    QWidget::changeEvent(e);
 }
 
 QSize UnderlineTabs::sizeHint() const {
