@@ -84,8 +84,11 @@ int main() {
         runTool({"xdotool", "type", "--delay", "5", "can we move the weekly sync to thursday, take " + std::to_string(i + 1)});
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         const std::size_t requests = standIn.countRequests("v1/rewrite");
-        const std::size_t done = occurrences(readWhole(log), "  badge done on ");
-        standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday?"}));
+        // A rewrite ends with its "total" line, whichever way it was written.
+        const std::size_t done = occurrences(readWhole(log), "  total ");
+        // The answer keeps the draft's number, so the guard takes it on the first run.
+        standIn.scriptRewrite(
+            proxy::Reply::answer({"Can we move the weekly sync to Thursday, take " + std::to_string(i + 1) + "?"}));
         tap(d, kRightControl);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto second = std::chrono::steady_clock::now();
@@ -100,7 +103,7 @@ int main() {
         all.push_back(
             std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second).count());
         if (shown) pastHandOff.push_back(all.back() - kHandOffPauseMs);
-        waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
+        waitUntil([&] { return occurrences(readWhole(log), "  total ") > done; }, 30);
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
