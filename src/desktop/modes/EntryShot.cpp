@@ -59,6 +59,7 @@ int run(const CommandLine::Args& args) {
     const kit::Appearance look = render::appearance(args);
 
     auto app = LiveMode::start();
+    if (!app) return 1;
     render::useAppearance(look);
     panel::CaretPopover popover;
     kit::Theme::set(&popover, look);

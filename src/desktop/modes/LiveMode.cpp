@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "desktop/render/RenderHarness.h"
@@ -25,6 +26,12 @@ constexpr const char* kLevelProperty = "scrivletWindowLevel";
 void setQueueMaker(std::function<std::shared_ptr<platform::MainQueue>()> make) { queueMaker() = std::move(make); }
 
 std::unique_ptr<QApplication> start() {
+    // Qt aborts the process when the display does not open; without one there is nothing to show.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fputs("✗ no X display to show the panel on (DISPLAY is not set)\n", stderr);
+        return nullptr;
+    }
     // The X server's own pixels are the point: never the offscreen platform, and one pixel per point.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     render::prepareEnvironment();

@@ -20,7 +20,8 @@ namespace scrivlet::modes::LiveMode {
 void setQueueMaker(std::function<std::shared_ptr<platform::MainQueue>()> make);
 
 // Makes the application on the X display (closing or hiding the last window does not end its loop)
-// and installs the main queue on its loop. One per process.
+// and installs the main queue on its loop. One per process. None, with a line on standard error,
+// when there is no display to open.
 std::unique_ptr<QApplication> start();
 
 // The levels the program's windows float at: the caret panel above the backdrop the shots lay

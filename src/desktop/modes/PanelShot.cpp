@@ -100,6 +100,7 @@ int run(const CommandLine::Args& args) {
     const Pose shown = pose(args);
 
     auto app = LiveMode::start();
+    if (!app) return 1;
     render::useAppearance(look);
     Backdrop backdrop(white);
     panel::CaretPopover popover;

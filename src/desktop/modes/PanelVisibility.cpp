@@ -22,6 +22,7 @@ std::vector<std::string> report(const std::vector<LiveMode::OwnWindow>& windows)
 int run(const CommandLine::Args& args) {
     const double seconds = tools::secondsAfter(args, "--test-panel-visible").value_or(4);
     auto app = LiveMode::start();
+    if (!app) return 1;
     panel::CaretPopover popover;
     LiveMode::declareLevel(popover, LiveMode::kPanelLevel);
     popover.show(LiveMode::anchor(), PanelLayout::register_, PanelPhase::failed("Visibility probe — can you see this?"),
