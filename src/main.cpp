@@ -17,6 +17,7 @@
 #include "desktop/app/Run.h"
 #include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Workspace.h"
+#include "desktop/modes/LiveMode.h"
 #include "desktop/modes/Modes.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     };
 #ifdef SCRIVLET_X11
     scrivlet::modes::install();
+    scrivlet::modes::LiveMode::setQueueMaker([] { return std::make_shared<scrivlet::x11::QtMainQueue>(); });
 #endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11

@@ -250,3 +250,14 @@ scrivlet_cli_test(cli_reset_welcome ${SCRIVLET_EXPECT} --status 0
     "io.harborkit.scrivlet.resumePermissionPage": 5}' > "$f" &&
   "$0" --reset-welcome && ! grep -q -e welcomeSeen -e arrivedByUpdate -e hasSeenWelcome "$f" &&
   grep -q '"formality"' "$f" && grep -q resumePermissionPage "$f"]=] SCRIVLET)
+# The live panel modes without an X display: a line on standard error and status 1, for each.
+scrivlet_cli_test(cli_panel_shots_no_display bash -c [=[
+for mode in "--shoot-panel p.png" "--shoot-entry e.png" "--test-panel-visible"
+do
+  env -u DISPLAY "$0" $mode 2> err
+  status=$?
+  if [ $status != 1 ] || ! grep -qF "✗ no X display" err
+  then
+    echo "$mode: status $status" && cat err && exit 1
+  fi
+done]=] SCRIVLET)

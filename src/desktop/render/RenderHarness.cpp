@@ -54,21 +54,28 @@ int renderWindowContent(QWidget& view, const std::string& path) {
         if (effectWasOn) effect->setEnabled(true);
     }
 
+    const PngWrite written = writePng(bitmap, path);
+    if (written.outcome == PngWrite::Outcome::notEncoded) return 1;
+    if (written.outcome == PngWrite::Outcome::notWritten) {
+        const std::string message = "write failed: " + written.reason + "\n";
+        std::fputs(message.c_str(), stderr);
+        return 1;
+    }
+    return 0;
+}
+
+PngWrite writePng(const QImage& image, const std::string& path) {
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(bitmap) || png.isEmpty()) return 1;
+        if (image.isNull() || !writer.write(image) || png.isEmpty()) return {PngWrite::Outcome::notEncoded, {}};
     }
-
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        const std::string message = "write failed: " + file.errorString().toStdString() + "\n";
-        std::fputs(message.c_str(), stderr);
-        return 1;
-    }
-    return 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        return {PngWrite::Outcome::notWritten, file.errorString().toStdString()};
+    return {};
 }
 
 kit::Appearance appearance(const CommandLine::Args& args) {

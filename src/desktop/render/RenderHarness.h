@@ -12,6 +12,7 @@
 #include "core/foundation/CommandLine.h"
 #include "desktop/kit/Appearance.h"
 
+class QImage;
 class QWidget;
 
 namespace scrivlet::render {
@@ -27,6 +28,15 @@ void prepareEnvironment();
 // when the file was written, 1 otherwise ("could not make a bitmap rep" or "write failed: …" on
 // standard error). The file is written whole or not at all.
 int renderWindowContent(QWidget& view, const std::string& path);
+
+// Encodes the picture as PNG and writes it at `path`, whole or not at all (a file there is
+// replaced). `reason` says why the file could not be written.
+struct PngWrite {
+    enum class Outcome { written, notEncoded, notWritten };
+    Outcome outcome = Outcome::written;
+    std::string reason;
+};
+PngWrite writePng(const QImage& image, const std::string& path);
 
 // "--dark" anywhere asks for the dark appearance.
 kit::Appearance appearance(const CommandLine::Args& args);
