@@ -17,6 +17,7 @@
 #include "desktop/kit/Workspace.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/MainChrome.h"
+#include "desktop/windows/onboarding/WritingSurvey.h"
 #include "platform/MainQueue.h"
 #include "platform/Screens.h"
 
@@ -82,7 +83,12 @@ double newWindowHeight() {
 
 std::shared_ptr<MainWindow> MainWindow::create() { return std::shared_ptr<MainWindow>(new MainWindow()); }
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow()
+    : survey_(std::make_unique<onboarding::WritingSurvey>(
+          std::nullopt, "That is everything.",
+          "Your next rewrite already knows this. Keep writing the way you write and it will overrule any of it from "
+          "your own drafts.",
+          "Start rewriting")) {}
 
 MainWindow::~MainWindow() {
     dropContent();
@@ -313,6 +319,15 @@ void MainWindow::wirePanes() {
         if (self.showTeamList_) self.showTeamList_();
         if (self.startTeamQuiz_) self.startTeamQuiz_(self.window_.data());
     });
+    // No control calls it: the survey opens over the window and, once saved, refreshes the overview.
+    callbacks.onLegacySurvey = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->survey_->onFinish = [weak] {
+            if (auto owner = weak.lock()) owner->refreshPane(Tab::overview);
+        };
+        self->survey_->show(self->window_.data());
+    };
     callbacks.onModelChange = [weak] {
         auto self = weak.lock();
         if (!self || !self->panes_.count(Tab::settings) || !self->settingsChanged_) return;

@@ -25,6 +25,9 @@ class QStackedWidget;
 namespace scrivlet::kit {
 class AnimationLayer;
 }
+namespace scrivlet::onboarding {
+class WritingSurvey;
+}
 
 namespace scrivlet::windows {
 
@@ -65,6 +68,10 @@ public:
         showTeamList_ = std::move(showTeamList);
         startTeamQuiz_ = std::move(startTeamQuiz);
     }
+
+    // The writing-preferences survey, made with the window object; the overview's survey callback
+    // opens it over the window.
+    onboarding::WritingSurvey& survey() const { return *survey_; }
 
     // Opens the window on a tab: in front, active, the tab selected. A tab without its pane logs
     // one line and shows Overview. While signing in is required, calls `whenSignedOut` instead.
@@ -128,6 +135,7 @@ private:
     std::function<void()> showTeamList_;
     std::function<void(QWidget*)> startTeamQuiz_;
     std::function<QWidget*()> makeAccountBlock_;
+    std::unique_ptr<onboarding::WritingSurvey> survey_;
 
     QPointer<MainFrame> window_;
     QPointer<MainContent> content_;

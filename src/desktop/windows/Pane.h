@@ -59,6 +59,7 @@ struct PaneCallbacks {
     std::function<void()> onModelChange;  // the model choice changed: a change of settings
     std::function<void()> onEditRules;    // "Your writing" with the team's list of the rules editor
     std::function<void()> onHouseStyle;   // the same, then the team's rules quiz over the window
+    std::function<void()> onLegacySurvey; // the writing-preferences survey over the window (no control calls it)
 };
 
 class Pane {

@@ -22,6 +22,7 @@
 #include "desktop/windows/MainChrome.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/account/AccountBlock.h"
+#include "desktop/windows/onboarding/WritingSurvey.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 
@@ -414,6 +415,29 @@ TEST_F(MainWindowTest, PaneCallbacksWithoutTheirPanes) {
     callbacks.onOpenQuiz();
     callbacks.onModelChange();
     EXPECT_EQ(surveys, 1);
+}
+
+// The overview's survey callback, which no control calls, opens the window's one survey over it;
+// the saved answers refresh the overview.
+TEST_F(MainWindowTest, TheOverviewsSurveyCallbackOpensTheSurveyOverTheWindow) {
+    window->show(Tab::overview);
+    ASSERT_TRUE(overview->callbacks.onLegacySurvey);
+    onboarding::WritingSurvey& survey = window->survey();
+    EXPECT_EQ(survey.model().recapTitle(), "That is everything.");
+    EXPECT_EQ(survey.model().doneLabel(), "Start rewriting");
+    EXPECT_TRUE(survey.model().asksWritingQuestions());
+    overview->callbacks.onLegacySurvey();
+    ASSERT_NE(survey.sheet(), nullptr);
+    EXPECT_EQ(survey.sheet()->parentWidget(), window->window());
+    EXPECT_EQ(survey.sheet()->windowModality(), Qt::WindowModal);
+
+    const int before = overview->refreshes;
+    for (int q = 0; q < 5; ++q) {
+        survey.model().pick(q, 0);
+        step(0.2);
+    }
+    EXPECT_EQ(overview->refreshes, before + 1);
+    EXPECT_EQ(Memory::snapshot().profile.perSurface.at("email"), "do not add greetings");
 }
 
 // The Team pane's "Edit team rules" and house style reach the editor's team list on "Your writing".

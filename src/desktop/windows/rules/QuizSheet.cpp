@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +26,7 @@
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/onboarding/OptionCard.h"
+#include "desktop/windows/onboarding/PagedSheet.h"
 #include "desktop/windows/rules/WritingMomentView.h"
 #include "platform/MainQueue.h"
 
@@ -48,13 +48,6 @@ constexpr double kSlideShift = 24;
 constexpr double kFillMove = 0.28;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-kit::WrappingLabel* textLabel(const QString& s, const QFont& font, const kit::DynamicColor& color, double width) {
-    auto* label = new kit::WrappingLabel(s, width);
-    label->setFont(font);
-    kit::Theme::bindTextColor(label, color);
-    return label;
-}
 
 QFont kerned(QFont f, double kern) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, kern);
@@ -156,176 +149,9 @@ QWidget* appStrip(const RulesQuizData::Question& question) {
     return strip;
 }
 
-// A recap line: a small check mark and the rule, fading in after the page is built.
-class RecapRow final : public QWidget {
-public:
-    RecapRow(const QString& text, double delay, bool still) {
-        font_ = kit::Fonts::system(12.5);
-        lines_ = kit::WrappingLabel::wrap(text, font_, 480, 0);
-        setFixedSize(static_cast<int>(QuizSheetView::kColumn - 16),
-                     static_cast<int>(std::ceil(std::max<qsizetype>(1, lines_.size()) * kit::Fonts::lineHeight(font_))));
-        setAccessibleName(text);
-        layer_.setFrameCallback([this] { update(); });
-        if (!still) {
-            auto fade = kit::Animation::basic("opacity", 0, 1, 0.35, kit::kEaseOut);
-            fade.delay = delay;
-            fade.fillBackwards = true;
-            layer_.add("fade", fade);
-        }
-    }
-    double opacity() const { return std::clamp(layer_.value("opacity", 1), 0.0, 1.0); }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity());
-        const QFontMetricsF m(font_);
-        const double line = kit::Fonts::lineHeight(font_);
-        kit::Symbols::drawCentered(p, "checkmark", QPointF(7, line / 2), 10,
-                                   kit::Brand::marigoldText().resolve(kit::Theme::effective(this)), Weight::bold);
-        p.setFont(font_);
-        p.setPen(SystemColor::label().resolve(this));
-        double y = 0;
-        for (const QString& l : lines_) {
-            p.drawText(QPointF(22, y + m.ascent()), l);
-            y += line;
-        }
-    }
-
-private:
-    QFont font_;
-    QStringList lines_;
-    kit::AnimationLayer layer_;
-};
-
-// Stacks views top to bottom with a gap of its own after each.
-class Column {
-public:
-    explicit Column(QWidget* page) : layout_(new QVBoxLayout(page)) {
-        layout_->setContentsMargins(0, 0, 0, 0);
-        layout_->setSpacing(0);
-    }
-    void add(QWidget* w, double gapAfter) {
-        if (pendingGap_ > 0) layout_->addSpacing(static_cast<int>(pendingGap_));
-        layout_->addWidget(w, 0, Qt::AlignLeft);
-        pendingGap_ = gapAfter;
-    }
-
-private:
-    QVBoxLayout* layout_;
-    double pendingGap_ = 0;
-};
 
 }  // namespace
-
-// --- The progress track ------------------------------------------------------------------
-
-class QuizSheetView::Track final : public QWidget {
-public:
-    explicit Track(QWidget* parent) : QWidget(parent) {
-        setFixedSize(static_cast<int>(kColumn), 4);
-        layer_.setFrameCallback([this] { update(); });
-    }
-    double width() const { return layer_.value("width", model_); }
-    void moveTo(double target, bool animated) {
-        const double from = width();
-        model_ = target;
-        if (animated && from != target) layer_.add("fill", kit::Animation::basic("width", from, target, kFillMove, kit::kEaseOut));
-        else layer_.remove("fill");
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kit::withAlpha(SystemColor::label().resolve(this), 0.09));
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-        const double w = std::clamp(width(), 0.0, kColumn);
-        if (w > 0) {
-            p.setBrush(kit::Brand::marigold());
-            p.drawRoundedRect(QRectF(0, 0, w, 4), 2, 2);
-        }
-    }
-
-private:
-    double model_ = 0;
-    kit::AnimationLayer layer_;
-};
-
-// --- The page slide ----------------------------------------------------------------------
-
-// Moves the new page in from 24 points aside while it fades in, and the old pages the other way
-// while they fade out; removes the old pages at the end.
-class QuizSheetView::Slide {
-public:
-    Slide() { layer_.setFrameCallback([this] { frame(); }); }
-    ~Slide() { finish(); }
-
-    bool running() const { return layer_.isAnimating(); }
-
-    void start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward) {
-        finish();
-        incoming_ = incoming;
-        direction_ = forward ? 1 : -1;
-        for (QWidget* old : outgoing) outgoing_.push_back({old, old->x()});
-        home_ = incoming->x();
-        for (QWidget* w : allPages()) w->setGraphicsEffect(new QGraphicsOpacityEffect);
-        layer_.add("slide", kit::Animation::basic("progress", 0, 1, kSlide, kit::kEaseOut));
-        frame();
-    }
-
-    // Ends a slide at once: the old pages go, the new one stands in its place.
-    void finish() {
-        layer_.removeAll();
-        for (auto& [old, x] : outgoing_) {
-            if (!old) continue;
-            old->hide();
-            old->deleteLater();
-        }
-        outgoing_.clear();
-        if (incoming_) {
-            incoming_->setGraphicsEffect(nullptr);
-            incoming_->move(home_, incoming_->y());
-        }
-        incoming_ = nullptr;
-    }
-
-private:
-    std::vector<QWidget*> allPages() {
-        std::vector<QWidget*> all{incoming_.data()};
-        for (auto& [old, x] : outgoing_)
-            if (old) all.push_back(old);
-        return all;
-    }
-    static void fade(QWidget* w, double opacity) {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) effect->setOpacity(opacity);
-    }
-    void frame() {
-        if (!layer_.isAnimating()) {
-            finish();
-            return;
-        }
-        const double t = std::clamp(layer_.value("progress", 1), 0.0, 1.0);
-        if (incoming_) {
-            incoming_->move(static_cast<int>(std::round(home_ + direction_ * kSlideShift * (1 - t))), incoming_->y());
-            fade(incoming_, t);
-        }
-        for (auto& [old, x] : outgoing_) {
-            if (!old) continue;
-            old->move(static_cast<int>(std::round(x - direction_ * kSlideShift * t)), old->y());
-            fade(old, 1 - t);
-        }
-    }
-
-    QPointer<QWidget> incoming_;
-    std::vector<std::pair<QPointer<QWidget>, int>> outgoing_;
-    int home_ = 0;
-    int direction_ = 1;
-    kit::AnimationLayer layer_;
-};
 
 // --- The content -------------------------------------------------------------------------
 
@@ -352,7 +178,7 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
     counter_->setGeometry(static_cast<int>(kSide + kColumn * 0.7), static_cast<int>(kHeaderTop),
                           static_cast<int>(kColumn * 0.3), headerHeight);
 
-    track_ = new Track(this);
+    track_ = new onboarding::ProgressTrack(kColumn, kFillMove, this);
     const int trackTop = static_cast<int>(kHeaderTop) + headerHeight + static_cast<int>(kTrackGap);
     track_->move(static_cast<int>(kSide), trackTop);
 
@@ -371,7 +197,7 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
     back_->setFixedWidth(back_->sizeHint().width());
     back_->move(static_cast<int>(kButtonSide), rowTop);
 
-    slide_ = new Slide;
+    slide_ = new onboarding::PageSlide(kSlide, kSlideShift);
     model_.onChanged = [this] { modelChanged(); };
 }
 
@@ -382,7 +208,7 @@ QuizSheetView::~QuizSheetView() {
 
 QLineEdit* QuizSheetView::customField() const { return field_.data(); }
 
-double QuizSheetView::fillWidth() const { return track_->width(); }
+double QuizSheetView::fillWidth() const { return track_->fillWidth(); }
 bool QuizSheetView::sliding() const { return slide_->running(); }
 
 void QuizSheetView::paintEvent(QPaintEvent*) {
@@ -471,10 +297,10 @@ QWidget* QuizSheetView::questionPage() {
     const auto& question = model_.questions()[at];
     const auto& picked = model_.answers().picked[at];
     auto* page = new QWidget;
-    Column column(page);
+    onboarding::SheetColumn column(page);
     if (!question.picksApps) column.add(appStrip(question), 8);
-    column.add(textLabel(q(question.title), kerned(kit::Fonts::system(22, Weight::bold), -0.7), SystemColor::label(), kColumn), 6);
-    column.add(textLabel(q(question.why), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 18);
+    column.add(onboarding::sheetText(q(question.title), kerned(kit::Fonts::system(22, Weight::bold), -0.7), SystemColor::label(), kColumn), 6);
+    column.add(onboarding::sheetText(q(question.why), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 18);
 
     if (question.picksApps) {
         auto* chips = new QWidget;
@@ -542,11 +368,11 @@ QWidget* QuizSheetView::writingPage() {
 
 QWidget* QuizSheetView::recapPage() {
     auto* page = new QWidget;
-    Column column(page);
-    column.add(textLabel(q(model_.recapTitle()), kerned(kit::Fonts::system(27, Weight::semibold), -0.7), SystemColor::label(),
+    onboarding::SheetColumn column(page);
+    column.add(onboarding::sheetText(q(model_.recapTitle()), kerned(kit::Fonts::system(27, Weight::semibold), -0.7), SystemColor::label(),
                          kColumn),
                6);
-    column.add(textLabel(q(model_.recapNote()), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 12);
+    column.add(onboarding::sheetText(q(model_.recapNote()), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kColumn), 12);
     const auto lines = model_.recapLines();
     if (!lines.empty()) {
         auto* scroll = new QScrollArea;
@@ -562,7 +388,9 @@ QWidget* QuizSheetView::recapPage() {
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(7);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            rows->addWidget(new RecapRow(q(lines[i]), 0.25 + 0.3 * static_cast<double>(i), posing_), 0, Qt::AlignLeft);
+            rows->addWidget(new onboarding::TickRow(q(lines[i]), kColumn - 16, 480,
+                                                   posing_ ? std::nullopt : std::optional<double>(0.25 + 0.3 * static_cast<double>(i))),
+                          0, Qt::AlignLeft);
         rows->addStretch(1);
         scroll->setWidget(list);
         scroll->setWidgetResizable(true);

@@ -25,6 +25,10 @@ class QLineEdit;
 namespace scrivlet::kit {
 class PillButton;
 }
+namespace scrivlet::onboarding {
+class PageSlide;
+class ProgressTrack;
+}  // namespace scrivlet::onboarding
 
 namespace scrivlet::rules {
 
@@ -95,8 +99,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    class Track;
-    class Slide;
     void modelChanged();
     void redraw();
     QWidget* buildPage();
@@ -115,8 +117,8 @@ private:
     std::set<int> shownPicks_;
     QWidget* stage_ = nullptr;
     QWidget* page_ = nullptr;
-    Slide* slide_ = nullptr;
-    Track* track_ = nullptr;
+    onboarding::PageSlide* slide_ = nullptr;
+    onboarding::ProgressTrack* track_ = nullptr;
     QLabel* counter_ = nullptr;
     kit::PillButton* back_ = nullptr;
     kit::PillButton* skip_ = nullptr;

@@ -1,0 +1,170 @@
+#include "desktop/windows/onboarding/PagedSheet.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Brand.h"
+#include "desktop/kit/Fonts.h"
+#include "desktop/kit/Symbols.h"
+#include "desktop/kit/WrappingLabel.h"
+
+namespace scrivlet::onboarding {
+
+kit::WrappingLabel* sheetText(const QString& text, const QFont& font, const kit::DynamicColor& color, double width) {
+    auto* label = new kit::WrappingLabel(text, width);
+    label->setFont(font);
+    kit::Theme::bindTextColor(label, color);
+    return label;
+}
+
+// --- The progress track ------------------------------------------------------------------
+
+ProgressTrack::ProgressTrack(double width, double move, QWidget* parent)
+    : QWidget(parent), width_(width), move_(move) {
+    setFixedSize(static_cast<int>(width), static_cast<int>(kHeight));
+    layer_.setFrameCallback([this] { update(); });
+}
+
+double ProgressTrack::fillWidth() const { return layer_.value("width", model_); }
+
+void ProgressTrack::moveTo(double target, bool animated) {
+    const double from = fillWidth();
+    model_ = target;
+    if (animated && from != target) layer_.add("fill", kit::Animation::basic("width", from, target, move_, kit::kEaseOut));
+    else layer_.remove("fill");
+    update();
+}
+
+void ProgressTrack::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::withAlpha(kit::SystemColor::label().resolve(this), 0.09));
+    p.drawRoundedRect(QRectF(rect()), 2, 2);
+    const double w = std::clamp(fillWidth(), 0.0, width_);
+    if (w > 0) {
+        p.setBrush(kit::Brand::marigold());
+        p.drawRoundedRect(QRectF(0, 0, w, kHeight), 2, 2);
+    }
+}
+
+// --- The page slide ----------------------------------------------------------------------
+
+PageSlide::PageSlide(double duration, double shift) : duration_(duration), shift_(shift) {
+    layer_.setFrameCallback([this] { frame(); });
+}
+
+PageSlide::~PageSlide() { finish(); }
+
+void PageSlide::start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward) {
+    finish();
+    incoming_ = incoming;
+    direction_ = forward ? 1 : -1;
+    for (QWidget* old : outgoing) outgoing_.push_back({old, old->x()});
+    home_ = incoming->x();
+    for (QWidget* w : allPages()) w->setGraphicsEffect(new QGraphicsOpacityEffect);
+    layer_.add("slide", kit::Animation::basic("progress", 0, 1, duration_, kit::kEaseOut));
+    frame();
+}
+
+void PageSlide::finish() {
+    layer_.removeAll();
+    for (auto& [old, x] : outgoing_) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
+    outgoing_.clear();
+    if (incoming_) {
+        incoming_->setGraphicsEffect(nullptr);
+        incoming_->move(home_, incoming_->y());
+    }
+    incoming_ = nullptr;
+}
+
+std::vector<QWidget*> PageSlide::allPages() {
+    std::vector<QWidget*> all{incoming_.data()};
+    for (auto& [old, x] : outgoing_)
+        if (old) all.push_back(old);
+    return all;
+}
+
+namespace {
+void fade(QWidget* w, double opacity) {
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) effect->setOpacity(opacity);
+}
+}  // namespace
+
+void PageSlide::frame() {
+    if (!layer_.isAnimating()) {
+        finish();
+        return;
+    }
+    const double t = std::clamp(layer_.value("progress", 1), 0.0, 1.0);
+    if (incoming_) {
+        incoming_->move(static_cast<int>(std::round(home_ + direction_ * shift_ * (1 - t))), incoming_->y());
+        fade(incoming_, t);
+    }
+    for (auto& [old, x] : outgoing_) {
+        if (!old) continue;
+        old->move(static_cast<int>(std::round(x - direction_ * shift_ * t)), old->y());
+        fade(old, 1 - t);
+    }
+}
+
+// --- The ticked line -------------------------------------------------------------------
+
+TickRow::TickRow(const QString& text, double width, double wrap, std::optional<double> fadeDelay) {
+    font_ = kit::Fonts::system(12.5);
+    lines_ = kit::WrappingLabel::wrap(text, font_, wrap, 0);
+    setFixedSize(static_cast<int>(width),
+                 static_cast<int>(std::ceil(std::max<qsizetype>(1, lines_.size()) * kit::Fonts::lineHeight(font_))));
+    setAccessibleName(text);
+    layer_.setFrameCallback([this] { update(); });
+    if (fadeDelay) {
+        auto fade = kit::Animation::basic("opacity", 0, 1, 0.35, kit::kEaseOut);
+        fade.delay = *fadeDelay;
+        fade.fillBackwards = true;
+        layer_.add("fade", fade);
+    }
+}
+
+double TickRow::opacity() const { return std::clamp(layer_.value("opacity", 1), 0.0, 1.0); }
+
+void TickRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity());
+    const QFontMetricsF m(font_);
+    const double line = kit::Fonts::lineHeight(font_);
+    // The mark, 14 points wide, stands on the first line; the text starts 8 points after it.
+    kit::Symbols::drawCentered(p, "checkmark", QPointF(7, line / 2), 10,
+                               kit::Brand::marigoldText().resolve(kit::Theme::effective(this)), kit::Weight::bold);
+    p.setFont(font_);
+    p.setPen(kit::SystemColor::label().resolve(this));
+    double y = 0;
+    for (const QString& l : lines_) {
+        p.drawText(QPointF(22, y + m.ascent()), l);
+        y += line;
+    }
+}
+
+// --- The column --------------------------------------------------------------------------
+
+SheetColumn::SheetColumn(QWidget* page) : layout_(new QVBoxLayout(page)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void SheetColumn::add(QWidget* w, double gapAfter) {
+    if (pendingGap_ > 0) layout_->addSpacing(static_cast<int>(pendingGap_));
+    layout_->addWidget(w, 0, Qt::AlignLeft);
+    pendingGap_ = gapAfter;
+}
+
+}  // namespace scrivlet::onboarding

@@ -1,0 +1,103 @@
+#pragma once
+// The moving parts that paged sheets share (the rules quiz, the writing-preferences survey): the
+// progress track whose marigold fill grows as the pages go by, the slide that brings a new page
+// in from one side while the old ones leave by the other, the recap's ticked line, and the column that stacks a page's
+// views with a gap of its own after each. Both motions run on the kit's animation engine.
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "desktop/kit/Animation.h"
+
+class QVBoxLayout;
+
+namespace scrivlet::kit {
+struct DynamicColor;
+class WrappingLabel;
+}  // namespace scrivlet::kit
+
+namespace scrivlet::onboarding {
+
+// A page's wrapping text in a font and a colour that follows the appearance.
+kit::WrappingLabel* sheetText(const QString& text, const QFont& font, const kit::DynamicColor& color, double width);
+
+// A 4-point track in the label colour at 9 %, with a fill in marigold from its left edge.
+class ProgressTrack final : public QWidget {
+public:
+    static constexpr double kHeight = 4;
+    // `move` is how long the fill takes to reach a new width when animated.
+    ProgressTrack(double width, double move, QWidget* parent = nullptr);
+    // The fill's width now (moving while an animation runs).
+    double fillWidth() const;
+    void moveTo(double target, bool animated);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double width_;
+    double move_;
+    double model_ = 0;
+    kit::AnimationLayer layer_;
+};
+
+// Moves the new page in from `shift` points aside while it fades in, and the old pages the other
+// way while they fade out, over `duration` with ease-out timing; removes the old pages at the end.
+class PageSlide {
+public:
+    PageSlide(double duration, double shift);
+    ~PageSlide();
+    PageSlide(const PageSlide&) = delete;
+    PageSlide& operator=(const PageSlide&) = delete;
+
+    bool running() const { return layer_.isAnimating(); }
+    void start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward);
+    // Ends a slide at once: the old pages go, the new one stands in its place.
+    void finish();
+
+private:
+    std::vector<QWidget*> allPages();
+    void frame();
+
+    double duration_;
+    double shift_;
+    QPointer<QWidget> incoming_;
+    std::vector<std::pair<QPointer<QWidget>, int>> outgoing_;
+    int home_ = 0;
+    int direction_ = 1;
+    kit::AnimationLayer layer_;
+};
+
+// A recap line: a small marigold check mark and the line beside it, 8 points on, wrapping at
+// `wrap`; with a delay it fades in over 0.35 s once the delay has passed.
+class TickRow final : public QWidget {
+public:
+    TickRow(const QString& text, double width, double wrap, std::optional<double> fadeDelay = std::nullopt);
+    double opacity() const;
+    const QStringList& lines() const { return lines_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont font_;
+    QStringList lines_;
+    kit::AnimationLayer layer_;
+};
+
+// Stacks views top to bottom, left-aligned, each followed by its own gap.
+class SheetColumn {
+public:
+    explicit SheetColumn(QWidget* page);
+    void add(QWidget* w, double gapAfter);
+
+private:
+    QVBoxLayout* layout_;
+    double pendingGap_ = 0;
+};
+
+}  // namespace scrivlet::onboarding
