@@ -16,6 +16,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Workspace.h"
 #include "desktop/render/RenderHarness.h"
+#include "desktop/windows/InsightsPane.h"
 #include "desktop/windows/MainChrome.h"
 #include "platform/MainQueue.h"
 #include "platform/Screens.h"
@@ -82,7 +83,8 @@ double newWindowHeight() {
 
 std::shared_ptr<MainWindow> MainWindow::create() { return std::shared_ptr<MainWindow>(new MainWindow()); }
 
-MainWindow::MainWindow() = default;
+// The insights pane is the window's own; the delegate hands it the others.
+MainWindow::MainWindow() { panes_[Tab::insights] = std::make_shared<InsightsPane>(); }
 
 MainWindow::~MainWindow() {
     dropContent();
