@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,18 +29,9 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+using InsightsViews::line;
 QLabel* textLabel(const QString& text, const QFont& font, const DynamicColor& color) {
-    auto* l = new QLabel(text);
-    l->setFont(font);
-    Theme::bindTextColor(l, color);
-    return l;
-}
-
-QHBoxLayout* line(QWidget* owner, int spacing) {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
+    return InsightsViews::label(text, font, color);
 }
 
 QColor labelAt(const QWidget* w, double alpha) { return withAlpha(SystemColor::label().resolve(w), alpha); }
@@ -65,7 +57,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        for (auto* bar : findChildren<DayBar*>(QString(), Qt::FindDirectChildrenOnly))
+        // The bar is the well's only child.
+        for (auto* bar : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             bar->move((width() - bar->width()) / 2, height() - bar->height());
     }
 };
@@ -77,6 +70,20 @@ QScrollArea* enclosingScrollArea(QWidget* w) {
 }
 
 }  // namespace
+
+QLabel* InsightsViews::label(const QString& text, const QFont& font, const DynamicColor& color) {
+    auto* l = new QLabel(text);
+    l->setFont(font);
+    Theme::bindTextColor(l, color);
+    return l;
+}
+
+QHBoxLayout* InsightsViews::line(QWidget* owner, int spacing) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 // --- App marks -----------------------------------------------------------------------------------
 
@@ -267,11 +274,19 @@ void Track::paintEvent(QPaintEvent*) {
     p.fillPath(fill, fillColor_);
 }
 
-SplitBar::SplitBar(const QString& label, long long value, double fraction, bool muted, QWidget* parent) : QWidget(parent) {
+double SplitBar::nameWidth(const QStringList& names) {
+    const QFontMetricsF metrics(Fonts::system(12.5));
+    double width = 68;
+    for (const auto& n : names) width = std::max(width, std::ceil(metrics.horizontalAdvance(n)) + 2);
+    return width;
+}
+
+SplitBar::SplitBar(const QString& label, long long value, double fraction, bool muted, double nameWidth, QWidget* parent)
+    : QWidget(parent) {
     setFixedHeight(22);
     auto* row = line(this, 0);
     auto* name = textLabel(label, Fonts::system(12.5), SystemColor::secondaryLabel());
-    name->setFixedWidth(68);
+    name->setFixedWidth(static_cast<int>(nameWidth));
     track_ = new Track(300, 10, 0.05, Insights::splitFill(fraction), muted ? withAlpha(Brand::marigold(), 0.4) : Brand::marigold());
     value_ = textLabel(q(Charts::grouped(value)) + " words", Fonts::monospacedDigits(11.5, Weight::medium),
                        SystemColor::secondaryLabel());

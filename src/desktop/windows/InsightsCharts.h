@@ -14,10 +14,22 @@
 #include "desktop/kit/Animation.h"
 #include "desktop/windows/InsightsModel.h"
 
+class QHBoxLayout;
 class QLabel;
 class QScrollBar;
 
+namespace scrivlet::kit {
+struct DynamicColor;
+}
+
 namespace scrivlet::windows {
+
+namespace InsightsViews {
+// A one-line label in a font and a colour that follows the appearance.
+QLabel* label(const QString& text, const QFont& font, const kit::DynamicColor& color);
+// A horizontal stack filling `owner`, without margins.
+QHBoxLayout* line(QWidget* owner, int spacing);
+}  // namespace InsightsViews
 
 // An app's icon, else its drawn tile (unless `tileFallback` is off: then nothing), drawn to fit.
 class AppMarkView final : public QWidget {
@@ -131,7 +143,11 @@ private:
 // and the grouped word count.
 class SplitBar final : public QWidget {
 public:
-    SplitBar(const QString& label, long long value, double fraction, bool muted, QWidget* parent = nullptr);
+    // `nameWidth`: the width of the name column, the same for the two bars so their tracks align.
+    SplitBar(const QString& label, long long value, double fraction, bool muted, double nameWidth = 68,
+             QWidget* parent = nullptr);
+    // 68 points, or wider when a name would not fit in it.
+    static double nameWidth(const QStringList& names);
     Track* track() const { return track_; }
     QLabel* value() const { return value_; }
 

@@ -1,5 +1,6 @@
 #include "desktop/windows/InsightsPane.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,12 +30,7 @@ constexpr double kTextWidth = 904;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const QFont& font, const DynamicColor& color) {
-    auto* l = new QLabel(text);
-    l->setFont(font);
-    Theme::bindTextColor(l, color);
-    return l;
-}
+using InsightsViews::label;
 
 WrappingLabel* wrapping(const QString& text, double size, double width) {
     auto* l = new WrappingLabel(text, width);
@@ -50,13 +46,6 @@ QVBoxLayout* stackOf(QWidget* owner, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return layout;
-}
-
-QHBoxLayout* lineOf(QWidget* owner, int spacing) {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
     return layout;
 }
 
@@ -156,8 +145,10 @@ void InsightsPane::fillShape() {
         add(body, emptyText(Insights::kShapeEmpty));
         return;
     }
-    parts_.splitBars = {new SplitBar("You typed", figures.typed, figures.typedFraction, true),
-                        new SplitBar("After Lumeno", figures.after, figures.afterFraction, false)};
+    // The names' column is the design's 68 points unless the desktop's font needs more.
+    const double nameWidth = SplitBar::nameWidth({"You typed", "After Lumeno"});
+    parts_.splitBars = {new SplitBar("You typed", figures.typed, figures.typedFraction, true, nameWidth),
+                        new SplitBar("After Lumeno", figures.after, figures.afterFraction, false, nameWidth)};
     for (auto* bar : parts_.splitBars) add(body, bar);
     add(body, wrapping(q(figures.summary), 11.5, kTextWidth));
 }
@@ -202,7 +193,7 @@ void InsightsPane::fillPlaces() {
         } else {
             line = new QWidget;
         }
-        auto* cells = lineOf(line, 10);
+        auto* cells = InsightsViews::line(line, 10);
         cells->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* swatch = new LayerView;
         swatch->setFixedSize(10, 10);
@@ -224,40 +215,37 @@ void InsightsPane::fillPlaces() {
     }
 
     auto* both = new QWidget;
-    auto* bothLine = lineOf(both, 40);
+    auto* bothLine = InsightsViews::line(both, 40);
     bothLine->addWidget(donut, 0, Qt::AlignVCenter);
     bothLine->addWidget(list, 0, Qt::AlignVCenter);
     add(body, both);
 }
 
-void InsightsPane::fillFixes() {
-    QWidget* body = parts_.fixes;
+namespace {
+// Refills a body with one view per row, or its empty text.
+template <typename Row, typename Make>
+void fill(QWidget* body, const std::vector<Row>& rows, const char* empty, Make make) {
     if (!body) return;
     WindowKit::empty(body->layout());
-    const auto rows = Insights::fixes();
-    if (rows.empty()) {
-        add(body, emptyText(Insights::kFixesEmpty));
-        return;
-    }
-    for (const auto& r : rows) add(body, new BarRow(q(r.label), r.count, r.fraction));
+    if (rows.empty()) add(body, emptyText(empty));
+    for (const auto& r : rows) add(body, make(r));
+}
+}  // namespace
+
+void InsightsPane::fillFixes() {
+    fill(parts_.fixes, Insights::fixes(), Insights::kFixesEmpty,
+         [](const Insights::FixRow& r) { return new BarRow(q(r.label), r.count, r.fraction); });
 }
 
 void InsightsPane::fillTones() {
-    QWidget* body = parts_.tones;
-    if (!body) return;
-    WindowKit::empty(body->layout());
-    const auto rows = Insights::tones();
-    if (rows.empty()) {
-        add(body, emptyText(Insights::kTonesEmpty));
-        return;
-    }
-    for (const auto& r : rows) add(body, row(r.place, r.value, r.app));
+    fill(parts_.tones, Insights::tones(), Insights::kTonesEmpty,
+         [this](const Insights::ToneRow& r) { return row(r.place, r.value, r.app); });
 }
 
 QWidget* InsightsPane::row(const std::string& name, const std::string& value, const std::string& app) {
     auto* line = new QWidget;
     line->setToolTip(q(name));
-    auto* cells = lineOf(line, 10);
+    auto* cells = InsightsViews::line(line, 10);
     auto* mark = new AppMarkView(app, 18, false);
     if (mark->hasImage()) {
         // The icon at the leading edge of a 24 by 18 holder.
@@ -269,7 +257,9 @@ QWidget* InsightsPane::row(const std::string& name, const std::string& value, co
         cells->addWidget(holder, 0, Qt::AlignVCenter);
     } else {
         delete mark;
-        auto* title = label(q(name), Fonts::system(12.5), SystemColor::secondaryLabel());
+        // A name longer than the column ends in an ellipsis; the row's tooltip holds it whole.
+        const QFont font = Fonts::system(12.5);
+        auto* title = label(QFontMetrics(font).elidedText(q(name), Qt::ElideRight, 92), font, SystemColor::secondaryLabel());
         title->setFixedWidth(92);
         cells->addWidget(title, 0, Qt::AlignVCenter);
     }

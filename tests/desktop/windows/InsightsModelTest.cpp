@@ -79,7 +79,8 @@ TEST_F(InsightsModelTest, TheRestRowSumsEveryPlaceBeyondTheFirstFiveAndTheShares
     EXPECT_EQ(p.restRows.front().app, "F");
     EXPECT_EQ(p.restRows.back().app, "L");
 
-    const double sum = std::accumulate(p.shares().begin(), p.shares().end(), 0.0);
+    const std::vector<double> shares = p.shares();
+    const double sum = std::accumulate(shares.begin(), shares.end(), 0.0);
     EXPECT_NEAR(sum, 1.0, 1e-12);
     const long long expected[] = {21, 17, 13, 11, 9, 32};  // 20.5, 16.5, 12.5, 10.5, 8.5, 31.5
     for (std::size_t i = 0; i < 6; ++i) {

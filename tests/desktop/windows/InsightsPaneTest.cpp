@@ -189,14 +189,22 @@ TEST_F(InsightsPaneTest, BarsFollowTheirFigures) {
     EXPECT_EQ(p.splitBars[0]->value()->text(), "1,000 words");
     EXPECT_EQ(p.splitBars[1]->value()->text(), "1,200 words");
     // Fixes of 10 and 5: full and half.
-    const auto fixes = p.fixes->findChildren<BarRow*>();
-    ASSERT_EQ(fixes.size(), 2);
+    std::vector<BarRow*> fixes;
+    for (auto* w : p.fixes->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* bar = dynamic_cast<BarRow*>(w)) fixes.push_back(bar);
+    ASSERT_EQ(fixes.size(), 2u);
     EXPECT_DOUBLE_EQ(fixes[0]->track()->fillWidth(), 230);
     EXPECT_DOUBLE_EQ(fixes[1]->track()->fillWidth(), 115);
     // The site names the place; the tones card names the whole label when there is no icon.
     EXPECT_EQ(rowTexts(p.placeRows[0]), (QStringList{"chatgpt.com", "100%", "3"}));
     const auto tones = InsightsPane::texts(p.tones);
-    EXPECT_EQ(tones, (std::vector<std::string>{"Outlook", "Formal · 12 times", "Firefox › notion.so", "Casual · 3 times"}));
+    ASSERT_EQ(tones.size(), 4u);
+    EXPECT_EQ(tones[0], "Outlook");
+    EXPECT_EQ(tones[1], "Formal · 12 times");
+    EXPECT_EQ(tones[3], "Casual · 3 times");
+    const auto toneRows = p.tones->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(toneRows.size(), 2);
+    EXPECT_EQ(toneRows[1]->toolTip(), "Firefox › notion.so");  // whole, where the 92-point name may be cut short
 }
 
 TEST_F(InsightsPaneTest, PlayingAnimatesOnlyWhenMotionIsAllowed) {
