@@ -2,16 +2,12 @@
 // of 365 days over 200 places and a memory file of 10,000 journal entries; the first read of that
 // memory file and the pane's first build are reported apart. Percentiles over repeated runs.
 // Measures; asserts nothing.
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "CpuTimes.h"
 #include "FixtureApp.h"
 #include "../BigHistory.h"
-#include "core/account/Stats.h"
 #include "core/memory/Memory.h"
-#include "core/memory/MemoryStore.h"
 #include "desktop/kit/Charts.h"
 #include "desktop/windows/InsightsPane.h"
 
@@ -22,12 +18,7 @@ int main(int argc, char** argv) {
     auto& env = fixture.env;
     kit::Charts::setStill(true);
 
-    const auto folder = std::filesystem::temp_directory_path() / "bench_insights_refresh";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "memory.json";
-    std::ofstream(file) << Memory::encodeStore(bench::bigMemory(env.clock().now()));
-    Stats::setPreview(bench::yearOfFigures(env.clock().now()));
-    Memory::setFileOverride(file.string());
+    bench::BigHistory history("bench_insights_refresh", env.clock().now());
 
     std::vector<double> loadMs, buildMs, refreshMs;
     {
@@ -52,8 +43,5 @@ int main(int argc, char** argv) {
     bench::report("first load of the memory file (CPU)", loadMs, "ms");
     bench::report("build of the Insights pane, layout and refresh included (CPU)", buildMs, "ms");
     bench::report("refresh() of the Insights pane (CPU)", refreshMs, "ms");
-    Memory::setFileOverride(std::nullopt);
-    Stats::setPreview(std::nullopt);
-    std::filesystem::remove_all(folder);
     return 0;
 }
