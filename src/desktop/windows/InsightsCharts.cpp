@@ -215,8 +215,9 @@ void DayColumn::watchScrolling() {
 void DayColumn::enterEvent(QEnterEvent* e) {
     QWidget::enterEvent(e);
     QScrollArea* area = enclosingScrollArea(this);
-    QWidget* host = area && area->widget() ? area->widget() : parentWidget() ? parentWidget()->parentWidget() : nullptr;
-    if (!host) return;
+    // Outside a scroll area (a render) the tip goes on the outermost view, where nothing clips it.
+    QWidget* host = area && area->widget() ? area->widget() : window();
+    if (!host || host == this) return;
     watchScrolling();
     removeTip();
     auto* tip = new DayTip(q(caption_), host);

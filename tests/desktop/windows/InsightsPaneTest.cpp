@@ -274,6 +274,16 @@ TEST_F(InsightsPaneTest, RendersInBothAppearances) {
         DayBar* bar = pane.dayChart()->bars().back();
         const QPoint foot = bar->mapTo(view, QPoint(bar->width() / 2, bar->height() - 2));
         EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, foot.x(), foot.y()), bar->color(), 12));
+
+        // A day's tip over its column, and the list of the places under "Everything else".
+        hover(pane.dayChart()->columns()[10]);
+        ASSERT_NE(DayColumn::shown(), nullptr);
+        EXPECT_EQ(DayColumn::shown()->parentWidget(), view);
+        render(*view, a, "tip", view->size());
+        hover(pane.parts().restRow);
+        ASSERT_NE(pane.parts().restRow->popover(), nullptr);
+        render(*pane.parts().restRow->popover(), a, "rest");
+        unhover(pane.parts().restRow);
     }
 }
 
