@@ -2,6 +2,8 @@
 // A long-used install's history for the benches of the Overview: a memory file of 10,000 journal
 // entries over 200 places with 200 tallied changes, and statistics of 365 days over 200 places.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/account/Stats.h"
@@ -38,5 +40,28 @@ inline Stats::Snapshot yearOfFigures(std::chrono::system_clock::time_point now) 
     figures.resultWords = 104000;
     return figures;
 }
+
+// The big history in place for a bench: the memory file written to a folder of its own under the
+// temporary directory and read from there, and the statistics answering the year of figures; all
+// of it put back and removed at the end.
+struct BigHistory {
+    BigHistory(const std::string& name, std::chrono::system_clock::time_point now)
+        : folder(std::filesystem::temp_directory_path() / name), file(folder / "memory.json") {
+        std::filesystem::create_directories(folder);
+        std::ofstream(file) << Memory::encodeStore(bigMemory(now));
+        Stats::setPreview(yearOfFigures(now));
+        Memory::setFileOverride(file.string());
+    }
+    ~BigHistory() {
+        Memory::setFileOverride(std::nullopt);
+        Stats::setPreview(std::nullopt);
+        std::filesystem::remove_all(folder);
+    }
+    BigHistory(const BigHistory&) = delete;
+    BigHistory& operator=(const BigHistory&) = delete;
+
+    std::filesystem::path folder;
+    std::filesystem::path file;
+};
 
 }  // namespace scrivlet::bench

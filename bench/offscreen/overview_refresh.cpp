@@ -48,13 +48,7 @@ int main(int argc, char** argv) {
     auto& env = fixture.env;
     kit::Charts::setStill(true);
 
-    const auto folder = std::filesystem::temp_directory_path() / "bench_overview_refresh";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "memory.json";
-    std::ofstream(file) << Memory::encodeStore(bench::bigMemory(env.clock().now()));
-    Stats::setPreview(bench::yearOfFigures(env.clock().now()));
-
-    Memory::setFileOverride(file.string());
+    bench::BigHistory history("bench_overview_refresh", env.clock().now());
     std::vector<double> loadMs, buildMs, refreshMs;
     {
         const double c = threadCpuMs();
@@ -76,8 +70,5 @@ int main(int argc, char** argv) {
     report("first load of the memory file (CPU)", loadMs);
     report("build of the Overview pane, refresh included (CPU)", buildMs);
     report("refresh() of the Overview pane (CPU)", refreshMs);
-    Memory::setFileOverride(std::nullopt);
-    Stats::setPreview(std::nullopt);
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -404,7 +404,7 @@ std::optional<std::string> place(const std::optional<std::string>& app, const st
     if (!app || app->empty()) return std::nullopt;
     if (!site || site->empty()) return app;
     if (text::equalsIgnoringCase(*site, *app) || *site == "this app") return app;
-    return *app + " › " + *site;
+    return *app + std::string(siteMarker) + *site;
 }
 
 void seedAppsFromJournalIfNeeded() {

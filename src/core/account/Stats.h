@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrivlet::AccountData {
@@ -81,6 +82,9 @@ struct Share {
 };
 std::vector<Share> shares(const std::map<std::string, long long>& counts, std::size_t limit);
 std::string shapeSummary(const std::function<std::string(long long)>& grouped);
+// What joins an app and a site in a place label (the keys of `apps`): "Firefox › chatgpt.com".
+// Views that show a place split the label on it.
+inline constexpr std::string_view siteMarker = " › ";
 std::optional<std::string> place(const std::optional<std::string>& app, const std::optional<std::string>& site);
 void seedAppsFromJournalIfNeeded();
 long long wordCount(const std::string& text);

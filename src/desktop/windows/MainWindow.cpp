@@ -16,6 +16,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Workspace.h"
 #include "desktop/render/RenderHarness.h"
+#include "desktop/windows/InsightsPane.h"
 #include "desktop/windows/MainChrome.h"
 #include "desktop/windows/onboarding/WritingSurvey.h"
 #include "platform/MainQueue.h"
@@ -83,12 +84,15 @@ double newWindowHeight() {
 
 std::shared_ptr<MainWindow> MainWindow::create() { return std::shared_ptr<MainWindow>(new MainWindow()); }
 
+// The insights pane and the writing survey are the window's own; the delegate hands it the others.
 MainWindow::MainWindow()
     : survey_(std::make_unique<onboarding::WritingSurvey>(
           std::nullopt, "That is everything.",
           "Your next rewrite already knows this. Keep writing the way you write and it will overrule any of it from "
           "your own drafts.",
-          "Start rewriting")) {}
+          "Start rewriting")) {
+    panes_[Tab::insights] = std::make_shared<InsightsPane>();
+}
 
 MainWindow::~MainWindow() {
     dropContent();

@@ -154,9 +154,9 @@ TEST_F(MainWindowTest, FirstShowOpensCentredOnTheTabAsked) {
     EXPECT_EQ(window->window()->windowTitle(), "Settings");
     EXPECT_EQ(window->selectedRow(), Tab::settings);
     EXPECT_EQ(window->current(), Tab::settings);
-    // The sidebar lists the tabs whose pane exists, in tab order.
-    EXPECT_EQ(sidebar()->tabs(), (std::vector<Tab>{Tab::overview, Tab::settings}));
-    EXPECT_EQ(sidebar()->list()->count(), 2);
+    // The sidebar lists the tabs whose pane exists, in tab order; the window made Insights itself.
+    EXPECT_EQ(sidebar()->tabs(), (std::vector<Tab>{Tab::overview, Tab::insights, Tab::settings}));
+    EXPECT_EQ(sidebar()->list()->count(), 3);
     EXPECT_EQ(sidebar()->width(), 250);
     EXPECT_EQ(sidebar()->list()->visualItemRect(sidebar()->list()->item(0)).height(), 34);
     // The overview is refreshed before its view exists, and built once.
@@ -194,13 +194,13 @@ TEST_F(MainWindowTest, TheSidebarFootKeepsTheAccountBlocksPlace) {
 }
 
 TEST_F(MainWindowTest, ATabWithoutItsPaneShowsOverviewAndSaysSo) {
-    window->show(Tab::insights);
+    window->show(Tab::team);
     ASSERT_TRUE(window->exists());
     EXPECT_EQ(window->current(), Tab::overview);
     EXPECT_EQ(window->selectedRow(), Tab::overview);
     EXPECT_EQ(window->window()->windowTitle(), "Overview");
-    EXPECT_NE(logText().find("main window: no Insights pane yet"), std::string::npos) << logText();
-    EXPECT_EQ(sidebar()->tabs(), std::vector<Tab>{Tab::overview});
+    EXPECT_NE(logText().find("main window: no Team pane yet"), std::string::npos) << logText();
+    EXPECT_EQ(sidebar()->tabs(), (std::vector<Tab>{Tab::overview, Tab::insights}));
 }
 
 TEST_F(MainWindowTest, SignInEraRoutesToSignInWithoutAWindow) {
