@@ -143,6 +143,47 @@ TEST(LiveShotsWindow, AControlUnderAViewThatTakesClicksFails) {
     EXPECT_TRUE(contains(run.out, "\n\n✗ 1 controls cannot be clicked\n")) << run.out;
 }
 
+QImage shot(const std::string& path, const std::string& tab, std::string& line) {
+    const Outcome run = scrivlet({"--shoot-window", path, "--tab", tab, "--state", "counted"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    line = run.out;
+    return QImage(QString::fromStdString(path));
+}
+
+// The share of pixels that differ between two pictures of one size.
+double differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return double(n) / (a.width() * a.height());
+}
+
+TEST(LiveShotsWindow, TheShotIsTheWindowsOwnArea) {
+    testing::TempDir dir;
+    const std::string path = (dir / "window.png").string();
+    const Outcome run = scrivlet({"--shoot-window", path});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 1286);
+    EXPECT_EQ(run.out, "✓ " + path + "  1286x" + std::to_string(image.height()) + "  tab settings\n");
+    expectDrawn(image);
+}
+
+TEST(LiveShotsWindow, AnUnknownTabShootsTheOverviewUnderItsOwnName) {
+    testing::TempDir dir;
+    std::string overviewLine, insightsLine, settingsLine;
+    const QImage overview = shot((dir / "overview.png").string(), "overview", overviewLine);
+    const QImage insights = shot((dir / "insights.png").string(), "insights", insightsLine);
+    const QImage settings = shot((dir / "settings.png").string(), "settings", settingsLine);
+    EXPECT_TRUE(contains(insightsLine, "  tab insights\n")) << insightsLine;
+    ASSERT_FALSE(overview.isNull());
+    ASSERT_EQ(insights.size(), overview.size());
+    ASSERT_EQ(settings.size(), overview.size());
+    EXPECT_LT(differing(insights, overview), 0.01);
+    EXPECT_GT(differing(settings, overview), 0.05);
+}
+
 TEST(LiveShotsOnboarding, FiveCyclesThroughTheRealWindow) {
     const Outcome run = scrivlet({"--test-window-lifecycle"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -14,6 +14,7 @@ void install(LiveBackend live) {
     tools::setMode("--render-panel", render::PanelRender::run);
     tools::setMode("--test-window", MainWindowShot::audit);
     tools::setMode("--hit-settings", MainWindowShot::hitSettings);
+    tools::setMode("--shoot-window", MainWindowShot::run);
     tools::setMode("--render-welcome", WelcomeRender::run);
     tools::setMode("--render-guide", GuideRender::run);
     tools::setMode("--test-window-lifecycle", WelcomeLifecycle::run);
