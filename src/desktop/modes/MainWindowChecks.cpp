@@ -50,9 +50,12 @@ std::optional<int> forcedWidth() {
     return int(*n);
 }
 
+// The window's own views: a child that is a window of its own (a combo box's pop-up list) is not
+// part of it.
 void preOrder(QWidget* view, const std::function<bool(QWidget*)>& visit) {
     if (!view || !visit(view)) return;
-    for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) preOrder(child, visit);
+    for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) preOrder(child, visit);
 }
 
 bool isControl(QWidget* view) {
