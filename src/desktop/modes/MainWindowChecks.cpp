@@ -18,6 +18,8 @@
 #include "desktop/app/MainWindowSeam.h"
 #include "desktop/app/PanesSeam.h"
 #include "desktop/app/RulesSeam.h"
+#include "desktop/kit/CheckBox.h"
+#include "desktop/kit/WrappingLabel.h"
 #include "desktop/modes/LiveRun.h"
 #include "desktop/modes/MainWindowShot.h"
 #include "desktop/render/RenderHarness.h"
@@ -58,13 +60,15 @@ void preOrder(QWidget* view, const std::function<bool(QWidget*)>& visit) {
         if (!child->isWindow()) preOrder(child, visit);
 }
 
+// Buttons (the kit's pill, text and check buttons among them), combo boxes and text edits.
 bool isControl(QWidget* view) {
-    return qobject_cast<QAbstractButton*>(view) || qobject_cast<QComboBox*>(view) || qobject_cast<QTextEdit*>(view) ||
-           qobject_cast<QPlainTextEdit*>(view);
+    return qobject_cast<QAbstractButton*>(view) || dynamic_cast<kit::CheckBox*>(view) || qobject_cast<QComboBox*>(view) ||
+           qobject_cast<QTextEdit*>(view) || qobject_cast<QPlainTextEdit*>(view);
 }
 
 std::string label(QWidget* control) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
+    if (auto* box = dynamic_cast<kit::CheckBox*>(control)) return box->caption().text().toStdString();
     if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().toStdString();
     return className(*control);
 }
