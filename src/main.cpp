@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         return status;
     };
 #ifdef SCRIVLET_X11
-    scrivlet::modes::install();
+    scrivlet::modes::install({[] { return std::make_shared<scrivlet::x11::QtMainQueue>(); },
+                              [] { scrivlet::x11::connectToQt(false); }});
     scrivlet::modes::LiveMode::setQueueMaker([] { return std::make_shared<scrivlet::x11::QtMainQueue>(); });
 #endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);

@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "platform/VolatileOverlay.h"
 
 #include <algorithm>
 #include <charconv>
@@ -218,6 +219,26 @@ bool Defaults::hasVolatileOverlay() {
     auto& g = globals();
     std::lock_guard lock(g.mutex);
     return g.overlay != nullptr;
+}
+
+std::optional<VolatileLayer> volatileOverlay() {
+    const auto ov = overlayFor(Defaults::kStandardSuite);
+    if (!ov) return std::nullopt;
+    std::lock_guard lock(ov->mutex);
+    return VolatileLayer{ov->layer, ov->hidesBase};
+}
+
+void restoreVolatileOverlay(const std::optional<VolatileLayer>& layer) {
+    std::shared_ptr<Overlay> fresh;
+    if (layer) {
+        fresh = std::make_shared<Overlay>();
+        fresh->layer = layer->entries;
+        fresh->hidesBase = layer->hidesBase;
+    }
+    std::shared_ptr<Overlay> old;
+    auto& g = globals();
+    std::lock_guard lock(g.mutex);
+    old = std::exchange(g.overlay, std::move(fresh));
 }
 
 Defaults::Defaults(std::shared_ptr<DefaultsStore> store, std::string suite)

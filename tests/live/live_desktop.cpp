@@ -1,4 +1,4 @@
-// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=KIND] -- COMMAND...
+// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=KIND] [--screen=WxH] -- COMMAND...
 //
 // Starts a private desktop (Xvfb on a free display, a session bus, the accessibility bus, openbox)
 // in a fresh home, runs the command in it, stops everything it started and passes the command's
@@ -17,6 +17,7 @@
 //                        the password "live-desktop"
 //   --keyring=locked     that keyring again, with the daemon restarted without unlocking it
 //   --keyring=empty      a keyring daemon that has no keyring yet (no default collection)
+//   --screen=WxH         the screen's size in pixels (one pixel per point), 1280x800 unless given
 //
 // Single-threaded: it forks.
 #include <X11/Xlib.h>
@@ -282,8 +283,23 @@ pid_t startGuardian(const std::string& id, int& keepOpen) {
 int usage() {
     std::fprintf(stderr,
                  "usage: live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=unlocked|locked|empty] "
-                 "-- COMMAND...\n");
+                 "[--screen=WxH] -- COMMAND...\n");
     return 2;
+}
+
+// "WxH" with both sides whole numbers from 320 to 8192, as Xvfb's screen argument wants it.
+std::optional<std::string> screenSize(const std::string& text) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    auto side = [](const std::string& digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const int n = std::stoi(digits);
+        return n >= 320 && n <= 8192 ? std::optional(n) : std::nullopt;
+    };
+    const auto w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::to_string(*w) + "x" + std::to_string(*h);
 }
 
 // Runs a program to its end; whether it ended with status 0.
@@ -343,6 +359,7 @@ std::optional<std::string> startKeyring(const std::string& kind, const fs::path&
 int main(int argc, char** argv) {
     bool noBus = false, bareBus = false, accessibilityOff = false;
     std::string keyring;
+    std::string screen = "1280x800";
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
@@ -354,6 +371,7 @@ int main(int argc, char** argv) {
         else if (a == "--bare-bus") bareBus = true;
         else if (a == "--accessibility-off") accessibilityOff = true;
         else if (a == "--keyring=unlocked" || a == "--keyring=locked" || a == "--keyring=empty") keyring = a.substr(10);
+        else if (a.rfind("--screen=", 0) == 0 && screenSize(a.substr(9))) screen = *screenSize(a.substr(9));
         else return usage();
     }
     if (i >= argc) return usage();
@@ -410,7 +428,7 @@ int main(int argc, char** argv) {
         int fds[2];
         if (pipe2(fds, 0) != 0) return void(failure = "pipe");
         std::string fdArg = std::to_string(fds[1]);
-        pid_t xvfb = start({"Xvfb", "-displayfd", fdArg, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+        pid_t xvfb = start({"Xvfb", "-displayfd", fdArg, "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset"},
                            true, true);
         close(fds[1]);
         auto number = readLine(fds[0], 15000);
