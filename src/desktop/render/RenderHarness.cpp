@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/foundation/Log.h"
+#include "desktop/render/RenderCheck.h"
 
 namespace scrivlet::render {
 
@@ -35,6 +36,11 @@ int renderWindowContent(QWidget& view, const std::string& path) {
                         QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull()) {
         std::fputs("could not make a bitmap rep\n", stderr);
+        return 1;
+    }
+    // A label or button cut off by the view's edge is a broken picture, not one to review: no file.
+    if (const auto clipped = RenderCheck::widgetFaults(view); !clipped.empty()) {
+        for (const std::string& fault : clipped) std::fputs(("clipped: " + fault + "\n").c_str(), stderr);
         return 1;
     }
     bitmap.setDevicePixelRatio(kPixelRatio);
