@@ -67,19 +67,26 @@ QImage flattened(const QImage& picture, kit::Appearance appearance) {
     return image;
 }
 
-QRgb dominantColour(const QImage& image) {
+// The commonest colour of the picture's outermost ring of pixels: where the window background
+// shows in every view, whatever fills its middle.
+QRgb edgeBackground(const QImage& image) {
     QHash<QRgb, int> counts;
     QRgb best = 0;
     int bestCount = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = ++counts[line[x]];
-            if (n > bestCount) {
-                bestCount = n;
-                best = line[x];
-            }
+    const auto count = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        if (const int n = ++counts[pixel]; n > bestCount) {
+            bestCount = n;
+            best = pixel;
         }
+    };
+    for (int x = 0; x < image.width(); ++x) {
+        count(x, 0);
+        count(x, image.height() - 1);
+    }
+    for (int y = 1; y + 1 < image.height(); ++y) {
+        count(0, y);
+        count(image.width() - 1, y);
     }
     return best;
 }
@@ -197,7 +204,7 @@ std::vector<std::string> pairFaults(const QImage& light, const QImage& dark, Edg
     const QImage flatDark = flattened(dark, kit::Appearance::dark);
     for (const std::string& f : flatFaults(flatLight, kit::Appearance::light, filled)) faults.push_back("light: " + f);
     for (const std::string& f : flatFaults(flatDark, kit::Appearance::dark, filled)) faults.push_back("dark: " + f);
-    if (!flatLight.isNull() && !flatDark.isNull() && !differs(dominantColour(flatLight), dominantColour(flatDark)))
+    if (!flatLight.isNull() && !flatDark.isNull() && !differs(edgeBackground(flatLight), edgeBackground(flatDark)))
         faults.push_back("the light and the dark picture have the same background");
     return faults;
 }

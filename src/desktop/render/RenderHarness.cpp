@@ -91,7 +91,12 @@ long long page(const CommandLine::Args& args) { return CommandLine::integerAfter
 
 void layOut(QWidget& view) {
     view.ensurePolished();
-    if (QLayout* layout = view.layout()) layout->activate();
+    // A hidden widget gets no resize event when it is resized, so its layout would keep the
+    // geometry of its first activation: start it over at the widget's present size.
+    if (QLayout* layout = view.layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) layOut(*child);
 }
 
