@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/foundation/Log.h"
+#include "desktop/render/RenderCheck.h"
 
 namespace scrivlet::render {
 
@@ -35,6 +36,11 @@ int renderWindowContent(QWidget& view, const std::string& path) {
                         QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull()) {
         std::fputs("could not make a bitmap rep\n", stderr);
+        return 1;
+    }
+    // A label or button cut off by the view's edge is a broken picture, not one to review: no file.
+    if (const auto clipped = RenderCheck::widgetFaults(view); !clipped.empty()) {
+        for (const std::string& fault : clipped) std::fputs(("clipped: " + fault + "\n").c_str(), stderr);
         return 1;
     }
     bitmap.setDevicePixelRatio(kPixelRatio);
@@ -92,7 +98,12 @@ long long page(const CommandLine::Args& args) { return CommandLine::integerAfter
 
 void layOut(QWidget& view) {
     view.ensurePolished();
-    if (QLayout* layout = view.layout()) layout->activate();
+    // A hidden widget gets no resize event when it is resized, so its layout would keep the
+    // geometry of its first activation: start it over at the widget's present size.
+    if (QLayout* layout = view.layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) layOut(*child);
 }
 

@@ -25,8 +25,9 @@ void prepareEnvironment();
 
 // Writes the view, in its current layout, as a PNG file at `path` (replacing a file that is
 // there). The view's own background becomes the window background of its appearance. Answers 0
-// when the file was written, 1 otherwise ("could not make a bitmap rep" or "write failed: …" on
-// standard error). The file is written whole or not at all.
+// when the file was written, 1 otherwise ("could not make a bitmap rep", "clipped: …" for each
+// visible label or button the view cuts off, or "write failed: …" on standard error). The file is
+// written whole or not at all; a clipped view writes none.
 int renderWindowContent(QWidget& view, const std::string& path);
 
 // Encodes the picture as PNG and writes it at `path`, whole or not at all (a file there is
