@@ -5,6 +5,7 @@
 #include "desktop/modes/MainWindowShot.h"
 #include "desktop/modes/PanelShot.h"
 #include "desktop/modes/PanelVisibility.h"
+#include "desktop/modes/Renders.h"
 #include "desktop/modes/WelcomeLifecycle.h"
 #include "desktop/modes/WelcomeRender.h"
 #include "desktop/render/PanelRender.h"
@@ -24,6 +25,15 @@ void install(LiveBackend live) {
     tools::setMode("--render-welcome", WelcomeRender::run);
     tools::setMode("--render-guide", GuideRender::run);
     tools::setMode("--test-window-lifecycle", WelcomeLifecycle::run);
+    tools::setMode("--render-quiz", renders::quiz);
+    tools::setMode("--render-rules", renders::rules);
+    tools::setMode("--render-settings", renders::settings);
+    tools::setMode("--render-overview", renders::overview);
+    tools::setMode("--render-team", renders::team);
+    tools::setMode("--render-window", renders::window);
+    tools::setMode("--render-sidebar", renders::sidebar);
+    tools::setMode("--render-signin", renders::signIn);
+    tools::setMode("--render-welcome-back", renders::welcomeBack);
 }
 
 }  // namespace scrivlet::modes

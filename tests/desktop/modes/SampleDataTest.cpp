@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         platform::restoreVolatileOverlay(std::nullopt);
         Memory::setFileOverride(std::nullopt);
+        fs::remove(Memory::fileURL());
         platform::Defaults::standard().setBool("learnsFromWriting", true);
         Memory::record("the user's own draft about the quarterly numbers", "Mail", "email", std::nullopt, std::nullopt,
                        3, {});
