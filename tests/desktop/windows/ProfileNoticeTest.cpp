@@ -91,6 +91,7 @@ TEST_F(ProfileNoticeTest, WithoutAServiceNothingIsPostedAndTheNextUpdateAsksAgai
     profileWith(24);
     service->setRunning(false);
     updated();
+    ASSERT_TRUE(env.runUntil([&] { return service->asked() == 1; }, Seconds(10)));
     env.advance(Seconds(5));
     EXPECT_TRUE(service->posted().empty());
 
