@@ -140,7 +140,12 @@ std::vector<Chip*> ChipRow::chips() const {
 }
 
 void ChipRow::setWords(std::vector<std::string> words) {
-    for (auto& c : chips_) delete c.data();
+    // A chip's own remove button may be what led here: the old chips go once the event returns.
+    for (auto& c : chips_) {
+        if (!c) continue;
+        c->hide();
+        c->deleteLater();
+    }
     chips_.clear();
     words_ = std::move(words);
     const bool removable = static_cast<bool>(onRemove);
