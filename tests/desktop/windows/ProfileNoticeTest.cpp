@@ -65,7 +65,8 @@ TEST_F(ProfileNoticeTest, EachUpdatePostsANewSilentNoticeTitledBySamplesSeen) {
         profileWith(row.samples);
         updated();
         ASSERT_TRUE(posted(++n)) << row.samples;
-        const auto& last = service->posted().back().notice;
+        const auto all = service->posted();
+        const auto& last = all.back().notice;
         EXPECT_EQ(last.title, row.title) << row.samples;
         EXPECT_EQ(last.body, row.body) << row.samples;
         EXPECT_EQ(last.appName, "Lumeno");

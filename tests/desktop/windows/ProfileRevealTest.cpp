@@ -16,6 +16,7 @@
 #include "desktop/windows/ChipRow.h"
 #include "desktop/windows/ProfileReveal.h"
 #include "platform/fixture/FixtureDesktop.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::windows {
 namespace {
@@ -42,7 +43,7 @@ class ProfileRevealTest : public kit::testing::KitTest {
 protected:
     ProfileRevealTest() : desktop(env.clockPtr()) {
         desktop.install();
-        Memory::setFileOverride((folder() / "memory.json").string());
+        Memory::setFileOverride((memoryFolder.path() / "memory.json").string());
         reveal->onOpenProfile = [this] { ++opened; };
         reveal->isBusy = [this] { return busy; };
     }
@@ -55,8 +56,9 @@ protected:
     template <class T>
     std::vector<T*> visible(QWidget* in, const char* name = nullptr) const {
         std::vector<T*> out;
-        for (auto* w : in->findChildren<T*>(name ? QString::fromLatin1(name) : QString()))
-            if (!w->isHidden()) out.push_back(w);
+        // The chip views carry no meta-object of their own: told apart by their C++ type.
+        for (auto* w : in->findChildren<QWidget*>(name ? QString::fromLatin1(name) : QString()))
+            if (auto* t = dynamic_cast<T*>(w); t && !w->isHidden()) out.push_back(t);
         return out;
     }
     QString text(QWidget* in, const char* name) const {
@@ -65,6 +67,7 @@ protected:
     }
 
     scrivlet::testing::LogCapture log;
+    scrivlet::testing::TempDir memoryFolder;
     platform::fixture::FixtureDesktop desktop;
     std::shared_ptr<ProfileReveal> reveal = ProfileReveal::create();
     bool busy = false;
@@ -181,6 +184,7 @@ TEST_F(ProfileRevealTest, ReturnSeesTheWholeProfileAndNotNowOnlyCloses) {
 
 TEST_F(ProfileRevealTest, AChipRowNarrowerThanTwoChipsStacksThemSixPointsApart) {
     ChipRow row({"sincerely", "cheers"});
+    row.show();
     const auto chips = row.chips();
     ASSERT_EQ(chips.size(), 2u);
     const int narrow = chips[0]->sizeHint().width() + chips[1]->sizeHint().width();
