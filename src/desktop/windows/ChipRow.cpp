@@ -163,22 +163,31 @@ void ChipRow::setWords(std::vector<std::string> words) {
     updateGeometry();
 }
 
-double ChipRow::heightFor(double width) const {
+// Lays the chips out left to right at their fitting sizes, 6 points apart; a chip that would end
+// past the width starts a new line 6 points below the tallest of the last one, unless it is its
+// line's first. Hands each chip its place and answers the height of all the lines.
+template <class Place>
+double flow(const std::vector<QPointer<Chip>>& chips, double width, Place place) {
     double x = 0, lineTop = 0, lineHeight = 0;
     bool any = false;
-    for (const auto& c : chips_) {
+    for (const auto& c : chips) {
         if (!c) continue;
         const QSize size = c->sizeHint();
         if (x > 0 && x + size.width() > width) {
-            lineTop += lineHeight + kGap;
+            lineTop += lineHeight + ChipRow::kGap;
             x = 0;
             lineHeight = 0;
         }
-        x += size.width() + kGap;
+        place(c.data(), QPointF(x, lineTop), size);
+        x += size.width() + ChipRow::kGap;
         lineHeight = std::max(lineHeight, double(size.height()));
         any = true;
     }
     return any ? lineTop + lineHeight : 0;
+}
+
+double ChipRow::heightFor(double width) const {
+    return flow(chips_, width, [](Chip*, QPointF, QSize) {});
 }
 
 int ChipRow::heightForWidth(int width) const { return static_cast<int>(std::ceil(heightFor(width))); }
@@ -191,23 +200,10 @@ void ChipRow::resizeEvent(QResizeEvent* e) {
 }
 
 void ChipRow::layoutChips() {
-    const double width = this->width();
-    double x = 0, lineTop = 0, lineHeight = 0;
-    for (const auto& c : chips_) {
-        if (!c) continue;
-        const QSize size = c->sizeHint();
-        // A chip that would end past the row's edge starts a new line, unless it is the line's first.
-        if (x > 0 && x + size.width() > width) {
-            lineTop += lineHeight + kGap;
-            x = 0;
-            lineHeight = 0;
-        }
-        c->setGeometry(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(lineTop)), size.width(),
-                       size.height());
-        x += size.width() + kGap;
-        lineHeight = std::max(lineHeight, double(size.height()));
-    }
-    const double total = heightFor(width);
+    const double total = flow(chips_, width(), [](Chip* chip, QPointF at, QSize size) {
+        chip->setGeometry(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())), size.width(),
+                          size.height());
+    });
     if (std::abs(total - measured_) > 0.5) {
         measured_ = total;
         updateGeometry();
