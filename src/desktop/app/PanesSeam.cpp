@@ -3,13 +3,19 @@
 #include "core/foundation/Log.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/MemoryWindow.h"
+#include "desktop/windows/ProfileNotice.h"
+#include "desktop/windows/ProfileReveal.h"
 #include "desktop/windows/SettingsWindow.h"
 #include "desktop/windows/WritingPane.h"
 
 namespace scrivlet::app {
 
 PanesSeam::PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings)
-    : window_(std::move(window)), settings_(std::move(settings)), memory_(std::make_shared<windows::MemoryWindow>()) {}
+    : window_(std::move(window)),
+      settings_(std::move(settings)),
+      memory_(std::make_shared<windows::MemoryWindow>()),
+      notice_(windows::ProfileNotice::create()),
+      reveal_(windows::ProfileReveal::create()) {}
 
 void PanesSeam::setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
                                      std::function<void(HotkeyMonitor::Trigger)> setTrigger,
@@ -24,11 +30,14 @@ void PanesSeam::setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::
     });
 }
 
-void PanesSeam::startProfileNotice() { Log::line(std::string(kPanesName) + ": not built yet — no profile notice"); }
+void PanesSeam::setProfileNoticeOpen(std::function<void()> open) { notice_->open = std::move(open); }
+void PanesSeam::startProfileNotice() { notice_->start(); }
 
-void PanesSeam::setRevealCallbacks(std::function<void()>, std::function<bool()>) {
-    Log::line(std::string(kPanesName) + ": not built yet — no profile reveal");
+void PanesSeam::setRevealCallbacks(std::function<void()> onOpenProfile, std::function<bool()> isBusy) {
+    reveal_->onOpenProfile = std::move(onOpenProfile);
+    reveal_->isBusy = std::move(isBusy);
 }
+void PanesSeam::offerRevealIfFirstTime() { reveal_->offerIfFirstTime(); }
 
 void PanesSeam::handToMainWindow() {
     window_->setPane(windows::Tab::settings, settings_);

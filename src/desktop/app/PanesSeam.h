@@ -1,6 +1,6 @@
 #pragma once
-// The panes the delegate wires beside the main window: the settings pane and the learnt-profile
-// pane; the profile notice and the reveal join them here as they are built.
+// The panes the delegate wires beside the main window: the settings pane, the learnt-profile pane,
+// the profile-ready notice and the one-time profile reveal.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +10,8 @@
 namespace scrivlet::windows {
 class MainWindow;
 class MemoryWindow;
+class ProfileNotice;
+class ProfileReveal;
 class SettingsWindow;
 }  // namespace scrivlet::windows
 
@@ -19,11 +21,10 @@ class PanesSeam final : public Panes {
 public:
     PanesSeam(std::shared_ptr<windows::MainWindow> window, std::shared_ptr<windows::SettingsWindow> settings);
 
-    // Not built yet: the notice and the reveal do nothing, and the log says so once at launch.
-    void setProfileNoticeOpen(std::function<void()>) override {}
+    void setProfileNoticeOpen(std::function<void()> open) override;
     void startProfileNotice() override;
-    void setRevealCallbacks(std::function<void()>, std::function<bool()>) override;
-    void offerRevealIfFirstTime() override {}
+    void setRevealCallbacks(std::function<void()> onOpenProfile, std::function<bool()> isBusy) override;
+    void offerRevealIfFirstTime() override;
 
     void setSettingsCallbacks(std::function<std::optional<HotkeyMonitor::Trigger>()> trigger,
                               std::function<void(HotkeyMonitor::Trigger)> setTrigger,
@@ -34,11 +35,15 @@ public:
 
     windows::SettingsWindow& settings() { return *settings_; }
     windows::MemoryWindow& memory() { return *memory_; }
+    windows::ProfileNotice& notice() { return *notice_; }
+    windows::ProfileReveal& reveal() { return *reveal_; }
 
 private:
     std::shared_ptr<windows::MainWindow> window_;
     std::shared_ptr<windows::SettingsWindow> settings_;
     std::shared_ptr<windows::MemoryWindow> memory_;
+    std::shared_ptr<windows::ProfileNotice> notice_;
+    std::shared_ptr<windows::ProfileReveal> reveal_;
 };
 
 // The panes of the program's main window.

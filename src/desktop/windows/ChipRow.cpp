@@ -130,24 +130,30 @@ void ChipRow::setWords(const std::vector<std::string>& words) {
     relayout();
 }
 
-void ChipRow::relayout() {
-    const int limit = width();
+// Lays the chips out in lines at a width, moving them when asked; answers the lines' height.
+int ChipRow::place(int limit, bool move) const {
     int x = 0, y = 0, lineHeight = 0;
     bool lineEmpty = true;
     for (Chip* chip : chips()) {
-        chip->adjustSize();
+        if (move) chip->adjustSize();
         const QSize size = chip->sizeHint();
         if (!lineEmpty && x + size.width() > limit) {
             y += lineHeight + kGap;
             x = 0;
             lineHeight = 0;
         }
-        chip->setGeometry(x, y, size.width(), size.height());
+        if (move) chip->setGeometry(x, y, size.width(), size.height());
         x += size.width() + kGap;
         lineHeight = std::max(lineHeight, size.height());
         lineEmpty = false;
     }
-    const int total = chips_.empty() ? 0 : y + lineHeight;
+    return chips_.empty() ? 0 : y + lineHeight;
+}
+
+int ChipRow::heightFor(int width) const { return place(width, false); }
+
+void ChipRow::relayout() {
+    const int total = place(width(), true);
     if (total != measured_) {
         measured_ = total;
         setFixedHeight(total);

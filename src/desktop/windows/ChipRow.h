@@ -57,8 +57,9 @@ public:
     void setWords(const std::vector<std::string>& words);
     const std::vector<std::string>& words() const { return words_; }
     std::vector<Chip*> chips() const;
-    // The height of the lines last laid out.
+    // The height of the lines last laid out, and the height they take at a width.
     int measured() const { return measured_; }
+    int heightFor(int width) const;
 
     QSize sizeHint() const override;
 
@@ -67,6 +68,7 @@ protected:
 
 private:
     void relayout();
+    int place(int limit, bool move) const;
 
     std::vector<std::string> words_;
     std::vector<QPointer<Chip>> chips_;

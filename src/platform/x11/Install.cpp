@@ -19,6 +19,7 @@
 #include "platform/Notifications.h"
 #include "platform/PlatformLog.h"
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/DBusNotices.h"
 #include "platform/x11/SleepWatch.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11Desktop.h"
@@ -82,6 +83,7 @@ std::optional<std::string> installDesktop() {
     platform::Screens::install(i.screens);
     platform::Graphics::install(std::make_shared<QtGraphics>());
     platform::KeyboardLayout::install(std::make_shared<DesktopKeyboardLayout>());
+    platform::DesktopNotices::install(std::make_shared<DBusNotices>());
     return std::nullopt;
 }
 

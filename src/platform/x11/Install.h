@@ -15,8 +15,8 @@ struct Lookups;
 
 namespace scrivlet::x11 {
 
-// Installs the accessibility, workspace, screens, graphics, keyboard layout, clipboard, key source
-// and key poster backends, unless the environment shows a desktop they cannot use (no DISPLAY, a
+// Installs the accessibility, workspace, screens, graphics, keyboard layout, clipboard, key source,
+// key poster and desktop notice backends, unless the environment shows a desktop they cannot use (no DISPLAY, a
 // Wayland session): then it answers that reason, logs it once, and installs nothing, so keys are
 // neither watched nor sent and the pasteboard is empty. The display itself is first opened when a
 // backend is used.
