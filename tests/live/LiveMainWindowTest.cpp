@@ -3,7 +3,9 @@
 // Overview, shrunk to the 1280 × 800 screen and centred, and active; "Your writing" holds the rules
 // editor, whose rule reaches the next rewrite's prompt; the Team tab names an owner's team, whose
 // list takes a rule to the service; a member's team list is read-only; signed out on a new
-// install, the same item opens no window and the sign-in route says so.
+// install, the same item opens no window and the sign-in route says so. Every sidebar tab shows its
+// pane; on Settings the login box writes and removes the autostart entry, the pill's app list hides
+// it from a running application, and an AI site typed as an address is listed by its host.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -343,6 +345,116 @@ TEST_F(LiveMainWindow, AMemberSeesTheTeamsListReadOnly) {
                      return name.starts_with("Edit “") || name.starts_with("Remove “");
                  }).has_value())
         << "a row button on a member's team list";
+}
+
+// Every tab of the sidebar opens and shows its own pane.
+TEST_F(LiveMainWindow, EverySidebarTabShowsItsPane) {
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    // Each tab with a text only its pane shows (none for the two whose content depends on data).
+    const std::vector<std::pair<std::string, std::string>> tabs{{"Insights", ""},
+                                                                {"Your writing", "What Lumeno has learned"},
+                                                                {"Team", ""},
+                                                                {"Settings", "Open Lumeno at login"},
+                                                                {"Overview", "Tell us what to fix"}};
+    for (const auto& [tab, text] : tabs) {
+        SCOPED_TRACE(tab);
+        ASSERT_NO_FATAL_FAILURE(openTab(w, tab));
+        if (!text.empty()) {
+            EXPECT_TRUE(waitUntil([&] { return named(text, w.x + 250).has_value(); }, 10)) << "no " << text;
+        }
+    }
+}
+
+// The process's typing pill when the X server shows it now: its 26-point body and a margin of 14
+// points on every side.
+std::optional<WindowBox> pillWindow(pid_t pid) {
+    for (auto& w : visibleWindows(pid))
+        if (w.height == 26 + 28) return w;
+    return std::nullopt;
+}
+
+// The autostart entry the login box writes.
+std::filesystem::path autostartEntry() {
+    const char* base = std::getenv("XDG_CONFIG_HOME");
+    return std::filesystem::path(base ? base : "") / "autostart" / "io.harborkit.scrivlet.desktop";
+}
+
+// Settings in the running program: the login box, the pill's app list and the AI sites.
+TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
+    // The test applications run, with desktop entries that give them identifiers, before the
+    // program starts: the pull-down lists what runs when the page is built.
+    ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
+    auto gtk = LiveApp::start(AppKind::gtk);
+    auto qt = LiveApp::start(AppKind::qt);
+    ASSERT_TRUE(gtk && qt);
+    ASSERT_TRUE(gtk->activate(60) && qt->activate(60));
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Settings"));
+
+    // "Open Lumeno at login": each click flips the entry, whichever state it started in.
+    std::optional<platform::AXElement> login;
+    ASSERT_TRUE(waitUntil([&] { return (login = named("Open Lumeno at login", w.x + 250)).has_value(); }, 10));
+    const auto entryOn = [] {
+        std::error_code ignored;
+        return std::filesystem::is_regular_file(autostartEntry(), ignored);
+    };
+    const bool before = entryOn();
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *login));
+    EXPECT_TRUE(waitUntil([&] { return entryOn() != before; }, 10)) << "the first click left the entry " << before;
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *login));
+    EXPECT_TRUE(waitUntil([&] { return entryOn() == before; }, 10)) << "the second click left the entry " << !before;
+    if (entryOn()) {
+        EXPECT_NE(readWhole(autostartEntry().string()).find("--login-item"), std::string::npos);
+    }
+
+    // "Hide in an app…" offers both test applications; the GTK 3 one is hidden.
+    std::optional<platform::AXElement> picker;
+    ASSERT_TRUE(waitUntil([&] { return (picker = named("Hide in an app…", w.x + 250)).has_value(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *picker));
+    std::optional<platform::AXElement> gtkItem;
+    ASSERT_TRUE(waitUntil([&] { return (gtkItem = named(kGtkName)).has_value(); }, 10)) << "the GTK 3 application is not offered";
+    EXPECT_TRUE(named(kQtName).has_value()) << "the Qt 6 application is not offered";
+    const auto at = accessibility()->position(*gtkItem);
+    const auto size = accessibility()->size(*gtkItem);
+    ASSERT_TRUE(at && size);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                       std::to_string(int(at->y + size->height / 2)), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return named("Show here", w.x + 250).has_value(); }, 10)) << "no hidden row";
+
+    // An address typed into the AI sites field, with Return, is listed by its host.
+    std::optional<platform::AXElement> field;
+    ASSERT_TRUE(waitUntil([&] { return (field = named("Add a site, like chat.example.com")).has_value(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "https://www.example-chat.test/x"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return named("example-chat.test", w.x + 250).has_value(); }, 10)) << "the site is not listed";
+
+    // In the GTK 3 application a double-clicked word no longer brings the pill; in the Qt 6 one it does.
+    const auto selectAWord = [&](LiveApp& app) {
+        ASSERT_TRUE(app.activate(30));
+        const auto focused = app.focused();
+        ASSERT_TRUE(focused);
+        ASSERT_TRUE(accessibility()->setValue(*focused, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return accessibility()->string(*focused, platform::AXAttribute::value) == kDraft; }, 5));
+        const auto word = accessibility()->boundsForRange(*focused, {16, 6});
+        ASSERT_TRUE(word);
+        runTool({"xdotool", "mousemove", "5", "5"});
+        ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(word->x + word->width / 2)),
+                           std::to_string(int(word->y + word->height / 2)), "click", "--repeat", "2", "--delay", "80", "1"}),
+                  0);
+    };
+    ASSERT_NO_FATAL_FAILURE(selectAWord(*gtk));
+    EXPECT_FALSE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5))
+        << "the pill came in the application it is hidden in";
+    ASSERT_NO_FATAL_FAILURE(selectAWord(*qt));
+    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5)) << "no pill in the other application";
+    // The program ends before the applications do.
+    program.reset();
 }
 
 TEST_F(LiveMainWindow, SignedOutOnANewInstallOpensNoWindow) {

@@ -7,6 +7,7 @@
 #include "desktop/windows/ProfileReveal.h"
 #include "desktop/windows/SettingsWindow.h"
 #include "desktop/windows/WritingPane.h"
+#include "desktop/windows/onboarding/PermissionPage.h"
 
 namespace scrivlet::app {
 
@@ -53,7 +54,9 @@ void PanesSeam::handToMainWindow() {
 }
 
 std::shared_ptr<PanesSeam> makePanes(std::shared_ptr<windows::MainWindow> window) {
-    return std::make_shared<PanesSeam>(std::move(window), std::make_shared<windows::SettingsWindow>());
+    windows::SettingsPage::Hooks hooks;
+    hooks.askForScreenRecording = [] { onboarding::PermissionPage::askForScreenRecording(); };
+    return std::make_shared<PanesSeam>(std::move(window), std::make_shared<windows::SettingsWindow>(std::move(hooks)));
 }
 
 }  // namespace scrivlet::app

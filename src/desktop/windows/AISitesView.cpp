@@ -29,6 +29,8 @@ AISitesView::AISitesView(double width, std::function<void()> changed, QWidget* p
 
     field_ = new QLineEdit;
     field_->setPlaceholderText(QString::fromUtf8(Page::kSitePlaceholder));
+    // The field has no label beside it: assistive tools read the placeholder as its name.
+    field_->setAccessibleName(QString::fromUtf8(Page::kSitePlaceholder));
     field_->setFont(Fonts::system(12.5));
     QPointer<AISitesView> weak = this;
     QObject::connect(field_, &QLineEdit::returnPressed, this, [weak] {
