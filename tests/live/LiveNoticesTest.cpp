@@ -4,17 +4,15 @@
 // other client of the bus opens nothing.
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QStringList>
 #include <QVariantMap>
 #include <atomic>
 #include <future>
-#include <mutex>
 
 #include "LiveApps.h"
+#include "NoticeServer.h"
 #include "core/memory/Memory.h"
 #include "desktop/windows/ProfileNotice.h"
 #include "platform/DesktopNotices.h"
@@ -22,51 +20,6 @@
 
 namespace scrivlet::live {
 namespace {
-
-constexpr const char* kName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-
-// Answers GetCapabilities and Notify on a connection of its own, and records every Notify.
-class NoticeServer final : public QDBusVirtualObject {
-public:
-    explicit NoticeServer(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != QLatin1String(kName)) return false;
-        if (message.member() == QLatin1String("GetCapabilities")) {
-            connection.send(message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("actions")}));
-            return true;
-        }
-        if (message.member() == QLatin1String("Notify")) {
-            const uint id = next_++;
-            {
-                std::lock_guard lock(mutex_);
-                calls_.push_back(message);
-            }
-            connection.send(message.createReply(QVariant::fromValue(id)));
-            return true;
-        }
-        return false;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    std::vector<QDBusMessage> calls() {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-private:
-    QDBusConnection bus_;
-    std::mutex mutex_;
-    std::vector<QDBusMessage> calls_;
-    uint next_ = 7;
-};
-
-QDBusMessage actionInvoked(uint id, const QString& action) {
-    auto signal = QDBusMessage::createSignal(kPath, kName, QStringLiteral("ActionInvoked"));
-    signal << id << action;
-    return signal;
-}
 
 // Whether the desktop's notification service answers, asked off the main thread as the notice does.
 bool availableNow() {
@@ -92,8 +45,8 @@ TEST(LiveNotices, TheNoticeIsPostedWellFormedAndOnlyTheServicesClickOpensTheProf
     QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("server"));
     ASSERT_TRUE(serverBus.isConnected());
     NoticeServer server(serverBus);
-    ASSERT_TRUE(serverBus.registerVirtualObject(kPath, &server));
-    ASSERT_TRUE(serverBus.registerService(kName));
+    ASSERT_TRUE(serverBus.registerVirtualObject(kNoticesPath, &server));
+    ASSERT_TRUE(serverBus.registerService(kNoticesName));
     EXPECT_TRUE(availableNow());
 
     auto notice = windows::ProfileNotice::create();
@@ -133,7 +86,7 @@ TEST(LiveNotices, TheNoticeIsPostedWellFormedAndOnlyTheServicesClickOpensTheProf
     EXPECT_EQ(opened.load(), 1);
 
     notice.reset();
-    serverBus.unregisterService(kName);
+    serverBus.unregisterService(kNoticesName);
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
 }
