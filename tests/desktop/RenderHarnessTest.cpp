@@ -89,6 +89,29 @@ TEST_F(RenderHarness, RenderViewSizesLogsAndLaysOut) {
     EXPECT_EQ(view.size(), QSize(230, 91));
 }
 
+// Places its label in resizeEvent, as views without a layout do.
+class PlacesOnResize final : public QWidget {
+public:
+    PlacesOnResize() : label(new QLabel(QStringLiteral("Placed"), this)) {}
+    QLabel* label;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label->setGeometry(10, 10, width() - 20, label->sizeHint().height()); }
+};
+
+TEST_F(RenderHarness, AHiddenViewIsCheckedWhereItsResizeWillPlaceItsChildren) {
+    // A hidden widget's resize event waits until it is shown or drawn; the check must see the
+    // children where the drawing will put them, not where they stood before.
+    PlacesOnResize view;
+    view.label->setGeometry(10, 10, 400, 20);
+    view.resize(200, 40);
+    const std::string path = (folder() / "placed.png").string();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(renderWindowContent(view, path), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(view.label->width(), 180);
+}
+
 TEST(RenderOptions, FollowTheCommandLineConventions) {
     using Args = CommandLine::Args;
     EXPECT_EQ(appearance(Args{"scrivlet", "--render-team", "/tmp/x.png", "--dark"}), Appearance::dark);

@@ -8,6 +8,8 @@ class QGraphicsDropShadowEffect;
 namespace scrivlet::kit {
 
 class PillButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     enum class Style { primary, secondary };
 

@@ -8,6 +8,8 @@
 namespace scrivlet::kit {
 
 class TextButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit TextButton(const QString& title, QWidget* parent = nullptr);
     void setTitleStyle(const QFont& font, const QColor& color);

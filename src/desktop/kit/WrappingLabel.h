@@ -7,6 +7,8 @@
 namespace scrivlet::kit {
 
 class WrappingLabel final : public QLabel {
+    Q_OBJECT
+
 public:
     WrappingLabel(const QString& text, double preferredMaxWidth, int maxLines = 0, QWidget* parent = nullptr);
 

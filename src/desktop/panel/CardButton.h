@@ -10,6 +10,8 @@
 namespace scrivlet::panel {
 
 class CardButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     // A button with the title; `action` (may be empty) runs on every click, as does the clicked
     // signal.

@@ -32,10 +32,13 @@ struct DesignedEdges {
 constexpr DesignedEdges kDesignedEdges[] = {
     // The sidebar's own background fills its column.
     {"--render-sidebar", {.right = true, .bottom = true}},
-    // The sidebar runs down the window's whole left side.
-    {"--render-window", {.right = false, .bottom = true}},
+    // The sidebar runs down the window's whole left side, and the panes' backdrop fills the rest
+    // of the window to its right and bottom edges (in dark a veil lighter than the window).
+    {"--render-window", {.right = true, .bottom = true}},
     // The steps bar across the top, and the warm panel down to the bottom right.
     {"--render-signin", {.right = true, .bottom = true}},
+    // The hairline over the page bar runs from edge to edge.
+    {"--render-welcome", {.right = true, .bottom = false}},
     // A wash across the top, from edge to edge.
     {"--render-reveal", {.right = true, .bottom = false}},
     {"--render-quiz", {.right = true, .bottom = false}},

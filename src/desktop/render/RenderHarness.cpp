@@ -1,11 +1,13 @@
 #include "desktop/render/RenderHarness.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QImageWriter>
 #include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QWidget>
 #include <cstdio>
@@ -15,6 +17,27 @@
 #include "desktop/render/RenderCheck.h"
 
 namespace scrivlet::render {
+
+namespace {
+// A hidden widget that is moved or resized gets its move and resize events only when it is shown
+// or drawn: a view that places its children in resizeEvent keeps them where they were until
+// then. Drawing delivers them, so the widgets are checked as they will be drawn: deliver them
+// now, each parent before its children (a parent's resizeEvent places the children anew).
+void deliverPendingGeometry(QWidget& widget) {
+    if (widget.testAttribute(Qt::WA_PendingMoveEvent)) {
+        widget.setAttribute(Qt::WA_PendingMoveEvent, false);
+        QMoveEvent moved(widget.pos(), QPoint());
+        QApplication::sendEvent(&widget, &moved);
+    }
+    if (widget.testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget.setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(widget.size(), QSize());
+        QApplication::sendEvent(&widget, &resized);
+    }
+    for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) deliverPendingGeometry(*child);
+}
+}  // namespace
 
 void prepareEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -38,6 +61,7 @@ int renderWindowContent(QWidget& view, const std::string& path) {
         std::fputs("could not make a bitmap rep\n", stderr);
         return 1;
     }
+    deliverPendingGeometry(view);
     // A label or button cut off by the view's edge is a broken picture, not one to review: no file.
     if (const auto clipped = RenderCheck::widgetFaults(view); !clipped.empty()) {
         for (const std::string& fault : clipped) std::fputs(("clipped: " + fault + "\n").c_str(), stderr);

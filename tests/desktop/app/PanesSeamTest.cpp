@@ -63,9 +63,10 @@ protected:
 
 TEST_F(SeamTest, PanesSeamListsSettingsAndHandsThePaneTheDelegatesCallbacks) {
     auto panes = makePanes(window);
-    EXPECT_EQ(window->tabs(), std::vector<Tab>{Tab::overview});
+    // The window makes its insights pane itself.
+    EXPECT_EQ(window->tabs(), (std::vector<Tab>{Tab::overview, Tab::insights}));
     panes->handToMainWindow();
-    EXPECT_EQ(window->tabs(), (std::vector<Tab>{Tab::overview, Tab::settings}));
+    EXPECT_EQ(window->tabs(), (std::vector<Tab>{Tab::overview, Tab::insights, Tab::settings}));
 
     int changes = 0;
     std::vector<Trigger> chosen;

@@ -217,7 +217,7 @@ TEST_F(SettingsWindowTest, TheSameViewOnEveryVisitAsTheUserLeftIt) {
     auto pane = std::shared_ptr<SettingsWindow>(make());
     auto window = MainWindow::create();
     window->setPane(Tab::settings, pane);
-    EXPECT_EQ(window->tabs(), (std::vector<Tab>{Tab::settings}));
+    EXPECT_EQ(window->tabs(), (std::vector<Tab>{Tab::insights, Tab::settings}));
     window->show(Tab::settings);
     QWidget* first = pane->view();
     ASSERT_TRUE(first->isVisibleTo(window->window()));

@@ -198,6 +198,8 @@ PermissionPage::PermissionPage(Options options, QWidget* parent)
 
     demo_ = new SwitchDemo;
     demo_->setObjectName(QStringLiteral("switchDemo"));
+    // Room for the icon, the name and the switch side by side.
+    demo_->setFixedSize(200, 40);
     auto* note = label(kSwitchNote, 11.5, Weight::regular, SystemColor::secondaryLabel(), 200);
     lookForNote_ = note;
     lookFor_ = hstack({demo_, note}, 16, &lookForLayout_);

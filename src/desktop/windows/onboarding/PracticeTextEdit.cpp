@@ -62,6 +62,11 @@ PracticeTextEdit::PracticeTextEdit(QWidget* parent) : QTextEdit(parent), link_(s
     restyle();
 }
 
+QSize PracticeTextEdit::sizeHint() const {
+    const QSize base = QTextEdit::sizeHint();
+    return minimumHeight() > 0 ? QSize(base.width(), minimumHeight()) : base;
+}
+
 PracticeTextEdit::~PracticeTextEdit() {
     if (platform::PracticeField::current() == link_) platform::PracticeField::install(nullptr);
 }

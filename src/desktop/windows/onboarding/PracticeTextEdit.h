@@ -24,6 +24,10 @@ public:
     explicit PracticeTextEdit(QWidget* parent = nullptr);
     ~PracticeTextEdit() override;
 
+    // As high as its minimum height when it has one: the text scrolls inside rather than the
+    // field taking a text box's default height, which would push the page past its window.
+    QSize sizeHint() const override;
+
     // Text the program sets (an example draft, a rewrite, an undo): never reported as an edit.
     void setText(std::string_view text);
     // The text with its markup rendered; false, changing nothing, when it has no markup.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../KitTestSupport.h"
+#include "desktop/kit/Fonts.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/shell/Install.h"
@@ -120,6 +121,12 @@ TEST_F(PermissionPageTest, WhatEachStateShows) {
         EXPECT_EQ(grants, c.granted && c.askedAgo ? 1 : 0);
         grants = 0;
     }
+    // The picture's name (after the icon) ends before its switch starts.
+    auto page = makePage();
+    const SwitchDemo& demo = page->demo();
+    EXPECT_EQ(demo.size(), QSize(200, 40));
+    const double nameEnd = 10 + 22 + 8 + kit::Fonts::textWidth(kit::Fonts::system(13), demo.name());
+    EXPECT_LT(nameEnd + 8, demo.trackRect().left());
 }
 
 TEST_F(PermissionPageTest, TheModesSayWhatToDoOnLinux) {
