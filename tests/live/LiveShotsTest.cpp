@@ -24,6 +24,7 @@
 #include "desktop/modes/MainWindowShot.h"
 #include "desktop/modes/WelcomeLifecycle.h"
 #include "support/TempDir.h"
+#include "support/UserFiles.h"
 
 extern char** environ;
 
@@ -45,8 +46,11 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs the program with the arguments and extra "NAME=value" environment entries; kills it after
-// `limit` seconds.
+// `limit` seconds. Afterwards the user's settings and data are as they were: a mode shows
+// real windows, which record what they would for the user (onboarding marks itself seen as it
+// closes), but never in the user's files.
 Outcome scrivlet(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {}, double limit = 60) {
+    const auto before = testing::userFiles();
     testing::TempDir dir;
     std::vector<std::string> argv{SCRIVLET_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -82,6 +86,7 @@ Outcome scrivlet(const std::vector<std::string>& arguments, const std::vector<st
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     run.out = slurp(out);
     run.err = slurp(err);
+    EXPECT_EQ(testing::userFiles(), before) << "the mode changed the user's settings or data";
     return run;
 }
 
