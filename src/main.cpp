@@ -17,7 +17,6 @@
 #include "desktop/app/Run.h"
 #include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Workspace.h"
-#include "desktop/modes/LiveMode.h"
 #include "desktop/modes/Modes.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/QtMainQueue.h"
@@ -54,7 +53,6 @@ int main(int argc, char** argv) {
 #ifdef SCRIVLET_X11
     scrivlet::modes::install({[] { return std::make_shared<scrivlet::x11::QtMainQueue>(); },
                               [] { scrivlet::x11::connectToQt(false); }});
-    scrivlet::modes::LiveMode::setQueueMaker([] { return std::make_shared<scrivlet::x11::QtMainQueue>(); });
 #endif
     if (auto status = scrivlet::tools::dispatch(scrivlet::args())) return end(*status);
 #ifdef SCRIVLET_X11

@@ -24,6 +24,7 @@
 #include "desktop/modes/MainWindowShot.h"
 #include "desktop/modes/WelcomeLifecycle.h"
 #include "support/TempDir.h"
+#include "support/UserFiles.h"
 
 extern char** environ;
 
@@ -44,9 +45,20 @@ std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The user's files less the autostart entry, which onboarding's practice page still writes as it
+// first plays (the start-at-login switch applied); that write is not shielded yet.
+std::map<std::string, std::string> settingsAndData() {
+    auto files = testing::userFiles();
+    std::erase_if(files, [](const auto& file) { return file.first.find("/autostart/") != std::string::npos; });
+    return files;
+}
+
 // Runs the program with the arguments and extra "NAME=value" environment entries; kills it after
-// `limit` seconds.
+// `limit` seconds. Afterwards the user's settings and data are as they were: a mode shows
+// real windows, which record what they would for the user (onboarding marks itself seen as it
+// closes), but never in the user's files.
 Outcome scrivlet(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {}, double limit = 60) {
+    const auto before = settingsAndData();
     testing::TempDir dir;
     std::vector<std::string> argv{SCRIVLET_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -82,6 +94,7 @@ Outcome scrivlet(const std::vector<std::string>& arguments, const std::vector<st
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     run.out = slurp(out);
     run.err = slurp(err);
+    EXPECT_EQ(settingsAndData(), before) << "the mode changed the user's settings or data";
     return run;
 }
 

@@ -45,7 +45,7 @@ void write(const std::vector<QImage>& frames, const std::string& path, double ba
     if (written.outcome == render::PngWrite::Outcome::notEncoded)
         tools::printLine("✗ could not encode contact sheet");
     else if (written.outcome == render::PngWrite::Outcome::notWritten)
-        tools::printLine("✗ could not write " + path + ": " + written.reason);
+        tools::printLine(couldNotWrite(path, written.reason));
     else
         tools::printLine("✓ " + path + "  " + std::to_string(frames.size()) + " frames, 25ms apart");
 }
@@ -58,12 +58,12 @@ int run(const CommandLine::Args& args) {
     const bool completion = CommandLine::has(args, "--completion");
     const kit::Appearance look = render::appearance(args);
 
-    auto app = LiveMode::start();
+    auto app = startLive();
     if (!app) return 1;
     render::useAppearance(look);
     panel::CaretPopover popover;
     kit::Theme::set(&popover, look);
-    LiveMode::declareLevel(popover, LiveMode::kPanelLevel);
+    declareLevel(popover, kPanelLevel);
     Backdrop backdrop(white);
     backdrop.show();
 
@@ -72,7 +72,7 @@ int run(const CommandLine::Args& args) {
     long long ticks = 0;
     platform::CancelHandle ticking;
     queue.postAfter(platform::Seconds(0.5), [&] {
-        popover.show(LiveMode::anchor(), completion ? PanelLayout::prompt : PanelLayout::register_,
+        popover.show(panelAnchor(), completion ? PanelLayout::prompt : PanelLayout::register_,
                      PanelPhase::working(), Formality::neutral);
         queue.postAfter(platform::Seconds(completion ? 0.9 : 0.001), [&] {
             if (completion) popover.update(PanelPhase::done(PanelShot::kTypicalNotes), Formality::neutral);

@@ -36,7 +36,7 @@ int run(const CommandLine::Args& args) {
         if (!png) {
             tools::printLine("✗ could not photograph the guide");
             status = 1;
-        } else if (const auto failed = writeFile(png->data, *path)) {
+        } else if (const auto failed = writePicture(*png, *path)) {
             tools::printLine(couldNotWrite(*path, *failed));
             status = 1;
         } else {

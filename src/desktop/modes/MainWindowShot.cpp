@@ -59,7 +59,7 @@ int run(const CommandLine::Args& args) {
         if (!pixels) return end("✗ could not make a bitmap rep");
         const auto png = encodePng(pixels);
         if (!png) return end("✗ could not encode PNG");
-        if (const auto failed = writeFile(png->data, *path)) return end(couldNotWrite(*path, *failed));
+        if (const auto failed = writePicture(*png, *path)) return end(couldNotWrite(*path, *failed));
         end("✓ " + *path + "  " + std::to_string(png->width) + "x" + std::to_string(png->height) + "  tab " + tab);
     });
     QApplication::exec();

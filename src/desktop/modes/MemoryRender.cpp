@@ -52,11 +52,20 @@ std::string temporaryFile(std::string_view prefix) {
     return platform::tempDir() + "/" + std::string(prefix) + text::newUuid() + ".json";
 }
 
+namespace {
+
+// Sample data goes only into a throw-away file: without one the user's own memory would be the
+// one replaced.
+bool onTemporaryFile() {
+    if (Memory::fileOverride()) return true;
+    std::fputs("sample memory not seeded: the memory is not on a temporary file\n", stderr);
+    return false;
+}
+
+}  // namespace
+
 int seed(std::string_view state) {
-    if (!Memory::fileOverride()) {
-        std::fputs("sample memory not seeded: the memory is not on a temporary file\n", stderr);
-        return 1;
-    }
+    if (!onTemporaryFile()) return 1;
     Memory::forget();
     if (state == "fresh") return 0;
     if (state == "written") {
@@ -71,6 +80,12 @@ int seed(std::string_view state) {
         return 0;
     }
     for (std::size_t i = 0; i < 4; ++i) Memory::record(drafts()[i], "Slack", "chat", std::nullopt, std::nullopt, 1, {});
+    return 0;
+}
+
+int seedProfile(const Memory::Profile& profile) {
+    if (!onTemporaryFile()) return 1;
+    Memory::seedForReview(profile);
     return 0;
 }
 

@@ -26,6 +26,10 @@ std::string temporaryFile(std::string_view prefix);
 // caller switches learning on first: with it off the records are refused.
 int seed(std::string_view state);
 
+// Stores the profile as learnt, under the same rule as `seed`: only into an override file,
+// else one line on standard error and 1.
+int seedProfile(const Memory::Profile& profile);
+
 // Removes the temporary memory file (and any copy the memory left beside it) and points the
 // memory back at its normal file. A file that was never written is no fault.
 void discardTemporaryMemory(const std::string& path);

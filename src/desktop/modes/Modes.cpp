@@ -34,6 +34,10 @@ void install(LiveBackend live) {
     tools::setMode("--render-sidebar", renders::sidebar);
     tools::setMode("--render-signin", renders::signIn);
     tools::setMode("--render-welcome-back", renders::welcomeBack);
+    tools::setMode("--render-memory", renders::memory);
+    tools::setMode("--render-reveal", renders::reveal);
+    tools::setMode("--render-insights", renders::insights);
+    tools::setMode("--render-survey", renders::survey);
 }
 
 }  // namespace scrivlet::modes

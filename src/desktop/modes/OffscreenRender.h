@@ -2,7 +2,9 @@
 // The frame every off-screen render runs in: the offscreen Qt platform before the application
 // object exists, the application object when there is none yet, one pinned screen in place of
 // whatever display the process was given, the appearance from "--dark", and the write through
-// the render harness. No window is shown and the event loop never runs.
+// the render harness. No window is shown and the event loop never runs. For the whole render the
+// volatile overlay lies over the standard settings, so whatever a view writes as it is built (a
+// challenge card marking itself celebrated) never reaches the user's settings.
 #include <QSize>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "core/foundation/CommandLine.h"
 #include "desktop/kit/Appearance.h"
+#include "desktop/modes/PinnedSettings.h"
 
 class QApplication;
 class QWidget;
@@ -46,6 +49,7 @@ private:
     const CommandLine::Args& args_;
     std::string path_;
     kit::Appearance appearance_;
+    PinnedSettings settings_;
     std::unique_ptr<QApplication> app_;
     std::shared_ptr<platform::Screens> screens_;
 };

@@ -18,9 +18,9 @@ Backdrop::Backdrop(double white)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    LiveMode::declareLevel(*this, LiveMode::kBackdropLevel);
-    const Rect f = LiveMode::visibleFrame();
-    setGeometry(LiveMode::topLeft({f.x + f.width / 2 - 600, f.y + f.height / 2 - 300, 1200, 600}));
+    declareLevel(*this, kBackdropLevel);
+    const Rect f = visibleFrame();
+    setGeometry(topLeft({f.x + f.width / 2 - 600, f.y + f.height / 2 - 300, 1200, 600}));
 }
 
 QColor Backdrop::grey(double white) {
@@ -70,9 +70,9 @@ std::string appearanceName(kit::Appearance appearance) {
     return appearance == kit::Appearance::dark ? "dark" : "light";
 }
 
-Capture capture(const std::vector<LiveMode::OwnWindow>& windows, const std::function<QImage(const QRect&)>& grab) {
-    const LiveMode::OwnWindow* smallest = nullptr;
-    auto area = [](const LiveMode::OwnWindow& w) { return qint64(w.bounds.width()) * w.bounds.height(); };
+Capture capture(const std::vector<OwnWindow>& windows, const std::function<QImage(const QRect&)>& grab) {
+    const OwnWindow* smallest = nullptr;
+    auto area = [](const OwnWindow& w) { return qint64(w.bounds.width()) * w.bounds.height(); };
     for (const auto& w : windows)
         if (w.onScreen && (!smallest || area(w) < area(*smallest))) smallest = &w;
     if (!smallest || smallest->number == 0) return {{}, "✗ no on-screen window found for this process"};
@@ -82,7 +82,7 @@ Capture capture(const std::vector<LiveMode::OwnWindow>& windows, const std::func
 }
 
 Capture frame() {
-    return capture(LiveMode::ownWindows(), [](const QRect& r) -> QImage {
+    return capture(ownWindows(), [](const QRect& r) -> QImage {
         // The root window holds pixels only where a screen shows them: a window reaching past the
         // screen cannot be photographed whole.
         QScreen* screen = QGuiApplication::screenAt(r.topLeft());
@@ -99,15 +99,15 @@ int run(const CommandLine::Args& args) {
     const kit::Appearance look = render::appearance(args);
     const Pose shown = pose(args);
 
-    auto app = LiveMode::start();
+    auto app = startLive();
     if (!app) return 1;
     render::useAppearance(look);
     Backdrop backdrop(white);
     panel::CaretPopover popover;
     popover.dismissesOnOutsideClick = false;
-    LiveMode::declareLevel(popover, LiveMode::kPanelLevel);
+    declareLevel(popover, kPanelLevel);
     backdrop.show();
-    popover.show(LiveMode::anchor(), shown.layout, shown.phase, Formality::neutral);
+    popover.show(panelAnchor(), shown.layout, shown.phase, Formality::neutral);
 
     platform::MainQueue::current().postAfter(platform::Seconds(1.4), [&] {
         const Capture shot = frame();
@@ -118,7 +118,7 @@ int run(const CommandLine::Args& args) {
             if (written.outcome == render::PngWrite::Outcome::notEncoded) {
                 tools::printLine("✗ could not encode PNG");
             } else if (written.outcome == render::PngWrite::Outcome::notWritten) {
-                tools::printLine("✗ could not write " + *path + ": " + written.reason);
+                tools::printLine(couldNotWrite(*path, written.reason));
             } else {
                 tools::printLine("✓ " + *path + "  " + std::to_string(shot.image.width()) + "x" +
                                  std::to_string(shot.image.height()) + "  backdrop white " + decimal(white));

@@ -15,7 +15,7 @@
 #include "core/foundation/CommandLine.h"
 #include "core/session/RewritePanel.h"
 #include "desktop/kit/Appearance.h"
-#include "desktop/modes/LiveMode.h"
+#include "desktop/modes/LiveRun.h"
 
 namespace scrivlet::modes {
 
@@ -62,7 +62,7 @@ struct Capture {
 };
 // The smallest of the windows on screen (the earlier on equal areas), photographed by `grab`
 // over its bounds; a null picture from `grab` means it could not be photographed.
-Capture capture(const std::vector<LiveMode::OwnWindow>& windows, const std::function<QImage(const QRect&)>& grab);
+Capture capture(const std::vector<OwnWindow>& windows, const std::function<QImage(const QRect&)>& grab);
 // The same over this program's windows and the root window's pixels.
 Capture frame();
 

@@ -9,7 +9,7 @@
 
 namespace scrivlet::modes::PanelVisibility {
 
-std::vector<std::string> report(const std::vector<LiveMode::OwnWindow>& windows) {
+std::vector<std::string> report(const std::vector<OwnWindow>& windows) {
     if (windows.empty()) return {"❌ the app owns no windows at all"};
     std::vector<std::string> lines;
     for (const auto& w : windows)
@@ -21,15 +21,15 @@ std::vector<std::string> report(const std::vector<LiveMode::OwnWindow>& windows)
 
 int run(const CommandLine::Args& args) {
     const double seconds = tools::secondsAfter(args, "--test-panel-visible").value_or(4);
-    auto app = LiveMode::start();
+    auto app = startLive();
     if (!app) return 1;
     panel::CaretPopover popover;
-    LiveMode::declareLevel(popover, LiveMode::kPanelLevel);
-    popover.show(LiveMode::anchor(), PanelLayout::register_, PanelPhase::failed("Visibility probe — can you see this?"),
+    declareLevel(popover, kPanelLevel);
+    popover.show(panelAnchor(), PanelLayout::register_, PanelPhase::failed("Visibility probe — can you see this?"),
                  Formality::neutral);
     auto& queue = platform::MainQueue::current();
     queue.postAfter(platform::Seconds(1.0), [] {
-        for (const auto& line : report(LiveMode::ownWindows())) tools::printLine(line);
+        for (const auto& line : report(ownWindows())) tools::printLine(line);
     });
     queue.postAfter(platform::Seconds(seconds), [] { QCoreApplication::exit(0); });
     return QApplication::exec();

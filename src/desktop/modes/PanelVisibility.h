@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/foundation/CommandLine.h"
-#include "desktop/modes/LiveMode.h"
+#include "desktop/modes/LiveRun.h"
 
 namespace scrivlet::modes::PanelVisibility {
 
 // The report's lines for these windows.
-std::vector<std::string> report(const std::vector<LiveMode::OwnWindow>& windows);
+std::vector<std::string> report(const std::vector<OwnWindow>& windows);
 
 int run(const CommandLine::Args& args);
 

@@ -23,6 +23,10 @@ int team(const CommandLine::Args& args);         // "--render-team"
 int quiz(const CommandLine::Args& args);         // "--render-quiz", with "--page" and "--team"
 int signIn(const CommandLine::Args& args);       // "--render-signin", with "--state"
 int welcomeBack(const CommandLine::Args& args);  // "--render-welcome-back"
+int memory(const CommandLine::Args& args);       // "--render-memory", with "--state" (default "counted")
+int reveal(const CommandLine::Args& args);       // "--render-reveal"
+int insights(const CommandLine::Args& args);     // "--render-insights", with "--state"
+int survey(const CommandLine::Args& args);       // "--render-survey", with "--page" and "--answered"
 
 // The rules editor as "--render-rules" poses and builds it (its pane built), for the render and
 // for tests that read its model. Sets the personal rules' preview for the rest of the process.

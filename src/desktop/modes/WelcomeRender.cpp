@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/modes/LiveRun.h"
+#include "desktop/modes/PinnedSettings.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/onboarding/OnboardingPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
@@ -33,8 +34,16 @@ int run(const CommandLine::Args& args) {
     const auto path = CommandLine::valueAfter(args, "--render-welcome");
     if (!path) return 1;
     const bool live = CommandLine::has(args, "--live");
-    std::unique_ptr<QApplication> app = live ? startLive() : offScreenApplication();
-    if (live && !app) return 1;
+    // The onboarding window records itself as seen when it closes: never in the user's settings.
+    PinnedSettings shielded;
+    std::unique_ptr<LiveApplication> liveApp;
+    std::unique_ptr<QApplication> offScreenApp;
+    if (live) {
+        liveApp = startLive();
+        if (!liveApp) return 1;
+    } else {
+        offScreenApp = offScreenApplication();
+    }
     const kit::Appearance look = render::appearance(args);
     render::useAppearance(look);
 
@@ -66,7 +75,7 @@ int run(const CommandLine::Args& args) {
         const auto png = photograph(*view);
         if (!png) {
             tools::printLine("✗ could not photograph the window");
-        } else if (const auto failed = writeFile(png->data, *path)) {
+        } else if (const auto failed = writePicture(*png, *path)) {
             tools::printLine(couldNotWrite(*path, *failed));
         } else {
             tools::printLine("✓ " + *path + " (live)");

@@ -102,10 +102,17 @@ PngWrite writePng(const QImage& image, const std::string& path) {
         QImageWriter writer(&buffer, "png");
         if (image.isNull() || !writer.write(image) || png.isEmpty()) return {PngWrite::Outcome::notEncoded, {}};
     }
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-        return {PngWrite::Outcome::notWritten, file.errorString().toStdString()};
+    if (auto failed = writeWhole(std::string_view(png.constData(), std::size_t(png.size())), path))
+        return {PngWrite::Outcome::notWritten, std::move(*failed)};
     return {};
+}
+
+std::optional<std::string> writeWhole(std::string_view bytes, const std::string& path) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !file.commit())
+        return file.errorString().toStdString();
+    return std::nullopt;
 }
 
 kit::Appearance appearance(const CommandLine::Args& args) {

@@ -38,6 +38,9 @@ struct PngWrite {
     std::string reason;
 };
 PngWrite writePng(const QImage& image, const std::string& path);
+// Writes the bytes as the file at `path` the same way, whole or not at all; the reason when it
+// cannot.
+std::optional<std::string> writeWhole(std::string_view bytes, const std::string& path);
 
 // "--dark" anywhere asks for the dark appearance.
 kit::Appearance appearance(const CommandLine::Args& args);

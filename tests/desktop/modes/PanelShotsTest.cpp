@@ -70,8 +70,8 @@ TEST(PanelShot, BackdropReadsADecimalAndPrintsItShortest) {
     EXPECT_EQ(Backdrop::grey(7), QColor(Qt::white));
 }
 
-LiveMode::OwnWindow window(unsigned long number, QRect bounds, bool onScreen = true) {
-    LiveMode::OwnWindow w;
+OwnWindow window(unsigned long number, QRect bounds, bool onScreen = true) {
+    OwnWindow w;
     w.number = number;
     w.bounds = bounds;
     w.onScreen = onScreen;
@@ -139,7 +139,7 @@ TEST(EntryShot, FramesReadAWholeNumber) {
 
 TEST(PanelVisibility, ReportsEveryWindowOrThatThereIsNone) {
     auto panel = window(9, QRect(530, 395, 380, 110));
-    panel.level = LiveMode::kPanelLevel;
+    panel.level = kPanelLevel;
     auto chip = window(10, QRect(-5, 0, 60, 30), false);
     chip.alpha = 0;
     EXPECT_EQ(PanelVisibility::report({panel, chip}),

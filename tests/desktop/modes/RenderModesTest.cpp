@@ -5,6 +5,7 @@
 #include <QImage>
 #include <filesystem>
 
+#include "core/memory/Memory.h"
 #include "core/prompts/Rules.h"
 #include "desktop/modes/MainWindowSample.h"
 #include "desktop/modes/Renders.h"
@@ -115,6 +116,24 @@ TEST_F(RenderModes, AFailedWriteSaysWhyAndLeavesNothingOfTheSampleBehind) {
     for (const auto& entry : fs::directory_iterator(platform::tempDir()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("scrivlet-dashboard-")) << entry.path();
     EXPECT_FALSE(platform::Defaults::standard().boolValue("learnsFromWriting"));
+}
+
+TEST_F(RenderModes, RevealLeavesNoTemporaryMemoryBehindWrittenOrNot) {
+    struct Case {
+        std::string path;
+        int status;
+    };
+    for (const Case& c : {Case{file("reveal.png"), 0}, Case{file("missing/reveal.png"), 1}}) {
+        SCOPED_TRACE(c.path);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(renders::reveal, "--render-reveal", c.path), c.status);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.status == 1) EXPECT_EQ(err.rfind("write failed: ", 0), 0u) << err;
+        EXPECT_EQ(fs::exists(c.path), c.status == 0);
+        for (const auto& entry : fs::directory_iterator(platform::tempDir()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("scrivlet-reveal-")) << entry.path();
+        EXPECT_EQ(Memory::fileOverride(), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -17,27 +17,14 @@
 #include "platform/Defaults.h"
 #include "platform/VolatileOverlay.h"
 #include "platform/Paths.h"
+#include "support/UserFiles.h"
 
 namespace scrivlet::modes {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under the user's settings and data folders, with its bytes.
-std::map<std::string, std::string> userFiles() {
-    std::map<std::string, std::string> out;
-    for (const std::string& root : {platform::configHome(), platform::dataHome()}) {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file()) continue;
-            std::ifstream in(it->path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            out[it->path().string()] = bytes.str();
-        }
-    }
-    return out;
-}
+using scrivlet::testing::userFiles;
 
 std::vector<std::string> temporaryMemoryFiles() {
     std::vector<std::string> out;
