@@ -10,6 +10,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -115,6 +116,42 @@ protected:
         return accessibility()->string(*e, platform::AXAttribute::value);
     }
 
+    // The titles of the menu the program has just opened (a window that was not among `before`), and
+    // the item titled `wanted` once it is listed. An open menu is no child of the application in the
+    // accessible tree (the toolkit leaves pop-ups out of it): Down makes its first item the focused
+    // element, whose parent is the menu.
+    void readOpenMenu(const std::vector<WindowBox>& before, std::vector<std::string>& titles, const std::string& wanted,
+                      std::optional<platform::AXElement>& item) {
+        // New, and taller than a tooltip.
+        const auto isNew = [&](const WindowBox& w) {
+            return w.height > 30 &&
+                   std::none_of(before.begin(), before.end(), [&](const WindowBox& b) { return b.id == w.id; });
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto now = visibleWindows(program->pid());
+                return std::any_of(now.begin(), now.end(), isNew);
+            },
+            10))
+            << "no menu opened";
+        ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
+        const platform::AXElement app = accessibility()->application(program->pid());
+        waitUntil(
+            [&] {
+                titles.clear();
+                item.reset();
+                const auto focused = accessibility()->focusedElement(app);
+                const auto menu = focused ? accessibility()->parent(*focused) : std::nullopt;
+                if (!menu) return false;
+                for (const auto& e : accessibility()->children(*menu)) {
+                    titles.push_back(accessibility()->string(e, platform::AXAttribute::title).value_or(""));
+                    if (titles.back() == wanted) item = e;
+                }
+                return item.has_value();
+            },
+            10);
+    }
+
     // The program's element whose accessible name is the text, right of the sidebar when asked.
     std::optional<platform::AXElement> named(const std::string& text, std::optional<int> rightOf = std::nullopt) {
         return programElement([&](const platform::AXElement& e) {
@@ -130,14 +167,24 @@ protected:
         std::optional<Point> at;
         std::optional<Size> size;
         ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2), std::to_string(w.y + w.height / 2)}), 0);
-        for (int step = 0; step < 40; ++step) {
+        // The pane may still be scrolling after a wheel step: the element is clicked where it rests.
+        bool inView = false;
+        for (int step = 0; step < 60 && !inView; ++step) {
             at = accessibility()->position(e);
             size = accessibility()->size(e);
             ASSERT_TRUE(at && size);
-            if (at->y + size->height < w.y + w.height - 10) break;
-            ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            const auto again = accessibility()->position(e);
+            ASSERT_TRUE(again);
+            if (again->y != at->y) continue;
+            if (at->y + size->height >= w.y + w.height - 10)
+                ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
+            else if (at->y < w.y + 40)
+                ASSERT_EQ(runTool({"xdotool", "click", "4"}), 0);
+            else
+                inView = true;
         }
+        ASSERT_TRUE(inView) << "the element did not come into view";
         ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
                            std::to_string(int(at->y + size->height / 2)), "click", "1"}),
                   0);
@@ -414,10 +461,14 @@ TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
     // "Hide in an app…" offers both test applications; the GTK 3 one is hidden.
     std::optional<platform::AXElement> picker;
     ASSERT_TRUE(waitUntil([&] { return (picker = named("Hide in an app…", w.x + 250)).has_value(); }, 10));
+    const auto windowsBefore = visibleWindows(program->pid());
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *picker));
+    std::vector<std::string> offered;
     std::optional<platform::AXElement> gtkItem;
-    ASSERT_TRUE(waitUntil([&] { return (gtkItem = named(kGtkName)).has_value(); }, 10)) << "the GTK 3 application is not offered";
-    EXPECT_TRUE(named(kQtName).has_value()) << "the Qt 6 application is not offered";
+    ASSERT_NO_FATAL_FAILURE(readOpenMenu(windowsBefore, offered, kGtkName, gtkItem));
+    ASSERT_TRUE(gtkItem) << "the GTK 3 application is not offered: " << ::testing::PrintToString(offered);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), kQtName), offered.end())
+        << "the Qt 6 application is not offered: " << ::testing::PrintToString(offered);
     const auto at = accessibility()->position(*gtkItem);
     const auto size = accessibility()->size(*gtkItem);
     ASSERT_TRUE(at && size);
