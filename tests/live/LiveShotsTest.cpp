@@ -45,13 +45,9 @@ std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
-// The user's files less the autostart entry, which onboarding's practice page still writes as it
-// first plays (the start-at-login switch applied); that write is not shielded yet.
-std::map<std::string, std::string> settingsAndData() {
-    auto files = testing::userFiles();
-    std::erase_if(files, [](const auto& file) { return file.first.find("/autostart/") != std::string::npos; });
-    return files;
-}
+// The user's files, the autostart entry among them (onboarding's practice page applies its
+// start-at-login switch as it first plays).
+std::map<std::string, std::string> settingsAndData() { return testing::userFiles(); }
 
 // Runs the program with the arguments and extra "NAME=value" environment entries; kills it after
 // `limit` seconds. Afterwards the user's settings and data are as they were: a mode shows

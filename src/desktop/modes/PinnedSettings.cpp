@@ -1,12 +1,18 @@
 #include "desktop/modes/PinnedSettings.h"
 
+#include "desktop/shell/Install.h"
+
 namespace scrivlet::modes {
 
 PinnedSettings::PinnedSettings() : saved_(platform::volatileOverlay()) {
     platform::Defaults::layVolatileOverlay();
+    Install::holdLoginItemInMemory(true);
 }
 
-PinnedSettings::~PinnedSettings() { platform::restoreVolatileOverlay(saved_); }
+PinnedSettings::~PinnedSettings() {
+    Install::holdLoginItemInMemory(false);
+    platform::restoreVolatileOverlay(saved_);
+}
 
 void PinnedSettings::pin(const std::string& key, const nlohmann::json& value) {
     platform::Defaults::standard().set(key, value);

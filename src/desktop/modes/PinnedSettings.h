@@ -1,7 +1,8 @@
 #pragma once
 // Settings a render pins for its own run: laid in the volatile overlay over the standard suite, so
 // the user's stored settings are never written, and the overlay put back exactly as it was found
-// (cleared when the render laid it) when the scope ends, whatever path the render takes.
+// (cleared when the render laid it) when the scope ends, whatever path the render takes. The login
+// item is held in memory for the same scope, so no window a mode shows writes the autostart entry.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
@@ -168,7 +169,14 @@ std::string desktopExecLine(const std::vector<std::string>& arguments) {
     return escapedEntryValue(text::join(quoted, " "));
 }
 
-bool launchesAtLogin() {
+namespace {
+// The login item while it is held in memory; none while the entry on disk is the login item.
+std::optional<bool>& heldLoginItem() {
+    static std::optional<bool> held;
+    return held;
+}
+
+bool entryStartsAtLogin() {
     const std::string path = autostartEntryPath();
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -176,8 +184,20 @@ bool launchesAtLogin() {
     // An entry too large or unreadable to look into still starts something at login.
     return !entry || !saysHidden(*entry);
 }
+}  // namespace
+
+bool launchesAtLogin() { return heldLoginItem() ? *heldLoginItem() : entryStartsAtLogin(); }
+
+void holdLoginItemInMemory(bool hold) {
+    if (hold) heldLoginItem() = entryStartsAtLogin();
+    else heldLoginItem().reset();
+}
 
 void setLaunchesAtLogin(bool on) {
+    if (heldLoginItem()) {
+        *heldLoginItem() = on;
+        return;
+    }
     const std::string path = autostartEntryPath();
     if (on) {
         const std::string folder = autostartFolder();

@@ -64,6 +64,10 @@ std::string shellQuoted(std::string_view path);
 // failure is logged and changes nothing else.
 bool launchesAtLogin();
 void setLaunchesAtLogin(bool on);
+// While held (the command-line modes that show real windows hold it), the login item lives in
+// memory: it starts as the entry says, switching changes only that, and the entry is left alone.
+// Main thread only.
+void holdLoginItemInMemory(bool hold);
 std::string autostartEntryPath();
 // The entry's Exec value for these arguments, quoted as desktop entries require.
 std::string desktopExecLine(const std::vector<std::string>& arguments);

@@ -187,6 +187,33 @@ TEST_F(LoginItem, TheAutostartEntryStartsThisExecutableAsALoginItem) {
     EXPECT_TRUE(log.messages().empty());
 }
 
+// The modes that show real windows hold the login item in memory: switching it changes what it
+// answers, never the entry, and letting go reads the entry again.
+TEST_F(LoginItem, AHeldLoginItemLeavesTheEntryAlone) {
+    Install::setLaunchesAtLogin(true);
+    std::ifstream before(Install::autostartEntryPath());
+    std::stringstream entry;
+    entry << before.rdbuf();
+    Install::holdLoginItemInMemory(true);
+    EXPECT_TRUE(Install::launchesAtLogin()) << "it starts as the entry says";
+    Install::setLaunchesAtLogin(false);
+    EXPECT_FALSE(Install::launchesAtLogin());
+    EXPECT_TRUE(fs::exists(Install::autostartEntryPath()));
+    Install::holdLoginItemInMemory(false);
+    EXPECT_TRUE(Install::launchesAtLogin());
+    std::ifstream after(Install::autostartEntryPath());
+    std::stringstream now;
+    now << after.rdbuf();
+    EXPECT_EQ(now.str(), entry.str());
+
+    Install::setLaunchesAtLogin(false);
+    Install::holdLoginItemInMemory(true);
+    Install::setLaunchesAtLogin(true);
+    EXPECT_TRUE(Install::launchesAtLogin());
+    Install::holdLoginItemInMemory(false);
+    EXPECT_FALSE(fs::exists(Install::autostartEntryPath()));
+}
+
 TEST_F(LoginItem, AHiddenEntryReadsOffAndSwitchingOnReplacesIt) {
     fs::create_directories(dir / "autostart");
     std::ofstream(Install::autostartEntryPath()) << "[Desktop Entry]\nType=Application\nExec=x\nHidden = true\n";
