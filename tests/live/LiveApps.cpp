@@ -299,6 +299,12 @@ std::vector<WindowBox> visibleWindows(pid_t pid) {
     return out;
 }
 
+std::optional<WindowBox> pillWindow(pid_t pid) {
+    for (auto& w : visibleWindows(pid))
+        if (w.height == kPillWindowHeight) return w;
+    return std::nullopt;
+}
+
 bool waitUntil(const std::function<bool()>& condition, double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

@@ -63,6 +63,10 @@ struct WindowBox {
 };
 // The process's windows the X server shows now.
 std::vector<WindowBox> visibleWindows(pid_t pid);
+// The typing pill's window: its 26-point body and a margin of 14 points on every side.
+constexpr int kPillWindowHeight = 26 + 28;
+// The process's pill window when the X server shows it now.
+std::optional<WindowBox> pillWindow(pid_t pid);
 // Asks the window (an id from visibleWindows) to close as its title bar's close button does:
 // WM_DELETE_WINDOW. False when the display or the id would not take it.
 bool closeWindow(const std::string& id);

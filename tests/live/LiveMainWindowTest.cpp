@@ -23,6 +23,7 @@
 #include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "core/prompts/Rules.h"
+#include "desktop/shell/Install.h"
 #include "platform/Base64.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -414,20 +415,6 @@ TEST_F(LiveMainWindow, EverySidebarTabShowsItsPane) {
     }
 }
 
-// The process's typing pill when the X server shows it now: its 26-point body and a margin of 14
-// points on every side.
-std::optional<WindowBox> pillWindow(pid_t pid) {
-    for (auto& w : visibleWindows(pid))
-        if (w.height == 26 + 28) return w;
-    return std::nullopt;
-}
-
-// The autostart entry the login box writes.
-std::filesystem::path autostartEntry() {
-    const char* base = std::getenv("XDG_CONFIG_HOME");
-    return std::filesystem::path(base ? base : "") / "autostart" / "io.harborkit.scrivlet.desktop";
-}
-
 // Settings in the running program: the login box, the pill's app list and the AI sites.
 TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
     // The test applications run, with desktop entries that give them identifiers, before the
@@ -447,7 +434,7 @@ TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
     ASSERT_TRUE(waitUntil([&] { return (login = named("Open Lumeno at login", w.x + 250)).has_value(); }, 10));
     const auto entryOn = [] {
         std::error_code ignored;
-        return std::filesystem::is_regular_file(autostartEntry(), ignored);
+        return std::filesystem::is_regular_file(Install::autostartEntryPath(), ignored);
     };
     const bool before = entryOn();
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *login));
@@ -455,7 +442,7 @@ TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
     ASSERT_NO_FATAL_FAILURE(clickElement(w, *login));
     EXPECT_TRUE(waitUntil([&] { return entryOn() == before; }, 10)) << "the second click left the entry " << !before;
     if (entryOn()) {
-        EXPECT_NE(readWhole(autostartEntry().string()).find("--login-item"), std::string::npos);
+        EXPECT_NE(readWhole(Install::autostartEntryPath()).find("--login-item"), std::string::npos);
     }
 
     // "Hide in an app…" offers both test applications; the GTK 3 one is hidden.

@@ -36,7 +36,6 @@ using proxy::Reply;
 
 // The practice field stands in for a chat program, whose draft this rewrites.
 constexpr const char* kPracticeRewrite = "My API call keeps timing out sometimes. How do I fix it?";
-constexpr int kPillWindowHeight = 26 + 28;
 
 // The desktop's accessibility switch as its bus answers; none when it does not answer.
 std::optional<bool> accessibilitySwitch() {
@@ -197,9 +196,7 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     EXPECT_EQ(times("double tap taken by the onboarding window"), taken);
     EXPECT_TRUE(waitUntil([&] { return logged("  practice field: "); }, 5));
     // The typing pill stands by the practice field, inside the onboarding window.
-    std::optional<WindowBox> pill;
-    for (const auto& w : visibleWindows(program->pid()))
-        if (w.height == kPillWindowHeight) pill = w;
+    const std::optional<WindowBox> pill = pillWindow(program->pid());
     if (pill) {
         EXPECT_GE(pill->y, window->y - kPillWindowHeight);
         EXPECT_LE(pill->y, window->y + window->height);

@@ -35,16 +35,6 @@ const std::string kWordRewrite = "regular";
 const std::string kRewrite = "can we move the regular sync to thursday afternoon instead";
 // A trigger at the caret rewrites the whole entry.
 const std::string kSentence = "Can we move the weekly sync to Thursday afternoon instead?";
-// The pill's window: its 26-point body and a margin of 14 points on every side.
-constexpr int kPillWindowHeight = 26 + 28;
-
-// The process's pill window when the X server shows it now.
-std::optional<WindowBox> pillWindow(pid_t pid) {
-    for (auto& w : visibleWindows(pid))
-        if (w.height == kPillWindowHeight) return w;
-    return std::nullopt;
-}
-
 // Whether one key cap of the pill shows lit (its deep ember fill), and it is the first: the lit
 // pixels span one cap and lie in the left part of the pill's body.
 bool firstCapLit(const WindowBox& pill) {
