@@ -20,6 +20,7 @@
 #include "desktop/kit/Charts.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/Pane.h"
 
 namespace scrivlet::windows {
 
@@ -29,10 +30,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-using InsightsViews::line;
-QLabel* textLabel(const QString& text, const QFont& font, const DynamicColor& color) {
-    return InsightsViews::label(text, font, color);
-}
 
 QColor labelAt(const QWidget* w, double alpha) { return withAlpha(SystemColor::label().resolve(w), alpha); }
 
@@ -70,20 +67,6 @@ QScrollArea* enclosingScrollArea(QWidget* w) {
 }
 
 }  // namespace
-
-QLabel* InsightsViews::label(const QString& text, const QFont& font, const DynamicColor& color) {
-    auto* l = new QLabel(text);
-    l->setFont(font);
-    Theme::bindTextColor(l, color);
-    return l;
-}
-
-QHBoxLayout* InsightsViews::line(QWidget* owner, int spacing) {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // --- App marks -----------------------------------------------------------------------------------
 
@@ -169,7 +152,7 @@ DayColumn::DayColumn(const Insights::Column& day, QWidget* parent) : QWidget(par
     QPalette pal = hairline->palette();
     pal.setColor(QPalette::Window, labelAt(this, 0.13));
     hairline->setPalette(pal);
-    letter_ = textLabel(q(day.letter), Fonts::system(9.5, day.today ? Weight::semibold : Weight::regular),
+    letter_ = PaneViews::label(q(day.letter), Fonts::system(9.5, day.today ? Weight::semibold : Weight::regular),
                         day.today ? SystemColor::label() : SystemColor::tertiaryLabel());
     letter_->setAlignment(Qt::AlignHCenter);
     stack->addWidget(well);
@@ -236,7 +219,7 @@ void DayColumn::leaveEvent(QEvent* e) {
 
 DayChart::DayChart(const std::vector<Insights::Column>& days, QWidget* parent) : QWidget(parent) {
     setFixedWidth(static_cast<int>(kWidth));
-    auto* row = line(this, 0);
+    auto* row = PaneViews::row(this, 0);
     row->setAlignment(Qt::AlignBottom);
     for (const auto& day : days) {
         auto* column = new DayColumn(day);
@@ -285,11 +268,11 @@ double SplitBar::nameWidth(const QStringList& names) {
 SplitBar::SplitBar(const QString& label, long long value, double fraction, bool muted, double nameWidth, QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(22);
-    auto* row = line(this, 0);
-    auto* name = textLabel(label, Fonts::system(12.5), SystemColor::secondaryLabel());
+    auto* row = PaneViews::row(this, 0);
+    auto* name = PaneViews::label(label, Fonts::system(12.5), SystemColor::secondaryLabel());
     name->setFixedWidth(static_cast<int>(nameWidth));
     track_ = new Track(300, 10, 0.05, Insights::splitFill(fraction), muted ? withAlpha(Brand::marigold(), 0.4) : Brand::marigold());
-    value_ = textLabel(q(Charts::grouped(value)) + " words", Fonts::monospacedDigits(11.5, Weight::medium),
+    value_ = PaneViews::label(q(Charts::grouped(value)) + " words", Fonts::monospacedDigits(11.5, Weight::medium),
                        SystemColor::secondaryLabel());
     row->addWidget(name, 0, Qt::AlignVCenter);
     row->addSpacing(10);
@@ -302,7 +285,7 @@ SplitBar::SplitBar(const QString& label, long long value, double fraction, bool 
 BarRow::BarRow(const QString& label, long long count, double fraction, QWidget* parent) : QWidget(parent) {
     setMinimumHeight(22);
     setToolTip(label);
-    auto* row = line(this, 0);
+    auto* row = PaneViews::row(this, 0);
     auto* name = new WrappingLabel(label, 200, 2);
     name->setFont(Fonts::system(12.5));
     Theme::bindTextColor(name, SystemColor::label());
@@ -310,7 +293,7 @@ BarRow::BarRow(const QString& label, long long count, double fraction, QWidget* 
     name->setMinimumHeight(22);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     track_ = new Track(230, 8, 0.07, Insights::barFill(fraction), Brand::marigold());
-    auto* number = textLabel(QString::number(count), Fonts::monospacedDigits(11.5, Weight::medium), SystemColor::secondaryLabel());
+    auto* number = PaneViews::label(QString::number(count), Fonts::monospacedDigits(11.5, Weight::medium), SystemColor::secondaryLabel());
     row->addWidget(name, 0, Qt::AlignVCenter);
     row->addSpacing(10);
     row->addWidget(track_, 0, Qt::AlignVCenter);
@@ -332,14 +315,14 @@ RestPopover::RestPopover(const std::vector<Stats::Share>& rest, long long total)
     for (std::size_t i = 0; i < rest.size() && i < Insights::kRestListed; ++i) {
         const auto name = Insights::splitPlace(rest[i].app);
         auto* entry = new QWidget;
-        auto* row = line(entry, 8);
+        auto* row = PaneViews::row(entry, 8);
         row->addWidget(new AppMarkView(name.app, 18), 0, Qt::AlignVCenter);
         const QString shown = q(name.shown().empty() ? rest[i].app : name.shown());
-        auto* title = textLabel(shown, Fonts::system(12.5, Weight::medium), SystemColor::label());
+        auto* title = PaneViews::label(shown, Fonts::system(12.5, Weight::medium), SystemColor::label());
         title->setFixedWidth(150);
         const QString detail = q(Insights::restDetail(rest[i].count, total));
         row->addWidget(title, 0, Qt::AlignVCenter);
-        row->addWidget(textLabel(detail, Fonts::monospacedDigits(12), SystemColor::secondaryLabel()), 0, Qt::AlignVCenter);
+        row->addWidget(PaneViews::label(detail, Fonts::monospacedDigits(12), SystemColor::secondaryLabel()), 0, Qt::AlignVCenter);
         list->addWidget(entry, 0, Qt::AlignLeft);
         lines_ << shown + "  " + detail;
     }

@@ -14,7 +14,6 @@
 #include "desktop/kit/Animation.h"
 #include "desktop/windows/InsightsModel.h"
 
-class QHBoxLayout;
 class QLabel;
 class QScrollBar;
 
@@ -23,13 +22,6 @@ struct DynamicColor;
 }
 
 namespace scrivlet::windows {
-
-namespace InsightsViews {
-// A one-line label in a font and a colour that follows the appearance.
-QLabel* label(const QString& text, const QFont& font, const kit::DynamicColor& color);
-// A horizontal stack filling `owner`, without margins.
-QHBoxLayout* line(QWidget* owner, int spacing);
-}  // namespace InsightsViews
 
 // An app's icon, else its drawn tile (unless `tileFallback` is off: then nothing), drawn to fit.
 class AppMarkView final : public QWidget {

@@ -6,6 +6,7 @@
 #include "core/memory/Memory.h"
 #include "core/text/Calendar.h"
 #include "core/text/Dates.h"
+#include "core/text/Unicode.h"
 #include "desktop/kit/Charts.h"
 #include "platform/Clock.h"
 
@@ -168,8 +169,7 @@ std::vector<FixRow> fixes() {
 std::vector<ToneRow> tones() {
     std::vector<ToneRow> out;
     for (const auto& t : Memory::preferredTones(kTonesLimit)) {
-        const char* name = t.tone == Formality::casual ? "Casual" : t.tone == Formality::formal ? "Formal" : "Neutral";
-        out.push_back({t.app, splitPlace(t.app).app, std::string(name) + " · " + std::to_string(t.count) + " times"});
+        out.push_back({t.app, splitPlace(t.app).app, text::capitalizedFirst(name(t.tone)) + " · " + std::to_string(t.count) + " times"});
     }
     return out;
 }

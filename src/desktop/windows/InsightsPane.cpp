@@ -18,6 +18,7 @@
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/InsightsCharts.h"
 #include "desktop/windows/InsightsModel.h"
+#include "desktop/windows/SettingsWidgets.h"
 
 namespace scrivlet::windows {
 
@@ -30,14 +31,8 @@ constexpr double kTextWidth = 904;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-using InsightsViews::label;
-
-WrappingLabel* wrapping(const QString& text, double size, double width) {
-    auto* l = new WrappingLabel(text, width);
-    l->setFont(Fonts::system(size));
-    Theme::bindTextColor(l, SystemColor::secondaryLabel());
-    return l;
-}
+using PaneViews::label;
+using SettingsWidgets::wrapping;
 
 WrappingLabel* emptyText(const char* text) { return wrapping(text, 12.5, kTextWidth); }
 
@@ -75,29 +70,19 @@ QWidget* InsightsPane::renderForReview() {
 
 void InsightsPane::build() {
     auto* root = new QWidget;
-    root->setFixedWidth(1020);
-    auto* stack = new QVBoxLayout(root);
-    stack->setContentsMargins(28, 20, 28, 26);
-    stack->setSpacing(14);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    auto* stack = PaneViews::rootColumn(root);
 
-    QFont titleFont = Fonts::system(26, Weight::bold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    QLabel* title = label(Insights::kTitle, titleFont, SystemColor::label());
-    stack->addWidget(title, 0, Qt::AlignLeft);
+    stack->addWidget(label(Insights::kTitle, PaneViews::titleFont(), SystemColor::label()), 0, Qt::AlignLeft);
     stack->addWidget(wrapping(Insights::kIntro, 12.5, 924), 0, Qt::AlignLeft);
     stack->addSpacing(20 - 14);
 
     QWidget** bodies[5] = {&parts_.activity, &parts_.shape, &parts_.places, &parts_.fixes, &parts_.tones};
     for (int i = 0; i < 5; ++i) {
         const auto& text = Insights::kCards[i];
-        QFont cardFont = Fonts::system(14, Weight::semibold);
-        cardFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.08);
-        QLabel* cardTitle = label(text.title, cardFont, SystemColor::label());
         auto* body = new QWidget;
         stackOf(body, text.spacing);
         *bodies[i] = body;
-        stack->addWidget(WindowKit::card({cardTitle, wrapping(text.subtitle, 11.5, kTextWidth), body}, kCardWidth, false, false),
+        stack->addWidget(WindowKit::card({PaneViews::sectionTitle(text.title), wrapping(text.subtitle, 11.5, kTextWidth), body}, kCardWidth, false, false),
                          0, Qt::AlignLeft);
     }
     stack->addStretch(1);
@@ -193,7 +178,7 @@ void InsightsPane::fillPlaces() {
         } else {
             line = new QWidget;
         }
-        auto* cells = InsightsViews::line(line, 10);
+        auto* cells = PaneViews::row(line, 10);
         cells->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* swatch = new LayerView;
         swatch->setFixedSize(10, 10);
@@ -215,7 +200,7 @@ void InsightsPane::fillPlaces() {
     }
 
     auto* both = new QWidget;
-    auto* bothLine = InsightsViews::line(both, 40);
+    auto* bothLine = PaneViews::row(both, 40);
     bothLine->addWidget(donut, 0, Qt::AlignVCenter);
     bothLine->addWidget(list, 0, Qt::AlignVCenter);
     add(body, both);
@@ -245,7 +230,7 @@ void InsightsPane::fillTones() {
 QWidget* InsightsPane::row(const std::string& name, const std::string& value, const std::string& app) {
     auto* line = new QWidget;
     line->setToolTip(q(name));
-    auto* cells = InsightsViews::line(line, 10);
+    auto* cells = PaneViews::row(line, 10);
     auto* mark = new AppMarkView(app, 18, false);
     if (mark->hasImage()) {
         // The icon at the leading edge of a 24 by 18 holder.

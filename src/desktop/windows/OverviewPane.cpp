@@ -41,19 +41,9 @@ constexpr double kColumn = 964;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const QFont& font, const DynamicColor& color) {
-    auto* l = new QLabel(text);
-    l->setFont(font);
-    Theme::bindTextColor(l, color);
-    return l;
-}
-
-// The section title every card of the pane starts with.
-QLabel* sectionTitle(const QString& text) {
-    QFont font = Fonts::system(14, Weight::semibold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.08);
-    return label(text, font, SystemColor::label());
-}
+using PaneViews::label;
+using PaneViews::row;
+using PaneViews::sectionTitle;
 
 WrappingLabel* secondary(const QString& text, double width, double size = 12.5,
                          const DynamicColor& color = SystemColor::secondaryLabel()) {
@@ -65,13 +55,6 @@ WrappingLabel* secondary(const QString& text, double width, double size = 12.5,
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* owner, int spacing) {
-    auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
@@ -121,15 +104,9 @@ QWidget* OverviewPane::view() {
 
 void OverviewPane::build() {
     auto* root = new QWidget;
-    root->setFixedWidth(1020);
-    auto* stack = new QVBoxLayout(root);
-    stack->setContentsMargins(28, 20, 28, 26);
-    stack->setSpacing(14);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    auto* stack = PaneViews::rootColumn(root);
 
-    QFont greetingFont = Fonts::system(26, Weight::bold);
-    greetingFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    parts_.greeting = label(q(Overview::salutation()), greetingFont, SystemColor::label());
+    parts_.greeting = label(q(Overview::salutation()), PaneViews::titleFont(), SystemColor::label());
     parts_.underGreeting = secondary(q(Overview::underGreeting()), 940);
 
     // The model card.

@@ -42,8 +42,6 @@ public:
     void refresh() override;
     void playFigures() override;
     void setCallbacks(PaneCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
-    // What the window handed the pane; `onLegacySurvey` is held here, and no control calls it.
-    const PaneCallbacks& callbacks() const { return callbacks_; }
 
     // Refills the first-challenges card (after a rewrite or a change of account data).
     void fillChallenges();

@@ -11,7 +11,16 @@
 #include <optional>
 #include <string_view>
 
+class QFont;
+class QHBoxLayout;
+class QLabel;
+class QString;
+class QVBoxLayout;
 class QWidget;
+
+namespace scrivlet::kit {
+struct DynamicColor;
+}
 
 namespace scrivlet::windows {
 
@@ -78,5 +87,20 @@ public:
     virtual bool keepsView() const { return true; }
     virtual void setCallbacks(PaneCallbacks) {}
 };
+
+// Builders the panes share.
+namespace PaneViews {
+// The root view's column: `root` 1020 points wide, the column inset 28, 20, 28, 26 with 14 between
+// its views, and the root sized to them.
+QVBoxLayout* rootColumn(QWidget* root);
+// A pane's title: 26-point bold, set 0.6 tighter.
+QFont titleFont();
+// The title a card of a pane starts with.
+QLabel* sectionTitle(const QString& text);
+// A one-line label in a font and a colour that follows the appearance.
+QLabel* label(const QString& text, const QFont& font, const kit::DynamicColor& color);
+// A horizontal stack filling `owner`, without margins.
+QHBoxLayout* row(QWidget* owner, int spacing);
+}  // namespace PaneViews
 
 }  // namespace scrivlet::windows

@@ -57,10 +57,8 @@ QWidget* WritingPane::view() {
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(28, 20, 28, 6);
     headColumn->setSpacing(16);
-    QFont font = kit::Fonts::system(26, kit::Weight::bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     auto* heading = new kit::WrappingLabel(QStringLiteral("Your writing"), 964);
-    heading->setFont(font);
+    heading->setFont(PaneViews::titleFont());
     kit::Theme::bindTextColor(heading, kit::SystemColor::label());
     headColumn->addWidget(heading, 0, Qt::AlignLeft);
 

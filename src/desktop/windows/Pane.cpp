@@ -1,0 +1,50 @@
+#include "desktop/windows/Pane.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "desktop/kit/Appearance.h"
+#include "desktop/kit/Fonts.h"
+
+namespace scrivlet::windows::PaneViews {
+
+using namespace kit;
+
+QVBoxLayout* rootColumn(QWidget* root) {
+    root->setFixedWidth(1020);
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(28, 20, 28, 26);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    return column;
+}
+
+QFont titleFont() {
+    QFont font = Fonts::system(26, Weight::bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    return font;
+}
+
+QLabel* sectionTitle(const QString& text) {
+    QFont font = Fonts::system(14, Weight::semibold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.08);
+    return label(text, font, SystemColor::label());
+}
+
+QLabel* label(const QString& text, const QFont& font, const DynamicColor& color) {
+    auto* l = new QLabel(text);
+    l->setFont(font);
+    Theme::bindTextColor(l, color);
+    return l;
+}
+
+QHBoxLayout* row(QWidget* owner, int spacing) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace scrivlet::windows::PaneViews
