@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/prompts/Rules.h"
-#include "desktop/kit/Animation.h"
 #include "desktop/windows/rules/QuizSheetModel.h"
 
 class QDialog;
