@@ -104,7 +104,6 @@ private:
     QWidget* questionPage();
     QWidget* writingPage();
     QWidget* recapPage();
-    void place(QWidget* page);
     void refreshNext();
     void updateHead(bool animated);
 
