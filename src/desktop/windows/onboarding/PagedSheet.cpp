@@ -1,8 +1,12 @@
 #include "desktop/windows/onboarding/PagedSheet.h"
 
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +15,7 @@
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
+#include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
 
 namespace scrivlet::onboarding {
@@ -20,6 +25,50 @@ kit::WrappingLabel* sheetText(const QString& text, const QFont& font, const kit:
     label->setFont(font);
     kit::Theme::bindTextColor(label, color);
     return label;
+}
+
+// --- The head ----------------------------------------------------------------------------
+
+SheetHead makeSheetHead(QWidget* sheet, const QString& eyebrow, double column) {
+    auto* wash = kit::WindowKit::wash(190, 0.17);
+    wash->setParent(sheet);
+    wash->setGeometry(0, 0, sheet->width(), 190);
+
+    SheetHead head;
+    QFont eyebrowFont = kit::Fonts::system(10.5, kit::Weight::semibold);
+    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    head.eyebrow = new QLabel(eyebrow, sheet);
+    head.eyebrow->setFont(eyebrowFont);
+    kit::Theme::bindTextColor(head.eyebrow, kit::Brand::marigoldText());
+    head.lineHeight = static_cast<int>(std::ceil(kit::Fonts::lineHeight(eyebrowFont)));
+    const int eyebrowWidth = static_cast<int>(std::ceil(kit::Fonts::textWidth(eyebrowFont, eyebrow))) + 2;
+    head.eyebrow->setGeometry(static_cast<int>(kSheetSide), static_cast<int>(kSheetHeaderTop), eyebrowWidth,
+                              head.lineHeight);
+
+    head.counter = new QLabel(sheet);
+    head.counter->setFont(kit::Fonts::monospacedDigits(10.5, kit::Weight::medium));
+    kit::Theme::bindTextColor(head.counter, kit::SystemColor::secondaryLabel());
+    head.counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int counterLeft = static_cast<int>(kSheetSide) + eyebrowWidth + 12;
+    head.counter->setGeometry(counterLeft, static_cast<int>(kSheetHeaderTop),
+                              static_cast<int>(kSheetSide + column) - counterLeft, head.lineHeight);
+
+    head.track = new ProgressTrack(column, kSheetFillMove, sheet);
+    const int trackTop = static_cast<int>(kSheetHeaderTop) + head.lineHeight + static_cast<int>(kSheetTrackGap);
+    head.track->move(static_cast<int>(kSheetSide), trackTop);
+    head.stageTop = trackTop + static_cast<int>(ProgressTrack::kHeight + kSheetStageGap);
+    return head;
+}
+
+void presentSheet(QDialog* dialog, QWidget* parent) {
+    if (parent) {
+        dialog->setWindowModality(Qt::WindowModal);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        dialog->move(screen->availableGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 // --- The progress track ------------------------------------------------------------------
@@ -60,6 +109,27 @@ PageSlide::PageSlide(double duration, double shift) : duration_(duration), shift
 }
 
 PageSlide::~PageSlide() { finish(); }
+
+void PageSlide::show(QWidget* stage, QWidget* page, bool animated, bool forward) {
+    page->setParent(stage);
+    page->setFixedWidth(stage->width());
+    page->adjustSize();
+    page->move(0, std::max(0, (stage->height() - page->height()) / 2));
+    page->show();
+
+    std::vector<QWidget*> outgoing;
+    for (QWidget* w : stage->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != page && !w->isHidden()) outgoing.push_back(w);
+    if (animated) {
+        start(page, outgoing, forward);
+        return;
+    }
+    // The press that led here may still be running inside an old page.
+    for (QWidget* w : outgoing) {
+        w->hide();
+        w->deleteLater();
+    }
+}
 
 void PageSlide::start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward) {
     finish();

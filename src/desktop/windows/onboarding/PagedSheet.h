@@ -2,7 +2,8 @@
 // The moving parts that paged sheets share (the rules quiz, the writing-preferences survey): the
 // progress track whose marigold fill grows as the pages go by, the slide that brings a new page
 // in from one side while the old ones leave by the other, the recap's ticked line, and the column that stacks a page's
-// views with a gap of its own after each. Both motions run on the kit's animation engine.
+// views with a gap of its own after each; the head (wash, eyebrow, counter, track) and the footer's measures they
+// share. Both motions run on the kit's animation engine.
 #include <QFont>
 #include <QPointer>
 #include <QStringList>
@@ -13,6 +14,8 @@
 
 #include "desktop/kit/Animation.h"
 
+class QDialog;
+class QLabel;
 class QVBoxLayout;
 
 namespace scrivlet::kit {
@@ -21,6 +24,37 @@ class WrappingLabel;
 }  // namespace scrivlet::kit
 
 namespace scrivlet::onboarding {
+
+// The measures both sheets keep: the column's left edge, the head's place, the gap from the track
+// down to the stage, the footer buttons' insets and height, and how the pages and the fill move.
+inline constexpr double kSheetSide = 32;
+inline constexpr double kSheetHeaderTop = 26;
+inline constexpr double kSheetTrackGap = 10;
+inline constexpr double kSheetStageGap = 22;
+inline constexpr double kSheetButtonSide = 26;
+inline constexpr double kSheetButtonBottom = 20;
+inline constexpr double kSheetButtonHeight = 30;
+inline constexpr double kSheetSlideShift = 24;
+inline constexpr double kSheetFillMove = 0.28;
+
+class ProgressTrack;
+
+// The head of a paged sheet, made on `sheet`: the wash across its top, the eyebrow (marigold
+// capitals) at the column's left and the page counter right-aligned to the column's right edge, at
+// least 12 points clear of the eyebrow, and the progress track `column` wide under them. A caller
+// that lays the line out otherwise moves the two labels after.
+struct SheetHead {
+    QLabel* eyebrow = nullptr;
+    QLabel* counter = nullptr;
+    ProgressTrack* track = nullptr;
+    int lineHeight = 0;  // the eyebrow's line
+    int stageTop = 0;    // where the stage starts, under the track
+};
+SheetHead makeSheetHead(QWidget* sheet, const QString& eyebrow, double column);
+
+// Shows a sheet's dialog window-modal over `parent`, or centred on the primary screen without
+// one, in front and active.
+void presentSheet(QDialog* dialog, QWidget* parent);
 
 // A page's wrapping text in a font and a colour that follows the appearance.
 kit::WrappingLabel* sheetText(const QString& text, const QFont& font, const kit::DynamicColor& color, double width);
@@ -55,6 +89,9 @@ public:
     PageSlide& operator=(const PageSlide&) = delete;
 
     bool running() const { return layer_.isAnimating(); }
+    // Puts `page` on `stage`, as wide as the stage and centred in its height (its top never above
+    // the stage's), and sends the stage's other pages away: sliding when `animated`, else at once.
+    void show(QWidget* stage, QWidget* page, bool animated, bool forward);
     void start(QWidget* incoming, std::vector<QWidget*> outgoing, bool forward);
     // Ends a slide at once: the old pages go, the new one stands in its place.
     void finish();

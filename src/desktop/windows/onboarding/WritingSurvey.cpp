@@ -1,16 +1,12 @@
 #include "desktop/windows/onboarding/WritingSurvey.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "desktop/kit/Appearance.h"
-#include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/WindowKit.h"
@@ -23,15 +19,6 @@ namespace {
 
 using kit::Weight;
 namespace SystemColor = kit::SystemColor;
-
-constexpr double kHeaderTop = 26;
-constexpr double kTrackGap = 10;
-constexpr double kStageGap = 22;
-constexpr double kFooterSide = 26;
-constexpr double kFooterBottom = 20;
-constexpr double kButtonHeight = 30;
-constexpr double kWashHeight = 190;
-constexpr double kWashStrength = 0.17;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -50,42 +37,21 @@ SurveyView::SurveyView(WritingSurveyModel& model, std::function<void()> close, Q
     setFixedSize(WritingSurvey::kWidth, WritingSurvey::kHeight);
     setFocusPolicy(Qt::StrongFocus);
 
-    auto* wash = kit::WindowKit::wash(kWashHeight, kWashStrength);
-    wash->setParent(this);
-    wash->setGeometry(0, 0, width(), static_cast<int>(kWashHeight));
-
-    QFont eyebrowFont = kit::Fonts::system(10.5, Weight::semibold);
-    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-    eyebrow_ = new QLabel(QStringLiteral("HOW YOU WRITE"), this);
-    eyebrow_->setFont(eyebrowFont);
-    kit::Theme::bindTextColor(eyebrow_, kit::Brand::marigoldText());
-    const int headerHeight = static_cast<int>(std::ceil(kit::Fonts::lineHeight(eyebrowFont)));
-    const int eyebrowWidth = static_cast<int>(std::ceil(kit::Fonts::textWidth(eyebrowFont, eyebrow_->text()))) + 2;
-    eyebrow_->setGeometry(static_cast<int>(kSide), static_cast<int>(kHeaderTop), eyebrowWidth, headerHeight);
-
-    // The counter keeps to the right edge, at least 12 points clear of the eyebrow.
-    counter_ = new QLabel(this);
-    counter_->setFont(kit::Fonts::monospacedDigits(10.5, Weight::medium));
-    kit::Theme::bindTextColor(counter_, SystemColor::secondaryLabel());
-    counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int counterLeft = static_cast<int>(kSide) + eyebrowWidth + 12;
-    counter_->setGeometry(counterLeft, static_cast<int>(kHeaderTop),
-                          static_cast<int>(kSide + kColumn) - counterLeft, headerHeight);
-
-    track_ = new ProgressTrack(kColumn, kFillMove, this);
-    const int trackTop = static_cast<int>(kHeaderTop) + headerHeight + static_cast<int>(kTrackGap);
-    track_->move(static_cast<int>(kSide), trackTop);
+    const SheetHead head = makeSheetHead(this, QStringLiteral("HOW YOU WRITE"), kColumn);
+    eyebrow_ = head.eyebrow;
+    counter_ = head.counter;
+    track_ = head.track;
 
     // The sheet is 410 points tall unless its tallest page needs more (a title or a why line
     // that wraps once more in this desktop's font): then it grows, so that no card is cut off.
-    const int stageTop = trackTop + static_cast<int>(ProgressTrack::kHeight + kStageGap);
-    const int footerAt410 = WritingSurvey::kHeight - static_cast<int>(kFooterBottom + kButtonHeight);
+    const int stageTop = head.stageTop;
+    const int footerAt410 = WritingSurvey::kHeight - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
     const int stageAt410 = footerAt410 - 12 - stageTop;
     const int grow = std::max(0, tallestPage() - stageAt410);
     setFixedSize(WritingSurvey::kWidth, WritingSurvey::kHeight + grow);
     const int footerTop = footerAt410 + grow;
     stage_ = new QWidget(this);
-    stage_->setGeometry(static_cast<int>(kSide), stageTop, static_cast<int>(kColumn), stageAt410 + grow);
+    stage_->setGeometry(static_cast<int>(kSheetSide), stageTop, static_cast<int>(kColumn), stageAt410 + grow);
 
     back_ = kit::WindowKit::quietButton("Back", [this] {
         if (attached_) model_.go(model_.index() - 1, true);
@@ -95,12 +61,12 @@ SurveyView::SurveyView(WritingSurveyModel& model, std::function<void()> close, Q
     });
     for (kit::PillButton* b : {back_, skip_}) {
         b->setParent(this);
-        b->setFixedSize(b->sizeHint().width(), static_cast<int>(kButtonHeight));
+        b->setFixedSize(b->sizeHint().width(), static_cast<int>(kSheetButtonHeight));
     }
-    back_->move(static_cast<int>(kFooterSide), footerTop);
-    skip_->move(WritingSurvey::kWidth - static_cast<int>(kFooterSide) - skip_->width(), footerTop);
+    back_->move(static_cast<int>(kSheetButtonSide), footerTop);
+    skip_->move(WritingSurvey::kWidth - static_cast<int>(kSheetButtonSide) - skip_->width(), footerTop);
 
-    slide_ = new PageSlide(kSlide, kSlideShift);
+    slide_ = new PageSlide(kSlide, kSheetSlideShift);
     model_.onPage = [this](int from, bool animated) { showPage(from, animated); };
     model_.onPicked = [this](int question) { markPick(question); };
     model_.attach(true);
@@ -154,36 +120,14 @@ int SurveyView::tallestPage() {
     return tallest;
 }
 
-void SurveyView::place(QWidget* page) {
-    page->setParent(stage_);
-    page->setFixedWidth(stage_->width());
-    page->adjustSize();
-    // Centred in the stage, its top never above the stage's.
-    page->move(0, std::max(0, (stage_->height() - page->height()) / 2));
-    page->show();
-}
-
 void SurveyView::showPage(int from, bool animated) {
     const int n = model_.index();
     slide_->finish();
     QWidget* old = page_;
     done_ = nullptr;
     page_ = n == model_.count() ? recapPage(model_.recapLines()) : questionPage(n);
-    place(page_);
-
-    std::vector<QWidget*> outgoing;
-    for (QWidget* w : stage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != page_ && !w->isHidden()) outgoing.push_back(w);
     const bool moving = animated && !kit::Motion::reduced();
-    if (moving && old) {
-        slide_->start(page_, outgoing, n >= from);
-    } else {
-        // The press that led here may still be running inside the old page.
-        for (QWidget* w : outgoing) {
-            w->hide();
-            w->deleteLater();
-        }
-    }
+    slide_->show(stage_, page_, moving && old, n >= from);
     back_->setVisible(model_.backShown());
     skip_->setVisible(model_.skipShown());
     counter_->setText(q(model_.counter()));
@@ -291,14 +235,7 @@ void WritingSurvey::show(QWidget* over) {
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {
         if (sheet_ == dialog) tearDown();
     });
-    if (parent) {
-        dialog->setWindowModality(Qt::WindowModal);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        dialog->move(screen->availableGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    presentSheet(dialog, parent);
     content_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -95,13 +95,10 @@ public:
     double fillTarget() const { return fillTarget_; }
     bool sliding() const;
 
-    static constexpr double kSide = 32;
     static constexpr double kColumn = WritingSurveyModel::kFillWidth;  // the track's and the stage's width
     static constexpr double kCardWidth = 440;
     static constexpr double kTextWidth = 430;
     static constexpr double kSlide = 0.22;
-    static constexpr double kSlideShift = 24;
-    static constexpr double kFillMove = 0.28;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -112,7 +109,6 @@ private:
     QWidget* questionPage(int n);
     QWidget* recapPage(const std::vector<std::string>& lines);
     int tallestPage();
-    void place(QWidget* page);
 
     WritingSurveyModel& model_;
     bool attached_ = true;

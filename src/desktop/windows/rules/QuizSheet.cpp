@@ -2,14 +2,12 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -36,16 +34,13 @@ namespace {
 using kit::Weight;
 namespace SystemColor = kit::SystemColor;
 
-constexpr double kSide = 32;
-constexpr double kHeaderTop = 26;
-constexpr double kTrackGap = 10;
-constexpr double kStageGap = 22;
-constexpr double kButtonSide = 26;
-constexpr double kButtonBottom = 20;
-constexpr double kButtonHeight = 30;
+using onboarding::kSheetButtonBottom;
+using onboarding::kSheetButtonHeight;
+using onboarding::kSheetButtonSide;
+using onboarding::kSheetHeaderTop;
+using onboarding::kSheetSide;
+
 constexpr double kSlide = 0.24;
-constexpr double kSlideShift = 24;
-constexpr double kFillMove = 0.28;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -149,8 +144,6 @@ QWidget* appStrip(const RulesQuizData::Question& question) {
     return strip;
 }
 
-
-
 }  // namespace
 
 // --- The content -------------------------------------------------------------------------
@@ -160,44 +153,32 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
 
-    auto* wash = kit::WindowKit::wash(190, 0.17);
-    wash->setParent(this);
-    wash->setGeometry(0, 0, width(), 190);
+    const onboarding::SheetHead head = onboarding::makeSheetHead(
+        this, model_.team() ? QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE") : QStringLiteral("YOUR RULES"), kColumn);
+    // The eyebrow keeps 70 % of the column, the counter the rest.
+    head.eyebrow->setGeometry(static_cast<int>(kSheetSide), static_cast<int>(kSheetHeaderTop), static_cast<int>(kColumn * 0.7),
+                              head.lineHeight);
+    counter_ = head.counter;
+    counter_->setGeometry(static_cast<int>(kSheetSide + kColumn * 0.7), static_cast<int>(kSheetHeaderTop),
+                          static_cast<int>(kColumn * 0.3), head.lineHeight);
+    track_ = head.track;
 
-    const QFont eyebrowFont = kerned(kit::Fonts::system(10.5, Weight::semibold), 1.1);
-    auto* eyebrow = new QLabel(model_.team() ? QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE") : QStringLiteral("YOUR RULES"), this);
-    eyebrow->setFont(eyebrowFont);
-    kit::Theme::bindTextColor(eyebrow, kit::Brand::marigoldText());
-    const int headerHeight = static_cast<int>(std::ceil(kit::Fonts::lineHeight(eyebrowFont)));
-    eyebrow->setGeometry(static_cast<int>(kSide), static_cast<int>(kHeaderTop), static_cast<int>(kColumn * 0.7), headerHeight);
-
-    counter_ = new QLabel(this);
-    counter_->setFont(kit::Fonts::monospacedDigits(10.5, Weight::medium));
-    kit::Theme::bindTextColor(counter_, SystemColor::secondaryLabel());
-    counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    counter_->setGeometry(static_cast<int>(kSide + kColumn * 0.7), static_cast<int>(kHeaderTop),
-                          static_cast<int>(kColumn * 0.3), headerHeight);
-
-    track_ = new onboarding::ProgressTrack(kColumn, kFillMove, this);
-    const int trackTop = static_cast<int>(kHeaderTop) + headerHeight + static_cast<int>(kTrackGap);
-    track_->move(static_cast<int>(kSide), trackTop);
-
-    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kButtonBottom + kButtonHeight);
+    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
     stage_ = new QWidget(this);
-    const int stageTop = trackTop + 4 + static_cast<int>(kStageGap);
-    stage_->setGeometry(static_cast<int>(kSide), stageTop, static_cast<int>(kColumn), rowTop - 12 - stageTop);
+    const int stageTop = head.stageTop;
+    stage_->setGeometry(static_cast<int>(kSheetSide), stageTop, static_cast<int>(kColumn), rowTop - 12 - stageTop);
 
     back_ = kit::WindowKit::quietButton("Back", [this] { model_.back(); });
     skip_ = kit::WindowKit::quietButton("Not now", [this] { model_.notNow(); });
     next_ = kit::WindowKit::filledButton("Continue", [this] { model_.advance(); });
     for (kit::PillButton* b : {back_, skip_, next_}) {
         b->setParent(this);
-        b->setFixedHeight(static_cast<int>(kButtonHeight));
+        b->setFixedHeight(static_cast<int>(kSheetButtonHeight));
     }
     back_->setFixedWidth(back_->sizeHint().width());
-    back_->move(static_cast<int>(kButtonSide), rowTop);
+    back_->move(static_cast<int>(kSheetButtonSide), rowTop);
 
-    slide_ = new onboarding::PageSlide(kSlide, kSlideShift);
+    slide_ = new onboarding::PageSlide(kSlide, onboarding::kSheetSlideShift);
     model_.onChanged = [this] { modelChanged(); };
 }
 
@@ -236,16 +217,6 @@ QWidget* QuizSheetView::buildPage() {
     return nullptr;
 }
 
-void QuizSheetView::place(QWidget* page) {
-    page->setParent(stage_);
-    page->setFixedWidth(static_cast<int>(kColumn));
-    page->adjustSize();
-    // Vertically centred in the stage, its top never above the stage's.
-    const int y = std::max(0, (stage_->height() - page->height()) / 2);
-    page->move(0, y);
-    page->show();
-}
-
 void QuizSheetView::go(bool animated) {
     const int from = shownIndex_;
     QWidget* old = page_;
@@ -256,19 +227,7 @@ void QuizSheetView::go(bool animated) {
     shownPicks_ = question ? model_.answers().picked[static_cast<std::size_t>(shownIndex_)] : std::set<int>{};
     field_ = nullptr;
     page_ = buildPage();
-    place(page_);
-
-    std::vector<QWidget*> outgoing;
-    for (QWidget* w : stage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != page_ && !w->isHidden()) outgoing.push_back(w);
-    if (animated && !kit::Motion::reduced() && !posing_ && old) {
-        slide_->start(page_, outgoing, shownIndex_ >= from);
-    } else {
-        for (QWidget* w : outgoing) {
-            w->hide();
-            w->deleteLater();
-        }
-    }
+    slide_->show(stage_, page_, animated && !kit::Motion::reduced() && !posing_ && old, shownIndex_ >= from);
     back_->setVisible(model_.backShown());
     skip_->setVisible(model_.notNowShown());
     refreshNext();
@@ -278,16 +237,10 @@ void QuizSheetView::go(bool animated) {
 void QuizSheetView::redraw() {
     if (field_) model_.typed(field_->text().toStdString());
     slide_->finish();
-    QWidget* old = page_;
     shownPicks_ = model_.answers().picked[static_cast<std::size_t>(model_.index())];
     field_ = nullptr;
     page_ = buildPage();
-    place(page_);
-    if (old) {
-        // The press that led here may still be running inside the old page.
-        old->hide();
-        old->deleteLater();
-    }
+    slide_->show(stage_, page_, false, true);
     refreshNext();
     if (model_.questions()[static_cast<std::size_t>(model_.index())].picksApps) updateHead(true);
 }
@@ -407,8 +360,8 @@ void QuizSheetView::refreshNext() {
     next_->setVisible(f.shown);
     next_->setEnabled(f.enabled);
     next_->setFixedWidth(next_->sizeHint().width());
-    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kButtonBottom + kButtonHeight);
-    next_->move(RulesQuiz::kWidth - static_cast<int>(kButtonSide) - next_->width(), rowTop);
+    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
+    next_->move(RulesQuiz::kWidth - static_cast<int>(kSheetButtonSide) - next_->width(), rowTop);
     skip_->setFixedWidth(skip_->sizeHint().width());
     skip_->move(next_->x() - 10 - skip_->width(), rowTop);
 }
@@ -465,15 +418,7 @@ void RulesQuiz::show(QWidget* over) {
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {
         if (window_ == dialog) tearDown();
     });
-    if (parent) {
-        dialog->setWindowModality(Qt::WindowModal);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dialog->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    onboarding::presentSheet(dialog, parent);
     content_->setFocus(Qt::OtherFocusReason);
 }
 

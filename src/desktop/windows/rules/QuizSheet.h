@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/prompts/Rules.h"
-#include "desktop/kit/Animation.h"
 #include "desktop/windows/rules/QuizSheetModel.h"
 
 class QDialog;
@@ -105,7 +104,6 @@ private:
     QWidget* questionPage();
     QWidget* writingPage();
     QWidget* recapPage();
-    void place(QWidget* page);
     void refreshNext();
     void updateHead(bool animated);
 
