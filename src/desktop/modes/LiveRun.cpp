@@ -35,10 +35,7 @@ LiveApplication::LiveApplication() {
     // point whatever the environment asks of Qt.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     render::prepareEnvironment();
-    static int argc = 1;
-    static char name[] = "scrivlet";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
+    app_ = render::newApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     if (backend().makeMainQueue) platform::MainQueue::install(backend().makeMainQueue());

@@ -4,7 +4,6 @@
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/MemoryRender.h"
 #include "desktop/modes/OffscreenRender.h"
-#include "desktop/modes/PinnedSettings.h"
 #include "desktop/modes/Renders.h"
 #include "desktop/windows/MemoryWindow.h"
 
@@ -15,8 +14,7 @@ int memory(const CommandLine::Args& args) {
     const std::string state = DashboardSample::defaultState(args);
     MemoryRender::TemporaryMemory file("scrivlet-render-");
     // Learning on for the run: with the user's switch off the sample records would be refused.
-    PinnedSettings settings;
-    settings.pin("learnsFromWriting", true);
+    render.pin("learnsFromWriting", true);
     if (MemoryRender::seed(state) != 0) return 1;
 
     windows::MemoryWindow pane;

@@ -29,14 +29,10 @@ private:
 }  // namespace
 
 OffscreenRender::OffscreenRender(const CommandLine::Args& args, std::string_view flag)
-    : args_(args), path_(CommandLine::valueAfter(args, flag).value_or("")), appearance_(render::appearance(args)) {
-    if (!QApplication::instance()) {
-        render::prepareEnvironment();
-        static int argc = 1;
-        static char name[] = "scrivlet";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
+    : args_(args),
+      path_(CommandLine::valueAfter(args, flag).value_or("")),
+      appearance_(render::appearance(args)),
+      app_(render::offscreenApplication()) {
     screens_ = platform::Screens::current();
     platform::Screens::install(std::make_shared<PinnedScreen>());
     render::useAppearance(appearance_);

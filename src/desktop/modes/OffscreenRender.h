@@ -40,6 +40,8 @@ public:
     const CommandLine::Args& args() const { return args_; }
     const std::string& path() const { return path_; }
     kit::Appearance appearance() const { return appearance_; }
+    // Pins a setting for the rest of the render, in the overlay the render lays.
+    void pin(const std::string& key, const nlohmann::json& value) { settings_.pin(key, value); }
 
     // Sizes the view (the fixed size, else its fitting size), gives it the appearance, lays it
     // out and writes it. Answers 0 when the PNG was written, 1 otherwise.

@@ -3,7 +3,6 @@
 
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/OffscreenRender.h"
-#include "desktop/modes/PinnedSettings.h"
 #include "desktop/modes/Renders.h"
 #include "desktop/windows/SettingsWindow.h"
 
@@ -14,19 +13,18 @@ int settings(const CommandLine::Args& args) {
     // The machine's own figures unless a sample state is asked for.
     std::unique_ptr<DashboardSample::Pose> sample;
     if (DashboardSample::stateArgument(args)) sample = DashboardSample::pose(DashboardSample::defaultState(args));
-    PinnedSettings pinned;
-    pinned.pin("formality", 0);
-    pinned.pin("expansionStyle", "Engineered");
-    pinned.pin("betterModelAlways", false);
-    pinned.pin("qualityForCreative", true);
-    pinned.pin("readAttachments", false);
-    pinned.pin("contributeRewrites", false);
-    pinned.pin("allowTerminals", true);
-    pinned.pin("rewriteFullScreenTerminalApps", true);
-    pinned.pin("learnsFromWriting", true);
-    pinned.pin("showTypingPill", true);
-    pinned.pin("typingPillInAddressBars", false);
-    pinned.pin("typingPillHiddenApps", nlohmann::json::array());
+    render.pin("formality", 0);
+    render.pin("expansionStyle", "Engineered");
+    render.pin("betterModelAlways", false);
+    render.pin("qualityForCreative", true);
+    render.pin("readAttachments", false);
+    render.pin("contributeRewrites", false);
+    render.pin("allowTerminals", true);
+    render.pin("rewriteFullScreenTerminalApps", true);
+    render.pin("learnsFromWriting", true);
+    render.pin("showTypingPill", true);
+    render.pin("typingPillInAddressBars", false);
+    render.pin("typingPillHiddenApps", nlohmann::json::array());
 
     auto pane = std::make_shared<windows::SettingsWindow>();
     std::unique_ptr<QWidget> view(pane->build());

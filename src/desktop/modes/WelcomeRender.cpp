@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "desktop/modes/LiveRun.h"
-#include "desktop/modes/PinnedSettings.h"
+#include "desktop/modes/OffscreenRender.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/onboarding/OnboardingPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
@@ -19,13 +19,20 @@ namespace {
 
 constexpr int kLiveOrigin = 80;
 
-std::unique_ptr<QApplication> offScreenApplication() {
-    if (QApplication::instance()) return nullptr;
-    render::prepareEnvironment();
-    static int argc = 1;
-    static char name[] = "scrivlet";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+// The page's view of the welcome window as the arguments pose it; none for no page.
+QWidget* pageView(onboarding::WelcomeWindow& welcome, const CommandLine::Args& args, int page) {
+    const bool granted = CommandLine::has(args, "--granted");
+    welcome.setHasAccessibility([granted] { return granted; });
+    return welcome.renderForReview(page);
+}
+
+int offScreen(const CommandLine::Args& args, int page) {
+    // The onboarding window records itself as seen when it closes: the render's overlay keeps it.
+    OffscreenRender render(args, "--render-welcome");
+    onboarding::WelcomeWindow welcome;
+    QWidget* view = pageView(welcome, args, page);
+    if (!view) return 1;
+    return render.write(*view, view->size(), "welcome");
 }
 
 }  // namespace
@@ -33,28 +40,18 @@ std::unique_ptr<QApplication> offScreenApplication() {
 int run(const CommandLine::Args& args) {
     const auto path = CommandLine::valueAfter(args, "--render-welcome");
     if (!path) return 1;
-    const bool live = CommandLine::has(args, "--live");
-    // The onboarding window records itself as seen when it closes: never in the user's settings.
-    PinnedSettings shielded;
-    std::unique_ptr<LiveApplication> liveApp;
-    std::unique_ptr<QApplication> offScreenApp;
-    if (live) {
-        liveApp = startLive();
-        if (!liveApp) return 1;
-    } else {
-        offScreenApp = offScreenApplication();
-    }
-    const kit::Appearance look = render::appearance(args);
-    render::useAppearance(look);
-
-    onboarding::WelcomeWindow welcome;
-    const bool granted = CommandLine::has(args, "--granted");
-    welcome.setHasAccessibility([granted] { return granted; });
     const long long requested = render::page(args);
     const int page = int(std::clamp<long long>(requested, INT_MIN, INT_MAX));
-    QWidget* view = welcome.renderForReview(page);
+    if (!CommandLine::has(args, "--live")) return offScreen(args, page);
+
+    // The live application shields the user's settings for the run.
+    const auto liveApp = startLive();
+    if (!liveApp) return 1;
+    const kit::Appearance look = render::appearance(args);
+    render::useAppearance(look);
+    onboarding::WelcomeWindow welcome;
+    QWidget* view = pageView(welcome, args, page);
     if (!view) return 1;
-    if (!live) return render::renderView(*view, look, view->size(), "welcome", *path);
 
     kit::Theme::set(view, look);
     render::layOut(*view);

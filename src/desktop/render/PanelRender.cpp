@@ -26,14 +26,7 @@ std::vector<std::string> noteLines(const CommandLine::Args& args) {
 int run(const CommandLine::Args& args) {
     const auto path = CommandLine::valueAfter(args, "--render-panel");
     if (!path) return 1;
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) {
-        prepareEnvironment();
-        static int argc = 1;
-        static char name[] = "scrivlet";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const auto app = offscreenApplication();
     if (const auto mark = CommandLine::valueAfter(args, "--mark"))
         if (const auto style = panel::badgeStyleFromRaw(*mark)) panel::setBadgeStyle(*style);
     const kit::Appearance look = appearance(args);

@@ -46,6 +46,19 @@ void prepareEnvironment() {
         unsetenv(name);
 }
 
+std::unique_ptr<QApplication> newApplication() {
+    static int argc = 1;
+    static char name[] = "scrivlet";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+std::unique_ptr<QApplication> offscreenApplication() {
+    if (QApplication::instance()) return nullptr;
+    prepareEnvironment();
+    return newApplication();
+}
+
 int renderWindowContent(QWidget& view, const std::string& path) {
     const QColor background = kit::SystemColor::windowBackground().resolve(kit::Theme::effective(&view)).toRgb();
     QPalette palette = view.palette();

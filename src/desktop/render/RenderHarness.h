@@ -5,6 +5,7 @@
 // Renders run on the offscreen Qt platform, at a pinned two device pixels per point and with the
 // DejaVu and Noto Color Emoji fonts, so the same view gives the same picture on every machine.
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "core/foundation/CommandLine.h"
 #include "desktop/kit/Appearance.h"
 
+class QApplication;
 class QImage;
 class QWidget;
 
@@ -22,6 +24,11 @@ inline constexpr double kPixelRatio = 2.0;
 // Before the application object exists: the offscreen platform (unless one was chosen) and none
 // of the variables that would scale the picture.
 void prepareEnvironment();
+// The application object under the program's name, on the platform the environment asks for.
+std::unique_ptr<QApplication> newApplication();
+// For a render: none when the process has its application object already, otherwise the
+// environment prepared and a new one.
+std::unique_ptr<QApplication> offscreenApplication();
 
 // Writes the view, in its current layout, as a PNG file at `path` (replacing a file that is
 // there). The view's own background becomes the window background of its appearance. Answers 0

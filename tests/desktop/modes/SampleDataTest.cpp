@@ -13,6 +13,7 @@
 #include "core/memory/Memory.h"
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/MemoryRender.h"
+#include "desktop/shell/Install.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/VolatileOverlay.h"
@@ -166,6 +167,21 @@ TEST_F(SampleData, PoseSeedsWithLearningOffAndLeavesOverlayAndUserFilesAsFound) 
         EXPECT_EQ(userFiles(), files);
         EXPECT_EQ(Memory::snapshot().journal.size(), 1u);
     }
+}
+
+// A sample posed inside a render ends before the render does: the login item stays held until the
+// outermost pin ends, so nothing switched in between reaches the autostart entry.
+TEST_F(SampleData, AnInnerPinEndingLeavesTheLoginItemHeld) {
+    Install::setLaunchesAtLogin(false);
+    {
+        PinnedSettings outer;
+        { const auto pose = DashboardSample::pose("counted"); }
+        Install::setLaunchesAtLogin(true);
+        EXPECT_TRUE(Install::launchesAtLogin());
+        EXPECT_FALSE(fs::exists(Install::autostartEntryPath()));
+    }
+    EXPECT_FALSE(Install::launchesAtLogin());
+    EXPECT_FALSE(fs::exists(Install::autostartEntryPath()));
 }
 
 TEST_F(SampleData, EmptyPoseReadsAsNothingWhateverTheAccountHolds) {
