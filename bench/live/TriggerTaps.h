@@ -13,8 +13,6 @@ namespace scrivlet::live {
 
 // The right Control's key code, as the live tests press it.
 inline constexpr unsigned kRightControl = 105;
-// The pill's window: its 26-point body and a margin of 14 points on every side.
-inline constexpr int kPillWindowHeight = 26 + 28;
 // A double tap while the pill shows starts the rewrite this much later.
 inline constexpr double kHandOffPauseMs = 160;
 
@@ -24,10 +22,6 @@ inline void tap(Display* d, unsigned code) {
     XSync(d, False);
 }
 
-inline bool pillShows(pid_t pid) {
-    for (const auto& w : visibleWindows(pid))
-        if (w.height == kPillWindowHeight) return true;
-    return false;
-}
+inline bool pillShows(pid_t pid) { return pillWindow(pid).has_value(); }
 
 }  // namespace scrivlet::live
