@@ -217,9 +217,9 @@ QWidget* ProfileReveal::build(const Memory::Profile& profile) {
         stack->addSpacing(7);
         std::vector<std::string> words = profile.vocabulary;
         if (words.size() > kMostChips) words.resize(kMostChips);
-        auto* row = new ChipRow(std::move(words));
+        auto* row = new ChipRow;
         row->setFixedWidth(static_cast<int>(kColumn));
-        row->setFixedHeight(row->heightFor(static_cast<int>(kColumn)));
+        row->setWords(words);
         stack->addWidget(row);
         stack->addSpacing(22);
     }
