@@ -46,9 +46,12 @@ inline Stats::Snapshot yearOfFigures(std::chrono::system_clock::time_point now) 
 // of it put back and removed at the end.
 struct BigHistory {
     BigHistory(const std::string& name, std::chrono::system_clock::time_point now)
+        : BigHistory(name, now, bigMemory(now)) {}
+    // The same with a memory of the bench's own in the file.
+    BigHistory(const std::string& name, std::chrono::system_clock::time_point now, const Memory::Store& memory)
         : folder(std::filesystem::temp_directory_path() / name), file(folder / "memory.json") {
         std::filesystem::create_directories(folder);
-        std::ofstream(file) << Memory::encodeStore(bigMemory(now));
+        std::ofstream(file) << Memory::encodeStore(memory);
         Stats::setPreview(yearOfFigures(now));
         Memory::setFileOverride(file.string());
     }

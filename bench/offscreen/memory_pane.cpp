@@ -4,8 +4,6 @@
 // Percentiles over repeated runs. Measures; asserts nothing.
 #include <QApplication>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,11 +24,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 24; ++i) store.profile.vocabulary.push_back("Term" + std::to_string(i));
     for (int i = 0; i < 8; ++i) store.profile.observations.push_back("You keep line " + std::to_string(i) + " short.");
     for (int i = 0; i < 30; ++i) store.tones["App " + std::to_string(i)]["5"] = 4;
-    const auto folder = std::filesystem::temp_directory_path() / "bench_memory_pane";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "memory.json";
-    std::ofstream(file) << Memory::encodeStore(store);
-    Memory::setFileOverride(file.string());
+    bench::BigHistory history("bench_memory_pane", env.clock().now(), store);
 
     std::vector<double> loadMs, buildMs, refreshMs, allWordsMs;
     {
@@ -58,7 +52,5 @@ int main(int argc, char** argv) {
     bench::report("build of the learnt-profile pane, refresh included (CPU)", buildMs, "ms");
     bench::report("refresh() of the learnt-profile pane (CPU)", refreshMs, "ms");
     bench::report("\"Show all\" of 24 kept words (CPU)", allWordsMs, "ms");
-    Memory::setFileOverride(std::nullopt);
-    std::filesystem::remove_all(folder);
     return 0;
 }

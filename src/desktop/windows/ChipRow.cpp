@@ -130,30 +130,25 @@ void ChipRow::setWords(const std::vector<std::string>& words) {
     relayout();
 }
 
-// Lays the chips out in lines at a width, moving them when asked; answers the lines' height.
-int ChipRow::place(int limit, bool move) const {
+// Lays the chips out in lines at the row's width; the row takes the lines' height.
+void ChipRow::relayout() {
+    const int limit = width();
     int x = 0, y = 0, lineHeight = 0;
     bool lineEmpty = true;
     for (Chip* chip : chips()) {
-        if (move) chip->adjustSize();
+        chip->adjustSize();
         const QSize size = chip->sizeHint();
         if (!lineEmpty && x + size.width() > limit) {
             y += lineHeight + kGap;
             x = 0;
             lineHeight = 0;
         }
-        if (move) chip->setGeometry(x, y, size.width(), size.height());
+        chip->setGeometry(x, y, size.width(), size.height());
         x += size.width() + kGap;
         lineHeight = std::max(lineHeight, size.height());
         lineEmpty = false;
     }
-    return chips_.empty() ? 0 : y + lineHeight;
-}
-
-int ChipRow::heightFor(int width) const { return place(width, false); }
-
-void ChipRow::relayout() {
-    const int total = place(width(), true);
+    const int total = y + lineHeight;
     if (total != measured_) {
         measured_ = total;
         setFixedHeight(total);

@@ -57,9 +57,8 @@ public:
     void setWords(const std::vector<std::string>& words);
     const std::vector<std::string>& words() const { return words_; }
     std::vector<Chip*> chips() const;
-    // The height of the lines last laid out, and the height they take at a width.
+    // The height of the lines last laid out.
     int measured() const { return measured_; }
-    int heightFor(int width) const;
 
     QSize sizeHint() const override;
 
@@ -68,7 +67,6 @@ protected:
 
 private:
     void relayout();
-    int place(int limit, bool move) const;
 
     std::vector<std::string> words_;
     std::vector<QPointer<Chip>> chips_;

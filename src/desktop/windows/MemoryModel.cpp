@@ -67,9 +67,7 @@ Shown shown(const Reading& r, bool showAllWords) {
     s.progressNote = progressNote(r);
 
     s.learned = r.learned;
-    std::string joined;
-    for (const auto& line : r.learned) joined += (joined.empty() ? "" : " ") + line;
-    s.learnedShown = !joined.empty();
+    s.learnedShown = std::any_of(r.learned.begin(), r.learned.end(), [](const std::string& l) { return !l.empty(); });
     if (!r.learns) s.editNote = "Paused. This is what it had learned when you turned it off.";
     else if (!r.learned.empty())
         s.editNote =

@@ -91,11 +91,6 @@ AttributedLabel* fixLine(const Profile::Fix& fix, Appearance a) {
     return line;
 }
 
-// Takes the rows out of a stack that is about to be refilled.
-void clear(QVBoxLayout* rows) {
-    if (rows) WindowKit::empty(rows);
-}
-
 }  // namespace
 
 MemoryWindow::MemoryWindow() : self_(std::make_shared<MemoryWindow*>(this)) {}
@@ -242,7 +237,7 @@ void MemoryWindow::refresh() {
 
     parts_.learnSwitch->setOn(reading.learns);
 
-    clear(parts_.learnedRows);
+    WindowKit::empty(parts_.learnedRows);
     for (const auto& line : s.learned) parts_.learnedRows->addWidget(WindowKit::bullet(q(line), kBulletWidth));
     setShown(parts_.editorScroll, s.learnedShown);
 
@@ -269,7 +264,7 @@ void MemoryWindow::refresh() {
         parts_.vocabularyMore->adjustSize();
     }
 
-    clear(parts_.fixesRows);
+    WindowKit::empty(parts_.fixesRows);
     for (const auto& fix : s.fixes) parts_.fixesRows->addWidget(fixLine(fix, appearance), 0, Qt::AlignLeft);
     setShown(parts_.fixesBox, !s.fixes.empty());
 

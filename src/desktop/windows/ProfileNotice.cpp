@@ -1,7 +1,5 @@
 #include "desktop/windows/ProfileNotice.h"
 
-#include <algorithm>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -11,23 +9,6 @@
 #include "platform/ThreadStarter.h"
 
 namespace scrivlet::windows {
-
-// The ids of the notices this object posted, newest last; a click on any other is not ours.
-struct ProfileNotice::Posted {
-    static constexpr std::size_t kKept = 32;
-    std::mutex mutex;
-    std::deque<std::uint32_t> ids;
-
-    void add(std::uint32_t id) {
-        std::lock_guard lock(mutex);
-        ids.push_back(id);
-        if (ids.size() > kKept) ids.pop_front();
-    }
-    bool contains(std::uint32_t id) {
-        std::lock_guard lock(mutex);
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    }
-};
 
 namespace {
 // The key of a click on the notice itself.
@@ -40,7 +21,7 @@ ProfileNotice::Texts ProfileNotice::texts(std::int64_t samplesSeen) {
     return {"Lumeno learned more about how you write", "Your writing profile just updated. See what changed."};
 }
 
-ProfileNotice::ProfileNotice() : posted_(std::make_shared<Posted>()) {}
+ProfileNotice::ProfileNotice() = default;
 ProfileNotice::~ProfileNotice() = default;
 
 std::shared_ptr<ProfileNotice> ProfileNotice::create() { return std::shared_ptr<ProfileNotice>(new ProfileNotice); }
@@ -48,8 +29,9 @@ std::shared_ptr<ProfileNotice> ProfileNotice::create() { return std::shared_ptr<
 void ProfileNotice::start() {
     if (observer_) return;
     std::weak_ptr<ProfileNotice> weak = weak_from_this();
-    platform::DesktopNotices::current()->setActionHandler([weak](std::uint32_t id, const std::string& action) {
-        if (auto self = weak.lock()) self->clicked(id, action);
+    // The service hands on only clicks on notices this process posted, and this is their one poster.
+    platform::DesktopNotices::current()->setActionHandler([weak](std::uint32_t, const std::string& action) {
+        if (auto self = weak.lock()) self->clicked(action);
     });
     observer_ = platform::NotificationCenter::standard().observe(
         Memory::profileUpdated, platform::Delivery::mainQueue, [weak](const platform::Notification&) {
@@ -63,7 +45,7 @@ void ProfileNotice::profileUpdated() {
     auto notices = platform::DesktopNotices::current();
     platform::ThreadStarter::current()
         .start("profile notice",
-               [notices, posted = posted_](std::stop_token) {
+               [notices](std::stop_token) {
                    // Without a service that answers there is no notice, and nothing is said.
                    if (!notices->available(platform::Seconds(kServiceTimeout))) return;
                    std::int64_t samples = 0;
@@ -79,13 +61,14 @@ void ProfileNotice::profileUpdated() {
                    notice.silent = true;
                    notice.actions = {{kDefaultAction, "Open"}};
                    notice.replacesId = 0;  // every update is a notice of its own
-                   if (auto id = notices->post(notice)) posted->add(*id);
+                   notices->post(notice);
                })
         .detach();
 }
 
-void ProfileNotice::clicked(std::uint32_t id, const std::string& action) {
-    if (action != kDefaultAction || !posted_->contains(id)) return;
+void ProfileNotice::clicked(const std::string& action) {
+    if (action != kDefaultAction) return;
+    // Opened on a later turn of the main queue, outside the delivery of the click.
     platform::MainQueue::current().post([weak = weak_from_this()] {
         auto self = weak.lock();
         if (self && self->open) self->open();

@@ -39,15 +39,12 @@ public:
     // Takes the clicks on the desktop's notices and observes the profile's updates. Once.
     void start();
 
-    struct Posted;
-
 private:
     ProfileNotice();
     void profileUpdated();
-    void clicked(std::uint32_t id, const std::string& action);
+    void clicked(const std::string& action);
 
     platform::Observer observer_;
-    std::shared_ptr<Posted> posted_;
 };
 
 }  // namespace scrivlet::windows

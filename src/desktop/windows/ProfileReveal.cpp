@@ -121,6 +121,12 @@ kit::WrappingLabel* label(const QString& text, const char* name, QFont font, dou
     return l;
 }
 
+// The stored profile, copied under the memory's lock; the rest of the store stays where it is.
+Memory::Profile storedProfile() {
+    std::lock_guard lock(Memory::lock());
+    return Memory::loadedStore().profile;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) {
@@ -202,10 +208,8 @@ QWidget* ProfileReveal::build(const Memory::Profile& profile) {
     stack->addSpacing(20);
 
     std::string noticed = joined(profile.observations);
-    if (noticed.empty()) {
-        std::lock_guard lock(Memory::lock());
+    if (noticed.empty())
         if (auto observed = Memory::observedForDisplay()) noticed = joined(*observed);
-    }
     if (!noticed.empty()) {
         stack->addWidget(new QuoteCard(QString::fromStdString(noticed)));
         stack->addSpacing(14);
@@ -217,9 +221,9 @@ QWidget* ProfileReveal::build(const Memory::Profile& profile) {
         stack->addSpacing(7);
         std::vector<std::string> words = profile.vocabulary;
         if (words.size() > kMostChips) words.resize(kMostChips);
-        auto* row = new ChipRow(std::move(words));
+        auto* row = new ChipRow;
         row->setFixedWidth(static_cast<int>(kColumn));
-        row->setFixedHeight(row->heightFor(static_cast<int>(kColumn)));
+        row->setWords(words);
         stack->addWidget(row);
         stack->addSpacing(22);
     }
@@ -253,7 +257,7 @@ QWidget* ProfileReveal::build(const Memory::Profile& profile) {
     return root;
 }
 
-QWidget* ProfileReveal::renderForReview() { return build(Memory::snapshot().profile); }
+QWidget* ProfileReveal::renderForReview() { return build(storedProfile()); }
 
 void ProfileReveal::show() {
     if (window_) {
@@ -261,9 +265,8 @@ void ProfileReveal::show() {
         window_ = nullptr;
         delete old.data();
     }
-    const Memory::Profile profile = Memory::snapshot().profile;
     auto* window = new Window(weak_from_this());
-    QWidget* content = build(profile);
+    QWidget* content = build(storedProfile());
     content->setParent(window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
