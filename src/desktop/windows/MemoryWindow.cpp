@@ -28,6 +28,8 @@ namespace Profile = LearntProfile;
 
 namespace {
 
+using PaneViews::column;
+
 constexpr int kInset = 28;      // the column's edges
 constexpr int kStretched = 26;  // the bar and the forget row reach 2 further out
 constexpr double kTextWidth = 490;
@@ -55,13 +57,6 @@ WrappingLabel* label(const QString& text, double size, Weight weight, const Dyna
     l->setFont(Fonts::system(size, weight));
     Theme::bindTextColor(l, color);
     return l;
-}
-
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 // One item of the page with the gap after it: hiding the item's slot takes the gap away too.

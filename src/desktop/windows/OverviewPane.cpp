@@ -42,6 +42,7 @@ constexpr double kColumn = 964;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 using PaneViews::label;
+using PaneViews::column;
 using PaneViews::row;
 using PaneViews::sectionTitle;
 
@@ -51,13 +52,6 @@ WrappingLabel* secondary(const QString& text, double width, double size = 12.5,
     l->setFont(Fonts::system(size));
     Theme::bindTextColor(l, color);
     return l;
-}
-
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 void clear(QWidget* stack) { WindowKit::empty(stack->layout()); }

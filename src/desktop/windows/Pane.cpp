@@ -40,11 +40,17 @@ QLabel* label(const QString& text, const QFont& font, const DynamicColor& color)
     return l;
 }
 
-QHBoxLayout* row(QWidget* owner, int spacing) {
-    auto* layout = new QHBoxLayout(owner);
+namespace {
+template <typename Layout>
+Layout* flush(QWidget* owner, int spacing) {
+    auto* layout = new Layout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
+}  // namespace
+
+QHBoxLayout* row(QWidget* owner, int spacing) { return flush<QHBoxLayout>(owner, spacing); }
+QVBoxLayout* column(QWidget* owner, int spacing) { return flush<QVBoxLayout>(owner, spacing); }
 
 }  // namespace scrivlet::windows::PaneViews

@@ -101,6 +101,8 @@ QLabel* sectionTitle(const QString& text);
 QLabel* label(const QString& text, const QFont& font, const kit::DynamicColor& color);
 // A horizontal stack filling `owner`, without margins.
 QHBoxLayout* row(QWidget* owner, int spacing);
+// A vertical stack filling `owner`, without margins.
+QVBoxLayout* column(QWidget* owner, int spacing);
 }  // namespace PaneViews
 
 }  // namespace scrivlet::windows

@@ -27,6 +27,8 @@ namespace Page = SettingsPage;
 
 namespace {
 
+using PaneViews::column;
+
 constexpr double kPageWidth = 1020;
 constexpr double kColumn = 964;
 constexpr double kInCard = 928;
@@ -42,13 +44,6 @@ WrappingLabel* titleLabel(const QString& text, double size, Weight weight, doubl
     l->setFont(font);
     Theme::bindTextColor(l, SystemColor::label());
     return l;
-}
-
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ QWidget* SettingsWindow::view() {
 QWidget* SettingsWindow::section(const QString& title, const QString& note, QWidget* control) {
     auto* block = new QWidget;
     // 7 under the title, 5 between the others.
-    auto* layout = stack(block, 0);
+    auto* layout = column(block, 0);
     layout->addWidget(titleLabel(title, 14, Weight::semibold, -0.08, kInCard), 0, Qt::AlignLeft);
     layout->addSpacing(7);
     layout->addWidget(control, 0, Qt::AlignLeft);
@@ -86,7 +81,7 @@ QWidget* SettingsWindow::section(const QString& title, const QString& note, QWid
 QWidget* SettingsWindow::check(const QString& title, const QString& note, bool isOn, bool enabled,
                                std::function<void(CheckBox&)> changed, CheckBox** made) {
     auto* row = new QWidget;
-    auto* layout = stack(row, 3);
+    auto* layout = column(row, 3);
     auto* box = new CheckBox(title, isOn, enabled, std::move(changed));
     box->setFixedWidth(static_cast<int>(kInCard));
     // The caption may use the whole row beside the box.
