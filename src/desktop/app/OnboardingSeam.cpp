@@ -6,14 +6,21 @@
 namespace scrivlet::app {
 
 namespace {
-onboarding::WelcomeWindow::Options optionsWith(std::function<void()> openSettings) {
+onboarding::WelcomeWindow::Options optionsWith(std::function<void()> openSettings,
+                                               std::function<std::optional<HotkeyMonitor::Trigger>()> trigger) {
     onboarding::WelcomeWindow::Options options;
     options.openSettings = std::move(openSettings);
+    if (trigger)
+        options.trigger = [trigger = std::move(trigger)] {
+            return trigger().value_or(HotkeyMonitor::Trigger::doubleRightCommand);
+        };
     return options;
 }
 }  // namespace
 
-OnboardingSeam::OnboardingSeam(std::function<void()> openSettings) : window_(optionsWith(std::move(openSettings))) {}
+OnboardingSeam::OnboardingSeam(std::function<void()> openSettings,
+                               std::function<std::optional<HotkeyMonitor::Trigger>()> trigger)
+    : window_(optionsWith(std::move(openSettings), std::move(trigger))) {}
 
 void OnboardingSeam::show() { window_.show(); }
 void OnboardingSeam::resumePermissions() { window_.resumePermissions(); }

@@ -14,8 +14,10 @@ namespace scrivlet::app {
 
 class OnboardingSeam final : public OnboardingWindow {
 public:
-    // `openSettings` is what the permission page's button runs.
-    explicit OnboardingSeam(std::function<void()> openSettings);
+    // `openSettings` is what the permission page's button runs; `trigger` answers the shell's
+    // trigger (none before its monitor exists), which the pages name when they are built.
+    explicit OnboardingSeam(std::function<void()> openSettings,
+                            std::function<std::optional<HotkeyMonitor::Trigger>()> trigger = {});
 
     void show() override;
     void resumePermissions() override;

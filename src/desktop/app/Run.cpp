@@ -76,10 +76,16 @@ int run(int& argc, char** argv, Backend backend) {
     facts.launchedAtLogin = hasArgument("--login-item");
     facts.installed = hasArgument("--installed");
     Seams seams;
-    // The permission page's button is the tray menu's "turn accessibility on".
-    auto onboarding = std::make_shared<OnboardingSeam>([&weak] {
-        if (auto d = weak.lock()) d->menuAction(shell::MenuAction::openAccessibility);
-    });
+    // The permission page's button is the tray menu's "turn accessibility on"; the pages name the
+    // trigger the monitor listens for.
+    auto onboarding = std::make_shared<OnboardingSeam>(
+        [&weak] {
+            if (auto d = weak.lock()) d->menuAction(shell::MenuAction::openAccessibility);
+        },
+        [weakParts = std::weak_ptr<LiveParts>(parts)] {
+            auto p = weakParts.lock();
+            return p ? p->trigger() : std::nullopt;
+        });
     seams.onboarding = onboarding;
     seams.pill = makePillSeam([window = std::weak_ptr<OnboardingSeam>(onboarding)]() -> std::optional<pill::LocalField> {
         auto o = window.lock();

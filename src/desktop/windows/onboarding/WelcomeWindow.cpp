@@ -31,7 +31,6 @@
 #include "desktop/windows/onboarding/QuietLink.h"
 #include "desktop/windows/onboarding/SurfacesPage.h"
 #include "desktop/windows/onboarding/TabPage.h"
-#include "desktop/windows/onboarding/PracticeTextEdit.h"
 #include "desktop/windows/onboarding/TryPage.h"
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
@@ -340,12 +339,13 @@ std::unique_ptr<WelcomeWindow::Root> WelcomeWindow::build() {
         if (!alive.expired()) refreshBar();
     };
 
-    auto* tryPage = new TryPage(options_.trigger ? options_.trigger() : HotkeyMonitor::Trigger::doubleRightCommand,
-                                OnboardingState::everCompleted());
+    // The gesture and practice pages name the trigger as it is when the window is built.
+    const auto trigger = options_.trigger ? options_.trigger() : HotkeyMonitor::Trigger::doubleRightCommand;
+    auto* tryPage = new TryPage(trigger, OnboardingState::everCompleted());
     tryPage->isGranted = granted;
     tryPage_ = tryPage;
 
-    pages_ = {new GesturePage,
+    pages_ = {new GesturePage(trigger),
               new PromptPage,
               new SurfacesPage(SurfacesPage::kOnboardingHeadline, SurfacesPage::kOnboardingBody),
               new TabPage,

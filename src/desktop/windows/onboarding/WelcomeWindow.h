@@ -63,7 +63,8 @@ public:
         std::function<bool(const QWidget& window)> isKeyAndActive;
         // Where the permission page runs its trust checks; a detached thread unless set.
         std::function<void(std::function<void()>)> background;
-        // The trigger the practice page names; the default double tap unless set.
+        // The trigger the gesture and practice pages name, read each time the pages are built;
+        // the default double tap unless set.
         std::function<HotkeyMonitor::Trigger()> trigger;
     };
 
