@@ -226,6 +226,7 @@ void AppDelegate::handOff() {
         return;
     }
     if (seams_.pill && seams_.pill->isShown()) {
+        Log::line("double tap while the typing pill shows \u2014 the rewrite starts after its hand-off pause");
         MainQueue::current().postAfter(Seconds(kPillHandOffDelay), [self = shared_from_this()] { self->parts_->fire(); });
         return;
     }

@@ -1,5 +1,7 @@
 #include "desktop/fields/PracticeComposer.h"
 
+#include <cstdlib>
+
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 #include "platform/MainQueue.h"
@@ -46,6 +48,10 @@ Composer blank() { return Composer(std::make_shared<Ref>(), kRole, std::nullopt)
 bool isPractice(const Composer& composer) { return dynamic_cast<const Ref*>(composer.ref().get()) != nullptr; }
 
 bool applies(std::int32_t pid) {
+    // For the live bench only: the practice field read through the accessibility bus as any other
+    // program's field is, to show what that costs.
+    static const bool throughAccessibility = std::getenv("SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY") != nullptr;
+    if (throughAccessibility) return false;
     auto workspace = platform::Workspace::current();
     return workspace && pid == workspace->ownPid() && platform::PracticeField::current() != nullptr;
 }

@@ -341,6 +341,10 @@ TEST_F(AppDelegateTest, TheDoubleTapWaitsForThePillsHandOff) {
         const auto lines = log.messages();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "double tap taken by the onboarding window \u2014 no rewrite"),
                   c.consumed ? 1 : 0);
+        // The pause is in the log, so a measured delay can be told apart from it.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "double tap while the typing pill shows \u2014 the rewrite starts after its hand-off pause"),
+                  c.fireAfter > 0 ? 1 : 0);
         if (c.fireAfter == 0) {
             EXPECT_TRUE(called("fire"));
         } else {
