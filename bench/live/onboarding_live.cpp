@@ -6,13 +6,20 @@
 // second tap of the right Control (faked with XTest, the first 100 ms before it) to the request,
 // p50 and p95 (goal under 50 ms at p95). The practice field is read in the program's own process,
 // without the accessibility bus. A double tap while the typing pill shows waits out the pill's
-// 0.16 s hand-off pause: those triggers are counted and the figures less the pause are printed
-// apart. Measures; asserts nothing.
+// 0.16 s hand-off pause: the program's log says which triggers did, each trigger's line says so,
+// and the figures are printed over all triggers, over those without the pause, and over all with
+// the pause taken off those that had it.
+//
+// Then the same in a second run of the program whose practice field is read through the
+// accessibility bus, as another program's field is (SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY): a
+// few triggers, each to its request or to the log's "no composer found". Measures; asserts nothing.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,10 +43,129 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
+constexpr int kTriggersThroughAccessibility = 3;
+constexpr const char* kPauseLine = "the rewrite starts after its hand-off pause";
+constexpr const char* kNoComposer = "\xE2\x9C\x97 no composer found";
+
 std::optional<WindowBox> onboardingWindow(pid_t pid) {
     for (const auto& w : visibleWindows(pid))
         if (w.width == 620 && w.height >= 560) return w;
     return std::nullopt;
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The program started with onboarding opened anew and paged on to its practice page; none when
+// the window did not come up or the program did not arm.
+std::unique_ptr<ProgramRun> toPracticePage(const std::string& log, const std::string& extraEnv) {
+    if (runTool({SCRIVLET_EXE, "--reset-welcome"}) != 0) {
+        std::fprintf(stderr, "bench_onboarding_live: --reset-welcome failed\n");
+        return nullptr;
+    }
+    auto run = ProgramRun::start(log, extraEnv);
+    std::optional<WindowBox> window;
+    if (!run || !waitUntil([&] { return (window = onboardingWindow(run->pid())).has_value(); }, 30) ||
+        !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
+        std::fprintf(stderr, "bench_onboarding_live: no onboarding window, or the program did not arm\n");
+        return nullptr;
+    }
+    runTool({"xdotool", "windowactivate", "--sync", window->id});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Five pages to the permission page (accessibility is on here), one more to the practice page.
+    for (int i = 0; i < 6; ++i) {
+        runTool({"xdotool", "key", "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    return run;
+}
+
+struct Trigger {
+    double ms = 0;        // second tap to the request, or to the failure's log line
+    bool paused = false;  // it waited out the pill's hand-off pause
+    bool requested = false;
+};
+
+// The time of day of a log line ("[HH:MM:SS.mmm] …") in milliseconds.
+std::optional<double> lineTime(const std::string& log, std::size_t at) {
+    const std::size_t begin = log.rfind('\n', at);
+    const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (std::sscanf(log.c_str() + from, "[%d:%d:%d.%d]", &h, &m, &sec, &ms) != 4) return std::nullopt;
+    return ((h * 60.0 + m) * 60.0 + sec) * 1000.0 + ms;
+}
+
+// The program's own share of a trigger, from its log after `from`: the double tap seen to the run
+// started (the request then goes out on a worker).
+std::optional<double> programShare(const std::string& log, std::size_t from) {
+    const std::size_t seen = log.find("hotkey: double tap", from);
+    if (seen == std::string::npos) return std::nullopt;
+    const std::size_t started = log.find("  run #", seen);
+    if (started == std::string::npos) return std::nullopt;
+    const auto a = lineTime(log, seen), b = lineTime(log, started);
+    if (!a || !b) return std::nullopt;
+    return *b - *a;
+}
+
+// `count` triggers in the practice field, each given `seconds` to reach the stand-in.
+std::vector<Trigger> triggers(Display* d, const std::string& log, proxy::StandIn& standIn, int count,
+                              double seconds) {
+    std::vector<Trigger> out;
+    for (int i = 0; i < count; ++i) {
+        runTool({"xdotool", "key", "ctrl+a"});
+        runTool({"xdotool", "type", "--delay", "5", "can we move the weekly sync to thursday, take " + std::to_string(i + 1)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const std::size_t requests = standIn.countRequests("v1/rewrite");
+        const std::string before = readWhole(log);
+        // A rewrite ends with its "total" line, whichever way it was written.
+        const std::size_t done = occurrences(before, "  total ");
+        const std::size_t pauses = occurrences(before, kPauseLine);
+        const std::size_t failures = occurrences(before, kNoComposer);
+        // The answer keeps the draft's number, so the guard takes it on the first run.
+        standIn.scriptRewrite(
+            proxy::Reply::answer({"Can we move the weekly sync to Thursday, take " + std::to_string(i + 1) + "?"}));
+        tap(d, kRightControl);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto second = std::chrono::steady_clock::now();
+        tap(d, kRightControl);
+        Trigger t;
+        bool failed = false;
+        waitUntil(
+            [&] {
+                t.requested = standIn.countRequests("v1/rewrite") > requests;
+                failed = !t.requested && occurrences(readWhole(log), kNoComposer) > failures;
+                return t.requested || failed;
+            },
+            seconds);
+        if (t.requested) t.ms = std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second).count();
+        else t.ms = msSince(second);
+        const std::string after = readWhole(log);
+        t.paused = occurrences(after, kPauseLine) > pauses;
+        const auto share = t.requested ? programShare(after, before.size()) : std::nullopt;
+        std::printf("  trigger %2d: %8.1f ms %s%s%s\n", i + 1, t.ms,
+                    t.requested ? "to the request" : failed ? "to \"no composer found\", no request" : "and no request yet",
+                    share ? (", of which " + std::to_string(std::lround(*share)) + " ms in the program from the tap seen to the run").c_str() : "",
+                    t.paused ? " (waited out the pill's hand-off pause)" : "");
+        out.push_back(t);
+        if (!t.requested && !failed) {
+            std::fprintf(stderr, "bench_onboarding_live: trigger %d sent no request (not on the practice page?)\n", i + 1);
+            break;
+        }
+        if (t.requested) waitUntil([&] { return occurrences(readWhole(log), "  total ") > done; }, 30);
+        runTool({"xdotool", "key", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return out;
+}
+
+void summary(const char* what, const std::vector<double>& v) {
+    if (v.empty()) {
+        std::printf("%-52s none\n", what);
+        return;
+    }
+    const auto p = percentiles(v);
+    std::printf("%-52s p50 %6.1f ms, p95 %6.1f ms over %zu\n", what, p.p50, p.p95, v.size());
 }
 
 }  // namespace
@@ -56,65 +182,49 @@ int main() {
         std::fprintf(stderr, "bench_onboarding_live: the tray host did not start\n");
         return 1;
     }
-    if (runTool({SCRIVLET_EXE, "--reset-welcome"}) != 0) {
-        std::fprintf(stderr, "bench_onboarding_live: --reset-welcome failed\n");
-        return 1;
-    }
-    const std::string log = folder + "/onboarding.log";
-    auto run = ProgramRun::start(log);
-    std::optional<WindowBox> window;
-    if (!run || !waitUntil([&] { return (window = onboardingWindow(run->pid())).has_value(); }, 30) ||
-        !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
-        std::fprintf(stderr, "bench_onboarding_live: no onboarding window, or the program did not arm\n");
-        return 1;
-    }
-    runTool({"xdotool", "windowactivate", "--sync", window->id});
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    // Five pages to the permission page (accessibility is on here), one more to the practice page.
-    for (int i = 0; i < 6; ++i) {
-        runTool({"xdotool", "key", "Return"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
-
     Display* d = XOpenDisplay(std::getenv("DISPLAY"));
     if (!d) return 1;
-    std::vector<double> all, pastHandOff;
-    for (int i = 0; i < kTriggers; ++i) {
-        runTool({"xdotool", "key", "ctrl+a"});
-        runTool({"xdotool", "type", "--delay", "5", "can we move the weekly sync to thursday, take " + std::to_string(i + 1)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const std::size_t requests = standIn.countRequests("v1/rewrite");
-        // A rewrite ends with its "total" line, whichever way it was written.
-        const std::size_t done = occurrences(readWhole(log), "  total ");
-        // The answer keeps the draft's number, so the guard takes it on the first run.
-        standIn.scriptRewrite(
-            proxy::Reply::answer({"Can we move the weekly sync to Thursday, take " + std::to_string(i + 1) + "?"}));
-        tap(d, kRightControl);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto second = std::chrono::steady_clock::now();
-        tap(d, kRightControl);
-        const bool shown = pillShows(run->pid());
-        if (!waitUntil([&] { return standIn.countRequests("v1/rewrite") > requests; }, 10)) {
-            std::fprintf(stderr, "bench_onboarding_live: trigger %d sent no request (not on the practice page?)\n",
-                         i + 1);
-            all.clear();
-            break;
+
+    // The practice field read in-process.
+    std::vector<Trigger> inProcess;
+    {
+        const std::string log = folder + "/onboarding.log";
+        auto run = toPracticePage(log, {});
+        if (!run) return 1;
+        std::printf("practice field read in-process, second tap to request (goal p95 < 50 ms):\n");
+        inProcess = triggers(d, log, standIn, kTriggers, 10);
+        quit(*run);
+    }
+    std::vector<double> all, unpaused, lessPause;
+    for (const auto& t : inProcess) {
+        if (!t.requested) continue;
+        all.push_back(t.ms);
+        if (!t.paused) unpaused.push_back(t.ms);
+        lessPause.push_back(t.paused ? t.ms - kHandOffPauseMs : t.ms);
+    }
+    summary("  all triggers", all);
+    summary("  those without the pill's hand-off pause", unpaused);
+    summary("  all, less the pause where it applied", lessPause);
+
+    // The same field read through the accessibility bus, from the thread Qt answers it on.
+    {
+        const std::string log = folder + "/through-accessibility.log";
+        auto run = toPracticePage(log, "SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY=1");
+        if (!run) return 1;
+        std::printf("practice field read through the accessibility bus (what the in-process read avoids):\n");
+        const auto through = triggers(d, log, standIn, kTriggersThroughAccessibility, 60);
+        std::vector<double> ms;
+        std::size_t requested = 0;
+        for (const auto& t : through) {
+            ms.push_back(t.ms);
+            requested += t.requested ? 1 : 0;
         }
-        all.push_back(
-            std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second).count());
-        if (shown) pastHandOff.push_back(all.back() - kHandOffPauseMs);
-        waitUntil([&] { return occurrences(readWhole(log), "  total ") > done; }, 30);
-        runTool({"xdotool", "key", "Escape"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        summary("  second tap to request or failure", ms);
+        std::printf("  %zu of %zu triggers reached the service\n", requested, through.size());
+        quit(*run);
     }
     XCloseDisplay(d);
-    const auto p = percentiles(all), past = percentiles(pastHandOff);
-    std::printf("%-44s p50 %.1f ms, p95 %.1f ms over %zu triggers (goal p95 < 50 ms), the pill showing at %zu\n",
-                "practice field, second tap to request", p.p50, p.p95, all.size(), pastHandOff.size());
-    if (!pastHandOff.empty())
-        std::printf("%-44s p50 %.1f ms, p95 %.1f ms\n", "  those less the hand-off pause", past.p50, past.p95);
 
-    quit(*run);
     tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
