@@ -96,12 +96,12 @@ std::optional<double> lineTime(const std::string& log, std::size_t at) {
     return ((h * 60.0 + m) * 60.0 + sec) * 1000.0 + ms;
 }
 
-// The program's own share of a trigger, from its log after `from`: the double tap seen to the run
-// started (the request then goes out on a worker).
-std::optional<double> programShare(const std::string& log, std::size_t from) {
+// The program's own share of a trigger, from its log after `from`: the double tap seen to the line
+// holding `end` (the run started, after which the request goes out on a worker, or its failure).
+std::optional<double> programShare(const std::string& log, std::size_t from, const std::string& end) {
     const std::size_t seen = log.find("hotkey: double tap", from);
     if (seen == std::string::npos) return std::nullopt;
-    const std::size_t started = log.find("  run #", seen);
+    const std::size_t started = log.find(end, seen);
     if (started == std::string::npos) return std::nullopt;
     const auto a = lineTime(log, seen), b = lineTime(log, started);
     if (!a || !b) return std::nullopt;
@@ -142,10 +142,14 @@ std::vector<Trigger> triggers(Display* d, const std::string& log, proxy::StandIn
         else t.ms = msSince(second);
         const std::string after = readWhole(log);
         t.paused = occurrences(after, kPauseLine) > pauses;
-        const auto share = t.requested ? programShare(after, before.size()) : std::nullopt;
+        const auto share = t.requested ? programShare(after, before.size(), "  run #")
+                           : failed    ? programShare(after, before.size(), kNoComposer)
+                                       : std::nullopt;
         std::printf("  trigger %2d: %8.1f ms %s%s%s\n", i + 1, t.ms,
                     t.requested ? "to the request" : failed ? "to \"no composer found\", no request" : "and no request yet",
-                    share ? (", of which " + std::to_string(std::lround(*share)) + " ms in the program from the tap seen to the run").c_str() : "",
+                    share ? (", of which " + std::to_string(std::lround(*share)) + " ms in the program from the tap seen to " +
+                             (t.requested ? "the run" : "the failure")).c_str()
+                          : "",
                     t.paused ? " (waited out the pill's hand-off pause)" : "");
         out.push_back(t);
         if (!t.requested && !failed) {
@@ -153,6 +157,9 @@ std::vector<Trigger> triggers(Display* d, const std::string& log, proxy::StandIn
             break;
         }
         if (t.requested) waitUntil([&] { return occurrences(readWhole(log), "  total ") > done; }, 30);
+        // A failed search goes on asking the accessibility bus after its log line (for the failure
+        // note): the next trigger waits until the program is free again.
+        else std::this_thread::sleep_for(std::chrono::seconds(5));
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
