@@ -51,9 +51,30 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// While it lives, an X error is no match instead of the end of the bench (Xlib's own handler
+// exits): a window the root listed may be gone before it is read.
+class WindowsMayGo {
+public:
+    explicit WindowsMayGo(Display* d) : d_(d), previous_(XSetErrorHandler(&ignoreError)) {}
+    ~WindowsMayGo() {
+        XSync(d_, False);  // this query's errors arrive while the handler still ignores them
+        XSetErrorHandler(previous_);
+    }
+    WindowsMayGo(const WindowsMayGo&) = delete;
+    WindowsMayGo& operator=(const WindowsMayGo&) = delete;
+
+private:
+    Display* d_;
+    XErrorHandler previous_;
+};
+
 // The same, read straight from the server in a few milliseconds: the pill is an unmanaged window,
 // a child of the root, mapped while it shows.
 bool pillMapped(Display* d, pid_t pid) {
+    const WindowsMayGo windowsMayGo(d);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
