@@ -36,6 +36,7 @@
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "platform/Defaults.h"
+#include "platform/Workspace.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -130,6 +131,12 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
         waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
         // Let the pill find the entry again after the last rewrite.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // The profile's one-time reveal comes up a few seconds after the first rewrites and takes
+        // the focus: the application is brought back to the front, and the pill finds the entry again.
+        if (const auto front = platform::Workspace::current()->frontmost(); !front || front->pid != app.pid()) {
+            app.activate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
         const std::size_t requests = standIn.countRequests("v1/rewrite");
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
