@@ -36,6 +36,7 @@
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "platform/Defaults.h"
+#include "platform/Workspace.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -51,9 +52,30 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// While it lives, an X error is no match instead of the end of the bench (Xlib's own handler
+// exits): a window the root listed may be gone before it is read.
+class WindowsMayGo {
+public:
+    explicit WindowsMayGo(Display* d) : d_(d), previous_(XSetErrorHandler(&ignoreError)) {}
+    ~WindowsMayGo() {
+        XSync(d_, False);  // this query's errors arrive while the handler still ignores them
+        XSetErrorHandler(previous_);
+    }
+    WindowsMayGo(const WindowsMayGo&) = delete;
+    WindowsMayGo& operator=(const WindowsMayGo&) = delete;
+
+private:
+    Display* d_;
+    XErrorHandler previous_;
+};
+
 // The same, read straight from the server in a few milliseconds: the pill is an unmanaged window,
 // a child of the root, mapped while it shows.
 bool pillMapped(Display* d, pid_t pid) {
+    const WindowsMayGo windowsMayGo(d);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return false;
@@ -109,6 +131,12 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
         waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
         // Let the pill find the entry again after the last rewrite.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // The profile's one-time reveal comes up a few seconds after the first rewrites and takes
+        // the focus: the application is brought back to the front, and the pill finds the entry again.
+        if (const auto front = platform::Workspace::current()->frontmost(); !front || front->pid != app.pid()) {
+            app.activate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
         const std::size_t requests = standIn.countRequests("v1/rewrite");
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));

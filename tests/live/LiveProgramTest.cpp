@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DrawnPart.h"
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "ServiceFixture.h"
@@ -116,6 +117,26 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     EXPECT_EQ(second->waitForEnd(10), 0);
     EXPECT_NE(readWhole((dir / "second.log").string()).find("another instance is already running"), std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return logged("greeting: Lumeno is running  ·  Double-tap Right Ctrl"); }, 10));
+    // The greeting has no anchor: its panel stands centred, 28 px above the screen's bottom edge
+    // and wholly on screen. Only its window's shadow margin reaches past the edge, and without a
+    // compositor the window is shaped to the panel.
+    const auto screen = screenBox();
+    ASSERT_TRUE(screen);
+    std::optional<WindowBox> greeting;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (auto part = drawnPart(w); part && part->height < w.height) greeting = part;
+            return greeting.has_value();
+        },
+        5))
+        << "no shaped panel shows the greeting";
+    if (greeting) {
+        EXPECT_GE(greeting->x, 0);
+        EXPECT_LE(greeting->x + greeting->width, screen->width);
+        EXPECT_EQ(screen->height - (greeting->y + greeting->height), 28);
+        EXPECT_NEAR(greeting->x + greeting->width / 2.0, screen->width / 2.0, 1);
+    }
     for (const auto& d : tray->docks()) EXPECT_NE(d.pid, 0) << "an icon docked without its process";
     // The panel's notice goes before the rewrites start.
     std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -234,6 +234,37 @@ TEST(PanelPlacement, WithoutAnAnchorItCentresAboveTheBottom) {
     EXPECT_EQ(none.log.back(), "  \u2717 popover: no screen at all \u2014 not positioning, panel would land stale");
 }
 
+// Without an anchor the body stands 28 points above the usable area's bottom, so the window (the
+// body and its 34-point shadow margin) reaches 6 points below it; docks and panels lift and shift it.
+TEST(PanelPlacement, WithoutAnAnchorTable) {
+    const Rect full{0, 0, 1440, 900};
+    struct Case {
+        const char* name;
+        Screens screens;
+        std::optional<Point> mouse;
+        Point origin;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"dock along the bottom", {{full, {0, 48, 1440, 827}}}, std::nullopt, {536, 42},
+         {"  popover [register] NO ANCHOR \u2014 screen bottom at (536,42)"}},
+        {"panel along the left", {{full, {64, 0, 1376, 875}}}, std::nullopt, {568, -6},
+         {"  popover [register] NO ANCHOR \u2014 screen bottom at (568,-6)"}},
+        {"mouse on a screen left of and above the main one",
+         {{full, full}, {{-1280, 100, 1280, 800}, {-1280, 130, 1280, 770}}}, Point{-600, 500}, {-824, 124},
+         {"  popover [register] NO ANCHOR \u2014 screen bottom at (-824,124)"}},
+        {"mouse off every screen", {{full, full}, {{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}}}, Point{-5, -5},
+         {536, -6}, {"  popover [register] NO ANCHOR \u2014 screen bottom at (536,-6)"}},
+        {"screen narrower than the body", {{{0, 0, 280, 600}, {0, 0, 280, 600}}}, std::nullopt, {-26, -6},
+         {"  popover: moved 18,0 to stay on screen", "  popover [register] NO ANCHOR \u2014 screen bottom at (-26,-6)"}},
+    };
+    for (const auto& c : cases) {
+        const auto p = position({}, kWindow, PanelLayout::register_, c.screens, c.mouse);
+        ASSERT_TRUE(p.origin) << c.name;
+        EXPECT_EQ(*p.origin, c.origin) << c.name;
+        EXPECT_EQ(p.log, c.log) << c.name;
+    }
+}
+
 TEST(PanelPlacement, GrowthAnchorFollowsTheCaretElseTheFieldsLeftEdge) {
     const auto caret = position({.caret = Rect{400, 320, 2, 16}, .field = Rect{100, 300, 400, 50}}, kWindow,
                                 PanelLayout::register_, kScreens, std::nullopt);
