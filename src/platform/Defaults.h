@@ -71,6 +71,8 @@ private:
 // and read again whenever the file changed. Binary data is kept in the file as
 // {"$data": "<base64>"}. A suite file that cannot be parsed is kept aside as
 // "<suite>.json.unreadable-<UTC time>" before the first write replaces it, and the log says so.
+// Reads never wait for a write's file work (its lock, fsync and rename): while a save is in
+// flight, reads of its suite answer from the value being saved.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     // A suite file larger than this is treated as unreadable (and kept aside before a write).
@@ -93,6 +95,10 @@ public:
     void removeSuite(const std::string& suite) override;
     void update(const std::string& suite, const std::string& key,
                 const std::function<std::optional<nlohmann::json>(std::optional<nlohmann::json>)>& change) override;
+
+    // Tests: `hook` runs on the writing thread when a save has made its change and is about to
+    // replace the suite's file (the suite's lock held). Empty: none.
+    void setBeforeSaveForTesting(std::function<void(const std::string& suite)> hook);
 
 private:
     struct State;

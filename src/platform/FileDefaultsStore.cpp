@@ -86,18 +86,82 @@ struct StatKey {
 
 StatKey keyOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
+// What a suite's file held when it was last looked at.
+enum class FileKind {
+    usable,       // read and decoded
+    undecodable,  // read, but not a settings object (or too large): kept aside before a write
+    cannotRead,   // there, but not readable as a file (permissions, a pipe, a folder)
+};
+
+// One look at a suite's file. Touches nothing shared, so a writer looks without the store's state
+// lock. With `known`, a file whose stat matches it is not read again (`unchanged`).
+struct Look {
+    bool present = false;  // a file (readable or not) is there
+    bool unchanged = false;
+    StatKey stat;
+    FileKind kind = FileKind::usable;
+    json object = json::object();
+};
+
+Look lookAt(const std::string& path, const StatKey* known) {
+    Look look;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return look;
+        look.present = true;  // there, but we cannot look at it
+        look.kind = FileKind::cannotRead;
+        return look;
+    }
+    look.present = true;
+    look.stat = keyOf(st);
+    if (known && *known == look.stat) {
+        look.unchanged = true;
+        return look;
+    }
+    // Non-blocking: a pipe or a device put in the file's place must not hang the program.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.fd < 0) {
+        if (errno == ENOENT) look.present = false;  // removed since the stat
+        else look.kind = FileKind::cannotRead;
+        return look;
+    }
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        look.kind = FileKind::cannotRead;
+        return look;
+    }
+    look.stat = keyOf(st);
+    if (static_cast<std::size_t>(st.st_size) > FileDefaultsStore::kMaxFileBytes) {
+        look.kind = FileKind::undecodable;
+        return look;
+    }
+    errno = 0;
+    auto bytes = readFd(fd.fd, FileDefaultsStore::kMaxFileBytes);
+    if (!bytes) {
+        // Grown past the bound since the stat reads as too large; anything else is a read error.
+        look.kind = errno == 0 ? FileKind::undecodable : FileKind::cannotRead;
+        return look;
+    }
+    json parsed = parseJson(*bytes);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        look.kind = FileKind::undecodable;
+        return look;
+    }
+    look.object = decodeFromFile(std::move(parsed));
+    return look;
+}
+
 }  // namespace
 
+// Two locks. `writers` makes this process's writers take turns and is held across a write's file
+// work: the suite's file lock, the fresh read, the save and its fsync. `mutex` guards the maps
+// below and is held only to look at or change them, so a read never waits for a writer's disk: while
+// a save is in flight, reads answer from the value being saved. Lock order: `writers`, then `mutex`.
 struct FileDefaultsStore::State {
     std::string folder;
+    std::mutex writers;
     std::mutex mutex;
+    std::function<void(const std::string&)> beforeSave;  // under `writers`
 
-    // What a suite's file held when it was last looked at.
-    enum class FileKind {
-        usable,       // read and decoded
-        undecodable,  // read, but not a settings object (or too large): kept aside before a write
-        cannotRead,   // there, but not readable as a file (permissions, a pipe, a folder)
-    };
     struct Cached {
         StatKey stat;
         FileKind kind = FileKind::usable;
@@ -106,83 +170,55 @@ struct FileDefaultsStore::State {
     std::map<std::string, Cached> cache;
     // Suites whose file this process will not write: it could not be read (never saved over, as it
     // may hold the user's settings), or a write failed. Their settings live here for the run.
+    // Changed only by writers.
     std::map<std::string, json> inMemory;
+    // Suites with a save in flight, holding the value being saved, until it lands in the cache (or
+    // in memory when the save fails).
+    std::map<std::string, json> saving;
     // Suites whose leftover temporary files have been looked at in this process.
     std::set<std::string> swept;
 
     std::string jsonPath(const std::string& suite) const { return folder + "/" + suite + ".json"; }
     std::string lockPath(const std::string& suite) const { return folder + "/" + suite + ".lock"; }
 
-    // Keeps the suite in memory from now on, starting from `object`; one log line says why.
-    json& keepInMemory(const std::string& suite, json object, const std::string& why) {
-        auto [it, inserted] = inMemory.try_emplace(suite, std::move(object));
-        if (inserted)
+    // Under `mutex`: keeps the suite in memory from now on, holding `object`; the first time, one
+    // log line says why.
+    void keepInMemory(const std::string& suite, json object, const std::string& why) {
+        if (inMemory.insert_or_assign(suite, std::move(object)).second)
             logLine("defaults: " + jsonPath(suite) + " " + why +
                     "; it is left as it is and the settings are kept in memory for this run");
-        return it->second;
     }
 
-    // The suite's current contents (under `mutex`). `exists` tells whether a file (readable or
-    // not) is there. With `fresh`, the file is read even when the stat triple matches the cache.
-    const Cached* load(const std::string& suite, bool fresh, bool& exists) {
-        exists = false;
-        const std::string path = jsonPath(suite);
-        if (swept.insert(suite).second) removeDeadWritersTemporaries(path);
-        struct stat st{};
-        if (::stat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                cache.erase(suite);
-                return nullptr;
-            }
-            exists = true;  // there, but we cannot look at it
-            return remember(suite, StatKey{}, FileKind::cannotRead, json::object());
+    // Under `mutex`: records what a look found. Null when there is no file.
+    const Cached* take(const std::string& suite, Look&& look) {
+        if (!look.present) {
+            cache.erase(suite);
+            return nullptr;
         }
-        exists = true;
-        auto hit = cache.find(suite);
-        if (!fresh && hit != cache.end() && hit->second.stat == keyOf(st)) return &hit->second;
-
-        // Non-blocking: a pipe or a device put in the file's place must not hang the program.
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (fd.fd < 0) {
-            if (errno == ENOENT) {  // removed since the stat
-                cache.erase(suite);
-                exists = false;
-                return nullptr;
-            }
-            return remember(suite, keyOf(st), FileKind::cannotRead, json::object());
-        }
-        if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return remember(suite, keyOf(st), FileKind::cannotRead, json::object());
-        if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes)
-            return remember(suite, keyOf(st), FileKind::undecodable, json::object());
-        errno = 0;
-        auto bytes = readFd(fd.fd, kMaxFileBytes);
-        if (!bytes) {
-            // Grown past the bound since the stat reads as too large; anything else is a read error.
-            const bool tooLarge = errno == 0;
-            return remember(suite, keyOf(st), tooLarge ? FileKind::undecodable : FileKind::cannotRead, json::object());
-        }
-        json parsed = parseJson(*bytes);
-        if (parsed.is_discarded() || !parsed.is_object())
-            return remember(suite, keyOf(st), FileKind::undecodable, json::object());
-        return remember(suite, keyOf(st), FileKind::usable, decodeFromFile(std::move(parsed)));
-    }
-
-    const Cached* remember(const std::string& suite, StatKey key, FileKind kind, json object) {
         auto& c = cache[suite];
-        c.stat = key;
-        c.kind = kind;
-        c.object = std::move(object);
-        if (kind == FileKind::cannotRead) keepInMemory(suite, json::object(), "cannot be read");
+        if (look.unchanged) return &c;
+        c.stat = look.stat;
+        c.kind = look.kind;
+        c.object = std::move(look.object);
+        if (c.kind == FileKind::cannotRead && !inMemory.count(suite))
+            keepInMemory(suite, json::object(), "cannot be read");
         return &c;
     }
 
-    // The suite's object for reading: the in-memory copy of a suite left alone, else the file's.
+    // Under `mutex`: true the first time this process is about to touch the suite's file.
+    bool firstLook(const std::string& suite) { return swept.insert(suite).second; }
+
+    // Under `mutex`: the suite's object for reading: the in-memory copy of a suite left alone, the
+    // value a save in flight is writing, else the file's (read again only when its stat changed).
     // Null when there is none.
     const json* current(const std::string& suite) {
-        bool exists = false;
-        const Cached* c = inMemory.count(suite) ? nullptr : load(suite, false, exists);
         if (auto it = inMemory.find(suite); it != inMemory.end()) return &it->second;
+        if (auto it = saving.find(suite); it != saving.end()) return &it->second;
+        const std::string path = jsonPath(suite);
+        if (firstLook(suite)) removeDeadWritersTemporaries(path);
+        auto hit = cache.find(suite);
+        const Cached* c = take(suite, lookAt(path, hit != cache.end() ? &hit->second.stat : nullptr));
+        if (auto it = inMemory.find(suite); it != inMemory.end()) return &it->second;  // found unreadable just now
         if (!c || c->kind != FileKind::usable) return nullptr;
         return &c->object;
     }
@@ -211,25 +247,49 @@ struct FileDefaultsStore::State {
         return -1;
     }
 
+    // Reads the suite's file afresh (never from the cache) and records it. Answers the object to
+    // change: the in-memory copy when the suite is kept in memory (`inMemoryNow`), else the file's
+    // (empty when absent or undecodable).
+    json freshObject(const std::string& suite, bool& present, bool& undecodable, bool& inMemoryNow) {
+        Look look = lookAt(jsonPath(suite), nullptr);
+        std::lock_guard lock(mutex);
+        const Cached* c = take(suite, std::move(look));
+        present = c != nullptr;
+        undecodable = c && c->kind == FileKind::undecodable;
+        auto kept = inMemory.find(suite);
+        inMemoryNow = kept != inMemory.end();
+        if (inMemoryNow) return kept->second;
+        return c && c->kind == FileKind::usable ? c->object : json::object();
+    }
+
+    // Runs `change` on a suite kept in memory (only writers change those, and they take turns).
+    void changeInMemory(const std::string& suite, json object, const std::function<bool(json&)>& change) {
+        if (!change(object)) return;
+        std::lock_guard lock(mutex);
+        inMemory.insert_or_assign(suite, std::move(object));
+    }
+
     // Runs `change` on the suite's object under the suite's lock and writes the result when
     // `change` answers true. Never throws for file trouble: it logs, leaves the file as it was and
     // keeps the change in memory for the run.
     void mutate(const std::string& suite, const std::function<bool(json&)>& change) {
         if (!isValidSuiteName(suite)) return;
-        std::lock_guard lock(mutex);
-        if (auto it = inMemory.find(suite); it != inMemory.end()) {
-            change(it->second);
-            return;
+        std::lock_guard writing(writers);
+        std::optional<json> kept;
+        bool sweep = false;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = inMemory.find(suite); it != inMemory.end()) kept = it->second;
+            else sweep = firstLook(suite);
         }
+        if (kept) return changeInMemory(suite, std::move(*kept), change);
+        const std::string path = jsonPath(suite);
+        bool present = false, undecodable = false, inMemoryNow = false;
         auto inMemoryAfter = [&](const std::string& why) {
-            bool exists = false;
-            const Cached* c = load(suite, true, exists);
-            if (auto it = inMemory.find(suite); it != inMemory.end()) {  // the file cannot be read either
-                change(it->second);
-                return;
-            }
-            json object = c && c->kind == FileKind::usable ? c->object : json::object();
+            json object = freshObject(suite, present, undecodable, inMemoryNow);
+            if (inMemoryNow) return changeInMemory(suite, std::move(object), change);  // the file cannot be read either
             change(object);
+            std::lock_guard lock(mutex);
             keepInMemory(suite, std::move(object), why);
         };
         if (!makeFolders(folder, 0700)) {
@@ -241,38 +301,44 @@ struct FileDefaultsStore::State {
             inMemoryAfter(std::string("cannot be written (cannot lock ") + lockPath(suite) + ": " + std::strerror(errno) + ")");
             return;
         }
+        if (sweep) removeDeadWritersTemporaries(path);
         // Read again under the lock (never from the cache), so another process's writes are kept.
-        bool exists = false;
-        const Cached* loaded = load(suite, true, exists);
-        if (auto it = inMemory.find(suite); it != inMemory.end()) {  // found unreadable just now
-            change(it->second);
-            return;
-        }
-        const bool undecodable = loaded && loaded->kind == FileKind::undecodable;
-        json object = loaded && !undecodable ? loaded->object : json::object();
+        json object = freshObject(suite, present, undecodable, inMemoryNow);
+        if (inMemoryNow) return changeInMemory(suite, std::move(object), change);  // found unreadable just now
         if (!change(object)) return;
 
-        const std::string path = jsonPath(suite);
-        if (exists && undecodable) {
+        std::string bytes = encodeForFile(object).dump(2, ' ', false, json::error_handler_t::replace);
+        bytes += '\n';
+        {
+            std::lock_guard lock(mutex);
+            saving.insert_or_assign(suite, std::move(object));
+        }
+        // The save is over: the value goes to the cache with the new file's stat, or into memory.
+        auto landed = [&](bool saved, const std::string& whyNot) {
+            struct stat st{};
+            const bool statted = saved && ::stat(path.c_str(), &st) == 0;
+            std::lock_guard lock(mutex);
+            auto node = saving.extract(suite);
+            if (!saved) {
+                cache.erase(suite);
+                keepInMemory(suite, std::move(node.mapped()), whyNot);
+            } else if (statted) take(suite, Look{.present = true, .stat = keyOf(st), .object = std::move(node.mapped())});
+            else cache.erase(suite);
+        };
+        if (present && undecodable) {
             std::string aside = keepAsideUnreadable(path);
             if (aside.empty()) {
-                keepInMemory(suite, std::move(object),
-                             std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
+                landed(false, std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
                 return;
             }
             logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
         }
-        std::string bytes = encodeForFile(object).dump(2, ' ', false, json::error_handler_t::replace);
-        bytes += '\n';
+        if (beforeSave) beforeSave(suite);
         if (!writeFileAtomically(path, bytes, 0600)) {
-            const std::string why = std::string("cannot be written (") + std::strerror(errno) + ")";
-            cache.erase(suite);
-            keepInMemory(suite, std::move(object), why);
+            landed(false, std::string("cannot be written (") + std::strerror(errno) + ")");
             return;
         }
-        struct stat st{};
-        if (::stat(path.c_str(), &st) == 0) remember(suite, keyOf(st), FileKind::usable, std::move(object));
-        else cache.erase(suite);
+        landed(true, {});
     }
 };
 
@@ -286,6 +352,11 @@ FileDefaultsStore::~FileDefaultsStore() = default;
 std::string FileDefaultsStore::defaultFolder() { return configHome() + "/Lumeno"; }
 
 const std::string& FileDefaultsStore::folder() const { return state_->folder; }
+
+void FileDefaultsStore::setBeforeSaveForTesting(std::function<void(const std::string&)> hook) {
+    std::lock_guard writing(state_->writers);
+    state_->beforeSave = std::move(hook);
+}
 
 bool FileDefaultsStore::isValidSuiteName(const std::string& suite) {
     return !suite.empty() && suite[0] != '.' && suite.find('/') == std::string::npos &&
@@ -327,9 +398,7 @@ std::vector<std::string> FileDefaultsStore::keys(const std::string& suite) {
 
 void FileDefaultsStore::removeSuite(const std::string& suite) {
     if (!isValidSuiteName(suite)) return;
-    std::lock_guard lock(state_->mutex);
-    state_->inMemory.erase(suite);
-    state_->cache.erase(suite);
+    std::lock_guard writing(state_->writers);
     Fd lockFd(::open(state_->lockPath(suite).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (lockFd.fd >= 0)
         while (::flock(lockFd.fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -341,6 +410,11 @@ void FileDefaultsStore::removeSuite(const std::string& suite) {
     // holds a removed lock and opens the new one.
     if (lockFd.fd >= 0) ::unlink(state_->lockPath(suite).c_str());
     fsyncFolder(state_->folder);
+    // Forgotten only now: a read in the meantime may still see the old settings, never a
+    // half-removed suite that stays in memory.
+    std::lock_guard lock(state_->mutex);
+    state_->inMemory.erase(suite);
+    state_->cache.erase(suite);
 }
 
 void FileDefaultsStore::update(const std::string& suite, const std::string& key,

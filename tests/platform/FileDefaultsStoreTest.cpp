@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/Defaults.h"
@@ -255,6 +258,107 @@ TEST_F(FileDefaultsStoreTest, ConcurrentUpdatesFromThreadsLoseNothing) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(store->read(suite, "count"), json(100));
+}
+
+// ---- reads beside a save in flight ----
+
+// Holds every save of `store` just before it replaces the file, until released.
+class HeldSaves {
+public:
+    explicit HeldSaves(FileDefaultsStore& store) : store_(store) {
+        store_.setBeforeSaveForTesting([this](const std::string&) {
+            held_.set_value();
+            release_.wait();
+        });
+    }
+    ~HeldSaves() {
+        release();
+        store_.setBeforeSaveForTesting(nullptr);
+    }
+    void waitUntilHeld() { held_.get_future().wait(); }
+    void release() {
+        if (!released_) released_ = true, let_.set_value();
+    }
+
+private:
+    FileDefaultsStore& store_;
+    std::promise<void> held_;
+    std::promise<void> let_;
+    std::shared_future<void> release_ = let_.get_future().share();
+    bool released_ = false;
+};
+
+// Runs `read` on another thread and answers what it got. The read must not wait for the held save:
+// if it has not answered after a minute, the save is let go so the test ends (and fails).
+template <class Read>
+auto readBesideHeldSave(HeldSaves& held, Read read) {
+    auto answer = std::async(std::launch::async, read);
+    const bool prompt = answer.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    if (!prompt) held.release();
+    EXPECT_TRUE(prompt) << "the read waited for the save's file work";
+    return answer.get();
+}
+
+TEST_F(FileDefaultsStoreTest, ReadsAnswerFromASaveInFlightWithoutWaitingForIt) {
+    // A save that lands, and one whose file work fails (the folder goes away under it): either way,
+    // reads during the save answer the new value at once, and so do reads after it.
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save lands");
+        fs::remove_all(folder);
+        LogCapture log;
+        store = std::make_shared<FileDefaultsStore>(folder.string());
+        store->write(suite, "model", "claude-sonnet-5");
+        store->write("other.suite", "kept", true);
+        EXPECT_EQ(store->read(suite, "model"), json("claude-sonnet-5"));  // now cached
+
+        std::optional<HeldSaves> held(std::in_place, *store);
+        std::thread saver([&] { store->write(suite, "formality", 5); });
+        held->waitUntilHeld();
+        const auto [formality, model, keys, other] = readBesideHeldSave(*held, [&] {
+            return std::make_tuple(store->read(suite, "formality"), store->read(suite, "model"),
+                                   store->keys(suite), store->read("other.suite", "kept"));
+        });
+        EXPECT_EQ(formality, json(5));
+        EXPECT_EQ(model, json("claude-sonnet-5"));
+        EXPECT_EQ(keys, (std::vector<std::string>{"formality", "model"}));
+        EXPECT_EQ(other, json(true));
+        // Not on disk yet: a store with no share in the save still reads the old file.
+        EXPECT_EQ(FileDefaultsStore(folder.string()).read(suite, "formality"), std::nullopt);
+        if (fails) fs::remove_all(folder);
+        held->release();
+        saver.join();
+        held.reset();
+
+        EXPECT_EQ(store->read(suite, "formality"), json(5));
+        EXPECT_EQ(store->read(suite, "model"), json("claude-sonnet-5"));
+        if (fails) {
+            EXPECT_NE(log.all().find("kept in memory for this run"), std::string::npos) << log.all();
+            store->write(suite, "formality", 6);  // the run goes on in memory, and writes no file
+            EXPECT_EQ(store->read(suite, "formality"), json(6));
+            EXPECT_FALSE(fs::exists(folder));
+        } else {
+            EXPECT_EQ(json::parse(slurp(file())), (json{{"formality", 5}, {"model", "claude-sonnet-5"}}));
+            EXPECT_EQ(log.all(), "");
+        }
+    }
+}
+
+TEST_F(FileDefaultsStoreTest, ReadsNeverGoBackWhileAnotherThreadSaves) {
+    // Each save hands its value from "in flight" to the cache: a read in between must not fall back
+    // to an older value.
+    constexpr int last = 100;
+    std::thread saver([&] {
+        for (int n = 1; n <= last; ++n) store->write(suite, "n", n);
+    });
+    int seen = 0;
+    while (seen < last) {
+        const auto v = store->read(suite, "n");
+        const int now = v ? v->get<int>() : 0;
+        EXPECT_GE(now, seen);
+        if (now < seen) break;
+        seen = now;
+    }
+    saver.join();
 }
 
 TEST_F(FileDefaultsStoreTest, DefaultFolderFollowsXdgConfigHome) {
