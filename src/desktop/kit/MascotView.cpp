@@ -76,7 +76,10 @@ public:
     const QImage* get(const Mascot::Pose& pose, QSizeF size, double scale) {
         const QSize pixels(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
         if (pixels.isEmpty() || qsizetype(pixels.width()) * pixels.height() * 4 > kLargest) return nullptr;
-        Key key = MascotView::drawingKey(pose, pixels.height());
+        // The typing dots are drawn over the picture, not kept in it.
+        Mascot::Pose body = pose;
+        body.dots.reset();
+        Key key = MascotView::drawingKey(body, pixels.height());
         key.push_back(pixels.width());
         key.push_back(pixels.height());
         if (auto it = index_.find(key); it != index_.end()) {
@@ -88,7 +91,7 @@ public:
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            Mascot::draw(pose, QRectF(0, 0, size.height(), size.height()), p);
+            Mascot::draw(body, QRectF(0, 0, size.height(), size.height()), p);
         }
         ++gPosesDrawn;
         bytes_ += image.sizeInBytes();
