@@ -52,17 +52,23 @@ long long statusField(const std::string& path, const std::string& name) {
     return -1;
 }
 
-// Context switches of each of the process's threads, by thread id and name.
-std::map<std::string, long long> switches(pid_t pid) {
-    std::map<std::string, long long> out;
+// Context switches of each of the process's threads, by thread id and name: all of them, and the
+// voluntary ones alone (the thread slept and something woke it; the others are preemptions, which
+// follow the machine's load).
+struct Switches {
+    long long all = 0;
+    long long woken = 0;
+};
+std::map<std::string, Switches> switches(pid_t pid) {
+    std::map<std::string, Switches> out;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::string name = readWhole(entry.path().string() + "/comm");
         while (!name.empty() && name.back() == '\n') name.pop_back();
         const std::string status = entry.path().string() + "/status";
-        out[entry.path().filename().string() + " " + name] =
-            std::max(0LL, statusField(status, "voluntary_ctxt_switches")) +
-            std::max(0LL, statusField(status, "nonvoluntary_ctxt_switches"));
+        const long long woken = std::max(0LL, statusField(status, "voluntary_ctxt_switches"));
+        out[entry.path().filename().string() + " " + name] = {
+            woken + std::max(0LL, statusField(status, "nonvoluntary_ctxt_switches")), woken};
     }
     return out;
 }
@@ -74,18 +80,21 @@ void reportWakeUps(const char* what, pid_t pid, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto after = switches(pid);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    long long total = 0;
-    std::vector<std::pair<long long, std::string>> perThread;
+    Switches total;
+    std::vector<std::pair<Switches, std::string>> perThread;
     for (const auto& [thread, end] : after) {
         const auto it = before.find(thread);
-        const long long delta = end - (it == before.end() ? 0 : it->second);
-        total += delta;
-        if (delta > 0) perThread.emplace_back(delta, thread);
+        const Switches start = it == before.end() ? Switches{} : it->second;
+        const Switches delta{end.all - start.all, end.woken - start.woken};
+        total.all += delta.all;
+        total.woken += delta.woken;
+        if (delta.all > 0) perThread.emplace_back(delta, thread);
     }
-    std::printf("%-52s %lld in %.0f s, %.2f per second (goal <= 1 per second)\n", what, total, span,
-                double(total) / span);
-    std::sort(perThread.rbegin(), perThread.rend());
-    for (const auto& [count, thread] : perThread) std::printf("    %-48s %lld\n", thread.c_str(), count);
+    std::printf("%-52s %lld in %.0f s, %.2f per second (goal <= 1 per second); voluntary %.2f per second\n", what,
+                total.all, span, double(total.all) / span, double(total.woken) / span);
+    std::sort(perThread.begin(), perThread.end(), [](const auto& a, const auto& b) { return a.first.all > b.first.all; });
+    for (const auto& [count, thread] : perThread)
+        std::printf("    %-48s %lld (voluntary %lld)\n", thread.c_str(), count.all, count.woken);
 }
 
 // The process's visible windows at least 600 wide (the main window, not the tray's menu).

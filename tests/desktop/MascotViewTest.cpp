@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "KitTestSupport.h"
 #include "core/account/Stats.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/SidebarDaily.h"
+#include "desktop/render/RenderHarness.h"
 #include "platform/Clock.h"
 #include "platform/Notifications.h"
 
@@ -143,6 +145,53 @@ TEST_F(MascotViewTest, AHiddenWindowsLoopRunsNoTimer) {
     window.show();
     EXPECT_TRUE(view->isPlaying()) << "and starts when the window shows again";
     EXPECT_EQ(view->motion(), Motion::waveHello);
+}
+
+TEST_F(MascotViewTest, AMotionPlayedAgainCopiesTheFramesItDrewTheFirstTime) {
+    QWidget window;
+    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    window.show();
+    const auto playThrough = [&](Motion motion) {
+        view->play(motion);
+        for (int frame = 0; view->isPlaying() && frame < 200; ++frame) {
+            view->grab();
+            step(MascotView::kFrameInterval);
+        }
+    };
+    const std::size_t before = MascotView::posesDrawn();
+    playThrough(Motion::nodWave);
+    const std::size_t drawn = MascotView::posesDrawn();
+    EXPECT_GT(drawn, before + 20) << "a nod draws its frames";
+    playThrough(Motion::nodWave);
+    playThrough(Motion::nodWave);
+    EXPECT_EQ(MascotView::posesDrawn(), drawn) << "the fidget's next nods copy them";
+}
+
+TEST_F(MascotViewTest, AKeptPictureLooksAsTheDrawingItself) {
+    // Mid-wave, tilted, with the limbs reaching past the body: the copy is neither moved, scaled
+    // nor cut where the drawing is not.
+    Pose p = Mascot::frame(Motion::nodWave, 0.5, Pose::neutral(true));
+    for (Appearance a : {Appearance::light, Appearance::dark})
+        for (double width : {40.0, 58.0}) {
+            MascotView view(40, width, p);
+            const QImage shown = render(view, a, "pose");
+            QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(render::kPixelRatio);
+            drawn.fill(SystemColor::windowBackground().resolve(a));
+            {
+                QPainter painter(&drawn);
+                Mascot::draw(p, QRectF(0, 0, 40, 40), painter);
+            }
+            drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+            int worst = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor s = shown.pixelColor(x, y), d = drawn.pixelColor(x, y);
+                    worst = std::max({worst, std::abs(s.red() - d.red()), std::abs(s.green() - d.green()),
+                                      std::abs(s.blue() - d.blue())});
+                }
+            EXPECT_LE(worst, 3) << "width " << width;
+        }
 }
 
 TEST_F(MascotViewTest, TypingDotsNeedRoomBesideTheMascot) {

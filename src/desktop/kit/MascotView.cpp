@@ -5,6 +5,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <map>
 #include <numbers>
 
 #include "desktop/kit/Accessibility.h"
@@ -53,7 +55,65 @@ double MascotView::pixelHeight() const { return std::max(1.0, double(height()) *
 namespace {
 // Frames are counted from the motion's start; a frame's time may come a hair early or late.
 constexpr double kSlack = 1e-6;
+
+std::size_t gPosesDrawn = 0;
+
+// The drawn poses, by drawing key and device size, the least recently used dropped past the
+// budget. A pose takes dozens of antialiased gradient fills, which the raster engine spreads over
+// its thread pool (waking every thread of it for each fill); a kept premultiplied picture at
+// device size is copied in one blend on the painting thread.
+class PoseImages {
+public:
+    static constexpr qsizetype kBudget = 8 << 20;     // bytes, over all kept pictures
+    static constexpr qsizetype kLargest = 256 << 10;  // bigger pictures are drawn each time
+
+    static PoseImages& shared() {
+        static PoseImages kept;
+        return kept;
+    }
+
+    // The picture of `pose` in a view of `size` points at `scale` device pixels per point.
+    const QImage* get(const Mascot::Pose& pose, QSizeF size, double scale) {
+        const QSize pixels(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+        if (pixels.isEmpty() || qsizetype(pixels.width()) * pixels.height() * 4 > kLargest) return nullptr;
+        // The typing dots are drawn over the picture, not kept in it.
+        Mascot::Pose body = pose;
+        body.dots.reset();
+        Key key = MascotView::drawingKey(body, pixels.height());
+        key.push_back(pixels.width());
+        key.push_back(pixels.height());
+        if (auto it = index_.find(key); it != index_.end()) {
+            order_.splice(order_.begin(), order_, it->second);
+            return &it->second->second;
+        }
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            Mascot::draw(body, QRectF(0, 0, size.height(), size.height()), p);
+        }
+        ++gPosesDrawn;
+        bytes_ += image.sizeInBytes();
+        order_.emplace_front(key, std::move(image));
+        index_.emplace(std::move(key), order_.begin());
+        while (bytes_ > kBudget && order_.size() > 1) {
+            bytes_ -= order_.back().second.sizeInBytes();
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        return &order_.front().second;
+    }
+
+private:
+    using Key = std::vector<long>;
+    std::list<std::pair<Key, QImage>> order_;  // the most recently used first
+    std::map<Key, std::list<std::pair<Key, QImage>>::iterator> index_;
+    qsizetype bytes_ = 0;
+};
 }  // namespace
+
+std::size_t MascotView::posesDrawn() { return gPosesDrawn; }
 
 void MascotView::scheduleAfter(double elapsed) {
     const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
@@ -155,7 +215,19 @@ void MascotView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double h = height(), W = width();
-    Mascot::draw(pose_, QRectF(0, 0, h, h), p);
+    // The kept picture serves a painter that only moves and scales evenly (a window, a render at
+    // the kit's scale); any other transform draws the pose itself.
+    const QTransform t = p.deviceTransform();
+    const double scale = t.m11();
+    const QImage* kept = t.type() <= QTransform::TxScale && scale > 0 && std::abs(t.m22() - scale) < 1e-9
+                             ? PoseImages::shared().get(pose_, QSizeF(W, h), scale)
+                             : nullptr;
+    if (kept) {
+        p.drawImage(QPointF(0, 0), *kept);
+    } else {
+        ++gPosesDrawn;
+        Mascot::draw(pose_, QRectF(0, 0, h, h), p);
+    }
     if (!pose_.dots || W <= h + 6) return;
     const double r = std::max(0.075 * h, 1.8), d = 2 * r;
     const double gap = ((W - h) - 3 * d) / 3;  // always laid out for three dots

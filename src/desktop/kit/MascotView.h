@@ -7,6 +7,10 @@
 // drawing differs from the one on screen by a quarter of a pixel or more (a slow breath changes
 // the picture a few times a second, not sixty). Off screen (hidden after it was shown, in a
 // minimised window or one the display does not show) the view runs no timer at all.
+//
+// Each drawing is kept as a picture at device size, by what it looks like: a motion that plays
+// again (the sidebar card's fidget, a loop's next cycle) copies its frames instead of drawing
+// them anew.
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -43,6 +47,9 @@ public:
     // What a drawing of the pose looks like at a view `pixels` device pixels high, to within the
     // loop's pixel step: equal keys draw alike.
     static std::vector<long> drawingKey(const Mascot::Pose& pose, double pixels);
+
+    // How many poses have been drawn (not copied from a kept picture) in this process.
+    static std::size_t posesDrawn();
 
     // Owners resize the view (to make room for the typing dots, say) by its width.
     void setWidthConstant(double width);

@@ -3,7 +3,9 @@
 // appearances, with the contrast of the text over every card, tile and box read off the picture.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <cmath>
 #include <ctime>
@@ -20,13 +22,18 @@
 #include "core/text/Dates.h"
 #include "desktop/kit/BarSpark.h"
 #include "desktop/kit/Charts.h"
+#include "desktop/kit/Animation.h"
 #include "desktop/kit/CountUpLabel.h"
 #include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/MascotView.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/ProgressLine.h"
 #include "desktop/kit/SegmentPicker.h"
+#include "desktop/kit/SidebarDaily.h"
 #include "desktop/kit/TextButton.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/MainChrome.h"
+#include "desktop/windows/MainWindow.h"
 #include "desktop/windows/OverviewPane.h"
 #include "platform/Notifications.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -178,6 +185,45 @@ TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
     platform::NotificationCenter::standard().post(AccountData::kChanged);
     env.runPending();
     EXPECT_TRUE(p.challengeCard->isHidden());
+}
+
+TEST_F(OverviewPaneTest, AnUntouchedWindowRepaintsOnlyTheSidebarCardsMascot) {
+    someWriting();
+    auto window = MainWindow::create();
+    window->setPane(Tab::overview, std::make_shared<OverviewPane>());
+    window->show(Tab::overview);
+    QWidget* top = window->window();
+    ASSERT_NE(top, nullptr);
+    const auto frames = [&](double seconds) {
+        for (double t = 0; t < seconds; t += kit::MascotView::kFrameInterval) {
+            step(kit::MascotView::kFrameInterval);
+            QCoreApplication::processEvents();
+        }
+    };
+    frames(4);  // past the arrival, the count-ups and the greetings' nods
+    EXPECT_FALSE(kit::FrameDriver::isRunning());
+
+    // Every paint over the next ten seconds, in the window's coordinates.
+    struct PaintWatch final : QObject {
+        QWidget* top = nullptr;
+        std::vector<std::pair<QRect, std::string>> painted;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Paint && w && w->window() == top)
+                painted.emplace_back(static_cast<QPaintEvent*>(e)->rect().translated(w->mapTo(top, QPoint())),
+                                     w->metaObject()->className());
+            return false;
+        }
+    } watch;
+    watch.top = top;
+    qApp->installEventFilter(&watch);
+    frames(10);
+    qApp->removeEventFilter(&watch);
+
+    const kit::MascotView& mascot = top->findChild<Sidebar*>()->daily()->character();
+    const QRect allowed(mascot.mapTo(top, QPoint()), mascot.size());
+    EXPECT_FALSE(watch.painted.empty()) << "the card breathes and fidgets";
+    for (const auto& [rect, what] : watch.painted) EXPECT_TRUE(allowed.contains(rect)) << what;
 }
 
 TEST_F(OverviewPaneTest, TheFeedbackBoxKeepsWhatIsTypedDuringASend) {
