@@ -46,16 +46,7 @@ bool hasArgument(const char* flag) {
 }  // namespace
 
 int run(int& argc, char** argv, Backend backend) {
-    // Windows reach the X server through the socket rather than shared memory: over shared memory
-    // the toolkit waits for a round trip to the server before it paints again where it has just
-    // flushed, so each frame of a small animation (the sidebar card's mascot) woke two threads
-    // more. The price is on whole-window pictures, which take longer to reach the server (a
-    // window's first paint). Only this connection is told; programs started from here do not
-    // inherit it.
-    const bool socketPuts = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-    if (socketPuts) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
-    if (socketPuts) qunsetenv("QT_XCB_NO_MITSHM");
     // Closing the last window leaves the tray item running.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
