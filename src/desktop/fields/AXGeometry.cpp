@@ -1,5 +1,6 @@
 #include "desktop/fields/AXGeometry.h"
 
+
 namespace scrivlet::AX {
 
 namespace {
@@ -10,11 +11,7 @@ platform::Accessibility& ax() { return *platform::Accessibility::current(); }
 
 std::optional<Rect> frame(const platform::AXElement& element) {
     if (!element) return std::nullopt;
-    const auto position = ax().position(element);
-    if (!position) return std::nullopt;
-    const auto size = ax().size(element);
-    if (!size) return std::nullopt;
-    return Rect{position->x, position->y, size->width, size->height};
+    return ax().frame(element);
 }
 
 std::optional<Rect> boundsForRange(const platform::AXElement& element, Range16 range) {
