@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +36,9 @@
 #include "TrayHost.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/memory/MemoryStore.h"
 #include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -122,8 +125,10 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
             delays = {};
             break;
         }
-        out.push_back(std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second)
-                          .count());
+        // The trigger's first request: a retry of the rewrite may have come in by now as well.
+        out.push_back(
+            std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").at(requests).arrived - second)
+                .count());
         if (shown) delays.pastHandOff.push_back(out.back() - kHandOffPauseMs);
         waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
         runTool({"xdotool", "key", "Escape"});
@@ -164,6 +169,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::Defaults::standard().setBool("showTypingPill", true);
+    // The first rewrites make the writing profile, whose one-time reveal then opens in front of the
+    // entry and takes the keyboard: the next double tap would land in the program's own window.
+    // The memory starts with the reveal already shown.
+    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
+    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
+    Memory::Store memory;
+    memory.hasRevealed = true;
+    std::ofstream(memoryFile) << Memory::encodeStore(memory);
 
     // The tick's cost.
     const std::string log = folder + "/pill.log";
