@@ -558,13 +558,21 @@ std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
 Toolkit toolkitOf(AtspiAccessible* obj) {
     AppFacts* facts = factsOf(obj);
     if (facts && facts->toolkit) return *facts->toolkit;
-    GError* error = nullptr;
-    auto name = takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
-    auto version = takeString(atspi_accessible_get_toolkit_version(obj, &error), error);
-    const Toolkit toolkit = toolkitFor(name.value_or(""), version.value_or(""));
-    // An answer that failed is asked again next time.
-    if (facts && name && version) facts->toolkit = toolkit;
-    return toolkit;
+    const auto named = [](AtspiAccessible* o) -> std::optional<Toolkit> {
+        GError* error = nullptr;
+        auto name = takeString(atspi_accessible_get_toolkit_name(o, &error), error);
+        if (!name) return std::nullopt;
+        auto version = takeString(atspi_accessible_get_toolkit_version(o, &error), error);
+        return toolkitFor(*name, version.value_or(""));
+    };
+    // Qt names its toolkit only on the application's own element, not on the elements inside.
+    auto toolkit = named(obj);
+    if (AtspiAccessible* root = obj->parent.app ? obj->parent.app->root : nullptr; !toolkit && root && root != obj)
+        toolkit = named(root);
+    // An application that names none is asked again next time.
+    if (!toolkit) return toolkitFor("", "");
+    if (facts) facts->toolkit = toolkit;
+    return *toolkit;
 }
 
 // The text of an element as the program sees it, with the unit its offsets count in.
@@ -582,11 +590,14 @@ std::optional<TextRead> readText(AtspiAccessible* obj) {
     GError* error = nullptr;
     auto raw = takeString(atspi_text_get_text(r.iface.get(), 0, -1, &error), error);
     if (!raw) return std::nullopt;
-    gint count = atspi_text_get_character_count(r.iface.get(), &error);
-    std::optional<long> characters;
-    if (!failed(error) && count >= 0) characters = count;
     r.toolkit = toolkitOf(obj);
     r.text = cleanText(*raw, r.toolkit.unit);
+    // The count tells the unit only where the units can differ; elsewhere it is not asked for.
+    std::optional<long> characters;
+    if (hasAstral(r.text)) {
+        gint count = atspi_text_get_character_count(r.iface.get(), &error);
+        if (!failed(error) && count >= 0) characters = count;
+    }
     r.unit = confirmUnit(r.toolkit.unit, r.text, characters);
     return r;
 }
@@ -991,22 +1002,31 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
-        gint caret = atspi_text_get_caret_offset(t->iface.get(), &error);
-        if (failed(error) || caret < 0) return std::nullopt;
+        // The caret is asked for only where it is the answer or places the selection.
+        const auto caret = [&]() -> std::optional<std::size_t> {
+            gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
+            if (failed(error) || at < 0) return std::nullopt;
+            return toUtf16(t->text, at, t->unit);
+        };
         gint n = atspi_text_get_n_selections(t->iface.get(), &error);
         if (failed(error) || n < 0) return std::nullopt;
-        if (n == 0) return Range16{toUtf16(t->text, caret, t->unit), 0};
+        if (n == 0) {
+            const auto at = caret();
+            if (!at) return std::nullopt;
+            return Range16{*at, 0};
+        }
         AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
         if (failed(error) || !range) return std::nullopt;
         long start = range->start_offset, end = range->end_offset;
         g_free(range);
-        bool astral = text::utf16Length(t->text) != text::scalarCount(t->text);
-        if (t->toolkit.chromium && astral && end > start) {
+        if (t->toolkit.chromium && end > start && hasAstral(t->text)) {
             // Its selection offsets are off after such a character, its caret is not: the selected
             // text (read at the reported offsets as UTF-16) is placed against the caret.
+            const auto at = caret();
+            if (!at) return std::nullopt;
             auto b = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(start));
             auto e = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(end));
-            return selectionFromCaret(t->text, toUtf16(t->text, caret, t->unit), t->text.substr(b, e - b));
+            return selectionFromCaret(t->text, *at, t->text.substr(b, e - b));
         }
         return rangeToUtf16(t->text, start, end, t->unit);
     });
