@@ -106,18 +106,22 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
     Delays delays;
     auto& out = delays.all;
     const auto entry = app.focused();
+    std::chrono::steady_clock::time_point lastSecond{};
     for (int i = 0; entry && i < kTriggers; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         accessibility()->setValue(*entry, draft);
         waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
-        // Let the pill find the entry again after the last rewrite.
+        // Let the pill find the entry again after the last rewrite: it probes nothing for 1.5 s
+        // after a second tap (unless the caret panel came back into it), so the first tap of a
+        // trigger that came sooner would find it away, and the run would time triggers without it.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_until(lastSecond + std::chrono::milliseconds(1800));
         const std::size_t requests = standIn.countRequests("v1/rewrite");
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
         tap(d, kRightControl);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto second = std::chrono::steady_clock::now();
+        const auto second = lastSecond = std::chrono::steady_clock::now();
         tap(d, kRightControl);
         const bool shown = pillMapped(d, program);
         if (!waitUntil([&] { return standIn.countRequests("v1/rewrite") > requests; }, 10)) {
