@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +36,10 @@
 #include "TrayHost.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/memory/MemoryStore.h"
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
+#include "platform/Paths.h"
 #include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -125,24 +128,28 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
     Delays delays;
     auto& out = delays.all;
     const auto entry = app.focused();
+    std::chrono::steady_clock::time_point lastSecond{};
     for (int i = 0; entry && i < kTriggers; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         accessibility()->setValue(*entry, draft);
         waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
-        // Let the pill find the entry again after the last rewrite.
+        // Let the pill find the entry again after the last rewrite: it probes nothing for 1.5 s
+        // after a second tap (unless the caret panel came back into it), so the first tap of a
+        // trigger that came sooner would find it away, and the run would time triggers without it.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        // The profile's one-time reveal comes up a few seconds after the first rewrites and takes
-        // the focus: the application is brought back to the front, and the pill finds the entry again.
+        // Should one of the program's own windows have taken the focus (a one-time window such as
+        // the profile's reveal), the application is brought back to the front first.
         if (const auto front = platform::Workspace::current()->frontmost(); !front || front->pid != app.pid()) {
             app.activate();
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
         }
+        std::this_thread::sleep_until(lastSecond + std::chrono::milliseconds(1800));
         const std::size_t requests = standIn.countRequests("v1/rewrite");
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
         tap(d, kRightControl);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto second = std::chrono::steady_clock::now();
+        const auto second = lastSecond = std::chrono::steady_clock::now();
         tap(d, kRightControl);
         const bool shown = pillMapped(d, program);
         if (!waitUntil([&] { return standIn.countRequests("v1/rewrite") > requests; }, 10)) {
@@ -150,8 +157,10 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
             delays = {};
             break;
         }
-        out.push_back(std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").back().arrived - second)
-                          .count());
+        // The trigger's first request: a retry of the rewrite may have come in by now as well.
+        out.push_back(
+            std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").at(requests).arrived - second)
+                .count());
         if (shown) delays.pastHandOff.push_back(out.back() - kHandOffPauseMs);
         waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
         runTool({"xdotool", "key", "Escape"});
@@ -192,6 +201,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::Defaults::standard().setBool("showTypingPill", true);
+    // The first rewrites make the writing profile, whose one-time reveal then opens in front of the
+    // entry and takes the keyboard: the next double tap would land in the program's own window.
+    // The memory starts with the reveal already shown.
+    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
+    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
+    Memory::Store memory;
+    memory.hasRevealed = true;
+    std::ofstream(memoryFile) << Memory::encodeStore(memory);
 
     // The tick's cost.
     const std::string log = folder + "/pill.log";

@@ -104,6 +104,15 @@ public:
     virtual std::optional<std::size_t> numberOfCharacters(const AXElement& element) = 0;
     virtual std::optional<Point> position(const AXElement& element) = 0;  // "AXPosition"
     virtual std::optional<Size> size(const AXElement& element) = 0;       // "AXSize"
+    // Both as one rectangle; absent unless both are read. A backend that reads them in one call
+    // answers it so.
+    virtual std::optional<Rect> frame(const AXElement& element) {
+        const auto at = position(element);
+        if (!at) return std::nullopt;
+        const auto extent = size(element);
+        if (!extent) return std::nullopt;
+        return Rect{at->x, at->y, extent->width, extent->height};
+    }
     // The screen rectangle of a text range ("AXBoundsForRange").
     virtual std::optional<Rect> boundsForRange(const AXElement& element, Range16 range) = 0;
     // The attributed text of a range ("AXAttributedStringForRange"); absent when the element has

@@ -3,6 +3,7 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
+#include "desktop/fields/AXReading.h"
 #include "platform/MainQueue.h"
 
 namespace scrivlet::AX {
@@ -50,6 +51,7 @@ std::optional<std::string> firstNonEmpty(std::initializer_list<std::optional<std
 
 std::optional<Range16> selectedRange(const AXElement& element) {
     if (!element) return std::nullopt;
+    if (auto* reading = OneReading::current()) return reading->selectedRange(element);
     return ax().selectedRange(element);
 }
 

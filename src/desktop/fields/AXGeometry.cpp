@@ -1,5 +1,7 @@
 #include "desktop/fields/AXGeometry.h"
 
+#include "desktop/fields/AXReading.h"
+
 namespace scrivlet::AX {
 
 namespace {
@@ -10,15 +12,13 @@ platform::Accessibility& ax() { return *platform::Accessibility::current(); }
 
 std::optional<Rect> frame(const platform::AXElement& element) {
     if (!element) return std::nullopt;
-    const auto position = ax().position(element);
-    if (!position) return std::nullopt;
-    const auto size = ax().size(element);
-    if (!size) return std::nullopt;
-    return Rect{position->x, position->y, size->width, size->height};
+    if (auto* reading = OneReading::current()) return reading->frame(element);
+    return ax().frame(element);
 }
 
 std::optional<Rect> boundsForRange(const platform::AXElement& element, Range16 range) {
     if (!element) return std::nullopt;
+    if (auto* reading = OneReading::current()) return reading->boundsForRange(element, range);
     return ax().boundsForRange(element, range);
 }
 

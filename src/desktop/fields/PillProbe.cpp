@@ -8,6 +8,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/AXGeometry.h"
+#include "desktop/fields/AXReading.h"
 #include "desktop/fields/CaretBounds.h"
 #include "desktop/fields/SensitiveGuard.h"
 #include "platform/Defaults.h"
@@ -58,7 +59,7 @@ std::optional<Rect> Probe::frame(const platform::AXElement& element) {
 
 std::optional<Probe::Selection> Probe::selection(const platform::AXElement& element) {
     if (!element) return std::nullopt;
-    if (const auto range = ax().selectedRange(element)) {
+    if (const auto range = AX::selectedRange(element)) {
         Selection out{static_cast<std::int64_t>(range->location), static_cast<std::int64_t>(range->length), std::nullopt};
         if (const auto r = AX::boundsForRange(element, *range); r && r->height > 1) out.rect = CaretBounds::cocoa(*r);
         return out;
@@ -157,6 +158,8 @@ platform::AXElement Probe::application(std::int32_t pid) {
 }
 
 std::optional<Found> Probe::look(const LookRequest& request) {
+    // The caret, the selection and its top each read the field's frame and selection: once here.
+    AX::OneReading reading;
     const auto app = application(request.pid);
     if (request.enable) AX::enableWebContent(app, present(request.bundleID));
     std::optional<platform::AXElement> focused;
@@ -186,7 +189,7 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     // Five probes a second mostly find what the last one found: the caret and selection are
     // measured again only when the field, its selection or the question changed, or a second
     // passed.
-    const auto range = ax().selectedRange(e);
+    const auto range = AX::selectedRange(e);
     const auto at = platform::Clock::current().monotonic();
     if (recent_ && at - recent_->at < kAnswerLifetime && ax().isEqual(recent_->element, e) &&
         recent_->field == *field && recent_->range == range && recent_->window == found.known.window &&

@@ -106,6 +106,49 @@ std::optional<std::string> takeString(gchar* s, GError*& error) {
     return std::string(s);
 }
 
+// The element's states as one read: each read is a round trip to its application, so a caller
+// that tests several states reads them once.
+class States {
+public:
+    explicit States(AtspiAccessible* obj) : set_(atspi_accessible_get_state_set(obj)) { callReturned(); }
+    bool has(AtspiStateType state) const { return set_ && atspi_state_set_contains(set_.get(), state); }
+
+private:
+    Ref<AtspiStateSet> set_;
+};
+
+bool hasState(AtspiAccessible* obj, AtspiStateType state) { return States(obj).has(state); }
+
+// What stays the same for as long as an application's connection lasts: its process and its
+// toolkit. libatspi asks the bus or the application again at each call, and the typing pill's
+// probe needs both five times a second. Kept per connection (its unique bus name, never given to
+// another connection), on the accessibility thread that reads them.
+struct AppFacts {
+    std::optional<std::int32_t> pid;
+    std::optional<Toolkit> toolkit;
+};
+constexpr std::size_t kMaxAppFacts = 256;  // connections remembered before the table starts over
+
+AppFacts* factsOf(AtspiAccessible* obj) {
+    thread_local std::map<std::string, AppFacts, std::less<>> facts;
+    if (!obj || !obj->parent.app || !obj->parent.app->bus_name) return nullptr;
+    const std::string_view name = obj->parent.app->bus_name;
+    if (auto it = facts.find(name); it != facts.end()) return &it->second;
+    if (facts.size() >= kMaxAppFacts) facts.clear();
+    return &facts.emplace(std::string(name), AppFacts{}).first->second;
+}
+
+// The process the element's application runs in; absent when the bus cannot tell.
+std::optional<std::int32_t> processOf(AtspiAccessible* obj) {
+    AppFacts* facts = factsOf(obj);
+    if (facts && facts->pid) return facts->pid;
+    GError* error = nullptr;
+    const auto p = static_cast<std::int32_t>(atspi_accessible_get_process_id(obj, &error));
+    if (failed(error) || p <= 0) return std::nullopt;
+    if (facts) facts->pid = p;
+    return p;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -352,10 +395,9 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     static void onFocus(AtspiEvent* event, void* data) {
         auto* self = static_cast<Engine*>(data);
         if (!event->source || event->detail1 != 1) return;
-        GError* error = nullptr;
-        auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(event->source, &error));
-        if (failed(error) || pid <= 0) return;
-        auto& slot = self->focused[pid];
+        const auto pid = processOf(event->source);
+        if (!pid) return;
+        auto& slot = self->focused[*pid];
         if (slot) g_object_unref(slot);
         slot = static_cast<AtspiAccessible*>(g_object_ref(event->source));
         self->homeApplicationOf(slot);
@@ -496,12 +538,6 @@ AtspiAccessible* refOf(const AXElement& e) {
     return d ? d->obj : nullptr;
 }
 
-bool hasState(AtspiAccessible* obj, AtspiStateType state) {
-    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(obj));
-    callReturned();
-    return set && atspi_state_set_contains(set.get(), state);
-}
-
 std::optional<int> roleOf(AtspiAccessible* obj) {
     GError* error = nullptr;
     AtspiRole role = atspi_accessible_get_role(obj, &error);
@@ -520,10 +556,23 @@ std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
 }
 
 Toolkit toolkitOf(AtspiAccessible* obj) {
-    GError* error = nullptr;
-    auto name = takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
-    auto version = takeString(atspi_accessible_get_toolkit_version(obj, &error), error);
-    return toolkitFor(name.value_or(""), version.value_or(""));
+    AppFacts* facts = factsOf(obj);
+    if (facts && facts->toolkit) return *facts->toolkit;
+    const auto named = [](AtspiAccessible* o) -> std::optional<Toolkit> {
+        GError* error = nullptr;
+        auto name = takeString(atspi_accessible_get_toolkit_name(o, &error), error);
+        if (!name) return std::nullopt;
+        auto version = takeString(atspi_accessible_get_toolkit_version(o, &error), error);
+        return toolkitFor(*name, version.value_or(""));
+    };
+    // Qt names its toolkit only on the application's own element, not on the elements inside.
+    auto toolkit = named(obj);
+    if (AtspiAccessible* root = obj->parent.app ? obj->parent.app->root : nullptr; !toolkit && root && root != obj)
+        toolkit = named(root);
+    // An application that names none is asked again next time.
+    if (!toolkit) return toolkitFor("", "");
+    if (facts) facts->toolkit = toolkit;
+    return *toolkit;
 }
 
 // The text of an element as the program sees it, with the unit its offsets count in.
@@ -541,11 +590,14 @@ std::optional<TextRead> readText(AtspiAccessible* obj) {
     GError* error = nullptr;
     auto raw = takeString(atspi_text_get_text(r.iface.get(), 0, -1, &error), error);
     if (!raw) return std::nullopt;
-    gint count = atspi_text_get_character_count(r.iface.get(), &error);
-    std::optional<long> characters;
-    if (!failed(error) && count >= 0) characters = count;
     r.toolkit = toolkitOf(obj);
     r.text = cleanText(*raw, r.toolkit.unit);
+    // The count tells the unit only where the units can differ; elsewhere it is not asked for.
+    std::optional<long> characters;
+    if (hasAstral(r.text)) {
+        gint count = atspi_text_get_character_count(r.iface.get(), &error);
+        if (!failed(error) && count >= 0) characters = count;
+    }
     r.unit = confirmUnit(r.toolkit.unit, r.text, characters);
     return r;
 }
@@ -686,8 +738,7 @@ AXElement AtspiAccessibility::application(std::int32_t pid) {
                              for (int i = 0; !failed(error) && i < std::min(n, kMaxChildren) && !found; ++i) {
                                  AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
                                  if (failed(error) || !app) continue;
-                                 auto p = atspi_accessible_get_process_id(app, &error);
-                                 if (!failed(error) && static_cast<std::int32_t>(p) == pid)
+                                 if (processOf(app) == pid)
                                      found = wrap(engine, app);
                                  else
                                      g_object_unref(app);
@@ -710,12 +761,7 @@ bool AtspiAccessibility::isEqual(const AXElement& a, const AXElement& b) {
 std::optional<std::int32_t> AtspiAccessibility::pid(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::int32_t>(timeoutOf(element), [obj]() -> std::optional<std::int32_t> {
-        GError* error = nullptr;
-        auto p = atspi_accessible_get_process_id(obj, &error);
-        if (failed(error) || p == 0) return std::nullopt;
-        return static_cast<std::int32_t>(p);
-    });
+    return engine_->run<std::int32_t>(timeoutOf(element), [obj] { return processOf(obj); });
 }
 
 namespace {
@@ -728,7 +774,8 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
     bool password = isPasswordRole(*role);
     if (attribute == A::role || attribute == A::subrole) {
         if (attribute == A::subrole) return password ? std::optional<std::string>("AXSecureTextField") : std::nullopt;
-        return roleName({*role, hasState(obj, ATSPI_STATE_MULTI_LINE), hasState(obj, ATSPI_STATE_EDITABLE)});
+        const States states(obj);
+        return roleName({*role, states.has(ATSPI_STATE_MULTI_LINE), states.has(ATSPI_STATE_EDITABLE)});
     }
     if (attribute == A::title) return takeString(atspi_accessible_get_name(obj, &error), error);
     if (attribute == A::description) return takeString(atspi_accessible_get_description(obj, &error), error);
@@ -924,16 +971,17 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
     if (!app) return std::nullopt;
     auto engine = engine_;
     return engine->run<AXElement>(timeoutOf(application), [engine, app]() -> std::optional<AXElement> {
-        GError* error = nullptr;
-        auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(app, &error));
-        if (failed(error)) return std::nullopt;
+        const auto pid = processOf(app);
+        if (!pid) return std::nullopt;
         // The element the last focus event named, while it still holds the focus; one that takes
         // no text competes with the other claims (GTK 3's label links claim the focus too).
         AtspiAccessible* tracked = nullptr;
-        auto it = engine->focused.find(pid);
-        if (it != engine->focused.end() && it->second && hasState(it->second, ATSPI_STATE_FOCUSED)) {
-            tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
-            if (hasState(tracked, ATSPI_STATE_EDITABLE)) return wrap(engine, tracked);
+        if (auto it = engine->focused.find(*pid); it != engine->focused.end() && it->second) {
+            const States states(it->second);
+            if (states.has(ATSPI_STATE_FOCUSED)) {
+                tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
+                if (states.has(ATSPI_STATE_EDITABLE)) return wrap(engine, tracked);
+            }
         }
         AtspiAccessible* found = collectionFocused(app);
         if (!found) found = findFocused(app);
@@ -954,22 +1002,31 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
-        gint caret = atspi_text_get_caret_offset(t->iface.get(), &error);
-        if (failed(error) || caret < 0) return std::nullopt;
+        // The caret is asked for only where it is the answer or places the selection.
+        const auto caret = [&]() -> std::optional<std::size_t> {
+            gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
+            if (failed(error) || at < 0) return std::nullopt;
+            return toUtf16(t->text, at, t->unit);
+        };
         gint n = atspi_text_get_n_selections(t->iface.get(), &error);
         if (failed(error) || n < 0) return std::nullopt;
-        if (n == 0) return Range16{toUtf16(t->text, caret, t->unit), 0};
+        if (n == 0) {
+            const auto at = caret();
+            if (!at) return std::nullopt;
+            return Range16{*at, 0};
+        }
         AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
         if (failed(error) || !range) return std::nullopt;
         long start = range->start_offset, end = range->end_offset;
         g_free(range);
-        bool astral = text::utf16Length(t->text) != text::scalarCount(t->text);
-        if (t->toolkit.chromium && astral && end > start) {
+        if (t->toolkit.chromium && end > start && hasAstral(t->text)) {
             // Its selection offsets are off after such a character, its caret is not: the selected
             // text (read at the reported offsets as UTF-16) is placed against the caret.
+            const auto at = caret();
+            if (!at) return std::nullopt;
             auto b = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(start));
             auto e = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(end));
-            return selectionFromCaret(t->text, toUtf16(t->text, caret, t->unit), t->text.substr(b, e - b));
+            return selectionFromCaret(t->text, *at, t->text.substr(b, e - b));
         }
         return rangeToUtf16(t->text, start, end, t->unit);
     });
@@ -1036,6 +1093,12 @@ std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
         if (!r) return std::nullopt;
         return Size{r->width, r->height};
     });
+}
+
+std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Rect>(timeoutOf(element), [obj] { return extentsOf(obj); });
 }
 
 std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {

@@ -32,6 +32,7 @@ public:
     std::optional<std::size_t> numberOfCharacters(const platform::AXElement& element) override;
     std::optional<Point> position(const platform::AXElement& element) override;
     std::optional<Size> size(const platform::AXElement& element) override;
+    std::optional<Rect> frame(const platform::AXElement& element) override;
     std::optional<Rect> boundsForRange(const platform::AXElement& element, Range16 range) override;
     std::optional<platform::AXAttributedText> attributedText(const platform::AXElement& element, Range16 range) override;
     bool setValue(const platform::AXElement& element, std::string_view value) override;

@@ -13,12 +13,6 @@ namespace {
 
 constexpr char32_t kPad = 0xFEFF;
 
-bool hasAstral(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();)
-        if (text::nextScalar(text, i) > 0xFFFF) return true;
-    return false;
-}
-
 // Byte offset of a code-point offset (clamped to the end).
 std::size_t byteOfCodePoint(std::string_view text, long offset) {
     std::size_t i = 0;
@@ -57,6 +51,12 @@ std::string cleanText(std::string_view raw, OffsetUnit unit) {
         previous = c;
     }
     return out;
+}
+
+bool hasAstral(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (text::nextScalar(text, i) > 0xFFFF) return true;
+    return false;
 }
 
 OffsetUnit confirmUnit(OffsetUnit unit, std::string_view text, std::optional<long> characterCount) {

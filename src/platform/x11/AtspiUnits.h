@@ -33,6 +33,10 @@ Toolkit toolkitFor(std::string_view name, std::string_view version);
 // is dropped; any other U+FEFF stays.
 std::string cleanText(std::string_view raw, OffsetUnit unit);
 
+// Whether the text holds a character outside the basic plane: only then can the units differ,
+// and only then is the toolkit's character count worth asking for.
+bool hasAstral(std::string_view text);
+
 // The unit confirmed against the text (already cleaned): when it holds a character outside the
 // basic plane, a character count equal to its UTF-16 length means UTF-16 and one equal to its
 // code-point count means code points; otherwise the toolkit's unit stands.

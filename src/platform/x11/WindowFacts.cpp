@@ -149,4 +149,36 @@ std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<s
     return out;
 }
 
+std::optional<platform::WindowInfo> watchedWindowFacts(std::uint32_t window) {
+    Connection* k = threadConnection();
+    if (!k) return std::nullopt;
+    struct Watch {
+        std::uint32_t window = 0;
+        std::optional<platform::WindowInfo> entry;
+    };
+    thread_local Watch watch;
+    // Only what was selected below arrives here (and the errors of those selections): any of it
+    // may have changed the entry.
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(k->c)) {
+        changed = true;
+        std::free(event);
+    }
+    if (xcb_connection_has_error(k->c)) return std::nullopt;
+    if (watch.window == window && !changed) return watch.entry;
+    if (watch.window != window) {
+        const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        if (watch.window) xcb_change_window_attributes(k->c, watch.window, XCB_CW_EVENT_MASK, &none);
+        const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(k->c, k->root, XCB_CW_EVENT_MASK, &rootMask);
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(k->c, window, XCB_CW_EVENT_MASK, &mask);
+        watch.window = window;
+    }
+    // Selected before it is read: a change from here on arrives as an event.
+    auto facts = windowFacts({window});
+    watch.entry = facts.empty() ? std::nullopt : facts.front();
+    return watch.entry;
+}
+
 }  // namespace scrivlet::x11

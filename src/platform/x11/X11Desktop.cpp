@@ -440,9 +440,7 @@ std::vector<platform::WindowInfo> X11Screens::windows() {
 
 std::optional<platform::WindowInfo> X11Screens::window(std::uint32_t number) {
     if (number == 0) return std::nullopt;
-    auto facts = windowFacts({number});
-    if (facts.empty()) return std::nullopt;
-    return facts.front();
+    return watchedWindowFacts(number);
 }
 
 platform::Image X11Screens::windowImage(std::uint32_t number) {

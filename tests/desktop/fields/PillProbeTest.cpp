@@ -7,6 +7,7 @@
 // The tables name only the fields a case sets; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -60,6 +61,32 @@ public:
         ++measured;
         return inner_->boundsForRange(e, r);
     }
+};
+
+// The fixture's accessibility counting what a probe reads of one field: its frame (by its
+// position), its selection, and the ranges it measures.
+class CountingReads final : public testing::ForwardingAccessibility {
+public:
+    CountingReads(std::shared_ptr<platform::Accessibility> inner, AXElement field)
+        : ForwardingAccessibility(std::move(inner)), field_(std::move(field)) {}
+    int frames = 0;
+    int selections = 0;
+    std::vector<Range16> measured;
+    std::optional<Point> position(const AXElement& e) override {
+        frames += inner_->isEqual(e, field_);
+        return inner_->position(e);
+    }
+    std::optional<Range16> selectedRange(const AXElement& e) override {
+        selections += inner_->isEqual(e, field_);
+        return inner_->selectedRange(e);
+    }
+    std::optional<Rect> boundsForRange(const AXElement& e, Range16 r) override {
+        if (inner_->isEqual(e, field_)) measured.push_back(r);
+        return inner_->boundsForRange(e, r);
+    }
+
+private:
+    AXElement field_;
 };
 
 class PillProbeTest : public testing::FieldTest {
@@ -187,6 +214,41 @@ TEST_F(PillProbeTest, AnAnswerStandsForASecondWhileTheFieldHoldsStill) {
     at(1.45);
     probe();
     EXPECT_GT(counting->measured, after) << "a second after the last measurement";
+    platform::Accessibility::install(desktop.accessibility());
+}
+
+// The caret, the selection and the selection's top are measured from one reading of the field:
+// a probe reads its frame and its selection once and measures no range twice, whether it judges
+// the field first or measures it again a second later, by a selection or at the caret.
+TEST_F(PillProbeTest, AProbeReadsItsFieldOnce) {
+    const auto field = desktop.addTextField(app(101, "com.example.notes"), {.text = "Hello there, friend."});
+    desktop.focus(field);
+    auto counting = std::make_shared<CountingReads>(desktop.accessibility(), desktop.handle(field));
+    platform::Accessibility::install(counting);
+    std::optional<pill::Known> known;
+    const struct {
+        std::optional<Range16> selection;
+        bool wantCaret;
+    } cases[] = {{Range16{6, 5}, false}, {Range16{6, 5}, true}, {Range16{13, 0}, true}};
+    double t = 0;
+    for (const auto& c : cases) {
+        for (bool judged : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "selection at " << c.selection->location << " caret " << c.wantCaret
+                                              << " judged " << judged);
+            at(t += 1.5);  // past the last answer's lifetime
+            desktop.setText(field, "Hello there, friend.", c.selection);
+            counting->frames = counting->selections = 0;
+            counting->measured.clear();
+            const auto found = look(101, "com.example.notes", judged ? known : std::nullopt, c.wantCaret);
+            ASSERT_TRUE(found && found->dock);
+            known = found->known;
+            EXPECT_EQ(counting->frames, 1);
+            EXPECT_EQ(counting->selections, 1);
+            auto measured = counting->measured;
+            std::ranges::sort(measured, {}, [](Range16 r) { return std::pair(r.location, r.length); });
+            EXPECT_TRUE(std::ranges::adjacent_find(measured) == measured.end()) << "a range measured twice";
+        }
+    }
     platform::Accessibility::install(desktop.accessibility());
 }
 
