@@ -5,7 +5,8 @@
 // list takes a rule to the service; a member's team list is read-only; signed out on a new
 // install, the same item opens no window and the sign-in route says so. Every sidebar tab shows its
 // pane; on Settings the login box writes and removes the autostart entry, the pill's app list hides
-// it from a running application, and an AI site typed as an address is listed by its host.
+// it from a running application, and an AI site typed as an address is listed by its host. A double
+// tap with the caret in the window's own feedback box ends at once with no field found.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -310,6 +311,37 @@ TEST_F(LiveMainWindow, KeepsTheFeedbackTextAcrossAReopenAndCountsARewriteWithout
     ASSERT_NO_FATAL_FAILURE(rewriteInGtk());
     EXPECT_TRUE(waitUntil([&] { return week() == "1"; }, 10)) << "rewrites this week: " << week();
     EXPECT_EQ(bigWindows(program->pid()).size(), 1u);
+}
+
+// A double tap with the caret in the main window's feedback box: this program has no field to
+// rewrite outside onboarding, and the rewrite ends at once with no field found, the program
+// answering on the accessibility bus meanwhile. (Reading its own tree from the thread that answers
+// it held the program for each read's 2 s time-out, about 6 s in all.)
+TEST_F(LiveMainWindow, ADoubleTapInItsOwnWindowEndsAtOnceWithNoFieldFound) {
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    std::optional<platform::AXElement> box;
+    ASSERT_TRUE(waitUntil([&] { return (box = feedbackBox()).has_value(); }, 10)) << "no feedback box";
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, *box));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", kDraft}), 0);
+    ASSERT_TRUE(waitUntil([&] { return valueOf(box) == kDraft; }, 10)) << valueOf(box).value_or("?");
+
+    const auto msSince = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    };
+    // The right Control by its key code: by name xdotool also presses the left one.
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    const auto tapped = std::chrono::steady_clock::now();
+    EXPECT_EQ(valueOf(box), kDraft);
+    const double answered = msSince(tapped);
+    ASSERT_TRUE(waitUntil([&] { return logged("\xE2\x9C\x97 no composer found"); }, 20)) << "the trigger did not end";
+    const double ended = msSince(tapped);
+    EXPECT_TRUE(logged("trigger fired"));
+    EXPECT_LT(answered, 1000) << "the program did not answer while the trigger ran";
+    EXPECT_LT(ended, 1000) << "the trigger waited on the program's own accessibility";
+    EXPECT_EQ(valueOf(box), kDraft);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
 }
 
 // "Your writing" holds the rules editor: a rule typed into its add field with Return is stored in

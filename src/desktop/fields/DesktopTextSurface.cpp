@@ -85,9 +85,9 @@ AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     id.pid = pid;
     id.bundleID = app ? app->bundleID : std::nullopt;
     id.name = shownAppName(app ? app->name : std::nullopt);
-    // The practice field's window is this program's: its title is not read through accessibility
-    // (see PracticeComposer).
-    if (PracticeComposer::applies(pid)) return id;
+    // This program's windows are not read through accessibility (see PracticeComposer): its own
+    // profile needs no title.
+    if (PracticeComposer::isOwnProcess(pid)) return id;
     auto ax = platform::Accessibility::current();
     if (auto element = AX::application(pid); ax && element)
         if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
@@ -100,25 +100,30 @@ std::int32_t DesktopTextSurface::ownPid() {
 }
 
 std::optional<Composer> DesktopTextSurface::locate(std::int32_t pid, const AppProfile& profile) {
-    if (PracticeComposer::applies(pid))
+    if (PracticeComposer::isOwnProcess(pid)) {
         if (auto composer = PracticeComposer::locate(profile)) return composer;
+        Log::line("  this program's own window holds no practice field — not searched");
+        return std::nullopt;
+    }
     return locator_.locate(pid, profile);
 }
 
 std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDescription(std::int32_t pid) {
     if (PracticeComposer::applies(pid)) return {"AXTextArea", std::nullopt};
+    if (PracticeComposer::isOwnProcess(pid)) return {"", std::nullopt};  // not asked, so nothing reported
     auto d = ComposerLocator::focusedDescription(pid);
     return {d.role, d.placeholder.empty() ? std::nullopt : std::optional<std::string>(d.placeholder)};
 }
 
 std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
-    if (PracticeComposer::applies(pid)) return PracticeComposer::selection(isTerminal);
+    if (PracticeComposer::isOwnProcess(pid)) return PracticeComposer::selection(isTerminal);
     if (isTerminal && keysUnknown(pid)) return std::nullopt;
     return ComposerLocator::selectionComposer(pid, isTerminal);
 }
 
 bool DesktopTextSurface::exposesSelection(std::int32_t pid) {
-    return PracticeComposer::applies(pid) || ComposerLocator::exposesSelection(pid);
+    if (PracticeComposer::isOwnProcess(pid)) return PracticeComposer::applies(pid);
+    return ComposerLocator::exposesSelection(pid);
 }
 
 std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t pid) {
@@ -185,6 +190,8 @@ std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) {
         if (frame) return CaretBounds::cocoa(*frame);
         return std::nullopt;
     }
+    // Another window of this program: its frame as the window server lists it.
+    if (PracticeComposer::isOwnProcess(pid)) return ScreenContext::frontmostWindowFrame(pid);
     return ComposerLocator::focusedWindowRect(pid);
 }
 

@@ -2,7 +2,7 @@
 // The desktop's text fields as the rewrite session reaches them: the one implementation of the
 // session's TextSurface and AccountIdentity, over the field readers, the write paths and the
 // platform layer. The practice field is reached only through platform::PracticeField, on the main
-// thread.
+// thread, and nothing else of this program is read through accessibility.
 #include <memory>
 #include <string_view>
 

@@ -5,7 +5,8 @@
 // thread that waits in the trigger while the field is read: a search of this process's tree from
 // there stalls until each call times out. So while a practice field is installed and the program
 // itself is in front, the composer is built from platform::PracticeField (its value and selected
-// range), and the writer, the undo and the panel reach the field through that interface too.
+// range), and the writer, the undo and the panel reach the field through that interface too. With
+// no practice field installed, this process holds nothing to rewrite and is not searched at all.
 #include <cstdint>
 #include <optional>
 
@@ -20,6 +21,10 @@ class Ref final : public ElementRef {};
 
 bool isPractice(const Composer& composer);
 
+// Whether `pid` is this process. Nothing of it is read through accessibility on the way of a
+// rewrite: the only field of this program a rewrite reaches is the practice field, and a double tap
+// in any other of its windows ends as one where no field is found, at once.
+bool isOwnProcess(std::int32_t pid);
 // Whether `pid` is this process while a practice field is installed.
 bool applies(std::int32_t pid);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/foundation/Log.h"
+#include "desktop/fields/CaretBounds.h"
 #include "platform/Base64.h"
 #include "platform/Graphics.h"
 #include "platform/Screens.h"
@@ -96,6 +97,12 @@ std::string whole(double v) {
 }
 
 }  // namespace
+
+std::optional<Rect> frontmostWindowFrame(std::int32_t pid) {
+    const auto window = frontmostWindow(pid);
+    if (!window) return std::nullopt;
+    return CaretBounds::cocoa(window->bounds);
+}
 
 std::optional<Rect> composerRegion(Size imageSize, Rect window, Rect composer) {
     if (window.width <= 0 || window.height <= 0 || imageSize.width <= 0) return std::nullopt;

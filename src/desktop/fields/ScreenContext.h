@@ -28,6 +28,11 @@ struct Capture {
 // allowed, the process shows no window, the window server gives no image or encoding fails.
 std::optional<Capture> captureWindow(std::int32_t pid, const std::optional<Rect>& cropAround);
 
+// The frame of the process's frontmost ordinary window (screen points, bottom-left origin), taken
+// from the window server's list: nothing is asked of the process itself. None when it shows no
+// such window.
+std::optional<Rect> frontmostWindowFrame(std::int32_t pid);
+
 // The crop around a composer in image pixels (top-left origin): 220 points or three composer
 // heights above it, 60 points either side and 24 below, within the image; none when the window
 // or image is empty or the crop would be smaller than 240 × 100 points.

@@ -406,6 +406,24 @@ TEST_F(Road, APracticeRewriteNeverAsksAccessibilityAboutThisProgram) {
     EXPECT_TRUE(rewrites()[0].body.find("invoice") != std::string::npos);
 }
 
+// A double tap in another window of this program (its rules editor, with a text field focused)
+// while no practice field is installed ends at once as "no text field" does: not one
+// accessibility call about this program (each would wait out its time-out), and no request.
+TEST_F(Road, ADoubleTapInThisProgramsOwnWindowWithoutAPracticeFieldEndsAtOnceWithNoFieldFound) {
+    platform::PracticeField::install(nullptr);
+    desktop->setHung(FixtureDesktop::kOwnPid, true);
+    field(desktop->addWindow(FixtureDesktop::kOwnPid, {.title = "Your writing"}), {.text = "never use emoji in slack"});
+    desktop->setFrontmost(FixtureDesktop::kOwnPid);
+    const auto timeouts = platform::Accessibility::timedOutCalls();
+    trigger();
+    EXPECT_EQ(platform::Accessibility::timedOutCalls(), timeouts);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(panel->phase.text, "No text field found in Lumeno.");
+    EXPECT_NE(log().find("\xE2\x9C\x97 no composer found"), std::string::npos) << log();
+    EXPECT_TRUE(rewrites().empty());
+    EXPECT_EQ(clipboard(), kUsersClipboard);
+}
+
 // --- what the service is sent --------------------------------------------------------------
 
 TEST_F(Road, AnAIPromptWithAttachmentsOnSendsTheWindowFirstAndAsksForItsGuidance) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/fields/AX.h"
+#include "desktop/fields/CaretBounds.h"
 #include "desktop/fields/FieldTestSupport.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/PracticeComposer.h"
@@ -201,7 +202,7 @@ TEST_F(PracticeSurface, APartRewriteReplacesThatPartAndTheUndoAndThePanelReachTh
     noAccessibilityCallSince(timeouts, at, "writing");
 }
 
-TEST_F(PracticeSurface, AnotherApplicationInFrontOrNoPracticeFieldIsReadThroughAccessibility) {
+TEST_F(PracticeSurface, AnotherApplicationInFrontIsReadThroughAccessibilityAndNoFieldMeansNoPractice) {
     desktop.addApp({.pid = 101, .bundleID = "com.example.notes", .name = "Notes"});
     const auto field = desktop.addTextField(desktop.addWindow(101, {.title = "Draft"}), {.text = "a note of theirs"});
     desktop.focus(field);
@@ -214,6 +215,31 @@ TEST_F(PracticeSurface, AnotherApplicationInFrontOrNoPracticeFieldIsReadThroughA
 
     platform::PracticeField::install(nullptr);
     EXPECT_FALSE(PracticeComposer::applies(own));
+}
+
+// Another window of this program in front (the rules editor, a survey, Settings) with no practice
+// field: nothing is asked of this process, though a text field of it is focused; the surface
+// answers at once as for a field that cannot be found, and the window's frame comes from the
+// window list.
+TEST_F(PracticeSurface, WithoutAPracticeFieldThisProgramIsNeitherSearchedNorAsked) {
+    platform::PracticeField::install(nullptr);
+    const Rect frame{200, 100, 900, 600};  // top-left origin
+    const auto editor = desktop.addTextField(desktop.addWindow(own, {.title = "Your writing", .frame = frame}),
+                                             {.text = "a rule I am typing"});
+    desktop.focus(editor);
+    const auto timeouts = platform::Accessibility::timedOutCalls();
+    const auto at = now();
+
+    const auto id = surface.identity(own);
+    EXPECT_EQ(id.name, "Lumeno");
+    EXPECT_FALSE(id.windowTitle);
+    EXPECT_FALSE(surface.locate(own, AppProfiles::resolve("io.harborkit.scrivlet", std::nullopt, own)));
+    EXPECT_EQ(surface.focusedDescription(own), (std::pair<std::string, std::optional<std::string>>{"", std::nullopt}));
+    EXPECT_FALSE(surface.selectionComposer(own, false));
+    EXPECT_FALSE(surface.exposesSelection(own));
+    EXPECT_EQ(surface.focusedWindowRect(own), CaretBounds::cocoa(frame));
+    noAccessibilityCallSince(timeouts, at, "no practice field");
+    EXPECT_TRUE(logged("this program's own window holds no practice field"));
 }
 
 }  // namespace
