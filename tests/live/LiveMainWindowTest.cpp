@@ -338,8 +338,11 @@ TEST_F(LiveMainWindow, ADoubleTapInItsOwnWindowEndsAtOnceWithNoFieldFound) {
     ASSERT_TRUE(waitUntil([&] { return logged("\xE2\x9C\x97 no composer found"); }, 20)) << "the trigger did not end";
     const double ended = msSince(tapped);
     EXPECT_TRUE(logged("trigger fired"));
-    EXPECT_LT(answered, 1000) << "the program did not answer while the trigger ran";
-    EXPECT_LT(ended, 1000) << "the trigger waited on the program's own accessibility";
+    // Any read of its own tree waits out a 2 s time-out: under that bound nothing waited, with room
+    // for a loaded machine.
+    EXPECT_LT(answered, 1800) << "the program did not answer while the trigger ran";
+    EXPECT_LT(ended, 1800) << "the trigger waited on the program's own accessibility";
+    EXPECT_TRUE(logged("this program's own window holds no practice field"));
     EXPECT_EQ(valueOf(box), kDraft);
     EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
 }
