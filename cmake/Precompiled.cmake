@@ -27,9 +27,11 @@ if(SCRIVLET_PCH AND scrivlet_launcher MATCHES "(^|/)ccache$")
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
-set(SCRIVLET_PCH_CORE <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <filesystem>
-    <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread>
-    <utility> <vector>)
+# Not <filesystem>: it brings std::quoted, which argument-dependent lookup would then prefer to a
+# source's own quoted() for a std::string.
+set(SCRIVLET_PCH_CORE <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <fstream>
+    <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <utility>
+    <vector>)
 set(SCRIVLET_PCH_GUI <QColor> <QCoreApplication> <QEvent> <QFont> <QFontMetricsF> <QGuiApplication> <QImage>
     <QKeyEvent> <QMouseEvent> <QObject> <QPainter> <QPainterPath> <QPointer> <QScreen> <QString>)
 set(SCRIVLET_PCH_WIDGETS <QAbstractButton> <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QPushButton>
