@@ -54,6 +54,42 @@ void boxLine(const QRgb* src, QRgb* dst, int count, int stride, int r) {
     }
 }
 
+// The same box blur down every column of a `width` × `height` picture at once, a row at a time:
+// the per-column sums walk down together, so each step reads and writes whole rows (walking one
+// column at a time touches a new cache line for every pixel).
+void boxColumns(const QRgb* src, QRgb* dst, int width, int height, int stride, int r) {
+    if (r <= 0) {
+        for (int y = 0; y < height; ++y) std::copy_n(src + y * stride, width, dst + y * stride);
+        return;
+    }
+    const int window = 2 * r + 1;
+    auto row = [&](int y) { return src + std::clamp(y, 0, height - 1) * stride; };
+    std::vector<long> sums(static_cast<std::size_t>(width) * 4, 0);
+    for (int y = -r; y <= r; ++y) {
+        const QRgb* line = row(y);
+        for (int x = 0; x < width; ++x) {
+            long* s = &sums[static_cast<std::size_t>(x) * 4];
+            const QRgb c = line[x];
+            s[0] += qAlpha(c), s[1] += qRed(c), s[2] += qGreen(c), s[3] += qBlue(c);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        QRgb* out = dst + y * stride;
+        const QRgb* leaving = row(y - r);
+        const QRgb* entering = row(y + r + 1);
+        for (int x = 0; x < width; ++x) {
+            long* s = &sums[static_cast<std::size_t>(x) * 4];
+            out[x] = qRgba(static_cast<int>((s[1] + window / 2) / window), static_cast<int>((s[2] + window / 2) / window),
+                           static_cast<int>((s[3] + window / 2) / window), static_cast<int>((s[0] + window / 2) / window));
+            const QRgb o = leaving[x], i = entering[x];
+            s[0] += qAlpha(i) - qAlpha(o);
+            s[1] += qRed(i) - qRed(o);
+            s[2] += qGreen(i) - qGreen(o);
+            s[3] += qBlue(i) - qBlue(o);
+        }
+    }
+}
+
 }  // namespace
 
 QImage gaussian(const QImage& image, double sigma) {
@@ -68,8 +104,7 @@ QImage gaussian(const QImage& image, double sigma) {
         for (int y = 0; y < h; ++y)
             boxLine(reinterpret_cast<const QRgb*>(a.constScanLine(y)), reinterpret_cast<QRgb*>(b.scanLine(y)), w, 1, r);
         const int stride = static_cast<int>(b.bytesPerLine() / sizeof(QRgb));
-        for (int x = 0; x < w; ++x)
-            boxLine(reinterpret_cast<const QRgb*>(b.constBits()) + x, reinterpret_cast<QRgb*>(a.bits()) + x, h, stride, r);
+        boxColumns(reinterpret_cast<const QRgb*>(b.constBits()), reinterpret_cast<QRgb*>(a.bits()), w, h, stride, r);
     }
     a.setDevicePixelRatio(dpr);
     return a;
