@@ -66,7 +66,9 @@ TEST(Blur, RowsAndColumnsBlurAlike) {
                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
             }
         EXPECT_LE(most, 1) << sigma;
-        if (sigma > 1) EXPECT_NE(blurred, picture) << sigma;
+        if (sigma > 1) {
+            EXPECT_NE(blurred, picture) << sigma;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/foundation/AppProfiles.h"
 #include "desktop/kit/AppMark.h"
@@ -329,11 +330,11 @@ QImage HeroBanner::picture(Mood mood, QSizeF size) {
             p.drawEllipse(centre, radius, radius);
         }
     }
-    const QImage blurred = Blur::gaussian(drawn, kBlurRadius);
+    const QImage blurred = Blur::gaussian(std::move(drawn), kBlurRadius);
     QImage final = blankImage(size);
     {
         QPainter p(&final);
-        p.drawImage(QRectF(0, 0, W, H), blurred.isNull() ? drawn : blurred);
+        p.drawImage(QRectF(0, 0, W, H), blurred);
         QLinearGradient shade(QPointF(0, 0), QPointF(0.7 * W, 0));
         shade.setColorAt(0, withAlpha(Qt::black, 0.42));
         shade.setColorAt(1, withAlpha(Qt::black, 0));
