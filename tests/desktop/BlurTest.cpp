@@ -36,7 +36,8 @@ TEST(Blur, AShadowPaintedAgainElsewhereMatchesAFreshOne) {
 }
 
 // The blur goes along the rows and then down the columns, each its own loop: the same picture on
-// its side must blur to the same picture on its side, to the last bit, edges included.
+// its side must blur to the same picture on its side, edges included, within the one step of
+// rounding that the passes' other order brings. The picture handed in stays as it was.
 TEST(Blur, RowsAndColumnsBlurAlike) {
     const auto turned = [](const QImage& in) {
         QImage out(in.height(), in.width(), QImage::Format_ARGB32_Premultiplied);
