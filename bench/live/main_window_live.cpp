@@ -6,6 +6,9 @@
 // statistics of 365 days over 200 places (imported at the stand-in).
 //   - open: from the menu's "Open Lumeno" (the key that picks it) to the window shown by the X
 //     server, the first time (the window and the Overview built) and after a close;
+//   - the first load of that memory file alone: read and decoded once in this process (the
+//     program reads it when something first needs the memory, the account's sync at launch
+//     included, so an open of the window finds it read or reads it on its way);
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
 //     threads, from /proc) and CPU share over the idle span (60 s by default).
 // Measures; asserts nothing.
@@ -27,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../BigHistory.h"
+#include "../offscreen/CpuTimes.h"
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "SignedIn.h"
@@ -34,6 +38,7 @@
 #include "TrayHost.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/memory/Memory.h"
 #include "platform/Paths.h"
 #include "platform/x11/SecretServiceStore.h"
 
@@ -150,6 +155,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-52s %ju bytes\n", "memory file", std::uintmax_t(std::filesystem::file_size(memoryFile)));
+    {
+        Memory::setFileOverride(memoryFile);
+        const double cpu0 = bench::threadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t entries = 0;
+        {
+            std::lock_guard lock(Memory::lock());
+            entries = Memory::loadedStore().journal.size();
+        }
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%-52s %.0f ms CPU, %.0f ms (%zu journal entries)\n", "first load of the memory file, alone",
+                    bench::threadCpuMs() - cpu0, wall, entries);
+        Memory::setFileOverride(std::nullopt);
+    }
 
     auto tray = TrayHost::start(folder);
     const std::string log = folder + "/program.log";
