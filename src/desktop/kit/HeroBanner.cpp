@@ -190,7 +190,10 @@ HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::v
                        const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    picture_ = picture(mood, QSizeF(width, height));
+    // The backdrop is blurred on the first paint: a banner on a tab not yet shown costs nothing
+    // before then.
+    mood_ = mood;
+    pictureSize_ = QSizeF(width, height);
 
     auto* titleLabel = new AttributedLabel(serif(title, 28));
     titleLabel->setMaximumNumberOfLines(2);
@@ -291,6 +294,7 @@ void HeroBanner::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 16, 16);
     p.setClipPath(shape);
+    if (picture_.isNull()) picture_ = picture(mood_, pictureSize_);
     p.drawImage(QRectF(rect()), picture_);
     // The bubbles' shadows lie under them, on the picture.
     for (const Bubble* b : bubbles_) {
