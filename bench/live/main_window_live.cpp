@@ -4,8 +4,13 @@
 // stand-in (in this process) with a signed-in install and the tests' tray host as the tray:
 // The install has a long history: the memory file of 10,000 journal entries and the account's
 // statistics of 365 days over 200 places (imported at the stand-in).
-//   - open: from the menu's "Open Lumeno" (the key that picks it) to the window shown by the X
-//     server, the first time (the window and the Overview built) and after a close;
+//   - open: from the menu's "Open Lumeno" (the key that picks it) to the window's first paint (the
+//     program's first drawing into it, as the X server's damage reports it), to its map, and to
+//     its listing as visible by the tests' polling tools, the first time (the window and the
+//     Overview built) and after a close;
+//   - the first load of that memory file alone: read and decoded once in this process (the
+//     program reads it when something first needs the memory, the account's sync at launch
+//     included, so an open of the window finds it read or reads it on its way);
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
 //     threads, from /proc) and CPU share over the idle span (60 s by default).
 // Measures; asserts nothing.
@@ -21,12 +26,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "../BigHistory.h"
+#include "../offscreen/CpuTimes.h"
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "SignedIn.h"
@@ -34,8 +41,14 @@
 #include "TrayHost.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/memory/Memory.h"
 #include "platform/Paths.h"
 #include "platform/x11/SecretServiceStore.h"
+
+// Last: Xlib's macros would rename words of the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 
 using namespace scrivlet;
@@ -105,21 +118,112 @@ std::vector<WindowBox> mainWindows(pid_t pid) {
     return out;
 }
 
+// The program's new main window on the X server, watched without a process per look: created
+// (a top-level at least 600 wide whose _NET_WM_PID is the program's), mapped, and first drawn into
+// (the first damage the program's own drawing reports; the window is made without a background
+// the server would paint).
+class FirstPaint {
+public:
+    explicit FirstPaint(pid_t pid) : pid_(pid), d_(XOpenDisplay(nullptr)) {
+        if (!d_) return;
+        int error = 0;
+        if (!XDamageQueryExtension(d_, &damageEvent_, &error)) return;
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+        XSync(d_, False);
+        ready_ = true;
+    }
+    ~FirstPaint() {
+        if (!d_) return;
+        if (damage_) XDamageDestroy(d_, damage_);
+        XCloseDisplay(d_);
+    }
+    bool ready() const { return ready_; }
+
+    // Waits for the window's map and first paint; the times are milliseconds after `t0`.
+    struct Times {
+        double mapped = -1;
+        double painted = -1;
+    };
+    Times wait(std::chrono::steady_clock::time_point t0, double seconds) {
+        Times out;
+        const auto deadline = t0 + std::chrono::duration<double>(seconds);
+        const auto since = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+        while (ready_ && out.painted < 0 && std::chrono::steady_clock::now() < deadline) {
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == CreateNotify && !window_ && e.xcreatewindow.width >= 600 && !e.xcreatewindow.override_redirect &&
+                    pidOf(e.xcreatewindow.window) == pid_) {
+                    window_ = e.xcreatewindow.window;
+                    XSelectInput(d_, window_, StructureNotifyMask);
+                    damage_ = XDamageCreate(d_, window_, XDamageReportNonEmpty);
+                } else if (e.type == MapNotify && window_ && e.xmap.window == window_ && out.mapped < 0) {
+                    out.mapped = since();
+                } else if (e.type == damageEvent_ + XDamageNotify &&
+                           reinterpret_cast<XDamageNotifyEvent*>(&e)->drawable == window_) {
+                    if (out.mapped >= 0) out.painted = since();
+                    XDamageSubtract(d_, damage_, None, None);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return out;
+    }
+
+private:
+    pid_t pidOf(Window w) {
+        const Atom atom = XInternAtom(d_, "_NET_WM_PID", False);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            long pid = -1;
+            if (XGetWindowProperty(d_, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                data && count == 1 && format == 32)
+                pid = *reinterpret_cast<long*>(data);
+            if (data) XFree(data);
+            if (pid >= 0) return pid_t(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
+    pid_t pid_;
+    Display* d_;
+    int damageEvent_ = 0;
+    bool ready_ = false;
+    Window window_ = 0;
+    Damage damage_ = 0;
+};
+
+struct Open {
+    double shown = -1;    // the window listed as visible (polled through xdotool)
+    double mapped = -1;   // mapped, seen on the X server
+    double painted = -1;  // first drawn into
+};
+
 // "Open Lumeno" from the tray item's menu; milliseconds from the key that picks it to the main
-// window shown, or a negative figure when it did not show.
-double openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
+// window mapped, first painted and listed as visible, or negative figures when it did not show.
+Open openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
     bool menu = false;
     for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
         tray.click(icon, 3);
         menu = waitUntil([&] { return !visibleWindows(pid).empty(); }, 4);
     }
-    if (!menu) return -1;
+    Open out;
+    if (!menu) return out;
     runTool({"xdotool", "key", "Down"});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FirstPaint watch(pid);
     const auto t0 = std::chrono::steady_clock::now();
     runTool({"xdotool", "key", "Return"});
-    if (!waitUntil([&] { return !mainWindows(pid).empty(); }, 15)) return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const FirstPaint::Times times = watch.wait(t0, 15);
+    out.mapped = times.mapped;
+    out.painted = times.painted;
+    if (waitUntil([&] { return !mainWindows(pid).empty(); }, 15))
+        out.shown = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return out;
 }
 
 }  // namespace
@@ -150,6 +254,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-52s %ju bytes\n", "memory file", std::uintmax_t(std::filesystem::file_size(memoryFile)));
+    {
+        Memory::setFileOverride(memoryFile);
+        const double cpu0 = bench::threadCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t entries = 0;
+        {
+            std::lock_guard lock(Memory::lock());
+            entries = Memory::loadedStore().journal.size();
+        }
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%-52s %.0f ms CPU, %.0f ms (%zu journal entries)\n", "first load of the memory file, alone",
+                    bench::threadCpuMs() - cpu0, wall, entries);
+        Memory::setFileOverride(std::nullopt);
+    }
 
     auto tray = TrayHost::start(folder);
     const std::string log = folder + "/program.log";
@@ -164,16 +282,19 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     reportWakeUps("wake-ups before the window opens, for comparison", pid, 10);
 
-    const double cold = openMs(*tray, *icon, pid);
+    const Open cold = openMs(*tray, *icon, pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     auto shown = mainWindows(pid);
     if (shown.empty()) return 1;
     closeWindow(shown.front().id);
     waitUntil([&] { return mainWindows(pid).empty(); }, 10);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double warm = openMs(*tray, *icon, pid);
-    std::printf("%-52s %.0f ms (goal <= 500 ms to first paint)\n", "open to window shown, first build", cold);
-    std::printf("%-52s %.0f ms (goal <= 150 ms to first paint)\n", "open to window shown, after a close", warm);
+    const Open warm = openMs(*tray, *icon, pid);
+    for (const auto& [what, open, goal] : {std::tuple{"first build", cold, 500}, std::tuple{"after a close", warm, 150}}) {
+        std::printf("%-52s %.0f ms (goal <= %d ms)\n", (std::string("open to first paint, ") + what).c_str(), open.painted, goal);
+        std::printf("%-52s %.0f ms\n", (std::string("open to window mapped, ") + what).c_str(), open.mapped);
+        std::printf("%-52s %.0f ms (polled every 50 ms)\n", (std::string("open to window listed, ") + what).c_str(), open.shown);
+    }
 
     // The window open and untouched.
     std::this_thread::sleep_for(std::chrono::seconds(3));

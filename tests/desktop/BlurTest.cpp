@@ -35,5 +35,43 @@ TEST(Blur, AShadowPaintedAgainElsewhereMatchesAFreshOne) {
     EXPECT_GT(first.pixelColor(25, 30).alpha(), 0);
 }
 
+// The blur goes along the rows and then down the columns, each its own loop: the same picture on
+// its side must blur to the same picture on its side, edges included, within the one step of
+// rounding that the passes' other order brings. The picture handed in stays as it was.
+TEST(Blur, RowsAndColumnsBlurAlike) {
+    const auto turned = [](const QImage& in) {
+        QImage out(in.height(), in.width(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) out.setPixel(y, x, in.pixel(x, y));
+        return out;
+    };
+    QImage picture(97, 41, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRectF(0, 0, 97, 6), QColor(200, 40, 10));  // against one edge
+        p.setBrush(QColor::fromRgbF(0.1, 0.6, 0.9, 0.7));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(60, 10, 50, 40));  // past the other two
+        p.fillRect(QRectF(5, 20, 3, 3), Qt::white);
+    }
+    for (double sigma : {0.3, 2.0, 7.5, 30.0}) {  // boxes of radius 0, inside, and wider than a side
+        const QImage blurred = Blur::gaussian(picture, sigma);
+        const QImage other = turned(Blur::gaussian(turned(picture), sigma));
+        int most = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb a = blurred.pixel(x, y), b = other.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(most, 1) << sigma;
+        if (sigma > 1) {
+            EXPECT_NE(blurred, picture) << sigma;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::kit

@@ -89,6 +89,9 @@ protected:
         ASSERT_TRUE(turnUntil([&] { return standIn->countRequests("v1/rewrite") == count; }, 15))
             << "the double tap did not fire";
         ASSERT_TRUE(turnUntil([&] { return value() == round.rewrite; }, 30)) << value().value_or("?");
+        // The rewrite ends after its write is verified: the next draft goes in only then (on a loaded
+        // machine a draft put in while the write was checked read as a write that did not land).
+        ASSERT_TRUE(turnUntil([&] { return occurrences(log(), "  total ") >= count; }, 30)) << "the rewrite did not end";
     }
 
     // The program's visible windows of that width (the reveal's, the main window's).

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "desktop/kit/Brand.h"
@@ -30,13 +32,33 @@ std::array<int, 3> boxWidths(double sigma) {
     return out;
 }
 
+// The rounded mean of a box's channel sum, (sum + window / 2) / window, by a multiply and a shift:
+// a division per channel and pixel was most of a large blur's time. Exact for every sum of a box
+// of 8-bit values while window² · 256 stays under 2⁴⁰.
+class Mean {
+public:
+    explicit Mean(int window)
+        : window_(window), half_(window / 2), multiplier_(((std::uint64_t(1) << 40) + std::uint64_t(window) - 1) / std::uint64_t(window)),
+          exact_(window < 65536) {}
+    int operator()(long sum) const {
+        const long n = sum + half_;
+        return exact_ ? static_cast<int>((static_cast<std::uint64_t>(n) * multiplier_) >> 40) : static_cast<int>(n / window_);
+    }
+
+private:
+    long window_;
+    long half_;
+    std::uint64_t multiplier_;
+    bool exact_;
+};
+
 // One box blur of radius r along a line of `count` pixels `stride` apart, edges clamped.
 void boxLine(const QRgb* src, QRgb* dst, int count, int stride, int r) {
     if (r <= 0) {
         for (int i = 0; i < count; ++i) dst[i * stride] = src[i * stride];
         return;
     }
-    const int window = 2 * r + 1;
+    const Mean mean(2 * r + 1);
     auto at = [&](int i) { return src[std::clamp(i, 0, count - 1) * stride]; };
     long sa = 0, sr = 0, sg = 0, sb = 0;
     for (int i = -r; i <= r; ++i) {
@@ -44,8 +66,7 @@ void boxLine(const QRgb* src, QRgb* dst, int count, int stride, int r) {
         sa += qAlpha(c), sr += qRed(c), sg += qGreen(c), sb += qBlue(c);
     }
     for (int i = 0; i < count; ++i) {
-        dst[i * stride] = qRgba(static_cast<int>((sr + window / 2) / window), static_cast<int>((sg + window / 2) / window),
-                                static_cast<int>((sb + window / 2) / window), static_cast<int>((sa + window / 2) / window));
+        dst[i * stride] = qRgba(mean(sr), mean(sg), mean(sb), mean(sa));
         const QRgb out = at(i - r), in = at(i + r + 1);
         sa += qAlpha(in) - qAlpha(out);
         sr += qRed(in) - qRed(out);
@@ -54,13 +75,49 @@ void boxLine(const QRgb* src, QRgb* dst, int count, int stride, int r) {
     }
 }
 
+// The same box blur down every column of a `width` × `height` picture at once, a row at a time:
+// the per-column sums walk down together, so each step reads and writes whole rows (walking one
+// column at a time touches a new cache line for every pixel).
+void boxColumns(const QRgb* src, QRgb* dst, int width, int height, int stride, int r) {
+    if (r <= 0) {
+        for (int y = 0; y < height; ++y) std::copy_n(src + y * stride, width, dst + y * stride);
+        return;
+    }
+    const Mean mean(2 * r + 1);
+    auto row = [&](int y) { return src + std::clamp(y, 0, height - 1) * stride; };
+    std::vector<long> sums(static_cast<std::size_t>(width) * 4, 0);
+    for (int y = -r; y <= r; ++y) {
+        const QRgb* line = row(y);
+        for (int x = 0; x < width; ++x) {
+            long* s = &sums[static_cast<std::size_t>(x) * 4];
+            const QRgb c = line[x];
+            s[0] += qAlpha(c), s[1] += qRed(c), s[2] += qGreen(c), s[3] += qBlue(c);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        QRgb* out = dst + y * stride;
+        const QRgb* leaving = row(y - r);
+        const QRgb* entering = row(y + r + 1);
+        for (int x = 0; x < width; ++x) {
+            long* s = &sums[static_cast<std::size_t>(x) * 4];
+            out[x] = qRgba(mean(s[1]), mean(s[2]), mean(s[3]), mean(s[0]));
+            const QRgb o = leaving[x], i = entering[x];
+            s[0] += qAlpha(i) - qAlpha(o);
+            s[1] += qRed(i) - qRed(o);
+            s[2] += qGreen(i) - qGreen(o);
+            s[3] += qBlue(i) - qBlue(o);
+        }
+    }
+}
+
 }  // namespace
 
-QImage gaussian(const QImage& image, double sigma) {
+QImage gaussian(QImage image, double sigma) {
     if (image.isNull() || sigma <= 0) return image;
-    // Premultiplied pixels blur without dark fringes around transparent areas.
-    QImage a = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Premultiplied pixels blur without dark fringes around transparent areas. A picture handed
+    // over (moved) in that format is blurred in its own pixels, without a copy.
     const double dpr = image.devicePixelRatio();
+    QImage a = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = a.width(), h = a.height();
     QImage b(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int box : boxWidths(sigma * dpr)) {
@@ -68,8 +125,7 @@ QImage gaussian(const QImage& image, double sigma) {
         for (int y = 0; y < h; ++y)
             boxLine(reinterpret_cast<const QRgb*>(a.constScanLine(y)), reinterpret_cast<QRgb*>(b.scanLine(y)), w, 1, r);
         const int stride = static_cast<int>(b.bytesPerLine() / sizeof(QRgb));
-        for (int x = 0; x < w; ++x)
-            boxLine(reinterpret_cast<const QRgb*>(b.constBits()) + x, reinterpret_cast<QRgb*>(a.bits()) + x, h, stride, r);
+        boxColumns(reinterpret_cast<const QRgb*>(b.constBits()), reinterpret_cast<QRgb*>(a.bits()), w, h, stride, r);
     }
     a.setDevicePixelRatio(dpr);
     return a;
@@ -87,7 +143,7 @@ QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius
         ip.translate(-box.topLeft());
         ip.fillPath(shape, color);
     }
-    return gaussian(img, sigma);
+    return gaussian(std::move(img), sigma);
 }
 
 namespace {

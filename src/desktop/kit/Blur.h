@@ -13,7 +13,7 @@ namespace scrivlet::kit::Blur {
 // A Gaussian blur with standard deviation `sigma` in points (device pixels = points × the image's
 // device pixel ratio). The image's edges extend outwards, so the border does not darken. Returns
 // the image unchanged when sigma is not positive or the image is null.
-QImage gaussian(const QImage& image, double sigma);
+QImage gaussian(QImage image, double sigma);
 
 // Paints the soft shadow of a shape: the shape filled in `color` (its alpha is the shadow's
 // opacity), moved by `offset` and blurred by `radius` (a shadow radius: the blur's standard

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/foundation/AppProfiles.h"
 #include "desktop/kit/AppMark.h"
@@ -189,7 +190,10 @@ HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::v
                        const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    picture_ = picture(mood, QSizeF(width, height));
+    // The backdrop is blurred on the first paint: a banner on a tab not yet shown costs nothing
+    // before then.
+    mood_ = mood;
+    pictureSize_ = QSizeF(width, height);
 
     auto* titleLabel = new AttributedLabel(serif(title, 28));
     titleLabel->setMaximumNumberOfLines(2);
@@ -290,6 +294,7 @@ void HeroBanner::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 16, 16);
     p.setClipPath(shape);
+    if (picture_.isNull()) picture_ = picture(mood_, pictureSize_);
     p.drawImage(QRectF(rect()), picture_);
     // The bubbles' shadows lie under them, on the picture.
     for (const Bubble* b : bubbles_) {
@@ -329,11 +334,11 @@ QImage HeroBanner::picture(Mood mood, QSizeF size) {
             p.drawEllipse(centre, radius, radius);
         }
     }
-    const QImage blurred = Blur::gaussian(drawn, kBlurRadius);
+    const QImage blurred = Blur::gaussian(std::move(drawn), kBlurRadius);
     QImage final = blankImage(size);
     {
         QPainter p(&final);
-        p.drawImage(QRectF(0, 0, W, H), blurred.isNull() ? drawn : blurred);
+        p.drawImage(QRectF(0, 0, W, H), blurred);
         QLinearGradient shade(QPointF(0, 0), QPointF(0.7 * W, 0));
         shade.setColorAt(0, withAlpha(Qt::black, 0.42));
         shade.setColorAt(1, withAlpha(Qt::black, 0));

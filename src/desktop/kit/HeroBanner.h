@@ -8,6 +8,7 @@
 #include <array>
 #include <QImage>
 #include <QLabel>
+#include <QSizeF>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -106,7 +107,9 @@ private:
     std::vector<Pill*> pills_;
     ButtonHandlers actions_;
     bool played_ = false;
-    QImage picture_;
+    Mood mood_{};
+    QSizeF pictureSize_;
+    QImage picture_;  // made on the first paint
 };
 
 }  // namespace scrivlet::kit

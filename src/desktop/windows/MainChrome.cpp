@@ -82,7 +82,9 @@ void ArrivalPicture::start() {
     QWidget* pane = parentWidget();
     hide();
     setGeometry(pane->rect());
-    picture_ = pane->grab();
+    // The picture is taken after this cover's first paint (which shows the pane at no opacity and
+    // needs none), so drawing the whole pane does not hold up the window's first frame.
+    picture_ = QPixmap();
     animations_.removeAll();
     animations_.add("fade", kit::Animation::basic("opacity", 0, 1, MainWindow::kArrivalFade, kit::kEaseOut));
     if (!kit::Motion::reduced())
@@ -102,11 +104,27 @@ void ArrivalPicture::frame() {
     update();
 }
 
+void ArrivalPicture::takePicture() {
+    pictureAsked_ = false;
+    if (!isVisible() || !picture_.isNull() || !animations_.isAnimating()) return;
+    // The pane without this cover on it.
+    hide();
+    picture_ = parentWidget()->grab();
+    show();
+    update();
+}
+
 void ArrivalPicture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // The pane arrives over the window's own colour, as a view fading in from nothing does.
     p.fillRect(e->rect(), kit::SystemColor::windowBackground().resolve(this));
-    if (picture_.isNull()) return;
+    if (picture_.isNull()) {
+        if (!pictureAsked_) {
+            pictureAsked_ = true;
+            QMetaObject::invokeMethod(this, [this] { takePicture(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     p.setOpacity(std::clamp(animations_.value("opacity", 1), 0.0, 1.0));
     p.drawPixmap(QPointF(0, animations_.value("transform.translation.y", 0)), picture_);
 }

@@ -45,14 +45,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// The picture the arriving pane fades and slides in as: taken once when the tab is selected,
+// The picture the arriving pane fades and slides in as: taken once per arrival, on the turn after
+// the cover first paints (until then it shows the pane at no opacity: the window's colour), and
 // drawn over the live pane until the animation ends.
 class ArrivalPicture : public QWidget {
     Q_OBJECT
 
 public:
     explicit ArrivalPicture(QWidget* parent);
-    // Takes the picture of the parent and starts the fade (and, unless reduce motion is on, the
+    // Covers the parent, asks for its picture and starts the fade (and, unless reduce motion is on, the
     // spring); `animate` false shows the pane at once.
     void start();
     kit::AnimationLayer& animations() { return animations_; }
@@ -62,7 +63,9 @@ protected:
 
 private:
     void frame();
+    void takePicture();
     QPixmap picture_;
+    bool pictureAsked_ = false;
     kit::AnimationLayer animations_;
 };
 

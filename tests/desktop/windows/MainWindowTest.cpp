@@ -358,6 +358,29 @@ TEST_F(MainWindowTest, ArrivalFadesAndSpringsUnlessMotionIsReduced) {
     }
 }
 
+// The cover's first paint is the window's colour alone; the pane's picture is taken on the next
+// turn and drawn from then on.
+TEST_F(MainWindowTest, TheArrivingPaneIsDrawnFromTheTurnAfterTheFirstPaint) {
+    kit::Motion::setReduced(true);
+    window->show(Tab::overview);
+    ArrivalPicture* cover = nullptr;
+    for (auto* chrome : window->window()->findChildren<PaneChrome*>())
+        if (chrome->arrival()->isVisible()) cover = chrome->arrival();
+    ASSERT_NE(cover, nullptr);
+    step(0.11);
+    const auto plain = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != img.pixel(0, 0)) return false;
+        return true;
+    };
+    EXPECT_TRUE(plain(cover->grab().toImage())) << "first paint: nothing of the pane yet";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(plain(cover->grab().toImage())) << "the pane, half faded in";
+    step(1);
+    EXPECT_FALSE(cover->isVisible());
+}
+
 TEST_F(MainWindowTest, SelectingScrollsToTheTopAndPlaysFigures) {
     auto settings = std::make_shared<StandInPane>("settings");
     window->setPane(Tab::settings, settings);
