@@ -155,6 +155,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(click(*e));
     }
 
+    // A sidebar tab by a click on its name. A route that has just shown the window places it once
+    // more on the next turn, so on a loaded machine the click can land where the tab stood: the
+    // name is looked up and clicked again while the window stays off the tab.
+    bool goTo(const std::string& tab) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto e = named(tab);
+            if (e) {
+                click(*e);
+                if (turnUntil([&] { return mainWindowOn(tab); }, 4)) return true;
+            } else {
+                turnUntil([] { return false; }, 1);
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<QDBusConnection> serverBus;
     std::unique_ptr<NoticeServer> server;
     std::unique_ptr<LiveApp> app;
@@ -214,15 +230,13 @@ TEST_F(LiveProfile, SixRewritesMakeTheFirstProfileWithOneNoticeAndTheRevealAndBo
         << "the learnt profile is not shown; names with drafts:" << namesWith("drafts");
 
     // The notice's click, from the server that took it, opens "Your writing" from another tab...
-    ASSERT_NO_FATAL_FAILURE(clickNamed("Overview"));
-    ASSERT_TRUE(turnUntil([&] { return mainWindowOn("Overview"); }, 10)) << "the sidebar did not go to Overview";
+    ASSERT_TRUE(goTo("Overview")) << "the sidebar did not go to Overview";
     const uint id = NoticeServer::kFirstId;
     ASSERT_TRUE(serverBus->send(actionInvoked(id, QStringLiteral("default"))));
     EXPECT_TRUE(turnUntil([&] { return mainWindowOn("Your writing"); }, 10)) << "the click did not open Your writing";
 
     // ...and with the main window closed, after going to Overview again.
-    ASSERT_NO_FATAL_FAILURE(clickNamed("Overview"));
-    ASSERT_TRUE(turnUntil([&] { return mainWindowOn("Overview"); }, 10));
+    ASSERT_TRUE(goTo("Overview")) << "the sidebar did not go to Overview";
     ASSERT_TRUE(closeWindow(windowsOfWidth(kMainWidth).front().id));
     ASSERT_TRUE(turnUntil([&] { return windowsOfWidth(kMainWidth).empty(); }, 10)) << "the main window stayed";
     ASSERT_TRUE(serverBus->send(actionInvoked(id, QStringLiteral("default"))));
