@@ -411,17 +411,17 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         const auto started = std::chrono::steady_clock::now();
         // A short restore may come before a reader sees the draft: then the manager's question
         // shows that it came.
-        if (c.restoreDelay >= 1) ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == "the draft"; }, 10));
+        if (c.restoreDelay >= 1) { ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == "the draft"; }, 10)); }
         std::unique_ptr<BackgroundTool> newer;
         if (c.userCopiesFirst) newer = xclipIn("UTF8_STRING", "newer");
         if (c.restoreDelay < 10) std::this_thread::sleep_until(started + std::chrono::duration<double>(c.restoreDelay + 0.5));
-        if (c.manager && c.signal == SIGKILL) ASSERT_TRUE(waitUntil([&] { return manager->asked.load(); }, 5));
+        if (c.manager && c.signal == SIGKILL) { ASSERT_TRUE(waitUntil([&] { return manager->asked.load(); }, 5)); }
         holder.signal(c.signal);
         auto status = holder.ended(10);
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
         EXPECT_EQ(xclipOut("UTF8_STRING"), c.expected);
-        if (c.manager) EXPECT_TRUE(manager->asked);
+        if (c.manager) { EXPECT_TRUE(manager->asked); }
         user.reset();
         newer.reset();
         keepersEnd(0);

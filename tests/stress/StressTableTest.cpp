@@ -19,7 +19,7 @@ TEST(StressTable, EveryOperationOnEveryHostileInputFinishes) {
         const std::string answer = answerTo(draft);
         for (const Operation& op : operations()) {
             const std::size_t out = op.run(draft, answer);
-            if (op.format) EXPECT_LE(out, 4 * answer.size() + 64) << op.name << " on " << input.name;
+            if (op.format) { EXPECT_LE(out, 4 * answer.size() + 64) << op.name << " on " << input.name; }
             // The same answer to a short ordinary draft: the checks that look for each of the
             // answer's matches in the draft then find none there.
             op.run(kShortDraft, answer);

@@ -47,7 +47,7 @@ TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
                      AppProfiles::browsers().contains(id) || pill::browsers().contains(id);
         EXPECT_TRUE(known || row.ownIdentifier);
         // A Linux application of its own is not one the app table has under another name.
-        if (row.ownIdentifier) EXPECT_FALSE(AppProfiles::byBundle().contains(id));
+        if (row.ownIdentifier) { EXPECT_FALSE(AppProfiles::byBundle().contains(id)); }
     }
 }
 

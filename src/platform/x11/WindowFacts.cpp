@@ -139,7 +139,7 @@ std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<s
         const std::optional<std::uint32_t> desktopValue =
             onDesk && !onDesk->empty() ? std::optional(onDesk->front()) : std::nullopt;
         const bool onDesktop =
-            !currentValue || !desktopValue || *desktopValue == 0xFFFFFFFFu || *desktopValue == *currentValue;
+            !currentValue || !desktopValue || *desktopValue == 0xFFFFFFFFu || *desktopValue == currentValue;
         info.onScreen = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onDesktop;
         std::free(attrs);
         std::free(geometry);

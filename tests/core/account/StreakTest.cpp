@@ -121,7 +121,7 @@ TEST_F(StreakTest, TheStripOfGivenCountsAndDates) {
         SCOPED_TRACE(::testing::PrintToString(c.counts));
         const auto week = Streak::week(c.counts, {dates.begin(), dates.begin() + static_cast<long>(c.dates)}, english);
         EXPECT_EQ(filled(week), c.strip);
-        if (!week.empty()) EXPECT_EQ(week.back().today, c.lastIsToday);
+        if (!week.empty()) { EXPECT_EQ(week.back().today, c.lastIsToday); }
     }
     const auto week = Streak::week({1, 1, 1, 1, 1, 1, 1}, dates, english);
     std::string letters;

@@ -54,7 +54,7 @@ TEST(MarkFinders, FindWhatTheirPatternsFind) {
             for (std::size_t k = 0; k < found.size(); ++k) {
                 EXPECT_EQ(found[k].whole, expected[k].whole) << re->pattern() << " on " << line;
                 EXPECT_EQ(found[k].inner, *expected[k].groups[0]) << re->pattern() << " on " << line;
-                if (expected[k].groups.size() > 1) EXPECT_EQ(found[k].address, expected[k].groups[1]) << line;
+                if (expected[k].groups.size() > 1) { EXPECT_EQ(found[k].address, expected[k].groups[1]) << line; }
             }
         }
     }

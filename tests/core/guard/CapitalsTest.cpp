@@ -25,7 +25,7 @@ TEST(Capitals, SentenceStartsFollowTheWritersHabit) {
     };
     for (const Case& c : rows) EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.expected) << c.name;
     for (const auto& c : cases::capitalCases())
-        if (!c.namesOnly) EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.result) << c.name;
+        if (!c.namesOnly) { EXPECT_EQ(keepingCapitals(c.draft, c.rewrite), c.result) << c.name; }
     const auto& names = cases::kNamesMidSentence;
     EXPECT_EQ(keepingCapitals(names.draft, names.rewrite), names.result) << names.name;
 }
@@ -42,7 +42,7 @@ TEST(Capitals, NamesAndShapedWords) {
     };
     for (const Case& c : rows) EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.expected) << c.name;
     for (const auto& c : cases::capitalCases())
-        if (c.namesOnly) EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.result) << c.name;
+        if (c.namesOnly) { EXPECT_EQ(keepingNames(c.draft, c.rewrite), c.result) << c.name; }
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST(QuotedReply, SignatureStart) {
     for (const auto& c : cases::signatureCases()) {
         const auto split = QuotedReply::signatureStart(c.draft);
         ASSERT_EQ(split.has_value(), c.split) << c.name;
-        if (c.mine) EXPECT_EQ(split->mine, *c.mine) << c.name;
-        if (c.restFrom) EXPECT_TRUE(split->rest.starts_with(*c.restFrom)) << c.name;
+        if (c.mine) { EXPECT_EQ(split->mine, *c.mine) << c.name; }
+        if (c.restFrom) { EXPECT_TRUE(split->rest.starts_with(*c.restFrom)) << c.name; }
     }
 }
 

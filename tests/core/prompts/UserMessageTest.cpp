@@ -169,7 +169,7 @@ TEST(ClosingInstructions, ModesEndAsTheSuiteExpects) {
         auto ctx = contextFor(row.mode, std::string(row.draft));
         ctx.conversation = row.context;
         const auto prompt = Prompts::userMessage(ctx);
-        if (row.endsWith) EXPECT_TRUE(prompt.ends_with(*row.endsWith)) << row.name;
+        if (row.endsWith) { EXPECT_TRUE(prompt.ends_with(*row.endsWith)) << row.name; }
         for (const auto& part : row.holds) EXPECT_TRUE(contains(prompt, part)) << row.name;
         for (const auto& part : row.lacks) EXPECT_FALSE(contains(prompt, part)) << row.name;
     }

@@ -389,7 +389,7 @@ TEST(Regex, CacheLetsTheLeastRecentlyUsedGo) {
     const std::string* hotPattern = &hot.pattern();
     for (std::size_t k = 0; k < 3 * Regex::cacheCapacity; ++k) {
         Regex::cached("distinct-" + std::to_string(k));
-        if (k % 16 == 0) EXPECT_EQ(&Regex::cached("hot-(\\d+)").pattern(), hotPattern) << k;
+        if (k % 16 == 0) { EXPECT_EQ(&Regex::cached("hot-(\\d+)").pattern(), hotPattern) << k; }
     }
     EXPECT_NE(&Regex::cached("held-(\\d+)").pattern(), &held.pattern());  // compiled afresh
     const auto m = held.find("a held-42 b");

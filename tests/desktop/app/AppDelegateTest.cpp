@@ -202,7 +202,7 @@ TEST_F(AppDelegateTest, LaunchRoutesToOneWindowThroughItsSeam) {
             env.advance(Seconds(0.59));
             const std::vector<std::string> none;
             const std::vector<std::string> expected = *c.shown ? std::vector<std::string>{c.shown} : none;
-            if (withSeams) EXPECT_EQ(shownNow(), c.delayed ? none : expected);
+            if (withSeams) { EXPECT_EQ(shownNow(), c.delayed ? none : expected); }
             env.advance(Seconds(0.01));
             if (withSeams) {
                 EXPECT_EQ(shownNow(), expected);

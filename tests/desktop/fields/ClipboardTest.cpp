@@ -310,7 +310,7 @@ TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
         }
         EXPECT_EQ(desktop.keyLog().size() - keysBefore, c.keySent ? 2u : 0u);
         // Formats come only with a copy through the clipboard: never the user's own clipboard.
-        if (!c.keySent) EXPECT_FALSE(TextWriter::copySelectionFormats());
+        if (!c.keySent) { EXPECT_FALSE(TextWriter::copySelectionFormats()); }
         env.advance(Seconds(0.05));
         EXPECT_EQ(plain(), "the user's text");
         desktop.quit(pid);

@@ -177,7 +177,7 @@ TEST_F(Describe, MailReplies) {
         } else {
             EXPECT_EQ(composer->selectedRange, std::nullopt) << c.name;
         }
-        if (!c.quoted.empty()) EXPECT_EQ(composer->correspondent, "Ana") << c.name;
+        if (!c.quoted.empty()) { EXPECT_EQ(composer->correspondent, "Ana") << c.name; }
         EXPECT_TRUE(logged(c.logLine)) << c.name;
         EXPECT_EQ(composer->originalFullValue, c.text) << c.name;
     }

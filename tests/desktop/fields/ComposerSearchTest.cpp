@@ -185,7 +185,7 @@ TEST_F(Search, AValueOfOnlyEmbeddedObjectsIsNeverTakenForTheDraft) {
         EXPECT_EQ(found->readStrategy, c.strategy) << c.name;
         EXPECT_EQ(found->unreadable, c.unreadable) << c.name;
         EXPECT_EQ(found->isEmpty, c.draft.empty()) << c.name;
-        if (c.unreadable) EXPECT_EQ(found->originalFullValue, "") << c.name;
+        if (c.unreadable) { EXPECT_EQ(found->originalFullValue, "") << c.name; }
         desktop.destroy(body);
         desktop.destroy(subject);
     }

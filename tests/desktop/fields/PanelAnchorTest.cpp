@@ -79,7 +79,7 @@ TEST_F(Anchor, FieldsNarrowedOrDropped) {
         const auto a = CaretAnchor::anchor(composer);
         EXPECT_EQ(a.caret, c.caret) << c.name;
         EXPECT_EQ(a.field, c.anchoredField) << c.name;
-        if (!c.log.empty()) EXPECT_TRUE(logged(c.log)) << c.name;
+        if (!c.log.empty()) { EXPECT_TRUE(logged(c.log)) << c.name; }
     }
 }
 

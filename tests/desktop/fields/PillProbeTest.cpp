@@ -170,7 +170,7 @@ TEST_F(PillProbeTest, TheApplicationIsLookedUpOncePerProcess) {
     desktop.quit(101);
     const auto again = desktop.addTextField(app(101, "com.example.notes"), {.text = "a new run"});
     desktop.focus(again);
-    if (lookAt(101, "com.example.notes") != again) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
+    if (lookAt(101, "com.example.notes") != again) { EXPECT_EQ(lookAt(101, "com.example.notes"), again); }
     lookups = counting->lookups;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(lookAt(101, "com.example.notes"), again);
     EXPECT_LE(counting->lookups, lookups + 1);

@@ -210,7 +210,7 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     EXPECT_NE(userMessage(0).find(draft), std::string::npos);
     EXPECT_EQ(rewriter->lastWritten(), rewrite);
     const auto withheld = desktop->withheldKeys();
-    for (const KeyGrab key : {KeyGrab{KeyCode::escape, 0}, KeyGrab{KeyCode::z, KeyFlag::command, "z"}})
+    for (const KeyGrab& key : {KeyGrab{KeyCode::escape, 0}, KeyGrab{KeyCode::z, KeyFlag::command, "z"}})
         EXPECT_NE(std::ranges::find(withheld, key), withheld.end()) << key.keyCode;
 
     escape();

@@ -51,7 +51,7 @@ TEST(CaptureCrop, RegionsInPixels) {
     for (const auto& c : cases) {
         const auto region = composerRegion(c.image, c.window, c.composer);
         EXPECT_EQ(region.has_value(), c.region.has_value()) << c.name;
-        if (region && c.region) EXPECT_EQ(*region, *c.region) << c.name;
+        if (region && c.region) { EXPECT_EQ(*region, *c.region) << c.name; }
     }
 }
 

@@ -557,8 +557,8 @@ TEST_F(ReplyTop, AReplyFragmentGoesAboveItsThreadOrIsSplicedInOrIsNotWrittenAtAl
         const auto keysBefore = desktop.keyLog().size();
         EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kMailTarget); }), row.error);
         EXPECT_EQ(desktop.text(f), row.written ? rewrite + "\n" + kThread : body);
-        if (!row.log.empty()) EXPECT_TRUE(logged(row.log));
-        if (row.fragment != draft) EXPECT_EQ(desktop.keyLog().size(), keysBefore);
+        if (!row.log.empty()) { EXPECT_TRUE(logged(row.log)); }
+        if (row.fragment != draft) { EXPECT_EQ(desktop.keyLog().size(), keysBefore); }
     }
 }
 

@@ -128,7 +128,7 @@ TEST_F(RenderModes, RevealLeavesNoTemporaryMemoryBehindWrittenOrNot) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(run(renders::reveal, "--render-reveal", c.path), c.status);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        if (c.status == 1) EXPECT_EQ(err.rfind("write failed: ", 0), 0u) << err;
+        if (c.status == 1) { EXPECT_EQ(err.rfind("write failed: ", 0), 0u) << err; }
         EXPECT_EQ(fs::exists(c.path), c.status == 0);
         for (const auto& entry : fs::directory_iterator(platform::tempDir()))
             EXPECT_FALSE(entry.path().filename().string().starts_with("scrivlet-reveal-")) << entry.path();

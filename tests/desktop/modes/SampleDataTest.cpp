@@ -136,7 +136,7 @@ TEST_F(SampleData, DaysEndTodayOnConsecutiveDaysWithZerosKept) {
     std::optional<std::chrono::sys_days> previous;
     for (const auto& [key, count] : map) {
         EXPECT_EQ(count, counts[i++]) << key;
-        if (previous) EXPECT_EQ((parse(key) - *previous).count(), 1) << key;
+        if (previous) { EXPECT_EQ((parse(key) - *previous).count(), 1) << key; }
         previous = parse(key);
     }
 }

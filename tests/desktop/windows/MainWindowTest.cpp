@@ -344,7 +344,7 @@ TEST_F(MainWindowTest, ArrivalFadesAndSpringsUnlessMotionIsReduced) {
         EXPECT_TRUE(layer->has("fade"));
         EXPECT_EQ(layer->has(MainWindow::kArrivalKey), !reduced);
         EXPECT_DOUBLE_EQ(layer->value("opacity", 1), 0);
-        if (!reduced) EXPECT_DOUBLE_EQ(layer->value("transform.translation.y", 0), -8);
+        if (!reduced) { EXPECT_DOUBLE_EQ(layer->value("transform.translation.y", 0), -8); }
         step(0.11);
         const double mid = layer->value("opacity", 1);
         EXPECT_GT(mid, 0.3);

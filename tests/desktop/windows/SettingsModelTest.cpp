@@ -160,7 +160,7 @@ TEST_F(SettingsModel, DetailedSignalsOffDropTheQueueAndAnExcludedInstallCannotSw
     EXPECT_FALSE(Page::isOn(Page::Option::usageSignals));
     EXPECT_FALSE(Page::isEnabled(Page::Option::usageSignals));
     for (auto option : Page::kOptions) {
-        if (option != Page::Option::usageSignals) EXPECT_TRUE(Page::isEnabled(option));
+        if (option != Page::Option::usageSignals) { EXPECT_TRUE(Page::isEnabled(option)); }
     }
 }
 

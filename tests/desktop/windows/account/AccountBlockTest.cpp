@@ -91,7 +91,7 @@ TEST_F(AccountBlockTest, FormsNamesAndTeamLine) {
         AccountBlock block(options());
         EXPECT_EQ(shown<QAbstractButton>(block, "logIn") != nullptr, c.logIn);
         EXPECT_EQ(shown<QWidget>(block, "teamLine") != nullptr, c.teamLine);
-        if (c.teamLine) EXPECT_EQ(shown<QLabel>(block, "teamLabel")->text(), QStringLiteral("Harbor"));
+        if (c.teamLine) { EXPECT_EQ(shown<QLabel>(block, "teamLabel")->text(), QStringLiteral("Harbor")); }
         if (c.logIn) {
             EXPECT_EQ(shown<QWidget>(block, "avatar"), nullptr);
             continue;

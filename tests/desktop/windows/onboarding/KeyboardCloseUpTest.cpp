@@ -68,7 +68,7 @@ TEST_F(CloseUp, CapsCaptionAndSubjectFollowTheTriggerAndTheKeymap) {
         EXPECT_TRUE(view.subject()->emphasised());
         EXPECT_EQ(view.subject()->alpha(), 1);
         for (auto* key : view.keys())
-            if (key != view.subject()) EXPECT_EQ(key->alpha(), 0.3);
+            if (key != view.subject()) { EXPECT_EQ(key->alpha(), 0.3); }
         // The row fits the stage.
         EXPECT_LE(view.width(), 470);
     }

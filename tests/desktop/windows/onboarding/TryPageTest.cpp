@@ -358,7 +358,7 @@ TEST_F(PracticeRenders, GrantedAndWaitingForThePermission) {
                 << name << ": no mascot";
             // The warning in the alert colour, only while the permission is missing.
             const QRectF hint(page.hint().mapTo(&page, QPoint(0, 0)), QSizeF(page.hint().size()));
-            if (!granted) EXPECT_GT(hint.width(), 300) << name << ": the warning is cut short";
+            if (!granted) { EXPECT_GT(hint.width(), 300) << name << ": the warning is cut short"; }
             const int alert = countPixels(image, hint, kit::Brand::alert(), 60);
             if (granted) EXPECT_EQ(alert, 0) << name;
             else EXPECT_GT(alert, 20) << name;

@@ -218,8 +218,9 @@ protected:
     static void expectFillTo(const QImage& img, SurveyView& view, double width) {
         const double y = view.counter()->geometry().bottom() + 1 + 10 + 2;
         EXPECT_TRUE(kit::testing::near(pixelAt(img, 32 + width - 4, y), kit::Brand::marigold(), 40)) << width;
-        if (width < 470)
+        if (width < 470) {
             EXPECT_FALSE(kit::testing::near(pixelAt(img, 32 + width + 4, y), kit::Brand::marigold(), 60)) << width;
+        }
     }
 };
 
