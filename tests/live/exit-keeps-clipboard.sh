@@ -11,7 +11,11 @@ exec "$1" -- bash -c '
   scrivlet=$1
   out=$TMPDIR/out.txt err=$TMPDIR/err.txt
   # Whether the process ended (a zombie its new parent has not reaped yet counts as ended).
-  ended() { [ ! -e "/proc/$1" ] || [ "$(sed -e "s/^.*) //" -e "s/ .*//" "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+  ended() {
+    local state
+    state=$(sed -e "s/^.*) //" -e "s/ .*//" "/proc/$1/stat" 2>/dev/null)
+    [ -z "$state" ] || [ "$state" = Z ]
+  }
   fail() { echo "FAILED: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; tail -n 40 "$err"; exit 1; }
   printf "the user\xe2\x80\x99s text" | xclip -i -selection clipboard
   for _ in $(seq 50); do [ "$(xclip -o -selection clipboard 2>/dev/null)" ] && break; sleep 0.1; done

@@ -9,7 +9,11 @@ exec "$1" -- bash -c '
   set -u
   scrivlet=$1
   err=$TMPDIR/err.txt err2=$TMPDIR/err2.txt
-  ended() { [ ! -e "/proc/$1" ] || [ "$(sed -e "s/^.*) //" -e "s/ .*//" "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+  ended() {
+    local state
+    state=$(sed -e "s/^.*) //" -e "s/ .*//" "/proc/$1/stat" 2>/dev/null)
+    [ -z "$state" ] || [ "$state" = Z ]
+  }
   fail() { echo "FAILED: $*"; echo "--- stderr"; tail -n 60 "$err"; kill "$pid" 2>/dev/null; exit 1; }
   QT_QPA_PLATFORM=xcb GW_DEBUG=1 "$scrivlet" 2> "$err" &
   pid=$!
