@@ -14,6 +14,7 @@
 //   messaging time-out, as a failure.
 // - Every operation may be called from any thread and blocks it while the application answers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,12 @@ public:
         return std::nullopt;
     }
     virtual std::optional<AXElement> elementForTextMarker(const AXElement&, const AXTextMarker&) { return std::nullopt; }
+
+    // --- batches
+    // Runs work, whose calls read applications, where those calls cost least, and returns once it
+    // has run. A backend that serves every call on a thread of its own runs it there, so its calls
+    // make no hop each; elsewhere it runs at once on the caller's thread.
+    virtual void batch(const std::function<void()>& work) { work(); }
 
     // --- trust
     // Whether this program may read other applications.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "LiveApps.h"
@@ -147,6 +148,37 @@ TEST_P(LiveAccessibility, AStoppedApplicationAnswersAbsentAfterItsTimeout) {
     EXPECT_EQ(value, std::nullopt);
     EXPECT_LT(took, 6.0);  // bounded by the time-out, not hanging
     // Answers again once it runs.
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->string(e, A::value).has_value(); }, 10));
+}
+
+TEST_P(LiveAccessibility, ABatchReadsOnTheBackendsThreadAndHandsBackWhatWentWrong) {
+    AXElement e = entry();
+    ASSERT_TRUE(e);
+    std::optional<std::string> value, kind;
+    std::thread::id ranOn;
+    accessibility()->batch([&] {
+        ranOn = std::this_thread::get_id();
+        kind = role(e);
+        value = accessibility()->string(e, A::value);
+    });
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(kind, "AXTextField");
+    EXPECT_EQ(value, kEntryText);
+
+    // A call in a batch that waits out its time-out is counted where the batch compares.
+    accessibility()->setMessagingTimeout(e, platform::Seconds(0.3));
+    app().pause();
+    std::uint64_t timedOut = 0;
+    accessibility()->batch([&] {
+        const auto before = platform::Accessibility::timedOutCalls();
+        value = accessibility()->string(e, A::value);
+        timedOut = platform::Accessibility::timedOutCalls() - before;
+    });
+    app().resume();
+    EXPECT_EQ(value, std::nullopt);
+    EXPECT_GE(timedOut, 1u);
+
+    EXPECT_THROW(accessibility()->batch([] { throw std::runtime_error("thrown in a batch"); }), std::runtime_error);
     EXPECT_TRUE(waitUntil([&] { return accessibility()->string(e, A::value).has_value(); }, 10));
 }
 

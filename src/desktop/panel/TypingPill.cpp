@@ -189,7 +189,8 @@ void TypingPill::tick() {
     worker_ = platform::ThreadStarter::current().start(
         "lumeno.pill.ax", [probe = probe_, request = std::move(request), hidden, weak = weak_from_this()](std::stop_token) {
             std::optional<pill::Found> found;
-            if (!hidden) found = probe->look(request);
+            // One batch: the probe's calls run where the backend serves them, without a hop each.
+            if (!hidden) platform::Accessibility::current()->batch([&] { found = probe->look(request); });
             MainQueue::current().post([weak, found = std::move(found), pid = request.pid, widths = request.size] {
                 if (auto self = weak.lock()) self->answer(found, pid, widths);
             });

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <future>
 #include <cstdlib>
 #include <map>
@@ -482,6 +484,65 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         noteIfTimedOut();
         if (!job->done) return std::nullopt;
         return std::move(job->result);
+    }
+
+    // Runs work on the thread, where each of its calls runs at once instead of hopping over and
+    // back. On the caller's thread instead when the backend is unusable, when already there, or
+    // when the thread is still busy after the default time-out (the calls then hop one by one, each
+    // with its own time-out). Whatever work throws comes back to the caller.
+    void batch(const std::function<void()>& work) {
+        if (start() || dead || std::this_thread::get_id() == threadId) {
+            work();
+            return;
+        }
+        struct Batch {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool started = false, done = false, abandoned = false;
+            const std::function<void()>* work = nullptr;
+            std::exception_ptr thrown;
+            Engine* engine = nullptr;
+        };
+        auto job = std::make_shared<Batch>();
+        job->work = &work;
+        job->engine = this;
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& j = *static_cast<std::shared_ptr<Batch>*>(data);
+                {
+                    std::lock_guard lock(j->mutex);
+                    if (j->abandoned) return G_SOURCE_REMOVE;
+                    j->started = true;
+                }
+                j->cv.notify_all();
+                j->engine->homeConnections();
+                std::exception_ptr thrown;
+                try {
+                    (*j->work)();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+                {
+                    std::lock_guard lock(j->mutex);
+                    j->thrown = thrown;
+                    j->done = true;
+                }
+                j->cv.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Batch>(job), [](gpointer data) { delete static_cast<std::shared_ptr<Batch>*>(data); });
+        std::unique_lock lock(job->mutex);
+        if (!job->cv.wait_for(lock, kDefaultTimeout, [&] { return job->started; })) {
+            job->abandoned = true;
+            lock.unlock();
+            work();
+            return;
+        }
+        // Started: work's own calls are bounded by their time-outs, and work may not outlive this
+        // frame, which owns it.
+        job->cv.wait(lock, [&] { return job->done; });
+        if (job->thrown) std::rethrow_exception(job->thrown);
     }
 
     // Gives an element's reference back on the thread (libatspi's teardown touches its caches).
@@ -1242,6 +1303,8 @@ int AtspiAccessibility::setAppSwitch(const AXElement& application, platform::AXA
     if (!application || !on) return on ? -1 : 0;
     return requestTrust() ? 0 : -1;
 }
+
+void AtspiAccessibility::batch(const std::function<void()>& work) { engine_->batch(work); }
 
 bool AtspiAccessibility::isTrusted() {
     if (auto reason = engine_->start()) {

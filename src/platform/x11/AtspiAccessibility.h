@@ -37,6 +37,7 @@ public:
     std::optional<platform::AXAttributedText> attributedText(const platform::AXElement& element, Range16 range) override;
     bool setValue(const platform::AXElement& element, std::string_view value) override;
     int setAppSwitch(const platform::AXElement& application, platform::AXAppSwitch which, bool on) override;
+    void batch(const std::function<void()>& work) override;
     bool isTrusted() override;
     bool requestTrust() override;
     void openAccessibilitySettings() override;

@@ -101,8 +101,8 @@ std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<s
                            property(w, windowType, 1 << 10), property(w, frameExtents, 4), property(w, desktop, 1),
                            property(w, state, 1 << 10)});
     auto desk = items(xcb_get_property_reply(c, current, nullptr));
-    const std::optional<std::uint32_t> currentValue =
-        desk && !desk->empty() ? std::optional(desk->front()) : std::nullopt;
+    const bool knowCurrent = desk && !desk->empty();
+    const std::uint32_t currentDesktop = knowCurrent ? desk->front() : 0;
 
     std::vector<std::optional<platform::WindowInfo>> out;
     out.reserve(windows.size());
@@ -139,7 +139,7 @@ std::vector<std::optional<platform::WindowInfo>> windowFacts(const std::vector<s
         const std::optional<std::uint32_t> desktopValue =
             onDesk && !onDesk->empty() ? std::optional(onDesk->front()) : std::nullopt;
         const bool onDesktop =
-            !currentValue || !desktopValue || *desktopValue == 0xFFFFFFFFu || *desktopValue == currentValue;
+            !knowCurrent || !desktopValue || *desktopValue == 0xFFFFFFFFu || *desktopValue == currentDesktop;
         info.onScreen = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onDesktop;
         std::free(attrs);
         std::free(geometry);
