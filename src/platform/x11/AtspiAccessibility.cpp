@@ -414,17 +414,48 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     // ---- running calls on the thread
 
-    template <class R>
-    struct Job {
+    // A task handed to the thread, and how far it got.
+    struct Handover {
         std::mutex mutex;
         std::condition_variable cv;
         bool started = false, done = false, abandoned = false;
         std::chrono::steady_clock::time_point startedAt;
-        std::optional<R> result;
-        std::function<std::optional<R>()> body;
-        int timeoutMs = 2000;
+        std::function<void()> task;
         Engine* engine = nullptr;
     };
+
+    // Queues the task on the thread and waits, holding lock on its mutex, until the thread starts
+    // it. Answers false when it did not start by startBy: it is then abandoned and never runs.
+    bool handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
+                  std::unique_lock<std::mutex>& lock) {
+        handover->engine = this;
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& h = *static_cast<std::shared_ptr<Handover>*>(data);
+                {
+                    std::lock_guard guard(h->mutex);
+                    if (h->abandoned) return G_SOURCE_REMOVE;
+                    h->started = true;
+                    h->startedAt = std::chrono::steady_clock::now();
+                }
+                h->cv.notify_all();
+                h->engine->homeConnections();
+                h->task();
+                {
+                    std::lock_guard guard(h->mutex);
+                    h->done = true;
+                }
+                h->cv.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Handover>(handover),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
+        lock = std::unique_lock(handover->mutex);
+        if (handover->cv.wait_until(lock, startBy, [&] { return handover->started; })) return true;
+        handover->abandoned = true;  // earlier calls still hold the thread
+        return false;
+    }
 
     // Runs the body on the accessibility thread with the caller's time-out. Absent when the
     // backend is unusable, or when the caller's time-out passes before the thread got to it.
@@ -444,46 +475,23 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             noteIfTimedOut();
             return r;
         }
-        auto job = std::make_shared<Job<R>>();
-        job->body = std::move(body);
-        job->timeoutMs = ms;
-        job->engine = this;
-        auto* carried = new std::shared_ptr<Job<R>>(job);
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto& j = *static_cast<std::shared_ptr<Job<R>>*>(data);
-                {
-                    std::lock_guard lock(j->mutex);
-                    if (j->abandoned) return G_SOURCE_REMOVE;
-                    j->started = true;
-                    j->startedAt = std::chrono::steady_clock::now();
-                }
-                j->engine->homeConnections();
-                auto r = runBody(j->timeoutMs, j->body);
-                {
-                    std::lock_guard lock(j->mutex);
-                    j->result = std::move(r);
-                    j->done = true;
-                }
-                j->cv.notify_all();
-                return G_SOURCE_REMOVE;
-            },
-            carried, [](gpointer data) { delete static_cast<std::shared_ptr<Job<R>>*>(data); });
-        auto deadline = began + std::chrono::milliseconds(ms);
-        std::unique_lock lock(job->mutex);
-        if (!job->cv.wait_until(lock, deadline, [&] { return job->done || job->started; })) {
-            job->abandoned = true;  // earlier calls still hold the thread
+        // The result outlives this call when the body is still running as it returns.
+        auto result = std::make_shared<std::optional<R>>();
+        auto handover = std::make_shared<Handover>();
+        handover->task = [result, ms, body = std::move(body)] { *result = runBody(ms, body); };
+        std::unique_lock<std::mutex> lock;
+        if (!handOver(handover, began + std::chrono::milliseconds(ms), lock)) {
             platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
         // Started: one time-out from its start, with a little slack for the hop back. libatspi
         // bounds each of its calls alone, and a call can make several (or run another from an event
         // it dispatches while it waits): a body still running then goes on without its caller.
-        job->cv.wait_until(lock, job->startedAt + std::chrono::milliseconds(ms) + kHopBack, [&] { return job->done; });
+        handover->cv.wait_until(lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
+                                [&] { return handover->done; });
         noteIfTimedOut();
-        if (!job->done) return std::nullopt;
-        return std::move(job->result);
+        if (!handover->done) return std::nullopt;
+        return std::move(*result);
     }
 
     // Runs work on the thread, where each of its calls runs at once instead of hopping over and
@@ -495,54 +503,26 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             work();
             return;
         }
-        struct Batch {
-            std::mutex mutex;
-            std::condition_variable cv;
-            bool started = false, done = false, abandoned = false;
-            const std::function<void()>* work = nullptr;
-            std::exception_ptr thrown;
-            Engine* engine = nullptr;
+        // Work and what it throws live in this frame, which waits for the task's end once started.
+        std::exception_ptr thrown;
+        auto handover = std::make_shared<Handover>();
+        handover->task = [&work, &thrown] {
+            try {
+                work();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
         };
-        auto job = std::make_shared<Batch>();
-        job->work = &work;
-        job->engine = this;
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto& j = *static_cast<std::shared_ptr<Batch>*>(data);
-                {
-                    std::lock_guard lock(j->mutex);
-                    if (j->abandoned) return G_SOURCE_REMOVE;
-                    j->started = true;
-                }
-                j->cv.notify_all();
-                j->engine->homeConnections();
-                std::exception_ptr thrown;
-                try {
-                    (*j->work)();
-                } catch (...) {
-                    thrown = std::current_exception();
-                }
-                {
-                    std::lock_guard lock(j->mutex);
-                    j->thrown = thrown;
-                    j->done = true;
-                }
-                j->cv.notify_all();
-                return G_SOURCE_REMOVE;
-            },
-            new std::shared_ptr<Batch>(job), [](gpointer data) { delete static_cast<std::shared_ptr<Batch>*>(data); });
-        std::unique_lock lock(job->mutex);
-        if (!job->cv.wait_for(lock, kDefaultTimeout, [&] { return job->started; })) {
-            job->abandoned = true;
+        std::unique_lock<std::mutex> lock;
+        const auto startBy = std::chrono::steady_clock::now() +
+                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(kDefaultTimeout);
+        if (!handOver(handover, startBy, lock)) {
             lock.unlock();
             work();
             return;
         }
-        // Started: work's own calls are bounded by their time-outs, and work may not outlive this
-        // frame, which owns it.
-        job->cv.wait(lock, [&] { return job->done; });
-        if (job->thrown) std::rethrow_exception(job->thrown);
+        handover->cv.wait(lock, [&] { return handover->done; });
+        if (thrown) std::rethrow_exception(thrown);
     }
 
     // Gives an element's reference back on the thread (libatspi's teardown touches its caches).
