@@ -2,6 +2,7 @@
 // The general pasteboard (the clipboard): items of typed data in order, and a change count that
 // moves whenever anyone writes it. Types carry the program's names (below); a backend maps them
 // to its desktop's own (for X11, MIME types such as text/plain;charset=utf-8 and text/html).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,8 +55,24 @@ public:
     // where the desktop has no such selection or nothing is selected.
     virtual std::optional<std::string> selectionText() { return std::nullopt; }
 
+    // The program ends: from here on the pasteboard takes no write but putBack()'s, so what an
+    // unfinished write would still stage there never replaces the user's clipboard put back.
+    void seal() { sealed_.store(true); }
+    void unseal() { sealed_.store(false); }  // a fixture desktop installed again
+    bool sealed() const { return sealed_.load(); }
+    // Puts exactly these items there in one change, sealed or not: the user's own clipboard
+    // going back.
+    void putBack(std::vector<PasteboardItem> items);
+
     static std::shared_ptr<Pasteboard> current();
     static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none
+
+protected:
+    // Whether a write asked for on this thread is refused: sealed, and not putBack()'s own.
+    bool refusesWrites() const;
+
+private:
+    std::atomic<bool> sealed_{false};
 };
 
 }  // namespace scrivlet::platform

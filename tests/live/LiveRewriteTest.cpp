@@ -214,6 +214,49 @@ TEST_P(LiveRewriteUndo, EveryRewriteUndoneWithControlZIsFollowedByADoubleTapThat
 INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
                          [](const auto&) { return std::string("gtk"); });
 
+// The undo is the program's every time the panel offers it: 50 rewrites, each undone by a Ctrl+Z
+// pressed at another moment of the first 10 s after "done", spread evenly over them.
+class LiveUndoPresses : public LiveRewrite {};
+
+TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
+    const Case& c = GetParam();
+    std::optional<scrivlet::testing::ScopedEnv> force;
+    if (c.forceClipboard) force.emplace("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    constexpr int kPresses = 50;
+    int taken = 0;
+    std::string missed;
+    for (int round = 0; round < kPresses; ++round) {
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
+            << ::testing::PrintToString(panel->calls);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        ASSERT_EQ(fieldValue(), kRewrite);
+        const double after = 10.0 * (round + 0.5) / kPresses;
+        turnUntil([] { return false; }, after);
+        ASSERT_EQ(runTool({"xdotool", "key", "ctrl+z"}), 0);
+        if (turnUntil([&] { return fieldValue() == kDraft && !rewriter->session(); }, 10)) {
+            ++taken;
+        } else {
+            missed += " " + std::to_string(after);
+            // The application's own undo may have run: the draft goes back for the next round.
+            ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        }
+        ASSERT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    }
+    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"\n", taken, kPresses);
+    EXPECT_EQ(taken, kPresses) << "missed at (s after done):" << missed;
+    EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveUndoPresses,
+                         ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"},
+                                           Case{AppKind::qt, true, kText, "clipboard"}),
+                         [](const auto& info) {
+                             return std::string(info.param.app == AppKind::gtk ? "gtk_value_set" : "qt_forced_clipboard");
+                         });
+
 // A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
 // key of other terminals: nothing interrupts its shell, the line the user typed is still there,
 // and the session says it found nothing to read.

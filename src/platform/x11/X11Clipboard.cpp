@@ -183,6 +183,16 @@ std::string atomName(Display* d, Atom a) {
     return out;
 }
 
+// A type's data shared between the item owned and its offer.
+using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
+
+PasteboardItem copied(const SharedItem& item) {
+    PasteboardItem out;
+    out.reserve(item.size());
+    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
+    return out;
+}
+
 }  // namespace
 
 struct X11Clipboard::Service {
@@ -217,8 +227,10 @@ struct X11Clipboard::Service {
     Atom properties[kProperties]{};
     int nextProperty = 0;
 
+    // The item owned, each type's data held once: the offer under its X11 names shares it, so a
+    // large image is kept in memory one time (the keeper keeps it up to a day).
     struct Owned {
-        PasteboardItem item;
+        SharedItem item;
         std::vector<std::pair<Atom, std::shared_ptr<const Bytes>>> offer;
         Time time = CurrentTime;
     };
@@ -504,20 +516,17 @@ struct X11Clipboard::Service {
         Owned next;
         // A target named as such wins over one a program type stands for, so a snapshot that held
         // two differing texts gives each back as it was.
-        auto add = [&](const std::string& target, const Bytes& bytes, const std::shared_ptr<const Bytes>& shared) {
+        auto add = [&](const std::string& target, const std::shared_ptr<const Bytes>& shared) {
             Atom a = XInternAtom(d, target.c_str(), False);
             for (const auto& [have, data] : next.offer)
                 if (have == a) return;
-            next.offer.emplace_back(a, shared ? shared : std::make_shared<const Bytes>(bytes));
+            next.offer.emplace_back(a, shared);
         };
-        std::vector<std::shared_ptr<const Bytes>> shared;
-        for (const auto& [type, bytes] : item) shared.push_back(std::make_shared<const Bytes>(bytes));
-        for (std::size_t i = 0; i < item.size(); ++i)
-            if (ClipboardTypes::targetsOfType(item[i].first) == std::vector<std::string>{item[i].first})
-                add(item[i].first, item[i].second, shared[i]);
-        for (std::size_t i = 0; i < item.size(); ++i)
-            for (const auto& target : ClipboardTypes::targetsOfType(item[i].first)) add(target, item[i].second, shared[i]);
-        next.item = std::move(item);
+        for (auto& [type, bytes] : item) next.item.emplace_back(type, std::make_shared<const Bytes>(std::move(bytes)));
+        for (const auto& [type, shared] : next.item)
+            if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
+        for (const auto& [type, shared] : next.item)
+            for (const auto& target : ClipboardTypes::targetsOfType(type)) add(target, shared);
         next.time = at ? *at : serverTime();
         XSetSelectionOwner(d, clipboard, window, next.time);
         if (XGetSelectionOwner(d, clipboard) != window) {
@@ -769,7 +778,7 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
     using Items = std::vector<PasteboardItem>;
     auto* s = service_.get();
     return s->ask<Items>({}, [s](std::function<void(Items)> reply) {
-        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{s->owned->item});
+        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{copied(s->owned->item)});
         auto item = std::make_shared<PasteboardItem>();
         Service::Job job;
         job.targets.push_back(s->targetsAtom);
@@ -849,7 +858,7 @@ std::optional<platform::Bytes> X11Clipboard::data(std::string_view type) {
     return s->ask<Answer>(std::nullopt, [s, type = std::string(type)](std::function<void(Answer)> reply) {
         if (s->owned) {
             for (const auto& [have, bytes] : s->owned->item)
-                if (have == type) return reply(bytes);
+                if (have == type) return reply(*bytes);
             return reply(std::nullopt);
         }
         auto found = std::make_shared<Answer>();
@@ -873,6 +882,7 @@ std::optional<std::string> X11Clipboard::string(std::string_view type) {
 }
 
 void X11Clipboard::clear() {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
 }
@@ -891,13 +901,15 @@ PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& it
 }  // namespace
 
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged(s->owned ? s->owned->item : PasteboardItem{}, items)));
+        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, items)));
     });
 }
 
 void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
         reply(s->own(merged({}, items)));
@@ -919,9 +931,10 @@ bool X11Clipboard::awaitTaken(double seconds) {
 }
 
 void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, type = std::string(type), data = std::move(data)](std::function<void(bool)> reply) {
-        PasteboardItem item = s->owned ? s->owned->item : PasteboardItem{};
+        PasteboardItem item = s->owned ? copied(s->owned->item) : PasteboardItem{};
         auto it = std::find_if(item.begin(), item.end(), [&](const auto& e) { return e.first == type; });
         if (it != item.end())
             it->second = data;
@@ -1054,8 +1067,9 @@ int X11Clipboard::keep(int input, double lifetimeSeconds) {
     X11Clipboard clipboard;
     auto* s = clipboard.service_.get();
     // At the ending program's time: a program that took the clipboard since keeps it.
-    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) {
-        reply(s->own({std::move(item)}, since ? std::optional<Time>(Time(since)) : std::nullopt));
+    // The item is moved, never copied, from the input to the offer.
+    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item), since ? std::optional<Time>(Time(since)) : std::nullopt));
     });
     if (!owns || clipboard.awaitTaken(0)) return 1;  // taken since, or no display
     (void)!::send(input, &kKeeperOwns, 1, MSG_NOSIGNAL);
@@ -1083,7 +1097,7 @@ void X11Clipboard::stopService(Service& service) {
     using Left = std::optional<std::pair<PasteboardItem, Time>>;
     auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
         if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
-        Left ours{{s->owned->item, s->owned->time}};
+        Left ours{{copied(s->owned->item), s->owned->time}};
         if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
     });
     if (left) {
