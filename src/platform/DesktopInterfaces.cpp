@@ -184,6 +184,12 @@ void Pasteboard::putBack(std::vector<PasteboardItem> items) {
     puttingBack = false;
 }
 
+void Pasteboard::putBackSelection(std::string_view text) {
+    puttingBack = true;
+    setSelectionText(text);
+    puttingBack = false;
+}
+
 bool Pasteboard::refusesWrites() const { return sealed_.load() && !puttingBack; }
 
 std::shared_ptr<Pasteboard> Pasteboard::current() { return Installed<Pasteboard, AbsentPasteboard>::current(); }

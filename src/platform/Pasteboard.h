@@ -54,6 +54,10 @@ public:
     // clipboard (X11's PRIMARY): selecting copies there, with no key. Read once, bounded; none
     // where the desktop has no such selection or nothing is selected.
     virtual std::optional<std::string> selectionText() { return std::nullopt; }
+    // How often that selection changed hands (selecting anywhere moves it); 0 where there is none.
+    virtual std::int64_t selectionChangeCount() { return 0; }
+    // Puts text there as the program's own selection, served until someone selects.
+    virtual void setSelectionText(std::string_view text) { (void)text; }
 
     // The program ends: from here on the pasteboard takes no write but putBack()'s, so what an
     // unfinished write would still stage there never replaces the user's clipboard put back.
@@ -63,6 +67,8 @@ public:
     // Puts exactly these items there in one change, sealed or not: the user's own clipboard
     // going back.
     void putBack(std::vector<PasteboardItem> items);
+    // The same for the selection: the user's own selection going back.
+    void putBackSelection(std::string_view text);
 
     static std::shared_ptr<Pasteboard> current();
     static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none

@@ -84,6 +84,7 @@ protected:
 
     void TearDown() override {
         xclip.reset();
+        selected.reset();
         if (monitor) monitor->stop();
         if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
         scrivlet::testing::releaseRewriter(rewriter);
@@ -111,6 +112,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
         xclip = xclipIn(c.users.target, c.users.bytes);
         ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+        // What the user last selected, elsewhere: a select-all in the field replaces it.
+        selected = xclipIn("UTF8_STRING", kSelected, "primary");
+        ASSERT_EQ(xclipOut("UTF8_STRING", "primary"), kSelected);
     }
     std::string log() const {
         std::ifstream in(dir / "log.txt");
@@ -127,6 +131,8 @@ protected:
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
     std::unique_ptr<BackgroundTool> xclip;
+    std::unique_ptr<BackgroundTool> selected;
+    const std::string kSelected = "a line the user selected in another window";
 };
 
 TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboardIsAsItWas) {
@@ -155,6 +161,9 @@ TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboard
     // Every clipboard restore the run and the undo left pending has run on the main loop.
     EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
     EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+    // And the user's selection, which the select-all of a paste write replaced, is back too.
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kSelected);
+    EXPECT_EQ(log().find("  clipboard: the user's selection is put back") != std::string::npos, c.forceClipboard);
 
     // The token the run was sent with sits in the keyring, found by a store of a later run.
     const auto stored = x11::SecretServiceStore().readInstallToken();
@@ -227,6 +236,8 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
     int taken = 0;
     std::string missed;
     for (int round = 0; round < kPresses; ++round) {
+        // A double tap right after another chord is not a trigger: the user is typing.
+        turnUntil([] { return false; }, 1.0);
         standIn->scriptRewrite(Reply::answer({kRewrite}));
         ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
         ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))

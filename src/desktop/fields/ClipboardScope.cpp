@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/foundation/Log.h"
 #include "platform/Keys.h"
@@ -12,6 +13,13 @@
 namespace scrivlet {
 
 struct ClipboardScope::Token {};
+
+// The user's selection as it was saved (none when nobody had selected anything), and how often
+// it had changed hands by then.
+struct ClipboardScope::Selection {
+    std::optional<std::string> text;
+    std::int64_t count = 0;
+};
 
 namespace {
 
@@ -22,6 +30,7 @@ struct Open {
     std::shared_ptr<ClipboardScope::Token> token;
     std::shared_ptr<const ClipboardScope::Snapshot> saved;
     std::optional<std::int64_t> userCount;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
 };
 
 // The one lock of all scopes; the scopes between stash() and restore(), oldest first; and the
@@ -33,6 +42,8 @@ struct Pending {
     std::shared_ptr<ClipboardScope::Token> token;
     std::shared_ptr<const ClipboardScope::Snapshot> saved;
     std::int64_t ownCount = 0;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
+    std::int64_t selectionOwnCount = 0;
 };
 
 Pending& pending() {
@@ -51,6 +62,16 @@ void replaceWith(platform::Pasteboard& pasteboard, const ClipboardScope::Snapsho
     pasteboard.saveToManager();
 }
 
+// Puts the user's selection back when the program's write replaced it (a select-all selects) and
+// nobody selected anything since.
+void putBackSelection(platform::Pasteboard& pasteboard, const ClipboardScope::Selection* selection,
+                      std::int64_t ownCount) {
+    if (!selection || !selection->text || selection->count == ownCount) return;
+    if (pasteboard.selectionChangeCount() != ownCount) return;
+    pasteboard.putBackSelection(*selection->text);
+    Log::line("  clipboard: the user's selection is put back");
+}
+
 // Puts the snapshot back unless something newer was copied since the program's own write: a
 // copy or cut the user made meanwhile wins over the older clipboard.
 void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount) {
@@ -67,24 +88,29 @@ void restorePending(platform::Pasteboard& pasteboard) {
     auto& p = pending();
     std::optional<Open> open;
     std::shared_ptr<const ClipboardScope::Snapshot> scheduled;
-    std::int64_t ownCount = 0;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
+    std::int64_t ownCount = 0, selectionOwnCount = 0;
     {
         std::lock_guard lock(p.mutex);
         if (!p.open.empty()) open = p.open.front();
         p.open.clear();
         scheduled = std::move(p.saved);
+        selection = std::move(p.selection);
         ownCount = p.ownCount;
+        selectionOwnCount = p.selectionOwnCount;
         p.token.reset();
     }
     if (open) {
-        // A write was under way: whatever changed the clipboard since the snapshot was the
-        // program's own staging, so only an untouched clipboard is left as it is.
+        // A write was under way: whatever changed the clipboard or the selection since they were
+        // saved was the program's own doing, so only what is untouched is left as it is.
+        if (open->selection) putBackSelection(pasteboard, open->selection.get(), pasteboard.selectionChangeCount());
         if (open->saved->empty() || (open->userCount && pasteboard.changeCount() == *open->userCount)) return;
         Log::line("  clipboard: ending in the middle of a write — the saved clipboard is put back");
         replaceWith(pasteboard, *open->saved);
         return;
     }
     if (scheduled) putBack(pasteboard, *scheduled, ownCount);
+    putBackSelection(pasteboard, selection.get(), selectionOwnCount);
 }
 
 }  // namespace
@@ -108,15 +134,19 @@ void ClipboardScope::stash() {
     // once someone copied since, the clipboard is theirs and is saved as it is now.
     if (p.token && pasteboard->changeCount() == p.ownCount) {
         saved_ = p.saved;
+        selection_ = p.selection;
         p.token.reset();
         p.saved.reset();
-        p.open.push_back({token_, saved_, std::nullopt});
+        p.selection.reset();
+        p.open.push_back({token_, saved_, std::nullopt, selection_});
         Log::line("  clipboard: took over an earlier scope's pending restore");
         return;
     }
     const auto count = pasteboard->changeCount();
     saved_ = std::make_shared<const Snapshot>(pasteboard->items());
-    p.open.push_back({token_, saved_, count});
+    const auto selectionCount = pasteboard->selectionChangeCount();
+    selection_ = std::make_shared<const Selection>(Selection{pasteboard->selectionText(), selectionCount});
+    p.open.push_back({token_, saved_, count, selection_});
 }
 
 void ClipboardScope::restore(platform::Seconds after) {
@@ -124,6 +154,7 @@ void ClipboardScope::restore(platform::Seconds after) {
     // replaced; anything after it is someone else's.
     auto pasteboard = platform::Pasteboard::current();
     const auto ownCount = pasteboard->changeCount();
+    const auto selectionOwnCount = pasteboard->selectionChangeCount();
     auto& p = pending();
     {
         std::lock_guard lock(p.mutex);
@@ -132,19 +163,26 @@ void ClipboardScope::restore(platform::Seconds after) {
         p.token = token_;
         p.saved = saved_;
         p.ownCount = ownCount;
+        p.selection = selection_;
+        p.selectionOwnCount = selectionOwnCount;
     }
     platform::MainQueue::current().postAfter(after, [token = token_] {
         auto& p = pending();
         std::shared_ptr<const Snapshot> snapshot;
-        std::int64_t ownCount = 0;
+        std::shared_ptr<const Selection> selection;
+        std::int64_t ownCount = 0, selectionOwnCount = 0;
         {
             std::lock_guard lock(p.mutex);
             if (p.token != token) return;
             p.token.reset();
             snapshot = std::move(p.saved);
+            selection = std::move(p.selection);
             ownCount = p.ownCount;
+            selectionOwnCount = p.selectionOwnCount;
         }
-        putBack(*platform::Pasteboard::current(), *snapshot, ownCount);
+        auto pasteboard = platform::Pasteboard::current();
+        putBack(*pasteboard, *snapshot, ownCount);
+        putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
 }
 

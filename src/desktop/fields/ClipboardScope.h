@@ -1,11 +1,12 @@
 #pragma once
 // The user's clipboard, saved before the program copies or pastes through it and put back
-// afterwards. The saved clipboard is pending from the moment it is taken: however the program
-// ends between taking it and putting it back (a signal, Quit, a logout), the user's clipboard
-// comes back. One scheduled restore at most is pending in the whole process: a scope that
-// stashes while an earlier scope's restore is still scheduled takes that restore over (the
-// earlier one then does nothing), so overlapping operations end with the user's own clipboard,
-// restored once.
+// afterwards, and with it the user's selection where the desktop keeps one apart (X11's PRIMARY,
+// which a select-all replaces), on the same rules. The saved clipboard is pending from the moment
+// it is taken: however the program ends between taking it and putting it back (a signal, Quit, a
+// logout), the user's clipboard comes back. One scheduled restore at most is pending in the whole
+// process: a scope that stashes while an earlier scope's restore is still scheduled takes that
+// restore over (the earlier one then does nothing), so overlapping operations end with the user's
+// own clipboard, restored once.
 #include <memory>
 #include <vector>
 
@@ -50,10 +51,12 @@ public:
     static void settle(platform::Seconds turning);
 
     struct Token;
+    struct Selection;
 
 private:
     std::shared_ptr<Token> token_;                      // this scope's identity in the pending list
     std::shared_ptr<const Snapshot> saved_;
+    std::shared_ptr<const Selection> selection_;        // the user's selection (X11's PRIMARY)
 };
 
 }  // namespace scrivlet
