@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind:
                          [](const auto&) { return std::string("gtk"); });
 
 // The undo is the program's every time the panel offers it: 50 rewrites, each undone by a Ctrl+Z
-// pressed at another moment of the first 10 s after "done", spread evenly over them.
+// on a keyboard of the user's own pressed at another moment of the first 10 s after "done", spread
+// evenly over them.
 class LiveUndoPresses : public LiveRewrite {};
 
 TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
@@ -232,21 +233,25 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
     std::optional<scrivlet::testing::ScopedEnv> force;
     if (c.forceClipboard) force.emplace("GW_FORCE_CLIPBOARD", "1");
     ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    const unsigned z = keyboard.keycode(XK_z);
     constexpr int kPresses = 50;
     int taken = 0;
     std::string missed;
     for (int round = 0; round < kPresses; ++round) {
-        // A double tap right after another chord is not a trigger: the user is typing.
-        turnUntil([] { return false; }, 1.0);
         standIn->scriptRewrite(Reply::answer({kRewrite}));
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        keyboard.doubleTap(105);  // the right Control
         ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
             << ::testing::PrintToString(panel->calls);
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
         ASSERT_EQ(fieldValue(), kRewrite);
         const double after = 10.0 * (round + 0.5) / kPresses;
         turnUntil([] { return false; }, after);
-        ASSERT_EQ(runTool({"xdotool", "key", "ctrl+z"}), 0);
+        keyboard.press(control);
+        keyboard.tap(z);
+        keyboard.release(control);
         if (turnUntil([&] { return fieldValue() == kDraft && !rewriter->session(); }, 10)) {
             ++taken;
         } else {

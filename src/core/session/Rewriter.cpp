@@ -254,7 +254,8 @@ void Rewriter::fire() {
     if (composer->unreadable) {
         Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
         noteFailure("noField");
-        fail("No text field found in " + profile.name() + ".");
+        // The field was found: saying none was would send the user looking for the wrong fault.
+        fail(std::string(kFieldUnreadable));
         return;
     }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;

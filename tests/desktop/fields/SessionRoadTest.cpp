@@ -650,7 +650,7 @@ TEST_F(RoadFailure, AFieldWhoseValueIsOnlyEmbeddedObjectsIsRefusedAndLeftAlone) 
     desktop->focus(f);
     trigger();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
-    EXPECT_EQ(panel->phase.text, "No text field found in this app.");
+    EXPECT_EQ(panel->phase.text, "Lumeno could not read the text in this field.");
     EXPECT_TRUE(rewrites().empty());
     fx->advance(Seconds(60));
     EXPECT_EQ(desktop->text(f), objects);
