@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
         scrivlet::kit::DesktopWindows::install(&scrivlet::x11::showOnEveryDesktop);
         scrivlet::x11::keepClipboardAfterExit(scrivlet::Install::bundleURL());
-        scrivlet::x11::stopDesktopOnSignals([] { scrivlet::ClipboardScope::restoreNow(); });
+        scrivlet::x11::stopDesktopOnSignals([] { scrivlet::ClipboardScope::end(); });
     }
 #endif
     // The desktop stops here, before static destruction: its hand-over logs, and the log's state
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     backend.makeSecretStore = [] { return scrivlet::x11::makeSecretStore(); };
     // What a rewrite holds of the user's clipboard goes back before the desktop hands over its own.
     backend.stopDesktop = [] {
-        scrivlet::ClipboardScope::restoreNow();
+        scrivlet::ClipboardScope::end();
         scrivlet::x11::stopDesktop();
     };
     // The program stops the desktop itself as it quits. Its end skips static destruction: a

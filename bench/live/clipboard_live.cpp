@@ -1,15 +1,24 @@
 // bench_clipboard_live: run inside live_desktop (`live_desktop -- bench_clipboard_live`). Prints
 // what one snapshot of the clipboard costs (time, bytes kept, types kept) when another program
 // offers a 3840×2160 image in 14 encodings beside a line of text, as a screenshot tool or an
-// image editor does: the snapshot runs before every paste and copy. Measures; asserts nothing.
+// image editor does: the snapshot runs before every paste and copy. Then, given the program
+// (SCRIVLET_EXE), the peak memory of the keeper the program leaves serving a 100 MB image after
+// it ends, against the item's size. Measures; asserts nothing.
 #include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/PasteboardWire.h"
 #include "platform/x11/X11Clipboard.h"
 
 using namespace scrivlet;
@@ -24,6 +33,48 @@ platform::Bytes noise(std::size_t size, std::uint32_t seed) {
         b = std::uint8_t(seed >> 24);
     }
     return out;
+}
+
+// A process's peak resident size in kB, as its status reports it.
+long peakKB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The keeper started as the ending program starts it, with an item of `size` bytes on its input;
+// its peak once it answered that it owns the clipboard.
+void keeperPeak(const char* exe, std::size_t size) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(ends[1], STDIN_FILENO);
+        ::close(ends[0]);
+        ::execl(exe, exe, "--keep-clipboard", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    const platform::PasteboardItem item{{"image/png", noise(size, 7)}};
+    platform::Bytes input(8, 0);  // the time it was taken at: none, so now
+    const auto encoded = platform::PasteboardWire::encode(item);
+    input.insert(input.end(), encoded.begin(), encoded.end());
+    for (std::size_t at = 0; at < input.size();) {
+        const auto n = ::send(ends[0], input.data() + at, input.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += std::size_t(n);
+    }
+    ::shutdown(ends[0], SHUT_WR);
+    std::uint8_t answer = 0;
+    const bool owns = ::recv(ends[0], &answer, 1, 0) == 1;
+    const long peak = peakKB(pid);
+    std::printf("keeper: item %.0f MB, owns the clipboard: %s, peak resident %.0f MB (%.2f × the item)\n",
+                double(size) / (1u << 20), owns ? "yes" : "no", double(peak) / 1024, double(peak) * 1024 / double(size));
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    ::close(ends[0]);
 }
 
 }  // namespace
@@ -68,5 +119,6 @@ int main() {
     std::sort(ms.begin(), ms.end());
     std::printf("snapshot: median %.0f ms (min %.0f, max %.0f), %zu types kept, %.1f MB\n", ms[ms.size() / 2], ms.front(),
                 ms.back(), types, double(kept) / MB);
+    if (const char* exe = std::getenv("SCRIVLET_EXE")) keeperPeak(exe, 100 * MB);
     return 0;
 }

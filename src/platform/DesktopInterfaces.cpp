@@ -174,6 +174,24 @@ void KeyPoster::install(std::shared_ptr<KeyPoster> p) { Installed<KeyPoster, Abs
 std::shared_ptr<KeySource> KeySource::current() { return Installed<KeySource, AbsentKeySource>::current(); }
 void KeySource::install(std::shared_ptr<KeySource> s) { Installed<KeySource, AbsentKeySource>::install(std::move(s)); }
 
+namespace {
+thread_local bool puttingBack = false;
+}  // namespace
+
+void Pasteboard::putBack(std::vector<PasteboardItem> items) {
+    puttingBack = true;
+    replaceItems(std::move(items));
+    puttingBack = false;
+}
+
+void Pasteboard::putBackSelection(std::string_view text) {
+    puttingBack = true;
+    setSelectionText(text);
+    puttingBack = false;
+}
+
+bool Pasteboard::refusesWrites() const { return sealed_.load() && !puttingBack; }
+
 std::shared_ptr<Pasteboard> Pasteboard::current() { return Installed<Pasteboard, AbsentPasteboard>::current(); }
 void Pasteboard::install(std::shared_ptr<Pasteboard> p) { Installed<Pasteboard, AbsentPasteboard>::install(std::move(p)); }
 

@@ -2,6 +2,7 @@
 // The general pasteboard (the clipboard): items of typed data in order, and a change count that
 // moves whenever anyone writes it. Types carry the program's names (below); a backend maps them
 // to its desktop's own (for X11, MIME types such as text/plain;charset=utf-8 and text/html).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,9 +54,31 @@ public:
     // clipboard (X11's PRIMARY): selecting copies there, with no key. Read once, bounded; none
     // where the desktop has no such selection or nothing is selected.
     virtual std::optional<std::string> selectionText() { return std::nullopt; }
+    // How often that selection changed hands (selecting anywhere moves it); 0 where there is none.
+    virtual std::int64_t selectionChangeCount() { return 0; }
+    // Puts text there as the program's own selection, served until someone selects.
+    virtual void setSelectionText(std::string_view text) { (void)text; }
+
+    // The program ends: from here on the pasteboard takes no write but putBack()'s, so what an
+    // unfinished write would still stage there never replaces the user's clipboard put back.
+    void seal() { sealed_.store(true); }
+    void unseal() { sealed_.store(false); }  // a fixture desktop installed again
+    bool sealed() const { return sealed_.load(); }
+    // Puts exactly these items there in one change, sealed or not: the user's own clipboard
+    // going back.
+    void putBack(std::vector<PasteboardItem> items);
+    // The same for the selection: the user's own selection going back.
+    void putBackSelection(std::string_view text);
 
     static std::shared_ptr<Pasteboard> current();
     static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none
+
+protected:
+    // Whether a write asked for on this thread is refused: sealed, and not putBack()'s own.
+    bool refusesWrites() const;
+
+private:
+    std::atomic<bool> sealed_{false};
 };
 
 }  // namespace scrivlet::platform

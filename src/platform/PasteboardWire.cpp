@@ -55,18 +55,57 @@ std::optional<PasteboardItem> decode(const Bytes& bytes, std::size_t maxBytes) {
     return item;
 }
 
-std::optional<PasteboardItem> read(int fd, std::size_t maxBytes) {
-    Bytes bytes;
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+// Reads exactly `size` bytes; false at an early end or an error.
+bool readExactly(int fd, std::uint8_t* into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, into, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > maxBytes) return std::nullopt;
+        if (n <= 0) return false;
+        into += n;
+        size -= std::size_t(n);
     }
-    return decode(bytes, maxBytes);
+    return true;
+}
+
+std::optional<std::uint64_t> readNumber(int fd, int width, bool& ended) {
+    std::uint8_t b[8];
+    // A clean end before a type's header ends the item; anywhere else it cuts it.
+    const ssize_t first = [&] {
+        for (;;) {
+            const ssize_t n = ::read(fd, b, 1);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }();
+    if (first == 0) ended = true;
+    if (first != 1 || !readExactly(fd, b + 1, std::size_t(width - 1))) return std::nullopt;
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value |= std::uint64_t(b[i]) << (8 * i);
+    return value;
+}
+
+// Decodes straight from the descriptor: each type's data goes into its own buffer of its exact
+// size, so the item is held once, never beside a copy of the whole stream.
+std::optional<PasteboardItem> read(int fd, std::size_t maxBytes) {
+    PasteboardItem item;
+    std::size_t total = 0;
+    for (;;) {
+        bool ended = false;
+        auto nameSize = readNumber(fd, 4, ended);
+        if (ended) return item;
+        if (!nameSize || *nameSize == 0 || *nameSize > kMaxName) return std::nullopt;
+        std::string type(*nameSize, '\0');
+        if (!readExactly(fd, reinterpret_cast<std::uint8_t*>(type.data()), type.size())) return std::nullopt;
+        bool cut = false;
+        auto dataSize = readNumber(fd, 8, cut);
+        if (!dataSize) return std::nullopt;
+        total += 12 + type.size();
+        if (*dataSize > maxBytes || total + *dataSize > maxBytes) return std::nullopt;
+        total += *dataSize;
+        Bytes data(*dataSize);
+        if (!readExactly(fd, data.data(), data.size())) return std::nullopt;
+        item.emplace_back(std::move(type), std::move(data));
+    }
 }
 
 }  // namespace scrivlet::platform::PasteboardWire

@@ -83,12 +83,11 @@ void blocksAndSelections(const tools::Check& check) {
 }
 
 void clipboardAndCorrespondents(const tools::Check& check) {
-    // The pasteboard as the user left it is stashed first and put back at the end.
+    // The pasteboard as the user left it is set aside first and put back at the end.
     const auto pasteboard = platform::Pasteboard::current();
     auto& queue = platform::MainQueue::current();
-    const bool wasEmpty = pasteboard->items().empty();
-    ClipboardScope user;
-    user.stash();
+    // Not through a scope: one of its own would be the oldest pending snapshot all along.
+    const auto users = pasteboard->items();
     pasteboard->clear();
     pasteboard->setString(platform::PasteboardType::plainText, std::string(cases::kScopeUserCopy));
 
@@ -118,9 +117,8 @@ void clipboardAndCorrespondents(const tools::Check& check) {
                           (!row.clipboard || pasted == *row.clipboard);
         check(row.name, held, row.clipboard ? orNone(pasted, "nil") : "");
     }
-    user.restore(platform::Seconds(cases::kScopeRestoreDelay));
-    queue.runFor(platform::Seconds(cases::kScopeWait));
-    if (wasEmpty) pasteboard->clear();
+    if (users.empty()) pasteboard->clear();
+    else pasteboard->replaceItems(users);
 
     for (const auto& row : cases::kNoChangeRows) {
         bool held = true;

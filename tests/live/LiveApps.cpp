@@ -227,14 +227,14 @@ BackgroundTool::~BackgroundTool() {
     if (pid_ > 0) endChild(pid_);
 }
 
-std::optional<std::string> xclipOut(const std::string& target) {
-    return toolOutput({"xclip", "-o", "-selection", "clipboard", "-t", target});
+std::optional<std::string> xclipOut(const std::string& target, const std::string& selection) {
+    return toolOutput({"xclip", "-o", "-selection", selection, "-t", target});
 }
 
-std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data) {
-    auto tool = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target}, data);
-    // It serves once it owns the clipboard.
-    waitUntil([&] { return xclipOut(target) == data; }, 5);
+std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data, const std::string& selection) {
+    auto tool = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", selection, "-t", target}, data);
+    // It serves once it owns the selection.
+    waitUntil([&] { return xclipOut(target, selection) == data; }, 5);
     return tool;
 }
 

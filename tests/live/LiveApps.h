@@ -84,11 +84,13 @@ private:
 };
 
 // The clipboard's data of that target as xclip reads it; absent when xclip fails or takes over 20 s.
-std::optional<std::string> xclipOut(const std::string& target);
+// `selection`: "clipboard" or "primary".
+std::optional<std::string> xclipOut(const std::string& target, const std::string& selection = "clipboard");
 
-// xclip owning the clipboard with the data as that one target, once it serves it (ended, and the
-// clipboard left ownerless, when this goes).
-std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data);
+// xclip owning the clipboard (or PRIMARY) with the data as that one target, once it serves it
+// (ended, and the selection left ownerless, when this goes).
+std::unique_ptr<BackgroundTool> xclipIn(const std::string& target, const std::string& data,
+                                        const std::string& selection = "clipboard");
 
 // A keyboard of the user's own: the X server's own keyboard device, not the XTEST device the
 // program posts on (and xdotool types on), so a key held here is held as a real keyboard holds it.

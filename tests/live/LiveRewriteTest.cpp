@@ -84,6 +84,7 @@ protected:
 
     void TearDown() override {
         xclip.reset();
+        selected.reset();
         if (monitor) monitor->stop();
         if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
         scrivlet::testing::releaseRewriter(rewriter);
@@ -111,6 +112,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
         xclip = xclipIn(c.users.target, c.users.bytes);
         ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+        // What the user last selected, elsewhere: a select-all in the field replaces it.
+        selected = xclipIn("UTF8_STRING", kSelected, "primary");
+        ASSERT_EQ(xclipOut("UTF8_STRING", "primary"), kSelected);
     }
     std::string log() const {
         std::ifstream in(dir / "log.txt");
@@ -127,6 +131,8 @@ protected:
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
     std::unique_ptr<BackgroundTool> xclip;
+    std::unique_ptr<BackgroundTool> selected;
+    const std::string kSelected = "a line the user selected in another window";
 };
 
 TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboardIsAsItWas) {
@@ -155,6 +161,9 @@ TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboard
     // Every clipboard restore the run and the undo left pending has run on the main loop.
     EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
     EXPECT_EQ(xclipOut(c.users.target), c.users.bytes);
+    // And the user's selection, which the select-all of a paste write replaced, is back too.
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kSelected);
+    EXPECT_EQ(log().find("  clipboard: the user's selection is put back") != std::string::npos, c.forceClipboard);
 
     // The token the run was sent with sits in the keyring, found by a store of a later run.
     const auto stored = x11::SecretServiceStore().readInstallToken();
@@ -213,6 +222,56 @@ TEST_P(LiveRewriteUndo, EveryRewriteUndoneWithControlZIsFollowedByADoubleTapThat
 
 INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
                          [](const auto&) { return std::string("gtk"); });
+
+// The undo is the program's every time the panel offers it: 50 rewrites, each undone by a Ctrl+Z
+// on a keyboard of the user's own pressed at another moment of the first 10 s after "done", spread
+// evenly over them.
+class LiveUndoPresses : public LiveRewrite {};
+
+TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
+    const Case& c = GetParam();
+    std::optional<scrivlet::testing::ScopedEnv> force;
+    if (c.forceClipboard) force.emplace("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    const unsigned z = keyboard.keycode(XK_z);
+    constexpr int kPresses = 50;
+    int taken = 0;
+    std::string missed;
+    for (int round = 0; round < kPresses; ++round) {
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        keyboard.doubleTap(105);  // the right Control
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
+            << ::testing::PrintToString(panel->calls);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        ASSERT_EQ(fieldValue(), kRewrite);
+        const double after = 10.0 * (round + 0.5) / kPresses;
+        turnUntil([] { return false; }, after);
+        keyboard.press(control);
+        keyboard.tap(z);
+        keyboard.release(control);
+        if (turnUntil([&] { return fieldValue() == kDraft && !rewriter->session(); }, 10)) {
+            ++taken;
+        } else {
+            missed += " " + std::to_string(after);
+            // The application's own undo may have run: the draft goes back for the next round.
+            ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        }
+        ASSERT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    }
+    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"\n", taken, kPresses);
+    EXPECT_EQ(taken, kPresses) << "missed at (s after done):" << missed;
+    EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveUndoPresses,
+                         ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"},
+                                           Case{AppKind::qt, true, kText, "clipboard"}),
+                         [](const auto& info) {
+                             return std::string(info.param.app == AppKind::gtk ? "gtk_value_set" : "qt_forced_clipboard");
+                         });
 
 // A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
 // key of other terminals: nothing interrupts its shell, the line the user typed is still there,

@@ -12,16 +12,11 @@ namespace {
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-TEST(PasteboardWire, AnItemTravelsByteForByteThroughAPipe) {
-    std::string big(3u << 20, 'x');
-    big[17] = '\0';
-    const PasteboardItem item{{std::string(PasteboardType::plainText), bytes("Caf\xC3\xA9")},
-                              {"image/png", bytes(big)},
-                              {"application/x-empty", {}}};
+// What the keeper reads of these bytes sent on a pipe.
+std::optional<PasteboardItem> throughPipe(const Bytes& wire, std::size_t limit = PasteboardWire::kMaxBytes) {
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    if (::pipe(ends) != 0) return std::nullopt;
     std::jthread writer([&] {
-        const auto wire = PasteboardWire::encode(item);
         std::size_t at = 0;
         while (at < wire.size()) {
             const auto n = ::write(ends[1], wire.data() + at, wire.size() - at);
@@ -30,8 +25,24 @@ TEST(PasteboardWire, AnItemTravelsByteForByteThroughAPipe) {
         }
         ::close(ends[1]);
     });
-    EXPECT_EQ(PasteboardWire::read(ends[0]), item);
+    auto item = PasteboardWire::read(ends[0], limit);
+    // A refusal stops reading early: what is left is drained so the writer ends.
+    std::uint8_t rest[4096];
+    while (::read(ends[0], rest, sizeof rest) > 0) {
+    }
+    writer.join();
     ::close(ends[0]);
+    return item;
+}
+
+TEST(PasteboardWire, AnItemTravelsByteForByteThroughAPipe) {
+    std::string big(3u << 20, 'x');
+    big[17] = '\0';
+    const PasteboardItem item{{std::string(PasteboardType::plainText), bytes("Caf\xC3\xA9")},
+                              {"image/png", bytes(big)},
+                              {"application/x-empty", {}}};
+    EXPECT_EQ(throughPipe(PasteboardWire::encode(item)), item);
+    EXPECT_EQ(throughPipe({}), PasteboardItem{});
 }
 
 TEST(PasteboardWire, BadInputIsRefusedWhole) {
@@ -54,7 +65,10 @@ TEST(PasteboardWire, BadInputIsRefusedWhole) {
         {"a length beyond the input", hugeLength},
         {"larger than the bound", good, good.size() - 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(PasteboardWire::decode(c.wire, c.limit), std::nullopt) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(PasteboardWire::decode(c.wire, c.limit), std::nullopt) << c.name;
+        EXPECT_EQ(throughPipe(c.wire, c.limit), std::nullopt) << c.name;
+    }
     EXPECT_EQ(PasteboardWire::decode({}), PasteboardItem{});
 }
 

@@ -254,7 +254,8 @@ void Rewriter::fire() {
     if (composer->unreadable) {
         Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
         noteFailure("noField");
-        fail("No text field found in " + profile.name() + ".");
+        // The field was found: saying none was would send the user looking for the wrong fault.
+        fail(std::string(kFieldUnreadable));
         return;
     }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;
@@ -1023,15 +1024,22 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
         return current;
     };
 
-    // 1. ⌘Z, panel or not, while the field still holds our rewrite in the same app.
+    // 1. ⌘Z, panel or not, while the field still holds our rewrite in the same app. A field that
+    // does not answer in time goes by what is known: while the panel offers the undo, the key is
+    // ours (a slow application must not run its own undo instead), and the undo checks the field
+    // itself right before it writes.
     if (key.kind == K::undo) {
-        if (s.hasSession && s.lastWritten && surface_->frontmostPid() == s.pid && holdsRewrite(s, field().value_or(""))) {
-            Log::line("  ⌘Z claimed — reverting our rewrite");
-            Trail::note("key: ⌘Z taken, undoing");
-            takeUndo();
-            return true;
+        if (!s.hasSession || !s.lastWritten || surface_->frontmostPid() != s.pid) return false;
+        const auto& now = field();
+        if (now ? !holdsRewrite(s, *now) : !s.panelVisible) {
+            Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
+                                                            : "the field did not answer and the panel is gone"));
+            return false;
         }
-        return false;
+        Log::line("  ⌘Z claimed — reverting our rewrite");
+        Trail::note("key: ⌘Z taken, undoing");
+        takeUndo();
+        return true;
     }
     if (!s.panelVisible) return false;
 
@@ -1260,14 +1268,35 @@ void Rewriter::undoOnMain(bool putBack) {
         pendingContribution_.reset();
     }
     // A run still in flight is made stale, so an undone rewrite's answer is never written.
+    const bool wasInFlight = inFlight_;
     if (inFlight_) {
         shared_->runToken.fetch_add(1);
         inFlight_ = false;
         cancelStuckGuard();
     }
     if (session_ && putBack) {
-        startThread("undo", [surface = surface_, original = session_->originalFullValue, composer = session_->composer,
-                             target = WriteTarget{session_->pid, session_->appName}] {
+        // What the field must still hold for the undo to write: the rewrite (or the draft a
+        // re-run put back). Checked on the undo's own thread right before it writes, as every
+        // write is: the user may have gone on to the next draft while the undo waited its turn.
+        std::optional<Snapshot> expected;
+        if (lastWritten_ && !wasInFlight) {
+            expected.emplace();
+            expected->lastWritten = lastWritten_;
+            expected->composer = std::make_shared<const Composer>(session_->composer);
+            expected->originalFullValue = session_->originalFullValue;
+        }
+        startThread("undo", [weak = weak_from_this(), surface = surface_, original = session_->originalFullValue,
+                             composer = session_->composer, target = WriteTarget{session_->pid, session_->appName},
+                             expected = std::move(expected)] {
+            if (expected) {
+                auto self = weak.lock();
+                const auto now = surface->currentValue(composer);
+                if (self && now && !self->holdsDraftOrRewrite(*expected, *now)) {
+                    Log::line("  undo: the field changed since the rewrite — left as it is");
+                    self->fail(std::string(kUndoLeftAlone));
+                    return;
+                }
+            }
             surface->revert(original, composer, target);
         });
     }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -166,6 +167,10 @@ private:
 
 public:
     static constexpr double kKeyReadBound = 0.2;  // seconds
+    // The panel's message when the field was found but its text could not be read.
+    static constexpr std::string_view kFieldUnreadable = "Lumeno could not read the text in this field.";
+    // The panel's message when the field no longer held the rewrite as the undo was about to write.
+    static constexpr std::string_view kUndoLeftAlone = "Your text changed after the rewrite, so the undo left it as it is.";
 
 private:
 

@@ -1,24 +1,49 @@
 #include "desktop/fields/ClipboardScope.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/foundation/Log.h"
+#include "platform/Keys.h"
 #include "platform/MainQueue.h"
 
 namespace scrivlet {
 
 struct ClipboardScope::Token {};
 
+// The user's selection as it was saved (none when nobody had selected anything), and how often
+// it had changed hands by then.
+struct ClipboardScope::Selection {
+    std::optional<std::string> text;
+    std::int64_t count = 0;
+};
+
 namespace {
 
-// The one lock of all scopes, and the scope whose restore is pending with its snapshot and the
-// change count the program's own write left.
+// A scope between stash() and restore(): the program may have put its own text on the clipboard
+// already. `userCount` is the change count the user's clipboard had when it was saved (none when
+// the snapshot was taken over from an earlier scope, the clipboard then holding the program's).
+struct Open {
+    std::shared_ptr<ClipboardScope::Token> token;
+    std::shared_ptr<const ClipboardScope::Snapshot> saved;
+    std::optional<std::int64_t> userCount;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
+};
+
+// The one lock of all scopes; the scopes between stash() and restore(), oldest first; and the
+// scope whose restore is scheduled, with its snapshot and the change count the program's own
+// write left.
 struct Pending {
     std::mutex mutex;
+    std::vector<Open> open;
     std::shared_ptr<ClipboardScope::Token> token;
     std::shared_ptr<const ClipboardScope::Snapshot> saved;
     std::int64_t ownCount = 0;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
+    std::int64_t selectionOwnCount = 0;
 };
 
 Pending& pending() {
@@ -26,19 +51,66 @@ Pending& pending() {
     return *p;
 }
 
+void forget(Pending& p, const std::shared_ptr<ClipboardScope::Token>& token) {
+    std::erase_if(p.open, [&](const Open& o) { return o.token == token; });
+}
+
+void replaceWith(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot) {
+    pasteboard.putBack(snapshot);
+    // Where a clipboard manager runs, it keeps a copy from now on: the user's clipboard outlives
+    // this process however it ends.
+    pasteboard.saveToManager();
+}
+
+// Puts the user's selection back when the program's write replaced it (a select-all selects) and
+// nobody selected anything since.
+void putBackSelection(platform::Pasteboard& pasteboard, const ClipboardScope::Selection* selection,
+                      std::int64_t ownCount) {
+    if (!selection || !selection->text || selection->count == ownCount) return;
+    if (pasteboard.selectionChangeCount() != ownCount) return;
+    pasteboard.putBackSelection(*selection->text);
+    Log::line("  clipboard: the user's selection is put back");
+}
+
 // Puts the snapshot back unless something newer was copied since the program's own write: a
 // copy or cut the user made meanwhile wins over the older clipboard.
-void putBack(const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount) {
+void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount) {
     if (snapshot.empty()) return;
-    auto pasteboard = platform::Pasteboard::current();
-    if (pasteboard->changeCount() != ownCount) {
+    if (pasteboard.changeCount() != ownCount) {
         Log::line("  clipboard: something newer was copied meanwhile — it stays, the saved clipboard is not put back");
         return;
     }
-    pasteboard->replaceItems(snapshot);
-    // Where a clipboard manager runs, it keeps a copy from now on: the user's clipboard outlives
-    // this process however it ends.
-    pasteboard->saveToManager();
+    replaceWith(pasteboard, snapshot);
+}
+
+// Takes what is pending off the list and puts it back on `pasteboard`.
+void restorePending(platform::Pasteboard& pasteboard) {
+    auto& p = pending();
+    std::optional<Open> open;
+    std::shared_ptr<const ClipboardScope::Snapshot> scheduled;
+    std::shared_ptr<const ClipboardScope::Selection> selection;
+    std::int64_t ownCount = 0, selectionOwnCount = 0;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.open.empty()) open = p.open.front();
+        p.open.clear();
+        scheduled = std::move(p.saved);
+        selection = std::move(p.selection);
+        ownCount = p.ownCount;
+        selectionOwnCount = p.selectionOwnCount;
+        p.token.reset();
+    }
+    if (open) {
+        // A write was under way: whatever changed the clipboard or the selection since they were
+        // saved was the program's own doing, so only what is untouched is left as it is.
+        if (open->selection) putBackSelection(pasteboard, open->selection.get(), pasteboard.selectionChangeCount());
+        if (open->saved->empty() || (open->userCount && pasteboard.changeCount() == *open->userCount)) return;
+        Log::line("  clipboard: ending in the middle of a write — the saved clipboard is put back");
+        replaceWith(pasteboard, *open->saved);
+        return;
+    }
+    if (scheduled) putBack(pasteboard, *scheduled, ownCount);
+    putBackSelection(pasteboard, selection.get(), selectionOwnCount);
 }
 
 }  // namespace
@@ -46,63 +118,87 @@ void putBack(const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount) {
 ClipboardScope::ClipboardScope()
     : token_(std::make_shared<Token>()), saved_(std::make_shared<const Snapshot>()) {}
 
-void ClipboardScope::stash() {
+ClipboardScope::~ClipboardScope() {
     auto& p = pending();
     std::lock_guard lock(p.mutex);
-    if (p.token) {
+    forget(p, token_);
+}
+
+void ClipboardScope::stash() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    forget(p, token_);
+    if (pasteboard->sealed()) return;  // the program ends: nothing it writes lands any more
+    // A scheduled restore is taken over while the clipboard still holds what that scope wrote;
+    // once someone copied since, the clipboard is theirs and is saved as it is now.
+    if (p.token && pasteboard->changeCount() == p.ownCount) {
         saved_ = p.saved;
+        selection_ = p.selection;
         p.token.reset();
         p.saved.reset();
+        p.selection.reset();
+        p.open.push_back({token_, saved_, std::nullopt, selection_});
         Log::line("  clipboard: took over an earlier scope's pending restore");
         return;
     }
-    saved_ = std::make_shared<const Snapshot>(platform::Pasteboard::current()->items());
+    const auto count = pasteboard->changeCount();
+    saved_ = std::make_shared<const Snapshot>(pasteboard->items());
+    const auto selectionCount = pasteboard->selectionChangeCount();
+    selection_ = std::make_shared<const Selection>(Selection{pasteboard->selectionText(), selectionCount});
+    p.open.push_back({token_, saved_, count, selection_});
 }
 
 void ClipboardScope::restore(platform::Seconds after) {
     // What the program wrote last (the staged text, or the copy it asked for) is what may be
     // replaced; anything after it is someone else's.
-    const auto ownCount = platform::Pasteboard::current()->changeCount();
+    auto pasteboard = platform::Pasteboard::current();
+    const auto ownCount = pasteboard->changeCount();
+    const auto selectionOwnCount = pasteboard->selectionChangeCount();
     auto& p = pending();
     {
         std::lock_guard lock(p.mutex);
+        forget(p, token_);
+        if (pasteboard->sealed()) return;  // what was pending went back as the program ended
         p.token = token_;
         p.saved = saved_;
         p.ownCount = ownCount;
+        p.selection = selection_;
+        p.selectionOwnCount = selectionOwnCount;
     }
     platform::MainQueue::current().postAfter(after, [token = token_] {
         auto& p = pending();
         std::shared_ptr<const Snapshot> snapshot;
-        std::int64_t ownCount = 0;
+        std::shared_ptr<const Selection> selection;
+        std::int64_t ownCount = 0, selectionOwnCount = 0;
         {
             std::lock_guard lock(p.mutex);
             if (p.token != token) return;
             p.token.reset();
             snapshot = std::move(p.saved);
+            selection = std::move(p.selection);
             ownCount = p.ownCount;
+            selectionOwnCount = p.selectionOwnCount;
         }
-        putBack(*snapshot, ownCount);
+        auto pasteboard = platform::Pasteboard::current();
+        putBack(*pasteboard, *snapshot, ownCount);
+        putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
 }
 
 bool ClipboardScope::hasPending() {
     auto& p = pending();
     std::lock_guard lock(p.mutex);
-    return p.token != nullptr;
+    return p.token != nullptr || !p.open.empty();
 }
 
-void ClipboardScope::restoreNow() {
-    auto& p = pending();
-    std::shared_ptr<const Snapshot> snapshot;
-    std::int64_t ownCount = 0;
-    {
-        std::lock_guard lock(p.mutex);
-        if (!p.token) return;
-        p.token.reset();
-        snapshot = std::move(p.saved);
-        ownCount = p.ownCount;
-    }
-    putBack(*snapshot, ownCount);
+void ClipboardScope::restoreNow() { restorePending(*platform::Pasteboard::current()); }
+
+void ClipboardScope::end() {
+    platform::KeyPoster::install(nullptr);
+    auto pasteboard = platform::Pasteboard::current();
+    pasteboard->seal();
+    restorePending(*pasteboard);
 }
 
 void ClipboardScope::settle(platform::Seconds turning) {

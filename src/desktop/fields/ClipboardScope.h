@@ -1,8 +1,12 @@
 #pragma once
 // The user's clipboard, saved before the program copies or pastes through it and put back
-// afterwards. One restore at most is pending in the whole process: a scope that stashes while an
-// earlier scope's restore is still pending takes that restore over (the earlier one then does
-// nothing), so overlapping operations end with the user's own clipboard, restored once.
+// afterwards, and with it the user's selection where the desktop keeps one apart (X11's PRIMARY,
+// which a select-all replaces), on the same rules. The saved clipboard is pending from the moment
+// it is taken: however the program ends between taking it and putting it back (a signal, Quit, a
+// logout), the user's clipboard comes back. One scheduled restore at most is pending in the whole
+// process: a scope that stashes while an earlier scope's restore is still scheduled takes that
+// restore over (the earlier one then does nothing), so overlapping operations end with the user's
+// own clipboard, restored once.
 #include <memory>
 #include <vector>
 
@@ -16,8 +20,14 @@ public:
     using Snapshot = std::vector<platform::PasteboardItem>;
 
     ClipboardScope();
-    // Saves every item and type of the pasteboard, byte for byte (or takes over the pending
-    // restore's snapshot).
+    // A scope that ends without restore() left the clipboard as it is on purpose (a rewrite
+    // handed to the user there): its snapshot is no longer pending.
+    ~ClipboardScope();
+    ClipboardScope(const ClipboardScope&) = delete;
+    ClipboardScope& operator=(const ClipboardScope&) = delete;
+
+    // Saves every item and type of the pasteboard, byte for byte (or takes over the scheduled
+    // restore's snapshot). From here on the snapshot is pending.
     void stash();
     // Puts the snapshot back on the main queue after the delay, unless a later scope takes the
     // restore over first, in one change of the pasteboard. An empty snapshot leaves the pasteboard
@@ -26,19 +36,27 @@ public:
     void restore(platform::Seconds after);
 
     const Snapshot& saved() const { return *saved_; }
-    // Whether a restore is scheduled and not yet done (read under the scopes' lock).
+    // Whether a snapshot is pending: a scope between stash() and restore(), or a restore
+    // scheduled and not yet done (read under the scopes' lock).
     static bool hasPending();
-    // Runs the pending restore now, from any thread (when the program ends).
+    // Puts the pending snapshot back now, from any thread: the oldest scope still between
+    // stash() and restore() holds what the user had, else the scheduled restore.
     static void restoreNow();
+    // The program ends (a signal, Quit, a logout), from any thread: no key and no clipboard write
+    // of a write still under way goes out any more (a paste now would put the user's clipboard
+    // into the field), and the pending snapshot goes back.
+    static void end();
     // Before a short-lived mode returns, on the main thread: turns the main queue until no restore
     // is pending, at most `turning`, then runs any left (a long give-back) at once.
     static void settle(platform::Seconds turning);
 
     struct Token;
+    struct Selection;
 
 private:
-    std::shared_ptr<Token> token_;                      // this scope's identity as the pending one
+    std::shared_ptr<Token> token_;                      // this scope's identity in the pending list
     std::shared_ptr<const Snapshot> saved_;
+    std::shared_ptr<const Selection> selection_;        // the user's selection (X11's PRIMARY)
 };
 
 }  // namespace scrivlet

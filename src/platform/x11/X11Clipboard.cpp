@@ -183,6 +183,16 @@ std::string atomName(Display* d, Atom a) {
     return out;
 }
 
+// A type's data shared between the item owned and its offer.
+using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
+
+PasteboardItem copied(const SharedItem& item) {
+    PasteboardItem out;
+    out.reserve(item.size());
+    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
+    return out;
+}
+
 }  // namespace
 
 struct X11Clipboard::Service {
@@ -204,6 +214,7 @@ struct X11Clipboard::Service {
     std::deque<Command> commands;
     int wake = -1;
     std::atomic<std::int64_t> count{0};
+    std::atomic<std::int64_t> primaryCount{0};  // PRIMARY's owner changes
     // Whether this service owns the clipboard, for those waiting for another program to take it.
     bool owning = false;
     std::condition_variable owningChanged;
@@ -217,12 +228,17 @@ struct X11Clipboard::Service {
     Atom properties[kProperties]{};
     int nextProperty = 0;
 
+    // The item owned, each type's data held once: the offer under its X11 names shares it, so a
+    // large image is kept in memory one time (the keeper keeps it up to a day).
     struct Owned {
-        PasteboardItem item;
+        SharedItem item;
         std::vector<std::pair<Atom, std::shared_ptr<const Bytes>>> offer;
         Time time = CurrentTime;
     };
     std::optional<Owned> owned;
+    // PRIMARY, when the program put the user's selection back there.
+    std::optional<Owned> ownedPrimary;
+    std::optional<Owned>& ownedOf(Atom selection) { return selection == XA_PRIMARY ? ownedPrimary : owned; }
 
     struct Outgoing {
         Window requestor;
@@ -336,9 +352,10 @@ struct X11Clipboard::Service {
         stamp = XInternAtom(d, "LUMENO_CLIPBOARD_TIME", False);
         for (int i = 0; i < kProperties; ++i)
             properties[i] = XInternAtom(d, ("LUMENO_CLIPBOARD_" + std::to_string(i)).c_str(), False);
-        XFixesSelectSelectionInput(d, root, clipboard,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
-                                       XFixesSelectionClientCloseNotifyMask);
+        for (Atom selection : {clipboard, Atom(XA_PRIMARY)})
+            XFixesSelectSelectionInput(d, root, selection,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
         XSync(d, False);
         {
             std::lock_guard lock(mutex);
@@ -447,6 +464,7 @@ struct X11Clipboard::Service {
         if (fixesEvent >= 0 && e.type == fixesEvent + XFixesSelectionNotify) {
             auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
             if (n.selection == clipboard) ++count;
+            if (n.selection == XA_PRIMARY) ++primaryCount;
             return;
         }
         switch (e.type) {
@@ -457,6 +475,7 @@ struct X11Clipboard::Service {
                     owned.reset();
                     setOwning(false);
                 }
+                if (e.xselectionclear.selection == XA_PRIMARY) ownedPrimary.reset();
                 break;
             case SelectionNotify: selectionNotify(e.xselection); break;
             case PropertyNotify: propertyNotify(e.xproperty); break;
@@ -499,35 +518,36 @@ struct X11Clipboard::Service {
     }
 
     // `at`: the server time to take it at (the ending program's own, for its keeper: the server
-    // refuses it when another program took the clipboard since); else now.
-    bool own(PasteboardItem item, std::optional<Time> at = std::nullopt) {
+    // refuses it when another program took the clipboard since); else now. `selection`: the
+    // clipboard unless PRIMARY.
+    bool own(PasteboardItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
+        const bool primary = selection == XA_PRIMARY;
+        if (!primary) selection = clipboard;
         Owned next;
         // A target named as such wins over one a program type stands for, so a snapshot that held
         // two differing texts gives each back as it was.
-        auto add = [&](const std::string& target, const Bytes& bytes, const std::shared_ptr<const Bytes>& shared) {
+        auto add = [&](const std::string& target, const std::shared_ptr<const Bytes>& shared) {
             Atom a = XInternAtom(d, target.c_str(), False);
             for (const auto& [have, data] : next.offer)
                 if (have == a) return;
-            next.offer.emplace_back(a, shared ? shared : std::make_shared<const Bytes>(bytes));
+            next.offer.emplace_back(a, shared);
         };
-        std::vector<std::shared_ptr<const Bytes>> shared;
-        for (const auto& [type, bytes] : item) shared.push_back(std::make_shared<const Bytes>(bytes));
-        for (std::size_t i = 0; i < item.size(); ++i)
-            if (ClipboardTypes::targetsOfType(item[i].first) == std::vector<std::string>{item[i].first})
-                add(item[i].first, item[i].second, shared[i]);
-        for (std::size_t i = 0; i < item.size(); ++i)
-            for (const auto& target : ClipboardTypes::targetsOfType(item[i].first)) add(target, item[i].second, shared[i]);
-        next.item = std::move(item);
+        for (auto& [type, bytes] : item) next.item.emplace_back(type, std::make_shared<const Bytes>(std::move(bytes)));
+        for (const auto& [type, shared] : next.item)
+            if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
+        for (const auto& [type, shared] : next.item)
+            for (const auto& target : ClipboardTypes::targetsOfType(type)) add(target, shared);
         next.time = at ? *at : serverTime();
-        XSetSelectionOwner(d, clipboard, window, next.time);
-        if (XGetSelectionOwner(d, clipboard) != window) {
-            platform::logLine("clipboard: the X server did not give this program the clipboard");
-            owned.reset();
-            setOwning(false);
+        XSetSelectionOwner(d, selection, window, next.time);
+        if (XGetSelectionOwner(d, selection) != window) {
+            platform::logLine(primary ? "clipboard: the X server did not give this program the primary selection"
+                                      : "clipboard: the X server did not give this program the clipboard");
+            ownedOf(selection).reset();
+            if (!primary) setOwning(false);
             return false;
         }
-        owned = std::move(next);
-        setOwning(true);
+        ownedOf(selection) = std::move(next);
+        if (!primary) setOwning(true);
         // Our own owner-change event arrived before the answer above: counted before the caller
         // reads the count.
         while (XEventsQueued(d, QueuedAlready)) {
@@ -540,29 +560,28 @@ struct X11Clipboard::Service {
 
     // -- Serving
 
-    std::shared_ptr<const Bytes> offered(Atom target) const {
-        if (!owned) return nullptr;
-        for (const auto& [a, data] : owned->offer)
+    static std::shared_ptr<const Bytes> offered(const Owned& from, Atom target) {
+        for (const auto& [a, data] : from.offer)
             if (a == target) return data;
         return nullptr;
     }
 
     // Writes one answer into the requestor's property; false to refuse.
-    bool answer(Window requestor, Atom target, Atom property) {
+    bool answer(const Owned& from, Window requestor, Atom target, Atom property) {
         if (target == targetsAtom) {
             std::vector<long> list{long(targetsAtom), long(timestamp), long(multiple)};
-            for (const auto& [a, data] : owned->offer) list.push_back(long(a));
+            for (const auto& [a, data] : from.offer) list.push_back(long(a));
             XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
             return true;
         }
         if (target == timestamp) {
-            long t = long(owned->time);
+            long t = long(from.time);
             XChangeProperty(d, requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t),
                             1);
             return true;
         }
-        auto data = offered(target);
+        auto data = offered(from, target);
         if (!data) return false;
         if (data->size() > kIncrementalAbove) {
             long size = long(data->size());
@@ -585,15 +604,16 @@ struct X11Clipboard::Service {
         reply.xselection.time = r.time;
         reply.xselection.property = None;
         Atom property = r.property == None ? r.target : r.property;  // an obsolete requestor
-        bool current = owned && r.selection == clipboard && r.owner == window &&
-                       (r.time == CurrentTime || r.time >= owned->time);
+        const bool ours = r.selection == clipboard || r.selection == XA_PRIMARY;
+        const auto* from = ours && ownedOf(r.selection) ? &*ownedOf(r.selection) : nullptr;
+        bool current = from && r.owner == window && (r.time == CurrentTime || r.time >= from->time);
         if (current) {
             if (r.target == multiple && r.property != None) {
                 if (auto pairs = readProperty(d, r.requestor, r.property, false)) {
                     auto atoms = atomsOf(*pairs);
                     std::vector<long> out;
                     for (std::size_t i = 0; i + 1 < atoms.size(); i += 2) {
-                        bool ok = atoms[i] != multiple && answer(r.requestor, atoms[i], atoms[i + 1]);
+                        bool ok = atoms[i] != multiple && answer(*from, r.requestor, atoms[i], atoms[i + 1]);
                         out.push_back(long(atoms[i]));
                         out.push_back(ok ? long(atoms[i + 1]) : long(None));
                     }
@@ -601,7 +621,7 @@ struct X11Clipboard::Service {
                                     reinterpret_cast<unsigned char*>(out.data()), int(out.size()));
                     reply.xselection.property = r.property;
                 }
-            } else if (answer(r.requestor, r.target, property)) {
+            } else if (answer(*from, r.requestor, r.target, property)) {
                 reply.xselection.property = property;
             }
         }
@@ -769,7 +789,7 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
     using Items = std::vector<PasteboardItem>;
     auto* s = service_.get();
     return s->ask<Items>({}, [s](std::function<void(Items)> reply) {
-        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{s->owned->item});
+        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{copied(s->owned->item)});
         auto item = std::make_shared<PasteboardItem>();
         Service::Job job;
         job.targets.push_back(s->targetsAtom);
@@ -849,7 +869,7 @@ std::optional<platform::Bytes> X11Clipboard::data(std::string_view type) {
     return s->ask<Answer>(std::nullopt, [s, type = std::string(type)](std::function<void(Answer)> reply) {
         if (s->owned) {
             for (const auto& [have, bytes] : s->owned->item)
-                if (have == type) return reply(bytes);
+                if (have == type) return reply(*bytes);
             return reply(std::nullopt);
         }
         auto found = std::make_shared<Answer>();
@@ -873,6 +893,7 @@ std::optional<std::string> X11Clipboard::string(std::string_view type) {
 }
 
 void X11Clipboard::clear() {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
 }
@@ -891,13 +912,15 @@ PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& it
 }  // namespace
 
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged(s->owned ? s->owned->item : PasteboardItem{}, items)));
+        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, items)));
     });
 }
 
 void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
         reply(s->own(merged({}, items)));
@@ -919,9 +942,10 @@ bool X11Clipboard::awaitTaken(double seconds) {
 }
 
 void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
+    if (refusesWrites()) return;
     auto* s = service_.get();
     s->ask<bool>(false, [s, type = std::string(type), data = std::move(data)](std::function<void(bool)> reply) {
-        PasteboardItem item = s->owned ? s->owned->item : PasteboardItem{};
+        PasteboardItem item = s->owned ? copied(s->owned->item) : PasteboardItem{};
         auto it = std::find_if(item.begin(), item.end(), [&](const auto& e) { return e.first == type; });
         if (it != item.end())
             it->second = data;
@@ -933,10 +957,29 @@ void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
 
 void X11Clipboard::setString(std::string_view type, std::string_view text) { setData(type, Bytes(text.begin(), text.end())); }
 
+std::int64_t X11Clipboard::selectionChangeCount() {
+    service_->ensure();
+    return service_->primaryCount.load();
+}
+
+void X11Clipboard::setSelectionText(std::string_view text) {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, text = std::string(text)](std::function<void(bool)> reply) {
+        PasteboardItem item{{std::string(platform::PasteboardType::plainText), Bytes(text.begin(), text.end())}};
+        reply(s->own(std::move(item), std::nullopt, XA_PRIMARY));
+    });
+}
+
 std::optional<std::string> X11Clipboard::selectionText() {
     using Answer = std::optional<std::string>;
     auto* s = service_.get();
     return s->ask<Answer>(std::nullopt, [s](std::function<void(Answer)> reply) {
+        if (s->ownedPrimary) {
+            for (const auto& [type, bytes] : s->ownedPrimary->item)
+                if (type == platform::PasteboardType::plainText) return reply(std::string(bytes->begin(), bytes->end()));
+            return reply(std::nullopt);
+        }
         if (XGetSelectionOwner(s->d, XA_PRIMARY) == None) return reply(std::nullopt);
         auto found = std::make_shared<Answer>();
         Service::Job job;
@@ -1054,8 +1097,9 @@ int X11Clipboard::keep(int input, double lifetimeSeconds) {
     X11Clipboard clipboard;
     auto* s = clipboard.service_.get();
     // At the ending program's time: a program that took the clipboard since keeps it.
-    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) {
-        reply(s->own({std::move(item)}, since ? std::optional<Time>(Time(since)) : std::nullopt));
+    // The item is moved, never copied, from the input to the offer.
+    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item), since ? std::optional<Time>(Time(since)) : std::nullopt));
     });
     if (!owns || clipboard.awaitTaken(0)) return 1;  // taken since, or no display
     (void)!::send(input, &kKeeperOwns, 1, MSG_NOSIGNAL);
@@ -1083,7 +1127,7 @@ void X11Clipboard::stopService(Service& service) {
     using Left = std::optional<std::pair<PasteboardItem, Time>>;
     auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
         if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
-        Left ours{{s->owned->item, s->owned->time}};
+        Left ours{{copied(s->owned->item), s->owned->time}};
         if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
     });
     if (left) {

@@ -5,8 +5,8 @@
 // blocking sleeps. So the service thread owns the selection, answers every request (large data
 // in increments) whatever the other threads do, and makes the conversions that read another
 // owner's data, each bounded; the other threads hand it their calls and wait for its answer, and
-// it never waits for them. PRIMARY is only read, on request (a terminal's selection), never saved,
-// restored or owned.
+// it never waits for them. PRIMARY is read on request (a terminal's selection, or the user's
+// selection saved before a write's select-all) and owned only to put the user's selection back.
 #include <sys/types.h>
 
 #include <memory>
@@ -56,6 +56,8 @@ public:
     void setData(std::string_view type, platform::Bytes data) override;
     void setString(std::string_view type, std::string_view text) override;
     std::optional<std::string> selectionText() override;
+    std::int64_t selectionChangeCount() override;
+    void setSelectionText(std::string_view text) override;
 
     // Ends the service. While it owns the clipboard it first hands the data to the clipboard
     // manager (serving the manager's requests meanwhile, bounded); when no manager takes it, the

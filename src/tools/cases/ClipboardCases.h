@@ -25,8 +25,8 @@ inline constexpr std::size_t kEmbedOverhead = 12;  // ":partyparrot:" is one cha
 inline constexpr std::string_view kNestedMarks = "**bold ~~gone~~**";
 inline constexpr std::string_view kIndentedItem = "- top\n  - inner";
 
-// A restore handed from scope to scope. An outer scope stashes the user's clipboard and puts
-// kScopeUserCopy up; a staging scope stashes that, puts kScopeStaged up and schedules its restore
+// A restore handed from scope to scope. The clipboard as the user left it is set aside and
+// kScopeUserCopy put up; a staging scope stashes that, puts kScopeStaged up and schedules its restore
 // kScopeRestoreDelay seconds on; then a third scope takes the steps below in order, each judged
 // after it is taken. A wait runs the main queue for kScopeWait seconds.
 inline constexpr std::string_view kScopeUserCopy = "what the user had copied";
@@ -51,7 +51,7 @@ struct ScopeRow {
 
 inline const std::vector<ScopeRow> kScopeHandOverRows = {
     {.name = "a scheduled restore is pending", .step = ScopeStep::none, .pending = true},
-    {.name = "the next scope takes it over", .step = ScopeStep::stash, .pending = false},
+    {.name = "the next scope takes it over, pending from its stash on", .step = ScopeStep::stash, .pending = true},
     {.name = "an earlier scope's restore does not fire under a later scope's paste", .step = ScopeStep::paste,
      .text = "the spliced body", .clipboard = "the spliced body"},
     {.name = "the last scope puts back the user's clipboard, not the earlier scope's staging",

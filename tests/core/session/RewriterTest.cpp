@@ -465,7 +465,10 @@ TEST_F(RewriterRoad, TheKeysFieldReadIsBoundedAtTwoTenthsOfASecond) {
     fireOn(kDraft);
     auto& clock = platform::Clock::current();
 
-    // An application that takes 5 s to answer: ⌘Z is decided within 0.2 s and reaches it.
+    // With the panel hidden, ⌘Z goes by the field. An application that takes 5 s to answer: ⌘Z
+    // is decided within 0.2 s and reaches it.
+    EXPECT_FALSE(key(TriggerKey::other()));
+    ASSERT_FALSE(panel->visible);
     field->readDelay = 5;
     auto before = clock.monotonic();
     EXPECT_FALSE(key(TriggerKey::undo()));
@@ -480,6 +483,51 @@ TEST_F(RewriterRoad, TheKeysFieldReadIsBoundedAtTwoTenthsOfASecond) {
     EXPECT_LE(Seconds(clock.monotonic() - before).count(), Rewriter::kKeyReadBound + 0.01);
     quiet();
     EXPECT_EQ(field->get(), kDraft);
+}
+
+// While the panel offers the undo, ⌘Z is the program's even when the application answers too
+// slowly for the key to read it; the undo reads the field itself right before it writes, and a
+// field that moved on meanwhile (the next draft typed while the undo waited its turn) is left
+// alone, with the panel saying so.
+TEST_F(RewriterRoad, WhileThePanelOffersTheUndoCommandZIsOursAndTheUndoChecksTheFieldFirst) {
+    auto& clock = platform::Clock::current();
+    auto reverted = [&] {
+        std::lock_guard g(field->mutex);
+        return std::ranges::count(field->events, std::string("revert")) > 0;
+    };
+    struct Case {
+        const char* name;
+        double readDelay;
+        std::optional<std::string> typedMeanwhile;
+    };
+    const Case cases[] = {
+        {"a field that answers at once", 0, std::nullopt},
+        {"a field that takes 5 s to answer", 5, std::nullopt},
+        {"the next draft typed while the undo waited", 0.3, "and the next draft"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->readDelay = 0;
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        ASSERT_TRUE(panel->visible);
+        {
+            std::lock_guard g(field->mutex);
+            field->events.clear();
+        }
+        field->readDelay = c.readDelay;
+        const auto before = clock.monotonic();
+        EXPECT_TRUE(key(TriggerKey::undo()));
+        EXPECT_LE(Seconds(clock.monotonic() - before).count(), Rewriter::kKeyReadBound + 0.01);
+        if (c.typedMeanwhile) field->set(*c.typedMeanwhile);
+        quiet();
+        EXPECT_EQ(field->get(), c.typedMeanwhile.value_or(kDraft));
+        EXPECT_EQ(reverted(), !c.typedMeanwhile);
+        EXPECT_EQ(panel->shows(PanelPhase::Kind::failed), c.typedMeanwhile.has_value());
+        if (c.typedMeanwhile) EXPECT_EQ(panel->phase.text, Rewriter::kUndoLeftAlone);
+        EXPECT_EQ(logged("  undo: the field changed since the rewrite — left as it is"), c.typedMeanwhile.has_value());
+        panel->dismiss();
+    }
 }
 
 TEST_F(RewriterRoad, KeysAreAnsweredWhileTheMainThreadIsBusy) {

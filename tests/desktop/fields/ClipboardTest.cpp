@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,13 +337,77 @@ TEST_F(Clipboard, AssertSafeToTypeRefusesOnceTheUserLeft) {
     EXPECT_THROW(TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"}), TextWriter::WriteException);
 }
 
+// The program ending (a signal, Quit) while a scope is between stash() and restore(): what the
+// clipboard held of the user's comes back, and a clipboard the program never touched, or left the
+// rewrite on for the user on purpose, stays as it is.
+TEST_F(Clipboard, AnEndBetweenStashAndRestorePutsTheUsersClipboardBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // runs with the user's text on the clipboard, then the end comes
+        std::string expected;
+    };
+    std::optional<ClipboardScope> outer, inner;
+    const std::vector<Case> cases{
+        {"nothing staged yet", [&] { outer.emplace().stash(); }, "the user's text"},
+        {"the rewrite staged",
+         [&] {
+             outer.emplace().stash();
+             TextWriter::stage("the rewrite", false, false, {});
+         },
+         "the user's text"},
+        {"an earlier scheduled restore taken over",
+         [&] {
+             ClipboardScope first;
+             first.stash();
+             TextWriter::stage("first rewrite", false, false, {});
+             first.restore(Seconds(0.4));
+             outer.emplace().stash();
+             TextWriter::stage("second rewrite", false, false, {});
+         },
+         "the user's text"},
+        {"an inner scope restored while the outer one still writes",
+         [&] {
+             outer.emplace().stash();
+             TextWriter::stage("the rewrite", false, false, {});
+             inner.emplace().stash();
+             TextWriter::stage("the undo's text", false, false, {});
+             inner->restore(Seconds(0.4));
+         },
+         "the user's text"},
+        {"a scope that left the rewrite for the user",
+         [&] {
+             ClipboardScope scope;
+             scope.stash();
+             TextWriter::stage("the rewrite", false, false, {});
+         },
+         "the rewrite"},
+    };
+    const auto pasteboard = desktop.pasteboard();
+    for (const auto& c : cases) {
+        desktop.install();
+        userCopied({plainItem("the user's text")});
+        c.before();
+        ClipboardScope::end();
+        EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
+        EXPECT_EQ(pasteboard->string(PasteboardType::plainText), c.expected) << c.name;
+        inner.reset();
+        outer.reset();
+        env.advance(Seconds(1));
+        EXPECT_EQ(pasteboard->string(PasteboardType::plainText), c.expected) << c.name;
+    }
+    // Nothing staged: the clipboard was not written at all.
+    desktop.install();
+    userCopied({plainItem("the user's text")});
+    outer.emplace().stash();
+    const auto count = pasteboard->changeCount();
+    ClipboardScope::end();
+    EXPECT_EQ(pasteboard->changeCount(), count);
+    outer.reset();
+}
+
 // The hand-over of a pending restore, as the guard suite's clipboard checks run it.
 TEST_F(Clipboard, APendingRestoreIsHandedOverToTheNextScope) {
-    userCopied({plainItem("the user's real clipboard")});
-    ClipboardScope user;
-    user.stash();
-    board()->clear();
-    board()->setString(PasteboardType::plainText, std::string(cases::kScopeUserCopy));
+    userCopied({plainItem(std::string(cases::kScopeUserCopy))});
     ClipboardScope staging;
     staging.stash();
     board()->clear();
@@ -370,10 +436,6 @@ TEST_F(Clipboard, APendingRestoreIsHandedOverToTheNextScope) {
             EXPECT_EQ(plain(), *row.clipboard) << row.name;
         }
     }
-    // The outermost scope puts back what the user really had.
-    user.restore(Seconds(cases::kScopeRestoreDelay));
-    MainQueue::current().runFor(Seconds(cases::kScopeWait));
-    EXPECT_EQ(plain(), "the user's real clipboard");
 }
 
 TEST_F(Clipboard, OutsideDataIsBoundedAndTheClipboardComesBackByteForByte) {

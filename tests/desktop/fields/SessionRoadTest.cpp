@@ -224,6 +224,50 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));
 }
 
+// The undo key stays the program's all the while the panel offers the undo: sampled every tenth
+// of a second over the first 10 s after "done", and a ⌘Z pressed anywhere in them is taken.
+TEST_F(Road, TheUndoKeyStaysGrabbedWhileThePanelOffersTheUndo) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    const KeyGrab undoGrab{KeyCode::z, KeyFlag::command, "z"};
+    auto grabbed = [&] {
+        const auto withheld = desktop->withheldKeys();
+        return std::ranges::find(withheld, undoGrab) != withheld.end();
+    };
+    KeyEvent undo = keyDown(KeyCode::z);
+    undo.flags = KeyFlag::command;
+    for (double pressAt : {0.2, 1.0, 3.3, 6.7, 9.9}) {
+        SCOPED_TRACE(pressAt);
+        desktop->setText(f, draft);
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        trigger();
+        ASSERT_EQ(desktop->text(f), rewrite);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+        int released = 0;
+        for (double t = 0; t < pressAt; t += 0.1) {
+            if (!grabbed()) ++released;
+            fx->runFor(Seconds(0.1));
+        }
+        EXPECT_EQ(released, 0);
+        ASSERT_TRUE(panel->visible);
+        userKey(undo);
+        fx->runFor(Seconds(0.1));
+        quiet();
+        EXPECT_TRUE(lastKeySwallowed(KeyCode::z));
+        EXPECT_EQ(desktop->text(f), draft);
+        EXPECT_FALSE(grabbed());  // no rewrite is left to undo
+    }
+    // Once the field changed under the panel, ⌘Z is the application's again.
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    trigger();
+    desktop->setText(f, rewrite + " And friday.");
+    userKey(undo);
+    fx->runFor(Seconds(0.5));
+    EXPECT_FALSE(lastKeySwallowed(KeyCode::z));
+    EXPECT_EQ(desktop->text(f), rewrite + " And friday.");
+}
+
 const std::string kThread = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\n"
                             "> Hi Bruno, can we start in October?";
 
@@ -606,7 +650,7 @@ TEST_F(RoadFailure, AFieldWhoseValueIsOnlyEmbeddedObjectsIsRefusedAndLeftAlone) 
     desktop->focus(f);
     trigger();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
-    EXPECT_EQ(panel->phase.text, "No text field found in this app.");
+    EXPECT_EQ(panel->phase.text, "Lumeno could not read the text in this field.");
     EXPECT_TRUE(rewrites().empty());
     fx->advance(Seconds(60));
     EXPECT_EQ(desktop->text(f), objects);

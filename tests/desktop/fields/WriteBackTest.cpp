@@ -14,6 +14,7 @@
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
 #include "FieldTestSupport.h"
@@ -67,6 +68,16 @@ protected:
         Composer c(std::make_shared<AXRef>(handle(id)), "AXTextArea", std::move(placeholder));
         c.draft = draft;
         c.originalFullValue = draft;
+        return c;
+    }
+    // A field whose second sentence is selected, and the composer of that selection.
+    Composer noteSelection(ElementId& f) {
+        f = field({.text = "intro. note: ship friday", .selection = Range16{7, 17}});
+        auto c = composer(f, "note: ship friday");
+        c.isSelection = true;
+        c.pasteOnly = true;
+        c.originalFullValue = "intro. note: ship friday";
+        c.selectedRange = Range16{7, 17};
         return c;
     }
     void userCopied(std::string_view text) {
@@ -417,12 +428,8 @@ TEST_F(WriteBack, LostSelectionThatCannotBeReselectedIsRefused) {
 }
 
 TEST_F(WriteBack, SelectionRewriteChangingOnlyCapitalsAndMarksVerifies) {
-    const auto f = field({.text = "intro. note: ship friday", .selection = Range16{7, 17}});
-    auto c = composer(f, "note: ship friday");
-    c.isSelection = true;
-    c.pasteOnly = true;
-    c.originalFullValue = "intro. note: ship friday";
-    c.selectedRange = Range16{7, 17};
+    ElementId f = 0;
+    const auto c = noteSelection(f);
     const auto result = TextWriter::replaceSelection("**Note:** ship Friday", c, kMailTarget);
     EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
     EXPECT_EQ(desktop.text(f), "intro. **Note:** ship Friday");
@@ -950,6 +957,83 @@ TEST_F(WriteBack, LockHolderHoppingToTheMainThreadCompletes) {
     EXPECT_TRUE(env.runUntil([&] { return restored.load(); }, Seconds(5)));
     worker.join();
     EXPECT_EQ(PracticeField::current()->value(), "hello");
+}
+
+// --- the program ending in the middle of a write -------------------------------------------------
+
+// A signal or Quit arriving while a write has the program's text on the clipboard (between taking
+// the user's clipboard and putting it back): the end puts the user's clipboard back at once, and
+// no key of the unfinished write goes out after it, so the field never gets the user's
+// clipboard pasted into it.
+TEST_F(WriteBack, AnEndInTheMiddleOfEveryWritePathPutsTheUsersClipboardBack) {
+    const std::string users = "the user's own clipboard";
+    struct Path {
+        const char* name;
+        std::function<void()> write;  // sets its field up and writes
+    };
+    const std::vector<Path> paths{
+        {"the whole field by select-all and paste",
+         [this] {
+             const auto f = field({.text = "the numbers for march"});
+             auto c = composer(f, "the numbers for march");
+             c.preferClipboard = true;
+             TextWriter::replaceWholeField("The numbers for March.", c, std::nullopt, kMailTarget);
+         }},
+        {"word edits",
+         [this] {
+             const std::string draft = "ping @bruno about the launch";
+             const auto f = field({.text = draft});
+             TextWriter::replaceWholeField("Ping @bruno about the launch today.", composer(f, draft), draft, kMailTarget);
+         }},
+        {"a selection",
+         [this] {
+             ElementId f = 0;
+             TextWriter::replaceSelection("Note: ship Friday.", noteSelection(f), kMailTarget);
+         }},
+        {"the undo",
+         [this] {
+             const auto f = field({.text = "Hello, world.", .behaviour = {.ignoresValueSet = true}});
+             TextWriter::revert("hello wrld", composer(f, "hello wrld"), kMailTarget);
+         }},
+        {"a terminal's input line",
+         [this] {
+             auto term = desktop.addTerminal(
+                 {.pid = kTerm, .screen = repeat("previous output\n", 4), .input = "fix the bug pls"});
+             desktop.setFrontmost(kTerm);
+             auto c = composer(term.screen, "fix the bug pls");
+             c.isTUI = true;
+             c.isTerminal = true;
+             TextWriter::replaceTUILine("Please fix the bug.", c, kTermTarget);
+         }},
+    };
+    const auto board = desktop.pasteboard();
+    for (const auto& path : paths) {
+        desktop.install();
+        userCopied(users);
+        // The end comes right after the first of the program's keys sent while its own text is
+        // on the clipboard.
+        std::optional<std::size_t> keysAtEnd;
+        std::function<void()> watch = [&] {
+            if (board->string(PasteboardType::plainText) != users) {
+                ClipboardScope::end();
+                keysAtEnd = desktop.keyLog().size();
+                return;
+            }
+            desktop.afterOwnKeys(1, watch);
+        };
+        desktop.afterOwnKeys(1, watch);
+        try {
+            path.write();
+        } catch (const TextWriter::WriteException&) {
+        }
+        ASSERT_TRUE(keysAtEnd) << path.name;
+        EXPECT_EQ(board->string(PasteboardType::plainText), users) << path.name;
+        EXPECT_FALSE(ClipboardScope::hasPending()) << path.name;
+        EXPECT_EQ(desktop.keyLog().size(), *keysAtEnd) << path.name << ": a key went out after the end";
+        env.advance(Seconds(31));
+        EXPECT_EQ(board->string(PasteboardType::plainText), users) << path.name;
+    }
+    EXPECT_TRUE(logged("  clipboard: ending in the middle of a write — the saved clipboard is put back"));
 }
 
 }  // namespace

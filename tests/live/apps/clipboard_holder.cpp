@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     using namespace scrivlet;
     if (argc < 2 || x11::installDesktop()) return 2;
     if (argc > 2) x11::keepClipboardAfterExit(argv[2]);
-    x11::stopDesktopOnSignals([] { ClipboardScope::restoreNow(); });
+    x11::stopDesktopOnSignals([] { ClipboardScope::end(); });
     ClipboardScope scope;
     scope.stash();
     TextWriter::stage("the draft", false, false, {});
