@@ -45,10 +45,20 @@ bool containsPhrase(std::string_view phrase, std::string_view text) {
     return re && re->search(straight);
 }
 
+namespace {
+
+auto wordPart(bool numbers) {
+    return [numbers](char32_t c) { return text::isLetter(c) || c == U'\'' || (numbers && text::isNumber(c)); };
+}
+
+}  // namespace
+
 std::vector<std::string> apostropheWords(std::string_view text, bool numbers) {
-    return guardtext::runs(guardtext::straightApostrophes(text::lower(text)), [numbers](char32_t c) {
-        return text::isLetter(c) || c == U'\'' || (numbers && text::isNumber(c));
-    });
+    return guardtext::runs(guardtext::straightApostrophes(text::lower(text)), wordPart(numbers));
+}
+
+void forEachApostropheWord(std::string_view text, bool numbers, const std::function<void(const std::string&)>& f) {
+    guardtext::forEachRun(guardtext::straightApostrophes(text::lower(text)), wordPart(numbers), f);
 }
 
 int pronouns(std::string_view text, const std::unordered_set<std::string>& set) {
