@@ -63,8 +63,7 @@ void forEachApostropheWord(std::string_view text, bool numbers, const std::funct
 
 int pronouns(std::string_view text, const std::unordered_set<std::string>& set) {
     int count = 0;
-    for (const std::string& word : apostropheWords(text, false))
-        if (set.count(word)) ++count;
+    forEachApostropheWord(text, false, [&](const std::string& word) { count += set.count(word) ? 1 : 0; });
     return count;
 }
 
