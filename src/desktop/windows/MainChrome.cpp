@@ -53,7 +53,9 @@ void PaneBackdrop::paintEvent(QPaintEvent*) {
 
 SheetSurface::SheetSurface(QWidget* parent) : QWidget(parent) {}
 
-QColor SheetSurface::fill(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.155) : QColor::fromRgbF(0.988, 0.984, 0.973); }
+// The dark sheet is a shade below its backdrop: a light veil there (white at 0.155) left the cards
+// on it so light a grey that secondary text on them stood at 3:1.
+QColor SheetSurface::fill(bool dark) { return dark ? QColor::fromRgbF(0, 0, 0, 0.25) : QColor::fromRgbF(0.988, 0.984, 0.973); }
 
 QColor SheetSurface::border(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.07) : QColor::fromRgbF(0, 0, 0, 0.06); }
 
@@ -238,9 +240,10 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
     clearBackground(scroll_);
     clearBackground(scroll_->viewport());
     holder_ = new PaneHolder;
-    clearBackground(holder_);
     if (view_) holder_->setView(view_);
     scroll_->setWidget(holder_);
+    // After setWidget, which gives the scrolled widget the window's background.
+    clearBackground(holder_);
     arrival_ = new ArrivalPicture(this);
 }
 
