@@ -88,6 +88,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         proxy::StandIn standIn(options);
         standIn.start();
         ::setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+        ::setenv(proxy::kSecretVariable, standIn.secret().c_str(), 1);
         Account::resetOriginForTesting();
         auto store = std::make_shared<platform::MemorySecretStore>();
         Account::installStore(store);
@@ -141,6 +142,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         Memory::setFileOverride(std::nullopt);
         Account::installStore(nullptr);
         ::unsetenv("SCRIVLET_PROXY_ORIGIN");
+        ::unsetenv(proxy::kSecretVariable);
         Account::resetOriginForTesting();
         standIn.stop();
         std::filesystem::remove_all(dir);
