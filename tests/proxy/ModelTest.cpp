@@ -468,15 +468,15 @@ TEST_F(ModelLimits, ASlowDistillationIsWaitedForAndASilentOneFails) {
     // the stand-in keeps the connection alive, so the program gets the profile.
     const std::string profile = R"({"voice":"Writes slowly but surely.","observations":["takes time"]})";
     std::vector<std::string> pieces;
-    for (std::size_t at = 0; at < profile.size(); at += 6) pieces.push_back(profile.substr(at, 6));
+    for (std::size_t at = 0; at < profile.size(); at += 4) pieces.push_back(profile.substr(at, 4));
     Reply slowly = Reply::answer(pieces);
-    for (std::size_t i = 0; i < pieces.size(); ++i) slowly.steps[2 + i].delay = 200ms;  // after start and block start
+    for (std::size_t i = 0; i < pieces.size(); ++i) slowly.steps[2 + i].delay = 150ms;  // after start and block start
     fake.script(slowly);
     const auto slow = distil(1);
     ASSERT_TRUE(slow);
     ASSERT_EQ(slow->status, 200);
     EXPECT_EQ(json::parse(slow->body)["profile"], json::parse(profile)) << slow->body;
-    EXPECT_GE(pieces.size() * 200ms, 2s);
+    EXPECT_GE(pieces.size() * 150ms, 2s);
 
     // A model that goes quiet: a failure the program reads as one, in time.
     Reply silent = Reply::stream({events::messageStart(), events::delta("{\"voice\":")});
@@ -615,7 +615,10 @@ TEST_F(ModelUpstream, EverySilentEndIsLogged) {
     registered();
     const std::string padding(512u << 10, 'p');
     std::vector<std::string> big = {events::messageStart()};
-    for (int i = 0; i < 33; ++i) big.push_back("event: ping\ndata: {\"type\":\"ping\",\"pad\":\"" + padding + "\"}\n\n");
+    // Each event writes a little text (so the stream moves) and carries much besides.
+    for (int i = 0; i < 33; ++i)
+        big.push_back("event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"pad\":\"" +
+                      padding + "\",\"delta\":{\"type\":\"text_delta\",\"text\":\".\"}}\n\n");
     Reply stopOnlyInDelta = Reply::stream({events::messageStart(), events::delta("Done."), events::messageDelta("end_turn")});
     struct Case {
         Reply reply;
