@@ -120,15 +120,15 @@ void distilByModel(StandIn& standIn, const httplib::Request& req, const json& re
     const std::string name =
         model.options().learnModel.empty() ? std::string(rawValue(ModelChoice::haiku45)) : model.options().learnModel;
     // A slow model takes minutes to write a profile, longer than the program waits for a silent
-    // answer: so the answer starts at once, and a space (which JSON reads past) goes every third of
-    // the model's limit until the profile follows. A failure then still reads as one: a body with
-    // an error and no profile.
+    // answer: so the answer starts at once, and a few spaces (which JSON reads past) go every second
+    // until the profile follows. A failure then still reads as one: a body with an error and no
+    // profile.
     auto message = std::make_shared<const std::string>(distillationMessage(request));
     res.status = 200;
     res.set_chunked_content_provider(
         "application/json", [&req, &model, block, name, message](std::size_t, httplib::DataSink& sink) {
             const auto answer =
-                model.ask(req, name, block, *message, kLearnTokens, [&sink] { return sink.write(" ", 1); });
+                model.ask(req, name, block, *message, kLearnTokens, [&sink] { return sink.write("    ", 4); });
             json body;
             if (!answer.text) {
                 body = {{"type", "error"}, {"error", {{"type", answer.type}, {"message", answer.message}}}};

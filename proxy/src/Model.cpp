@@ -327,7 +327,8 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
                        {"messages", json::array({{{"role", "user"}, {"content", user}}})}};
     UpstreamCall::Setup s = setup(req);
     s.keepAlive = std::move(keepAlive);
-    s.keepAliveEvery = options_.firstByteLimit / 3;
+    // Often enough for the program's idle watch, which wants a byte a second on average.
+    s.keepAliveEvery = std::min<std::chrono::milliseconds>(options_.firstByteLimit / 3, std::chrono::seconds(1));
     UpstreamCall call(s, headers(nullptr), body.dump(-1, ' ', false, json::error_handler_t::replace));
     auto refusal = [&](const Refusal& r) {
         log("distillation with " + name + ": " + std::to_string(r.status) + " " + r.message);

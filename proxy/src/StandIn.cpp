@@ -311,6 +311,8 @@ void StandIn::jsonError(httplib::Response& res, int status, const std::string& t
 }
 
 void StandIn::record(const httplib::Request& req, bool withBody) {
+    // A stand-in that serves for months keeps no record: only tests read it.
+    if (!options_.keepBodies) return;
     const bool keep = withBody && options_.keepBodies && req.body.size() <= options_.keptBodyBytes;
     RecordedRequest entry{req.method, pathBelowBase(req.path), {}, keep ? req.body : std::string(),
                           std::chrono::steady_clock::now()};

@@ -70,9 +70,9 @@ struct Options {
     std::string secret;    // empty: a fresh random one is made
     PromptBlocks blocks;
     std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
-    // Whether request bodies and expanded prompts are kept for requests() (tests read them). They
-    // hold drafts and window captures, so the program keeps them only in its test mode, and never
-    // more than `keptBodyBytes` in all: the oldest go first.
+    // Whether requests, their bodies and the expanded prompts are kept for requests() (tests read
+    // them). They hold drafts and window captures, so the program keeps them only in its test mode,
+    // and never more than `keptBodyBytes` of bodies and prompts in all: the oldest go first.
     bool keepBodies = true;
     std::size_t keptBodyBytes = 4u << 20;
     std::chrono::milliseconds gateLimit{30000};

@@ -18,6 +18,8 @@
 // accepts connections, and the secret every call must carry (the program reads it from
 // SCRIVLET_PROXY_SECRET) as the second; only its starter reads that pipe. Serves until it gets
 // SIGINT or SIGTERM.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,9 @@ int main(int argc, char** argv) {
         std::cerr << "scrivlet-proxy: no team-rules-head block in " << folder << "\n";
     }
 
+    // Each of the serving threads would otherwise grow a memory arena of its own as it first
+    // serves, and a stand-in that runs for months would hold them all.
+    mallopt(M_ARENA_MAX, 2);
     // A model server or a program that hangs up mid-write fails that write; it must not end the
     // stand-in (the HTTP client is told to raise no signals of its own).
     std::signal(SIGPIPE, SIG_IGN);

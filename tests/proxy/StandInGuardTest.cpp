@@ -218,16 +218,18 @@ TEST(StandInMemory, KeepsRequestBodiesOnlyWithinItsBound) {
         ASSERT_EQ(client.Post("/v1/rewrite", std::string(20000, ' ') + rewrite, "application/json")->status, 200);
         std::size_t kept = 0;
         const auto requests = standIn.requests("v1/rewrite");
-        EXPECT_EQ(requests.size(), 21u);
         for (const auto& r : requests) kept += r.body.size();
         for (const auto& p : standIn.expandedPrompts()) kept += p.size();
         EXPECT_LE(kept, o.keptBodyBytes) << keep;
-        EXPECT_EQ(requests.back().body, "");
         if (keep) {
+            ASSERT_EQ(requests.size(), 21u);
+            EXPECT_EQ(requests.back().body, "");
             EXPECT_EQ(requests[requests.size() - 2].body, rewrite);  // the newest go last
             EXPECT_FALSE(standIn.expandedPrompts().empty());
         } else {
-            EXPECT_EQ(kept, 0u);
+            // Serving, it keeps no record at all.
+            EXPECT_TRUE(requests.empty());
+            EXPECT_TRUE(standIn.expandedPrompts().empty());
         }
     }
 }
