@@ -119,6 +119,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         proxy::StandIn standIn(options);
         standIn.start();
         ::setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+        ::setenv(proxy::kSecretVariable, standIn.secret().c_str(), 1);
         Account::resetOriginForTesting();
         // Inside a live desktop with a keyring, with SCRIVLET_BENCH_KEYRING set (`live_desktop
         // --keyring=unlocked -- env SCRIVLET_BENCH_KEYRING=1 bench_session`), the token is read from
@@ -185,6 +186,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         Memory::setFileOverride(std::nullopt);
         Account::installStore(nullptr);
         ::unsetenv("SCRIVLET_PROXY_ORIGIN");
+        ::unsetenv(proxy::kSecretVariable);
         Account::resetOriginForTesting();
         standIn.stop();
         std::filesystem::remove_all(dir);
