@@ -60,9 +60,9 @@ std::string endPage(const std::string& title, const std::string& sentence) {
            "main{background:#FFF;border-top:4px solid #EE6A12;border-radius:12px;padding:24px 32px;max-width:26em;"
            "box-shadow:0 1px 4px rgba(0,0,0,.14)}"
            "h1{margin:0 0 6px;font:italic 24px \"DejaVu Serif\",serif;color:#B04A06}"
-           "p{margin:0;color:rgba(0,0,0,.56)}"
+           "p{margin:0}"
            "@media (prefers-color-scheme:dark){body{background:#323232;color:rgba(255,255,255,.85)}"
-           "main{background:#1E1E1E;box-shadow:0 1px 4px rgba(0,0,0,.5)}h1{color:#FF8A3D}p{color:rgba(255,255,255,.62)}}"
+           "main{background:#1E1E1E;box-shadow:0 1px 4px rgba(0,0,0,.5)}h1{color:#FF8A3D}}"
            "</style><main><h1>Lumeno</h1><p>" + sentence + "</p></main></html>";
 }
 

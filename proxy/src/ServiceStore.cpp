@@ -1,12 +1,15 @@
 #include "ServiceStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/Paths.h"
 
@@ -125,6 +128,23 @@ std::string ownerOnlyFile(const std::string& path) {
     return {};
 }
 
+// Holds "<path>.lock" for as long as the store is open: two stand-ins on one file would each write
+// their own view of it over the other's. A stand-in that is still ending (its starter may start
+// the next one at once) is waited for a few seconds. -1 when another holds it.
+int lockFor(const std::string& path) {
+    const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    for (int tries = 0; tries < 60; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 }  // namespace
 
 std::string defaultStatePath() { return platform::dataHome() + "/Scrivlet/service.sqlite3"; }
@@ -133,6 +153,17 @@ ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log)
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty() && !platform::makeFolders(folder, 0700))
         return {nullptr, "the folder " + folder + " of the state file cannot be made: " + std::strerror(errno)};
+    const int lock = lockFor(path);
+    if (lock < 0 && errno == EWOULDBLOCK)
+        return {nullptr, "the state file " + path + " is in use by another scrivlet-proxy: name another file with --state"};
+    if (lock < 0) return {nullptr, "the state file " + path + " cannot be locked: " + std::strerror(errno)};
+    Opened opened = openLocked(path, log);
+    if (opened.store) opened.store->lockFd_ = lock;
+    else ::close(lock);
+    return opened;
+}
+
+ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log& log) {
     struct stat st{};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     // Mode 0600 from the start (SQLite gives its -wal and -shm files the database's own mode).
@@ -147,8 +178,12 @@ ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log)
         if (aside.empty())
             return {nullptr, "the state file " + path + " cannot be read (" + a.error + ") nor moved aside: " +
                                  std::strerror(errno)};
-        // Its journal belongs to the damaged file, not to the fresh one.
-        for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
+        // Its journal belongs to the damaged file and goes with it (never over another file); the
+        // fresh file must not take it up.
+        struct stat taken{};
+        if (::lstat((aside + "-wal").c_str(), &taken) != 0) ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+        ::unlink((path + "-wal").c_str());
+        ::unlink((path + "-shm").c_str());
         if (log) log("scrivlet-proxy: the state file " + path + " could not be read (" + a.error + "); kept it as " +
                      aside + " and started afresh");
         if (auto why = ownerOnlyFile(path); !why.empty())
@@ -167,7 +202,10 @@ ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log)
     return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}};
 }
 
-ServiceStore::~ServiceStore() { sqlite3_close(db_); }
+ServiceStore::~ServiceStore() {
+    sqlite3_close(db_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind) const {
     std::lock_guard lock(mutex_);

@@ -30,7 +30,8 @@ public:
     };
     // Opens the database at `path`, creating it (mode 0600, its folder 0700) when missing. A file
     // that is no readable database is kept aside as "<path>.unreadable-<UTC time>" with a line in
-    // the log, and a fresh one takes its place; a file of a newer layout is refused and left as it is.
+    // the log, and a fresh one takes its place; a file of a newer layout is refused and left as it is,
+    // and so is a file another stand-in has open.
     static Opened open(const std::string& path, const Log& log);
     ~ServiceStore();
     ServiceStore(const ServiceStore&) = delete;
@@ -68,8 +69,10 @@ public:
 
 private:
     ServiceStore(sqlite3* db, std::string path, Log log) : db_(db), path_(std::move(path)), log_(std::move(log)) {}
+    static Opened openLocked(const std::string& path, const Log& log);
     std::vector<Record> select(const char* sql, std::string_view kind) const;
     sqlite3* db_;
+    int lockFd_ = -1;  // "<path>.lock", held while open
     std::string path_;
     Log log_;
     mutable std::mutex mutex_;

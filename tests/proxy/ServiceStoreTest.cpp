@@ -181,7 +181,7 @@ TEST(ServiceStore, AKillDuringWritesLosesNothingCommitted) {
     }
 }
 
-TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOneIsLeftAlone) {
+TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOrBusyOneIsLeftAlone) {
     testing::TempDir dir;
     const std::string damaged = (dir / "damaged.sqlite3").string();
     const std::string junk = "this is no database, only text where one should be\n" + std::string(4096, 'x');
@@ -196,6 +196,9 @@ TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOneIsLeftAlone) {
     EXPECT_TRUE(store->write([](ServiceStore::Change& c) { c.put("k", "1", 1); }));
     EXPECT_EQ(store->records("k").size(), 1u);
     EXPECT_EQ(modeOf(damaged), 0600u);
+    // One stand-in to a file: a second would write its own view over the first one's.
+    EXPECT_EQ(ServiceStore::open(damaged, {}).error,
+              "the state file " + damaged + " is in use by another scrivlet-proxy: name another file with --state");
 
     const std::string newer = (dir / "newer.sqlite3").string();
     sqlite3* db = nullptr;
