@@ -157,12 +157,14 @@ void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
         if (const auto profile = v.find("profile"); profile != v.end() && profile->is_object()) data.profile = *profile;
         data.updated = v.value("updated", "");
         if (const auto stats = v.find("stats"); stats != v.end() && stats->is_object()) data.stats = *stats;
-        data.batches = v.value("batches", std::set<std::string>());
         data.imported = v.value("imported", false);
         data_[owner] = std::move(data);
     });
     each(store_->records("meta"), [&](const std::string& key, const json& v) {
         if (key == "profileVersions") profileVersions_ = v.get<unsigned long long>();
+    });
+    each(store_->items("batch"), [&](const std::string& owner, const json& batch) {
+        data_[owner].batches.insert(batch.get<std::string>());
     });
     each(store_->items("signal"), [&](const std::string&, const json& batch) { signals_.push_back(batch); });
     each(store_->items("contribution"), [&](const std::string& token, const json& body) {
@@ -193,18 +195,22 @@ void AccountService::saveSession(const std::string& token) {
     });
 }
 
-void AccountService::saveData(const std::string& owner) {
+// The counted batches are items of their own: the record is written at every change, and a
+// list that grows with every upload would make each of those writes longer.
+void AccountService::writeData(ServiceStore::Change& c, const std::string& owner) const {
     const auto it = data_.find(owner);
-    persist(store_, [&](ServiceStore::Change& c) {
-        if (it == data_.end()) {
-            c.erase("data", owner);
-            return;
-        }
-        const Data& d = it->second;
-        c.put("data", owner, {{"rules", d.rules}, {"profile", d.profile}, {"updated", d.updated}, {"stats", d.stats},
-                              {"batches", d.batches}, {"imported", d.imported}});
-        c.put("meta", "profileVersions", profileVersions_);
-    });
+    if (it == data_.end()) {
+        c.erase("data", owner);
+        return;
+    }
+    const Data& d = it->second;
+    c.put("data", owner, {{"rules", d.rules}, {"profile", d.profile}, {"updated", d.updated}, {"stats", d.stats},
+                          {"imported", d.imported}});
+    c.put("meta", "profileVersions", profileVersions_);
+}
+
+void AccountService::saveData(const std::string& owner) {
+    persist(store_, [&](ServiceStore::Change& c) { writeData(c, owner); });
 }
 
 void AccountService::createAccount(const std::string& email, const std::string& name,
@@ -229,8 +235,14 @@ void AccountService::signIn(const std::string& token, const std::string& email) 
         (!data_.count(after) || data_[after].empty())) {
         data_[after] = gathered->second;
         data_.erase(before);
-        saveData(before);
-        saveData(after);
+        // One change: a stop between its parts would lose what the install gathered.
+        persist(store_, [&](ServiceStore::Change& c) {
+            writeData(c, before);
+            writeData(c, after);
+            c.moveItems("batch", before, after);
+            c.put("session", token, email);
+        });
+        return;
     }
     saveSession(token);
 }
@@ -612,7 +624,10 @@ void AccountService::installStats(StandIn& standIn) {
             const std::string app = e["app"];
             if (!app.empty()) addCount(data.stats["apps"], app, 1);
         }
-        saveData(owner);
+        persist(store_, [&](ServiceStore::Change& c) {
+            writeData(c, owner);
+            c.append("batch", owner, *batch);
+        });
         reply(res, {{"counted", counted}});
     });
 }

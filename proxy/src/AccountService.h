@@ -131,6 +131,7 @@ private:
     void saveTeam(const std::string& team);
     void saveSession(const std::string& token);
     void saveData(const std::string& owner);
+    void writeData(ServiceStore::Change& change, const std::string& owner) const;
 };
 
 }  // namespace scrivlet::proxy

@@ -270,6 +270,10 @@ void ServiceStore::Change::eraseItems(std::string_view kind, const std::string& 
     run("DELETE FROM item WHERE kind = ?1 AND key = ?2", kind, key, nullptr);
 }
 
+void ServiceStore::Change::moveItems(std::string_view kind, const std::string& from, const std::string& to) {
+    run("UPDATE item SET key = ?3 WHERE kind = ?1 AND key = ?2", kind, from, &to);
+}
+
 bool ServiceStore::write(const std::function<void(Change&)>& writes) {
     std::lock_guard lock(mutex_);
     Change change(*this);

@@ -55,6 +55,8 @@ public:
         void erase(std::string_view kind, const std::string& key);
         void append(std::string_view kind, const std::string& key, const nlohmann::json& value);
         void eraseItems(std::string_view kind, const std::string& key);
+        // Gives the items of one key to another, in their order.
+        void moveItems(std::string_view kind, const std::string& from, const std::string& to);
 
     private:
         friend class ServiceStore;

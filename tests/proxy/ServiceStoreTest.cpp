@@ -91,6 +91,7 @@ TEST(ServiceStore, EveryKindOfRecordComesBackAfterARestart) {
         EXPECT_EQ(s.call("POST", "v1/feedback", owner, {{"message", "Lovely"}}).first, 200);
         // What an install gathers signed out moves to the account it then signs in to.
         EXPECT_EQ(s.call("PUT", "v1/rules/personal", later, {{"rules", gathered}}).first, 200);
+        EXPECT_EQ(s.call("POST", "v1/stats", later, {{"batch", "b-later"}, {"events", events}}).second["counted"], 1);
         outsider = accounts.ownerOf(later);
         ASSERT_TRUE(outsider.starts_with("install:")) << outsider;
         accounts.signIn(later, "cy@example.org");
@@ -117,6 +118,8 @@ TEST(ServiceStore, EveryKindOfRecordComesBackAfterARestart) {
     EXPECT_EQ(s.call("GET", "v1/rules/personal", owner).second["rules"], personal);
     EXPECT_EQ(accounts.personalRules("account:cy@example.org"), gathered);
     EXPECT_EQ(accounts.personalRules(outsider), json::array());
+    EXPECT_EQ(s.call("GET", "v1/stats", later).second["rewrites"], 1);
+    EXPECT_EQ(s.call("POST", "v1/stats", later, {{"batch", "b-later"}, {"events", events}}).second["counted"], 0);
     const json profile = s.call("GET", "v1/profile", owner).second;
     EXPECT_EQ(profile["profile"], json({{"voice", "warm"}}));
     EXPECT_EQ(profile["updated"], updated);
