@@ -87,9 +87,14 @@ void ArrivalPicture::start() {
     QWidget* pane = parentWidget();
     hide();
     setGeometry(pane->rect());
-    // The picture is taken after this cover's first paint (which shows the pane at no opacity and
-    // needs none), so drawing the whole pane does not hold up the window's first frame.
     picture_ = QPixmap();
+    pictureAsked_ = false;
+    // In a window not on screen yet the picture is taken now: the window's first frame then shows
+    // the pane, where a cover waiting for its picture would show an empty sheet for as long as
+    // the pane's first drawing takes. In a window on screen it is taken after the cover's first
+    // paint (which shows the pane at no opacity and needs none), so drawing the whole pane does
+    // not hold up the frame that hides the pane it replaces.
+    if (!pane->window()->isVisible()) picture_ = pane->grab();
     animations_.removeAll();
     animations_.add("fade", kit::Animation::basic("opacity", 0, 1, MainWindow::kArrivalFade, kit::kEaseOut));
     if (!kit::Motion::reduced())
