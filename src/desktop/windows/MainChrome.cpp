@@ -301,11 +301,13 @@ void PaneChrome::release() {
 
 void PaneChrome::resizeEvent(QResizeEvent*) {
     sheet_->setGeometry(8, 10, width() - 16, height() - 18);
-    scroll_->setGeometry(0, 26, sheet_->width(), sheet_->height() - 26);
-    // The sheet's rounded bottom corners clip the scrolling content.
+    // The content starts at the sheet's top: the window manager's frame carries the title, so no
+    // band is kept free for a title bar drawn over the content.
+    scroll_->setGeometry(0, 0, sheet_->width(), sheet_->height());
+    // The sheet's rounded corners clip the scrolling content.
     QPainterPath clip;
     const double r = SheetSurface::kRadius;
-    clip.addRoundedRect(QRectF(0, -r, scroll_->width(), scroll_->height() + r), r, r);
+    clip.addRoundedRect(QRectF(0, 0, scroll_->width(), scroll_->height()), r, r);
     scroll_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
     arrival_->setGeometry(rect());
 }
