@@ -256,6 +256,12 @@ HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::v
     }
 }
 
+HeroBanner::~HeroBanner() {
+    // A worker still drawing while the application is taken down would paint with what is gone;
+    // banners go before the application does.
+    if (picturePending_.valid()) picturePending_.wait();
+}
+
 QRect HeroBanner::restingFrame(std::size_t i) const {
     const Place& place = places()[i];
     const double left = width() - place.x - place.diameter / 2;

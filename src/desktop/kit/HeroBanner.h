@@ -78,6 +78,8 @@ public:
 
     HeroBanner(const std::string& title, const std::string& body, std::vector<Action> actions,
                const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent = nullptr);
+    // Waits for its picture when it is still being made: no worker draws past the application.
+    ~HeroBanner() override;
 
     const std::vector<Bubble*>& bubbles() const { return bubbles_; }
     const std::vector<Pill*>& pills() const { return pills_; }
