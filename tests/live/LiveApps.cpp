@@ -277,25 +277,27 @@ std::vector<WindowBox> visibleWindows(pid_t pid) {
     std::vector<WindowBox> out;
     const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
     if (!ids) return out;
+    // Where each window lies, asked of the X server: xdotool's geometry of a window the window
+    // manager framed adds the window's place in its frame once more (20 points too low under
+    // openbox's title bar), which put clicks meant for a window's bottom edge below it.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    // A window gone since the search answers an error, which would end the process by default.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::istringstream in(*ids);
     for (std::string id; std::getline(in, id);) {
-        const auto shape = toolOutput({"xdotool", "getwindowgeometry", "--shell", id});
-        if (!shape) continue;
-        WindowBox box;
-        box.id = id;
-        std::istringstream lines(*shape);
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") box.x = v;
-            else if (key == "Y") box.y = v;
-            else if (key == "WIDTH") box.width = v;
-            else if (key == "HEIGHT") box.height = v;
-        }
-        out.push_back(box);
+        const Window w = std::strtoul(id.c_str(), nullptr, 10);
+        XWindowAttributes attributes;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!w || !XGetWindowAttributes(d, w, &attributes) ||
+            !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+            continue;
+        out.push_back(WindowBox{id, x, y, attributes.width, attributes.height});
     }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
     return out;
 }
 

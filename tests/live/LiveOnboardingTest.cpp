@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@
 #include "platform/Screens.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/SecretServiceStore.h"
+
+// Last: Xlib's macros would rename words of the headers above.
+#include "FirstPaint.h"
 
 namespace scrivlet::live {
 namespace {
@@ -229,6 +233,60 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     ASSERT_TRUE(program);
     EXPECT_TRUE(waitUntil([&] { return onboardingWindow().has_value(); }, 30)) << "no onboarding after the reset";
     EXPECT_EQ(autostartEntries(), loginItem);
+}
+
+
+// The share of a main window picture's pane area (right of the sidebar) drawn in something other
+// than its commonest colour: the pane's cards, text and figures; near none while it is an empty
+// sheet.
+double paneInk(const QImage& image) {
+    if (image.width() <= 260) return 0;
+    std::map<QRgb, int> counts;
+    int all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 260; x < image.width(); x += 2, ++all) ++counts[image.pixel(x, y)];
+    int most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    return all ? 1 - double(most) / all : 0;
+}
+
+// Done on a trusted desktop hands over to the main window on its Overview, whose first frame
+// already shows the pane (an empty sheet first, filled once the pane had been drawn off screen,
+// was the fault). The times go to the report: Done to the window's map, map to its first frame.
+TEST_F(LiveOnboarding, DoneHandsOverToTheMainWindowWhoseFirstFrameShowsItsContent) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+    // Return pages on to the practice page, the last, whose field then has the keyboard.
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    ASSERT_TRUE(logged("accessibility (permission page shown): AXIsProcessTrusted=true"));
+    FirstPaint watch(program->pid());
+    ASSERT_TRUE(watch.ready());
+    std::optional<QImage> first;
+    const auto done = std::chrono::steady_clock::now();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(window->width - 44 - 52),
+                       std::to_string(window->height - 37), "click", "1"}),
+              0);
+    const auto times = watch.wait(done, 15, [&](unsigned long id) {
+        first = x11::qimageOf(platform::Screens::current()->windowImage(std::uint32_t(id)));
+    });
+    ASSERT_GE(times.painted, 0) << "no main window after Done";
+    ASSERT_TRUE(first && !first->isNull());
+    std::printf("Done to the main window's map %.0f ms, map to its first frame %.0f ms\n", times.mapped,
+                times.painted - times.mapped);
+    EXPECT_GT(paneInk(*first), 0.05) << "the first frame shows an empty pane";
+    if (paneInk(*first) <= 0.05) first->save(QString::fromStdString((dir.path() / "first frame.png").string()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width >= 1000 && toolOutput({"xdotool", "getwindowname", w.id}) == "Overview\n") return true;
+            return false;
+        },
+        5))
+        << "the main window is not on its Overview";
 }
 
 }  // namespace

@@ -232,6 +232,65 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
     EXPECT_EQ(accepted, 0);
 }
 
+// A line longer than its entry, selected from its end back to its start: the selection, and the
+// rewrite written over it, reach far past the entry's edge. The panel places itself by the part
+// of the entry that shows: beside the entry and over it, within the window's height, not off to the
+// screen's edge or over the window's title.
+class LiveLongLine : public LivePanel {};
+
+TEST_P(LiveLongLine, ThePanelStaysBesideTheFieldWithinItsWindow) {
+    std::string draft, rewrite;
+    for (int i = 0; i < 4; ++i) {
+        draft += (i ? ", then " : "") + kDraft;
+        rewrite += (i ? ", then " : "") + std::string("Can we move the weekly sync to Thursday afternoon instead");
+    }
+    rewrite += "?";
+    app = LiveApp::start(GetParam());
+    ASSERT_TRUE(app && app->activate(30));
+    const auto focused = app->focused();
+    ASSERT_TRUE(focused);
+    entry = *focused;
+    ASSERT_TRUE(accessibility()->setValue(entry, draft));
+    ASSERT_EQ(runTool({"xdotool", "key", "End", "shift+Home"}), 0);
+    turnUntil([] { return false; }, 0.3);
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(
+        turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 60))
+        << log();
+    ASSERT_EQ(accessibility()->string(entry, platform::AXAttribute::value), rewrite);
+    EXPECT_NE(log().find("  rewrite clipped to the field's visible area"), std::string::npos)
+        << "the rewrite was not measured past the entry's edge\n" << log();
+
+    std::optional<WindowBox> window;
+    for (const auto& w : visibleWindows(app->pid()))
+        if (!window || w.width * w.height > window->width * window->height) window = w;
+    ASSERT_TRUE(window);
+    const Rect windowBL = bottomLeft(Rect{double(window->x), double(window->y), double(window->width), double(window->height)});
+    const Rect field = bottomLeft(Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                                       accessibility()->size(entry)->width, accessibility()->size(entry)->height});
+    // Beside the entry, over the part of it that shows (the panel follows the caret, so at the
+    // window's right edge it may reach past the window's side, as it may past any field's), and
+    // within the window's height: not over its title, not off its side.
+    const Rect body = panel::bodyOf(panel->frame());
+    const std::string where = "panel " + std::to_string(body.x) + "," + std::to_string(body.y) + " " + std::to_string(body.width) +
+                              "x" + std::to_string(body.height) + ", field " + std::to_string(field.x) + "," +
+                              std::to_string(field.y) + " " + std::to_string(field.width) + "x" + std::to_string(field.height) +
+                              ", window " + std::to_string(windowBL.x) + "," + std::to_string(windowBL.y) + " " +
+                              std::to_string(windowBL.width) + "x" + std::to_string(windowBL.height);
+    EXPECT_LT(body.x, field.maxX()) << where;
+    EXPECT_GT(body.maxX(), field.x) << where;
+    EXPECT_GE(body.x, windowBL.x) << where;
+    EXPECT_GE(body.y, windowBL.y) << where;
+    EXPECT_LE(body.maxY(), windowBL.maxY()) << where;
+    EXPECT_FALSE(intersects(body, field));
+    EXPECT_LT(std::min(std::abs(body.y - field.maxY()), std::abs(field.y - body.maxY())), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtk, LiveLongLine, ::testing::Values(AppKind::gtk),
+                         [](const auto&) { return std::string("gtk"); });
+
 INSTANTIATE_TEST_SUITE_P(Gtk, LiveRuleChip, ::testing::Values(AppKind::gtk),
                          [](const auto&) { return std::string("gtk"); });
 

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "desktop/modes/MainWindowShot.h"
 #include "PortalSettings.h"
 #include "platform/Screens.h"
 #include "platform/x11/X11Desktop.h"
@@ -230,17 +232,36 @@ TEST_F(LiveWindows, ALiveSwitchToDarkShowsWhatAProgramStartedInDarkShows) {
     expectAlike(switched, started, "dark");
 }
 
-// Every tab of the window at this desktop's size: no label cut, nothing under the scroll bar.
+// Every tab of the window at this desktop's size, light and dark: no label cut, nothing under the
+// scroll bar, and every label in the secondary label colour at 4.5:1 or more against what it
+// stands on in the window's picture.
 TEST(LiveWindowsFit, EveryTabFitsTheScreen) {
     launchQt("live_windows");
     const std::string folder = ::testing::TempDir();
-    for (const char* tab : {"overview", "insights", "writing", "team", "settings"}) {
-        const std::string path = folder + "/fit-" + tab + ".png";
-        const auto out = toolOutput({SCRIVLET_EXE, "--shoot-window", path, "--tab", tab, "--state", "counted"}, {}, 90);
-        ASSERT_TRUE(out) << tab;
-        EXPECT_EQ(out->find("clipped"), std::string::npos) << tab << ":\n" << *out;
-        EXPECT_NE(out->find("✓ " + path), std::string::npos) << tab << ":\n" << *out;
-    }
+    for (const bool dark : {false, true})
+        for (const char* tab : {"overview", "insights", "writing", "team", "settings"}) {
+            const std::string name = std::string(tab) + (dark ? "-dark" : "-light");
+            const std::string path = folder + "/fit-" + name + ".png", labels = folder + "/secondary-" + name + ".txt";
+            std::vector<std::string> command{"env", std::string(modes::MainWindowShot::kSecondaryTextVariable) + "=" + labels,
+                                             SCRIVLET_EXE, "--shoot-window", path, "--tab", tab, "--state", "counted"};
+            if (dark) command.push_back("--dark");
+            const auto out = toolOutput(command, {}, 90);
+            ASSERT_TRUE(out) << name;
+            EXPECT_EQ(out->find("clipped"), std::string::npos) << name << ":\n" << *out;
+            EXPECT_NE(out->find("✓ " + path), std::string::npos) << name << ":\n" << *out;
+
+            const QImage shot(QString::fromStdString(path));
+            ASSERT_FALSE(shot.isNull()) << name;
+            std::istringstream rects(readWhole(labels));
+            double lowest = 21;
+            int measured = 0;
+            for (int x, y, w, h; rects >> x >> y >> w >> h; ++measured) {
+                const double ratio = scrivlet::testing::inkContrast(shot, QRect(x, y, w, h));
+                EXPECT_GE(ratio, 4.5) << name << ": a secondary label at " << x << "," << y << " " << w << "x" << h;
+                lowest = std::min(lowest, ratio);
+            }
+            std::printf("secondary text, %s: %d labels, lowest %.2f:1\n", name.c_str(), measured, lowest);
+        }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <utility>
 
 #include "core/foundation/AppProfiles.h"
@@ -71,9 +73,19 @@ MoodLook look(HeroBanner::Mood mood) {
     return look(HeroBanner::Mood::marigold);
 }
 
-std::map<std::string, QImage>& pictureCache() {
-    static std::map<std::string, QImage> cache;
+// The pictures made or being made, by mood and whole-point size. A picture is made on a worker
+// thread from the moment a banner is built: blurring a banner's backdrop takes a large share of a
+// window's first paint (a tenth of a second and more), which the window's content would otherwise
+// wait for.
+std::mutex gPicturesMutex;
+std::map<std::string, std::shared_future<QImage>>& pictureCache() {
+    static std::map<std::string, std::shared_future<QImage>> cache;
     return cache;
+}
+
+std::string pictureKey(HeroBanner::Mood mood, QSizeF size) {
+    return std::string(HeroBanner::name(mood)) + "-" + std::to_string(static_cast<long long>(size.width())) + "x" +
+           std::to_string(static_cast<long long>(size.height()));
 }
 
 }  // namespace
@@ -190,10 +202,11 @@ HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::v
                        const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    // The backdrop is blurred on the first paint: a banner on a tab not yet shown costs nothing
-    // before then.
+    // The backdrop is blurred on a worker thread from now on; the first paint takes it (waiting
+    // for it only if it is not done yet), and the main thread never blurs.
     mood_ = mood;
     pictureSize_ = QSizeF(width, height);
+    picturePending_ = pictureOf(mood_, pictureSize_);
 
     auto* titleLabel = new AttributedLabel(serif(title, 28));
     titleLabel->setMaximumNumberOfLines(2);
@@ -241,6 +254,12 @@ HeroBanner::HeroBanner(const std::string& title, const std::string& body, std::v
         placeBubble(i);
         bubble->raise();
     }
+}
+
+HeroBanner::~HeroBanner() {
+    // A worker still drawing while the application is taken down would paint with what is gone;
+    // banners go before the application does.
+    if (picturePending_.valid()) picturePending_.wait();
 }
 
 QRect HeroBanner::restingFrame(std::size_t i) const {
@@ -294,7 +313,7 @@ void HeroBanner::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 16, 16);
     p.setClipPath(shape);
-    if (picture_.isNull()) picture_ = picture(mood_, pictureSize_);
+    if (picture_.isNull()) picture_ = picturePending_.valid() ? picturePending_.get() : picture(mood_, pictureSize_);
     p.drawImage(QRectF(rect()), picture_);
     // The bubbles' shadows lie under them, on the picture.
     for (const Bubble* b : bubbles_) {
@@ -309,12 +328,19 @@ void HeroBanner::paintEvent(QPaintEvent*) {
     p.setOpacity(1);
 }
 
-QImage HeroBanner::picture(Mood mood, QSizeF size) {
-    const std::string key = std::string(name(mood)) + "-" + std::to_string(static_cast<long long>(size.width())) + "x" +
-                            std::to_string(static_cast<long long>(size.height()));
-    auto& cache = pictureCache();
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+QImage HeroBanner::picture(Mood mood, QSizeF size) { return pictureOf(mood, size).get(); }
 
+std::shared_future<QImage> HeroBanner::pictureOf(Mood mood, QSizeF size) {
+    const std::lock_guard<std::mutex> lock(gPicturesMutex);
+    auto& cache = pictureCache();
+    const std::string key = pictureKey(mood, size);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::shared_future<QImage> made = std::async(std::launch::async, [mood, size] { return drawPicture(mood, size); }).share();
+    cache.emplace(key, made);
+    return made;
+}
+
+QImage HeroBanner::drawPicture(Mood mood, QSizeF size) {
     const MoodLook m = look(mood);
     const double W = size.width(), H = size.height();
     QImage drawn = blankImage(size);
@@ -344,7 +370,6 @@ QImage HeroBanner::picture(Mood mood, QSizeF size) {
         shade.setColorAt(1, withAlpha(Qt::black, 0));
         p.fillRect(QRectF(0, 0, 0.7 * W, H), shade);
     }
-    cache.emplace(key, final);
     return final;
 }
 

@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ public:
 
     HeroBanner(const std::string& title, const std::string& body, std::vector<Action> actions,
                const std::vector<std::string>& apps, Mood mood, double width, double height, QWidget* parent = nullptr);
+    // Waits for its picture when it is still being made: no worker draws past the application.
+    ~HeroBanner() override;
 
     const std::vector<Bubble*>& bubbles() const { return bubbles_; }
     const std::vector<Pill*>& pills() const { return pills_; }
@@ -86,6 +89,8 @@ public:
 
     // The finished picture of a mood at a size (cached by mood and whole-point size).
     static QImage picture(Mood mood, QSizeF size);
+    // The same, made on a worker thread when it is not made or being made yet.
+    static std::shared_future<QImage> pictureOf(Mood mood, QSizeF size);
     // The title with its emphasis: "*" toggles the italic face; the asterisks are never shown.
     static AttributedText serif(const std::string& title, double size);
     // The installed icon of a named app, or none.
@@ -102,6 +107,7 @@ protected:
 private:
     void playEntrance();
     void placeBubble(std::size_t index);
+    static QImage drawPicture(Mood mood, QSizeF size);
 
     std::vector<Bubble*> bubbles_;
     std::vector<Pill*> pills_;
@@ -109,7 +115,8 @@ private:
     bool played_ = false;
     Mood mood_{};
     QSizeF pictureSize_;
-    QImage picture_;  // made on the first paint
+    std::shared_future<QImage> picturePending_;  // asked for when the banner is built
+    QImage picture_;  // taken on the first paint
 };
 
 }  // namespace scrivlet::kit

@@ -46,7 +46,11 @@ void StreakWeek::set(const std::vector<bool>& days) {
         if (active) dot->setSymbol("checkmark", 10, Weight::heavy, QColor(Qt::white));
 
         auto* letter = new QLabel(weekdayLetter(n - 1 - i));
-        letter->setFont(Fonts::system(10, isToday ? Weight::bold : Weight::medium));
+        // Fully hinted: a 10-point letter's one-pixel stems otherwise fall between two pixels on a
+        // screen of one pixel a point, and the letter shows at half its colour (3.3:1 on a card).
+        QFont letterFont = Fonts::system(10, isToday ? Weight::bold : Weight::medium);
+        letterFont.setHintingPreference(QFont::PreferFullHinting);
+        letter->setFont(letterFont);
         Theme::bindTextColor(letter, isToday ? SystemColor::label() : SystemColor::secondaryLabel());
 
         auto* column = new QWidget;

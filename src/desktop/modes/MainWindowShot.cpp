@@ -3,17 +3,21 @@
 #include "desktop/modes/MainWindowShot.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/Appearance.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/LiveRun.h"
@@ -49,6 +53,22 @@ QImage withoutMascots(const Png& png, QWidget& frame) {
     for (const kit::MascotView* mascot : frame.findChildren<kit::MascotView*>())
         if (mascot->isVisible()) p.fillRect(QRect(mascot->mapTo(&frame, QPoint(0, 0)), mascot->size()), Qt::black);
     return image;
+}
+
+// Where each label drawn in the secondary label colour shows whole in the window (not cut by its
+// scroll area or the window's edge), in the picture's pixels (`scale` of them a point).
+std::string secondaryLabels(QWidget& frame, double scale) {
+    std::string out;
+    for (QLabel* label : frame.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty()) continue;
+        if (label->palette().color(QPalette::WindowText) != kit::SystemColor::secondaryLabel().resolve(label)) continue;
+        if (label->visibleRegion().boundingRect() != label->rect()) continue;
+        const QRect at(label->mapTo(&frame, QPoint(0, 0)), label->size());
+        if (!frame.rect().contains(at)) continue;
+        out += std::to_string(std::lround(at.x() * scale)) + " " + std::to_string(std::lround(at.y() * scale)) + " " +
+               std::to_string(std::lround(at.width() * scale)) + " " + std::to_string(std::lround(at.height() * scale)) + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -98,6 +118,8 @@ int run(const CommandLine::Args& args) {
         // The render check's clipped test on the window as it shows: a label cut, or run under the
         // scroll bar, by the room this screen leaves the window.
         for (const std::string& fault : render::RenderCheck::widgetFaults(*frame)) tools::printLine("clipped: " + fault);
+        if (const char* list = std::getenv(kSecondaryTextVariable); list && *list)
+            render::writeWhole(secondaryLabels(*frame, double(last->width) / std::max(1, frame->width())), list);
         if (const auto failed = writePicture(*last, *path)) return end(couldNotWrite(*path, *failed));
         end("✓ " + *path + "  " + std::to_string(last->width) + "x" + std::to_string(last->height) + "  tab " + tab);
     };

@@ -51,8 +51,11 @@ int run(const CommandLine::Args& args);
 
 // For the live tests, never for a user: the audit finds the window at this width
 // (SCRIVLET_TEST_WINDOW_WIDTH), and the hit test puts a view that takes clicks over the first
-// control it would check (SCRIVLET_TEST_COVER_CONTROL set to 1).
+// control it would check (SCRIVLET_TEST_COVER_CONTROL set to 1), and the shot lists where each
+// label in the secondary label colour shows in its picture, one "x y width height" line each in the
+// picture's pixels, in the file SCRIVLET_TEST_SECONDARY_TEXT names.
 inline constexpr const char* kForcedWidthVariable = "SCRIVLET_TEST_WINDOW_WIDTH";
 inline constexpr const char* kCoverVariable = "SCRIVLET_TEST_COVER_CONTROL";
+inline constexpr const char* kSecondaryTextVariable = "SCRIVLET_TEST_SECONDARY_TEXT";
 
 }  // namespace scrivlet::modes::MainWindowShot

@@ -87,9 +87,14 @@ void ArrivalPicture::start() {
     QWidget* pane = parentWidget();
     hide();
     setGeometry(pane->rect());
-    // The picture is taken after this cover's first paint (which shows the pane at no opacity and
-    // needs none), so drawing the whole pane does not hold up the window's first frame.
     picture_ = QPixmap();
+    pictureAsked_ = false;
+    // In a window not on screen yet the picture is taken now: the window's first frame then shows
+    // the pane, where a cover waiting for its picture would show an empty sheet for as long as
+    // the pane's first drawing takes. In a window on screen it is taken after the cover's first
+    // paint (which shows the pane at no opacity and needs none), so drawing the whole pane does
+    // not hold up the frame that hides the pane it replaces.
+    if (!pane->window()->isVisible()) picture_ = pane->grab();
     animations_.removeAll();
     animations_.add("fade", kit::Animation::basic("opacity", 0, 1, MainWindow::kArrivalFade, kit::kEaseOut));
     if (!kit::Motion::reduced())
@@ -296,11 +301,13 @@ void PaneChrome::release() {
 
 void PaneChrome::resizeEvent(QResizeEvent*) {
     sheet_->setGeometry(8, 10, width() - 16, height() - 18);
-    scroll_->setGeometry(0, 26, sheet_->width(), sheet_->height() - 26);
-    // The sheet's rounded bottom corners clip the scrolling content.
+    // The content starts at the sheet's top: the window manager's frame carries the title, so no
+    // band is kept free for a title bar drawn over the content.
+    scroll_->setGeometry(0, 0, sheet_->width(), sheet_->height());
+    // The sheet's rounded corners clip the scrolling content.
     QPainterPath clip;
     const double r = SheetSurface::kRadius;
-    clip.addRoundedRect(QRectF(0, -r, scroll_->width(), scroll_->height() + r), r, r);
+    clip.addRoundedRect(QRectF(0, 0, scroll_->width(), scroll_->height()), r, r);
     scroll_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
     arrival_->setGeometry(rect());
 }

@@ -242,6 +242,8 @@ void MainWindow::show(Tab tab) {
         const Rect v = primary->visibleFrame;
         window_->setGeometry(toQt(Rect{v.midX() - kWidth / 2, v.midY() - h / 2, kWidth, h}, primary->frame.height));
     }
+    // At the size it shows at before its pane arrives: the arriving pane's picture is taken at once.
+    placeNow(true);
     select(current_);
     front(false);
 }

@@ -358,27 +358,39 @@ TEST_F(MainWindowTest, ArrivalFadesAndSpringsUnlessMotionIsReduced) {
     }
 }
 
-// The cover's first paint is the window's colour alone; the pane's picture is taken on the next
-// turn and drawn from then on.
+// In a window on screen, a tab's cover first paints the window's colour alone and takes the pane's
+// picture on the next turn; a window that is not on screen yet takes it before it shows, so its
+// first frame shows the pane rather than an empty sheet.
 TEST_F(MainWindowTest, TheArrivingPaneIsDrawnFromTheTurnAfterTheFirstPaint) {
     kit::Motion::setReduced(true);
-    window->show(Tab::overview);
-    ArrivalPicture* cover = nullptr;
-    for (auto* chrome : window->window()->findChildren<PaneChrome*>())
-        if (chrome->arrival()->isVisible()) cover = chrome->arrival();
-    ASSERT_NE(cover, nullptr);
-    step(0.11);
+    window->setPane(Tab::settings, std::make_shared<StandInPane>("settings"));
+    const auto cover = [&] {
+        ArrivalPicture* shown = nullptr;
+        for (auto* chrome : window->window()->findChildren<PaneChrome*>())
+            if (chrome->arrival()->isVisible()) shown = chrome->arrival();
+        return shown;
+    };
     const auto plain = [](const QImage& img) {
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 if (img.pixel(x, y) != img.pixel(0, 0)) return false;
         return true;
     };
-    EXPECT_TRUE(plain(cover->grab().toImage())) << "first paint: nothing of the pane yet";
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(plain(cover->grab().toImage())) << "the pane, half faded in";
+    window->show(Tab::overview);
+    ASSERT_NE(cover(), nullptr);
+    step(0.11);
+    EXPECT_FALSE(plain(cover()->grab().toImage())) << "a new window's first paint: the pane, fading in";
     step(1);
-    EXPECT_FALSE(cover->isVisible());
+
+    window->show(Tab::settings);
+    ArrivalPicture* arriving = cover();
+    ASSERT_NE(arriving, nullptr);
+    step(0.11);
+    EXPECT_TRUE(plain(arriving->grab().toImage())) << "first paint in a shown window: nothing of the pane yet";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(plain(arriving->grab().toImage())) << "the pane, half faded in";
+    step(1);
+    EXPECT_FALSE(arriving->isVisible());
 }
 
 TEST_F(MainWindowTest, SelectingScrollsToTheTopAndPlaysFigures) {

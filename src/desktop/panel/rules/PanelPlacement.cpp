@@ -53,8 +53,16 @@ std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens) {
     return n;
 }
 
-Placed position(const PanelAnchor& anchor, const Rect& window, PanelLayout layout, const Screens& screens,
+Placed position(const PanelAnchor& given, const Rect& window, PanelLayout layout, const Screens& screens,
                 std::optional<Point> mouse) {
+    // A caret the field has scrolled out of sight (the end of a long line scrolled sideways, a
+    // selection reaching past the field's edge) counts as standing at the field's edge nearest it:
+    // the panel keeps by the part of the field that shows, not by text the field hides.
+    PanelAnchor anchor = given;
+    if (anchor.caret && anchor.field && anchor.field->width > 0) {
+        const double mid = std::clamp(anchor.caret->midX(), anchor.field->x, anchor.field->maxX());
+        anchor.caret->x = mid - anchor.caret->width / 2;
+    }
     Placed placed;
     const double w = window.width - 2 * kMargin, h = window.height - 2 * kMargin;
     const std::optional<Rect> target = anchor.field ? anchor.field : anchor.caret;

@@ -206,6 +206,11 @@ TEST(PanelPlacement, PositionTable) {
         {"caret near the right edge", {.caret = Rect{1430, 420, 2, 16}, .field = Rect{1000, 400, 440, 100}},
          {1440 - 300 - 8, 508}, "above field"},
         {"second screen", {.field = Rect{2000, 500, 300, 40}}, {2000, 548}, "above field"},
+        // A long line scrolled sideways: the caret reported past the field's edge stands at it.
+        {"caret scrolled out past the right edge", {.caret = Rect{1900, 420, 2, 16}, .field = Rect{300, 400, 600, 40}},
+         {900 - 150, 448}, "above field"},
+        {"caret scrolled out past the left edge", {.caret = Rect{-700, 420, 2, 16}, .field = Rect{300, 400, 600, 40}},
+         {300 - 150, 448}, "above field"},
     };
     for (const auto& c : cases) {
         const auto p = position(c.anchor, kWindow, PanelLayout::register_, kScreens, Point{720, 450});
@@ -214,6 +219,7 @@ TEST(PanelPlacement, PositionTable) {
         EXPECT_EQ(p.origin->y, c.body.y - 34) << c.name;
         ASSERT_FALSE(p.log.empty());
         EXPECT_NE(p.log.back().find(std::string("] ") + c.spot + " at"), std::string::npos) << p.log.back();
+        if (c.anchor.caret) EXPECT_EQ(p.growthAnchorX, std::clamp(c.anchor.caret->midX(), c.anchor.field->x, c.anchor.field->maxX()) - c.body.x) << c.name;
     }
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+// The program's new main window on the X server, watched without a process per look: created
+// (a top-level at least 600 wide whose _NET_WM_PID is the program's), mapped, and first drawn into
+// (the first damage the program's own drawing reports; the window is made without a background
+// the server would paint). Shared by the live tests and the live benches.
+//
+// Include it after every other header: Xlib's macros would rename words of the headers after it.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+namespace scrivlet::live {
+
+class FirstPaint {
+public:
+    explicit FirstPaint(pid_t pid) : pid_(pid), d_(XOpenDisplay(nullptr)) {
+        if (!d_) return;
+        int error = 0;
+        if (!XDamageQueryExtension(d_, &damageEvent_, &error)) return;
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+        XSync(d_, False);
+        ready_ = true;
+    }
+    ~FirstPaint() {
+        if (!d_) return;
+        if (damage_) XDamageDestroy(d_, damage_);
+        XCloseDisplay(d_);
+    }
+    FirstPaint(const FirstPaint&) = delete;
+    FirstPaint& operator=(const FirstPaint&) = delete;
+    bool ready() const { return ready_; }
+
+    // Waits for the window's map and first paint; the times are milliseconds after `t0`. The
+    // window's number goes to `atFirstPaint` the moment its first drawing is reported, before
+    // anything else is drawn into it (a picture taken then is the window's first frame).
+    struct Times {
+        double mapped = -1;
+        double painted = -1;
+    };
+    Times wait(std::chrono::steady_clock::time_point t0, double seconds,
+               const std::function<void(unsigned long window)>& atFirstPaint = {}) {
+        Times out;
+        const auto deadline = t0 + std::chrono::duration<double>(seconds);
+        const auto since = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+        while (ready_ && out.painted < 0 && std::chrono::steady_clock::now() < deadline) {
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == CreateNotify && !window_ && e.xcreatewindow.width >= 600 && !e.xcreatewindow.override_redirect &&
+                    pidOf(e.xcreatewindow.window) == pid_) {
+                    window_ = e.xcreatewindow.window;
+                    XSelectInput(d_, window_, StructureNotifyMask);
+                    damage_ = XDamageCreate(d_, window_, XDamageReportNonEmpty);
+                } else if (e.type == MapNotify && window_ && e.xmap.window == window_ && out.mapped < 0) {
+                    out.mapped = since();
+                } else if (e.type == damageEvent_ + XDamageNotify &&
+                           reinterpret_cast<XDamageNotifyEvent*>(&e)->drawable == window_) {
+                    if (out.mapped >= 0 && out.painted < 0) {
+                        out.painted = since();
+                        if (atFirstPaint) atFirstPaint(window_);
+                    }
+                    XDamageSubtract(d_, damage_, None, None);
+                }
+            }
+            if (out.painted < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return out;
+    }
+
+private:
+    pid_t pidOf(Window w) {
+        const Atom atom = XInternAtom(d_, "_NET_WM_PID", False);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            long pid = -1;
+            if (XGetWindowProperty(d_, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                data && count == 1 && format == 32)
+                pid = *reinterpret_cast<long*>(data);
+            if (data) XFree(data);
+            if (pid >= 0) return pid_t(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
+    pid_t pid_;
+    Display* d_;
+    int damageEvent_ = 0;
+    bool ready_ = false;
+    Window window_ = 0;
+    Damage damage_ = 0;
+};
+
+}  // namespace scrivlet::live
