@@ -240,6 +240,26 @@ inline const std::vector<Operation>& operations() {
              return TextWriter::edits(d, a).size();
          }},
         {"htmlBlocks", "formats", [](const std::string&, const std::string& a) { return RichText::htmlBlocks(a).size(); }, true},
+        {"a field's text from its objects", "formats", [](const std::string&, const std::string& a) {
+             // An object character every 48 bytes, each a paragraph of one word, as a rich
+             // field's text comes; the answer's own object characters, if any, count too.
+             std::string value;
+             for (std::size_t at = 0; at < a.size(); at += 48) value.append(a, at, 48).append("\uFFFC");
+             RichText::BlockText text;
+             RichText::splitAtObjects(
+                 value,
+                 [&](std::string_view run) {
+                     text.run(run);
+                     return true;
+                 },
+                 [&](std::size_t) {
+                     text.openBlock();
+                     text.run("word");
+                     text.closeBlock();
+                     return true;
+                 });
+             return text.text().size();
+         }, true},
         {"a field's styled stretches as HTML", "formats", [](const std::string&, const std::string& a) {
              // A stretch of 16 units every 64, each styled or linked another way, as a field's
              // attribute runs come.

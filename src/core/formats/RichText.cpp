@@ -318,4 +318,44 @@ std::string withPlainMarks(std::string_view html) {
     return out;
 }
 
+void splitAtObjects(std::string_view text, const std::function<bool(std::string_view)>& run,
+                    const std::function<bool(std::size_t)>& object) {
+    static constexpr std::string_view kObject = "\uFFFC";
+    std::size_t from = 0;
+    for (std::size_t index = 0;; ++index) {
+        const std::size_t at = text.find(kObject, from);
+        if (!run(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from))) return;
+        if (at == std::string_view::npos || !object(index)) return;
+        from = at + kObject.size();
+    }
+}
+
+void BlockText::run(std::string_view text) {
+    if (afterBlock_ && text.find_first_not_of(" \t") == std::string_view::npos) return;
+    afterBlock_ = false;
+    text_.append(text);
+}
+
+void BlockText::lineBreak() {
+    if (!text_.empty() && text_.back() != '\n') text_.push_back('\n');
+}
+
+void BlockText::openBlock() {
+    lineBreak();
+    opened_.push_back(text_.size());
+    afterBlock_ = true;
+}
+
+void BlockText::closeBlock() {
+    if (opened_.empty()) return;
+    const bool empty = opened_.back() == text_.size();
+    opened_.pop_back();
+    afterBlock_ = true;
+    if (empty) {
+        text_.push_back('\n');
+        return;
+    }
+    lineBreak();
+}
+
 }  // namespace scrivlet::RichText

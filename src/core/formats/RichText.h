@@ -4,6 +4,7 @@
 // short lists, or light Markdown (headings, bullets, numbered items, bold) turned into blocks.
 // Also the two helpers other conversions share: where a link's anchor stands in a text, and
 // whether a line is a list line. All pure.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +73,29 @@ std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view 
 // A list line: optional spaces or tabs, then "-", "*" or "•", or one to three digits and "." or
 // ")", then at least one space and some text. None otherwise (so "3.5 hours" is no list line).
 std::optional<ListItem> listItem(std::string_view line);
+
+// Calls `run` with each stretch of the text between object characters (U+FFFC, which stands for
+// a child object in a field's text), and `object` with the index of each object character, in
+// order, until one of them answers false. Linear in the text.
+void splitAtObjects(std::string_view text, const std::function<bool(std::string_view)>& run,
+                    const std::function<bool(std::size_t)>& object);
+
+// A field's text put together from the objects that show it: inline runs (a word in bold is one)
+// follow each other as they are, a block (a paragraph, a list item, a division) stands on lines of
+// its own, and an empty block is an empty line; spaces alone between blocks are no text. Linear
+// in the text added.
+class BlockText {
+public:
+    void run(std::string_view text);
+    void openBlock();
+    void closeBlock();
+    const std::string& text() const { return text_; }
+
+private:
+    void lineBreak();
+    std::string text_;
+    bool afterBlock_ = false;          // nothing but spaces came since a block began or ended
+    std::vector<std::size_t> opened_;  // the text's length where each open block began
+};
 
 }  // namespace scrivlet::RichText

@@ -585,23 +585,64 @@ std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, boo
 // Text helpers and diagnostics
 
 std::string ComposerLocator::descendantText(const AXElement& element, std::size_t limit) {
+    static constexpr std::string_view kObject = "\uFFFC";
     int budget = kDescendantBudget;
     std::size_t total = 0;
-    std::vector<std::string> collected;
+    RichText::BlockText text;
+    const auto add = [&](std::string_view run) {
+        if (run.empty()) return;
+        total += text::graphemeCount(run);
+        text.run(run);
+    };
     auto visit = [&](auto& self, const AXElement& node, int level) -> void {
         if (budget < 1 || level > kDescendantDepth || total >= limit) return;
         --budget;
-        if (AX::role(node) == "AXStaticText") {
-            auto value = AX::string(node, Attr::value);
-            if (value && !text::isBlank(*value)) {
-                total += text::graphemeCount(*value);
-                collected.push_back(std::move(*value));
-            }
+        const std::string role = AX::role(node);
+        // A run of text: a bold word stands beside its neighbours, never on a line of its own.
+        if (role == "AXStaticText") {
+            if (auto value = AX::string(node, Attr::value)) add(*value);
+            return;
         }
-        for (const auto& child : AX::children(node)) self(self, child, level + 1);
+        const auto value = AX::string(node, Attr::value);
+        // A blank text (some fields answer " ") leaves the words to the children.
+        const bool ownText = value && !text::isBlank(*value);
+        std::vector<AXElement> children;
+        if (!ownText) {
+            children = AX::children(node);
+            // An object with neither text nor children (an image) shows no words.
+            if (!value && children.empty()) return;
+        }
+        const bool block = level > 0 && role != "AXLink";
+        if (block) text.openBlock();
+        if (ownText) {
+            // The element's text is its own; each object character in it stands for the next child
+            // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
+            // that are children of their own are already in it.
+            std::vector<AXElement> objects;
+            if (value->find(kObject) != std::string::npos) {
+                auto all = AX::children(node);
+                for (const auto& child : all)
+                    if (AX::role(child) != "AXStaticText") objects.push_back(child);
+                // Where every child is a run of text, the characters stand for those.
+                if (objects.empty()) objects = std::move(all);
+            }
+            RichText::splitAtObjects(
+                *value,
+                [&](std::string_view run) {
+                    add(run);
+                    return total < limit;
+                },
+                [&](std::size_t index) {
+                    if (index < objects.size()) self(self, objects[index], level + 1);
+                    return total < limit;
+                });
+        } else {
+            for (const auto& child : children) self(self, child, level + 1);
+        }
+        if (block) text.closeBlock();
     };
     visit(visit, element, 0);
-    return text::trimmed(text::join(collected, "\n"));
+    return text::trimmed(text.text());
 }
 
 bool ComposerLocator::isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder) {

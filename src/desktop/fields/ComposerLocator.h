@@ -81,10 +81,13 @@ public:
     // `what` names the copied thing in the log.
     static void takeFormatting(const TextWriter::CopiedFormats& formats, Composer& composer, std::string_view what);
 
-    // The visible static text under an element: every non-blank "AXStaticText" value met in a
-    // depth-first walk of at most 2000 nodes and 14 levels below the element, joined with line
-    // feeds and trimmed. Collecting stops once `limit` characters are gathered; the last string
-    // is kept whole, so the result may run past the limit.
+    // The visible text under an element, trimmed, from a depth-first walk of at most 2000 nodes
+    // and 14 levels below it. An element's own text is read where it has one, each object
+    // character in it replaced by the text of the child object it stands for; elsewhere its
+    // children are. "AXStaticText" runs and links are inline and join as they are; every other
+    // object is a block (a paragraph, a list item, a division) on lines of its own. Collecting
+    // stops once `limit` characters are gathered; the last run is kept whole, so the result may
+    // run past the limit.
     static std::string descendantText(const platform::AXElement& element, std::size_t limit);
     // Whether the value, trimmed, is the (non-blank) placeholder itself.
     static bool isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
