@@ -129,7 +129,9 @@ void BM_ProxyAddedLatency(benchmark::State& state) {
         toUpstream.body = body.dump();
         Http::Request toProxy = toUpstream;
         toProxy.url = standIn.origin() + "/v1/rewrite";
-        toProxy.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}};
+        toProxy.headers = {{"Content-Type", "application/json"},
+                           {"Authorization", "Bearer " + token},
+                           {proxy::kSecretHeader, standIn.secret()}};
 
         for (int round = 0; round < kRounds; ++round) {
             readStream(toUpstream, direct);

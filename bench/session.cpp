@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchTexts.h"
@@ -30,6 +32,9 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#ifdef SCRIVLET_BENCH_X11
+#include "platform/x11/SecretServiceStore.h"
+#endif
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/RecordingPanel.h"
@@ -63,6 +68,30 @@ void percentiles(benchmark::State& state, std::vector<double> samples) {
     state.counters["max_cpu_ms"] = samples.empty() ? 0 : samples.back();
 }
 
+// Counts and times the reads of the install token in the store it wraps.
+class TimedStore final : public platform::SecretStore {
+public:
+    explicit TimedStore(std::shared_ptr<platform::SecretStore> inner) : inner_(std::move(inner)) {}
+    platform::SecretRead readInstallToken() override {
+        const auto start = std::chrono::steady_clock::now();
+        auto read = inner_->readInstallToken();
+        std::lock_guard lock(mutex_);
+        readMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return read;
+    }
+    bool saveInstallToken(const std::string& token) override { return inner_->saveInstallToken(token); }
+    bool removeInstallToken() override { return inner_->removeInstallToken(); }
+    std::vector<double> takeReads() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(readMs, {});
+    }
+
+private:
+    std::shared_ptr<platform::SecretStore> inner_;
+    std::mutex mutex_;
+    std::vector<double> readMs;
+};
+
 // Real time (the steady clock) from the call of fire() to the stand-in's receipt of the whole
 // request, on a plain field of the fixture desktop holding a 60-word draft, with a writing memory
 // and a personal rule present. Each trigger finds a new draft (the previous rewrite corrected by
@@ -71,6 +100,8 @@ void BM_TriggerToRequest(benchmark::State& state) {
     const int kTriggers = 201;
     std::vector<double> warm;
     std::vector<double> onMain;  // the part fire() itself takes on the main thread
+    std::vector<double> tokenReads;  // each read of the install token, warm triggers
+    std::vector<double> tokenPerTrigger;  // their sum per warm trigger
     double cold = 0;
     for (auto _ : state) {
         // Every setting and file of the run stays in a folder of its own, never the user's.
@@ -88,9 +119,17 @@ void BM_TriggerToRequest(benchmark::State& state) {
         proxy::StandIn standIn(options);
         standIn.start();
         ::setenv("SCRIVLET_PROXY_ORIGIN", standIn.origin().c_str(), 1);
+        ::setenv(proxy::kSecretVariable, standIn.secret().c_str(), 1);
         Account::resetOriginForTesting();
-        auto store = std::make_shared<platform::MemorySecretStore>();
-        Account::installStore(store);
+        // Inside a live desktop with a keyring, with SCRIVLET_BENCH_KEYRING set (`live_desktop
+        // --keyring=unlocked -- env SCRIVLET_BENCH_KEYRING=1 bench_session`), the token is read from
+        // the desktop's Secret Service, as each rewrite does.
+        std::shared_ptr<platform::SecretStore> store = std::make_shared<platform::MemorySecretStore>();
+#ifdef SCRIVLET_BENCH_X11
+        if (std::getenv("SCRIVLET_BENCH_KEYRING")) store = std::make_shared<x11::SecretServiceStore>();
+#endif
+        auto timed = std::make_shared<TimedStore>(store);
+        Account::installStore(timed);
         store->saveInstallToken(standIn.registerInstall());
 
         Memory::Store memory;
@@ -121,6 +160,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
             standIn.scriptRewrite(proxy::Reply::answer({"Rewritten take " + std::to_string(i) + "."}));
             const auto before = standIn.requests().size();
             const auto start = std::chrono::steady_clock::now();
+            timed->takeReads();
             rewriter->fire();
             const double fireMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             fx.runUntil([&] { return !rewriter->inFlight(); }, platform::Seconds(60));
@@ -129,10 +169,15 @@ void BM_TriggerToRequest(benchmark::State& state) {
             double ms = -1;
             for (auto r = requests.size(); r-- > before;)
                 if (requests[r].path == "v1/rewrite") ms = std::chrono::duration<double, std::milli>(requests[r].arrived - start).count();
+            const auto reads = timed->takeReads();
             if (i == 0) cold = ms;
             else {
                 warm.push_back(ms);
                 onMain.push_back(fireMs);
+                tokenReads.insert(tokenReads.end(), reads.begin(), reads.end());
+                double sum = 0;
+                for (double r : reads) sum += r;
+                tokenPerTrigger.push_back(sum);
             }
         }
         while (rewriter->busyThreads() > 0) fx.runFor(platform::Seconds(1));
@@ -141,6 +186,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         Memory::setFileOverride(std::nullopt);
         Account::installStore(nullptr);
         ::unsetenv("SCRIVLET_PROXY_ORIGIN");
+        ::unsetenv(proxy::kSecretVariable);
         Account::resetOriginForTesting();
         standIn.stop();
         std::filesystem::remove_all(dir);
@@ -154,6 +200,12 @@ void BM_TriggerToRequest(benchmark::State& state) {
     state.counters["p95_ms"] = quantile(warm, 0.95);
     state.counters["max_ms"] = warm.back();
     state.counters["warm_triggers"] = static_cast<double>(warm.size());
+    std::sort(tokenReads.begin(), tokenReads.end());
+    std::sort(tokenPerTrigger.begin(), tokenPerTrigger.end());
+    state.counters["token_reads_per_trigger"] = static_cast<double>(tokenReads.size()) / static_cast<double>(warm.size());
+    state.counters["token_read_p50_ms"] = quantile(tokenReads, 0.5);
+    state.counters["token_per_trigger_p50_ms"] = quantile(tokenPerTrigger, 0.5);
+    state.counters["token_per_trigger_p95_ms"] = quantile(tokenPerTrigger, 0.95);
 }
 BENCHMARK(BM_TriggerToRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

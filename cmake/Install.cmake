@@ -5,9 +5,14 @@
 #   share/icons/hicolor/<n>x<n>/apps/io.harborkit.scrivlet.png
 # Included after the targets exist.
 
+# Folders are made 0755 whatever the umask of the one who installs or packages: under a umask
+# of 0002 they would otherwise be writable by the group, which could change what the program runs.
+set(SCRIVLET_FOLDER_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS})
+
 install(TARGETS scrivlet scrivlet-proxy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/proxy/prompts/ DESTINATION ${SCRIVLET_PROMPTS_INSTALL_DIR}
-        FILES_MATCHING PATTERN "*.md")
+        DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS} FILES_MATCHING PATTERN "*.md")
 
 # The icons are drawn by the kit's brand mark at build time, one PNG per size of the icon theme.
 set(SCRIVLET_ICON_SIZES 16 22 24 32 48 64 128 256 512)
@@ -22,14 +27,16 @@ add_custom_command(OUTPUT ${icon_files}
                    COMMAND brand_icons ${icon_folder} ${SCRIVLET_APP_ID} ${SCRIVLET_ICON_SIZES}
                    DEPENDS brand_icons COMMENT "Drawing the application icons")
 add_custom_target(scrivlet_icons ALL DEPENDS ${icon_files})
-install(DIRECTORY ${icon_folder} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(DIRECTORY ${icon_folder} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+        DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS})
 
 # The desktop entry is written at install time: its Exec names the executable under the prefix
 # being installed to (a `--prefix` given to `cmake --install`, or the package's /usr).
 install(CODE "set(SCRIVLET_ENTRY_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/${SCRIVLET_APP_ID}.desktop.in\")
 set(SCRIVLET_ENTRY_STAGING \"${CMAKE_BINARY_DIR}/install-staging\")
 set(SCRIVLET_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
-set(SCRIVLET_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")")
+set(SCRIVLET_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS})")
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/DesktopEntry.cmake)
 
 # The Debian package: `cpack -G DEB` in the build folder.

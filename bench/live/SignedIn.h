@@ -36,6 +36,7 @@ struct SignedIn {
         s->standIn = std::make_unique<proxy::StandIn>(options);
         s->standIn->start();
         setenv("SCRIVLET_PROXY_ORIGIN", s->standIn->origin().c_str(), 1);
+        setenv(Account::kSecretVariable, s->standIn->secret().c_str(), 1);
         Account::resetOriginForTesting();
         Account::installStore(x11::makeSecretStore());
         s->token = Account::ensureRegistered();

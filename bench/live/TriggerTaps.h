@@ -13,8 +13,11 @@ namespace scrivlet::live {
 
 // The right Control's key code, as the live tests press it.
 inline constexpr unsigned kRightControl = 105;
-// A double tap while the pill shows starts the rewrite this much later.
+// A double tap while the pill shows starts the rewrite this much later where a compositing manager
+// runs; the program logs this line when it pauses.
 inline constexpr double kHandOffPauseMs = 160;
+inline constexpr const char* kHandOffPauseLine =
+    "double tap while the typing pill shows \u2014 the rewrite starts after its hand-off pause";
 
 inline void tap(Display* d, unsigned code) {
     XTestFakeKeyEvent(d, code, True, CurrentTime);

@@ -247,7 +247,8 @@ int main(int argc, char** argv) {
                                      {"resultWords", figures.resultWords}, {"days", figures.days},
                                      {"apps", figures.apps}};
     httplib::Client client("127.0.0.1", standIn.port());
-    const auto answer = client.Post("/v1/stats/import", {{"Authorization", "Bearer " + token}}, imported.dump(),
+    const auto answer = client.Post("/v1/stats/import",
+                                    {{"Authorization", "Bearer " + token}, {proxy::kSecretHeader, standIn.secret()}}, imported.dump(),
                                     "application/json");
     if (!answer || answer->status != 200) {
         std::fprintf(stderr, "bench_main_window_live: the stand-in did not take the statistics\n");

@@ -10,9 +10,9 @@
 //   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
 //     XTest, the first 100 ms before it) to the rewrite request's arrival at the stand-in, over 20
 //     triggers with the pill probing and 20 with "showTypingPill" off, p50 and p95. The first tap
-//     shows the pill at the caret, and a double tap while the pill shows starts the rewrite after
-//     the pill's 0.16 s hand-off pause: that pause is printed apart from what the pill adds
-//     beyond it.
+//     shows the pill at the caret; a double tap while the pill shows starts the rewrite after the
+//     0.16 s hand-off pause only where a compositing manager runs (the live desktop has none), and
+//     the triggers that paused are also printed less the pause.
 // Measures; asserts nothing.
 #include <signal.h>
 #include <unistd.h>
@@ -102,23 +102,28 @@ bool pillMapped(Display* d, pid_t pid) {
     return found;
 }
 
-// CPU of the program and of the application (when any) over the span, as % of one core.
+// CPU of the program and of the application (when any) over the span, as % of one core, and the
+// program's wake-ups (its threads' voluntary context switches; those of a thread that ended
+// meanwhile are not counted).
 void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField) {
     const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
+    const long long w0 = procWakeUps(program);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long p1 = procCpuTicks(program), a1 = app > 0 ? procCpuTicks(app) : 0;
+    const long long w1 = procWakeUps(program);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
-    std::printf("\n");
+    std::printf("; %.1f wake-ups a second\n", double(w1 - w0) / span);
 }
 
 struct Delays {
     std::vector<double> all;          // second tap to request, ms
-    std::vector<double> pastHandOff;  // the same less the hand-off pause, for the taps the pill showed at
+    std::vector<double> pastHandOff;  // the same less the hand-off pause, for the taps that waited it out
+    std::size_t shown = 0;            // the second taps the pill showed at
 };
 
 // Second tap to request, for each of the triggers; empty when one failed.
@@ -145,7 +150,9 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
         }
         std::this_thread::sleep_until(lastSecond + std::chrono::milliseconds(1800));
         const std::size_t requests = standIn.countRequests("v1/rewrite");
-        const std::size_t done = occurrences(readWhole(log), "  badge done on ");
+        const std::string before = readWhole(log);
+        const std::size_t done = occurrences(before, "  badge done on ");
+        const std::size_t paused = occurrences(before, kHandOffPauseLine);
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
         tap(d, kRightControl);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -161,7 +168,8 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
         out.push_back(
             std::chrono::duration<double, std::milli>(standIn.requests("v1/rewrite").at(requests).arrived - second)
                 .count());
-        if (shown) delays.pastHandOff.push_back(out.back() - kHandOffPauseMs);
+        if (shown) ++delays.shown;
+        if (occurrences(readWhole(log), kHandOffPauseLine) > paused) delays.pastHandOff.push_back(out.back() - kHandOffPauseMs);
         waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30);
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -246,16 +254,15 @@ int main(int argc, char** argv) {
     if (!run || !gtk->activate(30)) return 1;
     const auto off = triggerDelays(standIn, offLog, *gtk, run->pid());
     const auto on = percentiles(probing.all), without = percentiles(off.all), past = percentiles(probing.pastHandOff);
-    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers, the pill showing at %zu\n",
-                "second tap to request, pill probing", on.p50, on.p95, probing.all.size(),
+    std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers, the pill showing at %zu, a hand-off pause at %zu\n",
+                "second tap to request, pill probing", on.p50, on.p95, probing.all.size(), probing.shown,
                 probing.pastHandOff.size());
     std::printf("%-40s p50 %.1f ms, p95 %.1f ms over %zu triggers\n", "second tap to request, pill off", without.p50,
                 without.p95, off.all.size());
-    std::printf("%-40s %.1f ms at p95, of which the hand-off pause %.0f ms\n", "added by the pill",
-                on.p95 - without.p95, probing.pastHandOff.empty() ? 0.0 : kHandOffPauseMs);
+    std::printf("%-40s %.1f ms at p95 (goal <= 20 ms)\n", "added by the pill", on.p95 - without.p95);
     if (!probing.pastHandOff.empty())
-        std::printf("%-40s p50 %.1f ms, p95 %.1f ms; %.1f ms added at p95 (goal <= 20 ms)\n",
-                    "less the hand-off pause", past.p50, past.p95, past.p95 - without.p95);
+        std::printf("%-40s p50 %.1f ms, p95 %.1f ms; %.1f ms added at p95\n", "the paused ones less the pause",
+                    past.p50, past.p95, past.p95 - without.p95);
 
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");

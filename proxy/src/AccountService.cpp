@@ -227,6 +227,14 @@ json AccountService::accountReply(const std::string& token) const {
     return out;
 }
 
+AccountService::BrowserSignIn* AccountService::openPage(const std::string& state) {
+    if (state.empty()) return nullptr;
+    const auto it = browser_.find(state);
+    if (it == browser_.end() || it->second.done || std::chrono::steady_clock::now() >= it->second.pageExpires)
+        return nullptr;
+    return &it->second;
+}
+
 void AccountService::installBrowserSignIn(StandIn& standIn) {
     standIn.addEndpoint("GET", "v1/auth/methods", [](const httplib::Request&, httplib::Response& res, const std::string&) {
         reply(res, {{"methods", {"browser", "email"}}});
@@ -245,9 +253,16 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
             }
             session.port = port->get<int>();
         }
+        // 144 bits: the one-time key of the browser's pages, which carry no secret of their own.
         const std::string state = randomToken(24);
+        const auto now = std::chrono::steady_clock::now();
+        session.pageExpires = now + options_.browserWindow;
         {
             std::lock_guard lock(mutex_);
+            std::erase_if(browser_, [&](const auto& entry) {
+                const BrowserSignIn& b = entry.second;
+                return now >= b.pageExpires && (b.code.empty() || now >= b.expires);
+            });
             browser_[state] = session;
         }
         reply(res, {{"state", state}, {"url", standIn.origin() + "/signin?state=" + state}});
@@ -258,7 +273,7 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
         const std::string state = req.get_param_value("state");
         {
             std::lock_guard lock(mutex_);
-            if (!browser_.count(state)) {
+            if (!openPage(state)) {
                 res.status = 404;
                 res.set_content("No such sign-in.", "text/plain");
                 return;
@@ -268,24 +283,25 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
                         "<input type=hidden name=state value=\"" + htmlEscaped(state) + "\">"
                         "<input name=email type=email placeholder=\"you@example.org\"><button>Sign in</button></form>",
                         "text/html");
-    }, false);
+    }, false, StandIn::Caller::browser);
 
+    // The form spends its state: a second post, one without it, or one after the window is refused.
     standIn.addEndpoint("POST", "signin", [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
         const std::string state = req.get_param_value("state");
         const std::string email = req.get_param_value("email");
         std::unique_lock lock(mutex_);
-        const auto session = browser_.find(state);
-        if (session == browser_.end() || session->second.done || email.find('@') == std::string::npos) {
+        BrowserSignIn* session = openPage(state);
+        if (!session || email.find('@') == std::string::npos) {
             res.status = 400;
             res.set_content("This sign-in cannot be completed.", "text/plain");
             return;
         }
-        session->second.done = true;
-        session->second.code = randomToken(24);
-        session->second.expires = std::chrono::steady_clock::now() + options_.codeLifetime;
-        const std::string token = session->second.token;
-        const int port = session->second.port;
-        const std::string code = session->second.code;
+        session->done = true;
+        session->code = randomToken(24);
+        session->expires = std::chrono::steady_clock::now() + options_.codeLifetime;
+        const std::string token = session->token;
+        const int port = session->port;
+        const std::string code = session->code;
         lock.unlock();
         signIn(token, email);
         if (port != 0) {
@@ -294,7 +310,7 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
         } else {
             res.set_content("Signed in. You can go back to Lumeno.", "text/plain");
         }
-    }, false);
+    }, false, StandIn::Caller::browser);
 
     standIn.addEndpoint("POST", "v1/auth/app/redeem", [this](const httplib::Request& req, httplib::Response& res,
                                                              const std::string& token) {

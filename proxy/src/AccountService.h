@@ -25,6 +25,9 @@ class StandIn;
 struct AccountOptions {
     bool testMode = false;
     std::chrono::seconds codeLifetime{600};
+    // How long the browser's page of a sign-in the program started may be used: as long as the
+    // program's sign-in window waits for it.
+    std::chrono::milliseconds browserWindow{900000};
 };
 
 class AccountService {
@@ -87,11 +90,14 @@ private:
     struct BrowserSignIn {
         std::string token;  // the install that started it
         int port = 0;       // its loopback listener, 0: none
-        bool done = false;  // the person signed in on the page
+        bool done = false;  // the person signed in on the page: its state is spent
         std::string code;   // the one-time code for the listener, empty once used
         std::chrono::steady_clock::time_point expires;
+        std::chrono::steady_clock::time_point pageExpires;  // when the state stops opening the page
     };
     std::map<std::string, BrowserSignIn> browser_;    // by state
+    // The sign-in whose page this state may still open: not spent, not stale. Under mutex_.
+    BrowserSignIn* openPage(const std::string& state);
     void installBrowserSignIn(StandIn& standIn);
     std::vector<nlohmann::json> signals_;
     std::map<std::string, std::vector<nlohmann::json>> contributions_;  // by install token

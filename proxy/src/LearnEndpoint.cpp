@@ -22,6 +22,13 @@ constexpr std::string_view kTermsLine = "- uses these terms repeatedly: ";
 // passed over, each with one scan, so the search stays linear in the answer.
 constexpr int kObjectStarts = 32;
 constexpr int kLearnTokens = 2048;
+// The bounds of a profile a model wrote, in bytes of UTF-8.
+constexpr std::size_t kVoiceBytes = 4800;  // the program keeps 1,200 characters of it
+constexpr std::size_t kItemBytes = 1200;   // an observation, a preference, a surface's note
+constexpr std::size_t kWordBytes = 100;    // a vocabulary word, a surface's name
+constexpr std::size_t kSurfaces = 16;
+
+bool fits(const json& text, std::size_t bytes) { return text.is_string() && text.get_ref<const std::string&>().size() <= bytes; }
 
 void addDistinct(std::vector<std::string>& list, const std::string& item, std::size_t limit) {
     if (item.empty() || list.size() >= limit) return;
@@ -112,18 +119,29 @@ void distilByModel(StandIn& standIn, const httplib::Request& req, const json& re
     Model& model = standIn.model();
     const std::string name =
         model.options().learnModel.empty() ? std::string(rawValue(ModelChoice::haiku45)) : model.options().learnModel;
-    const auto answer = model.ask(req, name, block, distillationMessage(request), kLearnTokens);
-    if (!answer.text) {
-        StandIn::jsonError(res, answer.status, answer.type, answer.message);
-        return;
-    }
-    const auto profile = profileInAnswer(*answer.text);
-    if (!profile) {
-        StandIn::jsonError(res, 502, "api_error", "the model's answer held no profile");
-        return;
-    }
+    // A slow model takes minutes to write a profile, longer than the program waits for a silent
+    // answer: so the answer starts at once, and a few spaces (which JSON reads past) go every second
+    // until the profile follows. A failure then still reads as one: a body with an error and no
+    // profile.
+    auto message = std::make_shared<const std::string>(distillationMessage(request));
     res.status = 200;
-    res.set_content(json{{"profile", *profile}}.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.set_chunked_content_provider(
+        "application/json", [&req, &model, block, name, message](std::size_t, httplib::DataSink& sink) {
+            const auto answer =
+                model.ask(req, name, block, *message, kLearnTokens, [&sink] { return sink.write("    ", 4); });
+            json body;
+            if (!answer.text) {
+                body = {{"type", "error"}, {"error", {{"type", answer.type}, {"message", answer.message}}}};
+            } else if (const auto profile = profileInAnswer(*answer.text)) {
+                body = {{"profile", *profile}};
+            } else {
+                body = {{"type", "error"}, {"error", {{"type", "api_error"}, {"message", "the model's answer held no profile"}}}};
+            }
+            const std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
+            if (!sink.write(text.data(), text.size())) return false;
+            sink.done();
+            return true;
+        });
 }
 
 }  // namespace
@@ -141,12 +159,32 @@ std::optional<json> profileInAnswer(std::string_view text) {
     if (!object) return std::nullopt;
     if (const auto inner = object->find("profile"); inner != object->end() && inner->is_object()) object = *inner;
 
+    // What a model makes goes into every later prompt: each part is bounded, a part past its bound
+    // is left out rather than cut mid-thought, and a list keeps its first entries.
     namespace jr = Memory::json_reading;
     json profile = json::object();
-    if (const auto* v = jr::member(*object, "voice"); v && jr::string(*v)) profile["voice"] = *v;
-    for (const char* list : {"observations", "vocabulary", "preferences"})
-        if (const auto* v = jr::member(*object, list); v && jr::stringList(*v)) profile[list] = *v;
-    if (const auto* v = jr::member(*object, "perSurface"); v && jr::stringMap(*v)) profile["perSurface"] = *v;
+    if (const auto* v = jr::member(*object, "voice"); v && jr::string(*v) && fits(*v, kVoiceBytes)) profile["voice"] = *v;
+    const struct {
+        const char* name;
+        std::size_t count;
+        std::size_t bytes;
+    } lists[] = {{"observations", kObservations, kItemBytes},
+                 {"vocabulary", kVocabulary, kWordBytes},
+                 {"preferences", kPreferences, kItemBytes}};
+    for (const auto& list : lists) {
+        const auto* v = jr::member(*object, list.name);
+        if (!v || !jr::stringList(*v)) continue;
+        json kept = json::array();
+        for (const auto& item : *v)
+            if (kept.size() < list.count && fits(item, list.bytes)) kept.push_back(item);
+        profile[list.name] = std::move(kept);
+    }
+    if (const auto* v = jr::member(*object, "perSurface"); v && jr::stringMap(*v)) {
+        json kept = json::object();
+        for (const auto& [surface, note] : v->items())
+            if (kept.size() < kSurfaces && surface.size() <= kWordBytes && fits(note, kItemBytes)) kept[surface] = note;
+        profile["perSurface"] = std::move(kept);
+    }
     if (profile.empty()) return std::nullopt;
     return profile;
 }

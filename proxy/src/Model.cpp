@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "StandIn.h"
 #include "core/text/Strings.h"
@@ -43,7 +45,7 @@ Refusal failed(UpstreamCall::Failure failure, const std::string& why, const Upst
         case UpstreamCall::Failure::timedOut:
             r.status = 504;
             r.type = "timeout_error";
-            r.message = "the model server did not answer within " + seconds(options.firstByteLimit) + " (" + why + ")";
+            r.message = "the model did not answer within " + seconds(options.firstByteLimit) + " (" + why + ")";
             break;
         case UpstreamCall::Failure::cancelled: r.message = "the request was given up: " + why; break;
         case UpstreamCall::Failure::unreachable:
@@ -52,28 +54,33 @@ Refusal failed(UpstreamCall::Failure failure, const std::string& why, const Upst
     return r;
 }
 
+// A message of the model server's, as far as the program is shown it.
+constexpr std::size_t kMessageGraphemes = 200;
+
 // The upstream's own status and error, as the program's client reads them: the status class is
-// kept, with two exceptions that would otherwise read as something else. The program's 401 means
-// its own install token (it would ask the person to sign in again), and its 503 means the
-// operator's monthly budget: the model server's 401 and 503 are neither.
-Refusal answered(const Http::Head& head, std::string_view body) {
+// kept, with exceptions that would otherwise read as something else. The program's 401 means its
+// own install token (it would ask the person to sign in again), and its 503 means the operator's
+// monthly budget: the model server's 401 and 503 are neither. A refused key is the operator's to
+// mend, so it goes as a 403, which the program does not offer to try again. `scrub` takes the key
+// out of the server's text before any of it is cut to length, so no part of it survives a cut.
+Refusal answered(const Http::Head& head, std::string_view body, const std::function<std::string(std::string)>& scrub) {
     Refusal r;
     r.status = head.status;
     if (const auto parsed = platform::parseJsonObject(body)) {
         const auto error = parsed->find("error");
         if (error != parsed->end() && error->is_object()) {
             r.type = textMember(*error, "type");
-            r.message = textMember(*error, "message");
+            r.message = std::string(text::graphemePrefix(scrub(textMember(*error, "message")), kMessageGraphemes));
         }
     }
-    if (r.type.empty()) r.type = "api_error";
+    if (r.type.empty() || r.type.size() > 64) r.type = "api_error";
     if (r.message.empty()) {
-        const auto text = text::trim(body);
+        const std::string text = scrub(std::string(text::trim(body)));
         r.message = "the model server answered " + std::to_string(head.status) +
-                    (text.empty() ? std::string() : ": " + std::string(text::graphemePrefix(text, 200)));
+                    (text.empty() ? std::string() : ": " + std::string(text::graphemePrefix(text, kMessageGraphemes)));
     }
     if (head.status == 401) {
-        r.status = 502;
+        r.status = 403;
         r.message = "the proxy's model key was refused by the model server: " + r.message;
     } else if (head.status == 503) {
         r.status = 502;
@@ -81,7 +88,12 @@ Refusal answered(const Http::Head& head, std::string_view body) {
     } else if (head.status < 400 || head.status > 599) {
         r.status = 502;
     }
-    if (head.status == 429 || head.status == 529) r.retryAfter = Http::headerValue(head.headers, "retry-after").value_or("");
+    // Only a number of seconds is passed on: the header is the model server's text.
+    if (head.status == 429 || head.status == 529) {
+        const std::string wait = Http::headerValue(head.headers, "retry-after").value_or("");
+        if (!wait.empty() && wait.size() <= 6 && wait.find_first_not_of("0123456789") == std::string::npos)
+            r.retryAfter = wait;
+    }
     return r;
 }
 
@@ -89,12 +101,17 @@ bool isEventStream(const Http::Head& head) {
     return text::asciiLower(Http::headerValue(head.headers, "content-type").value_or("")).starts_with("text/event-stream");
 }
 
-// The body of an answer that is not a stream, read up to the error limit.
-std::string errorBody(UpstreamCall& call) {
+// The body of an answer that is not a stream, read up to the error limit (and as far again as
+// a key is long, so a key that straddles the limit is still whole when it is scrubbed). It is
+// read within the model's limit, with a moment's grace for a head that came late in it.
+std::string errorBody(UpstreamCall& call, const UpstreamOptions& options) {
+    const std::size_t limit = kErrorBodyBytes + options.apiKey.size();
+    const auto deadline = std::max(call.arrived() + options.firstByteLimit,
+                                   std::chrono::steady_clock::now() + std::chrono::seconds(2));
     std::string body;
-    while (body.size() < kErrorBodyBytes && call.more(body)) {
+    while (body.size() < limit && call.more(body, deadline)) {
     }
-    if (body.size() > kErrorBodyBytes) body.resize(kErrorBodyBytes);
+    if (body.size() > limit) body.resize(limit);
     call.cancel();
     return body;
 }
@@ -105,6 +122,18 @@ std::string deltaText(const json& data) {
     const auto delta = data.find("delta");
     if (delta == data.end() || !delta->is_object() || textMember(*delta, "type") != "text_delta") return {};
     return textMember(*delta, "text");
+}
+
+// An event type the stand-in writes on its "event:" line: a plain name, or none.
+bool plainName(std::string_view type) {
+    if (type.empty() || type.size() > 64) return false;
+    return std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+}
+
+// An "error" event, which the program shows as the stand-in's reason.
+std::string errorEvent(const std::string& type, const std::string& message) {
+    const json data = {{"type", "error"}, {"error", {{"type", type}, {"message", message}}}};
+    return "event: error\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
 }
 
 }  // namespace
@@ -118,8 +147,11 @@ void Model::log(const std::string& line) const {
 
 std::string Model::withoutKey(std::string text) const {
     if (options_.apiKey.empty()) return text;
-    for (auto at = text.find(options_.apiKey); at != std::string::npos; at = text.find(options_.apiKey, at))
-        text.replace(at, options_.apiKey.size(), "[key]");
+    // The key as it is, and as it reads inside a JSON string the stand-in writes.
+    const std::string escaped = json(options_.apiKey).dump().substr(1);
+    for (const std::string& key : {options_.apiKey, escaped.substr(0, escaped.size() - 1)}) {
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) text.replace(at, key.size(), "[key]");
+    }
     return text;
 }
 
@@ -166,18 +198,22 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         if (!r.retryAfter.empty()) res.set_header("retry-after", r.retryAfter);
         StandIn::jsonError(res, r.status, r.type, withoutKey(r.message));
     };
+    const auto scrub = [this](std::string text) { return withoutKey(std::move(text)); };
     if (const auto* failure = std::get_if<UpstreamCall::Failure>(&head)) {
         refuse(failed(*failure, call->failureText(), options_));
         return;
     }
     const auto& answer = std::get<Http::Head>(head);
     if (answer.status != 200) {
-        refuse(answered(answer, errorBody(*call)));
+        refuse(answered(answer, errorBody(*call, options_), scrub));
         return;
     }
     if (!isEventStream(answer)) {
-        call->cancel();
-        refuse({502, "api_error", "the model server did not stream its answer", {}});
+        // An error in a JSON body with a 200: its message is the reason the person should hear.
+        Refusal r = answered(answer, errorBody(*call, options_), scrub);
+        r.status = 502;
+        r.message = "the model server did not stream its answer: " + r.message;
+        refuse(r);
         return;
     }
 
@@ -188,27 +224,69 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         std::size_t text = 0;
         std::size_t sent = 0;
         std::size_t events = 0;
+        // When text last came (the head at first): pings and empty pieces do not move it.
+        std::chrono::steady_clock::time_point progress = std::chrono::steady_clock::now();
+        bool complete = false;  // a stop reason or "message_stop" came
+        bool stopEvent = false;
     };
     auto stream = std::make_shared<Stream>();
     stream->call = std::move(call);
     res.status = 200;
     res.set_chunked_content_provider("text/event-stream", [this, stream, model](std::size_t, httplib::DataSink& sink) {
         Stream& s = *stream;
+        // A stream that is not whole ends as a broken connection, so the program never takes part
+        // of an answer for all of it; the log says why.
+        const auto cutOff = [&](const std::string& why) {
+            log("rewrite with " + model + ": " + why);
+            s.call->cancel();
+            return false;
+        };
+        // A model that went quiet: the reason goes as an "error" event, which the program shows,
+        // before the program's own idle limit would call it a connection problem.
+        const auto givenUp = [&](const std::string& why) {
+            log("rewrite with " + model + ": " + why);
+            s.call->cancel();
+            const std::string event = errorEvent("timeout_error", withoutKey(why));
+            if (!sink.write(event.data(), event.size())) return false;
+            sink.done();
+            return true;
+        };
         bool wrote = false;
         while (auto event = s.cutter.next()) {
-            // Most events carry no text: only those that may are read.
-            if (event->find("text_delta") != std::string::npos) {
-                s.text += deltaText(platform::parseJson(eventData(*event))).size();
-                if (s.text > options_.maxAnswerBytes) {
-                    log("rewrite with " + model + ": the answer passed " + std::to_string(options_.maxAnswerBytes) +
-                        " bytes of text and was cut off");
-                    s.call->cancel();
-                    return false;
-                }
+            // Every event is read as JSON and written anew: what counts as text is what the program
+            // will read as text, however the model server spelled it, and the key is scrubbed from
+            // the text as the program will read it. What is not JSON the program does not read.
+            const json data = platform::parseJson(eventData(*event));
+            if (!data.is_object()) continue;
+            const std::string type = textMember(data, "type");
+            const std::string piece = deltaText(data);
+            if (!piece.empty()) {
+                s.text += piece.size();
+                s.progress = std::chrono::steady_clock::now();
+                if (s.text > options_.maxAnswerBytes)
+                    return cutOff("the answer passed " + std::to_string(options_.maxAnswerBytes) +
+                                  " bytes of text and was cut off");
             }
-            s.sent += event->size();
+            if (type == "message_stop") s.complete = s.stopEvent = true;
+            if (type == "message_delta") {
+                const auto delta = data.find("delta");
+                if (delta != data.end() && delta->is_object() && !textMember(*delta, "stop_reason").empty())
+                    s.complete = true;
+            }
+            if (type == "error") {
+                const auto error = data.find("error");
+                log("rewrite with " + model + ": the model stopped with an error: " +
+                    std::string(text::graphemePrefix(
+                        withoutKey(error != data.end() && error->is_object() ? textMember(*error, "message") : ""),
+                        kMessageGraphemes)));
+            }
+            const std::string out = (plainName(type) ? "event: " + type + "\n" : std::string()) + "data: " +
+                                    withoutKey(data.dump(-1, ' ', false, json::error_handler_t::replace)) + "\n\n";
+            s.sent += out.size();
+            if (s.sent > kStreamBytes)
+                return cutOff("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
             // Each event is written, and so sent, on its own, as it came.
-            if (s.sent > kStreamBytes || !sink.write(event->data(), event->size())) {
+            if (!sink.write(out.data(), out.size())) {
                 s.call->cancel();
                 return false;
             }
@@ -216,24 +294,23 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
             wrote = true;
         }
         if (wrote) return true;
-        if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes) {
-            log("rewrite with " + model + ": an event passed the answer's limit and the stream was cut off");
-            s.call->cancel();
-            return false;
-        }
+        if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
+            return cutOff("an event passed the answer's limit and the stream was cut off");
         s.bytes.clear();
-        if (s.call->more(s.bytes)) {
+        if (s.call->more(s.bytes, s.progress + options_.firstByteLimit)) {
             s.cutter.append(s.bytes);
             return true;
         }
-        // A stream that broke, or ended inside an event, must not read as a whole answer.
+        // A stream that broke, fell silent, or ended inside an event must not read as a whole answer.
         if (const auto failure = s.call->failure()) {
-            if (*failure != UpstreamCall::Failure::cancelled)
-                log("rewrite with " + model + ": the stream broke after " + std::to_string(s.events) +
-                    " events: " + s.call->failureText());
-            return false;
+            if (*failure == UpstreamCall::Failure::cancelled) return false;  // the program is gone
+            if (*failure == UpstreamCall::Failure::timedOut)
+                return givenUp("the model did not answer: no new text came for " + seconds(options_.firstByteLimit));
+            return cutOff("the stream broke after " + std::to_string(s.events) + " events: " + s.call->failureText());
         }
-        if (s.cutter.pending() > 0) return false;
+        if (s.cutter.pending() > 0) return cutOff("the stream ended inside an event");
+        if (!s.complete) return cutOff("the stream ended before the answer was complete");
+        if (!s.stopEvent) log("rewrite with " + model + ": the stream ended without message_stop");
         if (verbose_) log("rewrite with " + model + ": 200, " + std::to_string(s.events) + " events");
         sink.done();
         return true;
@@ -241,29 +318,41 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
 }
 
 Model::Answer Model::ask(const httplib::Request& req, const std::string& model, const std::string& system,
-                         const std::string& user, int maxTokens) {
+                         const std::string& user, int maxTokens, std::function<bool()> keepAlive) {
     const std::string name = options_.mapped(model);
     const json body = {{"model", name},
                        {"max_tokens", maxTokens},
                        {"stream", true},
                        {"system", system},
                        {"messages", json::array({{{"role", "user"}, {"content", user}}})}};
-    UpstreamCall call(setup(req), headers(nullptr), body.dump(-1, ' ', false, json::error_handler_t::replace));
+    UpstreamCall::Setup s = setup(req);
+    s.keepAlive = std::move(keepAlive);
+    // Often enough for the program's idle watch, which wants a byte a second on average.
+    s.keepAliveEvery = std::min<std::chrono::milliseconds>(options_.firstByteLimit / 3, std::chrono::seconds(1));
+    UpstreamCall call(s, headers(nullptr), body.dump(-1, ' ', false, json::error_handler_t::replace));
     auto refusal = [&](const Refusal& r) {
         log("distillation with " + name + ": " + std::to_string(r.status) + " " + r.message);
         return Answer{std::nullopt, r.status, r.type, withoutKey(r.message)};
     };
+    const auto scrub = [this](std::string text) { return withoutKey(std::move(text)); };
     const auto head = call.head();
     if (const auto* failure = std::get_if<UpstreamCall::Failure>(&head))
         return refusal(failed(*failure, call.failureText(), options_));
     const auto& answer = std::get<Http::Head>(head);
-    if (answer.status != 200) return refusal(answered(answer, errorBody(call)));
-    if (!isEventStream(answer)) return refusal({502, "api_error", "the model server did not stream its answer", {}});
+    if (answer.status != 200) return refusal(answered(answer, errorBody(call, options_), scrub));
+    if (!isEventStream(answer)) {
+        Refusal r = answered(answer, errorBody(call, options_), scrub);
+        r.status = 502;
+        r.message = "the model server did not stream its answer: " + r.message;
+        return refusal(r);
+    }
 
     EventCutter cutter;
     std::string bytes;
     std::string text;
     bool complete = false;
+    // A slow model may write for minutes: only a stretch without new text ends the wait.
+    auto progress = std::chrono::steady_clock::now();
     while (true) {
         while (auto event = cutter.next()) {
             const json data = platform::parseJson(eventData(*event));
@@ -272,23 +361,33 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
             if (type == "error") {
                 const auto error = data.find("error");
                 const std::string message = error != data.end() && error->is_object() ? textMember(*error, "message") : "";
-                return refusal({502, "api_error", "the model stopped with an error: " + message, {}});
+                return refusal({502, "api_error",
+                                "the model stopped with an error: " +
+                                    std::string(text::graphemePrefix(withoutKey(message), kMessageGraphemes)),
+                                {}});
             }
             if (type == "message_stop") complete = true;
-            text += deltaText(data);
+            const std::string piece = deltaText(data);
+            if (!piece.empty()) progress = std::chrono::steady_clock::now();
+            text += piece;
             if (text.size() > options_.maxAnswerBytes)
                 return refusal({502, "api_error", "the model's answer was longer than the limit", {}});
         }
         if (cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
             return refusal({502, "api_error", "the model's answer was longer than the limit", {}});
         bytes.clear();
-        if (!call.more(bytes)) break;
+        if (!call.more(bytes, progress + options_.firstByteLimit)) break;
         cutter.append(bytes);
     }
-    if (const auto failure = call.failure()) return refusal(failed(*failure, call.failureText(), options_));
+    if (const auto failure = call.failure()) {
+        if (*failure == UpstreamCall::Failure::timedOut)
+            return refusal({504, "timeout_error",
+                            "the model did not answer: no new text came for " + seconds(options_.firstByteLimit), {}});
+        return refusal(failed(*failure, call.failureText(), options_));
+    }
     if (!complete) return refusal({502, "api_error", "the model's answer was cut off", {}});
     if (verbose_) log("distillation with " + name + ": 200, " + std::to_string(text.size()) + " bytes of text");
-    return Answer{std::move(text), 200, {}, {}};
+    return Answer{withoutKey(std::move(text)), 200, {}, {}};
 }
 
 }  // namespace scrivlet::proxy

@@ -40,8 +40,11 @@ public:
         std::string type;
         std::string message;
     };
+    // `keepAlive` is called every second (or third of the model's limit, if shorter) while the
+    // model works, to keep the program's connection alive (false: the program is gone, and the
+    // answer given up).
     Answer ask(const httplib::Request& req, const std::string& model, const std::string& system,
-               const std::string& user, int maxTokens);
+               const std::string& user, int maxTokens, std::function<bool()> keepAlive = {});
 
     // Every transfer under way ends within a tick, and no new one starts.
     void stop() { stopping_.store(true); }

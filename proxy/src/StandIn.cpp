@@ -29,6 +29,24 @@ std::string lowerAscii(std::string s) {
 
 std::string randomToken() { return "sti_" + randomHex(32); }
 
+// Compares every byte whatever the first difference, so the time taken tells nothing of how much
+// of a guess was right.
+bool sameSecret(std::string_view given, std::string_view secret) {
+    unsigned char differ = given.size() == secret.size() ? 0 : 1;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        differ |= static_cast<unsigned char>(secret[i] ^ (i < given.size() ? given[i] : ~secret[i]));
+    return differ == 0;
+}
+
+// A value from a request, fit for one log line: bounded, printable ASCII only.
+std::string loggable(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, 80)) out += c >= ' ' && c <= '~' ? c : '?';
+    return text.size() > 80 ? out + "..." : out;
+}
+
+constexpr std::size_t kRefusedPeersRemembered = 256;
+
 // The pieces the echo answer streams in: each word with the spaces after it.
 std::vector<std::string> wordPieces(const std::string& text) {
     std::vector<std::string> pieces;
@@ -93,6 +111,8 @@ std::string echoAnswer(std::string_view user) {
 }
 
 StandIn::StandIn(Options options) : options_(std::move(options)) {
+    // 256 bits from the system's random source.
+    if (options_.secret.empty()) options_.secret = randomHex(32);
     while (!options_.basePath.empty() && options_.basePath.back() == '/') options_.basePath.pop_back();
     server_.set_payload_max_length(options_.maxRequestBody);
     // Each event is written on its own; without this a small write waits for the last one's ack.
@@ -215,7 +235,7 @@ std::vector<Install> StandIn::installs() const {
 
 std::vector<RecordedRequest> StandIn::requests(std::string_view path) const {
     std::lock_guard lock(mutex_);
-    if (path.empty()) return requests_;
+    if (path.empty()) return {requests_.begin(), requests_.end()};
     std::vector<RecordedRequest> out;
     for (const RecordedRequest& r : requests_)
         if (r.path == path) out.push_back(r);
@@ -231,10 +251,11 @@ std::size_t StandIn::countRequests(std::string_view path) const {
 
 std::vector<std::string> StandIn::expandedPrompts() const {
     std::lock_guard lock(mutex_);
-    return expanded_;
+    return {expanded_.begin(), expanded_.end()};
 }
 
-void StandIn::addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken) {
+void StandIn::addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken,
+                          Caller caller) {
     const std::string pattern = options_.basePath + "/" + path;
     auto wrapped = [this, handler = std::move(handler), needsToken](const httplib::Request& req,
                                                                     httplib::Response& res) {
@@ -258,6 +279,7 @@ void StandIn::addEndpoint(const std::string& method, const std::string& path, Ha
     if (!needsToken) {
         std::lock_guard lock(mutex_);
         openPaths_.insert(path);
+        if (caller == Caller::browser) browserPaths_.insert(path);
     }
     if (method == "GET") server_.Get(pattern, wrapped);
     else if (method == "POST") server_.Post(pattern, wrapped);
@@ -289,12 +311,33 @@ void StandIn::jsonError(httplib::Response& res, int status, const std::string& t
 }
 
 void StandIn::record(const httplib::Request& req, bool withBody) {
-    RecordedRequest entry{req.method, pathBelowBase(req.path), {}, withBody ? req.body : std::string(),
+    // A stand-in that serves for months keeps no record: only tests read it.
+    if (!options_.keepBodies) return;
+    const bool keep = withBody && options_.keepBodies && req.body.size() <= options_.keptBodyBytes;
+    RecordedRequest entry{req.method, pathBelowBase(req.path), {}, keep ? req.body : std::string(),
                           std::chrono::steady_clock::now()};
     for (const auto& [name, value] : req.headers) entry.headers.emplace_back(lowerAscii(name), value);
     std::lock_guard lock(mutex_);
-    if (requests_.size() == kKeptRequests) requests_.erase(requests_.begin());
+    if (requests_.size() == kKeptRequests) {
+        keptBytes_ -= requests_.front().body.size();
+        requests_.pop_front();
+    }
+    keptBytes_ += entry.body.size();
     requests_.push_back(std::move(entry));
+    trimKept();
+}
+
+void StandIn::trimKept() {
+    // The oldest bodies and prompts go first; the requests themselves stay listed.
+    for (auto& r : requests_) {
+        if (keptBytes_ <= options_.keptBodyBytes) break;
+        keptBytes_ -= r.body.size();
+        std::string().swap(r.body);
+    }
+    while (keptBytes_ > options_.keptBodyBytes && !expanded_.empty()) {
+        keptBytes_ -= expanded_.front().size();
+        expanded_.pop_front();
+    }
 }
 
 std::optional<Reply> StandIn::fixedReply(const httplib::Request& req) const {
@@ -304,11 +347,50 @@ std::optional<Reply> StandIn::fixedReply(const httplib::Request& req) const {
     return it->second;
 }
 
-httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& req, httplib::Response& res) {
-    bool open = false;
+bool StandIn::ownHost(const std::string& host) const {
+    const std::string port = ":" + std::to_string(port_);
+    const std::string h = lowerAscii(host);
+    return h == "127.0.0.1" + port || h == "[::1]" + port || h == "localhost" + port;
+}
+
+bool StandIn::carriesSecret(const httplib::Request& req) const {
+    if (req.get_header_value_count(kSecretHeader) != 1) return false;
+    return sameSecret(req.get_header_value(kSecretHeader), options_.secret);
+}
+
+void StandIn::logRefusal(const httplib::Request& req, const std::string& why) {
+    const std::string peer = req.remote_addr + ":" + std::to_string(req.remote_port);
     {
         std::lock_guard lock(mutex_);
-        open = openPaths_.count(pathBelowBase(req.path)) != 0;
+        if (refusedPeers_.size() >= kRefusedPeersRemembered) refusedPeers_.clear();
+        if (!refusedPeers_.insert(peer).second) return;
+    }
+    if (options_.log)
+        options_.log("scrivlet-proxy: refused " + loggable(req.method) + " " + loggable(req.path) + " from " + peer +
+                     ": " + why);
+}
+
+httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& req, httplib::Response& res) {
+    // A name that merely resolves to this machine is a page's own name pointed here: refused before
+    // anything is read or answered.
+    const std::string host = req.get_header_value("Host");
+    if (!ownHost(host)) {
+        logRefusal(req, "the Host " + (host.empty() ? std::string("(none)") : loggable(host)) + " is not this stand-in's");
+        jsonError(res, 421, "host_error", "this stand-in answers only at its own origin");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    const std::string path = pathBelowBase(req.path);
+    bool open = false, browser = false;
+    {
+        std::lock_guard lock(mutex_);
+        open = openPaths_.count(path) != 0;
+        browser = browserPaths_.count(path) != 0;
+    }
+    if (!browser && !carriesSecret(req)) {
+        logRefusal(req, req.has_header(kSecretHeader) ? "a wrong secret" : "no secret");
+        // Its own type: the program must not read this as a token the service forgot.
+        jsonError(res, 401, "proxy_secret_error", "the request did not carry this stand-in's secret");
+        return httplib::Server::HandlerResponse::Handled;
     }
     if (!open) {
         const std::string token = bearer(req);
@@ -418,7 +500,11 @@ void StandIn::handleRewrite(const httplib::Request& req, httplib::Response& res)
     std::optional<Reply> scripted;
     {
         std::lock_guard lock(mutex_);
-        expanded_.push_back(prompt);
+        if (options_.keepBodies && prompt.size() <= options_.keptBodyBytes) {
+            keptBytes_ += prompt.size();
+            expanded_.push_back(prompt);
+            trimKept();
+        }
         if (!rewrites_.empty()) {
             scripted = std::move(rewrites_.front());
             rewrites_.pop_front();

@@ -12,6 +12,12 @@
 //
 // Features add their endpoints with addEndpoint(), before start(); every endpoint lives under the
 // base path.
+//
+// It serves only the one who started it. Every account on the machine can reach a loopback port,
+// and a web page can too once a name of its own resolves to 127.0.0.1: so every request must name
+// the stand-in's own origin as its Host, and every call of the program must carry the secret the
+// stand-in made at start (kSecretHeader), which only its starter learns. The browser's sign-in
+// pages carry no secret; they serve only a sign-in the program started, by its one-time state.
 #include <httplib.h>
 
 #include <atomic>
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "AccountService.h"
+#include "core/account/ServiceOrigin.h"
 #include "Model.h"
 #include "PromptBlocks.h"
 #include "Script.h"
@@ -53,10 +60,21 @@ struct Install {
     std::string os;      // "X-Scrivlet-OS"
 };
 
+// The header that carries the stand-in's secret on every call of the program, and the variable
+// the program reads the secret from.
+inline constexpr const char* kSecretHeader = Account::kSecretHeader;
+inline constexpr const char* kSecretVariable = Account::kSecretVariable;
+
 struct Options {
     std::string basePath;  // "" or a path such as "/api"
+    std::string secret;    // empty: a fresh random one is made
     PromptBlocks blocks;
     std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
+    // Whether requests, their bodies and the expanded prompts are kept for requests() (tests read
+    // them). They hold drafts and window captures, so the program keeps them only in its test mode,
+    // and never more than `keptBodyBytes` of bodies and prompts in all: the oldest go first.
+    bool keepBodies = true;
+    std::size_t keptBodyBytes = 4u << 20;
     std::chrono::milliseconds gateLimit{30000};
     AccountOptions accounts;
     UpstreamOptions upstream;  // no origin: no model
@@ -80,6 +98,8 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:<port>" followed by the base path.
     std::string origin() const;
+    // The secret every call of the program carries in kSecretHeader.
+    const std::string& secret() const { return options_.secret; }
 
     // --- Script -------------------------------------------------------------------------------
     void scriptRewrite(Reply reply);
@@ -109,9 +129,11 @@ public:
 
     // --- Endpoints of other features ------------------------------------------------------------
     // The handler gets the request, the response to fill and the caller's token (empty for an
-    // endpoint that needs none).
+    // endpoint that needs none). Only a page the browser opens is served without the secret.
+    enum class Caller { program, browser };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&, const std::string& token)>;
-    void addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken = true);
+    void addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken = true,
+                     Caller caller = Caller::program);
 
     // Writes a reply into a response (used by the built-in endpoints and scripted answers).
     void serve(const Reply& reply, httplib::Response& res);
@@ -119,7 +141,12 @@ public:
 
 private:
     httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);
+    bool ownHost(const std::string& host) const;
+    bool carriesSecret(const httplib::Request& req) const;
+    // One line per refused peer (its address and port), not one per request.
+    void logRefusal(const httplib::Request& req, const std::string& why);
     void record(const httplib::Request& req, bool withBody);
+    void trimKept();  // under mutex_
     std::optional<Reply> fixedReply(const httplib::Request& req) const;
     void handleInstall(const httplib::Request& req, httplib::Response& res);
     void handleRewrite(const httplib::Request& req, httplib::Response& res);
@@ -139,8 +166,11 @@ private:
     std::map<std::pair<std::string, std::string>, std::deque<std::shared_ptr<Gate>>> holds_;
     std::map<std::string, Install> installs_;
     std::set<std::string> openPaths_;
-    std::vector<RecordedRequest> requests_;
-    std::vector<std::string> expanded_;
+    std::set<std::string> browserPaths_;
+    std::deque<RecordedRequest> requests_;
+    std::deque<std::string> expanded_;
+    std::size_t keptBytes_ = 0;  // bodies and expanded prompts kept
+    std::set<std::string> refusedPeers_;
     std::vector<std::shared_ptr<Gate>> gates_;
     AccountService accounts_{options_.accounts};
     Model model_{options_.upstream, options_.log, options_.verbose};

@@ -99,7 +99,6 @@ struct UpstreamCall::Transfer {
     Http::Head head;
     bool headDone = false;
     std::string received;  // body bytes not yet taken
-    Clock::time_point lastByte = Clock::now();
     bool ended = false;
     CURLcode result = CURLE_OK;
 
@@ -113,7 +112,6 @@ struct UpstreamCall::Transfer {
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const std::size_t n = size * count;
-        t->lastByte = Clock::now();
         if (t->headDone) return n;  // trailers of a chunked body
         if (Http::takeHeadLine(t->head, std::string_view(data, n))) {
             long status = 0;
@@ -129,7 +127,6 @@ struct UpstreamCall::Transfer {
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const std::size_t n = size * count;
-        t->lastByte = Clock::now();
         t->received.append(data, n);
         return n;
     }
@@ -219,6 +216,13 @@ UpstreamCall::Pumped UpstreamCall::pump(const std::function<bool()>& ready, Cloc
             return Pumped::failed;
         }
         const auto now = Clock::now();
+        if (setup_.keepAlive && now - keptAlive_ >= setup_.keepAliveEvery) {
+            keptAlive_ = now;
+            if (!setup_.keepAlive()) {
+                fail(Failure::cancelled, "the program hung up");
+                return Pumped::failed;
+            }
+        }
         if (now >= deadline) {
             fail(Failure::timedOut, "nothing arrived within the limit");
             return Pumped::failed;
@@ -233,7 +237,8 @@ UpstreamCall::Pumped UpstreamCall::pump(const std::function<bool()>& ready, Cloc
             }
         }
         if (ready() || t->ended) continue;
-        const auto wait = std::min<Clock::duration>(deadline - Clock::now(), kTick);
+        auto wait = std::min<Clock::duration>(deadline - Clock::now(), kTick);
+        if (setup_.keepAlive) wait = std::min<Clock::duration>(wait, keptAlive_ + setup_.keepAliveEvery - Clock::now());
         const int waitMs = static_cast<int>(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         curl_waitfd program{downstream_, CURL_WAIT_POLLIN, 0};
         curl_multi_poll(t->multi, watching_ ? &program : nullptr, watching_ ? 1 : 0, waitMs, nullptr);
@@ -265,21 +270,21 @@ std::variant<Http::Head, UpstreamCall::Failure> UpstreamCall::head() {
     if (pumped == Pumped::ready) return t->head;
     if (pumped == Pumped::ended) {
         const bool timedOut = t->result == CURLE_OPERATION_TIMEDOUT;
-        const std::string why = t->errorText[0] ? t->errorText : curl_easy_strerror(t->result);
+        std::string why = t->errorText[0] ? t->errorText : curl_easy_strerror(t->result);
+        // The library runs out of room for a head it will not hold (past its header limit).
+        if (t->result == CURLE_OUT_OF_MEMORY) why = "its head was too large to read";
         fail(timedOut ? Failure::timedOut : Failure::unreachable, t->result == CURLE_OK ? "the answer had no head" : why);
     }
     return *failure_;
 }
 
-bool UpstreamCall::more(std::string& into) {
+bool UpstreamCall::more(std::string& into, Clock::time_point deadline) {
     Transfer* t = transfer_.get();
     if (!t) return false;
-    // Every silence of the stream has the first-byte limit; it restarts with each byte.
     while (true) {
-        const auto deadline = t->lastByte + setup_.options->firstByteLimit;
         const Pumped pumped = pump([t] { return !t->received.empty(); }, deadline);
         if (pumped == Pumped::failed) {
-            if (failure_ == Failure::timedOut) failureText_ = "the stream fell silent";
+            if (failure_ == Failure::timedOut) failureText_ = "no new text came within the limit";
             return false;
         }
         if (!t->received.empty()) {

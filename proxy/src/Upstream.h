@@ -5,10 +5,12 @@
 // model sends can be written on to the program the moment they arrive and nothing sits in a queue
 // between two threads.
 //
-// Every wait is bounded: a connect limit, a first-byte limit (which also bounds the wait for one
-// of the few transfers allowed at once, and every later silence of the stream), and the program's
-// own connection is watched, so a transfer whose reader went away is dropped at once instead of
-// spending model time on an answer nobody reads.
+// Every wait is bounded: a connect limit, and the model's limit, which bounds the wait for one of
+// the few transfers allowed at once together with the first byte, and then each stretch without
+// new text. The program gives up on a silent transfer after 30 s, so the model's limit stays
+// below that and the program hears the stand-in's reason, never a connection that went dead. The
+// program's own connection is watched, so a transfer whose reader went away is dropped at once
+// instead of spending model time on an answer nobody reads.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +35,10 @@ namespace scrivlet::proxy {
 inline constexpr std::string_view kHostedOrigin = "https://api.anthropic.com";
 inline constexpr std::string_view kMessagesVersion = "2023-06-01";
 
+// The longest the stand-in waits on the model before it answers the program with the reason: 5 s
+// inside the program's own 30 s idle limit.
+inline constexpr std::chrono::milliseconds kModelLimitCap{25000};
+
 struct UpstreamOptions {
     std::string origin;  // empty: no model, the stand-in echoes
     std::string apiKey;  // sent as "x-api-key" when not empty; never logged
@@ -40,7 +46,9 @@ struct UpstreamOptions {
     bool forwardExtensions = false;  // the members and headers only the operator's service knows
     std::string learnModel;          // empty: the program's default model
     std::chrono::milliseconds connectLimit{10000};
-    std::chrono::milliseconds firstByteLimit{30000};
+    // The slot and the first byte together, and then every stretch without new text (pings and
+    // empty pieces are no progress). At most kModelLimitCap.
+    std::chrono::milliseconds firstByteLimit{25000};
     std::size_t maxConcurrent = 8;
     std::size_t maxAnswerBytes = 1u << 20;  // text of one answer
 
@@ -84,6 +92,10 @@ public:
         // The program's request: its connection is watched for the program hanging up.
         const httplib::Request* request = nullptr;
         std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
+        // Called whenever `keepAliveEvery` passes while the transfer waits; false ends it as the
+        // program gone. Keeps the program's connection alive while the model works unseen.
+        std::function<bool()> keepAlive;
+        std::chrono::milliseconds keepAliveEvery{0};
     };
 
     UpstreamCall(Setup setup, Http::Headers headers, std::string body);
@@ -93,10 +105,11 @@ public:
 
     // Waits for a slot, sends the request and waits for the head of the answer.
     std::variant<Http::Head, Failure> head();
-    // Appends the next body bytes to `into`, waiting for them. False once the body ended: then
-    // failure() says whether it ended cleanly (none).
-    bool more(std::string& into);
+    // Appends the next body bytes to `into`, waiting for them until `deadline`. False once the
+    // body ended: then failure() says whether it ended cleanly (none).
+    bool more(std::string& into, std::chrono::steady_clock::time_point deadline);
     std::optional<Failure> failure() const { return failure_; }
+    std::chrono::steady_clock::time_point arrived() const { return setup_.arrived; }
     // Why the transfer failed, in the library's words (holds no header of the request).
     const std::string& failureText() const { return failureText_; }
     // Drops the transfer (and its connection) now.
@@ -115,6 +128,7 @@ private:
     Setup setup_;
     std::unique_ptr<Transfer> transfer_;
     bool holdsSlot_ = false;
+    std::chrono::steady_clock::time_point keptAlive_ = std::chrono::steady_clock::now();
     int downstream_ = -1;
     bool looked_ = false;
     bool watching_ = false;

@@ -43,7 +43,8 @@ Environment processEnvironment() {
 }
 
 KeyFileRead readKeyFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO at the path must not hold the start in open() for ever; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {{}, "the key file " + path + " cannot be read: " + std::strerror(errno)};
     struct stat st{};
     KeyFileRead out;
@@ -122,8 +123,11 @@ UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& env
         o.connectLimit = *limit;
     }
     if (flags.firstByteSeconds) {
+        // Past the cap the program's own idle limit would end the wait first, as a connection problem.
         const auto limit = limitOf(*flags.firstByteSeconds);
-        if (!limit) return refuse("--first-byte-timeout takes seconds, more than 0 and at most 3600");
+        if (!limit || *limit > kModelLimitCap)
+            return refuse("--first-byte-timeout takes seconds, more than 0 and at most " +
+                          std::to_string(kModelLimitCap.count() / 1000));
         o.firstByteLimit = *limit;
     }
     return choice;

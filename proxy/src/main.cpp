@@ -5,14 +5,21 @@
 //                  [--forward-extensions] [--learn-model NAME]
 //                  [--connect-timeout S] [--first-byte-timeout S]
 //
-// --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail.
+// --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail, and the
+// requests are kept (within a few MB) for a test to read.
 // --upstream (or SCRIVLET_UPSTREAM) names a Messages-API model server; the key comes from
 // ANTHROPIC_API_KEY or --api-key-file. With a key and no upstream the hosted model runs; with
 // neither the stand-in echoes each draft back, and says so once at start.
 // --verbose: a line for every answer of the model, not only for its failures.
+// --first-byte-timeout S (at most 25, the default): how long the model may keep silent, for its
+// first byte and then between pieces of text; tests make it short.
 //
 // Prints its origin ("http://127.0.0.1:<port>") as the first line of standard output once it
-// accepts connections, and serves until it gets SIGINT or SIGTERM.
+// accepts connections, and the secret every call must carry (the program reads it from
+// SCRIVLET_PROXY_SECRET) as the second; only its starter reads that pipe. Serves until it gets
+// SIGINT or SIGTERM.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +99,9 @@ int main(int argc, char** argv) {
         std::cerr << "scrivlet-proxy: no team-rules-head block in " << folder << "\n";
     }
 
+    // Each of the serving threads would otherwise grow a memory arena of its own as it first
+    // serves, and a stand-in that runs for months would hold them all.
+    mallopt(M_ARENA_MAX, 2);
     // A model server or a program that hangs up mid-write fails that write; it must not end the
     // stand-in (the HTTP client is told to raise no signals of its own).
     std::signal(SIGPIPE, SIG_IGN);
@@ -105,6 +115,7 @@ int main(int argc, char** argv) {
     Options options;
     options.blocks = PROMPT_BLOCKS;
     options.accounts.testMode = testMode;
+    options.keepBodies = testMode;
     options.upstream = upstream.options;
     options.verbose = verbose;
     options.log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
         std::cerr << "scrivlet-proxy: " << e.what() << "\n";
         return 1;
     }
-    std::cout << standIn.origin() << std::endl;
+    std::cout << standIn.origin() << "\n" << standIn.secret() << std::endl;
     std::cerr << "scrivlet-proxy: serving " << PROMPT_BLOCKS.size() << " prompt blocks from " << folder << "\n";
     std::cerr << modelLine(upstream) << std::endl;
 

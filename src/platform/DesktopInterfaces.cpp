@@ -13,6 +13,8 @@
 #include "platform/Workspace.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <algorithm>
 #include <mutex>
 
@@ -137,9 +139,65 @@ public:
     bool isLeftButtonDown() override { return nothing.note(), false; }
 };
 
+// A thread of its own for each task, the last one joined before the next starts.
+class ThreadPerTask final : public SerialWorker {
+public:
+    ThreadPerTask(ThreadStarter& starter, std::string name) : starter_(starter), name_(std::move(name)) {}
+    ~ThreadPerTask() override {
+        if (last_.joinable()) last_.join();
+    }
+    void post(std::function<void()> task) override {
+        if (last_.joinable()) last_.join();
+        last_ = starter_.start(name_, [task = std::move(task)](std::stop_token) { task(); });
+    }
+
+private:
+    ThreadStarter& starter_;
+    const std::string name_;
+    std::jthread last_;
+};
+
+// One thread for the worker's life, asleep on its queue between tasks.
+class LastingWorker final : public SerialWorker {
+public:
+    LastingWorker() : thread_([this](std::stop_token stop) { run(stop); }) {}
+    ~LastingWorker() override {
+        thread_.request_stop();
+        wake_.notify_all();
+        thread_.join();
+    }
+    void post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run(const std::stop_token& stop) {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return stop.stop_requested() || !tasks_.empty(); });
+            if (stop.stop_requested()) return;
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::jthread thread_;  // last: it starts once the queue exists
+};
+
 class PlainThreadStarter final : public ThreadStarter {
 public:
     std::jthread start(std::string, Body body) override { return std::jthread(std::move(body)); }
+    std::unique_ptr<SerialWorker> worker(std::string) override { return std::make_unique<LastingWorker>(); }
 };
 
 // One slot per interface, with its stand-in. Never destroyed: backends may be used during exit.
@@ -238,6 +296,10 @@ SharedSlot<ThreadStarter>& starterSlot() {
 
 std::shared_ptr<PracticeField> PracticeField::current() { return practiceSlot().get(); }
 void PracticeField::install(std::shared_ptr<PracticeField> field) { practiceSlot().set(std::move(field)); }
+
+std::unique_ptr<SerialWorker> ThreadStarter::worker(std::string name) {
+    return std::make_unique<ThreadPerTask>(*this, std::move(name));
+}
 
 ThreadStarter& ThreadStarter::current() {
     // The installed starter stays alive in a graveyard, so the reference never dangles.

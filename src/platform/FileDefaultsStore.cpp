@@ -1,10 +1,12 @@
 // FileDefaultsStore: one JSON file per suite, shared safely between threads and processes.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -178,6 +180,56 @@ struct FileDefaultsStore::State {
     // Suites whose leftover temporary files have been looked at in this process.
     std::set<std::string> swept;
 
+    // The folder is watched for changes: a suite looked at since the last change anyone made in it
+    // answers from its last look without asking the file system again. Without a watch (no folder
+    // yet, none to be had) every read looks at the file's stat.
+    int watch = -1;
+    std::set<std::string> settled;
+
+    ~State() {
+        if (watch >= 0) ::close(watch);
+    }
+
+    // Under `mutex`: whether the suite's last look still holds. The events of a change are queued
+    // before the writer's call returns, so a change made before this read is always seen here.
+    bool stillAsLastLooked(const std::string& suite, bool cached) {
+        if (watch < 0) {
+            // Watched once a file of the folder was found: a folder not made yet is not asked for
+            // a watch at each read.
+            if (!cached) return false;
+            settled.clear();
+            watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (watch < 0) return false;
+            constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                               IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                               IN_ONLYDIR;
+            if (::inotify_add_watch(watch, folder.c_str(), kChanges) < 0) {
+                ::close(watch);
+                watch = -1;
+            }
+            return false;
+        }
+        alignas(inotify_event) char buffer[4096];
+        bool changed = false, watchGone = false;
+        for (;;) {
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            changed = true;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watchGone = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (watchGone) {  // the folder went or moved: watched afresh at the next read
+            ::close(watch);
+            watch = -1;
+        }
+        if (changed) settled.clear();
+        return !changed && settled.count(suite) > 0;
+    }
+
     std::string jsonPath(const std::string& suite) const { return folder + "/" + suite + ".json"; }
     std::string lockPath(const std::string& suite) const { return folder + "/" + suite + ".lock"; }
 
@@ -217,7 +269,13 @@ struct FileDefaultsStore::State {
         const std::string path = jsonPath(suite);
         if (firstLook(suite)) removeDeadWritersTemporaries(path);
         auto hit = cache.find(suite);
-        const Cached* c = take(suite, lookAt(path, hit != cache.end() ? &hit->second.stat : nullptr));
+        const Cached* c = nullptr;
+        if (stillAsLastLooked(suite, hit != cache.end())) {
+            c = hit != cache.end() ? &hit->second : nullptr;
+        } else {
+            c = take(suite, lookAt(path, hit != cache.end() ? &hit->second.stat : nullptr));
+            if (watch >= 0) settled.insert(suite);
+        }
         if (auto it = inMemory.find(suite); it != inMemory.end()) return &it->second;  // found unreadable just now
         if (!c || c->kind != FileKind::usable) return nullptr;
         return &c->object;

@@ -93,11 +93,11 @@ TEST_F(Controls, APickerInNoWindowJumps) {
     EXPECT_FALSE(picker.thumbAnimations().isAnimating());
 }
 
-TEST_F(Controls, TheTrackKeepsTheColourItWasBuiltWith) {
+TEST_F(Controls, TheTrackFollowsAnAppearanceChange) {
     SegmentPicker picker({"A", "B"}, 0);
-    const QColor built = picker.trackColor();
+    EXPECT_EQ(picker.trackColor(), withAlpha(SystemColor::label().resolve(Appearance::light), 0.07));
     Theme::set(&picker, Appearance::dark);
-    EXPECT_EQ(picker.trackColor(), built);
+    EXPECT_EQ(picker.trackColor(), withAlpha(SystemColor::label().resolve(Appearance::dark), 0.07));
     EXPECT_EQ(picker.buttons()[1]->titleColor(), SystemColor::secondaryLabel().resolve(Appearance::dark))
         << "titles repaint for the new appearance";
 }

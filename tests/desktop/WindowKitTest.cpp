@@ -95,9 +95,13 @@ TEST_F(WindowKitTest, CardFillsDependOnAppearanceAndAccent) {
         std::unique_ptr<WindowKit::Card> card(WindowKit::card({}, 200, false, r.accent));
         EXPECT_NEAR(card->fillColor().alphaF(), r.alpha, 0.003);
         EXPECT_EQ(card->borderWidth(), r.accent ? 1.5 : 1);
-        Theme::set(card.get(), r.appearance == Appearance::dark ? Appearance::light : Appearance::dark);
-        EXPECT_NEAR(card->fillColor().alphaF(), r.alpha, 0.003) << "fixed when the card was built";
     }
+    // A card built in one appearance takes the other's fill when that one comes.
+    Theme::setApplication(Appearance::light);
+    std::unique_ptr<WindowKit::Card> card(WindowKit::card({}, 200, false, false));
+    Theme::set(card.get(), Appearance::dark);
+    EXPECT_NEAR(card->fillColor().alphaF(), 0.0544, 0.003);
+    EXPECT_EQ(card->borderColor(), Brand::hudRaisedEdge().dark);
 }
 
 TEST_F(WindowKitTest, AnUnknownSymbolGivesAnEmptyBadge) {

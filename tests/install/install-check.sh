@@ -12,7 +12,11 @@ sizes="16 22 24 32 48 64 128 256 512"
 
 # A prefix with a space in it: the desktop entry's Exec must still name the executable.
 prefix="$work/the prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Under a umask that leaves folders writable by the group, as many desktops set it: no folder
+# installed may be writable by anyone but its owner.
+(umask 0002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
+open_folders=$(find "$prefix" -mindepth 1 -type d -perm /022)
+[ -z "$open_folders" ] || fail "installed folders are writable by others: $open_folders"
 for f in bin/scrivlet bin/scrivlet-proxy; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
 done
@@ -42,8 +46,11 @@ grep -qF "from $prefix/share/scrivlet/prompts" "$work/proxy.err" ||
   fail "the installed stand-in reads its blocks elsewhere: $(cat "$work/proxy.err")"
 
 # The Debian package.
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) || fail "cpack failed"
+(cd "$work" && umask 0002 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+  fail "cpack failed"
 deb=$(ls "$work"/package/*.deb)
+open_folders=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^d/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w") {print $6}')
+[ -z "$open_folders" ] || fail "the package's folders are writable by others: $open_folders"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in ./usr/bin/scrivlet ./usr/bin/scrivlet-proxy ./usr/share/applications/$id.desktop \
          ./usr/share/scrivlet/prompts/team-rules-head.md; do

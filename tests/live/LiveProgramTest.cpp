@@ -160,6 +160,9 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
         ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
         ASSERT_EQ(standIn->countRequests("v1/rewrite"), before + 1);
         EXPECT_EQ(standIn->requests("v1/rewrite").back().header("authorization"), "Bearer " + token);
+        // The program took the stand-in's secret from its environment, as scripts/run hands it over,
+        // and sent it with its calls (the stand-in serves none without it).
+        EXPECT_EQ(standIn->requests("v1/rewrite").back().header("x-scrivlet-proxy-secret"), standIn->secret());
 
         // The panel shows done beside the caret: one of the program's visible windows lies within
         // reach of the entry's end.

@@ -107,6 +107,37 @@ TEST_F(LiveSecretsUnlocked, RegistrationPutsTheTokenInTheKeyring) {
     EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
 }
 
+// A store keeps the item it found and asks it alone for its secret: each read still answers what
+// another writer did meanwhile (replaced the secret, removed the item, made a new one), and a
+// collection locked since answers "unavailable". It locks the keyring for good, so it comes last
+// in its suite.
+TEST_F(LiveSecretsUnlocked, AKeptItemStillAnswersWhatOthersChanged) {
+    x11::SecretServiceStore secrets, other;
+    EXPECT_TRUE(other.saveInstallToken("first"));
+    EXPECT_EQ(secrets.loadInstallToken(), "first");
+    EXPECT_TRUE(other.saveInstallToken("second"));
+    EXPECT_EQ(secrets.loadInstallToken(), "second");
+    EXPECT_TRUE(other.removeInstallToken());
+    EXPECT_EQ(secrets.readInstallToken().state, SecretState::none);
+    EXPECT_TRUE(other.saveInstallToken("third"));
+    EXPECT_EQ(secrets.loadInstallToken(), "third");
+    EXPECT_EQ(secrets.loadInstallToken(), "third");
+
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_TRUE(service) << (error ? error->message : "");
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_TRUE(collection) << (error ? error->message : "");
+    GList* objects = g_list_append(nullptr, collection);
+    EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1) << (error ? error->message : "");
+    g_list_free(objects);
+    g_object_unref(collection);
+    g_object_unref(service);
+    EXPECT_EQ(secrets.readInstallToken().state, SecretState::unavailable);
+    EXPECT_EQ(linesContaining("kept in memory"), 0u);
+}
+
 // live_desktop --keyring=locked
 using LiveSecretsLocked = LiveSecrets;
 

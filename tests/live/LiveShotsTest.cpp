@@ -179,17 +179,21 @@ TEST(LiveShotsWindow, TheShotIsTheWindowsOwnArea) {
     expectDrawn(image);
 }
 
+// Each shot waits until its window has settled, so two shots of one tab agree however loaded the
+// machine is; "insights" is a tab of its own.
 TEST(LiveShotsWindow, AnUnknownTabShootsTheOverviewUnderItsOwnName) {
     testing::TempDir dir;
-    std::string overviewLine, insightsLine, settingsLine;
+    std::string overviewLine, unknownLine, insightsLine, settingsLine;
     const QImage overview = shot((dir / "overview.png").string(), "overview", overviewLine);
+    const QImage unknown = shot((dir / "history.png").string(), "history", unknownLine);
     const QImage insights = shot((dir / "insights.png").string(), "insights", insightsLine);
     const QImage settings = shot((dir / "settings.png").string(), "settings", settingsLine);
+    EXPECT_TRUE(contains(unknownLine, "  tab history\n")) << unknownLine;
     EXPECT_TRUE(contains(insightsLine, "  tab insights\n")) << insightsLine;
     ASSERT_FALSE(overview.isNull());
-    ASSERT_EQ(insights.size(), overview.size());
-    ASSERT_EQ(settings.size(), overview.size());
-    EXPECT_LT(differing(insights, overview), 0.01);
+    for (const QImage* other : {&unknown, &insights, &settings}) ASSERT_EQ(other->size(), overview.size());
+    EXPECT_LT(differing(unknown, overview), 0.01);
+    EXPECT_GT(differing(insights, overview), 0.05);
     EXPECT_GT(differing(settings, overview), 0.05);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace scrivlet::live {
@@ -52,6 +53,21 @@ inline long long procCpuTicks(pid_t pid) {
         at = end + 1;
     }
     return utime + stime;
+}
+
+// The voluntary context switches of the process's threads alive now, summed: the times they went
+// to sleep and were woken (preemptions, which follow the machine's load, are left out). A thread
+// that ended takes its count with it.
+inline long long procWakeUps(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::string status = procFile(task.path().string() + "/status");
+        const std::string field = "\nvoluntary_ctxt_switches:";
+        if (const auto at = status.find(field); at != std::string::npos)
+            total += std::atoll(status.c_str() + at + field.size());
+    }
+    return total;
 }
 
 }  // namespace scrivlet::live

@@ -13,6 +13,7 @@
 
 #include "LiveApps.h"
 #include "TrayHost.h"
+#include "core/account/ServiceOrigin.h"
 #include "desktop/shell/OnboardingState.h"
 
 extern char** environ;
@@ -65,7 +66,9 @@ void markOnboardingSeen() { OnboardingState::recordSeen(); }
 
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email) {
     httplib::Client client("127.0.0.1", port);
-    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    // The stand-in's secret, as the fixture handed it to the program.
+    const char* secret = std::getenv(Account::kSecretVariable);
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}, {Account::kSecretHeader, secret ? secret : ""}};
     auto started = client.Post("/v1/auth/start", auth, nlohmann::json{{"email", email}}.dump(), "application/json");
     if (!started || started->status != 200) return false;
     const std::string code = nlohmann::json::parse(started->body, nullptr, false).value("code", "");

@@ -130,6 +130,41 @@ TEST_F(FileDefaultsStoreTest, SeesChangesMadeBehindItsBack) {
     EXPECT_EQ(store->read(suite, "a"), std::nullopt);
 }
 
+// Reads that settle on the file answer from memory until the folder changes: each kind of change
+// made behind the store's back after settled reads is still seen by the next read.
+TEST_F(FileDefaultsStoreTest, SettledReadsStillSeeEveryChangeBehindTheirBack) {
+    const auto overwrite = [&](const char* text) {
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << text;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        std::optional<json> a;
+    };
+    const std::vector<Change> changes{
+        {"written in place, same size", [&] { overwrite(R"({"a": 5})"); }, json(5)},
+        {"replaced by a rename", [&] { ASSERT_TRUE(writeFileAtomically(file().string(), R"({"a": 6})")); }, json(6)},
+        {"removed", [&] { fs::remove(file()); }, std::nullopt},
+        {"made again", [&] { overwrite(R"({"a": 7})"); }, json(7)},
+        {"folder removed and made again",
+         [&] {
+             fs::remove_all(folder);
+             fs::create_directories(folder);
+             overwrite(R"({"a": 8})");
+         },
+         json(8)},
+        {"written after the folder came back", [&] { overwrite(R"({"a": 9})"); }, json(9)},
+    };
+    store->write(suite, "a", 1);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (int k = 0; k < 3; ++k) store->read(suite, "a");
+        change.make();
+        EXPECT_EQ(store->read(suite, "a"), change.a);
+        EXPECT_EQ(store->read(suite, "a"), change.a);
+    }
+}
+
 TEST_F(FileDefaultsStoreTest, BinaryDataRoundTripsThroughTheFileAsBase64) {
     std::string bytes("\0\1\2\xff\xfe hello", 11);
     Defaults d(store, suite);

@@ -176,5 +176,77 @@ TEST(Scheduler, MovingTimeBackwardsUnderASleeperIsRefused) {
     env.advance(Seconds(1));
 }
 
+// The plain starter's worker keeps one thread: tasks run on it in the order posted, and ending the
+// worker waits for the task in hand and drops those not begun. Under the fixture each task runs on
+// a thread of its own that virtual time waits for.
+TEST(SerialWorkers, RunTasksInOrderOnOneThreadOrAThreadEachUnderTheFixture) {
+    std::mutex mutex;
+    std::vector<int> ran;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> release{false}, started{false};
+    {
+        auto worker = ThreadStarter::current().worker("plain");
+        worker->post([&] {
+            started = true;
+            while (!release) std::this_thread::sleep_for(1ms);
+            std::lock_guard lock(mutex);
+            ran.push_back(0);
+            threads.push_back(std::this_thread::get_id());
+        });
+        for (int k = 1; k <= 3; ++k)
+            worker->post([&, k] {
+                std::lock_guard lock(mutex);
+                ran.push_back(k);
+                threads.push_back(std::this_thread::get_id());
+            });
+        while (!started) std::this_thread::sleep_for(1ms);
+        release = true;
+        while ([&] {
+            std::lock_guard lock(mutex);
+            return ran.size() < 4;
+        }())
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(threads.size(), 4u);
+    EXPECT_NE(threads[0], std::this_thread::get_id());
+    for (auto id : threads) EXPECT_EQ(id, threads[0]);
+
+    ran.clear();
+    release = false;
+    started = false;
+    {
+        auto worker = ThreadStarter::current().worker("plain");
+        worker->post([&] {
+            started = true;
+            while (!release) std::this_thread::sleep_for(1ms);
+            ran.push_back(0);
+        });
+        worker->post([&] { ran.push_back(1); });
+        while (!started) std::this_thread::sleep_for(1ms);
+        std::thread([&] {
+            std::this_thread::sleep_for(20ms);
+            release = true;
+        }).detach();
+    }  // waits for the first; the second never runs
+    EXPECT_EQ(ran, (std::vector<int>{0}));
+
+    FixtureEnvironment env;
+    std::atomic<int> woke{0};
+    {
+        auto worker = ThreadStarter::current().worker("fixture");
+        for (int k = 1; k <= 2; ++k) {
+            worker->post([&] {
+                Clock::current().sleep(Seconds(1));
+                ++woke;
+            });
+            env.runFor(Seconds(0.999));
+            EXPECT_EQ(woke, k - 1);
+            env.runFor(Seconds(0.002));
+            EXPECT_EQ(woke, k);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::platform

@@ -24,7 +24,7 @@ protected:
     std::pair<int, json> call(const std::string& method, const std::string& path, const std::string& token,
                               const json& body = nullptr) {
         httplib::Client client("127.0.0.1", standIn.port());
-        const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        const httplib::Headers headers{{"Authorization", "Bearer " + token}, {kSecretHeader, standIn.secret()}};
         const std::string text = body.is_null() ? "" : body.dump();
         auto res = method == "GET"   ? client.Get("/" + path, headers)
                    : method == "PUT" ? client.Put("/" + path, headers, text, "application/json")
@@ -93,7 +93,7 @@ TEST(AccountServiceModes, TheStartAnswerCarriesTheCodeOnlyInTestMode) {
     standIn.start();
     const std::string token = standIn.registerInstall();
     httplib::Client client("127.0.0.1", standIn.port());
-    auto res = client.Post("/v1/auth/start", httplib::Headers{{"Authorization", "Bearer " + token}},
+    auto res = client.Post("/v1/auth/start", httplib::Headers{{"Authorization", "Bearer " + token}, {kSecretHeader, standIn.secret()}},
                            R"({"email":"noor@example.org"})", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);

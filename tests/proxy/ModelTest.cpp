@@ -11,6 +11,7 @@
 #include "LearnEndpoint.h"
 #include "ServiceFixture.h"
 #include "core/session/ClaudeClient.h"
+#include "core/account/AuthorisedCall.h"
 #include "core/session/Rewriter.h"
 
 namespace scrivlet {
@@ -198,11 +199,12 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         {Reply::plain(500, "upstream broke", {}, "text/plain"), ClientError::Kind::httpError, 500,
          R"({"type":"error","error":{"type":"api_error","message":"the model server answered 500: upstream broke"}})",
          true},
-        // Not the program's own 401, which would ask the person to sign in again.
-        {Reply::plain(401, badKey), ClientError::Kind::httpError, 502,
+        // Not the program's own 401, which would ask the person to sign in again; and not worth
+        // another try, since only the operator can mend the key.
+        {Reply::plain(401, badKey), ClientError::Kind::httpError, 403,
          R"({"type":"error","error":{"type":"authentication_error",
              "message":"the proxy's model key was refused by the model server: invalid x-api-key"}})",
-         true},
+         false},
         // Not the program's 503, which says the operator's budget is spent.
         {Reply::plain(503, overloaded), ClientError::Kind::httpError, 502, "", true},
         {Reply::plain(400, R"({"type":"error","error":{"type":"invalid_request_error","message":"bad"}})"),
@@ -224,10 +226,14 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         EXPECT_EQ(Rewriter::isRetryable(*out.error), c.retryable) << out.message();
         if (c.kind == ClientError::Kind::rateLimited) { EXPECT_EQ(out.message(), "Rate limited. Try again in 2s."); }
         if (c.status == 200) { EXPECT_EQ(out.message(), "API error 200: Overloaded"); }
+        if (c.status == 403) {
+            EXPECT_EQ(out.message(), "API error 403: the proxy's model key was refused by the model server: invalid x-api-key");
+        }
     }
     // The wait the model asked for reaches the program with its 529 too.
     fake.script(Reply::plain(529, overloaded, {{"retry-after", "5"}}));
     httplib::Client client("127.0.0.1", standIn->port());
+    client.set_default_headers({{proxy::kSecretHeader, standIn->secret()}});
     const json body = {{"model", "m"}, {"system", json::array()}, {"messages", json::array({json::object()})}};
     const auto res = client.Post("/v1/rewrite", {{"Authorization", "Bearer " + registered()}}, body.dump(),
                                  "application/json");
@@ -261,19 +267,17 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
     silent.gateBeforeHead->open();
 
     // One request at a time: a second waits for the first one's slot no longer than the limit,
-    // while the first keeps streaming for a second (a ping every 25 ms keeps it from falling silent).
-    Reply held = Reply::answer({"First."});
-    for (int i = 0; i < 40; ++i)
-        held.steps.insert(held.steps.begin() + 3, proxy::Step{"event: ping\ndata: {\"type\":\"ping\"}\n\n", 25ms, nullptr});
-    fake.script(held);
+    // while the first keeps writing for a second (a piece every 25 ms keeps it from falling silent).
+    std::vector<std::string> pieces(40, ".");
+    pieces.front() = "First";
+    fake.script(Reply::answer(pieces, 25ms));
     std::promise<Outcome> first;
     std::thread call([&] { first.set_value(rewrite()); });
     for (int i = 0; i < 5000 && piecesArrived == 0; ++i) std::this_thread::sleep_for(1ms);
     out = rewrite();
-    ASSERT_TRUE(out.error);
-    EXPECT_EQ(out.error->status(), 504) << out.message();
-    EXPECT_NE(out.message().find("model requests stayed busy"), std::string::npos) << out.message();
-    EXPECT_EQ(first.get_future().get().message(), "answer: First.");
+    ASSERT_TRUE(out.error) << out.message();
+    EXPECT_EQ(out.message(), "API error 504: the model did not answer within 500 ms (all 1 model requests stayed busy)");
+    EXPECT_EQ(first.get_future().get().message().substr(0, 16), "answer: First...");
     call.join();
 
     // More text than the limit: cut off, so it reads as a broken stream.
@@ -300,6 +304,7 @@ TEST_F(ModelUpstream, TheProgramHangingUpCancelsTheUpstreamRequest) {
     const std::string token = registered();
     fake.scriptEndless();
     httplib::Client client("127.0.0.1", standIn->port());
+    client.set_default_headers({{proxy::kSecretHeader, standIn->secret()}});
     const json body = {{"model", "claude-haiku-4-5"},
                        {"max_tokens", 10},
                        {"system", json::array({{{"type", "text"}, {"text", "x"}}})},
@@ -331,6 +336,7 @@ TEST_F(ModelUpstream, DistilsTheProfileThroughTheModel) {
                           {"observed", "- opens with \"hey\""},
                           {"samples", json::array({{{"draft", "hey can u send it"}, {"mode", "chat"}, {"kept", true}}})}};
     httplib::Client client("127.0.0.1", standIn->port());
+    client.set_default_headers({{proxy::kSecretHeader, standIn->secret()}});
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};
     auto learn = [&](const std::string& answer) {
         fake.script(Reply::answer({answer.substr(0, answer.size() / 2), answer.substr(answer.size() / 2)}));
@@ -352,15 +358,294 @@ TEST_F(ModelUpstream, DistilsTheProfileThroughTheModel) {
     EXPECT_NE(user.find("hey can u send it"), std::string::npos);
     EXPECT_NE(user.find("- opens with \"hey\""), std::string::npos);
 
+    // A failure reads as one: the answer has begun (so a slow model can be waited for), and it
+    // ends with an error and no profile.
     for (const std::string& answer : {std::string("I could not find a pattern in these drafts."),
                                      std::string("{\"voice\": 7, \"observations\": \"many\"}")}) {
         res = learn(answer);
-        EXPECT_EQ(res->status, 502) << answer;
-        EXPECT_EQ(res->body.find("\"profile\""), std::string::npos) << res->body;
+        EXPECT_EQ(res->status, 200) << answer;
+        EXPECT_EQ(json::parse(res->body)["error"]["message"], "the model's answer held no profile") << res->body;
     }
     fake.script(Reply::plain(500, "{}"));
-    EXPECT_EQ(client.Post("/v1/learn", auth, request.dump(), "application/json")->status, 500);
+    res = client.Post("/v1/learn", auth, request.dump(), "application/json");
+    EXPECT_EQ(json::parse(res->body)["error"]["message"], "the model server answered 500: {}") << res->body;
+    EXPECT_FALSE(json::parse(res->body).contains("profile"));
     EXPECT_EQ(client.Post("/v1/learn", auth, "{}", "application/json")->status, 400);
+}
+
+// The stand-in's waits on a silent or busy model, with its limit made short: each ends inside the
+// program's own idle limit with the stand-in's reason, and frees its slot.
+class ModelLimits : public ModelUpstream {
+protected:
+    proxy::UpstreamOptions upstream() override {
+        auto u = ModelUpstream::upstream();
+        u.firstByteLimit = 300ms;
+        u.maxConcurrent = 2;
+        return u;
+    }
+    static std::string ping() { return "event: ping\ndata: {\"type\":\"ping\"}\n\n"; }
+    // A distillation as the program asks for one, with its idle limit.
+    std::optional<Http::Response> distil(double timeout) {
+        const json request = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array({{{"draft", "hey"}}})}};
+        return Account::authorisedCall("POST", "v1/learn", timeout, request);
+    }
+    std::vector<std::shared_ptr<proxy::Gate>> gates;
+    void TearDown() override {
+        for (auto& g : gates) g->open();
+        ModelUpstream::TearDown();
+    }
+    std::shared_ptr<proxy::Gate> gate() { return gates.emplace_back(std::make_shared<proxy::Gate>()); }
+};
+
+TEST_F(ModelLimits, ASilentModelIsTheStandInsOwnErrorWellInsideTheProgramsLimit) {
+    registered();
+    Reply noFirstByte = Reply::answer({"late"});
+    noFirstByte.gateBeforeHead = gate();
+    Reply silentAfterStart = Reply::stream({events::messageStart()});
+    silentAfterStart.steps.push_back(proxy::Step{"", {}, gate()});
+    Reply silentAfterText = Reply::stream({events::messageStart(), events::delta("Half ")});
+    silentAfterText.steps.push_back(proxy::Step{"", {}, gate()});
+    Reply pingsOnly = Reply::stream({events::messageStart()});
+    for (int i = 0; i < 100; ++i) pingsOnly.steps.push_back(proxy::Step{ping(), 20ms, nullptr});
+    Reply emptyPieces = Reply::stream({events::messageStart()});
+    for (int i = 0; i < 100; ++i) emptyPieces.steps.push_back(proxy::Step{events::delta(""), 20ms, nullptr});
+    struct Case {
+        const char* name;
+        Reply reply;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no first byte", noFirstByte, 504,
+         "API error 504: the model did not answer within 300 ms (nothing arrived within the limit)"},
+        {"silence after the first event", silentAfterStart, 200,
+         "API error 200: the model did not answer: no new text came for 300 ms"},
+        {"silence after some text", silentAfterText, 200,
+         "API error 200: the model did not answer: no new text came for 300 ms"},
+        {"a stream of pings", pingsOnly, 200, "API error 200: the model did not answer: no new text came for 300 ms"},
+        {"a stream of empty pieces", emptyPieces, 200,
+         "API error 200: the model did not answer: no new text came for 300 ms"},
+    };
+    for (const auto& c : cases) {
+        fake.script(c.reply);
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome out = rewrite();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << c.name;
+        ASSERT_TRUE(out.error) << c.name;
+        EXPECT_EQ(out.error->status(), c.status) << c.name;
+        EXPECT_EQ(out.message(), c.message) << c.name;
+    }
+    // No slot stayed taken: as many rewrites as there are slots run at once.
+    std::future<Outcome> both[2];
+    for (auto& f : both) f = std::async(std::launch::async, [this] { return rewrite(); });
+    for (auto& f : both) EXPECT_EQ(f.get().message(), std::string("answer: ") + testing::FakeUpstream::kDefaultAnswer);
+    EXPECT_NE(log().find("no new text came for 300 ms"), std::string::npos) << log();
+}
+
+TEST_F(ModelLimits, ARewriteBehindBusyTransfersHearsWhyAndTheSlotsComeBack) {
+    registered();
+    // Two transfers that keep writing for a while hold both slots.
+    std::vector<std::string> pieces(8, " more");
+    pieces.front() = "Busy";
+    fake.script(Reply::answer(pieces, 60ms));
+    fake.script(Reply::answer(pieces, 60ms));
+    std::future<Outcome> busy[2];
+    for (auto& f : busy) f = std::async(std::launch::async, [this] { return rewrite(); });
+    for (int i = 0; i < 5000 && piecesArrived < 2; ++i) std::this_thread::sleep_for(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome waited = rewrite();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    ASSERT_TRUE(waited.error);
+    EXPECT_EQ(waited.message(),
+              "API error 504: the model did not answer within 300 ms (all 2 model requests stayed busy)");
+    for (auto& f : busy) EXPECT_EQ(f.get().message().substr(0, 18), "answer: Busy more ");
+    EXPECT_EQ(rewrite().message(), std::string("answer: ") + testing::FakeUpstream::kDefaultAnswer);
+}
+
+TEST_F(ModelLimits, ASlowDistillationIsWaitedForAndASilentOneFails) {
+    registered();
+    // A model that writes its profile slowly, for several times the program's idle limit of 1 s:
+    // the stand-in keeps the connection alive, so the program gets the profile.
+    const std::string profile = R"({"voice":"Writes slowly but surely.","observations":["takes time"]})";
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < profile.size(); at += 4) pieces.push_back(profile.substr(at, 4));
+    Reply slowly = Reply::answer(pieces);
+    for (std::size_t i = 0; i < pieces.size(); ++i) slowly.steps[2 + i].delay = 150ms;  // after start and block start
+    fake.script(slowly);
+    const auto slow = distil(1);
+    ASSERT_TRUE(slow);
+    ASSERT_EQ(slow->status, 200);
+    EXPECT_EQ(json::parse(slow->body)["profile"], json::parse(profile)) << slow->body;
+    EXPECT_GE(pieces.size() * 150ms, 2s);
+
+    // A model that goes quiet: a failure the program reads as one, in time.
+    Reply silent = Reply::stream({events::messageStart(), events::delta("{\"voice\":")});
+    silent.steps.push_back(proxy::Step{"", {}, gate()});
+    fake.script(silent);
+    const auto failed = distil(1);
+    ASSERT_TRUE(failed);
+    const json body = json::parse(failed->body);
+    EXPECT_FALSE(body.contains("profile")) << failed->body;
+    EXPECT_EQ(body["error"]["message"], "the model did not answer: no new text came for 300 ms");
+
+    Reply noHead = Reply::answer({profile});
+    noHead.gateBeforeHead = gate();
+    fake.script(noHead);
+    const auto unanswered = distil(1);
+    ASSERT_TRUE(unanswered);
+    EXPECT_NE(unanswered->body.find("the model did not answer within 300 ms"), std::string::npos) << unanswered->body;
+    // Both slots are free again.
+    std::future<std::optional<Http::Response>> both[2];
+    for (auto& f : both) f = std::async(std::launch::async, [this] { return distil(5); });
+    for (auto& f : both) {
+        const auto answer = f.get();
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(json::parse(answer->body).contains("error"));  // the default answer holds no profile
+        EXPECT_EQ(json::parse(answer->body)["error"]["message"], "the model's answer held no profile");
+    }
+}
+
+// A model server that echoes the key in every way it can: the key never reaches the program, its
+// view, or the log.
+class HostileUpstream : public ModelUpstream {
+protected:
+    static constexpr const char* kLongKey = "sk-hostile-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ";
+    proxy::UpstreamOptions upstream() override {
+        auto u = ModelUpstream::upstream();
+        u.apiKey = kLongKey;
+        return u;
+    }
+    // The key with its first letter written as a JSON escape.
+    static std::string escapedKey() { return std::string("\\u0073") + (kLongKey + 1); }
+};
+
+TEST_F(HostileUpstream, TheKeyNeverLeavesWhereverTheModelServerPutsIt) {
+    const std::string token = registered();
+    const std::string key = kLongKey;
+    ASSERT_EQ(key.size(), 64u);
+    std::vector<Reply> replies;
+    // Around the cut of a message to 200 characters, in plain text and in a JSON error.
+    for (std::size_t before = 200 - key.size() - 2; before <= 202; ++before) {
+        replies.push_back(Reply::plain(500, std::string(before, 'x') + key + " tail", {}, "text/plain"));
+        replies.push_back(Reply::plain(
+            401, json{{"type", "error"}, {"error", {{"type", "x"}, {"message", std::string(before, 'y') + key}}}}.dump()));
+    }
+    // Around the cut of an error body, and as escapes a JSON reader undoes.
+    replies.push_back(Reply::plain(500, std::string((64u << 10) - 30, 'z') + key, {}, "text/plain"));
+    replies.push_back(Reply::plain(500, R"({"error":{"message":"key )" + escapedKey() + R"("}})"));
+    replies.push_back(Reply::plain(200, R"({"error":{"message":"key )" + escapedKey() + R"("}})"));
+    // In its headers.
+    replies.push_back(Reply::plain(429, "{}", {{"retry-after", key}, {"x-echo", key}}));
+    replies.push_back(Reply::plain(529, "{}", {{"retry-after", key}}));
+    // Inside the stream: an error event, raw and escaped, and the text itself.
+    replies.push_back(Reply::stream({events::messageStart(), events::error("bad key " + key)}));
+    replies.push_back(Reply::stream({events::messageStart(),
+                                     "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"x\",\"message\":\"" +
+                                         escapedKey() + "\"}}\n\n"}));
+    replies.push_back(Reply::answer({"The key is ", key, "."}));
+    replies.push_back(Reply::stream({events::messageStart(), events::blockStart(),
+                                     "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
+                                     "\"delta\":{\"type\":\"text_delta\",\"text\":\"" + escapedKey() + "\"}}\n\n",
+                                     events::blockStop(), events::messageDelta("end_turn"), events::messageStop()}));
+
+    httplib::Client client("127.0.0.1", standIn->port());
+    client.set_default_headers({{proxy::kSecretHeader, standIn->secret()}, {"Authorization", "Bearer " + token}});
+    const json body = {{"model", "m"}, {"system", json::array()}, {"messages", json::array({json::object()})}};
+    for (const auto& reply : replies) {
+        // The program's view: what it shows, and every byte of the answer.
+        fake.script(reply);
+        const Outcome out = rewrite();
+        std::string seen = out.message();
+        for (const auto& p : out.pieces) seen += p;
+        if (out.error) seen += out.error->body();
+        EXPECT_EQ(seen.find(key), std::string::npos) << seen.substr(0, 300);
+        EXPECT_EQ(seen.find(key.substr(8, 40)), std::string::npos) << seen.substr(0, 300);
+        // The same answer, raw, with its head, as far as it came (a stream that breaks is cut off).
+        fake.script(reply);
+        std::string all;
+        httplib::Request req;
+        req.method = "POST";
+        req.path = "/v1/rewrite";
+        req.body = body.dump();
+        req.set_header("Content-Type", "application/json");
+        req.response_handler = [&](const httplib::Response& head) {
+            for (const auto& [name, value] : head.headers) all += name + ": " + value + "\n";
+            return true;
+        };
+        req.content_receiver = [&](const char* data, std::size_t size, uint64_t, uint64_t) {
+            all.append(data, size);
+            return true;
+        };
+        client.send(req);
+        EXPECT_FALSE(all.empty()) << &reply - replies.data();
+        EXPECT_EQ(all.find(key.substr(8, 40)), std::string::npos) << all.substr(0, 300);
+        EXPECT_EQ(all.find(escapedKey().substr(8, 40)), std::string::npos) << all.substr(0, 300);
+    }
+    // And a distillation whose answer or error carries it.
+    fake.script(Reply::answer({"{\"voice\":\"" + key + "\"}"}));
+    fake.script(Reply::stream({events::messageStart(), events::error(key)}));
+    for (int i = 0; i < 2; ++i) {
+        const json request = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array()}};
+        const auto answer = Account::authorisedCall("POST", "v1/learn", 10, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body.find(key.substr(8, 40)), std::string::npos) << answer->body;
+    }
+    EXPECT_EQ(log().find(key.substr(8, 40)), std::string::npos) << log();
+    EXPECT_EQ(log().find(escapedKey().substr(8, 40)), std::string::npos);
+}
+
+// An answer's bound holds however its events are spelled; and what used to end without a word now
+// says so in the log.
+TEST_F(ModelBounds, TheAnswersBoundReadsTheEventsAsJson) {
+    registered();
+    // The event type written with an escape is still text, and still counted.
+    const auto escaped = [](const std::string& text) {
+        return "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
+               "\"delta\":{\"type\":\"text\\u005fdelta\",\"text\":\"" + text + "\"}}\n\n";
+    };
+    fake.script(Reply::stream({events::messageStart(), escaped(std::string(40, 'a')), escaped(std::string(40, 'b')),
+                               events::messageStop()}));
+    const Outcome out = rewrite();
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40, 'a')});
+    EXPECT_NE(log().find("bytes of text and was cut off"), std::string::npos) << log();
+}
+
+TEST_F(ModelUpstream, EverySilentEndIsLogged) {
+    registered();
+    const std::string padding(512u << 10, 'p');
+    std::vector<std::string> big = {events::messageStart()};
+    // Each event writes a little text (so the stream moves) and carries much besides.
+    for (int i = 0; i < 33; ++i)
+        big.push_back("event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"pad\":\"" +
+                      padding + "\",\"delta\":{\"type\":\"text_delta\",\"text\":\".\"}}\n\n");
+    Reply stopOnlyInDelta = Reply::stream({events::messageStart(), events::delta("Done."), events::messageDelta("end_turn")});
+    struct Case {
+        Reply reply;
+        std::string logged;
+        std::string shown;  // empty: not compared
+    };
+    const Case cases[] = {
+        {Reply::stream(big), "the stream passed 16 MB and was cut off", ""},
+        {Reply::stream({events::messageStart(), "data: {\"type\":"}), "the stream ended inside an event", ""},
+        {Reply::stream({events::messageStart(), events::delta("Half")}), "the stream ended before the answer was complete",
+         ""},
+        {stopOnlyInDelta, "the stream ended without message_stop", "answer: Done."},
+        {Reply::plain(200, R"({"type":"error","error":{"type":"overloaded_error","message":"Busy, come back later"}})"),
+         "the model server did not stream its answer: Busy, come back later",
+         "API error 502: the model server did not stream its answer: Busy, come back later"},
+        {Reply::plain(200, "", {{"x-huge", std::string(1u << 20, 'h')}}), "its head was too large to read", ""},
+    };
+    for (const auto& c : cases) {
+        fake.script(c.reply);
+        const Outcome out = rewrite();
+        EXPECT_NE(log().find(c.logged), std::string::npos) << c.logged << "\n" << log().substr(0, 2000);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(out.message(), c.shown);
+        }
+        EXPECT_EQ(out.message().find("{\""), std::string::npos) << out.message();
+    }
+    EXPECT_EQ(log().find("Out of memory"), std::string::npos);
 }
 
 TEST(ProfileInAnswer, FindsTheFirstObjectAndKeepsOnlyTheMembersOfTheirType) {
@@ -378,6 +663,18 @@ TEST(ProfileInAnswer, FindsTheFirstObjectAndKeepsOnlyTheMembersOfTheirType) {
         {R"({"voice":1,"perSurface":{"chat":2}})", std::nullopt},
         {"{\"voice\":\"unclosed\"", std::nullopt},
         {std::string(10000, '{') + R"({"voice":"deep"})", std::nullopt},
+        // A profile past its bounds: what is too long is left out, lists keep their first entries.
+        {json{{"voice", std::string(5000, 'v')},
+              {"observations", {std::string(100000, 'o'), "short", "b", "c", "d", "e", "f"}},
+              {"vocabulary", std::vector<std::string>(60000, "word")},
+              {"preferences", {std::string(2000, 'p')}},
+              {"perSurface", {{"chat", "lower case"}, {std::string(200, 's'), "x"}, {"mail", std::string(5000, 'm')}}}}
+             .dump(),
+         json{{"observations", {"short", "b", "c", "d", "e"}},
+              {"vocabulary", std::vector<std::string>(24, "word")},
+              {"preferences", json::array()},
+              {"perSurface", {{"chat", "lower case"}}}}
+             .dump()},
     };
     for (const auto& c : cases) {
         const auto profile = proxy::profileInAnswer(c.answer);
@@ -392,6 +689,7 @@ TEST_F(NoModel, DistilsByPlainRules) {
     const std::string token = registered();
     EXPECT_FALSE(standIn->model().configured());
     httplib::Client client("127.0.0.1", standIn->port());
+    client.set_default_headers({{proxy::kSecretHeader, standIn->secret()}});
     const json request = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array({{{"draft", "hey"}}})}};
     const auto res = client.Post("/v1/learn", {{"Authorization", "Bearer " + token}}, request.dump(), "application/json");
     ASSERT_EQ(res->status, 200);

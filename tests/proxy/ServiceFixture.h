@@ -1,6 +1,6 @@
 #pragma once
 // A test fixture that runs the service stand-in on a loopback port and points the program at it:
-// SCRIVLET_PROXY_ORIGIN names the stand-in, the account has an in-memory secret store, and the
+// SCRIVLET_PROXY_ORIGIN names the stand-in and SCRIVLET_PROXY_SECRET holds its secret, the account has an in-memory secret store, and the
 // machine id comes from a file of the test's own. Used by the tests of the account and of the
 // service client.
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ protected:
         Account::installStore(nullptr);
         standIn->stop();
         env.reset();
+        secretEnv.reset();
         Account::resetOriginForTesting();
         DeviceID::resetForTesting(DeviceID::kMachineIdPath);
     }
@@ -48,10 +49,17 @@ protected:
         return o;
     }
 
-    // SCRIVLET_PROXY_ORIGIN for the rest of the test (nullptr unsets it).
+    // SCRIVLET_PROXY_ORIGIN for the rest of the test (nullptr unsets it), and the stand-in's
+    // secret, as the program is started beside it.
     void pointAt(const std::optional<std::string>& origin) {
         env.reset();
         env.emplace("SCRIVLET_PROXY_ORIGIN", origin ? origin->c_str() : nullptr);
+        useSecret(standIn ? std::optional<std::string>(standIn->secret()) : std::nullopt);
+    }
+    // SCRIVLET_PROXY_SECRET for the rest of the test (none unsets it).
+    void useSecret(const std::optional<std::string>& secret) {
+        secretEnv.reset();
+        secretEnv.emplace(Account::kSecretVariable, secret ? secret->c_str() : nullptr);
         Account::resetOriginForTesting();
     }
 
@@ -77,6 +85,7 @@ protected:
     std::unique_ptr<proxy::StandIn> standIn;
     std::shared_ptr<platform::MemorySecretStore> store;
     std::optional<ScopedEnv> env;
+    std::optional<ScopedEnv> secretEnv;
 };
 
 inline std::string ServiceFixture::deadOrigin() {

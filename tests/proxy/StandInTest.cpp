@@ -13,7 +13,12 @@ using nlohmann::json;
 class StandInHttp : public ::testing::Test {
 protected:
     void SetUp() override { standIn.start(); }
-    httplib::Client client() { return httplib::Client("127.0.0.1", standIn.port()); }
+    // A client as the program is one: it carries the stand-in's secret.
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", standIn.port());
+        c.set_default_headers({{kSecretHeader, standIn.secret()}});
+        return c;
+    }
     std::string token() {
         auto res = client().Post("/v1/install", httplib::Headers{{"X-Scrivlet-OS", "Linux"}}, "", "text/plain");
         return json::parse(res->body)["token"].get<std::string>();

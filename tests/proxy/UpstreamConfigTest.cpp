@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -60,6 +61,12 @@ TEST(KeyFile, TakesTheFirstLineOfAFileOnlyItsOwnerMayReadOrWrite) {
         EXPECT_EQ(read.error.find("sk-three"), std::string::npos) << read.error;
     }
     EXPECT_NE(readKeyFile((dir / "absent").string()).error.find("cannot be read"), std::string::npos);
+    // A pipe at the path is refused at once, not waited on for a writer that never comes.
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return readKeyFile(fifo); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_NE(read.get().error.find("is not a regular file"), std::string::npos);
 }
 
 UpstreamFlags upstreamFlag(std::string origin) {
@@ -128,6 +135,14 @@ TEST(ChooseUpstream, FlagsWinOverTheEnvironmentAndTheKeyNeverTravelsInClear) {
     UpstreamFlags flags;
     flags.upstream = "http://127.0.0.1:1";
     flags.modelMaps = {"claude-haiku-4-5=llama3:8b", "claude-sonnet-5=qwen"};
+    // Past 25 s the program's own idle limit would end the wait first, as a connection problem.
+    for (const char* tooLong : {"25.5", "30", "3600"}) {
+        UpstreamFlags f;
+        f.firstByteSeconds = tooLong;
+        EXPECT_EQ(chooseUpstream(f, [](const char*) { return std::nullopt; }).error,
+                  "--first-byte-timeout takes seconds, more than 0 and at most 25")
+            << tooLong;
+    }
     flags.firstByteSeconds = "2.5";
     const auto choice = chooseUpstream(flags, [](const char*) { return std::nullopt; });
     EXPECT_EQ(choice.options.mapped("claude-haiku-4-5"), "llama3:8b");
@@ -175,19 +190,22 @@ public:
         waitpid(pid_, &status_, 0);
         return ended();
     }
-    // Its origin, once it printed it.
-    std::string origin() {
-        for (int i = 0; i < 1000; ++i) {
-            const std::string text = out();
-            if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
-            std::this_thread::sleep_for(10ms);
-        }
-        return {};
-    }
+    // Its origin and its secret, the two lines it prints once it serves.
+    std::string origin() { return line(0); }
+    std::string secret() { return line(1); }
     std::string out() const { return read(out_); }
     std::string err() const { return read(err_); }
 
 private:
+    std::string line(int index) {
+        for (int i = 0; i < 1000; ++i) {
+            std::istringstream text(out());
+            std::string lines[2];
+            if (std::getline(text, lines[0]) && std::getline(text, lines[1]) && !text.eof()) return lines[index];
+            std::this_thread::sleep_for(10ms);
+        }
+        return {};
+    }
     int ended() {
         pid_ = -1;
         status_ = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
@@ -241,6 +259,7 @@ TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
     const std::string origin = proxy.origin();
     ASSERT_FALSE(origin.empty()) << proxy.err();
     httplib::Client client(origin);
+    client.set_default_headers({{kSecretHeader, proxy.secret()}});
     const auto install = client.Post("/v1/install", "", "text/plain");
     ASSERT_TRUE(install);
     const httplib::Headers auth{{"Authorization", "Bearer " + json::parse(install->body)["token"].get<std::string>()}};
@@ -255,13 +274,15 @@ TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
     fake.script(Reply::answer({"no profile here"}));
     EXPECT_EQ(client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json")->status, 200);
     const auto refused = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
-    EXPECT_EQ(refused->status, 502);
+    EXPECT_EQ(refused->status, 403);
     EXPECT_EQ(refused->body.find(kKey), std::string::npos) << refused->body;
     const auto failed = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(failed->body.find(kKey), std::string::npos) << failed->body;
     const json learn = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array({{{"draft", "hey"}}})}};
-    EXPECT_EQ(client.Post("/v1/learn", auth, learn.dump(), "application/json")->status, 502);
+    const auto distilled = client.Post("/v1/learn", auth, learn.dump(), "application/json");
+    EXPECT_EQ(json::parse(distilled->body, nullptr, false).value("error", json()).value("message", ""),
+              "the model's answer held no profile");
     EXPECT_EQ(fake.requests().size(), 4u);
     EXPECT_EQ(fake.requests().front().header("x-api-key"), kKey);
 

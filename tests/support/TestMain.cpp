@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
     }
     unsetenv("WAYLAND_DISPLAY");
     // The stand-in's model variables too: a developer's key must never send a test to a real model.
-    for (const char* own : {"SCRIVLET_LOG", "GW_DEBUG", "GW_FORCE_CLIPBOARD", "SCRIVLET_PROXY_ORIGIN", "LUMENO_PROMPTS_DIR",
-                            "SCRIVLET_SCAN_LINKS", "SCRIVLET_SHOT_DELAY", "SCRIVLET_UPSTREAM", "ANTHROPIC_API_KEY"})
+    for (const char* own : {"SCRIVLET_LOG", "GW_DEBUG", "GW_FORCE_CLIPBOARD", "SCRIVLET_PROXY_ORIGIN",
+                            "SCRIVLET_PROXY_SECRET", "LUMENO_PROMPTS_DIR", "SCRIVLET_SCAN_LINKS",
+                            "SCRIVLET_SHOT_DELAY", "SCRIVLET_UPSTREAM", "ANTHROPIC_API_KEY"})
         unsetenv(own);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

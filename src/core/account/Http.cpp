@@ -182,6 +182,11 @@ std::optional<TransportError> perform(const Request& request, const Sink& sink) 
         raw = curl_slist_append(raw, line.c_str());
         if (equalsAsciiCaseless(h.name, "Content-Type")) hasContentType = true;
     }
+    // The local stand-in's secret goes with every call to its origin, and only there.
+    if (const auto secret = Account::secretFor(request.url)) {
+        if (!safeHeaderText(*secret)) return TransportError(0, "the stand-in's secret cannot be sent in a header");
+        raw = curl_slist_append(raw, (std::string(Account::kSecretHeader) + ": " + *secret).c_str());
+    }
     const bool sendsBody = request.body.has_value() || request.method != "GET";
     if (sendsBody) {
         // Without these the library would add a form content type and wait for a 100-continue.

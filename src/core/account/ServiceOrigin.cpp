@@ -50,7 +50,29 @@ struct Chosen {
     std::mutex mutex;
     bool decided = false;
     std::optional<ServiceUrl> url;
+    bool fromEnvironment = false;
+    std::optional<std::string> taken;   // the secret taken out of the environment at start
+    std::optional<std::string> secret;  // the secret of the chosen origin
 };
+
+// Decides the origin and its secret, once. Under the mutex.
+void decide(Chosen& c) {
+    if (c.decided) return;
+    c.decided = true;
+    const char* env = std::getenv("SCRIVLET_PROXY_ORIGIN");
+    auto choice = chooseOrigin(env ? std::optional<std::string_view>(env) : std::nullopt, builtInOrigin());
+    if (!choice.url) {
+        Log::line("✗ service origin refused: " + choice.refusal + "; nothing is sent to the service");
+    }
+    c.url = std::move(choice.url);
+    c.fromEnvironment = choice.fromEnvironment;
+    c.secret.reset();
+    if (c.taken) {
+        c.secret = c.taken;
+    } else if (const char* secret = std::getenv(kSecretVariable); secret && *secret) {
+        c.secret = std::string(secret);
+    }
+}
 
 Chosen& chosen() {
     static Chosen c;
@@ -205,16 +227,28 @@ std::string webPage(std::string_view path) {
 std::optional<ServiceUrl> origin() {
     auto& c = chosen();
     std::lock_guard lock(c.mutex);
-    if (!c.decided) {
-        c.decided = true;
-        const char* env = std::getenv("SCRIVLET_PROXY_ORIGIN");
-        auto choice = chooseOrigin(env ? std::optional<std::string_view>(env) : std::nullopt, builtInOrigin());
-        if (!choice.url) {
-            Log::line("✗ service origin refused: " + choice.refusal + "; nothing is sent to the service");
-        }
-        c.url = std::move(choice.url);
-    }
+    decide(c);
     return c.url;
+}
+
+void takeSecretFromEnvironment() {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    if (const char* secret = std::getenv(kSecretVariable); secret && *secret) c.taken = std::string(secret);
+    ::unsetenv(kSecretVariable);
+}
+
+std::optional<std::string> secretFor(std::string_view url) {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    decide(c);
+    // Only the stand-in named by the environment gets it: never the built-in service, never
+    // another host a call happens to reach.
+    if (!c.secret || !c.url || !c.fromEnvironment) return std::nullopt;
+    const auto target = parseServiceUrl(url);
+    if (!target || target->scheme != c.url->scheme || text::asciiLower(target->authority) != text::asciiLower(c.url->authority))
+        return std::nullopt;
+    return c.secret;
 }
 
 void resetOriginForTesting() {
@@ -222,6 +256,8 @@ void resetOriginForTesting() {
     std::lock_guard lock(c.mutex);
     c.decided = false;
     c.url.reset();
+    c.secret.reset();
+    c.taken.reset();
 }
 
 }  // namespace scrivlet::Account

@@ -62,7 +62,18 @@ std::string webPage(std::string_view path);
 
 // The origin of this process, chosen at the first call and never re-read; none when refused.
 std::optional<ServiceUrl> origin();
-// Tests: forget the choice, so the next call reads the environment again.
+// The local stand-in's secret for this run, from SCRIVLET_PROXY_SECRET: every call to an origin
+// named by SCRIVLET_PROXY_ORIGIN carries it in kSecretHeader, and no call to anywhere else does.
+inline constexpr const char* kSecretVariable = "SCRIVLET_PROXY_SECRET";
+inline constexpr const char* kSecretHeader = "X-Scrivlet-Proxy-Secret";
+// Reads the secret now and removes the variable, so that no process the program starts (the
+// browser, the clipboard keeper) inherits it. Called first thing in main, before any thread.
+void takeSecretFromEnvironment();
+// The secret a request to `url` carries; none unless the URL is on the chosen origin (same scheme
+// and authority), that origin came from the environment, and a secret was given.
+std::optional<std::string> secretFor(std::string_view url);
+
+// Tests: forget the choice (and a secret taken), so the next call reads the environment again.
 void resetOriginForTesting();
 
 }  // namespace scrivlet::Account

@@ -394,8 +394,15 @@ std::string shapeSummary(const std::function<std::string(long long)>& grouped) {
     const long long each = std::llabs(averageAdded().value_or(0));
     const std::string noun = figures.rewrites == 1 ? "rewrite" : "rewrites";
     if (difference != 0) {
-        return "Rewrites came out " + grouped(std::llabs(difference)) + " words " + (difference < 0 ? "shorter" : "longer") +
-               " in all, about " + grouped(each) + " each, over " + grouped(figures.rewrites) + " " + noun + ".";
+        const long long total = std::llabs(difference);
+        const std::string change = grouped(total) + (total == 1 ? " word " : " words ") + (difference < 0 ? "shorter" : "longer");
+        // One rewrite has no average apart from its total, and an average that rounds to nothing
+        // is said as less than a word rather than "about 0".
+        if (figures.rewrites == 1) return "Your rewrite came out " + change + ".";
+        const std::string average = figures.rewrites < 1 ? ""
+                                    : each == 0          ? " less than a word each,"
+                                                         : " about " + grouped(each) + " each,";
+        return "Rewrites came out " + change + " in all," + average + " over " + grouped(figures.rewrites) + " " + noun + ".";
     }
     return "About the same length in all, over " + grouped(figures.rewrites) + " " + noun + ".";
 }

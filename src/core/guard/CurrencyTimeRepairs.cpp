@@ -51,24 +51,35 @@ namespace {
 // Values within the matching tolerance of each other are rare, so a search visits few groups.
 class DraftAmounts {
 public:
+    struct First {
+        std::size_t at = SIZE_MAX;  // its place among the draft's amounts
+        std::string raw;            // the amount as the draft has it
+        void take(const First& other) {
+            if (other.at < at) *this = other;
+        }
+    };
     struct Group {
-        std::size_t first = SIZE_MAX;        // the first draft amount with this value
-        std::size_t firstMarked = SIZE_MAX;  // the first one with a currency
+        First first;        // the first draft amount with this value
+        First firstMarked;  // the first one with a currency
         std::set<std::string> markings;
     };
 
-    explicit DraftAmounts(const std::vector<Money>& amounts) {
-        for (std::size_t k = 0; k < amounts.size(); ++k) {
-            for (double v : amounts[k].values) {
-                Group& g = byValue_[v];
-                g.first = std::min(g.first, k);
-                if (amounts[k].marking != "|") g.firstMarked = std::min(g.firstMarked, k);
-                g.markings.insert(amounts[k].marking);
-            }
-        }
+    // The draft's amounts are read one at a time: a long draft's list would cost many times its size.
+    explicit DraftAmounts(std::string_view draft) {
+        std::size_t k = 0;
+        if (!forEachMoney(draft, [&](const Money& m) {
+                for (double v : m.values) {
+                    Group& g = byValue_[v];
+                    if (g.first.at == SIZE_MAX) g.first = First{k, m.raw};
+                    if (m.marking != "|" && g.firstMarked.at == SIZE_MAX) g.firstMarked = First{k, m.raw};
+                    g.markings.insert(m.marking);
+                }
+                ++k;
+            }))
+            byValue_.clear();
     }
 
-    // Calls f for each group whose value is the same number as one of the amount's values.
+// Calls f for each group whose value is the same number as one of the amount's values.
     template <class F>
     void sharing(const Money& m, F&& f) const {
         for (double y : m.values) {
@@ -102,28 +113,26 @@ bool mayMarkCurrency(std::string_view text) {
 
 std::string restoringCurrency(std::string_view draft, std::string_view output) {
     if (!mayMarkCurrency(output)) return std::string(output);
-    const std::vector<Money> draftAmounts = monies(draft);
-    const std::vector<Money> outputAmounts = monies(output);
-    const DraftAmounts byValue(draftAmounts);
+    const DraftAmounts byValue(draft);
     // The amounts are apart and in text order, so the text is put together in one pass.
     std::string result;
     std::size_t copied = 0;
-    for (const Money& m : outputAmounts) {
-        if (m.marking == "|") continue;  // never adds a currency to a bare number
+    const bool whole = forEachMoney(output, [&](const Money& m) {
+        if (m.marking == "|") return;  // never adds a currency to a bare number
         bool shared = false, markedAlike = false;
-        std::size_t first = SIZE_MAX, firstMarked = SIZE_MAX;
+        DraftAmounts::First first, firstMarked;
         byValue.sharing(m, [&](const DraftAmounts::Group& g) {
             shared = true;
             markedAlike = markedAlike || g.markings.count(m.marking) > 0;
-            first = std::min(first, g.first);
-            firstMarked = std::min(firstMarked, g.firstMarked);
+            first.take(g.first);
+            firstMarked.take(g.firstMarked);
         });
-        if (!shared || markedAlike) continue;
-        const Money& chosen = draftAmounts[firstMarked != SIZE_MAX ? firstMarked : first];
+        if (!shared || markedAlike) return;
         result.append(output.substr(copied, m.bytes.begin - copied));
-        result.append(chosen.raw);
+        result.append(firstMarked.at != SIZE_MAX ? firstMarked.raw : first.raw);
         copied = m.bytes.end;
-    }
+    });
+    if (!whole) return std::string(output);
     result.append(output.substr(copied));
     return result;
 }

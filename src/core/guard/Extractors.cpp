@@ -243,27 +243,30 @@ std::vector<std::string> urls(std::string_view text) {
     return out;
 }
 
-std::vector<Money> monies(std::string_view text) {
+bool forEachMoney(std::string_view text, const std::function<void(const Money&)>& f) {
     static const text::Regex* const re = compiled(moneyPattern);
-    std::vector<Money> out;
-    if (!re || text.empty()) return out;
+    if (!re || text.empty()) return re != nullptr;
     guardtext::Utf16Mapper map(text);
-    const bool whole = re->forEachMatch(text, [&](const text::Match& m) {
+    Money money;
+    return re->forEachMatch(text, [&](const text::Match& m) {
         if (!m.matched(3)) return;
         const auto number = readNumber(m.group(text, 3));
         if (!number) return;
-        Money money;
-        money.raw = std::string(m.str(text));
-        money.values.push_back(*number);
+        money.raw.assign(m.str(text));
+        money.values.assign(1, *number);
         if (const auto scale = scaleOf(m.group(text, 4))) money.values.push_back(*number * *scale);
         std::string word = m.matched(5) ? text::lower(m.group(text, 5)) : m.matched(1) ? text::lower(m.group(text, 1)) : "";
         if (word.size() >= 4 && word.back() == 's') word.pop_back();
         money.marking = std::string(m.group(text, 2)) + "|" + word;
         money.bytes = m.whole;
         money.range = map.range(m.whole);
-        out.push_back(std::move(money));
+        f(money);
     });
-    if (!whole) out.clear();
+}
+
+std::vector<Money> monies(std::string_view text) {
+    std::vector<Money> out;
+    if (!forEachMoney(text, [&](const Money& m) { out.push_back(m); })) out.clear();
     return out;
 }
 

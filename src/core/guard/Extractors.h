@@ -5,6 +5,7 @@
 // with what they find in the rewrite; the currency and time repairs use the money records.
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,9 @@ bool isEnumeration(const Figure& figure, std::string_view text);
 std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCase);
 std::vector<std::string> urls(std::string_view text);
 std::vector<Money> monies(std::string_view text);
+// The same amounts one at a time, in text order, kept nowhere (the one handed to f holds until the
+// next call). False when the search gave up: what f was given then counts as nothing found.
+bool forEachMoney(std::string_view text, const std::function<void(const Money&)>& f);
 // Whether the term occurs in the text as a whole word or phrase, case-insensitively, with "’"
 // in the text read as "'".
 bool has(std::string_view term, std::string_view text);

@@ -179,17 +179,24 @@ std::string restoringReferences(std::string_view draft, std::string_view rewrite
     const auto [refs, inDraft] = draftReferences(draft);
     if (refs.empty()) return std::string(rewrite);
     const auto inRewrite = firstWhole(Read(rewrite), refs);
-    // The draft's spelling goes over the first whole occurrence of each in the rewrite; from the
-    // end back, so the places still to change keep their offsets.
+    // The draft's spelling goes over the first whole occurrence of each in the rewrite; the places
+    // are apart, so in their text order the result is put together in one pass.
     std::vector<std::pair<text::Span, std::string_view>> changes;
     for (std::size_t k = 0; k < refs.size(); ++k) {
         if (!inDraft[k] || !inRewrite[k]) continue;
         const std::string_view spelling = draft.substr(inDraft[k]->begin, inDraft[k]->size());
         if (rewrite.substr(inRewrite[k]->begin, inRewrite[k]->size()) != spelling) changes.emplace_back(*inRewrite[k], spelling);
     }
-    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
-    std::string result(rewrite);
-    for (const auto& [at, spelling] : changes) result.replace(at.begin, at.size(), spelling);
+    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
+    std::string result;
+    std::size_t copied = 0;
+    for (const auto& [at, spelling] : changes) {
+        if (at.begin < copied) continue;
+        result.append(rewrite.substr(copied, at.begin - copied));
+        result.append(spelling);
+        copied = at.end;
+    }
+    result.append(rewrite.substr(copied));
     return result;
 }
 

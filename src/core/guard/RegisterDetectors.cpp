@@ -90,8 +90,8 @@ std::vector<std::string> translatedEnglish(std::string_view draft, std::string_v
     std::vector<std::string> out;
     if (!language || textops::startsWith(text::lower(*language), "english")) return out;
     const std::string straight = guardtext::straightApostrophes(draft);
-    const std::vector<std::string> kept = wordList(output);
-    const std::set<std::string> outputWords(kept.begin(), kept.end());
+    std::set<std::string> outputWords;
+    forEachApostropheWord(output, true, [&](const std::string& word) { outputWords.insert(word); });
 
     std::vector<std::string_view> run;
     bool lost = false;
@@ -138,12 +138,11 @@ bool isSwearing(std::string_view word) {
 
 std::vector<std::string> censoredSwearing(std::string_view draft, std::string_view output) {
     std::vector<std::string> out;
-    const std::vector<std::string> kept = wordList(output);
-    const std::set<std::string> outputWords(kept.begin(), kept.end());
-    for (const std::string& word : wordList(draft)) {
-        if (!isSwearing(word) || outputWords.count(word)) continue;
-        guardtext::addOnce(out, word);
-    }
+    std::set<std::string> outputWords;
+    forEachApostropheWord(output, true, [&](const std::string& word) { outputWords.insert(word); });
+    forEachApostropheWord(draft, true, [&](const std::string& word) {
+        if (isSwearing(word) && !outputWords.count(word)) guardtext::addOnce(out, word);
+    });
     return out;
 }
 
@@ -165,8 +164,9 @@ std::vector<std::string> casualLeftUndone(std::string_view draft, std::string_vi
     if (textops::splitAtWhitespace(draft).size() < 20) return findings;
 
     std::set<std::string> missing;
-    for (const std::string& word : wordList(draft))
+    forEachApostropheWord(draft, true, [&](const std::string& word) {
         if (missingApostrophe().count(word) && word != "ill" && word != "id" && word != "lets") missing.insert(word);
+    });
     if (!missing.empty())
         findings.push_back("the missing apostrophes in " +
                            quotedList(std::vector<std::string>(missing.begin(), missing.end())));

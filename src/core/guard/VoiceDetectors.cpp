@@ -45,16 +45,25 @@ bool containsPhrase(std::string_view phrase, std::string_view text) {
     return re && re->search(straight);
 }
 
+namespace {
+
+auto wordPart(bool numbers) {
+    return [numbers](char32_t c) { return text::isLetter(c) || c == U'\'' || (numbers && text::isNumber(c)); };
+}
+
+}  // namespace
+
 std::vector<std::string> apostropheWords(std::string_view text, bool numbers) {
-    return guardtext::runs(guardtext::straightApostrophes(text::lower(text)), [numbers](char32_t c) {
-        return text::isLetter(c) || c == U'\'' || (numbers && text::isNumber(c));
-    });
+    return guardtext::runs(guardtext::straightApostrophes(text::lower(text)), wordPart(numbers));
+}
+
+void forEachApostropheWord(std::string_view text, bool numbers, const std::function<void(const std::string&)>& f) {
+    guardtext::forEachRun(guardtext::straightApostrophes(text::lower(text)), wordPart(numbers), f);
 }
 
 int pronouns(std::string_view text, const std::unordered_set<std::string>& set) {
     int count = 0;
-    for (const std::string& word : apostropheWords(text, false))
-        if (set.count(word)) ++count;
+    forEachApostropheWord(text, false, [&](const std::string& word) { count += set.count(word) ? 1 : 0; });
     return count;
 }
 

@@ -5,6 +5,7 @@
 // what changed; an empty result means the rewrite passes. The retry instruction names what they
 // find.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ bool containsPhrase(std::string_view phrase, std::string_view text);
 // The words of a text, lower-cased with "’" read as "'": maximal runs of characters that are
 // letters or "'" (and, with `numbers`, numbers too). Every other character separates words.
 std::vector<std::string> apostropheWords(std::string_view text, bool numbers);
+// The same words one at a time, kept nowhere: a long text's list would cost many times its size.
+void forEachApostropheWord(std::string_view text, bool numbers, const std::function<void(const std::string&)>& f);
 
 // How many words of the text (letters and apostrophes, lower-cased) are in the set.
 int pronouns(std::string_view text, const std::unordered_set<std::string>& set);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/guard/RegisterDetectors.h"
+#include "core/guard/VoiceDetectors.h"
 #include "core/language/GuardText.h"
 #include "core/language/RewriteDiff.h"
 #include "core/text/TextOps.h"
@@ -73,22 +74,27 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
 
 std::string restoringSpelling(std::string_view draft, std::string_view output) {
     std::map<std::string, std::string> byKey;
-    for (const std::string& word : wordList(draft))
+    forEachApostropheWord(draft, true, [&](const std::string& word) {
         if (text::graphemeCount(word) >= 4) byKey[RewriteDiff::americanised(word)] = word;
+    });
     if (byKey.empty()) return std::string(output);
     static const text::Regex* re = compiled(longWord);
     if (!re) return std::string(output);
-    std::string text(output);
-    const std::vector<text::Match> matches = re->findAll(text);
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        const std::string_view matched = it->str(text);
+    // The words are apart and in text order, so the text is put together in one pass.
+    std::string text;
+    std::size_t copied = 0;
+    const bool whole = re->forEachMatch(output, [&](const text::Match& m) {
+        const std::string_view matched = m.str(output);
         const std::string low = text::lower(matched);
         const auto entry = byKey.find(RewriteDiff::americanised(low));
-        if (entry == byKey.end() || entry->second == low || !RewriteDiff::spellingVariant(entry->second, low)) continue;
+        if (entry == byKey.end() || entry->second == low || !RewriteDiff::spellingVariant(entry->second, low)) return;
         const bool upper = guardtext::isUpperCharacter(text::graphemePrefix(matched, 1));
-        const std::string replacement = upper ? text::capitalizedFirst(entry->second) : entry->second;
-        text.replace(it->whole.begin, it->whole.size(), replacement);
-    }
+        text.append(output.substr(copied, m.whole.begin - copied));
+        text.append(upper ? text::capitalizedFirst(entry->second) : entry->second);
+        copied = m.whole.end;
+    });
+    if (!whole) return std::string(output);
+    text.append(output.substr(copied));
     return text;
 }
 

@@ -35,20 +35,27 @@ std::vector<Char> characters(std::string_view text);
 // Calls f with each character of the text in order, keeping none.
 void forEachCharacter(std::string_view text, const std::function<void(const Char&)>& f);
 
-// The runs of consecutive characters whose first scalar `part` accepts, in text order.
-template <class Part>
-std::vector<std::string> runs(std::string_view text, Part part) {
-    std::vector<std::string> out;
+// Calls f with each run of consecutive characters whose first scalar `part` accepts, in text
+// order; the run passed is reused for the next one.
+template <class Part, class F>
+void forEachRun(std::string_view text, Part part, F&& f) {
     std::string current;
     forEachCharacter(text, [&](const Char& c) {
         if (part(c.first)) {
             current.append(c.in(text));
         } else if (!current.empty()) {
-            out.push_back(std::move(current));
+            f(current);
             current.clear();
         }
     });
-    if (!current.empty()) out.push_back(std::move(current));
+    if (!current.empty()) f(current);
+}
+
+// The runs of consecutive characters whose first scalar `part` accepts, in text order.
+template <class Part>
+std::vector<std::string> runs(std::string_view text, Part part) {
+    std::vector<std::string> out;
+    forEachRun(text, part, [&](const std::string& run) { out.push_back(run); });
     return out;
 }
 

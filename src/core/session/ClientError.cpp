@@ -3,9 +3,27 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "core/text/Unicode.h"
+#include "platform/BoundedJson.h"
 
 namespace scrivlet {
+namespace {
+
+// The service's own words when the body is its error object ({"error":{"message":…}}), so the
+// person reads the reason and not the JSON around it; any other body as it came.
+std::string shownBody(const std::string& body) {
+    const auto parsed = platform::parseJsonObject(body);
+    if (!parsed) return body;
+    const auto error = parsed->find("error");
+    if (error == parsed->end() || !error->is_object()) return body;
+    const auto message = error->find("message");
+    if (message == error->end() || !message->is_string() || message->get_ref<const std::string&>().empty()) return body;
+    return message->get<std::string>();
+}
+
+}  // namespace
 
 ClientError& ClientError::described() {
     description_ = errorDescription();
@@ -57,7 +75,7 @@ std::string ClientError::errorDescription() const {
                    "s.";
         }
         case Kind::httpError:
-            return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(body_, 200));
+            return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(shownBody(body_), 200));
         case Kind::transport: return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
         case Kind::notRegistered: return "Not set up yet. Check your connection and try again.";
         case Kind::serviceCapped: return "Lumeno is over its monthly budget. Try again next month.";

@@ -8,6 +8,7 @@
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "core/session/Rewriter.h"
+#include "platform/Screens.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::app {
@@ -225,7 +226,10 @@ void AppDelegate::handOff() {
         Log::line("double tap taken by the onboarding window \u2014 no rewrite");
         return;
     }
-    if (seams_.pill && seams_.pill->isShown()) {
+    // The pause lets the caret panel spring out of the pill. Without a compositing manager the
+    // panel appears in one step, nothing springs, and the pause would only delay the rewrite.
+    const auto screens = platform::Screens::current();
+    if (seams_.pill && seams_.pill->isShown() && screens && screens->hasCompositor()) {
         Log::line("double tap while the typing pill shows \u2014 the rewrite starts after its hand-off pause");
         MainQueue::current().postAfter(Seconds(kPillHandOffDelay), [self = shared_from_this()] { self->parts_->fire(); });
         return;

@@ -1,30 +1,34 @@
 #include "desktop/app/StatusItem.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPalette>
 #include <QPixmap>
 
 #include "core/foundation/Log.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/MenuStyle.h"
 
 namespace scrivlet::app {
 
 namespace {
 
-// The mark in the text colour of the desktop's palette, so it reads on light and dark trays alike.
+// The full-colour brand mark of the desktop entry: white on the brand's tile. A tray draws its
+// own background, which has nothing to do with this program's palette (a light program on a
+// black panel drew a black mark on black), and the tile reads on light and dark trays alike, in
+// either appearance, so nothing about it changes when the appearance does. One picture per size a
+// tray commonly asks for, so none is scaled from another.
 QIcon trayIcon() {
-    const QImage mark = kit::Brand::menuBarMark(16);
-    const QColor ink = QApplication::palette().color(QPalette::WindowText);
-    return QIcon(QPixmap::fromImage(kit::Brand::tinted(mark, ink)));
+    QIcon icon;
+    for (int pixels : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(kit::Brand::applicationIcon(pixels)));
+    return icon;
 }
 
 }  // namespace
 
 StatusItem::StatusItem(Handlers handlers)
     : handlers_(std::move(handlers)), menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
+    kit::MenuStyle::apply(*menu_);
     icon_->setIcon(trayIcon());
     icon_->setToolTip(QStringLiteral("Lumeno"));
     icon_->setContextMenu(menu_.get());

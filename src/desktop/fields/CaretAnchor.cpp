@@ -180,6 +180,15 @@ std::optional<Rect> textRect(std::string_view rewrite, const Composer& composer,
         intersects(first->grownBy(kFirstNeighbourhood, kFirstNeighbourhood), *whole))
         result = unionOf(*whole, *first);
     Log::line(formatted("  rewrite measured at (%.0f,%.0f %.0fx%.0f)", result.x, result.y, result.width, result.height));
+    // A line scrolled sideways (or up) reaches past what the field shows: only the part in view is
+    // the rewrite on screen, and the panel moves clear of that, not of text the field hides.
+    if (const auto field = elementRect(*element)) {
+        if (const auto shown = intersection(result, *field); shown && *shown != result) {
+            result = *shown;
+            Log::line(formatted("  rewrite clipped to the field's visible area (%.0f,%.0f %.0fx%.0f)", result.x, result.y,
+                                result.width, result.height));
+        }
+    }
     return cocoa(result);
 }
 

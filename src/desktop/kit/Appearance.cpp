@@ -71,6 +71,10 @@ QColor withAlpha(const QColor& color, double alpha) {
     return c;
 }
 
+DynamicColor withAlpha(const DynamicColor& color, double alpha) {
+    return {withAlpha(color.light, alpha), withAlpha(color.dark, alpha)};
+}
+
 QColor blended(const QColor& a, const QColor& b, double f) {
     auto mix = [f](float x, float y) { return static_cast<float>(x + (y - x) * f); };
     QColor c;
@@ -84,8 +88,10 @@ const DynamicColor& label() {
     static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.85), withAlpha(QColor(255, 255, 255), 0.85)};
     return c;
 }
+// Secondary text stands at 4.5:1 or more on the windows' cards and tiles in both appearances (the
+// desktop's own secondary grey, black at 0.5 and white at 0.55, read at about 3.9:1 and 4.3:1 there).
 const DynamicColor& secondaryLabel() {
-    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.5), withAlpha(QColor(255, 255, 255), 0.55)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.56), withAlpha(QColor(255, 255, 255), 0.62)};
     return c;
 }
 const DynamicColor& tertiaryLabel() {

@@ -29,10 +29,13 @@ struct DynamicColor {
     // times a. A colour that is itself a faint wash (dark hudRaised, white at 0.16) stays a wash;
     // replacing its alpha would turn the dark cards light grey under white text.
     QColor at(Appearance a, double alpha) const;
+    // `at` in both appearances: a wash that still follows the appearance when it is drawn.
+    DynamicColor faded(double alpha) const { return {at(Appearance::light, alpha), at(Appearance::dark, alpha)}; }
 };
 
 // `color` with its alpha component replaced by `alpha` (0…1): "the label colour at alpha 0.62".
 QColor withAlpha(const QColor& color, double alpha);
+DynamicColor withAlpha(const DynamicColor& color, double alpha);
 // The straight mix of two colours: fraction 0 gives a, 1 gives b.
 QColor blended(const QColor& a, const QColor& b, double fraction);
 

@@ -62,9 +62,8 @@ LayerView* statTile(QWidget* content, double width, double height) {
     auto* tile = new LayerView;
     tile->setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
     tile->setCornerRadius(16);
-    const Appearance a = Theme::application();
-    tile->setBorder(1, Brand::hudRaisedEdge().resolve(a));
-    tile->setFill(Brand::hudRaised().at(a, 0.5));
+    tile->setBorder(1, Brand::hudRaisedEdge());
+    tile->setFill(Brand::hudRaised().faded(0.5));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(20, 0, 20, 0);
     row->addWidget(content, 0, Qt::AlignVCenter);

@@ -4,6 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <string>
+
+#include "core/foundation/Log.h"
 
 namespace scrivlet::kit::DesktopSettings {
 
@@ -60,7 +63,10 @@ void Watcher::settingChanged(const QString& nameSpace, const QString& key, const
 void Watcher::apply(const QString& nameSpace, const QString& key, const QVariant& value) {
     if (nameSpace == QLatin1String(kAppearanceNamespace) && key == QLatin1String(kColorSchemeKey)) {
         const Appearance a = appearanceForColorScheme(value);
-        if (a != Theme::application()) Theme::setApplication(a);
+        if (a != Theme::application()) {
+            Log::line(std::string("desktop appearance: ") + (a == Appearance::dark ? "dark" : "light"));
+            Theme::setApplication(a);
+        }
     } else if (nameSpace == QLatin1String(kInterfaceNamespace) && key == QLatin1String(kAnimationsKey)) {
         if (const auto reduce = reduceMotionForAnimations(value)) Motion::setReduced(*reduce);
     }

@@ -30,9 +30,9 @@ void LayerView::setFill(Fill fill) {
     update();
 }
 
-void LayerView::setBorder(double width, const QColor& color) {
+void LayerView::setBorder(double width, Fill color) {
     borderWidth_ = width;
-    border_ = color;
+    border_ = std::move(color);
     update();
 }
 
@@ -42,6 +42,8 @@ void LayerView::setCornerRadius(double radius) {
 }
 
 QColor LayerView::fillColor() const { return resolve(fill_, this); }
+
+QColor LayerView::borderColor() const { return resolve(border_, this); }
 
 void LayerView::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange) update();
@@ -70,7 +72,7 @@ void LayerView::paintEvent(QPaintEvent*) {
         const double inset = borderWidth_ / 2;
         QPainterPath edge;
         edge.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), std::max(0.0, radius - inset));
-        p.setPen(QPen(border_, borderWidth_));
+        p.setPen(QPen(borderColor(), borderWidth_));
         p.drawPath(edge);
     }
     if (!symbol_.empty()) {

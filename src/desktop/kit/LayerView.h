@@ -22,7 +22,7 @@ public:
     explicit LayerView(QWidget* parent = nullptr);
 
     void setFill(Fill fill);
-    void setBorder(double width, const QColor& color);
+    void setBorder(double width, Fill color);
     void setCornerRadius(double radius);
     // A symbol glyph drawn centred over the fill (an unknown name draws nothing).
     void setSymbol(std::string name, double pointSize, Weight weight, Fill tint);
@@ -34,7 +34,7 @@ public:
     QColor fillColor() const;  // resolved now
     double cornerRadius() const { return radius_; }
     double borderWidth() const { return borderWidth_; }
-    const QColor& borderColor() const { return border_; }
+    QColor borderColor() const;  // resolved now
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -43,7 +43,7 @@ protected:
 private:
     Fill fill_ = QColor(Qt::transparent);
     double borderWidth_ = 0;
-    QColor border_;
+    Fill border_ = QColor(Qt::transparent);
     double radius_ = 0;
     std::string symbol_;
     double symbolSize_ = 0;

@@ -17,7 +17,6 @@ constexpr const char* kWidth = "bounds.size.width";
 
 ProgressLine::ProgressLine(double width, QWidget* parent) : QWidget(parent), fill_([this] { update(); }) {
     setFixedSize(static_cast<int>(std::lround(width)), 6);
-    track_ = withAlpha(SystemColor::label().resolve(Theme::application()), 0.09);
 }
 
 void ProgressLine::setFraction(double fraction) {
@@ -42,7 +41,7 @@ void ProgressLine::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 3, 3);
-    p.fillPath(track, track_);
+    p.fillPath(track, withAlpha(SystemColor::label().resolve(this), 0.09));
     QPainterPath fill;
     fill.addRoundedRect(QRectF(0, 0, fillWidth(), height()), 3, 3);
     p.fillPath(fill, Brand::marigold());

@@ -25,7 +25,6 @@ private:
     double modelFillWidth() const;
 
     double fraction_ = 0;
-    QColor track_;  // resolved when built
     AnimationLayer fill_;
 };
 

@@ -20,7 +20,6 @@ constexpr const char* kThumbWidth = "thumb.bounds.width";
 SegmentPicker::SegmentPicker(const QStringList& titles, int selected, std::function<void(int)> onPick, QWidget* parent)
     : QWidget(parent), row_(new QHBoxLayout(this)), onPick_(std::move(onPick)), thumb_([this] { update(); }) {
     selected_ = titles.isEmpty() ? 0 : std::clamp(selected, 0, static_cast<int>(titles.size()) - 1);
-    track_ = withAlpha(SystemColor::label().resolve(Theme::effective(parent)), 0.07);
     row_->setSpacing(2);
     row_->setContentsMargins(3, 3, 3, 3);
     for (int i = 0; i < titles.size(); ++i) {
@@ -34,6 +33,8 @@ SegmentPicker::SegmentPicker(const QStringList& titles, int selected, std::funct
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restyle(false);
 }
+
+QColor SegmentPicker::trackColor() const { return withAlpha(SystemColor::label().resolve(this), 0.07); }
 
 QSize SegmentPicker::sizeHint() const { return row_->sizeHint(); }
 
@@ -87,7 +88,7 @@ void SegmentPicker::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 17, 17);
-    p.fillPath(track, track_);
+    p.fillPath(track, trackColor());
     if (const auto r = thumbRect()) {
         QPainterPath thumb;
         thumb.addRoundedRect(*r, 14, 14);

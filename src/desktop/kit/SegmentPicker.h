@@ -30,7 +30,8 @@ public:
     // Where the thumb is drawn now (none before it was first placed).
     std::optional<QRectF> thumbRect() const;
     const AnimationLayer& thumbAnimations() const { return thumb_; }
-    const QColor& trackColor() const { return track_; }
+    // The track's colour in the appearance the picker is drawn in now.
+    QColor trackColor() const;
 
     QSize sizeHint() const override;
 
@@ -46,7 +47,6 @@ private:
     std::function<void(int)> onPick_;
     int selected_ = 0;
     std::optional<int> thumbOn_;  // the segment the thumb is placed on
-    QColor track_;                // resolved once, when built
     AnimationLayer thumb_;
 };
 

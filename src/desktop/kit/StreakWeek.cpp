@@ -34,7 +34,6 @@ void StreakWeek::set(const std::vector<bool>& days) {
     }
     dots_.clear();
     letters_.clear();
-    const Appearance a = Theme::effective(this);
     const int n = static_cast<int>(days.size());
     for (int i = 0; i < n; ++i) {
         const bool isToday = i == n - 1;
@@ -42,7 +41,7 @@ void StreakWeek::set(const std::vector<bool>& days) {
         auto* dot = new LayerView;
         dot->setFixedSize(24, 24);
         dot->setCornerRadius(12);
-        dot->setFill(active ? Brand::marigold() : withAlpha(SystemColor::label().resolve(a), 0.07));
+        dot->setFill(active ? Brand::marigold() : Fill(withAlpha(SystemColor::label(), 0.07)));
         if (isToday && !active) dot->setBorder(2, Brand::marigold());
         if (active) dot->setSymbol("checkmark", 10, Weight::heavy, QColor(Qt::white));
 

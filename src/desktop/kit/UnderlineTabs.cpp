@@ -22,9 +22,6 @@ UnderlineTabs::UnderlineTabs(const QStringList& titles, int selected, std::funct
       onPick_(std::move(onPick)),
       selected_(selected),
       slide_([this] { update(); }) {
-    const Appearance a = Theme::effective(parent);
-    rule_ = withAlpha(SystemColor::label().resolve(a), 0.1);
-    underline_ = SystemColor::label().resolve(a);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(kTabSpacing);
     for (int i = 0; i < titles.size(); ++i) {
@@ -38,8 +35,8 @@ UnderlineTabs::UnderlineTabs(const QStringList& titles, int selected, std::funct
 }
 
 // A new appearance (the desktop's, or the window's) recolours the titles as text in the label
-// colours does; the rule and the bar keep the colours they were built with, as the segment
-// picker's track does. The selection and the bar's place stay.
+// colours does, and the rule and the bar take the new label colour when they are drawn. The
+// selection and the bar's place stay.
 void UnderlineTabs::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange) {
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
@@ -102,11 +99,11 @@ std::optional<QRectF> UnderlineTabs::underlineRect() const {
 void UnderlineTabs::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(ruleRect(), rule_);
+    p.fillRect(ruleRect(), withAlpha(SystemColor::label().resolve(this), 0.1));
     if (const auto r = underlineRect()) {
         QPainterPath bar;
         bar.addRoundedRect(*r, 1, 1);
-        p.fillPath(bar, underline_);
+        p.fillPath(bar, SystemColor::label().resolve(this));
     }
 }
 

@@ -47,7 +47,6 @@ private:
     std::function<void(int)> onPick_;
     int selected_;
     std::optional<int> underlineOn_;
-    QColor rule_, underline_;  // resolved once, when built
     AnimationLayer slide_;
 };
 

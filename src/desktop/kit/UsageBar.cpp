@@ -12,7 +12,7 @@ UsageBar::UsageBar(QWidget* parent)
     : QWidget(parent), track_(new LayerView), fill_(new LayerView(track_)), caption_(new QLabel), note_(new QLabel) {
     track_->setFixedHeight(6);
     track_->setCornerRadius(3);
-    track_->setFill(Brand::hudTrack().resolve(Theme::application()));
+    track_->setFill(Brand::hudTrack());
     fill_->setCornerRadius(3);
     caption_->setFont(Fonts::system(11.5, Weight::medium));
     Theme::bindTextColor(caption_, SystemColor::label());

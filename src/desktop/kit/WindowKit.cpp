@@ -66,12 +66,11 @@ QWidget* sectionHeader(QLabel* title, const std::string& symbol) {
 }
 
 Card::Card(const std::vector<QWidget*>& views, double width, bool separated, bool accent) {
-    const bool dark = Theme::application() == Appearance::dark;
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (separated && i > 0) {
             auto* rule = new LayerView;
             rule->setFixedSize(static_cast<int>(std::lround(width - 28)), 1);
-            rule->setFill(Brand::hudRaisedEdge().resolve(Theme::application()));
+            rule->setFill(Brand::hudRaisedEdge());
             items_.push_back(rule);
         }
         QWidget* item = views[i];
@@ -89,9 +88,12 @@ Card::Card(const std::vector<QWidget*>& views, double width, bool separated, boo
     for (QWidget* item : items_) stack->addWidget(item, 0, Qt::AlignLeft);
     setCornerRadius(12);
     if (accent) setBorder(1.5, withAlpha(Brand::marigold(), 0.55));
-    else setBorder(1, Brand::hudRaisedEdge().resolve(Theme::application()));
-    // Fill, border and shadow are fixed when the card is built, in the application's appearance.
-    setFill(Brand::hudRaised().at(Theme::application(), accent ? (dark ? 0.6 : 0.7) : (dark ? 0.34 : 0.62)));
+    else setBorder(1, Brand::hudRaisedEdge());
+    // Fill and border follow the appearance the card is drawn in, so a card built before the
+    // appearance changes turns with the text on it.
+    const DynamicColor& raised = Brand::hudRaised();
+    setFill(accent ? DynamicColor{raised.at(Appearance::light, 0.7), raised.at(Appearance::dark, 0.6)}
+                   : DynamicColor{raised.at(Appearance::light, 0.62), raised.at(Appearance::dark, 0.34)});
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(withAlpha(Qt::black, 0.06));
     shadow->setBlurRadius(20);

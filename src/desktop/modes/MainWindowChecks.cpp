@@ -100,6 +100,7 @@ int firstRowFittingWidth(QAbstractItemView& list) {
 
 std::optional<windows::Tab> tabNamed(std::string_view name) {
     if (name == "overview") return windows::Tab::overview;
+    if (name == "insights") return windows::Tab::insights;
     if (name == "settings") return windows::Tab::settings;
     if (name == "writing") return windows::Tab::writing;
     if (name == "team") return windows::Tab::team;

@@ -6,10 +6,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "desktop/kit/Animation.h"
+#include "desktop/kit/MascotView.h"
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/LiveRun.h"
+#include "desktop/render/RenderCheck.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/MainWindow.h"
 #include "platform/MainQueue.h"
@@ -18,13 +26,29 @@
 namespace scrivlet::modes::MainWindowShot {
 namespace {
 
-constexpr double kSettleDelay = 1.6;
+// The shot waits for the window to settle rather than for a time, which a loaded machine
+// outlasts: the first look once the window manager has had a moment to map and place it, then a
+// look every little while until no layer of the window animates and two pictures in a row are
+// the same (a figure counting up changes between them) but for the mascots, which may breathe for
+// as long as they show. A window that never settles is photographed as it is after the longest wait.
+constexpr double kFirstLook = 0.4;
+constexpr double kLookEvery = 0.15;
+constexpr double kLongestWait = 40;
 
 // Every scroll area of the panes at its end; the sidebar's list is no scroll area of a pane.
 void scrollToEnds(QWidget& frame) {
     for (QScrollArea* scroll : scrolls(&frame))
         if (QScrollBar* bar = scroll->verticalScrollBar()) bar->setValue(bar->maximum());
     render::layOut(frame);
+}
+
+// The picture with every mascot of the window painted over.
+QImage withoutMascots(const Png& png, QWidget& frame) {
+    QImage image = QImage::fromData(png.data.data(), int(png.data.size())).convertToFormat(QImage::Format_RGB32);
+    QPainter p(&image);
+    for (const kit::MascotView* mascot : frame.findChildren<kit::MascotView*>())
+        if (mascot->isVisible()) p.fillRect(QRect(mascot->mapTo(&frame, QPoint(0, 0)), mascot->size()), Qt::black);
+    return image;
 }
 
 }  // namespace
@@ -50,18 +74,34 @@ int run(const CommandLine::Args& args) {
     main.show(tabNamed(tab).value_or(windows::Tab::overview));
     if (QWidget* window = main.window()) window->activateWindow();
 
-    platform::MainQueue::current().postAfter(platform::Seconds(kSettleDelay), [&] {
+    const auto started = std::chrono::steady_clock::now();
+    bool laidOut = false;
+    std::optional<Png> last;
+    std::function<void()> look = [&] {
         QWidget* frame = main.window();
         if (!frame) return end("✗ no frame view");
-        render::layOut(*frame);
-        if (CommandLine::has(args, "--bottom")) scrollToEnds(*frame);
+        if (!laidOut) {
+            laidOut = true;
+            render::layOut(*frame);
+            if (CommandLine::has(args, "--bottom")) scrollToEnds(*frame);
+        }
+        const bool overdue = std::chrono::steady_clock::now() - started > std::chrono::duration<double>(kLongestWait);
+        const auto again = [&] { platform::MainQueue::current().postAfter(platform::Seconds(kLookEvery), look); };
+        if (kit::FrameDriver::activeLayers() > 0 && !overdue) return again();
         const platform::Image pixels = windowPixels(*frame);
         if (!pixels) return end("✗ could not make a bitmap rep");
-        const auto png = encodePng(pixels);
+        auto png = encodePng(pixels);
         if (!png) return end("✗ could not encode PNG");
-        if (const auto failed = writePicture(*png, *path)) return end(couldNotWrite(*path, *failed));
-        end("✓ " + *path + "  " + std::to_string(png->width) + "x" + std::to_string(png->height) + "  tab " + tab);
-    });
+        const bool settled = last && withoutMascots(*last, *frame) == withoutMascots(*png, *frame);
+        last = std::move(png);
+        if (!settled && !overdue) return again();
+        // The render check's clipped test on the window as it shows: a label cut, or run under the
+        // scroll bar, by the room this screen leaves the window.
+        for (const std::string& fault : render::RenderCheck::widgetFaults(*frame)) tools::printLine("clipped: " + fault);
+        if (const auto failed = writePicture(*last, *path)) return end(couldNotWrite(*path, *failed));
+        end("✓ " + *path + "  " + std::to_string(last->width) + "x" + std::to_string(last->height) + "  tab " + tab);
+    };
+    platform::MainQueue::current().postAfter(platform::Seconds(kFirstLook), look);
     QApplication::exec();
     return 0;
 }

@@ -21,7 +21,8 @@ class MainWindow;
 
 namespace scrivlet::modes::MainWindowShot {
 
-// The tab of a "--tab" name: "overview", "settings", "writing" or "team", matched exactly.
+// The tab of a "--tab" name: "overview", "insights", "settings", "writing" or "team", matched
+// exactly.
 std::optional<windows::Tab> tabNamed(std::string_view name);
 
 // The main window with its panes, as the delegate hands them over.

@@ -38,7 +38,7 @@ TypingPill::~TypingPill() {
     for (auto* handle : {&timer_, &gestures_, &hideCard_, &collapse_, &watch_})
         if (*handle) (*handle)->cancel();
     // A probe still running finishes; its answer finds the controller gone.
-    if (worker_.joinable()) worker_.join();
+    worker_.reset();
 }
 
 std::function<void()> TypingPill::weakly(void (TypingPill::*method)()) {
@@ -185,16 +185,15 @@ void TypingPill::tick() {
     request.wantCaret = caretWanted();
 
     asking_ = true;
-    if (worker_.joinable()) worker_.join();  // the last probe's thread, done but for its return
-    worker_ = platform::ThreadStarter::current().start(
-        "lumeno.pill.ax", [probe = probe_, request = std::move(request), hidden, weak = weak_from_this()](std::stop_token) {
-            std::optional<pill::Found> found;
-            // One batch: the probe's calls run where the backend serves them, without a hop each.
-            if (!hidden) platform::Accessibility::current()->batch([&] { found = probe->look(request); });
-            MainQueue::current().post([weak, found = std::move(found), pid = request.pid, widths = request.size] {
-                if (auto self = weak.lock()) self->answer(found, pid, widths);
-            });
+    if (!worker_) worker_ = platform::ThreadStarter::current().worker("lumeno.pill.ax");
+    worker_->post([probe = probe_, request = std::move(request), hidden, weak = weak_from_this()] {
+        std::optional<pill::Found> found;
+        // One batch: the probe's calls run where the backend serves them, without a hop each.
+        if (!hidden) platform::Accessibility::current()->batch([&] { found = probe->look(request); });
+        MainQueue::current().post([weak, found = std::move(found), pid = request.pid, widths = request.size] {
+            if (auto self = weak.lock()) self->answer(found, pid, widths);
         });
+    });
 }
 
 void TypingPill::answer(std::optional<pill::Found> found, std::int32_t pid, pill::Widths widths) {

@@ -25,6 +25,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
 #include "platform/Pointer.h"
+#include "platform/ThreadStarter.h"
 
 namespace scrivlet::panel {
 
@@ -128,7 +129,7 @@ private:
 
     std::shared_ptr<PillSurface> surface_;
     std::shared_ptr<pill::Probe> probe_;
-    std::jthread worker_;
+    std::unique_ptr<platform::SerialWorker> worker_;  // the probes, one at a time
     platform::CancelHandle timer_;
     platform::CancelHandle gestures_;
     platform::CancelHandle hideCard_;

@@ -152,6 +152,13 @@ bool isScrollViewport(const QWidget* w) {
     return area && area->viewport() == w;
 }
 
+// A scroll area that never scrolls sideways shows nothing past its sides: what lies there runs
+// under its scroll bar or off the sheet, and is cut.
+bool scrollsSideways(const QWidget* viewport) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
+    return area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
 // Where the widget's own rectangle is cut by a parent that clips it on the way up to the view: the
 // part that shows, in the view's coordinates, and whether anything was cut. Content inside a
 // scroll area is meant to be cut at the scroll area's edges, so that cut does not count.
@@ -160,7 +167,8 @@ std::optional<std::string> cutOnTheWayUp(const QWidget& widget, const QWidget& v
     const QWidget* parent = widget.parentWidget();
     while (parent) {
         const QRect inside = shown & parent->rect();
-        if (inside != shown && !isScrollViewport(parent)) {
+        const bool cutSideways = inside.left() != shown.left() || inside.right() != shown.right();
+        if (inside != shown && (!isScrollViewport(parent) || (cutSideways && !scrollsSideways(parent)))) {
             if (inside.isEmpty()) return std::nullopt;  // wholly hidden: not drawn at all
             return "lies partly outside " + (parent == &view ? std::string("the view") : describe(*parent)) + " (" +
                    rectText(shown) + " in " + rectText(parent->rect()) + ")";

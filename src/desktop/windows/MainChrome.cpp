@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -26,10 +25,14 @@ namespace {
 
 bool darkFor(const QWidget* w) { return kit::Theme::effective(w) == kit::Appearance::dark; }
 
-// A widget that lets its parent's drawing show through.
+// A widget that lets its parent's drawing show through. It must not say it paints every pixel
+// itself (no system background, an opaque paint event): the toolkit would then scroll its old
+// pixels and repaint a changed child over them without drawing the sheet and the card beneath
+// first, and a see-through card would pile each frame on the last.
 void clearBackground(QWidget* w) {
     w->setAutoFillBackground(false);
-    w->setAttribute(Qt::WA_NoSystemBackground);
+    w->setAttribute(Qt::WA_NoSystemBackground, false);
+    w->setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 }  // namespace
@@ -50,7 +53,9 @@ void PaneBackdrop::paintEvent(QPaintEvent*) {
 
 SheetSurface::SheetSurface(QWidget* parent) : QWidget(parent) {}
 
-QColor SheetSurface::fill(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.155) : QColor::fromRgbF(0.988, 0.984, 0.973); }
+// The dark sheet is a shade below its backdrop: a light veil there (white at 0.155) left the cards
+// on it so light a grey that secondary text on them stood at 3:1.
+QColor SheetSurface::fill(bool dark) { return dark ? QColor::fromRgbF(0, 0, 0, 0.25) : QColor::fromRgbF(0.988, 0.984, 0.973); }
 
 QColor SheetSurface::border(bool dark) { return dark ? QColor::fromRgbF(1, 1, 1, 0.07) : QColor::fromRgbF(0, 0, 0, 0.06); }
 
@@ -129,6 +134,92 @@ void ArrivalPicture::paintEvent(QPaintEvent* e) {
     p.drawPixmap(QPointF(0, animations_.value("transform.translation.y", 0)), picture_);
 }
 
+// --- the holder
+
+void PaneHolder::setView(QWidget* view) {
+    view_ = view;
+    view_->setParent(this);
+    view_->installEventFilter(this);
+    // A view handed back by an earlier content was hidden; it shows again with this one.
+    view_->setVisible(true);
+    fit();
+    updateGeometry();
+}
+
+void PaneHolder::fit() {
+    if (!view_) return;
+    // As a layout would size it: its own width, the height its content asks for at that width.
+    const QSize hint = view_->sizeHint().expandedTo(view_->minimumSize()).boundedTo(view_->maximumSize());
+    const int w = hint.width() > 0 ? hint.width() : view_->width();
+    const int h = view_->hasHeightForWidth() ? std::max(view_->heightForWidth(w), view_->minimumHeight()) : hint.height();
+    const bool resized = view_->size() != QSize(w, h);
+    if (resized) view_->resize(w, h);
+    place();
+    if (resized) updateGeometry();
+}
+
+void PaneHolder::takeView() {
+    if (!view_) return;
+    view_->removeEventFilter(this);
+    view_ = nullptr;
+    updateGeometry();
+}
+
+QSize PaneHolder::sizeHint() const {
+    if (!view_) return QSize(0, 0);
+    const QSize s = view_->size().expandedTo(view_->sizeHint());
+    return QSize(s.width(), view_->height());
+}
+
+QSize PaneHolder::minimumSizeHint() const { return QSize(0, view_ ? view_->height() : 0); }
+
+void PaneHolder::resizeEvent(QResizeEvent*) { fit(); }
+
+bool PaneHolder::eventFilter(QObject* watched, QEvent* e) {
+    // The view sizes itself to its content (a refresh adds or drops a card): the scroll area
+    // learns the new height.
+    if (watched == view_ && e->type() == QEvent::Resize) {
+        place();
+        updateGeometry();
+    }
+    // A view whose layout does not size the view itself asks for a new size this way.
+    if (watched == view_ && e->type() == QEvent::LayoutRequest) fit();
+    return QWidget::eventFilter(watched, e);
+}
+
+namespace {
+
+// What a view's content covers, in its own coordinates: its children, and inside a child that
+// spans the whole view (a column of its own with margins) that child's content instead.
+QRect contentExtent(const QWidget& view, int depth = 0) {
+    QRect covered;
+    for (const QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !child->isVisibleTo(&view)) continue;
+        const bool spans = child->x() <= 0 && child->width() >= view.width();
+        if (spans && depth < 4 && !child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+            covered |= contentExtent(*child, depth + 1).translated(child->pos());
+        else
+            covered |= child->geometry();
+    }
+    return covered;
+}
+
+}  // namespace
+
+void PaneHolder::place() {
+    if (!view_) return;
+    int x = 0;
+    const QRect content = contentExtent(*view_);
+    // The view's margins give way, its content does not: content that would come closer than
+    // 8 points to the right edge (the scroll bar) is centred in the room, as far as the left edge
+    // allows.
+    if (!content.isEmpty() && content.x() + content.width() + kSpare > width()) {
+        x = (width() - content.x() - (content.x() + content.width())) / 2;
+        x = std::min(0, std::max(x, kSpare - content.x()));
+    }
+    view_->move(x, 0);
+}
+
 // --- the pane chrome
 
 PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* parent)
@@ -148,19 +239,11 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     clearBackground(scroll_);
     clearBackground(scroll_->viewport());
-    holder_ = new QWidget;
-    clearBackground(holder_);
-    auto* column = new QVBoxLayout(holder_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (view_) {
-        column->addWidget(view_);
-        // A view handed back by an earlier content was hidden; it shows again with this one.
-        view_->setVisible(true);
-    }
-    // A short pane hangs from the top of the sheet.
-    column->addStretch(1);
+    holder_ = new PaneHolder;
+    if (view_) holder_->setView(view_);
     scroll_->setWidget(holder_);
+    // After setWidget, which gives the scrolled widget the window's background.
+    clearBackground(holder_);
     arrival_ = new ArrivalPicture(this);
 }
 
@@ -205,7 +288,7 @@ void PaneChrome::paintEvent(QPaintEvent* e) {
 
 void PaneChrome::release() {
     if (!view_ || !borrowed_) return;
-    holder_->layout()->removeWidget(view_);
+    holder_->takeView();
     view_->hide();
     view_->setParent(nullptr);
     view_ = nullptr;

@@ -69,6 +69,31 @@ private:
     kit::AnimationLayer animations_;
 };
 
+// What the scroll area scrolls: the pane's view hanging from the top, at the view's own width.
+// In less room than the view's design (a window narrowed to a small screen, the scroll bar beside
+// it) the view's margins give way: its content, which would come within 8 points of the scroll
+// bar, is centred in the room instead. The view never asks the scroll area for more width than it
+// shows.
+class PaneHolder final : public QWidget {
+public:
+    static constexpr int kSpare = 8;
+    PaneHolder() = default;
+    void setView(QWidget* view);
+    void takeView();
+    QWidget* view() const { return view_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void fit();
+    void place();
+    QWidget* view_ = nullptr;
+};
+
 // One pane's chrome: the backdrop holding the sheet holding the scroll area, whose content hangs
 // from the top. The pane's view is borrowed: `release()` hands it back without a parent.
 class PaneChrome final : public PaneBackdrop {
@@ -93,7 +118,7 @@ private:
     bool borrowed_;
     SheetSurface* sheet_;
     QScrollArea* scroll_;
-    QWidget* holder_;
+    PaneHolder* holder_;
     ArrivalPicture* arrival_;
 };
 

@@ -127,9 +127,10 @@ Figures figures() {
     else f.averageSentence = "words Lumeno cuts from a draft, on average: the parts you did not need.";
 
     f.totalRewrites = totals.rewrites;
+    f.totalRewritesLabel = plural(totals.rewrites, "rewrite", "rewrites");
     const long long difference = totals.resultWords - totals.draftWords;
     f.totalWords = difference < 0 ? -difference : difference;
-    f.totalWordsLabel = difference < 0 ? "words cut" : "words added";
+    f.totalWordsLabel = plural(f.totalWords, "word", "words") + (difference < 0 ? " cut" : " added");
 
     f.streak = Streak::days();
 

@@ -58,8 +58,9 @@ struct Figures {
     long long average = 0;               // words a rewrite adds or cuts, without sign
     std::string averageSentence;
     long long totalRewrites = 0;
-    long long totalWords = 0;  // without sign
-    std::string totalWordsLabel;
+    std::string totalRewritesLabel;  // "rewrite" or "rewrites", as the count reads
+    long long totalWords = 0;        // without sign
+    std::string totalWordsLabel;     // "words added", "word cut"…
     int streak = 0;
     double profileFraction = 0;  // 0 to 1
     std::string profileLede;

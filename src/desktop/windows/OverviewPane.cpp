@@ -261,9 +261,8 @@ QWidget* OverviewPane::profileCard(double width, double height) {
     auto* card = new LayerView;
     card->setFixedSize(static_cast<int>(width), static_cast<int>(height));
     card->setCornerRadius(16);
-    const Appearance a = Theme::application();
-    card->setBorder(1, Brand::hudRaisedEdge().resolve(a));
-    card->setFill(Brand::hudRaised().at(a, 0.5));
+    card->setBorder(1, Brand::hudRaisedEdge());
+    card->setFill(Brand::hudRaised().faded(0.5));
     parts_.profileCard = card;
 
     auto* stack = new QVBoxLayout(card);
@@ -288,7 +287,8 @@ QWidget* OverviewPane::profileCard(double width, double height) {
     parts_.totalWordsLabel = label("words added", Fonts::system(15), SystemColor::secondaryLabel());
     auto* totals = new QWidget;
     auto* totalsLayout = column(totals, 2);
-    totalsLayout->addWidget(totalLine(parts_.totalRewrites, label("rewrites", Fonts::system(15), SystemColor::secondaryLabel())));
+    parts_.totalRewritesLabel = label("rewrites", Fonts::system(15), SystemColor::secondaryLabel());
+    totalsLayout->addWidget(totalLine(parts_.totalRewrites, parts_.totalRewritesLabel));
     totalsLayout->addWidget(totalLine(parts_.totalWords, parts_.totalWordsLabel));
 
     auto* streakBlock = new QWidget;
@@ -308,7 +308,7 @@ QWidget* OverviewPane::profileCard(double width, double height) {
 
     auto* separator = new LayerView;
     separator->setFixedSize(static_cast<int>(width - 40), 1);
-    separator->setFill(Brand::hudRaisedEdge().resolve(a));
+    separator->setFill(Brand::hudRaisedEdge());
 
     auto* profile = new QWidget;
     auto* profileLayout = column(profile, 5);
@@ -348,6 +348,7 @@ void OverviewPane::fillFigures() {
     if (parts_.avgSentence) parts_.avgSentence->setFullText(q(f.averageSentence));
     setNumber(parts_.totalRewrites, f.totalRewrites);
     setNumber(parts_.totalWords, f.totalWords);
+    if (parts_.totalRewritesLabel) parts_.totalRewritesLabel->setText(q(f.totalRewritesLabel));
     if (parts_.totalWordsLabel) parts_.totalWordsLabel->setText(q(f.totalWordsLabel));
     setNumber(parts_.streak, f.streak);
     if (parts_.profileBar) parts_.profileBar->setFraction(f.profileFraction);
@@ -467,9 +468,8 @@ QWidget* OverviewPane::feedbackCard() {
     auto* frame = new LayerView;
     frame->setFixedSize(932, 96);
     frame->setCornerRadius(10);
-    const Appearance a = Theme::application();
-    frame->setBorder(1, Brand::hudRaisedEdge().resolve(a));
-    frame->setFill(Brand::hudRaised().at(a, 0.34));
+    frame->setBorder(1, Brand::hudRaisedEdge());
+    frame->setFill(Brand::hudRaised().faded(0.34));
     parts_.feedbackFrame = frame;
 
     auto* box = new QPlainTextEdit(frame);

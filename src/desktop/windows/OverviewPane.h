@@ -65,6 +65,7 @@ public:
         kit::CountUpLabel* totalRewrites = nullptr;
         kit::CountUpLabel* totalWords = nullptr;
         QLabel* totalWordsLabel = nullptr;
+        QLabel* totalRewritesLabel = nullptr;
         kit::CountUpLabel* streak = nullptr;
         kit::StreakWeek* streakDays = nullptr;
         kit::ProgressLine* profileBar = nullptr;

@@ -12,6 +12,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/MenuStyle.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/Workspace.h"
@@ -55,6 +56,7 @@ PillAppsView::PillAppsView(double width, QWidget* parent) : QWidget(parent), wid
     picker_ = new QPushButton(QString::fromUtf8(Page::kHideInAnApp));
     picker_->setFont(Fonts::system(12));
     menu_ = new QMenu(picker_);
+    kit::MenuStyle::apply(*menu_);
     picker_->setMenu(menu_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <thread>
 
 #include "platform/PlatformLog.h"
@@ -38,9 +39,29 @@ struct SecretServiceStore::Outcome {
     bool succeeded = false;  // save, remove
 };
 
+// What one lookup leaves for the next: the service with its session open, the default collection
+// and the token's item. A read then asks the item for its secret alone, one round trip, and goes
+// the whole way (lock state, search) only when that fails: the item was removed or replaced, the
+// collection locked, or the service restarted. Calls take turns on the mutex; one left running past
+// its bound holds it until it ends.
+struct SecretServiceStore::Connection {
+    std::mutex mutex;
+    SecretService* service = nullptr;
+    SecretCollection* collection = nullptr;
+    SecretItem* item = nullptr;
+
+    ~Connection() { forget(); }
+    void forget() {
+        g_clear_object(&item);
+        g_clear_object(&collection);
+        g_clear_object(&service);
+    }
+};
+
 namespace {
 
 using Outcome = SecretServiceStore::Outcome;
+using Connection = SecretServiceStore::Connection;
 
 std::string takeMessage(GError* error) {
     std::string message = error && error->message ? error->message : "no answer";
@@ -48,70 +69,150 @@ std::string takeMessage(GError* error) {
     return message;
 }
 
-// One call to the service, on the calling thread (which the bound below runs off the caller's).
-Outcome call(int operation, const std::string& token, GCancellable* cancellable) {
+Outcome failed(std::string reason) {
+    Outcome out;
+    out.reason = std::move(reason);
+    return out;
+}
+
+GHashTable* tokenAttributes() {
+    return secret_attributes_build(tokenSchema(), "service", kService, "account", kAccount, nullptr);
+}
+
+// The secret of the item found last time, asked of that item alone; none when it cannot be had
+// that way (the item is forgotten then).
+std::optional<std::string> knownItemSecret(Connection& c, GCancellable* cancellable) {
+    if (!c.item) return std::nullopt;
+    GError* error = nullptr;
+    std::optional<std::string> token;
+    if (secret_item_load_secret_sync(c.item, cancellable, &error)) {
+        if (SecretValue* value = secret_item_get_secret(c.item)) {
+            if (const gchar* text = secret_value_get_text(value)) token = text;
+            secret_value_unref(value);
+        }
+    }
+    if (error) g_error_free(error);
+    if (!token) g_clear_object(&c.item);
+    return token;
+}
+
+// The service and its default collection, opened once and kept, with the collection's lock state
+// asked afresh. A lookup in a locked collection answers "not found" without an error, so the lock
+// state comes first.
+Outcome openUnlocked(Connection& c, GCancellable* cancellable) {
     Outcome out;
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
-    if (!service) {
-        out.kind = Outcome::Kind::noService;
-        out.reason = takeMessage(error);
-        return out;
-    }
-    // A lookup in a locked collection answers "not found" without an error, so the lock state
-    // is asked first.
-    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                   SECRET_COLLECTION_NONE, cancellable, &error);
-    g_object_unref(service);
-    if (!collection) {
-        out.kind = Outcome::Kind::noService;
-        out.reason = error ? takeMessage(error) : "the Secret Service has no default collection";
-        return out;
-    }
-    bool locked = secret_collection_get_locked(collection);
-    g_object_unref(collection);
-    if (locked) {
-        out.kind = Outcome::Kind::locked;
-        return out;
-    }
-    switch (operation) {
-        case kRead: {
-            gchar* secret = secret_password_lookup_sync(tokenSchema(), cancellable, &error, "service", kService,
-                                                        "account", kAccount, nullptr);
-            if (error) {
-                out.reason = takeMessage(error);
-                return out;
-            }
-            if (secret) {
-                out.found = true;
-                out.token = secret;
-                secret_password_free(secret);
-            }
-            break;
+    if (!c.service) {
+        c.service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable,
+                                             &error);
+        if (!c.service) {
+            out.kind = Outcome::Kind::noService;
+            out.reason = takeMessage(error);
+            return out;
         }
-        case kSave:
-            // Replaces an item with the same attributes, in one call.
-            out.succeeded = secret_password_store_sync(tokenSchema(), SECRET_COLLECTION_DEFAULT, "Lumeno install token",
-                                                       token.c_str(), cancellable, &error, "service", kService,
-                                                       "account", kAccount, nullptr);
-            break;
-        case kRemove:
-            secret_password_clear_sync(tokenSchema(), cancellable, &error, "service", kService, "account", kAccount,
-                                       nullptr);
-            out.succeeded = !error;  // nothing to remove is success too
-            break;
     }
-    if (error) {
-        out.reason = takeMessage(error);
+    if (!c.collection) {
+        c.collection = secret_collection_for_alias_sync(c.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                        cancellable, &error);
+        if (!c.collection) {
+            out.kind = Outcome::Kind::noService;
+            out.reason = error ? takeMessage(error) : "the Secret Service has no default collection";
+            return out;
+        }
+    }
+    // The proxy's own copy of the property follows the service only while a main loop runs
+    // where it was made; this thread runs none, so the state is read from the service.
+    GVariant* reply = g_dbus_proxy_call_sync(G_DBUS_PROXY(c.collection), "org.freedesktop.DBus.Properties.Get",
+                                             g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                                             G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &error);
+    if (!reply) return failed(takeMessage(error));
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
+    const bool locked = boxed && g_variant_is_of_type(boxed, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(boxed);
+    if (boxed) g_variant_unref(boxed);
+    g_variant_unref(reply);
+    out.kind = locked ? Outcome::Kind::locked : Outcome::Kind::done;
+    return out;
+}
+
+// The whole lookup: lock state, then a search that loads the secret; the item is kept.
+Outcome search(Connection& c, GCancellable* cancellable) {
+    Outcome out = openUnlocked(c, cancellable);
+    if (out.kind != Outcome::Kind::done) return out;
+    GError* error = nullptr;
+    GHashTable* attributes = tokenAttributes();
+    GList* items = secret_service_search_sync(c.service, tokenSchema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
+                                              cancellable, &error);
+    g_hash_table_unref(attributes);
+    if (error) return failed(takeMessage(error));
+    for (GList* at = items; at && !out.found; at = at->next) {
+        auto* item = static_cast<SecretItem*>(at->data);
+        if (secret_item_get_locked(item)) continue;
+        SecretValue* value = secret_item_get_secret(item);
+        if (!value) continue;
+        if (const gchar* text = secret_value_get_text(value)) {
+            out.found = true;
+            out.token = text;
+            g_set_object(&c.item, item);
+        }
+        secret_value_unref(value);
+    }
+    g_list_free_full(items, g_object_unref);
+    return out;
+}
+
+Outcome read(Connection& c, GCancellable* cancellable) {
+    if (auto token = knownItemSecret(c, cancellable)) {
+        Outcome out;
+        out.kind = Outcome::Kind::done;
+        out.found = true;
+        out.token = std::move(*token);
         return out;
     }
-    out.kind = Outcome::Kind::done;
+    const bool kept = c.service != nullptr;
+    Outcome out = search(c, cancellable);
+    // What was kept may belong to a service that has since restarted: once more from the start.
+    if (out.kind == Outcome::Kind::failed && kept && !g_cancellable_is_cancelled(cancellable)) {
+        c.forget();
+        out = search(c, cancellable);
+    }
+    return out;
+}
+
+// One call to the service, on the calling thread (which the bound below runs off the caller's).
+Outcome call(Connection& c, int operation, const std::string& token, GCancellable* cancellable) {
+    std::lock_guard lock(c.mutex);
+    if (g_cancellable_is_cancelled(cancellable)) return failed("the Secret Service did not answer in time");
+    if (operation == kRead) return read(c, cancellable);
+    // A save or a removal changes the item; the next read looks it up again.
+    g_clear_object(&c.item);
+    Outcome out = openUnlocked(c, cancellable);
+    if (out.kind == Outcome::Kind::failed && !g_cancellable_is_cancelled(cancellable)) {
+        c.forget();
+        out = openUnlocked(c, cancellable);
+    }
+    if (out.kind != Outcome::Kind::done) return out;
+    GError* error = nullptr;
+    GHashTable* attributes = tokenAttributes();
+    if (operation == kSave) {
+        // Replaces an item with the same attributes, in one call.
+        SecretValue* value = secret_value_new(token.c_str(), -1, "text/plain");
+        out.succeeded = secret_service_store_sync(c.service, tokenSchema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                                  "Lumeno install token", value, cancellable, &error);
+        secret_value_unref(value);
+    } else {
+        secret_service_clear_sync(c.service, tokenSchema(), attributes, cancellable, &error);
+        out.succeeded = !error;  // nothing to remove is success too
+    }
+    g_hash_table_unref(attributes);
+    if (error) return failed(takeMessage(error));
     return out;
 }
 
 // Runs the call on a thread of its own and waits for it at most `seconds`. A call that runs out is
 // cancelled and left to end by itself; its answer is dropped.
-Outcome boundedCall(int operation, const std::string& token, double seconds) {
+Outcome boundedCall(const std::shared_ptr<Connection>& connection, int operation, const std::string& token,
+                    double seconds) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -120,8 +221,8 @@ Outcome boundedCall(int operation, const std::string& token, double seconds) {
         ~Shared() { g_object_unref(cancellable); }
     };
     auto shared = std::make_shared<Shared>();
-    std::thread([shared, operation, token] {
-        Outcome out = call(operation, token, shared->cancellable);
+    std::thread([shared, connection, operation, token] {
+        Outcome out = call(*connection, operation, token, shared->cancellable);
         std::lock_guard lock(shared->mutex);
         shared->outcome = std::move(out);
         shared->done.notify_all();
@@ -138,11 +239,12 @@ Outcome boundedCall(int operation, const std::string& token, double seconds) {
 
 }  // namespace
 
-SecretServiceStore::SecretServiceStore(double boundSeconds) : bound_(boundSeconds) {}
+SecretServiceStore::SecretServiceStore(double boundSeconds)
+    : bound_(boundSeconds), connection_(std::make_shared<Connection>()) {}
 
 bool SecretServiceStore::useService(Outcome& outcome, int operation, const std::string& token) {
     if (inMemory_) return false;
-    outcome = boundedCall(operation, token, bound_);
+    outcome = boundedCall(connection_, operation, token, bound_);
     if (outcome.kind != Outcome::Kind::noService) return true;
     inMemory_ = true;
     std::call_once(logged_, [&] {

@@ -24,12 +24,15 @@ public:
     bool removeInstallToken() override;
 
     struct Outcome;
+    struct Connection;
 
 private:
     // Runs one operation against the service; answers false when the token lives in memory.
     bool useService(Outcome& outcome, int operation, const std::string& token);
 
     double bound_;
+    // Shared with a call still running past its bound, which may outlive the store.
+    std::shared_ptr<Connection> connection_;
     std::atomic<bool> inMemory_{false};
     std::once_flag logged_;
     platform::MemorySecretStore memory_;

@@ -155,8 +155,7 @@ TEST_F(StatsTest, DerivedFigures) {
     EXPECT_EQ(averageAdded(), std::nullopt);
     EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }), "About the same length in all, over 0 rewrites.");
     note("a b c d e f g h i j", "a b c d e f g h i j k l", "Mail");
-    EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }),
-              "Rewrites came out 2 words longer in all, about 2 each, over 1 rewrite.");
+    EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }), "Your rewrite came out 2 words longer.");
     EXPECT_EQ(wordCount("one\ttwo\nthree  four"), 4);
     EXPECT_EQ(wordCount("   "), 0);
 
@@ -181,6 +180,31 @@ TEST_F(StatsTest, DerivedFigures) {
 
     defaults().set("stats.apps", json{{"Mail", 1}, {"Slack", "x"}});
     EXPECT_TRUE(legacy().apps.empty());
+}
+
+// The sentence reads right around each number: none, one, two and an average under one word.
+TEST_F(StatsTest, TheShapeSentenceReadsRightForEveryCount) {
+    struct Case {
+        long long rewrites, draft, result;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "About the same length in all, over 0 rewrites."},
+        {1, 10, 10, "About the same length in all, over 1 rewrite."},
+        {1, 10, 9, "Your rewrite came out 1 word shorter."},
+        {1, 10, 12, "Your rewrite came out 2 words longer."},
+        {2, 10, 11, "Rewrites came out 1 word longer in all, about 1 each, over 2 rewrites."},
+        {2, 20, 16, "Rewrites came out 4 words shorter in all, about 2 each, over 2 rewrites."},
+        {3, 30, 29, "Rewrites came out 1 word shorter in all, less than a word each, over 3 rewrites."},
+        {5, 50, 52, "Rewrites came out 2 words longer in all, less than a word each, over 5 rewrites."},
+        {0, 4, 6, "Rewrites came out 2 words longer in all, over 0 rewrites."},
+    };
+    for (const auto& c : cases) {
+        setPreview(Snapshot{c.rewrites, c.draft, c.result, {}, {}});
+        EXPECT_EQ(shapeSummary([](long long n) { return std::to_string(n); }), c.sentence)
+            << c.rewrites << " rewrites, " << c.draft << " → " << c.result;
+    }
+    setPreview(std::nullopt);
 }
 
 TEST_F(StatsTest, AverageRoundsHalvesAwayFromZero) {

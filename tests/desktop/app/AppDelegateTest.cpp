@@ -7,6 +7,7 @@
 #include "core/formats/LogCapture.h"
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/FakeParts.h"
+#include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet::app {
@@ -326,16 +327,22 @@ TEST_F(AppDelegateTest, TheHealthCheckRunsEveryFiveSeconds) {
     EXPECT_TRUE(called("forgetPanelPosition"));
 }
 
-TEST_F(AppDelegateTest, TheDoubleTapWaitsForThePillsHandOff) {
+TEST_F(AppDelegateTest, TheDoubleTapWaitsForThePillsHandOffOnlyWhereThePanelSpringsOutOfIt) {
+    platform::fixture::FixtureDesktop desktop(env.clockPtr());
+    desktop.install();
     auto d = launch(allSeams());
     struct Case {
-        bool consumed, pillShown;
+        bool consumed, pillShown, compositor;
         double fireAfter;  // < 0: no fire
     };
-    for (auto c : {Case{false, false, 0}, Case{false, true, 0.16}, Case{true, true, -1}}) {
+    for (auto c : {Case{false, false, true, 0}, Case{false, true, true, 0.16}, Case{false, true, false, 0},
+                   Case{false, false, false, 0}, Case{true, true, true, -1}, Case{true, true, false, -1}}) {
+        SCOPED_TRACE(::testing::Message() << "consumed " << c.consumed << " pill " << c.pillShown << " compositor "
+                                          << c.compositor);
         calls->clear();
         onboarding->takesTrigger = c.consumed;
         pill->shown = c.pillShown;
+        desktop.setCompositor(c.compositor);
         scrivlet::testing::LogCapture log;
         parts->handOff();
         const auto lines = log.messages();

@@ -5,10 +5,13 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/StatusItem.h"
+#include "desktop/kit/Appearance.h"
+#include "support/Pixels.h"
 
 namespace scrivlet::app {
 namespace {
@@ -59,6 +62,38 @@ TEST(StatusItemTest, TheMenuIsRebuiltWholeFromTheModel) {
     EXPECT_EQ(chosen, std::vector<shell::MenuAction>{shell::MenuAction::quit});  // once: the old items are gone
     emit tray.menu().aboutToShow();
     EXPECT_EQ(opened, 1);
+}
+
+// The tray menu as the desktop draws it: its disabled items fainter than its enabled ones, and
+// still legible, in both appearances.
+TEST(StatusItemTest, DisabledItemsAreDrawnFainterThanEnabledOnes) {
+    for (auto appearance : {kit::Appearance::light, kit::Appearance::dark}) {
+        kit::Theme::setApplication(appearance);
+        StatusItem tray({});
+        tray.setMenu({item("Double-tap Right Ctrl", shell::MenuAction::none, false), separator(),
+                      item("Settings…", shell::MenuAction::showSettings),
+                      item("Check for Updates…", shell::MenuAction::checkForUpdates, false), separator(),
+                      item("Quit Lumeno", shell::MenuAction::quit)});
+        QMenu& menu = tray.menu();
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage picture = menu.grab().toImage();
+        const char* name = appearance == kit::Appearance::dark ? "dark" : "light";
+        if (const char* keep = std::getenv("SCRIVLET_KEEP_RENDERS"); keep && *keep)
+            picture.save(QString::fromStdString(std::string(keep) + "/tray-menu-" + name + ".png"));
+        double faintest = 1e9, strongestDisabled = 0;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator()) continue;
+            const QRect r = menu.actionGeometry(action);
+            const QRect item(r.topLeft() * picture.devicePixelRatio(), r.size() * picture.devicePixelRatio());
+            const double ink = scrivlet::testing::inkContrast(picture, item);
+            if (action->isEnabled()) faintest = std::min(faintest, ink);
+            else strongestDisabled = std::max(strongestDisabled, ink);
+            EXPECT_GE(ink, 1.5) << name << ": " << action->text().toStdString() << " cannot be read";
+        }
+        EXPECT_LT(strongestDisabled * 1.3, faintest) << name << ": disabled items are not fainter than enabled ones";
+    }
+    kit::Theme::setApplication(kit::Appearance::light);
 }
 
 TEST(PresenceWatcherTest, TitledWindowsMakeTheProgramRegularAndPanelsNever) {

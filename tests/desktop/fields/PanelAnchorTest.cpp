@@ -118,6 +118,7 @@ TEST_F(Anchor, TheRectangleOfAWrittenRewrite) {
         bool outline;
         std::optional<Rect> rect;
         std::string log;
+        Point shift{0, 0};  // the field's text scrolled by this much
     };
     const std::string rewrite = "Thanks for the update on the launch.";  // 36 units
     const std::string longOpening = "The first line of this rewrite is long, and then it goes on.";
@@ -138,10 +139,14 @@ TEST_F(Anchor, TheRectangleOfAWrittenRewrite) {
          "  rewrite not measurable and the field is a page — panel stays"},
         {"an empty rewrite measures nothing", "some text", "", field, true, flipped(field),
          "  rewrite not measurable — using the field's outline"},
+        {"a line scrolled sideways: the part the field shows", "Dear team. " + rewrite, rewrite, field, false,
+         flipped({120, 160, 176, 16}), "  rewrite clipped to the field's visible area (120,160 176x16)", {-200, 0}},
+        {"a line scrolled up and sideways", "Dear team. " + rewrite, rewrite, field, false, flipped({120, 160, 176, 6}),
+         "  rewrite clipped to the field's visible area (120,160 176x6)", {-200, -10}},
     };
     for (const auto& c : cases) {
         Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
-        const auto element = desktop.addTextField(window, {.text = c.value, .frame = c.frame});
+        const auto element = desktop.addTextField(window, {.text = c.value, .frame = c.frame, .rangeBoundsShift = c.shift});
         EXPECT_EQ(CaretAnchor::textRect(c.rewrite, composerOf(element), c.outline), c.rect) << c.name;
         EXPECT_TRUE(logged(c.log)) << c.name << "\n" << log();
     }

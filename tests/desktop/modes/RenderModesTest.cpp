@@ -21,23 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        render::prepareEnvironment();
-        static int argc = 1;
-        static char name[] = "test_modes";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 class RenderModes : public ::testing::Test {
 protected:
     void TearDown() override { PersonalRules::setPreview(std::nullopt); }

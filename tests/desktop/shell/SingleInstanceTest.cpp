@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,12 +32,13 @@ TEST(SingleInstance, LockPath) {
         const char* tmp;
         std::string expected;
     };
+    const std::string own = "/scrivlet-" + std::to_string(::geteuid());
     const std::vector<Case> cases = {
         {"/run/user/1000", "/var/tmp", "/run/user/1000/io.harborkit.scrivlet.lock"},
         {"/run/user/1000/", "/var/tmp", "/run/user/1000/io.harborkit.scrivlet.lock"},
-        // Without a runtime folder: the temporary folder, which has no trailing separator.
-        {nullptr, "/var/tmp", "/var/tmp/io.harborkit.scrivlet.lock"},
-        {"relative/run", nullptr, "/tmp/io.harborkit.scrivlet.lock"},
+        // Without a runtime folder: a folder of this user's in the temporary folder.
+        {nullptr, "/var/tmp", "/var/tmp" + own + "/io.harborkit.scrivlet.lock"},
+        {"relative/run", nullptr, "/tmp" + own + "/io.harborkit.scrivlet.lock"},
     };
     for (const auto& c : cases) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
@@ -114,6 +116,39 @@ TEST(SingleInstance, OneCopyRuns) {
     EXPECT_TRUE(claimSingleInstance(other));
 }
 #endif
+
+// Without a runtime folder the lock goes in a folder only this user may enter: made so, and
+// refused (no second copy runs over it) when it is open to others or is not a folder at all.
+TEST(SingleInstance, TheFallbackFolderIsTheUsersAlone) {
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv tmp("TMPDIR", dir.path().c_str());
+    const fs::path folder = dir / ("scrivlet-" + std::to_string(::geteuid()));
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"a folder open to others", [&] { fs::create_directory(folder); fs::permissions(folder, fs::perms::all); }, false},
+        {"a link in place of the folder", [&] { fs::create_directory_symlink(dir.path(), folder); }, false},
+        {"a file in place of the folder", [&] { std::ofstream(folder.string()) << "x"; }, false},
+        {"no folder yet", [] {}, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        c.plant();
+        testing::LogCapture log;
+        const std::string path = singleInstanceLockPath();
+        ASSERT_EQ(fs::path(path).parent_path(), folder);
+        EXPECT_EQ(claimSingleInstance(path), c.runs) << c.name;
+        if (!c.runs) {
+            ASSERT_EQ(log.messages().size(), 1U) << c.name;
+            EXPECT_NE(log.messages()[0].find("not starting a second copy"), std::string::npos) << log.messages()[0];
+        }
+    }
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
 
 TEST(SingleInstance, ALockThatCannotBeUsedStillRuns) {
     TempDir dir;

@@ -531,6 +531,29 @@ TEST_F(MainWindowTest, SidebarAndChromeRenderInBothAppearances) {
     }
 }
 
+// A pane designed for the full window (1020 points, its cards from 28 to 992) in the chrome of
+// narrower windows: at its design's width it stands as drawn; in less room its content is centred
+// and keeps clear of the scroll bar, and nothing asks the scroll area to scroll sideways.
+TEST_F(MainWindowTest, APaneFitsTheRoomItsChromeGives) {
+    struct Case {
+        int paneWidth;  // the window's width less the sidebar's
+        int left;       // where the card starts in the viewport
+    };
+    for (const Case c : {Case{1036, 28}, Case{1010, 10}}) {
+        auto* view = new QWidget;
+        view->setFixedSize(1020, 1400);  // taller than the sheet: the scroll bar shows
+        auto* card = new QLabel(QStringLiteral("card"), view);
+        card->setGeometry(28, 20, 964, 200);
+        PaneChrome chrome(view, false, 760);
+        chrome.resize(c.paneWidth, 760);
+        render(chrome, kit::Appearance::light, "fit-" + std::to_string(c.paneWidth));
+        QWidget* viewport = chrome.scroll()->viewport();
+        const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        EXPECT_EQ(shown.left(), c.left) << c.paneWidth;
+        EXPECT_LE(shown.right() + 1 + PaneHolder::kSpare, viewport->width()) << c.paneWidth;
+        EXPECT_LE(chrome.scroll()->widget()->minimumSizeHint().width(), viewport->width()) << c.paneWidth;
+    }
+}
 
 // The account, as the sidebar's block reads it.
 class SidebarAccount final : public account::BlockAccount {

@@ -165,6 +165,25 @@ TEST_F(OverviewModel, FiguresOfOneRewrite) {
     EXPECT_EQ(f.profileNote, "Unlocks in 2 rewrites");
 }
 
+// The totals' labels read as their numbers do: none, one, two.
+TEST_F(OverviewModel, TheTotalsLabelsFollowTheirCounts) {
+    memory(0, false);
+    struct Case {
+        long long rewrites, draft, result;
+        const char* rewritesLabel;
+        const char* wordsLabel;
+    };
+    const Case cases[] = {{0, 0, 0, "rewrites", "words added"},  {1, 10, 11, "rewrite", "word added"},
+                          {1, 10, 9, "rewrite", "word cut"},     {2, 10, 12, "rewrites", "words added"},
+                          {2, 10, 8, "rewrites", "words cut"},   {3, 10, 10, "rewrites", "words added"}};
+    for (const auto& c : cases) {
+        stats({{0, c.rewrites}}, c.draft, c.result);
+        const Overview::Figures f = Overview::figures();
+        EXPECT_EQ(f.totalRewritesLabel, c.rewritesLabel) << c.rewrites;
+        EXPECT_EQ(f.totalWordsLabel, c.wordsLabel) << c.draft << " → " << c.result;
+    }
+}
+
 TEST_F(OverviewModel, FiguresWithoutRewritesCutsGroupingAndAFullBar) {
     memory(0, false);
     Overview::Figures none = Overview::figures();

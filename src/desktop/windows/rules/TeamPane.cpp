@@ -1,5 +1,6 @@
 #include "desktop/windows/rules/TeamPane.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,34 @@ QLabel* imageLabel(const std::optional<QImage>& image, int side) {
     if (image) label->setPixmap(QPixmap::fromImage(*image));
     return label;
 }
+
+// A picture drawn in an ink that follows the appearance: drawn again in the new ink when the
+// appearance changes.
+class InkedImage final : public QLabel {
+public:
+    InkedImage(std::function<std::optional<QImage>(const QColor&)> draw, kit::DynamicColor ink, int side)
+        : draw_(std::move(draw)), ink_(std::move(ink)) {
+        setFixedSize(side, side);
+        redraw();
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) redraw();
+        QLabel::changeEvent(e);
+    }
+
+private:
+    void redraw() {
+        const QColor ink = ink_.resolve(this);
+        if (ink == drawnIn_) return;
+        drawnIn_ = ink;
+        if (auto image = draw_(ink)) setPixmap(QPixmap::fromImage(*image));
+    }
+    std::function<std::optional<QImage>(const QColor&)> draw_;
+    kit::DynamicColor ink_;
+    QColor drawnIn_;
+};
 
 }  // namespace
 
@@ -301,7 +330,8 @@ QWidget* TeamPane::itCard(double width) {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        auto* glyph = imageLabel(kit::Symbols::image(symbol, 12, Weight::semibold, kit::Brand::marigoldText().resolve(kit::Theme::application())), 18);
+        auto* glyph = new InkedImage([symbol](const QColor& ink) { return kit::Symbols::image(symbol, 12, Weight::semibold, ink); },
+                                     kit::Brand::marigoldText(), 18);
         glyph->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         glyph->setFixedHeight(16);
         line->addWidget(glyph, 0, Qt::AlignTop);
@@ -399,12 +429,9 @@ void TeamPane::fillPeople(const std::vector<TeamPaneModel::Person>& people, QWid
     auto* stack = static_cast<QVBoxLayout*>(parts_.people->layout());
     for (std::size_t i = 0; i < people.size(); ++i) {
         if (i > 0) {
-            auto* separator = new QWidget;
+            auto* separator = new kit::LayerView;
             separator->setFixedSize(928, 1);
-            separator->setAutoFillBackground(true);
-            QPalette palette = separator->palette();
-            palette.setColor(QPalette::Window, kit::Brand::hudRaisedEdge().resolve(kit::Theme::application()));
-            separator->setPalette(palette);
+            separator->setFill(kit::Brand::hudRaisedEdge());
             stack->addWidget(separator);
         }
         stack->addWidget(personRow(people[i], i, most, 928), 0, Qt::AlignLeft);
@@ -447,14 +474,16 @@ void TeamPane::fillRules(const std::vector<Rule>& rules) {
     clear(parts_.rulesBox);
     auto* stack = parts_.rulesBox->layout();
     const auto card = TeamPaneModel::rulesCard(rules, member_);
-    const QColor ink = SystemColor::secondaryLabel().resolve(kit::Theme::application());
     for (std::size_t i = 0; i < card.lines.size(); ++i) {
         auto* row = new QWidget;
         row->setMaximumWidth(434);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(imageLabel(appIcon(rules[i].app, 18, ink), 18), 0, Qt::AlignVCenter);
+        const std::string appName = rules[i].app;
+        line->addWidget(new InkedImage([appName](const QColor& ink) { return appIcon(appName, 18, ink); },
+                                       SystemColor::secondaryLabel(), 18),
+                        0, Qt::AlignVCenter);
         auto* app = plain(q(card.lines[i].app), kit::Fonts::system(12, Weight::semibold), SystemColor::label());
         line->addWidget(app, 0, Qt::AlignVCenter);
         // The text takes what is left of the row on one line, cut short at its end.
