@@ -82,20 +82,33 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
 
 // A field's text put together from the objects that show it: inline runs (a word in bold is one)
 // follow each other as they are, a block (a paragraph, a list item, a division) stands on lines of
-// its own, and an empty block is an empty line; spaces alone between blocks are no text. Linear
-// in the text added.
+// its own, and an empty block is an empty line; spaces alone between blocks are no text. Beside
+// the text it writes the same field as HTML: each block as its element ("<p>", "<ul>"/"<ol>",
+// "<li>"; a list item's shown marker left out), the runs' styling as "<b>", "<i>" and "<u>", a
+// line break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of
+// a field give the same HTML only when its blocks, words and styling are the same. Linear in the
+// text added.
 class BlockText {
 public:
-    void run(std::string_view text);
-    void openBlock();
+    enum class Block { paragraph, list, listItem };
+    // A run of text; `styles` mark stretches of it (UTF-16 ranges of this run).
+    void run(std::string_view text, const std::vector<StyledStretch>& styles = {});
+    void openBlock(Block kind = Block::paragraph);
     void closeBlock();
     const std::string& text() const { return text_; }
+    const std::string& html() const { return html_; }
 
 private:
     void lineBreak();
     std::string text_;
-    bool afterBlock_ = false;          // nothing but spaces came since a block began or ended
-    std::vector<std::size_t> opened_;  // the text's length where each open block began
+    std::string html_;
+    bool afterBlock_ = false;  // nothing but spaces came since a block began or ended
+    struct Open {
+        Block kind;
+        std::size_t textAt;  // the text's length where the block began
+        std::size_t htmlAt;  // the HTML's length where its content began
+    };
+    std::vector<Open> opened_;
 };
 
 }  // namespace scrivlet::RichText

@@ -199,6 +199,20 @@ std::string mentionLine(std::string_view where, std::size_t count) {
     return "  " + std::string(where) + " mentions " + std::to_string(count) + " attachment(s) by name — kept as they are";
 }
 
+// The styled (and, with `links`, linked) stretches of an object's own text, as the application
+// reports them; none when it reports its text otherwise than it was read (the runs would mark the
+// wrong words).
+std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& node, std::string_view text,
+                                                               bool links = false) {
+    const auto attributed = platform::Accessibility::current()->attributedText(node, Range16{0, text::utf16Length(text)});
+    if (!attributed || attributed->error != 0 || attributed->text != text) return std::nullopt;
+    std::vector<RichText::StyledStretch> out;
+    for (const auto& run : attributed->runs)
+        if (run.bold || run.italic || run.underline || (links && run.link))
+            out.push_back({run.range, run.bold, run.italic, run.underline, links ? run.link : std::nullopt});
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -447,11 +461,20 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
     if (text::isBlank(value) || onlyObjects) {
-        auto shown = descendantText(element, kDescriptionTextLimit);
+        // A rich field whose text sits in objects (paragraphs, lists) is read with its blocks and
+        // styling: its write and its undo paste them back as they were.
+        const bool blocksKept = onlyObjects && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
+        auto blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
+        auto shown = std::move(blocks.text);
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
             c.draft = shown;
             c.originalFullValue = std::move(shown);
             c.readStrategy = ReadStrategy::descendantText;
+            if (blocksKept && !takeBlocks(blocks, c)) {
+                c.draft.clear();
+                c.originalFullValue.clear();
+                c.unreadable = true;
+            }
         } else if (onlyObjects) {
             Log::line("  the field's value holds only embedded objects and no text could be read under them — "
                       "not read; nothing is written into it");
@@ -500,21 +523,40 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     return c;
 }
 
+bool ComposerLocator::readAsBlocks(const Composer& c) {
+    return c.readStrategy == ReadStrategy::descendantText && c.originalHTML && !c.isSelection;
+}
+
+bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
+    // What a paste of words cannot put back, the field would lose on the write or on the undo.
+    const char* lost = blocks.objects    ? "an object that shows no words (an image)"
+                       : !blocks.complete ? "more than could be read"
+                       : !blocks.styled   ? "text whose styling could not be read"
+                                          : nullptr;
+    if (lost) {
+        Log::line(std::string("  the field's paragraphs hold ") + lost +
+                  " — not read; a rewrite would lose it, so nothing is written into it");
+        return false;
+    }
+    c.originalHTML = blocks.html;
+    if (Formatting::read(blocks.html)) {
+        takeFormatting({blocks.html, {}}, c, "field");
+        return true;
+    }
+    // Plain paragraphs still go back as paragraphs: the rewrite is pasted as the field's blocks.
+    c.formattedDraft = c.draft;
+    c.style = Formatting::Style{};
+    c.preferClipboard = true;
+    Log::line("  the field's paragraphs are kept as blocks: " + std::to_string(chars(blocks.html)) + " chars of HTML");
+    return true;
+}
+
 void ComposerLocator::readStyling(const AXElement& element, Composer& c) {
     if (chars(c.originalFullValue) > kStyledReadLimit) return;
-    const std::size_t length = text::utf16Length(c.originalFullValue);
-    const auto attributed = platform::Accessibility::current()->attributedText(element, Range16{0, length});
-    // Runs of another text than the one read would mark the wrong words.
-    if (!attributed || attributed->error != 0 || attributed->text != c.originalFullValue) return;
-    std::vector<RichText::StyledStretch> stretches;
-    bool styled = false;
-    for (const auto& run : attributed->runs) {
-        if (!run.bold && !run.italic && !run.underline && !run.link) continue;
-        styled = styled || run.bold || run.italic || run.underline;
-        stretches.push_back({run.range, run.bold, run.italic, run.underline, run.link});
-    }
-    if (!styled) return;
-    takeFormatting({RichText::styledHTML(c.originalFullValue, stretches), {}}, c, "field");
+    const auto stretches = styledRuns(element, c.originalFullValue, true);
+    if (!stretches || std::ranges::none_of(*stretches, [](const auto& s) { return s.bold || s.italic || s.underline; }))
+        return;
+    takeFormatting({RichText::styledHTML(c.originalFullValue, *stretches), {}}, c, "field");
 }
 
 void ComposerLocator::takeFormatting(const TextWriter::CopiedFormats& formats, Composer& c, std::string_view what) {
@@ -585,22 +627,55 @@ std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, boo
 // Text helpers and diagnostics
 
 std::string ComposerLocator::descendantText(const AXElement& element, std::size_t limit) {
+    return descendantBlocks(element, limit, false).text;
+}
+
+namespace {
+
+// The stretches that fall inside [from, from + length) of the object's text, moved to that piece.
+std::vector<RichText::StyledStretch> within(const std::vector<RichText::StyledStretch>& all, std::size_t from,
+                                            std::size_t length) {
+    std::vector<RichText::StyledStretch> out;
+    for (const auto& s : all) {
+        const std::size_t a = std::max(s.range.location, from), b = std::min(s.range.end(), from + length);
+        if (b <= a) continue;
+        auto piece = s;
+        piece.range = Range16{a - from, b - a};
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+}  // namespace
+
+ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& element, std::size_t limit, bool styling) {
     static constexpr std::string_view kObject = "\uFFFC";
     int budget = kDescendantBudget;
     std::size_t total = 0;
     RichText::BlockText text;
-    const auto add = [&](std::string_view run) {
+    Blocks out;
+    const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
-        text.run(run);
+        text.run(run, styles);
+    };
+    const auto stylesOf = [&](const AXElement& node, std::string_view value) {
+        if (!styling) return std::vector<RichText::StyledStretch>{};
+        auto runs = styledRuns(node, value);
+        if (!runs) out.styled = false;
+        return runs.value_or(std::vector<RichText::StyledStretch>{});
     };
     auto visit = [&](auto& self, const AXElement& node, int level) -> void {
-        if (budget < 1 || level > kDescendantDepth || total >= limit) return;
+        if (budget < 1 || level > kDescendantDepth || total >= limit) {
+            out.complete = false;
+            return;
+        }
         --budget;
         const std::string role = AX::role(node);
         // A run of text: a bold word stands beside its neighbours, never on a line of its own.
         if (role == "AXStaticText") {
-            if (auto value = AX::string(node, Attr::value)) add(*value);
+            if (auto value = AX::string(node, Attr::value))
+                add(*value, text::isBlank(*value) ? std::vector<RichText::StyledStretch>{} : stylesOf(node, *value));
             return;
         }
         const auto value = AX::string(node, Attr::value);
@@ -609,11 +684,16 @@ std::string ComposerLocator::descendantText(const AXElement& element, std::size_
         std::vector<AXElement> children;
         if (!ownText) {
             children = AX::children(node);
-            // An object with neither text nor children (an image) shows no words.
-            if (!value && children.empty()) return;
+            // An object with neither text nor children (an image) shows no words, and no paste of
+            // words puts it back.
+            if (!value && children.empty()) {
+                if (level > 0) out.objects = true;
+                return;
+            }
         }
         const bool block = level > 0 && role != "AXLink";
-        if (block) text.openBlock();
+        using Block = RichText::BlockText::Block;
+        if (block) text.openBlock(role == "AXList" ? Block::list : role == "AXListItem" ? Block::listItem : Block::paragraph);
         if (ownText) {
             // The element's text is its own; each object character in it stands for the next child
             // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
@@ -626,14 +706,21 @@ std::string ComposerLocator::descendantText(const AXElement& element, std::size_
                 // Where every child is a run of text, the characters stand for those.
                 if (objects.empty()) objects = std::move(all);
             }
+            // A text of object characters alone (the field's own) has no words to style.
+            const bool words = !text::isBlank(text::replaceAll(*value, kObject, ""));
+            const auto styles = words ? stylesOf(node, *value) : std::vector<RichText::StyledStretch>{};
+            std::size_t at = 0;  // UTF-16 offset of the next piece in the element's text
             RichText::splitAtObjects(
                 *value,
                 [&](std::string_view run) {
-                    add(run);
+                    const std::size_t length = text::utf16Length(run);
+                    add(run, styles.empty() ? styles : within(styles, at, length));
+                    at += length + 1;
                     return total < limit;
                 },
                 [&](std::size_t index) {
                     if (index < objects.size()) self(self, objects[index], level + 1);
+                    else out.objects = true;
                     return total < limit;
                 });
         } else {
@@ -642,7 +729,10 @@ std::string ComposerLocator::descendantText(const AXElement& element, std::size_
         if (block) text.closeBlock();
     };
     visit(visit, element, 0);
-    return text::trimmed(text.text());
+    if (total >= limit) out.complete = false;
+    out.text = text::trimmed(text.text());
+    out.html = text.html();
+    return out;
 }
 
 bool ComposerLocator::isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder) {

@@ -1,0 +1,136 @@
+// A real browser's rich field, whose text sits in paragraph elements under the editable element,
+// on a page of the test's own: read as its paragraphs with their bold and italics, rewritten with
+// them kept, and undone to exactly the paragraphs, words and styling it had. The browsers come
+// from scripts/setup-firefox (firefox-esr; chromium is driven too when it is installed); this test
+// has a label of its own and is not part of the plain live run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "LiveApps.h"
+#include "core/foundation/AppProfiles.h"
+#include "core/foundation/Log.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/fields/TextWriter.h"
+
+namespace scrivlet::live {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Browser {
+    const char* name;
+    const char* program;
+};
+
+const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>rich field</title></head><body>
+<div id="field" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
+<script>document.getElementById('field').focus();</script>
+</body></html>
+)";
+
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead\nsee you then";
+const std::string kBlocks = "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>";
+const std::string kRewrite = "Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.";
+const std::string kRewrittenBlocks =
+    "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>";
+
+class LiveRichWeb : public ::testing::TestWithParam<Browser> {
+protected:
+    void SetUp() override {
+        launchQt("live_rich_web");
+        if (!fs::exists(GetParam().program)) GTEST_SKIP() << GetParam().program << " is not installed";
+        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / GetParam().name;
+        fs::create_directories(dir / "profile");
+        std::ofstream(dir / "page.html") << kPage;
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+    }
+    void TearDown() override {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        browser.reset();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
+        Log::resetForTesting({});
+    }
+
+    void start() {
+        const std::string page = "file://" + (dir / "page.html").string();
+        const std::string profile = (dir / "profile").string();
+        if (std::string(GetParam().name) == "firefox") {
+            std::ofstream(dir / "profile" / "user.js")
+                << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
+            browser = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1",
+                                             GetParam().program, "--no-remote", "--profile", profile, page});
+        } else {
+            browser = BackgroundTool::start({"env", GetParam().program, "--no-sandbox", "--user-data-dir=" + profile,
+                                             "--force-renderer-accessibility", "--no-first-run",
+                                             "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+                                             page});
+        }
+        ASSERT_TRUE(browser);
+    }
+
+    // The page's field, located as the session locates it: once the browser shows it focused.
+    std::optional<Composer> locate() {
+        std::optional<Composer> composer;
+        waitUntil(
+            [&] {
+                const AppIdentity identity = surface.identity(browser->pid());
+                profile.emplace(AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+                name = identity.name;
+                composer = surface.locate(browser->pid(), *profile);
+                return composer && composer->readStrategy == ReadStrategy::descendantText;
+            },
+            60);
+        return composer;
+    }
+
+    std::string blocks(const Composer& composer) {
+        auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref);
+        return ref ? ComposerLocator::descendantBlocks(ref->element, 8000, true).html : std::string();
+    }
+
+    fs::path dir;
+    std::unique_ptr<BackgroundTool> browser;
+    DesktopTextSurface surface;
+    std::optional<AppProfile> profile;
+    std::string name;
+};
+
+TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) {
+    start();
+    const auto composer = locate();
+    ASSERT_TRUE(composer) << "no field";
+    EXPECT_EQ(composer->draft, kDraft);
+    EXPECT_EQ(composer->originalHTML, kBlocks);
+    EXPECT_FALSE(composer->unreadable);
+    const WriteTarget target{browser->pid(), name};
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto written = TextWriter::write(kRewrite, *composer, composer->originalFullValue, target);
+    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+    EXPECT_TRUE(waitUntil([&] { return blocks(*composer) == kRewrittenBlocks; }, 3)) << blocks(*composer);
+
+    const auto undoBegan = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+    const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+    EXPECT_EQ(blocks(*composer), kBlocks);
+    std::cout << GetParam().name << ": write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveRichWeb,
+                         ::testing::Values(Browser{"firefox", "/usr/bin/firefox-esr"}, Browser{"chromium", "/usr/bin/chromium"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace scrivlet::live
