@@ -5,11 +5,14 @@
 // has a label of its own and is not part of the plain live run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "LiveApps.h"
 #include "core/foundation/AppProfiles.h"
@@ -30,17 +33,32 @@ struct Browser {
     const char* program;
 };
 
+// The page: one editable division per case, the one named by the address's fragment focused.
 const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>rich field</title></head><body>
-<div id="field" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
-<script>document.getElementById('field').focus();</script>
+<div id="bold" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
+<div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
+<script>document.getElementById(location.hash.slice(1)).focus();</script>
 </body></html>
 )";
 
-const std::string kDraft = "can we move the weekly sync to thursday afternoon instead\nsee you then";
-const std::string kBlocks = "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>";
-const std::string kRewrite = "Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.";
-const std::string kRewrittenBlocks =
-    "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>";
+struct Field {
+    const char* id;
+    std::string draft;
+    std::string blocks;  // the field read as HTML
+    std::string rewrite;
+    std::string rewrittenBlocks;
+};
+
+const std::vector<Field> kFields = {
+    {"bold", "can we move the weekly sync to thursday afternoon instead\nsee you then",
+     "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>",
+     "Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.",
+     "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>"},
+    {"list", "items:\n\u2022 one\n\u2022 two more\n\nsee you at noon",
+     "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p>",
+     "Items:\n- One\n- **Two** more\n\nSee you at <u>noon</u>.",
+     "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul><p><br></p><p>See you at <u>noon</u>.</p>"},
+};
 
 class LiveRichWeb : public ::testing::TestWithParam<Browser> {
 protected:
@@ -55,12 +73,13 @@ protected:
     void TearDown() override {
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
         browser.reset();
+        if (!socketDir.empty()) fs::remove_all(socketDir);
         if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
         Log::resetForTesting({});
     }
 
-    void start() {
-        const std::string page = "file://" + (dir / "page.html").string();
+    void start(const Field& field) {
+        const std::string page = "file://" + (dir / "page.html").string() + "#" + field.id;
         const std::string profile = (dir / "profile").string();
         if (std::string(GetParam().name) == "firefox") {
             std::ofstream(dir / "profile" / "user.js")
@@ -71,7 +90,11 @@ protected:
             browser = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1",
                                              GetParam().program, "--no-remote", "--profile", profile, page});
         } else {
-            browser = BackgroundTool::start({"env", GetParam().program, "--no-sandbox", "--user-data-dir=" + profile,
+            // Its single-instance socket goes in TMPDIR, whose path a private desktop makes too long.
+            char shortDir[] = "/tmp/rich-web.XXXXXX";
+            ASSERT_TRUE(::mkdtemp(shortDir));
+            socketDir = shortDir;
+            browser = BackgroundTool::start({"env", "TMPDIR=" + socketDir.string(), GetParam().program, "--no-sandbox", "--user-data-dir=" + profile,
                                              "--force-renderer-accessibility", "--no-first-run",
                                              "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
                                              page});
@@ -95,11 +118,12 @@ protected:
     }
 
     std::string blocks(const Composer& composer) {
-        auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref);
+        auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref());
         return ref ? ComposerLocator::descendantBlocks(ref->element, 8000, true).html : std::string();
     }
 
     fs::path dir;
+    fs::path socketDir;
     std::unique_ptr<BackgroundTool> browser;
     DesktopTextSurface surface;
     std::optional<AppProfile> profile;
@@ -107,25 +131,31 @@ protected:
 };
 
 TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) {
-    start();
-    const auto composer = locate();
-    ASSERT_TRUE(composer) << "no field";
-    EXPECT_EQ(composer->draft, kDraft);
-    EXPECT_EQ(composer->originalHTML, kBlocks);
-    EXPECT_FALSE(composer->unreadable);
-    const WriteTarget target{browser->pid(), name};
+    for (const auto& field : kFields) {
+        SCOPED_TRACE(field.id);
+        start(field);
+        const auto composer = locate();
+        ASSERT_TRUE(composer) << "no field";
+        EXPECT_EQ(composer->draft, field.draft);
+        EXPECT_EQ(composer->originalHTML, field.blocks);
+        EXPECT_FALSE(composer->unreadable);
+        const WriteTarget target{browser->pid(), name};
 
-    const auto began = std::chrono::steady_clock::now();
-    const auto written = TextWriter::write(kRewrite, *composer, composer->originalFullValue, target);
-    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
-    EXPECT_TRUE(waitUntil([&] { return blocks(*composer) == kRewrittenBlocks; }, 3)) << blocks(*composer);
+        const auto began = std::chrono::steady_clock::now();
+        const auto written = TextWriter::write(field.rewrite, *composer, composer->originalFullValue, target);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+        EXPECT_TRUE(waitUntil([&] { return blocks(*composer) == field.rewrittenBlocks; }, 3)) << blocks(*composer);
 
-    const auto undoBegan = std::chrono::steady_clock::now();
-    EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
-    const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
-    EXPECT_EQ(blocks(*composer), kBlocks);
-    std::cout << GetParam().name << ": write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+        const auto undoBegan = std::chrono::steady_clock::now();
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+        const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+        EXPECT_EQ(blocks(*composer), field.blocks);
+        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
+                  << " s\n";
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        browser.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, LiveRichWeb,

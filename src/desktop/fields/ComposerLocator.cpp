@@ -633,10 +633,14 @@ std::string ComposerLocator::descendantText(const AXElement& element, std::size_
 namespace {
 
 // The stretches that fall inside [from, from + length) of the object's text, moved to that piece.
-std::vector<RichText::StyledStretch> within(const std::vector<RichText::StyledStretch>& all, std::size_t from,
-                                            std::size_t length) {
+// The stretches come in order and the pieces are asked for in order: `first` is where the next
+// piece's stretches begin, so the pieces of one text cost one walk of its stretches.
+std::vector<RichText::StyledStretch> within(const std::vector<RichText::StyledStretch>& all, std::size_t& first,
+                                            std::size_t from, std::size_t length) {
     std::vector<RichText::StyledStretch> out;
-    for (const auto& s : all) {
+    while (first < all.size() && all[first].range.end() <= from) ++first;
+    for (std::size_t k = first; k < all.size() && all[k].range.location < from + length; ++k) {
+        const auto& s = all[k];
         const std::size_t a = std::max(s.range.location, from), b = std::min(s.range.end(), from + length);
         if (b <= a) continue;
         auto piece = s;
@@ -709,12 +713,13 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
             // A text of object characters alone (the field's own) has no words to style.
             const bool words = !text::isBlank(text::replaceAll(*value, kObject, ""));
             const auto styles = words ? stylesOf(node, *value) : std::vector<RichText::StyledStretch>{};
-            std::size_t at = 0;  // UTF-16 offset of the next piece in the element's text
+            std::size_t at = 0;     // UTF-16 offset of the next piece in the element's text
+            std::size_t first = 0;  // the first stretch that may reach into it
             RichText::splitAtObjects(
                 *value,
                 [&](std::string_view run) {
                     const std::size_t length = text::utf16Length(run);
-                    add(run, styles.empty() ? styles : within(styles, at, length));
+                    add(run, styles.empty() ? styles : within(styles, first, at, length));
                     at += length + 1;
                     return total < limit;
                 },

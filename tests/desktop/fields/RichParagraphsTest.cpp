@@ -1,7 +1,8 @@
-// Rich fields whose text sits in paragraph objects, in the shapes recorded from the browsers over
-// AT-SPI: the editable element's text is one U+FFFC per paragraph or list, each paragraph an object
-// with its own text and styled runs; Chromium adds each run again as a static-text child, Gecko
-// does not. Such a field is read as its text with its blocks and styling, rewritten with them kept,
+// Rich fields whose text sits in paragraph objects, in the shapes recorded over AT-SPI from both
+// browser engines and from the mail client's message body: the editable element's text is one
+// U+FFFC per paragraph or list, each paragraph an object with its own text and styled runs;
+// Chromium adds each run again as a static-text child, Gecko does not, and the mail client's body
+// is a document (a web area) rather than a division. Such a field is read as its text with its blocks and styling, rewritten with them kept,
 // and undone to exactly what it held; what a paste cannot put back (an image) is refused.
 #include <gtest/gtest.h>
 
@@ -99,12 +100,15 @@ protected:
     }
     std::optional<std::string> clipboard() { return platform::Pasteboard::current()->string(PasteboardType::plainText); }
 
-    // The field as a browser shows it over AT-SPI, built from the recorded shape.
-    ElementId recorded(const Shape& shape, bool chromium) {
+    enum class Engine { chromium, gecko, mailBody };
+    // The field as a browser (or the mail client) shows it over AT-SPI, built from the recorded shape.
+    ElementId recorded(const Shape& shape, Engine engine) {
+        const bool chromium = engine == Engine::chromium;
         std::string value;
         for (std::size_t i = 0; i < shape.paragraphs.size(); ++i)
             if (!shape.paragraphs[i].item || i == 0 || !shape.paragraphs[i - 1].item) value += kObj;
-        const ElementId field = desktop.addElement(window, {.role = "AXGroup", .attributes = {{"AXValue", value}}, .editable = true});
+        const ElementId field = desktop.addElement(
+            window, {.role = engine == Engine::mailBody ? "AXWebArea" : "AXGroup", .attributes = {{"AXValue", value}}, .editable = true});
         ElementId list = 0;
         for (std::size_t i = 0; i < shape.paragraphs.size(); ++i) {
             const Paragraph& p = shape.paragraphs[i];
@@ -133,7 +137,8 @@ protected:
     }
 
     // The same field as the fixture's paragraph editor, which rebuilds its objects on every edit.
-    ElementId editor(const Shape& shape, FixtureDesktop::FieldBehaviour behaviour = {}) {
+    // `role`: a division's ("AXGroup") or the mail client's message body's ("AXWebArea").
+    ElementId editor(const Shape& shape, FixtureDesktop::FieldBehaviour behaviour = {}, std::string role = "AXGroup") {
         std::string text;
         std::vector<Style> styles;
         for (std::size_t i = 0; i < shape.paragraphs.size(); ++i) {
@@ -147,7 +152,7 @@ protected:
         }
         behaviour.paragraphObjects = true;
         const ElementId field = desktop.addTextField(
-            window, {.role = "AXGroup", .text = text, .styles = styles, .valueSettable = false, .editable = true, .behaviour = behaviour});
+            window, {.role = role, .text = text, .styles = styles, .valueSettable = false, .editable = true, .behaviour = behaviour});
         desktop.focus(field);
         return field;
     }
@@ -163,11 +168,11 @@ protected:
     testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
 };
 
-TEST_F(RichParagraphs, TheRecordedShapesOfBothBrowsersReadAsTheirTextWithBlocksAndStyling) {
+TEST_F(RichParagraphs, TheRecordedShapesReadAsTheirTextWithBlocksAndStyling) {
     for (const auto& shape : shapes())
-        for (bool chromium : {true, false}) {
-            SCOPED_TRACE(std::string(shape.name) + (chromium ? " (Chromium)" : " (Gecko)"));
-            const auto c = describe(recorded(shape, chromium));
+        for (auto [engine, name] : {std::pair{Engine::chromium, "Chromium"}, {Engine::gecko, "Gecko"}, {Engine::mailBody, "mail body"}}) {
+            SCOPED_TRACE(std::string(shape.name) + " (" + name + ")");
+            const auto c = describe(recorded(shape, engine));
             ASSERT_TRUE(c);
             if (shape.html.empty()) {
                 EXPECT_TRUE(c->unreadable);
@@ -186,23 +191,25 @@ TEST_F(RichParagraphs, TheRecordedShapesOfBothBrowsersReadAsTheirTextWithBlocksA
 }
 
 TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
-    for (const auto& shape : shapes()) {
-        if (shape.html.empty()) continue;
-        SCOPED_TRACE(shape.name);
-        const ElementId field = editor(shape);
-        const auto c = describe(field);
-        ASSERT_TRUE(c);
-        // The fixture's editor reads as the recorded shapes do.
-        ASSERT_EQ(c->originalHTML, shape.html);
-        const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
-        EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
-        EXPECT_EQ(blocks(field), shape.rewrittenHTML);
-        EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
-        EXPECT_EQ(blocks(field), shape.html);
-        EXPECT_EQ(desktop.text(field), c->draft);
-        env.advance(Seconds(30));
-        EXPECT_EQ(clipboard(), "the user's own clipboard");
-    }
+    for (const auto& shape : shapes())
+        for (const char* role : {"AXGroup", "AXWebArea"}) {
+            if (shape.html.empty()) continue;
+            SCOPED_TRACE(std::string(shape.name) + " in " + role);
+            const ElementId field = editor(shape, {}, role);
+            const auto c = describe(field);
+            ASSERT_TRUE(c);
+            // The fixture's editor reads as the recorded shapes do.
+            ASSERT_EQ(c->originalHTML, shape.html);
+            const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
+            EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+            EXPECT_EQ(blocks(field), shape.rewrittenHTML);
+            EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
+            EXPECT_EQ(blocks(field), shape.html);
+            EXPECT_EQ(desktop.text(field), c->draft);
+            env.advance(Seconds(30));
+            EXPECT_EQ(clipboard(), "the user's own clipboard");
+            desktop.destroy(field);
+        }
 }
 
 TEST_F(RichParagraphs, AnUndoThatCannotPutTheFieldBackExactlySaysSo) {
