@@ -98,9 +98,9 @@ bool WriteLock::heldByCurrentThread() {
 
 std::string collectDescendantText(const AXElement& element) {
     // A rich field whose own text is only object characters keeps its words in paragraph objects,
-    // which show no static text in every browser: it reads as its blocks.
+    // which Gecko shows without any static text under them: it reads as its blocks.
     if (auto own = AX::string(element, "AXValue");
-        own && !own->empty() && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
+        own && own->find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
         return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
