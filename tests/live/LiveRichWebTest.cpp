@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "desktop/fields/AX.h"
@@ -55,7 +56,7 @@ const std::vector<Field> kFields = {
      "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>",
      "Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.",
      "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>"},
-    {"list", "items:\n\u2022 one\n\u2022 two more\n\nsee you at noon",
+    {"list", "items:\n- one\n- two more\n\nsee you at noon",
      "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p>",
      "Items:\n- One\n- **Two** more\n\nSee you at <u>noon</u>.",
      "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul><p><br></p><p>See you at <u>noon</u>.</p>"},
@@ -149,6 +150,9 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
         EXPECT_TRUE(waitUntil([&] { return blocks(*composer) == field.rewrittenBlocks; }, 3)) << blocks(*composer);
+        // The session knows its rewrite in the field by this read (for the undo and a rerun).
+        auto ref = std::dynamic_pointer_cast<AXRef>(composer->ref());
+        EXPECT_EQ(ComposerLocator::descendantText(ref->element, 8000), Formatting::plain(field.rewrite));
 
         const auto undoBegan = std::chrono::steady_clock::now();
         EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));

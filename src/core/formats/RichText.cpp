@@ -342,18 +342,22 @@ void BlockText::run(std::string_view text, const std::vector<StyledStretch>& sty
     if (afterBlock_ && text.find_first_not_of(" \t") == std::string_view::npos) return;
     afterBlock_ = false;
     // A list item's first run begins with the marker the list shows ("• ", "1. "): it is the
-    // list's, not the item's words, and its kind names the list.
+    // list's, not the item's words, and its kind names the list. The text writes a bullet as the
+    // "- " a rewrite writes it with, so that the field read after a write compares with it.
     std::size_t skip = 0;
+    bool bullet = false;
     if (!opened_.empty() && opened_.back().kind == Block::listItem && html_.size() == opened_.back().htmlAt)
         if (auto item = listItem(text)) {
             skip = text.size() - item->text.size();
+            bullet = !item->ordered;
             for (auto open = opened_.rbegin(); open != opened_.rend(); ++open)
                 if (open->kind == Block::list) {
                     if (item->ordered && html_.compare(open->htmlAt - 4, 4, "<ul>") == 0) html_.replace(open->htmlAt - 4, 4, "<ol>");
                     break;
                 }
         }
-    text_.append(text);
+    if (bullet) text_.append("- ").append(text.substr(skip));
+    else text_.append(text);
     // The styled stretches in order; the text between them plain.
     std::size_t byte = 0, unit = 0;
     const auto byteAt = [&](std::size_t target) {

@@ -82,7 +82,8 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
 
 // A field's text put together from the objects that show it: inline runs (a word in bold is one)
 // follow each other as they are, a block (a paragraph, a list item, a division) stands on lines of
-// its own, and an empty block is an empty line; spaces alone between blocks are no text. Beside
+// its own (a bulleted item's shown bullet written "- "), and an empty block is an empty line;
+// spaces alone between blocks are no text. Beside
 // the text it writes the same field as HTML: each block as its element ("<p>", "<ul>"/"<ol>",
 // "<li>"; a list item's shown marker left out), the runs' styling as "<b>", "<i>" and "<u>", a
 // line break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of

@@ -201,6 +201,15 @@ TEST(BlockTextTest, BlocksAndStyledRunsBecomeTextAndHTML) {
              b.closeBlock();
          },
          "1. first\n2. second one\n", "<ol><li>first</li><li><b>second</b> <i><u>one</u></i></li></ol>"},
+        {"a bulleted item's shown bullet is written as a rewrite writes it",
+         [](BlockText& b) {
+             b.openBlock(Block::list);
+             b.openBlock(Block::listItem);
+             b.run("\u2022 one", {{{0, 5}, true}});
+             b.closeBlock();
+             b.closeBlock();
+         },
+         "- one\n", "<ul><li><b>one</b></li></ul>"},
         {"a line break inside a paragraph, escaped text and spaces between blocks",
          [](BlockText& b) {
              b.openBlock();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "FieldTestSupport.h"
+#include "core/formats/Formatting.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -66,7 +67,7 @@ const std::vector<Shape>& shapes() {
          "<p>Hi <i>ana</i>,</p><p>See you at <u>noon</u>.</p><p>Thanks!</p>"},
         {"a list",
          {{{{"items:"}}}, {{{"\u2022 "}, {"one"}}, true}, {{{"\u2022 "}, {"two", true}, {" more"}}, true}},
-         "items:\n\u2022 one\n\u2022 two more",
+         "items:\n- one\n- two more",
          "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul>",
          "Items:\n- One\n- **Two** more",
          "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul>"},
@@ -196,6 +197,7 @@ TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
             if (shape.html.empty()) continue;
             SCOPED_TRACE(std::string(shape.name) + " in " + role);
             const ElementId field = editor(shape, {}, role);
+            const std::string shown = desktop.text(field);
             const auto c = describe(field);
             ASSERT_TRUE(c);
             // The fixture's editor reads as the recorded shapes do.
@@ -203,9 +205,11 @@ TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
             const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
             EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
             EXPECT_EQ(blocks(field), shape.rewrittenHTML);
+            // The session knows its rewrite in the field by this read (for the undo and a rerun).
+            EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), Formatting::plain(shape.rewrite));
             EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
             EXPECT_EQ(blocks(field), shape.html);
-            EXPECT_EQ(desktop.text(field), c->draft);
+            EXPECT_EQ(desktop.text(field), shown);
             env.advance(Seconds(30));
             EXPECT_EQ(clipboard(), "the user's own clipboard");
             desktop.destroy(field);
