@@ -241,6 +241,26 @@ inline const std::vector<Operation>& operations() {
              return TextWriter::edits(d, a).size();
          }},
         {"htmlBlocks", "formats", [](const std::string&, const std::string& a) { return RichText::htmlBlocks(a).size(); }, true},
+        {"a field's text from its objects", "formats", [](const std::string&, const std::string& a) {
+             // An object character every 48 bytes, as a rich field's text comes; each stretch
+             // between them a paragraph or a list item by turns, with two overlapping styled
+             // stretches; the answer's own object characters, if any, count too.
+             std::string value;
+             for (std::size_t at = 0; at < a.size(); at += 48) value.append(a, at, 48).append("\uFFFC");
+             using Block = RichText::BlockText::Block;
+             RichText::BlockText text;
+             std::size_t pieces = 0;
+             RichText::splitAtObjects(
+                 value,
+                 [&](std::string_view run) {
+                     text.openBlock(++pieces % 2 ? Block::listItem : Block::paragraph);
+                     text.run(run, {{{1, 8}, true}, {{4, 30}, false, true}});
+                     text.closeBlock();
+                     return true;
+                 },
+                 [](std::size_t) { return true; });
+             return text.text().size() + text.html().size();
+         }, true},
         {"a field's styled stretches as HTML", "formats", [](const std::string&, const std::string& a) {
              // A stretch of 16 units every 64, each styled or linked another way, as a field's
              // attribute runs come.

@@ -280,11 +280,10 @@ TEST_F(WriteExperiments, OneCycleWritesTheMarkerAndPutsTheDraftBack) {
 }
 
 TEST_F(WriteExperiments, AFieldWhoseTextWasNotReadIsNeverWritten) {
-    // The value stands for two paragraphs whose text the probe cannot see.
+    // The value stands for two paragraphs that show no text to accessibility.
     const std::string objects = "\uFFFC\n\uFFFC";
     const ElementId f = field({.text = objects});
-    for (const char* line : {"Hi Ana,", "see you at noon"})
-        desktop.addElement(f, {.role = "AXTextField", .attributes = {{"AXValue", line}}});
+    for (int i = 0; i < 2; ++i) desktop.addElement(f, {.role = "AXTextField"});
     for (const CommandLine::Args& extra : {CommandLine::Args{}, {"--compare-flavours"}, {"--write-lines"}}) {
         const auto out = write(extra);
         EXPECT_TRUE(out.ends_with("\u2717 the field's text could not be read \u2014 nothing is written into it\n" + kRule + "\n"))

@@ -115,7 +115,7 @@ TEST_F(LinkProbe, ReportsTheWholeValueWithItsLinks) {
     EXPECT_EQ(o.out.substr(0, o.out.find("\nLinkScan.links")),
               "\nFOCUSED  role=AXTextArea\n"
               "  AXValue        22 chars\n"
-              "  descendants    0 chars\n"
+              "  descendants    22 chars\n"
               "  attributed     25 chars\n"
               "    link 1: \"\\\"hi\\\"\" → https://example.com/hi\n"
               "    link 2: \"the plan\" → not a url\n"

@@ -42,6 +42,11 @@ std::string paragraphCSS(const Style& style);
 std::string html(std::string_view markdown, const Style& style, bool softBreaks,
                  const std::optional<std::string>& draft = std::nullopt);
 
+// The HTML that puts light Markdown into a field made of blocks (a web editor's paragraphs) as
+// those blocks: every line a block of its own, the last one too: list lines items of a list (by
+// their indent), a blank line an empty paragraph, every other line a paragraph. No CSS.
+std::string blockHtml(std::string_view markdown);
+
 // The lines `html` renders: outer blank lines removed, and blank lines beside list lines dropped
 // unless the draft itself kept a blank line beside a list.
 std::vector<std::string> lines(std::string_view markdown,

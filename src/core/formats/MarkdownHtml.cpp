@@ -248,6 +248,35 @@ std::string html(std::string_view markdown, const Style& style, bool softBreaks,
     return HtmlWriter(style, softBreaks).write(lines(markdown, draft));
 }
 
+std::string blockHtml(std::string_view markdown) {
+    std::string out;
+    std::vector<bool> open;  // the lists open, true for an ordered one, innermost last
+    auto closeLists = [&](std::size_t keep) {
+        while (open.size() > keep) {
+            out += open.back() ? "</ol>" : "</ul>";
+            open.pop_back();
+        }
+    };
+    for (const auto& line : split(markdown, '\n')) {
+        if (const auto item = RichText::listItem(line)) {
+            const std::size_t depth = leadingSpaces(line) / 2;
+            closeLists(depth + 1);
+            // A list of the other kind at this depth ends the one open there.
+            if (open.size() == depth + 1 && open.back() != item->ordered) closeLists(depth);
+            while (open.size() <= depth) {
+                out += item->ordered ? "<ol>" : "<ul>";
+                open.push_back(item->ordered);
+            }
+            out += "<li>" + inlineHtml(item->text) + "</li>";
+            continue;
+        }
+        closeLists(0);
+        out += isBlank(line) ? std::string("<p><br></p>") : "<p>" + inlineHtml(line) + "</p>";
+    }
+    closeLists(0);
+    return "<meta charset=\"utf-8\">" + out;
+}
+
 std::string inlinePlain(std::string_view line) {
     std::string s(line);
     for (const patterns::MarkFinder* marks : {&patterns::codeMarks(), &patterns::anyLinkMarks(), &patterns::boldMarks(),

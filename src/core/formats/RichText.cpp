@@ -259,30 +259,38 @@ std::optional<ListItem> listItem(std::string_view line) {
     return ListItem{false, 0, std::move(*text)};
 }
 
+namespace {
+
+// A piece of a field's text as HTML inside its stretch's marks (a link, bold, italic, underline),
+// each line break a "<br>".
+void markedHTML(std::string& out, std::string_view piece, const StyledStretch* style) {
+    std::string open, close;
+    if (style) {
+        if (style->link) {
+            open += "<a href=\"" + escapeAttribute(*style->link) + "\">";
+            close = "</a>" + close;
+        }
+        for (auto [on, tag] : {std::pair{style->bold, "b"}, {style->italic, "i"}, {style->underline, "u"}})
+            if (on) {
+                open += std::string("<") + tag + ">";
+                close = std::string("</") + tag + ">" + close;
+            }
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(piece.find('\n', start), piece.size());
+        if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
+        if (end == piece.size()) break;
+        out += "<br>";
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 std::string styledHTML(std::string_view text, const std::vector<StyledStretch>& stretches) {
     std::string out;
     // Writes a piece of the text, its lines as paragraphs, each line's part inside the marks.
-    auto write = [&](std::string_view piece, const StyledStretch* style) {
-        std::string open, close;
-        if (style) {
-            if (style->link) {
-                open += "<a href=\"" + escapeAttribute(*style->link) + "\">";
-                close = "</a>" + close;
-            }
-            for (auto [on, tag] : {std::pair{style->bold, "b"}, {style->italic, "i"}, {style->underline, "u"}})
-                if (on) {
-                    open += std::string("<") + tag + ">";
-                    close = std::string("</") + tag + ">" + close;
-                }
-        }
-        for (std::size_t start = 0;;) {
-            const std::size_t end = std::min(piece.find('\n', start), piece.size());
-            if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
-            if (end == piece.size()) break;
-            out += "<br>";
-            start = end + 1;
-        }
-    };
+    auto write = [&](std::string_view piece, const StyledStretch* style) { markedHTML(out, piece, style); };
     // The stretches' UTF-16 bounds become byte offsets in one walk, as they rise.
     std::size_t byte = 0, unit = 0;
     auto byteAt = [&](std::size_t target) {
@@ -316,6 +324,89 @@ std::string withPlainMarks(std::string_view html) {
                             {"<em ", "<i "}, {"</em>", "</i>"}})
         out = text::replaceAll(out, from, to);
     return out;
+}
+
+void splitAtObjects(std::string_view text, const std::function<bool(std::string_view)>& run,
+                    const std::function<bool(std::size_t)>& object) {
+    static constexpr std::string_view kObject = "\uFFFC";
+    std::size_t from = 0;
+    for (std::size_t index = 0;; ++index) {
+        const std::size_t at = text.find(kObject, from);
+        if (!run(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from))) return;
+        if (at == std::string_view::npos || !object(index)) return;
+        from = at + kObject.size();
+    }
+}
+
+void BlockText::run(std::string_view text, const std::vector<StyledStretch>& styles) {
+    if (afterBlock_ && text.find_first_not_of(" \t") == std::string_view::npos) return;
+    afterBlock_ = false;
+    // A list item's first run begins with the marker the list shows ("• ", "1. "): it is the
+    // list's, not the item's words, and its kind names the list. The text writes a bullet as the
+    // "- " a rewrite writes it with, so that the field read after a write compares with it.
+    std::size_t skip = 0;
+    bool bullet = false;
+    if (!opened_.empty() && opened_.back().kind == Block::listItem && html_.size() == opened_.back().htmlAt)
+        if (auto item = listItem(text)) {
+            skip = text.size() - item->text.size();
+            bullet = !item->ordered;
+            for (auto open = opened_.rbegin(); open != opened_.rend(); ++open)
+                if (open->kind == Block::list) {
+                    if (item->ordered && html_.compare(open->htmlAt - 4, 4, "<ul>") == 0) html_.replace(open->htmlAt - 4, 4, "<ol>");
+                    break;
+                }
+        }
+    if (bullet) text_.append("- ").append(text.substr(skip));
+    else text_.append(text);
+    // The styled stretches in order; the text between them plain.
+    std::size_t byte = 0, unit = 0;
+    const auto byteAt = [&](std::size_t target) {
+        while (unit < target && byte < text.size()) unit += text::nextScalar(text, byte) > 0xFFFF ? 2 : 1;
+        return byte;
+    };
+    std::size_t written = skip;
+    for (const auto& s : styles) {
+        const std::size_t from = std::max(byteAt(s.range.location), written);
+        const std::size_t to = byteAt(s.range.end());
+        if (to <= from) continue;
+        markedHTML(html_, text.substr(written, from - written), nullptr);
+        markedHTML(html_, text.substr(from, to - from), &s);
+        written = to;
+    }
+    if (written < text.size()) markedHTML(html_, text.substr(written), nullptr);
+}
+
+void BlockText::lineBreak() {
+    if (!text_.empty() && text_.back() != '\n') text_.push_back('\n');
+}
+
+void BlockText::openBlock(Block kind) {
+    lineBreak();
+    html_ += kind == Block::list ? "<ul>" : kind == Block::listItem ? "<li>" : "<p>";
+    opened_.push_back({kind, text_.size(), html_.size()});
+    afterBlock_ = true;
+}
+
+void BlockText::closeBlock() {
+    if (opened_.empty()) return;
+    const Open open = opened_.back();
+    opened_.pop_back();
+    afterBlock_ = true;
+    if (open.kind == Block::list) {
+        html_ += html_.compare(open.htmlAt - 4, 4, "<ol>") == 0 ? "</ol>" : "</ul>";
+    } else {
+        // A block that shows nothing, or only its line break, is an empty line the field keeps.
+        if (html_.size() == open.htmlAt || html_.compare(open.htmlAt, std::string::npos, "<br>") == 0) {
+            html_.resize(open.htmlAt);
+            html_ += "<br>";
+        }
+        html_ += open.kind == Block::listItem ? "</li>" : "</p>";
+    }
+    if (open.textAt == text_.size()) {
+        text_.push_back('\n');
+        return;
+    }
+    lineBreak();
 }
 
 }  // namespace scrivlet::RichText

@@ -4,6 +4,7 @@
 // short lists, or light Markdown (headings, bullets, numbered items, bold) turned into blocks.
 // Also the two helpers other conversions share: where a link's anchor stands in a text, and
 // whether a line is a list line. All pure.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +73,43 @@ std::optional<text::Span> anchorRange(std::string_view anchor, std::string_view 
 // A list line: optional spaces or tabs, then "-", "*" or "•", or one to three digits and "." or
 // ")", then at least one space and some text. None otherwise (so "3.5 hours" is no list line).
 std::optional<ListItem> listItem(std::string_view line);
+
+// Calls `run` with each stretch of the text between object characters (U+FFFC, which stands for
+// a child object in a field's text), and `object` with the index of each object character, in
+// order, until one of them answers false. Linear in the text.
+void splitAtObjects(std::string_view text, const std::function<bool(std::string_view)>& run,
+                    const std::function<bool(std::size_t)>& object);
+
+// A field's text put together from the objects that show it: inline runs (a word in bold is one)
+// follow each other as they are, a block (a paragraph, a list item, a division) stands on lines of
+// its own (a bulleted item's shown bullet written "- "), and an empty block is an empty line;
+// spaces alone between blocks are no text. Beside
+// the text it writes the same field as HTML: each block as its element ("<p>", "<ul>"/"<ol>",
+// "<li>"; a list item's shown marker left out), the runs' styling as "<b>", "<i>" and "<u>", a
+// line break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of
+// a field give the same HTML only when its blocks, words and styling are the same. Linear in the
+// text added.
+class BlockText {
+public:
+    enum class Block { paragraph, list, listItem };
+    // A run of text; `styles` mark stretches of it (UTF-16 ranges of this run).
+    void run(std::string_view text, const std::vector<StyledStretch>& styles = {});
+    void openBlock(Block kind = Block::paragraph);
+    void closeBlock();
+    const std::string& text() const { return text_; }
+    const std::string& html() const { return html_; }
+
+private:
+    void lineBreak();
+    std::string text_;
+    std::string html_;
+    bool afterBlock_ = false;  // nothing but spaces came since a block began or ended
+    struct Open {
+        Block kind;
+        std::size_t textAt;  // the text's length where the block began
+        std::size_t htmlAt;  // the HTML's length where its content began
+    };
+    std::vector<Open> opened_;
+};
 
 }  // namespace scrivlet::RichText

@@ -199,6 +199,20 @@ std::string mentionLine(std::string_view where, std::size_t count) {
     return "  " + std::string(where) + " mentions " + std::to_string(count) + " attachment(s) by name — kept as they are";
 }
 
+// The styled (and, with `links`, linked) stretches of an object's own text, as the application
+// reports them; none when it reports its text otherwise than it was read (the runs would mark the
+// wrong words).
+std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& node, std::string_view text,
+                                                               bool links = false) {
+    const auto attributed = platform::Accessibility::current()->attributedText(node, Range16{0, text::utf16Length(text)});
+    if (!attributed || attributed->error != 0 || attributed->text != text) return std::nullopt;
+    std::vector<RichText::StyledStretch> out;
+    for (const auto& run : attributed->runs)
+        if (run.bold || run.italic || run.underline || (links && run.link))
+            out.push_back({run.range, run.bold, run.italic, run.underline, links ? run.link : std::nullopt});
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -447,11 +461,20 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
     if (text::isBlank(value) || onlyObjects) {
-        auto shown = descendantText(element, kDescriptionTextLimit);
+        // A rich field whose text sits in objects (paragraphs, lists) is read with its blocks and
+        // styling: its write and its undo paste them back as they were.
+        const bool blocksKept = onlyObjects && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
+        auto blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
+        auto shown = std::move(blocks.text);
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
             c.draft = shown;
             c.originalFullValue = std::move(shown);
             c.readStrategy = ReadStrategy::descendantText;
+            if (blocksKept && !takeBlocks(blocks, c)) {
+                c.draft.clear();
+                c.originalFullValue.clear();
+                c.unreadable = true;
+            }
         } else if (onlyObjects) {
             Log::line("  the field's value holds only embedded objects and no text could be read under them — "
                       "not read; nothing is written into it");
@@ -500,21 +523,40 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     return c;
 }
 
+bool ComposerLocator::readAsBlocks(const Composer& c) {
+    return c.readStrategy == ReadStrategy::descendantText && c.originalHTML && !c.isSelection;
+}
+
+bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
+    // What a paste of words cannot put back, the field would lose on the write or on the undo.
+    const char* lost = blocks.objects    ? "an object that shows no words (an image)"
+                       : !blocks.complete ? "more than could be read"
+                       : !blocks.styled   ? "text whose styling could not be read"
+                                          : nullptr;
+    if (lost) {
+        Log::line(std::string("  the field's paragraphs hold ") + lost +
+                  " — not read; a rewrite would lose it, so nothing is written into it");
+        return false;
+    }
+    c.originalHTML = blocks.html;
+    if (Formatting::read(blocks.html)) {
+        takeFormatting({blocks.html, {}}, c, "field");
+        return true;
+    }
+    // Plain paragraphs still go back as paragraphs: the rewrite is pasted as the field's blocks.
+    c.formattedDraft = c.draft;
+    c.style = Formatting::Style{};
+    c.preferClipboard = true;
+    Log::line("  the field's paragraphs are kept as blocks: " + std::to_string(chars(blocks.html)) + " chars of HTML");
+    return true;
+}
+
 void ComposerLocator::readStyling(const AXElement& element, Composer& c) {
     if (chars(c.originalFullValue) > kStyledReadLimit) return;
-    const std::size_t length = text::utf16Length(c.originalFullValue);
-    const auto attributed = platform::Accessibility::current()->attributedText(element, Range16{0, length});
-    // Runs of another text than the one read would mark the wrong words.
-    if (!attributed || attributed->error != 0 || attributed->text != c.originalFullValue) return;
-    std::vector<RichText::StyledStretch> stretches;
-    bool styled = false;
-    for (const auto& run : attributed->runs) {
-        if (!run.bold && !run.italic && !run.underline && !run.link) continue;
-        styled = styled || run.bold || run.italic || run.underline;
-        stretches.push_back({run.range, run.bold, run.italic, run.underline, run.link});
-    }
-    if (!styled) return;
-    takeFormatting({RichText::styledHTML(c.originalFullValue, stretches), {}}, c, "field");
+    const auto stretches = styledRuns(element, c.originalFullValue, true);
+    if (!stretches || std::ranges::none_of(*stretches, [](const auto& s) { return s.bold || s.italic || s.underline; }))
+        return;
+    takeFormatting({RichText::styledHTML(c.originalFullValue, *stretches), {}}, c, "field");
 }
 
 void ComposerLocator::takeFormatting(const TextWriter::CopiedFormats& formats, Composer& c, std::string_view what) {
@@ -585,23 +627,117 @@ std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, boo
 // Text helpers and diagnostics
 
 std::string ComposerLocator::descendantText(const AXElement& element, std::size_t limit) {
+    return descendantBlocks(element, limit, false).text;
+}
+
+namespace {
+
+// The stretches that fall inside [from, from + length) of the object's text, moved to that piece.
+// The stretches come in order and the pieces are asked for in order: `first` is where the next
+// piece's stretches begin, so the pieces of one text cost one walk of its stretches.
+std::vector<RichText::StyledStretch> within(const std::vector<RichText::StyledStretch>& all, std::size_t& first,
+                                            std::size_t from, std::size_t length) {
+    std::vector<RichText::StyledStretch> out;
+    while (first < all.size() && all[first].range.end() <= from) ++first;
+    for (std::size_t k = first; k < all.size() && all[k].range.location < from + length; ++k) {
+        const auto& s = all[k];
+        const std::size_t a = std::max(s.range.location, from), b = std::min(s.range.end(), from + length);
+        if (b <= a) continue;
+        auto piece = s;
+        piece.range = Range16{a - from, b - a};
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+}  // namespace
+
+ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& element, std::size_t limit, bool styling) {
+    static constexpr std::string_view kObject = "\uFFFC";
     int budget = kDescendantBudget;
     std::size_t total = 0;
-    std::vector<std::string> collected;
+    RichText::BlockText text;
+    Blocks out;
+    const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
+        if (run.empty()) return;
+        total += text::graphemeCount(run);
+        text.run(run, styles);
+    };
+    const auto stylesOf = [&](const AXElement& node, std::string_view value) {
+        if (!styling) return std::vector<RichText::StyledStretch>{};
+        auto runs = styledRuns(node, value);
+        if (!runs) out.styled = false;
+        return runs.value_or(std::vector<RichText::StyledStretch>{});
+    };
     auto visit = [&](auto& self, const AXElement& node, int level) -> void {
-        if (budget < 1 || level > kDescendantDepth || total >= limit) return;
+        if (budget < 1 || level > kDescendantDepth || total >= limit) {
+            out.complete = false;
+            return;
+        }
         --budget;
-        if (AX::role(node) == "AXStaticText") {
-            auto value = AX::string(node, Attr::value);
-            if (value && !text::isBlank(*value)) {
-                total += text::graphemeCount(*value);
-                collected.push_back(std::move(*value));
+        const std::string role = AX::role(node);
+        // A run of text: a bold word stands beside its neighbours, never on a line of its own.
+        if (role == "AXStaticText") {
+            if (auto value = AX::string(node, Attr::value))
+                add(*value, text::isBlank(*value) ? std::vector<RichText::StyledStretch>{} : stylesOf(node, *value));
+            return;
+        }
+        const auto value = AX::string(node, Attr::value);
+        // A blank text (some fields answer " ") leaves the words to the children.
+        const bool ownText = value && !text::isBlank(*value);
+        std::vector<AXElement> children;
+        if (!ownText) {
+            children = AX::children(node);
+            // An object with neither text nor children (an image) shows no words, and no paste of
+            // words puts it back.
+            if (!value && children.empty()) {
+                if (level > 0) out.objects = true;
+                return;
             }
         }
-        for (const auto& child : AX::children(node)) self(self, child, level + 1);
+        const bool block = level > 0 && role != "AXLink";
+        using Block = RichText::BlockText::Block;
+        if (block) text.openBlock(role == "AXList" ? Block::list : role == "AXListItem" ? Block::listItem : Block::paragraph);
+        if (ownText) {
+            // The element's text is its own; each object character in it stands for the next child
+            // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
+            // that are children of their own are already in it.
+            std::vector<AXElement> objects;
+            if (value->find(kObject) != std::string::npos) {
+                auto all = AX::children(node);
+                for (const auto& child : all)
+                    if (AX::role(child) != "AXStaticText") objects.push_back(child);
+                // Where every child is a run of text, the characters stand for those.
+                if (objects.empty()) objects = std::move(all);
+            }
+            // A text of object characters alone (the field's own) has no words to style.
+            const bool words = !text::isBlank(text::replaceAll(*value, kObject, ""));
+            const auto styles = words ? stylesOf(node, *value) : std::vector<RichText::StyledStretch>{};
+            std::size_t at = 0;     // UTF-16 offset of the next piece in the element's text
+            std::size_t first = 0;  // the first stretch that may reach into it
+            RichText::splitAtObjects(
+                *value,
+                [&](std::string_view run) {
+                    const std::size_t length = text::utf16Length(run);
+                    add(run, styles.empty() ? styles : within(styles, first, at, length));
+                    at += length + 1;
+                    return total < limit;
+                },
+                [&](std::size_t index) {
+                    if (index < objects.size()) self(self, objects[index], level + 1);
+                    else out.objects = true;
+                    return total < limit;
+                });
+        } else {
+            for (const auto& child : children) self(self, child, level + 1);
+        }
+        if (block) text.closeBlock();
     };
     visit(visit, element, 0);
-    return text::trimmed(text::join(collected, "\n"));
+    if (total >= limit) out.complete = false;
+    out.text = text::trimmed(text.text());
+    out.html = text.html();
+    return out;
 }
 
 bool ComposerLocator::isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder) {

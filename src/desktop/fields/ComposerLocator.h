@@ -81,11 +81,28 @@ public:
     // `what` names the copied thing in the log.
     static void takeFormatting(const TextWriter::CopiedFormats& formats, Composer& composer, std::string_view what);
 
-    // The visible static text under an element: every non-blank "AXStaticText" value met in a
-    // depth-first walk of at most 2000 nodes and 14 levels below the element, joined with line
-    // feeds and trimmed. Collecting stops once `limit` characters are gathered; the last string
-    // is kept whole, so the result may run past the limit.
+    // The visible text under an element, trimmed, from a depth-first walk of at most 2000 nodes
+    // and 14 levels below it. An element's own text is read where it has one, each object
+    // character in it replaced by the text of the child object it stands for; elsewhere its
+    // children are. "AXStaticText" runs and links are inline and join as they are; every other
+    // object is a block (a paragraph, a list item, a division) on lines of its own. Collecting
+    // stops once `limit` characters are gathered; the last run is kept whole, so the result may
+    // run past the limit.
     static std::string descendantText(const platform::AXElement& element, std::size_t limit);
+    // The same walk, with the blocks and (when `styling`) the styled runs written as HTML as well
+    // (RichText::BlockText): what a rich paste needs to put the field back as it was.
+    struct Blocks {
+        std::string text;
+        std::string html;
+        bool styled = true;     // every text's styling was read (or none was asked for)
+        bool complete = true;   // the walk reached every object (no limit, depth or budget cut it)
+        bool objects = false;   // an object that shows no words (an image) is part of the field
+    };
+    static Blocks descendantBlocks(const platform::AXElement& element, std::size_t limit, bool styling);
+    // Whether the composer was read as its blocks (a rich field whose text sits in paragraph
+    // objects, its `originalHTML` those blocks as read): its undo is done only when a read of the
+    // field gives the same HTML again.
+    static bool readAsBlocks(const Composer& composer);
     // Whether the value, trimmed, is the (non-blank) placeholder itself.
     static bool isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
     // The value without a leading copy of the placeholder; "" when it is only the placeholder.
@@ -115,6 +132,9 @@ private:
     // underlined words is described with its formatting, as a copied one is, so that the rewrite
     // keeps the styling and the undo puts it back. Posts no key and leaves the clipboard alone.
     static void readStyling(const platform::AXElement& element, Composer& composer);
+    // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
+    // with a log line, when the field holds what a paste cannot put back.
+    static bool takeBlocks(const Blocks& blocks, Composer& composer);
 
     struct CacheKey {
         std::int32_t pid = 0;

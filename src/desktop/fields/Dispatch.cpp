@@ -4,6 +4,7 @@
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
+#include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
 
 namespace scrivlet::TextWriter {
@@ -25,7 +26,10 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
 
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
-        const std::string html = Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
+        // A field read as its blocks gets every line back as a block, the last one too.
+        const std::string html = ComposerLocator::readAsBlocks(composer)
+                                     ? Formatting::blockHtml(text)
+                                     : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
         // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
         setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
         if (composer.customClipboardType == "slack/texty") {

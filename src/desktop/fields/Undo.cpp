@@ -1,9 +1,12 @@
 // Taking a written rewrite back: the gentlest strategy that fits the field, verified, retried once
 // after the field settled, and otherwise the original left on the clipboard for the user. A
 // reply whose quoted thread is still in the field is never flattened to plain text.
+#include <chrono>
+
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -234,11 +237,39 @@ private:
         if (composer_.readStrategy == ReadStrategy::descendantText)
             return awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText,
                                detail::pidOf(target_), before)
-                .has_value();
+                       .has_value() &&
+                   (!ComposerLocator::readAsBlocks(composer_) || sameBlocks());
         return awaitValue(element_, original_).has_value();
     }
 
+    // A field read as its blocks is back only when it reads as the same blocks, words and styling
+    // (a paragraph split, a lost bold or a space turned no-break all read otherwise), given 0.5 s
+    // to settle after the paste.
+    bool sameBlocks() {
+        const auto deadline = detail::now() + std::chrono::milliseconds(500);
+        std::string now;
+        for (;;) {
+            now = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true).html;
+            if (now == composer_.originalHTML) return true;
+            if (detail::now() >= deadline) break;
+            detail::pause(0.040);
+        }
+        // A no-break space would look like the space it replaced.
+        const auto shown = [](std::string_view html) {
+            return text::debugQuoted(text::replaceAll(text::graphemePrefix(html, 240), "\u00A0", "&nbsp;"));
+        };
+        Log::line("  ✗ undo: the field reads " + shown(now) + " where it read " + shown(composer_.originalHTML.value_or("")));
+        return false;
+    }
+
     Outcome wholeValue() {
+        // Only the field's own blocks, as they were read, go back exactly: any other text would
+        // go back plain and lose them.
+        if (ComposerLocator::readAsBlocks(composer_) && (original_ != composer_.originalFullValue || !composer_.originalHTML)) {
+            detail::giveBack(original_, "  ✗ undo: the text to put back is not the field's paragraphs as they were read — "
+                                        "left the field as it is; the draft is on the clipboard");
+            return {false, true};
+        }
         if (!composer_.preferClipboard && platform::Accessibility::current()->setValue(element_, original_) &&
             awaitValue(element_, original_))
             return {true, false};

@@ -7,6 +7,7 @@
 #include "core/formats/Formatting.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -96,6 +97,11 @@ bool WriteLock::heldByCurrentThread() {
 // --- reading a field back --------------------------------------------------------------------
 
 std::string collectDescendantText(const AXElement& element) {
+    // A rich field whose own text is only object characters keeps its words in paragraph objects,
+    // which Gecko shows without any static text under them: it reads as its blocks.
+    if (auto own = AX::string(element, "AXValue");
+        own && own->find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
+        return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
     auto visit = [&](auto&& self, const AXElement& e, int depth) -> void {

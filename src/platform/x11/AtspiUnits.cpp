@@ -132,6 +132,11 @@ std::optional<std::string> roleName(const RoleInput& in) {
         case ATSPI_ROLE_STATIC:
         case ATSPI_ROLE_LABEL: return "AXStaticText";
         case ATSPI_ROLE_LINK: return "AXLink";
+        // A rich field's lists and images: read as blocks of their own, and an image as an object
+        // a paste of words cannot put back.
+        case ATSPI_ROLE_LIST: return "AXList";
+        case ATSPI_ROLE_LIST_ITEM: return "AXListItem";
+        case ATSPI_ROLE_IMAGE: return "AXImage";
         case ATSPI_ROLE_APPLICATION: return "AXApplication";
         case ATSPI_ROLE_FRAME:
         case ATSPI_ROLE_WINDOW:

@@ -178,5 +178,18 @@ TEST(RestoringLinksTest, Table) {
     for (const auto& c : cases) EXPECT_EQ(restoringLinks(c.draft, c.rewrite), c.out) << c.rewrite;
 }
 
+// A field made of blocks gets every line back as a block of its own, the last one too.
+TEST(BlockHtml, EveryLineIsABlock) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Can we move the **weekly** sync?", "<p>Can we move the <strong>weekly</strong> sync?</p>"},
+        {"First\n\nLast &", "<p>First</p><p><br></p><p>Last &amp;</p>"},
+        {"Items:\n- one\n  1. inner\n- **two**\nAfter",
+         "<p>Items:</p><ul><li>one</li><ol><li>inner</li></ol><li><strong>two</strong></li></ul><p>After</p>"},
+        {"1. first\n- a bullet ends the numbered list", "<ol><li>first</li></ol><ul><li>a bullet ends the numbered list</li></ul>"},
+        {"See you at <u>noon</u>.", "<p>See you at <u>noon</u>.</p>"},
+    };
+    for (const auto& [markdown, html] : cases) EXPECT_EQ(blockHtml(markdown), kMeta + html) << markdown;
+}
+
 }  // namespace
 }  // namespace scrivlet::Formatting

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tools/cases/ContextCases.h"
 #include "tools/cases/LinkCases.h"
 #include "tools/cases/MarkupCases.h"
@@ -174,6 +176,64 @@ TEST(AnchorRangeTest, FindsWholeWordsInAnyCase) {
     EXPECT_FALSE(anchorRange("", text).has_value());
     EXPECT_FALSE(anchorRange("nope", text).has_value());
     EXPECT_EQ(anchorRange("a.b", "axb a.b")->begin, 4u);  // metacharacters are literal
+}
+
+
+// A field put together from its objects: the text with blocks on lines of their own, and the same
+// blocks as HTML, list markers left to the list, marks where the runs were styled.
+TEST(BlockTextTest, BlocksAndStyledRunsBecomeTextAndHTML) {
+    using Block = BlockText::Block;
+    struct Row {
+        const char* name;
+        std::function<void(BlockText&)> build;
+        std::string text, html;
+    };
+    const std::vector<Row> rows = {
+        {"an ordered list with a styled item",
+         [](BlockText& b) {
+             b.openBlock(Block::list);
+             b.openBlock(Block::listItem);
+             b.run("1. first");
+             b.closeBlock();
+             b.openBlock(Block::listItem);
+             b.run("2. second one", {{{3, 6}, true}, {{10, 3}, false, true, true}});
+             b.closeBlock();
+             b.closeBlock();
+         },
+         "1. first\n2. second one\n", "<ol><li>first</li><li><b>second</b> <i><u>one</u></i></li></ol>"},
+        {"a bulleted item's shown bullet is written as a rewrite writes it",
+         [](BlockText& b) {
+             b.openBlock(Block::list);
+             b.openBlock(Block::listItem);
+             b.run("\u2022 one", {{{0, 5}, true}});
+             b.closeBlock();
+             b.closeBlock();
+         },
+         "- one\n", "<ul><li><b>one</b></li></ul>"},
+        {"a line break inside a paragraph, escaped text and spaces between blocks",
+         [](BlockText& b) {
+             b.openBlock();
+             b.run("a < b\nc & d");
+             b.closeBlock();
+             b.run("  ");
+             b.openBlock();
+             b.closeBlock();
+         },
+         "a < b\nc & d\n\n", "<p>a &lt; b<br>c &amp; d</p><p><br></p>"},
+        {"a marker-like text outside a list stays",
+         [](BlockText& b) {
+             b.openBlock();
+             b.run("- not an item \u2014 \U0001F600", {{{16, 2}, true}});
+             b.closeBlock();
+         },
+         "- not an item \u2014 \U0001F600\n", "<p>- not an item \u2014 <b>\U0001F600</b></p>"},
+    };
+    for (const auto& row : rows) {
+        BlockText b;
+        row.build(b);
+        EXPECT_EQ(b.text(), row.text) << row.name;
+        EXPECT_EQ(b.html(), row.html) << row.name;
+    }
 }
 
 }  // namespace

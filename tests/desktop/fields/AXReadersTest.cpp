@@ -2,6 +2,7 @@
 // fixture applications.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "desktop/fields/AX.h"
@@ -102,7 +103,6 @@ TEST_F(Readers, TheSettingsOpenAfterTheDelayOnTheMainQueue) {
 TEST_F(Readers, DescendantTextStopsAtItsLimitAndDepth) {
     const ElementId root = element({.role = "AXGroup"});
     staticText(root, "  first line ");
-    staticText(root, " ");  // blank: not collected
     const ElementId inner = element({.role = "AXGroup"}, root);
     staticText(inner, "second");
     staticText(root, "third");
@@ -121,6 +121,101 @@ TEST_F(Readers, DescendantTextStopsAtItsLimitAndDepth) {
     const ElementId deeper = element({.role = "AXGroup"}, chain);
     staticText(deeper, "at fifteen");
     EXPECT_EQ(ComposerLocator::descendantText(handle(top), 8000), "at fourteen");
+}
+
+// Rich fields as the browsers show them: an editable division whose text holds one object
+// character per paragraph (or list); Chromium adds the paragraph's runs of text (a bold word is
+// one) as children of their own, Gecko does not; a line break is a run of "\n"; an image is an
+// object with no text. Runs join as they are; blocks stand on lines of their own.
+TEST_F(Readers, DescendantTextOfParagraphsListsAndObjects) {
+    const std::string obj = "\uFFFC";
+    struct Built {
+        ElementId root;
+        std::string expected;
+    };
+    auto node = [&](ElementId parent, std::string role, std::optional<std::string> value) {
+        FixtureDesktop::ElementSpec spec{.role = std::move(role)};
+        if (value) spec.attributes["AXValue"] = *value;
+        return element(spec, parent);
+    };
+    // A paragraph in Chromium's shape: its text, and its runs as children.
+    auto paragraph = [&](ElementId parent, std::vector<std::string> runs, std::string role = "AXTextField") {
+        std::string value;
+        for (const auto& r : runs) value += r.empty() ? obj : r;
+        const ElementId p = node(parent, role, value);
+        for (const auto& r : runs) {
+            if (r.empty()) node(p, "", std::nullopt);  // an image
+            else staticText(p, r);
+        }
+        return p;
+    };
+    auto field = [&](int objects) { return node(window, "AXGroup", [&] {
+        std::string v;
+        for (int i = 0; i < objects; ++i) v += obj;
+        return v;
+    }()); };
+    struct Case {
+        const char* name;
+        std::function<Built()> build;
+    };
+    const std::vector<Case> cases = {
+        {"a paragraph with a bold word", [&] {
+             const ElementId f = field(1);
+             paragraph(f, {"can we move the ", "weekly", " sync to thursday afternoon instead"});
+             return Built{f, "can we move the weekly sync to thursday afternoon instead"};
+         }},
+        {"several paragraphs", [&] {
+             const ElementId f = field(3);
+             paragraph(f, {"hi ", "ana", ","});
+             paragraph(f, {"see you at noon"});
+             paragraph(f, {"thanks"});
+             return Built{f, "hi ana,\nsee you at noon\nthanks"};
+         }},
+        {"a list", [&] {
+             const ElementId f = field(2);
+             paragraph(f, {"items:"});
+             const ElementId list = node(f, "", obj + obj);
+             paragraph(list, {"\u2022 ", "one"}, "");
+             paragraph(list, {"\u2022 ", "two ", "it"}, "");
+             return Built{f, "items:\n\u2022 one\n\u2022 two it"};
+         }},
+        {"an empty paragraph", [&] {
+             const ElementId f = field(4);
+             paragraph(f, {"first"});
+             node(f, "AXTextField", "");  // no text at all
+             paragraph(f, {"\n"});         // a line break alone
+             paragraph(f, {"last"});
+             return Built{f, "first\n\n\nlast"};
+         }},
+        {"text around an image and a line break", [&] {
+             const ElementId f = field(1);
+             paragraph(f, {"before ", "", " after", "\n", "next line"});
+             return Built{f, "before  after\nnext line"};
+         }},
+        {"paragraphs without runs of their own, one with a link", [&] {
+             const ElementId f = field(2);
+             node(f, "AXTextField", "can we move the weekly sync");
+             const ElementId p = node(f, "AXTextField", "see " + obj + " now");
+             node(p, "AXLink", "the notes");
+             return Built{f, "can we move the weekly sync\nsee the notes now"};
+         }},
+        {"runs under an element with no text", [&] {
+             const ElementId f = node(window, "AXGroup", std::nullopt);
+             staticText(f, "can we move the ");
+             staticText(f, "weekly");
+             staticText(f, " sync");
+             return Built{f, "can we move the weekly sync"};
+         }},
+        {"more object characters than objects", [&] {
+             const ElementId f = field(3);
+             paragraph(f, {"only one"});
+             return Built{f, "only one"};
+         }},
+    };
+    for (const auto& c : cases) {
+        const Built built = c.build();
+        EXPECT_EQ(ComposerLocator::descendantText(handle(built.root), 8000), built.expected) << c.name;
+    }
 }
 
 TEST_F(Readers, DescendantTextEndsAtItsNodeBudgetInATreeThatLoops) {

@@ -128,12 +128,32 @@ TEST_F(Describe, TextKeptInChildElements) {
     EXPECT_EQ(c->readStrategy, ReadStrategy::axValue);
     EXPECT_FALSE(c->preferClipboard);
 
-    c = describe(group({"first line", "second line"}), chat);
+    c = describe(group({"first line", "\n", "second line"}), chat);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->draft, "first line\nsecond line");
     EXPECT_EQ(c->readStrategy, ReadStrategy::descendantText);
     EXPECT_TRUE(c->preferClipboard);
     EXPECT_EQ(c->originalFullValue, "first line\nsecond line");
+}
+
+TEST_F(Describe, ARichFieldIsReadFromItsParagraphsWithTheirRunsJoined) {
+    // Chromium's editable division: one object character per paragraph, the bold word a run of
+    // its own under the paragraph.
+    const auto field = desktop.addElement(window, {.role = "AXGroup", .attributes = {{"AXValue", "\uFFFC\uFFFC"}},
+                                                   .settable = {"AXValue"}});
+    const std::vector<std::vector<std::string>> paragraphs = {
+        {"can we move the ", "weekly", " sync to thursday afternoon instead"}, {"ana"}};
+    for (const auto& runs : paragraphs) {
+        std::string text;
+        for (const auto& r : runs) text += r;
+        const auto p = desktop.addElement(field, {.role = "AXTextField", .attributes = {{"AXValue", text}}});
+        for (const auto& r : runs) desktop.addElement(p, {.role = "AXStaticText", .attributes = {{"AXValue", r}}});
+    }
+    auto c = describe(field, chat);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->draft, "can we move the weekly sync to thursday afternoon instead\nana");
+    EXPECT_EQ(c->readStrategy, ReadStrategy::descendantText);
+    EXPECT_FALSE(c->unreadable);
 }
 
 TEST_F(Describe, TheEnvironmentCanForceTheClipboard) {

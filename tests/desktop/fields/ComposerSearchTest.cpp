@@ -164,19 +164,25 @@ TEST_F(Search, AValueOfOnlyEmbeddedObjectsIsNeverTakenForTheDraft) {
         std::string draft;
         ReadStrategy strategy;
         bool unreadable;
+        bool childrenShowText = true;
     };
     const Case cases[] = {
         {"read from its static text", "\uFFFC\n\uFFFC", "AXStaticText", "Hi Ana,\nsee you at noon", ReadStrategy::descendantText,
          false},
-        {"nothing readable under it", "\uFFFC \uFFFC\n", "AXTextField", "", ReadStrategy::axValue, true},
+        {"read from its paragraphs", "\uFFFC \uFFFC\n", "AXTextField", "Hi Ana,\nsee you at noon",
+         ReadStrategy::descendantText, false},
+        {"nothing readable under it", "\uFFFC \uFFFC\n", "AXTextField", "", ReadStrategy::axValue, true, false},
         {"text beside an inline image", "Bruno\n\uFFFC", "AXStaticText", "Bruno\n\uFFFC", ReadStrategy::axValue, false},
     };
     for (const auto& c : cases) {
         ComposerLocator fresh(false);
         const ElementId subject = desktop.addTextField(window, {.role = "AXTextField", .text = "Lunch", .placeholder = "Subject"});
         const ElementId body = desktop.addTextField(window, {.text = c.value, .editable = true});
-        for (const char* line : {"Hi Ana,", "see you at noon"})
-            desktop.addElement(body, {.role = c.childRole, .attributes = {{"AXValue", line}}});
+        for (const char* line : {"Hi Ana,", "see you at noon"}) {
+            fixture::FixtureDesktop::ElementSpec spec{.role = c.childRole};
+            if (c.childrenShowText) spec.attributes["AXValue"] = line;
+            desktop.addElement(body, spec);
+        }
         desktop.focus(body);
         auto found = fresh.locate(kApp, mail);
         ASSERT_TRUE(found) << c.name;

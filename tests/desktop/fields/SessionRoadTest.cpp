@@ -641,11 +641,13 @@ TEST_F(RoadFailure, UnreadableFieldIsRefusedBeforeAnyRequest) {
 }
 
 TEST_F(RoadFailure, AFieldWhoseValueIsOnlyEmbeddedObjectsIsRefusedAndLeftAlone) {
-    // A mail body's value stands for its paragraphs, one object replacement character each.
+    // A mail body's value stands for its paragraphs, one object replacement character each, and
+    // the paragraphs show no text to accessibility.
     const auto w = window(kNotes, "com.example.notes", "Notes", "Draft");
     const std::string objects = "\uFFFC\n\uFFFC";
     const auto f = field(w, {.text = objects});
-    desktop->addElement(f, {.role = "AXTextField", .attributes = {{"AXValue", draft}}});
+    desktop->addElement(f, {.role = "AXTextField"});
+    desktop->addElement(f, {.role = "AXTextField", .attributes = {{"AXValue", " "}}});
     field(w, {.role = "AXTextField", .text = "the subject line"});
     desktop->focus(f);
     trigger();

@@ -1,0 +1,303 @@
+// A real browser's rich field, whose text sits in paragraph elements under the editable element,
+// on a page of the test's own: read as its paragraphs with their bold and italics, rewritten with
+// them kept, and undone to exactly the paragraphs, words and styling it had. The same for the mail
+// client's new message, whose To and Subject stay as they were. The browsers come from
+// scripts/setup-firefox (firefox-esr; chromium and thunderbird are driven too when they are
+// installed); this test has a label of its own and is not part of the plain live run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "LiveApps.h"
+#include "core/formats/Formatting.h"
+#include "core/foundation/AppProfiles.h"
+#include "core/foundation/Log.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/fields/TextWriter.h"
+
+namespace scrivlet::live {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Browser {
+    const char* name;
+    const char* program;
+};
+
+// The page: one editable division per case, the one named by the address's fragment focused.
+const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>rich field</title></head><body>
+<div id="bold" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
+<div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
+<script>document.getElementById(location.hash.slice(1)).focus();</script>
+</body></html>
+)";
+
+struct Field {
+    const char* id;
+    std::string draft;
+    std::string blocks;  // the field read as HTML
+    std::string rewrite;
+    std::string rewrittenBlocks;
+};
+
+const std::vector<Field> kFields = {
+    {"bold", "can we move the weekly sync to thursday afternoon instead\nsee you then",
+     "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>",
+     "Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.",
+     "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>"},
+    {"list", "items:\n- one\n- two more\n\nsee you at noon",
+     "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p>",
+     "Items:\n- One\n- **Two** more\n\nSee you at <u>noon</u>.",
+     "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul><p><br></p><p>See you at <u>noon</u>.</p>"},
+};
+
+class LiveRichWeb : public ::testing::TestWithParam<Browser> {
+protected:
+    void SetUp() override {
+        launchQt("live_rich_web");
+        if (!fs::exists(GetParam().program)) GTEST_SKIP() << GetParam().program << " is not installed";
+        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / GetParam().name;
+        fs::create_directories(dir / "profile");
+        std::ofstream(dir / "page.html") << kPage;
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+    }
+    void TearDown() override {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        browser.reset();
+        if (!socketDir.empty()) fs::remove_all(socketDir);
+        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
+        Log::resetForTesting({});
+    }
+
+    void start(const Field& field) {
+        const std::string page = "file://" + (dir / "page.html").string() + "#" + field.id;
+        const std::string profile = (dir / "profile").string();
+        if (std::string(GetParam().name) == "firefox") {
+            std::ofstream(dir / "profile" / "user.js")
+                << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                   "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                   "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                   "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
+            browser = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1",
+                                             GetParam().program, "--no-remote", "--profile", profile, page});
+        } else {
+            // Its single-instance socket goes in TMPDIR, whose path a private desktop makes too long.
+            char shortDir[] = "/tmp/rich-web.XXXXXX";
+            ASSERT_TRUE(::mkdtemp(shortDir));
+            socketDir = shortDir;
+            browser = BackgroundTool::start({"env", "TMPDIR=" + socketDir.string(), GetParam().program, "--no-sandbox", "--user-data-dir=" + profile,
+                                             "--force-renderer-accessibility", "--no-first-run",
+                                             "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+                                             page});
+        }
+        ASSERT_TRUE(browser);
+    }
+
+    // The page's field, located as the session locates it: once the browser shows it focused and
+    // has laid out the whole page (a read of a page still loading is a read of less).
+    std::optional<Composer> locate(const Field& field) {
+        std::optional<Composer> composer;
+        waitUntil(
+            [&] {
+                const AppIdentity identity = surface.identity(browser->pid());
+                profile.emplace(AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+                name = identity.name;
+                composer = surface.locate(browser->pid(), *profile);
+                return composer && composer->readStrategy == ReadStrategy::descendantText &&
+                       composer->draft == field.draft;
+            },
+            60);
+        return composer;
+    }
+
+    std::string blocks(const Composer& composer) {
+        auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref());
+        return ref ? ComposerLocator::descendantBlocks(ref->element, 8000, true).html : std::string();
+    }
+
+    fs::path dir;
+    fs::path socketDir;
+    std::unique_ptr<BackgroundTool> browser;
+    DesktopTextSurface surface;
+    std::optional<AppProfile> profile;
+    std::string name;
+};
+
+TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) {
+    for (const auto& field : kFields) {
+        SCOPED_TRACE(field.id);
+        start(field);
+        const auto composer = locate(field);
+        ASSERT_TRUE(composer) << "no field";
+        EXPECT_EQ(composer->draft, field.draft);
+        EXPECT_EQ(composer->originalHTML, field.blocks);
+        EXPECT_FALSE(composer->unreadable);
+        const WriteTarget target{browser->pid(), name};
+
+        const auto began = std::chrono::steady_clock::now();
+        const auto written = TextWriter::write(field.rewrite, *composer, composer->originalFullValue, target);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
+        EXPECT_TRUE(waitUntil([&] { return blocks(*composer) == field.rewrittenBlocks; }, 3)) << blocks(*composer);
+        // The session knows its rewrite in the field by this read (for the undo and a rerun).
+        auto ref = std::dynamic_pointer_cast<AXRef>(composer->ref());
+        EXPECT_EQ(ComposerLocator::descendantText(ref->element, 8000), Formatting::plain(field.rewrite));
+
+        const auto undoBegan = std::chrono::steady_clock::now();
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+        const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+        EXPECT_EQ(blocks(*composer), field.blocks);
+        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
+                  << " s\n";
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        browser.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveRichWeb,
+                         ::testing::Values(Browser{"firefox", "/usr/bin/firefox-esr"}, Browser{"chromium", "/usr/bin/chromium"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The mail client's new-message window: a body document whose paragraphs are objects one level
+// down, under the To and Subject fields.
+class LiveRichMail : public ::testing::Test {
+protected:
+    static constexpr const char* kProgram = "/usr/bin/thunderbird";
+    void SetUp() override {
+        launchQt("live_rich_web");
+        if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
+        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "mail";
+        fs::create_directories(dir / "profile");
+        // One local identity, so that a new message can be written; nothing is ever sent.
+        std::ofstream(dir / "profile" / "user.js")
+            << "user_pref(\"mail.account.account1.identities\", \"id1\");\n"
+               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+               "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+               "user_pref(\"mail.accountmanager.defaultaccount\", \"account1\");\n"
+               "user_pref(\"mail.identity.id1.fullName\", \"Test\");\n"
+               "user_pref(\"mail.identity.id1.useremail\", \"test@example.com\");\n"
+               "user_pref(\"mail.identity.id1.valid\", true);\n"
+               "user_pref(\"mail.identity.id1.compose_html\", true);\n"
+               "user_pref(\"mail.server.server1.type\", \"none\");\n"
+               "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+               "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
+               "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
+               "user_pref(\"mail.shell.checkDefaultClient\", false);\n"
+               "user_pref(\"mail.provider.suppress_dialog_on_startup\", true);\n"
+               "user_pref(\"mailnews.start_page.enabled\", false);\n";
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+    }
+    void TearDown() override {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        html.reset();
+        mail.reset();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
+        Log::resetForTesting({});
+    }
+    // The new-message window's element with that role whose title starts so.
+    std::optional<platform::AXElement> part(const char* role, const std::string& title) {
+        const auto app = accessibility()->application(mail->pid());
+        if (!app) return std::nullopt;
+        return findElement(app, [&](const platform::AXElement& e) {
+            return AX::role(e) == role && AX::string(e, "AXTitle").value_or("").starts_with(title);
+        });
+    }
+    bool click(const platform::AXElement& e) {
+        const auto frame = accessibility()->frame(e);
+        if (!frame) return false;
+        return runTool({"xdotool", "mousemove", std::to_string(int(frame->x) + 40), std::to_string(int(frame->y) + 10),
+                        "click", "1"}) == 0;
+    }
+    std::string blocks(const platform::AXElement& body) { return ComposerLocator::descendantBlocks(body, 8000, true).html; }
+
+    fs::path dir;
+    std::unique_ptr<BackgroundTool> mail;
+    std::unique_ptr<BackgroundTool> html;
+    DesktopTextSurface surface;
+};
+
+TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavingToAndSubject) {
+    mail = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1", kProgram, "--profile",
+                                  (dir / "profile").string()});
+    ASSERT_TRUE(mail);
+    // A new message: Ctrl+N in the main window, asked again until its window shows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runTool({"xdotool", "search", "--name", "Mozilla Thunderbird", "windowactivate", "--sync", "key", "ctrl+n"});
+            return waitUntil([&] { return toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("") != ""; }, 3);
+        },
+        90));
+    std::optional<platform::AXElement> subject, body, to;
+    ASSERT_TRUE(waitUntil([&] { return (subject = part("AXTextField", "Subject")) && (body = part("AXWebArea", "Message body")); },
+                          30));
+    runTool({"xdotool", "type", "--delay", "30", "ana@example.com"});
+    runTool({"xdotool", "key", "Return"});
+    ASSERT_TRUE(click(*subject));
+    runTool({"xdotool", "type", "--delay", "30", "sync"});
+    // The user's message, pasted into the body (again while a loaded desktop has not taken it).
+    html = xclipIn("text/html", "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p>");
+    // The body keeps the empty paragraph it started with below what was pasted.
+    const std::string original =
+        "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p><p><br></p>";
+    for (int attempt = 0; attempt < 3 && blocks(*body) == "<p><br></p>"; ++attempt) {
+        ASSERT_TRUE(click(*body));
+        runTool({"xdotool", "key", "ctrl+v"});
+        waitUntil([&] { return blocks(*body) != "<p><br></p>"; }, 5);
+    }
+    ASSERT_TRUE(waitUntil([&] { return blocks(*body) == original; }, 10)) << blocks(*body);
+    html.reset();
+    to = part("AXTextField", "To");
+    ASSERT_TRUE(to);
+    const auto toBefore = AX::string(*to, "AXTitle");
+    ASSERT_EQ(AX::string(*subject, "AXValue"), "sync");
+
+    std::optional<Composer> composer;
+    AppProfile profile = AppProfiles::resolve(std::nullopt, std::nullopt, mail->pid());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const AppIdentity identity = surface.identity(mail->pid());
+            profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
+            composer = surface.locate(mail->pid(), profile);
+            return composer && composer->readStrategy == ReadStrategy::descendantText;
+        },
+        30));
+    EXPECT_EQ(composer->draft, "can we move the weekly sync to thursday afternoon instead\nsee you then");
+    EXPECT_EQ(composer->originalHTML, original);
+    const WriteTarget target{mail->pid(), surface.identity(mail->pid()).name};
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto written = TextWriter::write("Can we move the **weekly** sync to Thursday afternoon instead?\nSee you *then*.",
+                                           *composer, composer->originalFullValue, target);
+    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return blocks(*body) ==
+                   "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p><p>See you <i>then</i>.</p>";
+        },
+        3))
+        << blocks(*body);
+    EXPECT_EQ(AX::string(*subject, "AXValue"), "sync");
+    EXPECT_EQ(AX::string(*to, "AXTitle"), toBefore);
+
+    const auto undoBegan = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+    const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+    EXPECT_EQ(blocks(*body), original);
+    EXPECT_EQ(AX::string(*subject, "AXValue"), "sync");
+    EXPECT_EQ(AX::string(*to, "AXTitle"), toBefore);
+    std::cout << "thunderbird: write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+}
+
+}  // namespace
+}  // namespace scrivlet::live
