@@ -34,6 +34,7 @@
 #include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
+#include "WakeUps.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/memory/MemoryStore.h"
@@ -107,17 +108,19 @@ bool pillMapped(Display* d, pid_t pid) {
 // meanwhile are not counted).
 void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField) {
     const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
-    const long long w0 = procWakeUps(program);
+    const auto w0 = procThreadWakeUps(program);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long p1 = procCpuTicks(program), a1 = app > 0 ? procCpuTicks(app) : 0;
-    const long long w1 = procWakeUps(program);
+    const auto w1 = procThreadWakeUps(program);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
-    std::printf("; %.1f wake-ups a second\n", double(w1 - w0) / span);
+    std::printf("; wake-ups (goal <= 10 a second):\n");
+    const long long total = printThreadWakeUps(w0, w1, program, span);
+    std::printf("    %-40s %6lld, %.1f a second\n", "all threads", total, double(total) / span);
 }
 
 struct Delays {
