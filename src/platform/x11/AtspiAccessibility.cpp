@@ -37,6 +37,8 @@ constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
 constexpr std::chrono::seconds kSwitchLifetime{1};  // the accessibility switch's answer, remembered
+// The same while the bus launcher's change signal is watched: it says when to ask again.
+constexpr std::chrono::seconds kWatchedSwitchLifetime{60};
 
 // ---------------------------------------------------------------------------------------------
 // Small owners of libatspi's results
@@ -180,7 +182,8 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(switchMutex);
-            if (switchRead && now - switchRead->first < kSwitchLifetime) return switchRead->second;
+            const auto lifetime = switchWatch ? kWatchedSwitchLifetime : kSwitchLifetime;
+            if (switchRead && now - switchRead->first < lifetime) return switchRead->second;
         }
         auto on = accessibilityEnabled();
         std::lock_guard lock(switchMutex);
@@ -190,6 +193,19 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     void forgetSwitch() {
         std::lock_guard lock(switchMutex);
         switchRead.reset();
+    }
+    // The launcher announces each turn of the switch; watched from the accessibility thread, whose
+    // context its signal is delivered in.
+    std::atomic<guint> switchWatch{0};
+    void watchSwitch() {
+        if (!bus) return;
+        switchWatch = g_dbus_connection_signal_subscribe(
+            bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
+            "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+                static_cast<Engine*>(data)->forgetSwitch();
+            },
+            this, nullptr);
     }
 
     // Owned by the accessibility thread.
@@ -212,6 +228,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             g_main_loop_quit(loop);
             if (thread.joinable()) thread.join();
         }
+        if (const guint watch = switchWatch.exchange(0)) g_dbus_connection_signal_unsubscribe(bus, watch);
     }
 
     // ---- the session bus, asked before libatspi is ever called
@@ -323,6 +340,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                 atspi_set_main_context(context);
                 startHoming();
                 registerFocusListener();
+                watchSwitch();
             }
             init.set_value(status);
             if (status == 0 || status == 1) g_main_loop_run(loop);
