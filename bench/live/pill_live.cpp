@@ -2,9 +2,10 @@
 // (`live_desktop --keyring=unlocked -- bench_pill_live [seconds]`). Prints what the typing pill
 // costs in the running program, started as a user starts it against the service stand-in (in
 // this process), signed in, with the tests' tray host as the desktop's tray:
-//   - the tick: the program's CPU time (user and system, from /proc) over the span (60 s by
-//     default) with no text field focused, with the pill standing by the GTK 3 entry and by the
-//     Qt 6 entry, each beside the test application's own CPU over the same span. The pill stands
+//   - the tick: the program's CPU time (user and system, from /proc) and its wake-ups thread by
+//     thread over the span (60 s by default) with no text field focused, with the pill standing by
+//     the GTK 3 entry and by the Qt 6 entry, each beside the test application's own CPU over the
+//     same span. Nothing is typed during a span, which starts once the pill has come to rest. The pill stands
 //     by a selection for as long as it lasts (a tap shows it at the caret for 1.2 s only), so a
 //     word of the entry is selected first and the pill is seen on screen before the span starts;
 //   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
@@ -38,6 +39,7 @@
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/memory/MemoryStore.h"
+#include "desktop/panel/TypingPill.h"
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
 #include "platform/Paths.h"
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
         runTool({"xdotool", "type", "--delay", "40", "standing by "});
         if (const auto entry = app->focused()) accessibility()->setSelectedRange(*entry, Range16{0, 8});
         const bool shows = waitUntil([&] { return pillShows(run->pid()); }, 5);
+        // Nothing is typed from here on: the span starts once the pill has settled to its rest.
+        std::this_thread::sleep_for(std::chrono::duration<double>(panel::TypingPill::kSettle.count() + 1));
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
         printCpu(label, run->pid(), app->pid(), seconds, true);
         if (!shows) std::printf("    (the pill did not show by the entry)\n");
