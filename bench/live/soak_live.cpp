@@ -102,6 +102,51 @@ private:
     std::string seen_;
 };
 
+// The process's mappings with their resident size (kB), by start address, each with a line that
+// says what it is: "[heap]", a file, a thread's stack or arena (anonymous).
+struct Mapping {
+    std::string what;
+    long long rss = 0;
+};
+std::map<std::string, Mapping> mappings(pid_t pid) {
+    std::map<std::string, Mapping> out;
+    const std::string smaps = procFile("/proc/" + std::to_string(pid) + "/smaps");
+    std::string current;
+    for (std::size_t at = 0; at < smaps.size();) {
+        const std::size_t end = std::min(smaps.find('\n', at), smaps.size());
+        const std::string line = smaps.substr(at, end - at);
+        at = end + 1;
+        const auto dash = line.find('-');
+        if (dash != std::string::npos && dash < 17 && line.find(':') > line.find(' ')) {
+            current = line.substr(0, dash);
+            out[current].what = line;
+        } else if (line.starts_with("Rss:") && !current.empty()) {
+            out[current].rss = std::atoll(line.c_str() + 4);
+        }
+    }
+    return out;
+}
+
+// The mappings that grew the most between the two readings, and the growth of all of them.
+void printGrowth(const std::map<std::string, Mapping>& before, const std::map<std::string, Mapping>& after,
+                 double rewrites) {
+    std::vector<std::pair<long long, std::string>> grew;
+    long long total = 0;
+    for (const auto& [start, m] : after) {
+        const auto it = before.find(start);
+        const long long delta = m.rss - (it == before.end() ? 0 : it->second.rss);
+        total += delta;
+        if (delta != 0) grew.emplace_back(delta, m.what);
+    }
+    for (const auto& [start, m] : before)
+        if (!after.contains(start)) total -= m.rss, grew.emplace_back(-m.rss, "(gone) " + m.what);
+    std::sort(grew.begin(), grew.end(), [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+    std::printf("%-44s %+lld kB, %.0f bytes per rewrite, by mapping:\n", "resident growth in the mappings", total,
+                double(total) * 1024 / rewrites);
+    for (std::size_t i = 0; i < grew.size() && i < 10; ++i)
+        std::printf("    %+8lld kB  %s\n", grew[i].first, grew[i].second.c_str());
+}
+
 struct Row {
     int rewrites = 0;
     long long rss = 0, anon = 0, fds = 0, threads = 0, cpuTicks = 0;
@@ -148,7 +193,9 @@ int main(int argc, char** argv) {
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::vector<Row> rows;
     std::map<std::string, long long> cpuAtFlat;
+    std::map<std::string, Mapping> mapsAtFlat;
     LogTail tail(log);
+    int retapped = 0;
     std::printf("%8s %10s %10s %6s %8s %18s\n", "rewrites", "VmRSS kB", "RssAnon kB", "fds", "threads",
                 "CPU ms per cycle");
     const auto started = std::chrono::steady_clock::now();
@@ -159,10 +206,18 @@ int main(int argc, char** argv) {
         waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
         tail.mark();
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
+        // On a loaded machine a double tap now and then arrives too slowly to count as one: it is
+        // tapped again once (and counted) before the run gives up.
         runTool({"xdotool", "key", "--delay", "100", "105", "105"});
-        if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 30)) {
-            std::fprintf(stderr, "bench_soak_live: rewrite %d did not finish\n", i);
-            return 1;
+        if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 10)) {
+            if (!tail.arrived("trigger fired")) {
+                ++retapped;
+                runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+            }
+            if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 30)) {
+                std::fprintf(stderr, "bench_soak_live: rewrite %d did not finish\n", i);
+                return 1;
+            }
         }
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -173,7 +228,7 @@ int main(int argc, char** argv) {
         const double perCycle = rows.empty() ? 0 : double(row.cpuTicks - rows.back().cpuTicks) / hz * 1000 / kRowEvery;
         std::printf("%8d %10lld %10lld %6lld %8lld %18.1f\n", row.rewrites, row.rss, row.anon, row.fds, row.threads,
                     perCycle);
-        if (i == kFlatFrom) cpuAtFlat = threadCpu(pid);
+        if (i == kFlatFrom) cpuAtFlat = threadCpu(pid), mapsAtFlat = mappings(pid);
         rows.push_back(row);
     }
     const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60;
@@ -185,10 +240,11 @@ int main(int argc, char** argv) {
                 ("resident growth, rewrites " + std::to_string(kFlatFrom) + " to " + std::to_string(last.rewrites))
                     .c_str(),
                 double(last.rss - flat->rss) * 1024 / span, double(last.anon - flat->anon) * 1024 / span);
+    printGrowth(mapsAtFlat, mappings(pid), span);
     std::printf("%-44s %+lld descriptors, %+lld threads\n", "from the 200th rewrite on", last.fds - flat->fds,
                 last.threads - flat->threads);
-    std::printf("%-44s %.1f ms per cycle over %.0f cycles, %.1f minutes in all\n", "program CPU",
-                double(last.cpuTicks - flat->cpuTicks) / hz * 1000 / span, span, minutes);
+    std::printf("%-44s %.1f ms per cycle over %.0f cycles, %.1f minutes in all, %d double taps sent again\n",
+                "program CPU", double(last.cpuTicks - flat->cpuTicks) / hz * 1000 / span, span, minutes, retapped);
     const auto cpuAtEnd = threadCpu(pid);
     std::vector<std::pair<long long, std::string>> byThread;
     for (const auto& [name, ticks] : cpuAtEnd) {

@@ -97,12 +97,13 @@ private:
 PillEdge::PillEdge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 void PillEdge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
-    p.setPen(QPen(colour, lit ? 1.5 : 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    kept_.paint(*this, {radius, lit ? 1.0 : 0.0, 0, 0}, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
+        p.setPen(QPen(colour, lit ? 1.5 : 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    });
 }
 
 FloatingPanel::FloatingPanel(Size body, double radius)
