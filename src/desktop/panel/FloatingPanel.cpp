@@ -42,9 +42,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintVeil(p, QRectF(rect()), panel_->radius());
+        kept_.paint(*this, {panel_->radius(), 0, 0, 0}, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintVeil(p, QRectF(rect()), panel_->radius());
+        });
     }
     void enterEvent(QEnterEvent*) override {
         if (panel_) panel_->bodyEntered();
@@ -68,6 +69,7 @@ protected:
 private:
     QPointer<FloatingPanel> panel_;
     bool pressed_ = false;
+    KeptDrawing kept_;
 };
 
 // Draws the body through the materialise scale about its centre while one runs.
