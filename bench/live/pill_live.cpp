@@ -213,15 +213,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pill_live: the tray host did not start\n");
         return 1;
     }
-    platform::Defaults::standard().setBool("showTypingPill", true);
-    // The first rewrites make the writing profile, whose one-time reveal then opens in front of the
-    // entry and takes the keyboard: the next double tap would land in the program's own window.
-    // The memory starts with the reveal already shown.
-    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
-    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
-    Memory::Store memory;
-    memory.hasRevealed = true;
-    std::ofstream(memoryFile) << Memory::encodeStore(memory);
+    pillOnRevealShown();
 
     // The tick's cost.
     const std::string log = folder + "/pill.log";

@@ -168,14 +168,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_soak_live: the tray host did not start\n");
         return 1;
     }
-    platform::Defaults::standard().setBool("showTypingPill", true);
-    // The first rewrites make the writing profile, whose one-time reveal would open in front of the
-    // entry and take the keyboard: the memory starts with it already shown.
-    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
-    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
-    Memory::Store memory;
-    memory.hasRevealed = true;
-    std::ofstream(memoryFile) << Memory::encodeStore(memory);
+    pillOnRevealShown();
 
     const std::string log = folder + "/soak.log";
     auto run = ProgramRun::start(log, {}, kAtLogin);
