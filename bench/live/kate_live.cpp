@@ -1,5 +1,5 @@
 // bench_kate_live: run inside a live desktop with an unlocked keyring
-// (`live_desktop --keyring=unlocked -- bench_kate_live [triggers]`), with Kate installed (it is not
+// (`live_desktop --keyring=unlocked -- bench_kate_live [triggers [log copy]]`), with Kate installed (it is not
 // part of the set-up: `apt-get install kate`). Rewrites a document in Kate with the running
 // program, started as a user starts it against the service stand-in (in this process), signed in,
 // the typing pill on, 12 times by default, and prints from the program's log, p50 and the worst:
@@ -7,7 +7,8 @@
 //     ("total"), the rewrite written and checked;
 //   - check to select-all: from the write's look at the field ("write: composer=") to the
 //     select-all sent (the trail's "sent ⌘A"), where the paste write runs.
-// Measures; asserts nothing. Prints the machine's load: wall times follow it.
+// Measures; asserts nothing. Prints the machine's load: wall times follow it. The program's log is
+// copied to the second argument's path when one is given.
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     printRow("check to select-all (Kate)", checkToSelectAll, "< 100 ms");
 
     quit(*run);
+    if (argc > 2) std::filesystem::copy_file(log, argv[2], std::filesystem::copy_options::overwrite_existing);
     kate.reset();
     platform::Defaults::standard().remove("showTypingPill");
     tray.reset();

@@ -604,6 +604,20 @@ std::optional<int> roleOf(AtspiAccessible* obj) {
     return static_cast<int>(role);
 }
 
+// The roles of elements whose content is text the user reads or writes.
+bool holdsText(AtspiAccessible* obj) {
+    const auto role = roleOf(obj);
+    if (!role) return false;
+    switch (*role) {
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_TERMINAL: return true;
+    default: return false;
+    }
+}
+
 std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
     GError* error = nullptr;
     GHashTable* table = atspi_accessible_get_attributes(obj, &error);
@@ -976,11 +990,21 @@ std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
     });
 }
 
+// An element stays in its window: the walk up to it, a call or two per level of the toolkit's tree
+// (each served by the application's own loop, so slow while it is busy), is made once per element
+// and its answer kept on the element's proxy. A kept window that has since gone is walked again.
+constexpr const char* kWindowKey = "scrivlet-window";
+
 std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
     return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        if (auto* kept = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(obj), kWindowKey))) {
+            if (!hasState(kept, ATSPI_STATE_DEFUNCT))
+                return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(kept)));
+            g_object_set_data(G_OBJECT(obj), kWindowKey, nullptr);
+        }
         GError* error = nullptr;
         AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
         for (int depth = 0; depth < kWalkDepth; ++depth) {
@@ -989,6 +1013,7 @@ std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
             auto role = roleOf(p);
             if (role && *role == ATSPI_ROLE_APPLICATION) {
                 g_object_unref(p);
+                g_object_set_data_full(G_OBJECT(obj), kWindowKey, g_object_ref(walk), g_object_unref);
                 return wrap(engine, walk);
             }
             g_object_unref(walk);
@@ -1034,12 +1059,15 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         if (!pid) return std::nullopt;
         // The element the last focus event named, while it still holds the focus; one that takes
         // no text competes with the other claims (GTK 3's label links claim the focus too).
+        // A text view that is not editable (an editor's document view may say so) is believed as
+        // well: the search below walks the whole tree, a few calls per element, each served by the
+        // application's own loop, and only a claim that takes no text at all needs a second witness.
         AtspiAccessible* tracked = nullptr;
         if (auto it = engine->focused.find(*pid); it != engine->focused.end() && it->second) {
             const States states(it->second);
             if (states.has(ATSPI_STATE_FOCUSED)) {
                 tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
-                if (states.has(ATSPI_STATE_EDITABLE)) return wrap(engine, tracked);
+                if (states.has(ATSPI_STATE_EDITABLE) || holdsText(tracked)) return wrap(engine, tracked);
             }
         }
         AtspiAccessible* found = collectionFocused(app);
