@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,9 @@
 #include "StandIn.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/memory/MemoryStore.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "platform/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
@@ -48,6 +53,18 @@ struct SignedIn {
         return s;
     }
 };
+
+// The typing pill on, as every user has it, and the writing memory made with the profile's
+// one-time reveal already shown: the reveal would otherwise open in front of the application after
+// the first rewrites and take the keyboard.
+inline void pillOnRevealShown() {
+    platform::Defaults::standard().setBool("showTypingPill", true);
+    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
+    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
+    Memory::Store memory;
+    memory.hasRevealed = true;
+    std::ofstream(memoryFile) << Memory::encodeStore(memory);
+}
 
 // Ends the program as a session would, and says whether it ended within 10 s.
 inline bool quit(ProgramRun& run) {

@@ -2,9 +2,10 @@
 // (`live_desktop --keyring=unlocked -- bench_pill_live [seconds]`). Prints what the typing pill
 // costs in the running program, started as a user starts it against the service stand-in (in
 // this process), signed in, with the tests' tray host as the desktop's tray:
-//   - the tick: the program's CPU time (user and system, from /proc) over the span (60 s by
-//     default) with no text field focused, with the pill standing by the GTK 3 entry and by the
-//     Qt 6 entry, each beside the test application's own CPU over the same span. The pill stands
+//   - the tick: the program's CPU time (user and system, from /proc) and its wake-ups thread by
+//     thread over the span (60 s by default) with no text field focused, with the pill standing by
+//     the GTK 3 entry and by the Qt 6 entry, each beside the test application's own CPU over the
+//     same span. Nothing is typed during a span, which starts once the pill has come to rest. The pill stands
 //     by a selection for as long as it lasts (a tap shows it at the caret for 1.2 s only), so a
 //     word of the entry is selected first and the pill is seen on screen before the span starts;
 //   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
@@ -34,9 +35,11 @@
 #include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
+#include "WakeUps.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/memory/MemoryStore.h"
+#include "desktop/panel/TypingPill.h"
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
 #include "platform/Paths.h"
@@ -107,17 +110,19 @@ bool pillMapped(Display* d, pid_t pid) {
 // meanwhile are not counted).
 void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField) {
     const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
-    const long long w0 = procWakeUps(program);
+    const auto w0 = procThreadWakeUps(program);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long p1 = procCpuTicks(program), a1 = app > 0 ? procCpuTicks(app) : 0;
-    const long long w1 = procWakeUps(program);
+    const auto w1 = procThreadWakeUps(program);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
-    std::printf("; %.1f wake-ups a second\n", double(w1 - w0) / span);
+    std::printf("; wake-ups (goal <= 10 a second):\n");
+    const long long total = printThreadWakeUps(w0, w1, program, span);
+    std::printf("    %-40s %6lld, %.1f a second\n", "all threads", total, double(total) / span);
 }
 
 struct Delays {
@@ -208,15 +213,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pill_live: the tray host did not start\n");
         return 1;
     }
-    platform::Defaults::standard().setBool("showTypingPill", true);
-    // The first rewrites make the writing profile, whose one-time reveal then opens in front of the
-    // entry and takes the keyboard: the next double tap would land in the program's own window.
-    // The memory starts with the reveal already shown.
-    const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
-    std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
-    Memory::Store memory;
-    memory.hasRevealed = true;
-    std::ofstream(memoryFile) << Memory::encodeStore(memory);
+    pillOnRevealShown();
 
     // The tick's cost.
     const std::string log = folder + "/pill.log";
@@ -237,6 +234,8 @@ int main(int argc, char** argv) {
         runTool({"xdotool", "type", "--delay", "40", "standing by "});
         if (const auto entry = app->focused()) accessibility()->setSelectedRange(*entry, Range16{0, 8});
         const bool shows = waitUntil([&] { return pillShows(run->pid()); }, 5);
+        // Nothing is typed from here on: the span starts once the pill has settled to its rest.
+        std::this_thread::sleep_for(std::chrono::duration<double>(panel::TypingPill::kSettle.count() + 1));
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
         printCpu(label, run->pid(), app->pid(), seconds, true);
         if (!shows) std::printf("    (the pill did not show by the entry)\n");

@@ -3,7 +3,7 @@
 // running program costs, started as a user starts it against the service stand-in (in this
 // process) with a signed-in install and the tests' tray host as the desktop's tray:
 //   - start to tray: from the exec of `scrivlet` to the tray host's dock request, over launches;
-//   - idle: its CPU share and its wake-ups (voluntary and involuntary context switches of all its
+//   - idle: its CPU share and its wake-ups (voluntary context switches of all its
 //     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
 //     settled (after the crash-report upload 20 s into the run);
 //   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application.
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +28,7 @@
 #include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
+#include "WakeUps.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "platform/x11/Install.h"
@@ -50,28 +50,6 @@ long long statusField(const std::string& path, const std::string& name) {
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(name + ":")) return std::atoll(line.c_str() + name.size() + 1);
     return -1;
-}
-
-struct ThreadSwitches {
-    std::string name;
-    long long switches = 0;
-};
-
-// Context switches of each of the process's threads, by thread id.
-std::map<std::string, ThreadSwitches> switches(pid_t pid) {
-    std::map<std::string, ThreadSwitches> out;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
-        const std::string tid = entry.path().filename().string();
-        std::string name = readWhole(entry.path().string() + "/comm");
-        while (!name.empty() && name.back() == '\n') name.pop_back();
-        const std::string status = entry.path().string() + "/status";
-        const long long v = statusField(status, "voluntary_ctxt_switches");
-        const long long n = statusField(status, "nonvoluntary_ctxt_switches");
-        if (v >= 0 && n >= 0) out[tid] = {name, v + n};
-    }
-    return out;
 }
 
 double median(std::vector<double> v) {
@@ -124,27 +102,17 @@ int main(int argc, char** argv) {
     const std::string status = "/proc/" + std::to_string(pid) + "/status";
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     const long long ticks0 = procCpuTicks(pid);
-    const auto before = switches(pid);
+    const auto before = procThreadWakeUps(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const long long ticks1 = procCpuTicks(pid);
-    const auto after = switches(pid);
+    const auto after = procThreadWakeUps(pid);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / span * 100;
     std::printf("%-44s %.2f %% of one core over %.0f s (goal < 0.5 %%)\n", "idle CPU", cpu, span);
-    long long total = 0;
-    std::vector<std::pair<long long, std::string>> perThread;
-    for (const auto& [tid, end] : after) {
-        const auto it = before.find(tid);
-        const long long delta = end.switches - (it == before.end() ? 0 : it->second.switches);
-        total += delta;
-        if (delta > 0)
-            perThread.emplace_back(delta, end.name + (tid == std::to_string(pid) ? " (main thread)" : " (" + tid + ")"));
-    }
-    std::printf("%-44s %lld in %.0f s, %.2f per second, %zu threads\n", "idle wake-ups (context switches)", total,
-                span, double(total) / span, after.size());
-    std::sort(perThread.rbegin(), perThread.rend());
-    for (const auto& [count, name] : perThread) std::printf("    %-40s %lld\n", name.c_str(), count);
+    std::printf("%-44s %zu threads:\n", "idle wake-ups (voluntary context switches)", after.size());
+    const long long total = printThreadWakeUps(before, after, pid, span);
+    std::printf("    %-40s %6lld, %.2f a second\n", "all threads", total, double(total) / span);
     std::printf("%-44s %lld KiB\n", "VmRSS idle", statusField(status, "VmRSS"));
 
     // Ten rewrites in the GTK 3 test application, each from a fresh draft.

@@ -19,7 +19,9 @@ namespace scrivlet::platform {
 
 // One step of a gesture elsewhere on the desktop.
 struct PointerGesture {
-    enum class Kind { leftDown, leftUp, keyDown };
+    // otherPress: a press of another button, the wheel's turns among them (which scroll what is
+    // under the pointer), carrying no place and no count.
+    enum class Kind { leftDown, leftUp, keyDown, otherPress };
     Kind kind = Kind::leftDown;
     Point bottomLeft;  // where the pointer was when it arrived
     // A press: 1, 2 for the second press of a double click, 3 for a triple one. A release carries
@@ -49,8 +51,9 @@ class PointerMonitor {
 public:
     // Called on the main thread for each left or right press elsewhere.
     using Handler = std::function<void(Point bottomLeft)>;
-    // Called on the main thread for each left press and release elsewhere, and for each key press
-    // that is not a modifier (Shift, Ctrl, Alt, Super and their like never arrive).
+    // Called on the main thread for each left press and release elsewhere, for each key press that
+    // is not a modifier (Shift, Ctrl, Alt, Super and their like never arrive), and for presses of
+    // the other buttons (a wheel's run of turns at most ten times a second).
     using GestureHandler = std::function<void(const PointerGesture&)>;
 
     virtual ~PointerMonitor() = default;

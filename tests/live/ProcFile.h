@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace scrivlet::live {
@@ -55,19 +56,26 @@ inline long long procCpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-// The voluntary context switches of the process's threads alive now, summed: the times they went
-// to sleep and were woken (preemptions, which follow the machine's load, are left out). A thread
-// that ended takes its count with it.
-inline long long procWakeUps(pid_t pid) {
-    long long total = 0;
+// One thread of a process: its name and its voluntary context switches so far.
+struct ThreadWakeUps {
+    std::string name;
+    long long wakeUps = 0;
+};
+
+// The process's threads alive now, by thread id.
+inline std::map<std::string, ThreadWakeUps> procThreadWakeUps(pid_t pid) {
+    std::map<std::string, ThreadWakeUps> out;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         const std::string status = procFile(task.path().string() + "/status");
         const std::string field = "\nvoluntary_ctxt_switches:";
-        if (const auto at = status.find(field); at != std::string::npos)
-            total += std::atoll(status.c_str() + at + field.size());
+        const auto at = status.find(field);
+        if (at == std::string::npos) continue;
+        std::string name = procFile(task.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        out[task.path().filename().string()] = {name, std::atoll(status.c_str() + at + field.size())};
     }
-    return total;
+    return out;
 }
 
 }  // namespace scrivlet::live

@@ -80,9 +80,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintVeil(p, QRectF(rect()), radius);
+        kept_.paint(*this, {radius, 0, 0, 0}, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintVeil(p, QRectF(rect()), radius);
+        });
     }
     void enterEvent(QEnterEvent*) override {
         if (panel_) panel_->bodyEntered();
@@ -93,6 +94,7 @@ protected:
 
 private:
     QPointer<CaretPopover> panel_;
+    KeptDrawing kept_;
 };
 
 // The ring: a conic gradient seen through a 1.75-point outline on the body's edge.

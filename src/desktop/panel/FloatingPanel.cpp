@@ -42,9 +42,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintVeil(p, QRectF(rect()), panel_->radius());
+        kept_.paint(*this, {panel_->radius(), 0, 0, 0}, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintVeil(p, QRectF(rect()), panel_->radius());
+        });
     }
     void enterEvent(QEnterEvent*) override {
         if (panel_) panel_->bodyEntered();
@@ -68,6 +69,7 @@ protected:
 private:
     QPointer<FloatingPanel> panel_;
     bool pressed_ = false;
+    KeptDrawing kept_;
 };
 
 // Draws the body through the materialise scale about its centre while one runs.
@@ -97,12 +99,13 @@ private:
 PillEdge::PillEdge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 void PillEdge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
-    p.setPen(QPen(colour, lit ? 1.5 : 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    kept_.paint(*this, {radius, lit ? 1.0 : 0.0, 0, 0}, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
+        p.setPen(QPen(colour, lit ? 1.5 : 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    });
 }
 
 FloatingPanel::FloatingPanel(Size body, double radius)

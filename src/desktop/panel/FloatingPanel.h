@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "desktop/kit/Animation.h"
+#include "desktop/panel/PanelControls.h"
 #include "platform/Geometry.h"
 #include "platform/MainQueue.h"
 
@@ -33,6 +34,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    KeptDrawing kept_;
 };
 
 class FloatingPanel : public QWidget {

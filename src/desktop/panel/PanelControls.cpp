@@ -80,6 +80,21 @@ void paintVeil(QPainter& p, const QRectF& r, double radius) {
     p.fillPath(shape, kit::Brand::hudVeil());
 }
 
+void KeptDrawing::paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw) {
+    const qreal ratio = on.devicePixelRatioF();
+    const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
+    if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != ratio || values != values_) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(ratio);
+        image_.fill(Qt::transparent);
+        QPainter p(&image_);
+        draw(p);
+        values_ = values;
+    }
+    QPainter p(&on);
+    p.drawImage(QPointF(0, 0), image_);
+}
+
 QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }
 QString tabKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21e5") : QString("tab"); }
 
@@ -388,21 +403,22 @@ void GlassEdge::settleForReview() {
 }
 
 void GlassEdge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool dark = kit::isDark(kit::Theme::effective(this));
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    p.setPen(QPen(QColor(0, 0, 0, int(255 * (dark ? 0.10 : 0.22))), 1));
-    p.drawPath(path);
-    QColor light(255, 255, 255, int(255 * (dark ? 0.45 : 0.6)));
-    double width = 1;
-    if (accent_ > 0) {
-        light = kit::blended(light, kit::Brand::marigold(), accent_);
-        width = 1 + accent_;
-    }
-    p.setPen(QPen(light, width));
-    p.drawPath(path);
+    kept_.paint(*this, {radius_, accent_, dark ? 1.0 : 0.0, 0}, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        p.setPen(QPen(QColor(0, 0, 0, int(255 * (dark ? 0.10 : 0.22))), 1));
+        p.drawPath(path);
+        QColor light(255, 255, 255, int(255 * (dark ? 0.45 : 0.6)));
+        double width = 1;
+        if (accent_ > 0) {
+            light = kit::blended(light, kit::Brand::marigold(), accent_);
+            width = 1 + accent_;
+        }
+        p.setPen(QPen(light, width));
+        p.drawPath(path);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

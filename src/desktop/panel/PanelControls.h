@@ -3,9 +3,11 @@
 // holding the cells, the brand mark, the follow-up hint, the undo control, the rim over the glass
 // and the status icon. Each is built once by the panel, which then only changes their states.
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QPainterPath>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -31,6 +33,20 @@ QPainterPath roundedPath(const QRectF& r, double radius);
 // The glass body of the floating panels: the veil over the light window background (there is
 // no glass material to blur what lies behind on this desktop).
 void paintVeil(QPainter& p, const QRectF& r, double radius);
+
+// A widget's drawing kept as an image while what it depends on stays the same. A rim stroked
+// around a whole panel costs the rasteriser a span per row (handed out to Qt's fill threads) on
+// every repaint the panel's animations cause underneath it; kept, it is one blit of the part
+// that needs painting, and it is stroked again only when its size or its values change.
+class KeptDrawing {
+public:
+    using Values = std::array<double, 4>;
+    void paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw);
+
+private:
+    QImage image_;
+    Values values_{};
+};
 
 // The key cap labels of this keyboard: an ISO keyboard shows the symbols, others the key names a
 // PC keyboard prints.
@@ -152,6 +168,7 @@ protected:
 
 private:
     void tick();
+    KeptDrawing kept_;
     double radius_ = 19;
     double accent_ = 0;
     platform::MonoTime flashStart_;

@@ -53,7 +53,9 @@ void TypingPill::wire() {
         std::string(platform::WorkspaceNotification::didActivateApplication), platform::Delivery::mainQueue,
         [weak = weak_from_this()](const platform::Notification& n) {
             auto self = weak.lock();
-            if (!self || !self->owner_) return;
+            if (!self) return;
+            self->stir();
+            if (!self->owner_) return;
             const auto* app = std::any_cast<platform::RunningApp>(&n.payload);
             if (!app || app->pid != self->owner_->pid) self->instantHide();
         });
@@ -85,11 +87,39 @@ void TypingPill::wire() {
 
 void TypingPill::start() {
     if (timer_) return;
-    timer_ = MainQueue::current().repeating(kTick, weakly(&TypingPill::tick));
+    stirred_ = now();
+    pace(kTick);
     gestures_ = platform::PointerMonitor::current()->watchGestures(
         [weak = weak_from_this()](const PointerGesture& g) {
             if (auto self = weak.lock()) self->watchGesture(g);
         });
+}
+
+void TypingPill::pace(platform::Seconds interval) {
+    if (timer_) timer_->cancel();
+    timer_ = MainQueue::current().repeating(interval, weakly(&TypingPill::tick));
+}
+
+void TypingPill::stir() {
+    stirred_ = now();
+    ++stirs_;
+    if (!resting_) return;
+    resting_ = false;
+    if (!timer_) return;  // not started: nothing paces yet
+    pace(kTick);
+    if (owner_) startWatch();
+}
+
+// Rests only while nothing is on its way: a hover, the card, a caret asked for, a probe in flight
+// or a selection still settling each want the full pace.
+void TypingPill::restIfQuiet() {
+    if (resting_ || !timer_ || now() - stirred_ < std::chrono::duration_cast<platform::MonoTime::duration>(kSettle))
+        return;
+    if (anyHovered() || surface_->isCardVisible() || caretWanted() || handedOff_) return;
+    resting_ = true;
+    pace(kRestTick);
+    if (watch_) watch_->cancel();
+    watch_.reset();
 }
 
 void TypingPill::setTrigger(const std::optional<std::string>& side, const std::string& cap) {
@@ -143,6 +173,9 @@ void TypingPill::hideIfIdle() {
 // --- the tick and the probe's answer
 
 void TypingPill::tick() {
+    restIfQuiet();
+    // At rest the owner watch rides on the tick.
+    if (resting_ && owner_) checkOwner();
     surface_->settleHover();
     if (!surface_->isHovered()) surface_->glow(false);
     if (!Settings::showPill()) {
@@ -180,7 +213,7 @@ void TypingPill::tick() {
     request.enable = needsSwitch && enabledPIDs_.insert(front->pid).second;
     request.known = known_;
     request.size = surface_->widths();
-    request.mouse = platform::Screens::current()->mouseLocation().value_or(Point{});
+    // The probe places nothing by the pointer: its place is not asked of the server each tick.
     if (selectionTip_) request.dragTip = selectionTip_->point;
     request.wantCaret = caretWanted();
 
@@ -257,16 +290,25 @@ void TypingPill::practice(const pill::LocalField& field) {
     if (surface_->isCardVisible()) surface_->followCard(surface_->bodyFrame());
 }
 
+// Docking also raises the pill over whatever covered it since. Nothing covers it without a stir
+// (a click, a key, an application brought forward), so the same spot is docked again only after one:
+// a pill standing still costs the window system nothing.
+void TypingPill::dockAt(const pill::Dock& at) {
+    if (isShown() && dockedStirs_ == stirs_ && surface_->anchor() == at) return;
+    surface_->dock(at, true);
+    dockedStirs_ = stirs_;
+}
+
 void TypingPill::present(const pill::Dock& at, pill::Mode mode) {
     const bool wasShowing = isShown();
     if (mode == pill::Mode::selection) {
         restingReveal_ = PillLook::word;
-        surface_->dock(at, true);
+        dockAt(at);
         if (!wasShowing) surface_->show(PillLook::word, false);
         return;
     }
     restingReveal_ = PillLook::keys;
-    surface_->dock(at, true);
+    dockAt(at);
     if (!wasShowing) {
         surface_->show(PillLook::keys, false);
         if (caretWanted()) light(std::max(tapsSeen_, 1));
@@ -276,6 +318,7 @@ void TypingPill::present(const pill::Dock& at, pill::Mode mode) {
 // --- taps and lights
 
 void TypingPill::tap(int press) {
+    stir();
     if (press >= 2) triggerHold_ = now() + std::chrono::duration_cast<platform::MonoTime::duration>(kTriggerHold);
     tapsSeen_ = press;
     if (isShown()) {
@@ -300,6 +343,7 @@ void TypingPill::light(int taps) {
 // --- hover and the card
 
 void TypingPill::hoverPill(bool on) {
+    stir();
     if (on) {
         if (collapse_) collapse_->cancel();
         if (surface_->look() != PillLook::keys) surface_->show(PillLook::word, true);
@@ -314,6 +358,7 @@ void TypingPill::hoverPill(bool on) {
 }
 
 void TypingPill::hover(bool on) {
+    stir();
     if (hideCard_) hideCard_->cancel();
     if (on) {
         if (collapse_) collapse_->cancel();
@@ -364,7 +409,10 @@ void TypingPill::move() {
 // --- selection gestures
 
 void TypingPill::watchGesture(const PointerGesture& g) {
+    stir();
     switch (g.kind) {
+    case PointerGesture::Kind::otherPress:
+        return;
     case PointerGesture::Kind::keyDown:
         selectionTip_.reset();
         return;
@@ -401,12 +449,17 @@ std::optional<std::uint32_t> TypingPill::frontWindow(std::int32_t pid) {
 }
 
 void TypingPill::watchOwner(std::int32_t pid) {
-    if (owner_ && owner_->pid == pid && watch_) return;
+    if (owner_ && owner_->pid == pid && (watch_ || resting_)) return;
     const auto window = frontWindow(pid);
     if (!window) return;
     owner_ = Owner{pid, *window};
+    startWatch();
+}
+
+void TypingPill::startWatch() {
     if (watch_) watch_->cancel();
-    watch_ = MainQueue::current().repeating(kOwnerWatch, weakly(&TypingPill::checkOwner));
+    watch_.reset();
+    if (!resting_) watch_ = MainQueue::current().repeating(kOwnerWatch, weakly(&TypingPill::checkOwner));
 }
 
 void TypingPill::checkOwner() {

@@ -39,6 +39,12 @@ public:
     // After a second tap the pill starts no probe for this long, or until the caret panel it
     // handed over to has come back, so that the rewrite's read of the field never waits behind one.
     static constexpr platform::Seconds kTriggerHold{1.5};
+    // Once nothing has stirred on the desktop for kSettle (no key, click or scroll, no application
+    // brought forward, no tap, no hover), the field holds still and five probes a second would find
+    // the same answer: the poll slows to kRestTick and the owner watch rides on it, until the next
+    // stir brings back both at their pace. A change nobody's input made is still seen within kRestTick.
+    static constexpr platform::Seconds kSettle{5.0};
+    static constexpr platform::Seconds kRestTick{2.0};
     // The identifier the program's own practice field stands in.
     static constexpr const char* kOwnBundleID = "io.harborkit.scrivlet";
 
@@ -69,6 +75,10 @@ public:
 
     // One poll, as the timer runs it.
     void tick();
+    // Something happened that may move the field or the caret: back to the full pace.
+    void stir();
+    // Polling at the slow pace.
+    bool resting() const { return resting_; }
 
     // What the tests look at.
     bool asking() const { return asking_; }
@@ -105,6 +115,7 @@ private:
     void answer(std::optional<pill::Found> found, std::int32_t pid, pill::Widths widths);
     void practice(const pill::LocalField& field);
     void present(const pill::Dock& at, pill::Mode mode);
+    void dockAt(const pill::Dock& at);
     void logPlacement(const std::string& bundleID, pill::Mode mode, const std::optional<std::string>& caretVia,
                       Point at, PillSpot spot);
     void light(int taps);
@@ -117,6 +128,9 @@ private:
     void watchOwner(std::int32_t pid);
     void checkOwner();
     void stopWatching();
+    void startWatch();
+    void pace(platform::Seconds interval);
+    void restIfQuiet();
     void softHide();
     void instantHide();
     void hideIfIdle();
@@ -148,6 +162,10 @@ private:
     std::optional<Owner> owner_;
     platform::MonoTime caretWanted_{};
     platform::MonoTime triggerHold_{};
+    platform::MonoTime stirred_{};
+    std::uint64_t stirs_ = 0;         // stirs so far
+    std::uint64_t dockedStirs_ = ~0ull;  // the count at the last dock
+    bool resting_ = false;
     std::string lastCaretSource_;
     std::optional<std::string> pendingSelection_;
     int tapsSeen_ = 0;

@@ -37,6 +37,8 @@ constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
 constexpr std::chrono::seconds kSwitchLifetime{1};  // the accessibility switch's answer, remembered
+// The same while the bus launcher's change signal is watched: it says when to ask again.
+constexpr std::chrono::seconds kWatchedSwitchLifetime{60};
 
 // ---------------------------------------------------------------------------------------------
 // Small owners of libatspi's results
@@ -180,7 +182,8 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(switchMutex);
-            if (switchRead && now - switchRead->first < kSwitchLifetime) return switchRead->second;
+            const auto lifetime = switchWatch ? kWatchedSwitchLifetime : kSwitchLifetime;
+            if (switchRead && now - switchRead->first < lifetime) return switchRead->second;
         }
         auto on = accessibilityEnabled();
         std::lock_guard lock(switchMutex);
@@ -190,6 +193,19 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     void forgetSwitch() {
         std::lock_guard lock(switchMutex);
         switchRead.reset();
+    }
+    // The launcher announces each turn of the switch; watched from the accessibility thread, whose
+    // context its signal is delivered in.
+    std::atomic<guint> switchWatch{0};
+    void watchSwitch() {
+        if (!bus) return;
+        switchWatch = g_dbus_connection_signal_subscribe(
+            bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
+            "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+                static_cast<Engine*>(data)->forgetSwitch();
+            },
+            this, nullptr);
     }
 
     // Owned by the accessibility thread.
@@ -212,6 +228,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             g_main_loop_quit(loop);
             if (thread.joinable()) thread.join();
         }
+        if (const guint watch = switchWatch.exchange(0)) g_dbus_connection_signal_unsubscribe(bus, watch);
     }
 
     // ---- the session bus, asked before libatspi is ever called
@@ -323,6 +340,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                 atspi_set_main_context(context);
                 startHoming();
                 registerFocusListener();
+                watchSwitch();
             }
             init.set_value(status);
             if (status == 0 || status == 1) g_main_loop_run(loop);
@@ -584,6 +602,20 @@ std::optional<int> roleOf(AtspiAccessible* obj) {
     AtspiRole role = atspi_accessible_get_role(obj, &error);
     if (failed(error) || role == ATSPI_ROLE_INVALID) return std::nullopt;
     return static_cast<int>(role);
+}
+
+// The roles of elements whose content is text the user reads or writes.
+bool holdsText(AtspiAccessible* obj) {
+    const auto role = roleOf(obj);
+    if (!role) return false;
+    switch (*role) {
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_TERMINAL: return true;
+    default: return false;
+    }
 }
 
 std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
@@ -958,11 +990,21 @@ std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
     });
 }
 
+// An element stays in its window: the walk up to it, a call or two per level of the toolkit's tree
+// (each served by the application's own loop, so slow while it is busy), is made once per element
+// and its answer kept on the element's proxy. A kept window that has since gone is walked again.
+constexpr const char* kWindowKey = "scrivlet-window";
+
 std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
     return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        if (auto* kept = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(obj), kWindowKey))) {
+            if (!hasState(kept, ATSPI_STATE_DEFUNCT))
+                return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(kept)));
+            g_object_set_data(G_OBJECT(obj), kWindowKey, nullptr);
+        }
         GError* error = nullptr;
         AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
         for (int depth = 0; depth < kWalkDepth; ++depth) {
@@ -971,6 +1013,7 @@ std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
             auto role = roleOf(p);
             if (role && *role == ATSPI_ROLE_APPLICATION) {
                 g_object_unref(p);
+                g_object_set_data_full(G_OBJECT(obj), kWindowKey, g_object_ref(walk), g_object_unref);
                 return wrap(engine, walk);
             }
             g_object_unref(walk);
@@ -1016,12 +1059,15 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         if (!pid) return std::nullopt;
         // The element the last focus event named, while it still holds the focus; one that takes
         // no text competes with the other claims (GTK 3's label links claim the focus too).
+        // A text view that is not editable (an editor's document view may say so) is believed as
+        // well: the search below walks the whole tree, a few calls per element, each served by the
+        // application's own loop, and only a claim that takes no text at all needs a second witness.
         AtspiAccessible* tracked = nullptr;
         if (auto it = engine->focused.find(*pid); it != engine->focused.end() && it->second) {
             const States states(it->second);
             if (states.has(ATSPI_STATE_FOCUSED)) {
                 tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
-                if (states.has(ATSPI_STATE_EDITABLE)) return wrap(engine, tracked);
+                if (states.has(ATSPI_STATE_EDITABLE) || holdsText(tracked)) return wrap(engine, tracked);
             }
         }
         AtspiAccessible* found = collectionFocused(app);

@@ -1,7 +1,10 @@
 #include "platform/x11/SecretServiceStore.h"
 
+// For the decoding of a secret read straight over the service's connection.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -93,6 +96,39 @@ std::optional<std::string> knownItemSecret(Connection& c, GCancellable* cancella
     }
     if (error) g_error_free(error);
     if (!token) g_clear_object(&c.item);
+    return token;
+}
+
+// The secret of the item found before, asked of it straight over the service's connection on the
+// calling thread, bounded by the call's own time-out: one round trip, no thread to start and no
+// loop to run. None when nothing was found before, when another call holds the connection (one
+// left running past its bound), or when the item does not answer as it did (removed, locked, the
+// service gone); the bounded lookup follows then and forgets or finds the item again.
+std::optional<std::string> quickSecret(Connection& c, double seconds) {
+    std::unique_lock lock(c.mutex, std::try_to_lock);
+    if (!lock || !c.service || !c.item) return std::nullopt;
+    const gchar* session = secret_service_get_session_dbus_path(c.service);
+    if (!session) return std::nullopt;
+    GDBusProxy* service = G_DBUS_PROXY(c.service);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(service), g_dbus_proxy_get_name(service),
+        g_dbus_proxy_get_object_path(G_DBUS_PROXY(c.item)), "org.freedesktop.Secret.Item", "GetSecret",
+        g_variant_new("(o)", session), G_VARIANT_TYPE("((oayays))"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        std::max(1, int(seconds * 1000)), nullptr, &error);
+    if (!reply) {
+        if (error) g_error_free(error);
+        return std::nullopt;
+    }
+    GVariant* encoded = g_variant_get_child_value(reply, 0);
+    SecretValue* value = secret_service_decode_dbus_secret(c.service, encoded);
+    g_variant_unref(encoded);
+    g_variant_unref(reply);
+    std::optional<std::string> token;
+    if (value) {
+        if (const gchar* text = secret_value_get_text(value)) token = text;
+        secret_value_unref(value);
+    }
     return token;
 }
 
@@ -255,6 +291,8 @@ bool SecretServiceStore::useService(Outcome& outcome, int operation, const std::
 }
 
 platform::SecretRead SecretServiceStore::readInstallToken() {
+    if (!inMemory_)
+        if (auto token = quickSecret(*connection_, bound_)) return {platform::SecretState::found, std::move(*token)};
     Outcome out;
     if (!useService(out, kRead, {})) return memory_.readInstallToken();
     if (out.kind != Outcome::Kind::done) return {platform::SecretState::unavailable, {}};

@@ -154,7 +154,22 @@ struct XInputPointerMonitor::Thread {
         return Point{topLeft.x, height - topLeft.y};
     }
 
+    // The other buttons only stir the gesture watchers: no place, so no query of the pointer, and a
+    // wheel's turns, which come by the dozen, at most once per kOtherPressGap.
+    static constexpr Time kOtherPressGap = 100;  // ms
+    Time lastOtherPress = 0;
+    bool anyOtherPress = false;
+    void otherPress(const XIRawEvent& r) {
+        if (anyOtherPress && r.time - lastOtherPress < kOtherPressGap) return;
+        anyOtherPress = true;
+        lastOtherPress = r.time;
+        platform::MainQueue::current().post([weak = watchers] {
+            if (auto w = weak.lock()) w->deliver(platform::PointerGesture{platform::PointerGesture::Kind::otherPress, {}, 0});
+        });
+    }
+
     void press(const XIRawEvent& r) {
+        if (r.detail != 1) otherPress(r);
         if (r.detail != 1 && r.detail != 3) return;  // left and right; not the middle button or the wheel
         auto at = pointerElsewhere(r.deviceid);
         if (!at) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "../../support/TempDir.h"
@@ -212,6 +213,64 @@ TEST_F(Pill, ASecondTapHoldsTheProbesUntilThePanelReturnsOrAMomentPassed) {
     ASSERT_FALSE(surface->visible);
     pill->tap(2);
     EXPECT_FALSE(pill->asking());
+    platform::Accessibility::install(desktop.accessibility());
+}
+
+// With nothing stirring the poll rests at its slow pace; any key, click, scroll, tap, hover or
+// application brought forward brings back five probes a second at once. The owner watch rests with
+// it.
+TEST_F(Pill, NothingStirringSlowsThePollUntilTheNextStir) {
+    auto counting = std::make_shared<CountingFocus>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    pill->start();
+    showBySelection();
+    const auto rest = [&] {
+        advance(TypingPill::kSettle.count() + 0.5);
+        ASSERT_TRUE(pill->resting());
+        const int reads = counting->focusReads;
+        advance(2 * TypingPill::kRestTick.count());
+        EXPECT_LE(counting->focusReads - reads, 3);
+        EXPECT_GE(counting->focusReads - reads, 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> stir;
+    } cases[] = {
+        {"a key", [&] { desktop.pressKey(); }},
+        {"a turn of the wheel", [&] { desktop.turnWheel(); }},
+        {"a click", [&] { desktop.pressLeft({300, 500}), desktop.releaseLeft({300, 500}); }},
+        {"a tap", [&] { pill->tap(1); }},
+        {"another application brought forward", [&] { desktop.setFrontmost(kOther), desktop.setFrontmost(kNotes); }},
+        {"the pill hovered", [&] { surface->callbacks.pillHover(true), surface->callbacks.pillHover(false); }},
+    };
+    for (const auto& c : cases) {
+        rest();
+        c.stir();
+        env.runPending();
+        EXPECT_FALSE(pill->resting()) << c.what;
+        const int reads = counting->focusReads;
+        advance(1);
+        EXPECT_GE(counting->focusReads - reads, 4) << c.what;
+    }
+    // A modifier's press (the trigger's own, before its tap arrives) is no stir.
+    rest();
+    desktop.pressKey(true);
+    env.runPending();
+    EXPECT_TRUE(pill->resting());
+
+    // At rest a change nobody's input made is still seen within one slow tick, and so is the owner
+    // window going away.
+    ASSERT_TRUE(surface->visible);
+    const int docks = surface->docks;
+    select(0, 5);
+    advance(TypingPill::kRestTick.count());
+    EXPECT_GT(surface->docks, docks);
+    const int hides = surface->instantHides;
+    busy = true;  // no probe shows it again: only the owner watch may hide it
+    desktop.setWindowOnScreen(window, false);
+    advance(TypingPill::kRestTick.count());
+    EXPECT_FALSE(surface->visible);
+    EXPECT_EQ(surface->instantHides, hides + 1);
     platform::Accessibility::install(desktop.accessibility());
 }
 
