@@ -6,6 +6,7 @@
 #include "core/account/LoginGate.h"
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
 #include "core/account/Stats.h"
 #include "core/formats/Formatting.h"
@@ -752,6 +753,8 @@ void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std:
     cancelStuckGuard();
     inFlight_ = false;
     notes.emplace_back(RewritePass::kLeftAlone);
+    // An echo is no finding: the first of the run says that no model looked at the draft.
+    if (Account::takeEchoNote()) notes.emplace_back(Account::kEchoPanelLine);
     panel_->update(PanelPhase::done(std::move(notes)), run->formality);
     publish();
 }
@@ -829,6 +832,7 @@ void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& 
         shown.push_back(*learnedToneNote_);
         learnedToneNote_.reset();
     }
+    if (Account::takeEchoNote()) shown.emplace_back(Account::kEchoPanelLine);
     publish();
     mainQueue().postAfter(Seconds(0.06), [weak = weak_from_this(), run, plain = std::move(plain), shown = std::move(shown)] {
         if (auto self = weak.lock()) self->settle(run, plain, shown, 0, std::nullopt);
