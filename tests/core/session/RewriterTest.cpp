@@ -16,6 +16,7 @@
 
 #include "core/account/AccountData.h"
 #include "core/account/LoginGate.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
 #include "core/account/SignInTexts.h"
@@ -407,6 +408,45 @@ TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
     ASSERT_FALSE(panel->phase.added.empty());
     EXPECT_EQ(panel->phase.added.back(), "left it alone");
+}
+
+// A service with no model behind it sends the draft back: the first rewrite of the run says so,
+// whether the echo changed the draft or not; later ones, and a model's, do not.
+TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
+    const auto reply = [](std::string text, const char* model) {
+        Reply r = Reply::answer({std::move(text)});
+        r.headers.push_back({"X-Scrivlet-Model", model});
+        return r;
+    };
+    struct Step {
+        std::string draft;
+        std::string answer;
+        const char* model;
+        bool named;
+    };
+    const std::string spaced = "Can we move  the weekly sync?";
+    const Step steps[] = {
+        {"Can we move the weekly sync?", "Can we move the weekly sync?", "model", false},
+        {spaced, "Can we move the weekly sync?", "echo", true},
+        {kDraft, kDraft, "echo", false},
+    };
+    Account::testing::resetServiceAnswers();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.draft + " / " + step.model);
+        standIn->scriptRewrite(reply(step.answer, step.model));
+        fireOn(step.draft);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        const auto& added = panel->phase.added;
+        EXPECT_EQ(std::count(added.begin(), added.end(), Account::kEchoPanelLine), step.named ? 1 : 0)
+            << ::testing::PrintToString(added);
+    }
+    // A draft echoed unchanged on a fresh run is named too.
+    Account::testing::resetServiceAnswers();
+    standIn->scriptRewrite(reply(kDraft, "echo"));
+    fireOn(kDraft);
+    ASSERT_FALSE(panel->phase.added.empty());
+    EXPECT_EQ(panel->phase.added.back(), Account::kEchoPanelLine);
+    Account::testing::resetServiceAnswers();
 }
 
 TEST_F(RewriterRoad, IsRetryableFollowsTheErrorKind) {
