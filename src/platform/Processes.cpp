@@ -63,7 +63,8 @@ namespace {
 
 // Runs in the child between vfork and exec: it shares this process's memory and runs on the
 // caller's stack, so it makes plain system calls only and writes nothing but `failed`.
-[[noreturn]] void becomeChild(const char* path, char* const* argv, int in, int out, pid_t parent, volatile int* failed) {
+[[noreturn]] void becomeChild(const char* path, char* const* argv, char* const* envp, int in, int out, pid_t parent,
+                              volatile int* failed) {
     // The parent-death signal follows the thread that started the child. A parent gone already
     // (before the signal was set) would never send it: the child ends at once instead.
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) {
@@ -88,7 +89,7 @@ namespace {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(path, argv);
+    ::execve(path, argv, envp);
     *failed = errno;
     ::_exit(127);
 }
@@ -100,7 +101,8 @@ void closeIfOpen(int& fd) {
 
 }  // namespace
 
-std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv) {
+std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv,
+                                                       const std::vector<std::string>& extraEnvironment) {
     if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return StartFailure{"no absolute path to start"};
     if (::access(argv[0].c_str(), X_OK) != 0)
         return StartFailure{std::strerror(errno)};
@@ -108,6 +110,10 @@ std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::st
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e) environment.push_back(*e);
+    for (const auto& e : extraEnvironment) environment.push_back(const_cast<char*>(e.c_str()));
+    environment.push_back(nullptr);
 
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
@@ -125,7 +131,7 @@ std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::st
     const pid_t parent = ::getpid();
     volatile int failed = 0;
     const pid_t pid = ::vfork();
-    if (pid == 0) becomeChild(args[0], args.data(), in[0], out[1], parent, &failed);
+    if (pid == 0) becomeChild(args[0], args.data(), environment.data(), in[0], out[1], parent, &failed);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(in[0]);

@@ -37,7 +37,9 @@ struct BoundChild {
 struct StartFailure {
     std::string why;
 };
-std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv);
+// `extraEnvironment` ("NAME=value") is added to this process's environment for the child alone.
+std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv,
+                                                       const std::vector<std::string>& extraEnvironment = {});
 
 // Ends a child started above: closes its input, then SIGTERM and at most `grace` seconds'
 // wait, then SIGKILL; reaps it and closes its output. Safe on an already ended child.

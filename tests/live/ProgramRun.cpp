@@ -21,7 +21,8 @@ extern char** environ;
 namespace scrivlet::live {
 
 std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const std::string& extraEnv,
-                                              const std::vector<std::string>& arguments) {
+                                              const std::vector<std::string>& arguments,
+                                              const std::string& executable) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv(*e);
@@ -31,7 +32,7 @@ std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const 
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("SCRIVLET_LOG=" + logPath);
     if (!extraEnv.empty()) env.push_back(extraEnv);
-    std::string exe = SCRIVLET_EXE;
+    std::string exe = executable.empty() ? std::string(SCRIVLET_EXE) : executable;
     std::vector<std::string> args = arguments;
     std::vector<char*> a{exe.data()}, e;
     for (auto& s : args) a.push_back(s.data());

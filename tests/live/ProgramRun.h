@@ -14,10 +14,11 @@ namespace scrivlet::live {
 
 class ProgramRun {
 public:
-    // Starts SCRIVLET_EXE with its log in `logPath` (plus `extraEnv`, "NAME=value", and the
-    // arguments); none when it could not start.
+    // Starts SCRIVLET_EXE (or `executable`, an installed copy) with its log in `logPath` (plus
+    // `extraEnv`, "NAME=value", and the arguments); none when it could not start.
     static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {},
-                                             const std::vector<std::string>& arguments = {});
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::string& executable = {});
     // Kills it when it still runs.
     ~ProgramRun();
     pid_t pid() const { return pid_; }

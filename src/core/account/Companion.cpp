@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -26,7 +27,17 @@ bool visibleAscii(std::string_view s) {
     return !s.empty();
 }
 
+std::optional<std::string>& modelKey() {
+    static std::optional<std::string> key;
+    return key;
+}
+
 }  // namespace
+
+void takeModelKeyFromEnvironment() {
+    if (const char* key = std::getenv(kModelKeyVariable); key && *key) modelKey() = std::string(kModelKeyVariable) + "=" + key;
+    ::unsetenv(kModelKeyVariable);
+}
 
 std::variant<CompanionLines, std::string> readCompanionLines(int fd, double seconds) {
     using Clock = std::chrono::steady_clock;
@@ -94,7 +105,9 @@ std::optional<std::string> Companion::start() {
     const std::uint64_t generation = ++generation_;
     std::string why;
     bool named = false;  // the reason names the executable already
-    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"});
+    std::vector<std::string> environment;
+    if (modelKey()) environment.push_back(*modelKey());
+    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment);
     if (auto* failure = std::get_if<platform::StartFailure>(&started)) {
         why = executable_ + ": " + failure->why;
         named = true;

@@ -29,6 +29,12 @@ struct CompanionLines {
 // Waits at most `seconds` and reads at most a few hundred bytes per line; why not otherwise.
 std::variant<CompanionLines, std::string> readCompanionLines(int fd, double seconds);
 
+// The model's key is the service's alone: taken out of this process's environment first thing in
+// main (before any thread, before anything is started that would inherit it) and handed to the
+// companion only.
+inline constexpr const char* kModelKeyVariable = "ANTHROPIC_API_KEY";
+void takeModelKeyFromEnvironment();
+
 class Companion {
 public:
     // Runs a function on the thread that started the companion (the main thread).

@@ -746,6 +746,17 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     });
 }
 
+namespace {
+
+// An echo is no finding: the first rewrite of the run says that no model looked at the draft.
+void addEchoNote(std::vector<std::string>& notes) {
+    if (!Account::takeEchoNote()) return;
+    Log::line("  no model behind the service: the draft came back as written");
+    notes.emplace_back(Account::kEchoPanelLine);
+}
+
+}  // namespace
+
 // --- completion ----------------------------------------------------------------------------------
 
 void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std::string> notes) {
@@ -753,8 +764,7 @@ void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std:
     cancelStuckGuard();
     inFlight_ = false;
     notes.emplace_back(RewritePass::kLeftAlone);
-    // An echo is no finding: the first of the run says that no model looked at the draft.
-    if (Account::takeEchoNote()) notes.emplace_back(Account::kEchoPanelLine);
+    addEchoNote(notes);
     panel_->update(PanelPhase::done(std::move(notes)), run->formality);
     publish();
 }
@@ -832,7 +842,7 @@ void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& 
         shown.push_back(*learnedToneNote_);
         learnedToneNote_.reset();
     }
-    if (Account::takeEchoNote()) shown.emplace_back(Account::kEchoPanelLine);
+    addEchoNote(shown);
     publish();
     mainQueue().postAfter(Seconds(0.06), [weak = weak_from_this(), run, plain = std::move(plain), shown = std::move(shown)] {
         if (auto self = weak.lock()) self->settle(run, plain, shown, 0, std::nullopt);

@@ -68,6 +68,7 @@ protected:
         return script("stand-in", "[ \"$*\" = \"--port 0 --companion\" ] || exit 3\n"
                                   "n=$(( $(cat '" + starts + "' 2>/dev/null || echo 0) + 1 ))\n"
                                   "echo $n > '" + starts + "'\n"
+                                  "printf '%s' \"$ANTHROPIC_API_KEY\" > '" + starts + ".key'\n"
                                   "echo http://127.0.0.1:$((40000 + n))\n"
                                   "echo secret-$n\n"
                                   "exec cat >/dev/null\n");
@@ -163,6 +164,12 @@ TEST_F(CompanionTest, ItsFirstTwoLinesMustBeALocalOriginAndASecret) {
 }
 
 TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithTheProgram) {
+    // The model's key leaves the program's environment and reaches the companion alone.
+    {
+        ScopedEnv key(kModelKeyVariable, "sk-for-the-service-only");
+        takeModelKeyFromEnvironment();
+        EXPECT_EQ(std::getenv(kModelKeyVariable), nullptr);
+    }
     Companion companion(standIn(), post(), [this](const std::string& m) { told.push_back(m); });
     ASSERT_EQ(companion.start(), std::nullopt);
     const pid_t pid = companion.pid();
@@ -173,6 +180,9 @@ TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithThePr
     EXPECT_EQ(secretFor("http://127.0.0.1:40001/v1/rewrite"), "secret-1");
     EXPECT_EQ(secretFor("http://127.0.0.1:40002/v1/rewrite"), std::nullopt);
     EXPECT_EQ(secretFor("https://api.lumeno.invalid/v1/rewrite"), std::nullopt);
+
+    std::ifstream seen(dir / "starts.key");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), {}), "sk-for-the-service-only");
 
     companion.stop();
     EXPECT_TRUE(ended(pid));
