@@ -63,6 +63,18 @@ std::optional<int> ProgramRun::waitForEnd(double seconds) {
     return status_;
 }
 
+std::string installedLikeCopy(const std::string& folder) {
+    const auto bin = std::filesystem::path(folder) / "bin";
+    const auto path = bin / "scrivlet";
+    std::error_code error;
+    std::filesystem::create_directories(bin, error);
+    if (std::filesystem::exists(path, error)) return path.string();
+    // A second name of the same file where one can be made; a copy otherwise.
+    std::filesystem::create_hard_link(SCRIVLET_EXE, path, error);
+    if (error) std::filesystem::copy_file(SCRIVLET_EXE, path, error);
+    return error ? std::string() : path.string();
+}
+
 void markOnboardingSeen() { OnboardingState::recordSeen(); }
 
 bool signInWithEmailCode(int port, const std::string& token, const std::string& email) {

@@ -34,6 +34,10 @@ private:
     std::optional<int> status_;
 };
 
+// SCRIVLET_EXE as an installed copy lies: linked into `folder`/bin, away from the build folder
+// (whose copy is not offered starting at login). Answers its path; empty when it could not be made.
+std::string installedLikeCopy(const std::string& folder);
+
 // Records onboarding as seen for this version, as a returning user's settings say, so that a
 // launch goes on to what a test is about instead of opening onboarding first.
 void markOnboardingSeen();
