@@ -752,7 +752,8 @@ namespace {
 void addEchoNote(std::vector<std::string>& notes) {
     if (!Account::takeEchoNote()) return;
     Log::line("  no model behind the service: the draft came back as written");
-    notes.emplace_back(Account::kEchoPanelLine);
+    // A program note: the panel shows it in every layout.
+    notes.push_back(std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine);
 }
 
 }  // namespace

@@ -430,6 +430,7 @@ TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
         {spaced, "Can we move the weekly sync?", "echo", true},
         {kDraft, kDraft, "echo", false},
     };
+    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
     Account::testing::resetServiceAnswers();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.draft + " / " + step.model);
@@ -437,7 +438,7 @@ TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
         fireOn(step.draft);
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
         const auto& added = panel->phase.added;
-        EXPECT_EQ(std::count(added.begin(), added.end(), Account::kEchoPanelLine), step.named ? 1 : 0)
+        EXPECT_EQ(std::count(added.begin(), added.end(), echoNote), step.named ? 1 : 0)
             << ::testing::PrintToString(added);
     }
     // A draft echoed unchanged on a fresh run is named too.
@@ -445,7 +446,7 @@ TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
     standIn->scriptRewrite(reply(kDraft, "echo"));
     fireOn(kDraft);
     ASSERT_FALSE(panel->phase.added.empty());
-    EXPECT_EQ(panel->phase.added.back(), Account::kEchoPanelLine);
+    EXPECT_EQ(panel->phase.added.back(), echoNote);
     Account::testing::resetServiceAnswers();
 }
 
