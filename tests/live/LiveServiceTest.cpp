@@ -83,6 +83,12 @@ class LiveService : public ::testing::Test {
 protected:
     void SetUp() override {
         launchQt("live_service");
+        // A fresh home for each test: settings, the service's state and its config file.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const auto folder = dir / (std::string("home-") + name);
+            std::filesystem::create_directories(folder);
+            homes.emplace_back(std::make_unique<scrivlet::testing::ScopedEnv>(name, folder.c_str()));
+        }
         const auto shim = dir / "browser";
         std::filesystem::create_directories(shim);
         std::ofstream(shim / "xdg-open") << kBrowser;
@@ -101,6 +107,7 @@ protected:
         tray.reset();
         x11::SecretServiceStore().removeInstallToken();
         pathEnv.reset();
+        homes.clear();
     }
 
     std::string logPath() const { return (dir / ("run-" + std::to_string(runs) + ".log")).string(); }
@@ -232,6 +239,7 @@ protected:
 
     scrivlet::testing::TempDir dir;
     std::optional<scrivlet::testing::ScopedEnv> pathEnv;
+    std::vector<std::unique_ptr<scrivlet::testing::ScopedEnv>> homes;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<ProgramRun> program;
     std::vector<std::unique_ptr<LiveApp>> apps;
@@ -262,7 +270,7 @@ TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
     EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
     EXPECT_FALSE(logged(kEchoLog));
     EXPECT_FALSE(menuSaysNoModel());
-    EXPECT_FALSE(logged("Sign in")) << "the restart kept the sign-in";
+    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
 }
 
 // The installed copy, started as its desktop entry starts it: signs in through its service's
