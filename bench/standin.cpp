@@ -6,6 +6,10 @@
 // - BM_RewritesResidentMemory/<test mode>: scrivlet-proxy as its own process, 1,000 rewrites
 //   through it to the model, its resident memory read after every 100. Counters: the memory at
 //   100 and at 1,000 rewrites and the growth between them, in kB.
+// - BM_StateChange: one change the stand-in writes through to its state file (a stats batch of an
+//   install's owner), committed to disk before the answer goes.
+// - BM_StateLoad/<installs>: a stand-in started on a state file of that many signed-in installs,
+//   each with its rules, profile and statistics, until it serves.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServiceStore.h"
 #include "StandIn.h"
 #include "core/account/Account.h"
 #include "core/account/AuthorisedCall.h"
@@ -129,7 +134,8 @@ void BM_RewritesResidentMemory(benchmark::State& state) {
     const bool testMode = state.range(0) != 0;
     for (auto _ : state) {
         testing::FakeUpstream fake;
-        std::vector<std::string> args = {"--port", "0", "--upstream", fake.origin()};
+        // Its state in memory: a bench never writes the user's own state file.
+        std::vector<std::string> args = {"--port", "0", "--upstream", fake.origin(), "--state", ":memory:"};
         if (testMode) args.push_back("--test-mode");
         ProxyProcess proxy(args);
         if (proxy.secret.empty()) {
@@ -177,6 +183,73 @@ void BM_RewritesResidentMemory(benchmark::State& state) {
         state.counters["kB_growth"] = static_cast<double>(at1000 - at100);
     }
 }
+// A folder of its own under the temporary folder, removed with everything in it.
+struct BenchFolder {
+    std::string path;
+    BenchFolder() {
+        std::string pattern = "/tmp/scrivlet-bench.XXXXXX";
+        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~BenchFolder() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
+proxy::Options onState(const std::string& path) {
+    proxy::Options options;
+    options.store = proxy::ServiceStore::open(path, {}).store;
+    options.keepBodies = false;
+    return options;
+}
+
+// The stats batch of one day of rewrites an install uploads.
+json statsBatch(long n) {
+    json events = json::array();
+    for (int i = 0; i < 20; ++i) events.push_back({{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 40}, {"after", 36}});
+    return {{"batch", "b" + std::to_string(n)}, {"events", events}};
+}
+
+void BM_StateChange(benchmark::State& state) {
+    BenchFolder folder;
+    proxy::StandIn standIn(onState(folder.path + "/service.sqlite3"));
+    standIn.start();
+    const std::string token = standIn.registerInstall();
+    standIn.accounts().signIn(token, "ana@example.org");
+    httplib::Client client("127.0.0.1", standIn.port());
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}, {proxy::kSecretHeader, standIn.secret()}};
+    long n = 0;
+    for (auto _ : state) {
+        const auto res = client.Post("/v1/stats", headers, statsBatch(++n).dump(), "application/json");
+        if (!res || res->status != 200) state.SkipWithError("the stats were not taken");
+    }
+}
+BENCHMARK(BM_StateChange)->Unit(benchmark::kMillisecond);
+
+void BM_StateLoad(benchmark::State& state) {
+    BenchFolder folder;
+    const std::string path = folder.path + "/service.sqlite3";
+    {
+        proxy::StandIn filler(onState(path));
+        filler.start();
+        const json rules = {{"rules", json::array({{{"id", "r"}, {"text", "Say hi first"}, {"app", ""}}})}};
+        for (long i = 0; i < state.range(0); ++i) {
+            const std::string token = filler.registerInstall("desk", "Linux");
+            filler.accounts().signIn(token, "user" + std::to_string(i) + "@example.org");
+            httplib::Client client("127.0.0.1", filler.port());
+            const httplib::Headers headers{{"Authorization", "Bearer " + token}, {proxy::kSecretHeader, filler.secret()}};
+            client.Put("/v1/rules/personal", headers, rules.dump(), "application/json");
+            client.Put("/v1/profile", headers, json({{"profile", {{"voice", std::string(800, 'w')}}}}).dump(), "application/json");
+            client.Post("/v1/stats", headers, statsBatch(i).dump(), "application/json");
+        }
+    }
+    for (auto _ : state) {
+        proxy::StandIn standIn(onState(path));
+        standIn.start();
+        benchmark::DoNotOptimize(standIn.port());
+    }
+}
+BENCHMARK(BM_StateLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RewritesResidentMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

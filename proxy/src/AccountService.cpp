@@ -50,6 +50,22 @@ std::string htmlEscaped(const std::string& text) {
     return out;
 }
 
+// The browser's last page of a sign-in, in the interface kit's colours and faces, light or dark as
+// the browser is.
+std::string endPage(const std::string& title, const std::string& sentence) {
+    return "<!doctype html><html lang=en><meta charset=utf-8><meta name=viewport content=\"width=device-width\">"
+           "<meta name=color-scheme content=\"light dark\"><title>" + title + "</title><style>"
+           "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+           "background:#ECECEC;color:rgba(0,0,0,.85);font:15px/1.5 \"DejaVu Sans\",sans-serif}"
+           "main{background:#FFF;border-top:4px solid #EE6A12;border-radius:12px;padding:24px 32px;max-width:26em;"
+           "box-shadow:0 1px 4px rgba(0,0,0,.14)}"
+           "h1{margin:0 0 6px;font:italic 24px \"DejaVu Serif\",serif;color:#B04A06}"
+           "p{margin:0}"
+           "@media (prefers-color-scheme:dark){body{background:#323232;color:rgba(255,255,255,.85)}"
+           "main{background:#1E1E1E;box-shadow:0 1px 4px rgba(0,0,0,.5)}h1{color:#FF8A3D}}"
+           "</style><main><h1>Lumeno</h1><p>" + sentence + "</p></main></html>";
+}
+
 std::string randomCode() {
     static constexpr char digits[] = "0123456789";
     std::random_device device;
@@ -108,6 +124,95 @@ std::optional<json> validRules(const json& body) {
 
 }  // namespace
 
+void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
+    std::lock_guard lock(mutex_);
+    store_ = std::move(store);
+    if (!store_) return;
+    // A record of another shape (which this code never writes) is passed over, not a failed start.
+    const auto each = [](std::vector<ServiceStore::Record> records, const auto& take) {
+        for (auto& [key, value] : records) {
+            try {
+                take(key, value);
+            } catch (const json::exception&) {
+            }
+        }
+    };
+    each(store_->records("account"), [&](const std::string& email, const json& v) {
+        accounts_[email] = Account{v.value("name", ""), v.value("created", ""), v.value("team", "")};
+    });
+    each(store_->records("team"), [&](const std::string& id, const json& v) {
+        Team team{v.value("name", ""), v.value("owner", "")};
+        if (const auto rules = v.find("rules"); rules != v.end() && rules->is_object()) team.rules = *rules;
+        teams_[id] = std::move(team);
+    });
+    each(store_->records("session"), [&](const std::string& token, const json& email) {
+        sessions_[token] = email.get<std::string>();
+    });
+    each(store_->records("owner"), [&](const std::string& token, const json& owner) {
+        installOwners_[token] = owner.get<std::string>();
+    });
+    each(store_->records("data"), [&](const std::string& owner, const json& v) {
+        Data data;
+        if (const auto rules = v.find("rules"); rules != v.end() && rules->is_array()) data.rules = *rules;
+        if (const auto profile = v.find("profile"); profile != v.end() && profile->is_object()) data.profile = *profile;
+        data.updated = v.value("updated", "");
+        if (const auto stats = v.find("stats"); stats != v.end() && stats->is_object()) data.stats = *stats;
+        data.imported = v.value("imported", false);
+        data_[owner] = std::move(data);
+    });
+    each(store_->records("meta"), [&](const std::string& key, const json& v) {
+        if (key == "profileVersions") profileVersions_ = v.get<unsigned long long>();
+    });
+    each(store_->items("batch"), [&](const std::string& owner, const json& batch) {
+        data_[owner].batches.insert(batch.get<std::string>());
+    });
+    each(store_->items("signal"), [&](const std::string&, const json& batch) { signals_.push_back(batch); });
+    each(store_->items("contribution"), [&](const std::string& token, const json& body) {
+        contributions_[token].push_back(body);
+    });
+    each(store_->items("feedback"), [&](const std::string&, const json& body) { feedback_.push_back(body); });
+}
+
+void AccountService::saveAccount(const std::string& email) {
+    const Account& a = accounts_[email];
+    persist(store_, [&](ServiceStore::Change& c) {
+        c.put("account", email, {{"name", a.name}, {"created", a.created}, {"team", a.team}});
+    });
+}
+
+void AccountService::saveTeam(const std::string& id) {
+    const Team& t = teams_[id];
+    persist(store_, [&](ServiceStore::Change& c) {
+        c.put("team", id, {{"name", t.name}, {"owner", t.owner}, {"rules", t.rules}});
+    });
+}
+
+void AccountService::saveSession(const std::string& token) {
+    const auto session = sessions_.find(token);
+    persist(store_, [&](ServiceStore::Change& c) {
+        if (session == sessions_.end()) c.erase("session", token);
+        else c.put("session", token, session->second);
+    });
+}
+
+// The counted batches are items of their own: the record is written at every change, and a
+// list that grows with every upload would make each of those writes longer.
+void AccountService::writeData(ServiceStore::Change& c, const std::string& owner) const {
+    const auto it = data_.find(owner);
+    if (it == data_.end()) {
+        c.erase("data", owner);
+        return;
+    }
+    const Data& d = it->second;
+    c.put("data", owner, {{"rules", d.rules}, {"profile", d.profile}, {"updated", d.updated}, {"stats", d.stats},
+                          {"imported", d.imported}});
+    c.put("meta", "profileVersions", profileVersions_);
+}
+
+void AccountService::saveData(const std::string& owner) {
+    persist(store_, [&](ServiceStore::Change& c) { writeData(c, owner); });
+}
+
 void AccountService::createAccount(const std::string& email, const std::string& name,
                                    const std::optional<std::string>& created) {
     std::lock_guard lock(mutex_);
@@ -115,6 +220,7 @@ void AccountService::createAccount(const std::string& email, const std::string& 
     if (made) it->second.created = created.value_or(nowRfc3339());
     else if (created) it->second.created = *created;
     if (!name.empty()) it->second.name = name;
+    saveAccount(email);
 }
 
 void AccountService::signIn(const std::string& token, const std::string& email) {
@@ -129,12 +235,22 @@ void AccountService::signIn(const std::string& token, const std::string& email) 
         (!data_.count(after) || data_[after].empty())) {
         data_[after] = gathered->second;
         data_.erase(before);
+        // One change: a stop between its parts would lose what the install gathered.
+        persist(store_, [&](ServiceStore::Change& c) {
+            writeData(c, before);
+            writeData(c, after);
+            c.moveItems("batch", before, after);
+            c.put("session", token, email);
+        });
+        return;
     }
+    saveSession(token);
 }
 
 void AccountService::signOut(const std::string& token) {
     std::lock_guard lock(mutex_);
     sessions_.erase(token);
+    saveSession(token);
 }
 
 void AccountService::makeTeam(const std::string& team, const std::string& owner,
@@ -145,6 +261,9 @@ void AccountService::makeTeam(const std::string& team, const std::string& owner,
     teams_[team] = Team{team, owner};
     accounts_[owner].team = team;
     for (const auto& member : members) accounts_[member].team = team;
+    saveTeam(team);
+    saveAccount(owner);
+    for (const auto& member : members) saveAccount(member);
 }
 
 std::optional<std::string> AccountService::signedInEmail(const std::string& token) const {
@@ -163,6 +282,7 @@ json AccountService::teamRules(const std::string& team) const {
 void AccountService::setTeamRules(const std::string& team, json rules) {
     std::lock_guard lock(mutex_);
     teams_[team].rules = std::move(rules);
+    saveTeam(team);
 }
 
 std::vector<json> AccountService::signalBatches() const {
@@ -190,13 +310,22 @@ AccountService::Team* AccountService::ownedTeam(const std::string& token, httpli
     return &team->second;
 }
 
+std::string AccountService::idOf(const Team* team) const {
+    for (const auto& [id, t] : teams_)
+        if (&t == team) return id;
+    return {};
+}
+
 std::string AccountService::ownerLocked(const std::string& token) const {
     const auto session = sessions_.find(token);
     if (session != sessions_.end()) return "account:" + session->second;
     // An identifier of its own for each install: the owner travels in answers and is stored in the
     // program's settings, so no part of the secret token may show in it.
     auto [it, inserted] = installOwners_.try_emplace(token);
-    if (inserted) it->second = "install:" + randomHex(8);
+    if (inserted) {
+        it->second = "install:" + randomHex(8);
+        persist(store_, [&](ServiceStore::Change& c) { c.put("owner", token, it->second); });
+    }
     return it->second;
 }
 
@@ -312,6 +441,19 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
         }
     }, false, StandIn::Caller::browser);
 
+    // Where the program sends the browser once a sign-in it started has ended, when the service is
+    // this stand-in: there is no web site of its own to land on.
+    standIn.addEndpoint("GET", "signin/app", [](const httplib::Request& req, httplib::Response& res, const std::string&) {
+        if (req.get_param_value("done") == "1") {
+            res.set_content(endPage("Signed in to Lumeno", "You're signed in. You can close this tab."), "text/html");
+        } else if (req.get_param_value("failed") == "1") {
+            res.set_content(endPage("Lumeno", "Signing in did not finish. Go back to Lumeno and try again."), "text/html");
+        } else {
+            res.status = 404;
+            res.set_content("No such page.", "text/plain");
+        }
+    }, false, StandIn::Caller::browser);
+
     standIn.addEndpoint("POST", "v1/auth/app/redeem", [this](const httplib::Request& req, httplib::Response& res,
                                                              const std::string& token) {
         const auto body = objectBody(req, res);
@@ -370,6 +512,7 @@ void AccountService::installReports(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         contributions_[token].push_back(*body);
+        persist(store_, [&](ServiceStore::Change& c) { c.append("contribution", token, *body); });
         reply(res, {{"ok", true}});
     });
 
@@ -378,6 +521,7 @@ void AccountService::installReports(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         const auto removed = contributions_[token].size();
         contributions_.erase(token);
+        persist(store_, [&](ServiceStore::Change& c) { c.eraseItems("contribution", token); });
         reply(res, {{"removed", removed}});
     });
 
@@ -393,6 +537,7 @@ void AccountService::installReports(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         feedback_.push_back(*body);
+        persist(store_, [&](ServiceStore::Change& c) { c.append("feedback", "", *body); });
         reply(res, {{"ok", true}});
     });
 }
@@ -410,8 +555,9 @@ void AccountService::installStats(StandIn& standIn) {
     standIn.addEndpoint("DELETE", "v1/stats", [this](const httplib::Request&, httplib::Response& res,
                                                      const std::string& token) {
         std::lock_guard lock(mutex_);
-        auto& data = data_[ownerLocked(token)];
-        data.stats = Data().stats;
+        const std::string owner = ownerLocked(token);
+        data_[owner].stats = Data().stats;
+        saveData(owner);
         reply(res, {{"ok", true}});
     });
 
@@ -426,7 +572,8 @@ void AccountService::installStats(StandIn& standIn) {
             }
         }
         std::lock_guard lock(mutex_);
-        auto& data = data_[ownerLocked(token)];
+        const std::string owner = ownerLocked(token);
+        auto& data = data_[owner];
         if (data.imported) {
             reply(res, {{"imported", false}});
             return;
@@ -441,6 +588,7 @@ void AccountService::installStats(StandIn& standIn) {
                 if (count.is_number_integer()) addCount(data.stats[key], name, count.get<long long>());
             }
         }
+        saveData(owner);
         reply(res, {{"imported", true}});
     });
 
@@ -455,7 +603,8 @@ void AccountService::installStats(StandIn& standIn) {
             return;
         }
         std::lock_guard lock(mutex_);
-        auto& data = data_[ownerLocked(token)];
+        const std::string owner = ownerLocked(token);
+        auto& data = data_[owner];
         if (!data.batches.insert(batch->get<std::string>()).second) {
             reply(res, {{"counted", 0}});  // this batch was counted before
             return;
@@ -475,6 +624,10 @@ void AccountService::installStats(StandIn& standIn) {
             const std::string app = e["app"];
             if (!app.empty()) addCount(data.stats["apps"], app, 1);
         }
+        persist(store_, [&](ServiceStore::Change& c) {
+            writeData(c, owner);
+            c.append("batch", owner, *batch);
+        });
         reply(res, {{"counted", counted}});
     });
 }
@@ -490,6 +643,7 @@ void AccountService::install(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         sessions_.erase(token);
         codes_.erase(token);
+        saveSession(token);
         reply(res, {{"ok", true}});
     });
 
@@ -561,6 +715,7 @@ void AccountService::install(StandIn& standIn) {
         Team* team = ownedTeam(token, res);
         if (!team) return;
         team->rules = *rules;
+        saveTeam(idOf(team));
         reply(res, {{"ok", true}});
     });
 
@@ -577,6 +732,7 @@ void AccountService::install(StandIn& standIn) {
         Team* team = ownedTeam(token, res);
         if (!team) return;
         team->name = name.get<std::string>();
+        saveTeam(idOf(team));
         reply(res, {{"name", team->name}});
     });
 
@@ -639,7 +795,9 @@ void AccountService::install(StandIn& standIn) {
             return;
         }
         std::lock_guard lock(mutex_);
-        data_[ownerLocked(token)].rules = *rules;
+        const std::string owner = ownerLocked(token);
+        data_[owner].rules = *rules;
+        saveData(owner);
         reply(res, {{"ok", true}});
     });
 
@@ -664,18 +822,22 @@ void AccountService::install(StandIn& standIn) {
             return;
         }
         std::lock_guard lock(mutex_);
-        auto& data = data_[ownerLocked(token)];
+        const std::string owner = ownerLocked(token);
+        auto& data = data_[owner];
         data.profile = *profile;
         data.updated = nowRfc3339() + "/" + std::to_string(++profileVersions_);  // opaque to the client
+        saveData(owner);
         reply(res, {{"updated", data.updated}});
     });
 
     standIn.addEndpoint("DELETE", "v1/profile", [this](const httplib::Request&, httplib::Response& res,
                                                        const std::string& token) {
         std::lock_guard lock(mutex_);
-        auto& data = data_[ownerLocked(token)];
+        const std::string owner = ownerLocked(token);
+        auto& data = data_[owner];
         data.profile = nullptr;
         data.updated.clear();
+        saveData(owner);
         reply(res, {{"ok", true}});
     });
 
@@ -690,6 +852,7 @@ void AccountService::install(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         signals_.push_back(*body);
+        persist(store_, [&](ServiceStore::Change& c) { c.append("signal", "", *body); });
         reply(res, {{"ok", true}});
     });
 }

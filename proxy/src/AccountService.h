@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "ServiceStore.h"
+
 namespace scrivlet::proxy {
 
 class StandIn;
@@ -34,6 +36,9 @@ class AccountService {
 public:
     explicit AccountService(AccountOptions options = {}) : options_(options) {}
     void install(StandIn& standIn);
+    // Takes up what the store holds and writes every later change through to it. Pending sign-in
+    // codes and browser sign-ins live minutes at most and stay in memory.
+    void useStore(std::shared_ptr<ServiceStore> store);
 
     // --- Direct set-up for tests ----------------------------------------------------------------
     // Creates the account when new (created now unless a creation time is given as text).
@@ -80,6 +85,7 @@ private:
     const Account* accountOf(const std::string& token, std::string* email) const;
     // The team the signed-in person owns; none, with a 403 answer written, otherwise. Under mutex_.
     Team* ownedTeam(const std::string& token, httplib::Response& res);
+    std::string idOf(const Team* team) const;  // the key of the team in teams_. Under mutex_.
 
     AccountOptions options_;
     mutable std::mutex mutex_;
@@ -118,6 +124,14 @@ private:
     mutable std::map<std::string, std::string> installOwners_;  // install token → its owner
     unsigned long long profileVersions_ = 0;
     std::string ownerLocked(const std::string& token) const;
+
+    // The write-through of each kind of record, called under mutex_.
+    std::shared_ptr<ServiceStore> store_;
+    void saveAccount(const std::string& email);
+    void saveTeam(const std::string& team);
+    void saveSession(const std::string& token);
+    void saveData(const std::string& owner);
+    void writeData(ServiceStore::Change& change, const std::string& owner) const;
 };
 
 }  // namespace scrivlet::proxy

@@ -130,6 +130,15 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     addLearnEndpoint(*this);
     addShellEndpoints(*this);
     accounts_.install(*this);
+    server_.set_default_headers({{kModelHeader, model_.configured() ? "model" : "echo"}});
+    if (options_.store) {
+        for (const auto& [token, install] : options_.store->records("install")) {
+            if (install.is_object())
+                installs_[token] = Install{token, install.value("device", json()).is_string() ? install["device"].get<std::string>() : "",
+                                           install.value("os", json()).is_string() ? install["os"].get<std::string>() : ""};
+        }
+        accounts_.useStore(options_.store);
+    }
 }
 
 StandIn::~StandIn() { stop(); }
@@ -218,6 +227,9 @@ std::string StandIn::registerInstall(const std::string& device, const std::strin
     Install install{randomToken(), device, os};
     std::lock_guard lock(mutex_);
     installs_[install.token] = install;
+    persist(options_.store, [&](ServiceStore::Change& c) {
+        c.put("install", install.token, {{"device", install.device}, {"os", install.os}});
+    });
     return install.token;
 }
 

@@ -64,6 +64,9 @@ struct Install {
 // the program reads the secret from.
 inline constexpr const char* kSecretHeader = Account::kSecretHeader;
 inline constexpr const char* kSecretVariable = Account::kSecretVariable;
+// Every answer of the stand-in says whether a model writes its rewrites ("model") or the drafts
+// come back as they were sent ("echo"), so the program can tell its user.
+inline constexpr const char* kModelHeader = "X-Scrivlet-Model";
 
 struct Options {
     std::string basePath;  // "" or a path such as "/api"
@@ -78,6 +81,8 @@ struct Options {
     std::chrono::milliseconds gateLimit{30000};
     AccountOptions accounts;
     UpstreamOptions upstream;  // no origin: no model
+    // Where installs, accounts and the synced data are kept across starts; none: in memory only.
+    std::shared_ptr<ServiceStore> store;
     // Where the stand-in's lines go (failures of the model, and with `verbose` each answer).
     std::function<void(const std::string& line)> log;
     bool verbose = false;

@@ -133,12 +133,13 @@ UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& env
     return choice;
 }
 
-std::string modelLine(const UpstreamChoice& choice) {
+std::string modelLine(const UpstreamChoice& choice, const std::string& configPath) {
     if (!choice.options.configured()) {
         return std::string("scrivlet-proxy: no model is configured, so rewrites echo the draft back unchanged and "
                            "profiles are distilled by plain rules; to run a model, export ") +
                kKeyVariable + " for the hosted model, or set " + kUpstreamVariable +
-               " (or --upstream URL) to a local Messages-compatible server";
+               " (or --upstream URL) to a local Messages-compatible server" +
+               (configPath.empty() ? std::string() : ", or name one in " + configPath);
     }
     return "scrivlet-proxy: rewrites and distillation run on the model at " + choice.options.origin +
            "/v1/messages (" + (choice.keySource.empty() ? std::string("no key") : "key from " + choice.keySource) + ")";

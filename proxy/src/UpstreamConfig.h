@@ -44,7 +44,8 @@ struct KeyFileRead {
 };
 KeyFileRead readKeyFile(const std::string& path);
 
-// The one line the proxy prints at start about its model.
-std::string modelLine(const UpstreamChoice& choice);
+// The one line the proxy prints at start about its model; without one it names the config file
+// where one can be set up.
+std::string modelLine(const UpstreamChoice& choice, const std::string& configPath = {});
 
 }  // namespace scrivlet::proxy

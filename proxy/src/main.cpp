@@ -4,6 +4,7 @@
 //                  [--upstream URL] [--api-key-file PATH] [--model-map FROM=TO]...
 //                  [--forward-extensions] [--learn-model NAME]
 //                  [--connect-timeout S] [--first-byte-timeout S]
+//                  [--config PATH] [--state PATH] [--companion]
 //
 // --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail, and the
 // requests are kept (within a few MB) for a test to read.
@@ -13,20 +14,34 @@
 // --verbose: a line for every answer of the model, not only for its failures.
 // --first-byte-timeout S (at most 25, the default): how long the model may keep silent, for its
 // first byte and then between pieces of text; tests make it short.
+// --config PATH: the config file (default $XDG_CONFIG_HOME/Lumeno/service.conf, see
+// ServiceConfig.h); the model's flags and variables win over it.
+// --state PATH: the database of installs, accounts and synced data (default
+// $XDG_DATA_HOME/Scrivlet/service.sqlite3); "--state :memory:" keeps them in memory for this run
+// only, as --test-mode does unless it is given a --state.
+// --companion: started by the program, which holds the other end of standard input; the stand-in
+// ends when that closes (the program quit or died) as on SIGTERM.
 //
 // Prints its origin ("http://127.0.0.1:<port>") as the first line of standard output once it
 // accepts connections, and the secret every call must carry (the program reads it from
 // SCRIVLET_PROXY_SECRET) as the second; only its starter reads that pipe. Serves until it gets
 // SIGINT or SIGTERM.
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "PromptBlocks.h"
+#include "ServiceConfig.h"
+#include "ServiceStore.h"
 #include "StandIn.h"
 #include "UpstreamConfig.h"
 
@@ -35,8 +50,25 @@ namespace {
 int usage() {
     std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR] [--test-mode] [--verbose] [--upstream URL]\n"
                  "                      [--api-key-file PATH] [--model-map FROM=TO]... [--forward-extensions]\n"
-                 "                      [--learn-model NAME] [--connect-timeout S] [--first-byte-timeout S]\n";
+                 "                      [--learn-model NAME] [--connect-timeout S] [--first-byte-timeout S]\n"
+                 "                      [--config PATH] [--state PATH|:memory:] [--companion]\n";
     return 2;
+}
+
+constexpr const char* kInMemory = ":memory:";
+
+// Ends the stand-in as SIGTERM does once standard input reaches its end: the program that started
+// it holds the other end, and the kernel closes it however that program ends.
+void endWithStandardInput() {
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n > 0 || (n < 0 && errno == EINTR)) continue;
+            break;
+        }
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
 }
 
 }  // namespace
@@ -48,6 +80,9 @@ int main(int argc, char** argv) {
     bool testMode = false;
     bool verbose = false;
     UpstreamFlags flags;
+    std::optional<std::string> configPath;
+    std::optional<std::string> statePath;
+    bool companion = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -76,6 +111,12 @@ int main(int argc, char** argv) {
             flags.connectSeconds = argv[++i];
         } else if (arg == "--first-byte-timeout" && hasValue) {
             flags.firstByteSeconds = argv[++i];
+        } else if (arg == "--config" && hasValue) {
+            configPath = argv[++i];
+        } else if (arg == "--state" && hasValue) {
+            statePath = argv[++i];
+        } else if (arg == "--companion") {
+            companion = true;
         } else if (arg.starts_with("--api-key")) {
             // Never echoed: the argument may be the key itself.
             std::cerr << "scrivlet-proxy: the key is not taken on the command line, where every user's process list "
@@ -86,10 +127,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    const UpstreamChoice upstream = chooseUpstream(flags, processEnvironment());
+    const Environment environment = processEnvironment();
+    UpstreamChoice upstream = chooseUpstream(flags, environment);
     if (!upstream.error.empty()) {
         std::cerr << "scrivlet-proxy: " << upstream.error << "\n";
         return 2;
+    }
+    // The file's settings are under the flags and variables; what it gets wrong is said and left
+    // out, and the stand-in starts all the same (echoing when no model is left).
+    const std::string config = configPath.value_or(defaultConfigPath());
+    const ServiceConfig settings = readServiceConfig(config, configPath.has_value());
+    for (const auto& problem : settings.problems) std::cerr << "scrivlet-proxy: " << config << " " << problem << "\n";
+    if (settings.found) {
+        UpstreamChoice configured = chooseUpstream(withConfig(flags, settings, environment), environment);
+        if (configured.error.empty()) {
+            upstream = std::move(configured);
+        } else {
+            std::cerr << "scrivlet-proxy: " << config << ": " << configured.error << "; its model settings are left out\n";
+        }
     }
 
     const PromptBlocks PROMPT_BLOCKS = PromptBlocks::load(folder);
@@ -112,13 +167,26 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    const auto log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
+    const std::string state = statePath.value_or(testMode ? kInMemory : defaultStatePath());
+    std::shared_ptr<ServiceStore> store;
+    if (state != kInMemory) {
+        auto opened = ServiceStore::open(state, log);
+        if (!opened.store) {
+            std::cerr << "scrivlet-proxy: " << opened.error << "\n";
+            return 1;
+        }
+        store = std::move(opened.store);
+    }
+
     Options options;
+    options.store = store;
     options.blocks = PROMPT_BLOCKS;
     options.accounts.testMode = testMode;
     options.keepBodies = testMode;
     options.upstream = upstream.options;
     options.verbose = verbose;
-    options.log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
+    options.log = log;
     StandIn standIn(options);
     try {
         standIn.start(port);
@@ -128,7 +196,10 @@ int main(int argc, char** argv) {
     }
     std::cout << standIn.origin() << "\n" << standIn.secret() << std::endl;
     std::cerr << "scrivlet-proxy: serving " << PROMPT_BLOCKS.size() << " prompt blocks from " << folder << "\n";
-    std::cerr << modelLine(upstream) << std::endl;
+    std::cerr << "scrivlet-proxy: keeping installs, accounts and synced data "
+              << (store ? "in " + store->path() : std::string("in memory only")) << "\n";
+    std::cerr << modelLine(upstream, config) << std::endl;
+    if (companion) endWithStandardInput();
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

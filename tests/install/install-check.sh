@@ -38,7 +38,8 @@ done
 
 # The installed stand-in serves the installed prompt blocks, not the checkout's.
 out="$work/proxy.out"
-env -u LUMENO_PROMPTS_DIR "$prefix/bin/scrivlet-proxy" --port 0 >"$out" 2>"$work/proxy.err" &
+# Its state in memory: a test never writes the user's own state file.
+env -u LUMENO_PROMPTS_DIR "$prefix/bin/scrivlet-proxy" --port 0 --state :memory: >"$out" 2>"$work/proxy.err" &
 proxy=$!
 for _ in $(seq 100); do grep -q "prompt blocks from" "$work/proxy.err" && break; sleep 0.05; done
 kill "$proxy"; wait "$proxy" || true

@@ -1,6 +1,7 @@
 // The stand-in's accounts as a client sees them over HTTP: the e-mail code sign-in and its
 // checks, the account answer with its team facts, and the owner-only team changes.
 #include "StandIn.h"
+#include "StandInCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,7 @@ protected:
     // Status and body object of one call.
     std::pair<int, json> call(const std::string& method, const std::string& path, const std::string& token,
                               const json& body = nullptr) {
-        httplib::Client client("127.0.0.1", standIn.port());
-        const httplib::Headers headers{{"Authorization", "Bearer " + token}, {kSecretHeader, standIn.secret()}};
-        const std::string text = body.is_null() ? "" : body.dump();
-        auto res = method == "GET"   ? client.Get("/" + path, headers)
-                   : method == "PUT" ? client.Put("/" + path, headers, text, "application/json")
-                                     : client.Post("/" + path, headers, text, "application/json");
-        if (!res) return {0, json()};
-        return {res->status, json::parse(res->body, nullptr, false)};
+        return callStandIn(standIn, method, path, token, body);
     }
     std::string startCode(const std::string& token, const std::string& email) {
         return call("POST", "v1/auth/start", token, {{"email", email}}).second.value("code", "");

@@ -34,6 +34,7 @@
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
 #include "core/notes/TruthfulNotes.h"
+#include "ServiceConfig.h"
 
 namespace scrivlet::stress {
 
@@ -125,7 +126,7 @@ inline std::string answerTo(const std::string& draft) {
 
 struct Operation {
     std::string name;
-    std::string folder;  // guard, notes, formats or prompts
+    std::string folder;  // guard, notes, formats, prompts or service
     // Runs on a draft and an answer; returns the size of what it produced.
     std::function<std::size_t(const std::string& draft, const std::string& answer)> run;
     // Readers and writers of a format: their output must stay within a fixed multiple of the input.
@@ -253,6 +254,18 @@ inline const std::vector<Operation>& operations() {
         {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
              return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
                     Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));
+         }},
+        // The stand-in's config file as a user may leave it: every setting and a comment holding
+        // the text, the text as a line of its own, and the text as the whole file.
+        {"service config file", "service", [](const std::string& d, const std::string&) {
+             std::size_t out = 0;
+             for (const std::string& text : {"upstream = " + d + "\nmodel-map = " + d + "=" + d + "\nlearn-model = " + d +
+                                                 "\nconnect-timeout = " + d + "\nkey-file = ~/" + d + "\n# " + d + "\n" + d,
+                                             d}) {
+                 const auto config = proxy::parseServiceConfig(text, "/home/ana");
+                 out += total(config.problems) + config.values.keyFile.value_or("").size();
+             }
+             return out;
          }},
     };
     return all;

@@ -1,0 +1,293 @@
+#include "ServiceStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/Paths.h"
+
+namespace scrivlet::proxy {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS record(kind TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
+    " PRIMARY KEY(kind, key)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS item(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+    " key TEXT NOT NULL, value TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS item_by_key ON item(kind, key);";
+
+// A statement prepared for one use, finalised however the use ends.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return stmt_ != nullptr; }
+    void bind(int index, std::string_view text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return sqlite3_step(stmt_); }
+    std::string text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    int integer(int column) const { return sqlite3_column_int(stmt_, column); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// The damage that makes a file no database of ours, as opposed to one we may not open.
+bool unreadable(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+struct Attempt {
+    sqlite3* db = nullptr;
+    int code = SQLITE_OK;  // not OK: `error` says what failed
+    std::string error;
+    int version = 0;
+};
+
+// Opens the file and reads its layout version; with a version this build knows, sets it up for
+// writing. The file is not touched before its version is known.
+Attempt attempt(const std::string& path) {
+    Attempt a;
+    a.code = sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    const auto failed = [&](int code) {
+        a.code = code;
+        a.error = a.db ? sqlite3_errmsg(a.db) : sqlite3_errstr(code);
+        sqlite3_close(a.db);
+        a.db = nullptr;
+        return a;
+    };
+    if (a.code != SQLITE_OK) return failed(a.code);
+    sqlite3_extended_result_codes(a.db, 1);
+    sqlite3_busy_timeout(a.db, 5000);
+    {
+        Statement version(a.db, "PRAGMA user_version");
+        const int step = version ? version.step() : sqlite3_errcode(a.db);
+        if (step != SQLITE_ROW) return failed(step == SQLITE_DONE ? SQLITE_CORRUPT : sqlite3_errcode(a.db));
+        a.version = version.integer(0);
+    }
+    if (a.version > ServiceStore::kSchemaVersion) return a;
+    {
+        // A damaged page anywhere is found now rather than by the first write that meets it.
+        Statement check(a.db, "PRAGMA quick_check");
+        if (!check || check.step() != SQLITE_ROW) return failed(sqlite3_errcode(a.db));
+        if (check.text(0) != "ok") {
+            const std::string why = check.text(0);
+            sqlite3_close(a.db);
+            a.db = nullptr;
+            a.code = SQLITE_CORRUPT;
+            a.error = why;
+            return a;
+        }
+    }
+    // WAL: a reader never waits for a writer, and a commit is one append. FULL: each commit is on
+    // disk before the answer that reports it goes out.
+    {
+        Statement wal(a.db, "PRAGMA journal_mode=WAL");
+        if (!wal || wal.step() != SQLITE_ROW || wal.text(0) != "wal") return failed(sqlite3_errcode(a.db));
+    }
+    if (!exec(a.db, "PRAGMA synchronous=FULL") || !exec(a.db, "BEGIN IMMEDIATE")) return failed(sqlite3_errcode(a.db));
+    if (!exec(a.db, kSchema) ||
+        !exec(a.db, ("PRAGMA user_version=" + std::to_string(ServiceStore::kSchemaVersion)).c_str()) ||
+        !exec(a.db, "COMMIT")) {
+        const int code = sqlite3_errcode(a.db);
+        const std::string why = sqlite3_errmsg(a.db);
+        exec(a.db, "ROLLBACK");
+        failed(code);
+        a.error = why;
+        return a;
+    }
+    return a;
+}
+
+// Creates the file for its owner alone when missing; an existing one is narrowed to its owner.
+std::string ownerOnlyFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600) fchmod(fd, 0600);
+    ::close(fd);
+    return {};
+}
+
+// Holds "<path>.lock" for as long as the store is open: two stand-ins on one file would each write
+// their own view of it over the other's. A stand-in that is still ending (its starter may start
+// the next one at once) is waited for a few seconds. -1 when another holds it.
+int lockFor(const std::string& path) {
+    const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    for (int tries = 0; tries < 60; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+std::string defaultStatePath() { return platform::dataHome() + "/Scrivlet/service.sqlite3"; }
+
+ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty() && !platform::makeFolders(folder, 0700))
+        return {nullptr, "the folder " + folder + " of the state file cannot be made: " + std::strerror(errno)};
+    const int lock = lockFor(path);
+    if (lock < 0 && errno == EWOULDBLOCK)
+        return {nullptr, "the state file " + path + " is in use by another scrivlet-proxy: name another file with --state"};
+    if (lock < 0) return {nullptr, "the state file " + path + " cannot be locked: " + std::strerror(errno)};
+    Opened opened = openLocked(path, log);
+    if (opened.store) opened.store->lockFd_ = lock;
+    else ::close(lock);
+    return opened;
+}
+
+ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log& log) {
+    struct stat st{};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    // Mode 0600 from the start (SQLite gives its -wal and -shm files the database's own mode).
+    if (!existed) {
+        if (auto why = ownerOnlyFile(path); !why.empty())
+            return {nullptr, "the state file " + path + " cannot be made: " + why};
+    }
+    Attempt a = attempt(path);
+    if (a.code != SQLITE_OK && unreadable(a.code)) {
+        // Kept for whoever wants to look into it; the stand-in starts on a fresh file.
+        const std::string aside = platform::keepAsideUnreadable(path);
+        if (aside.empty())
+            return {nullptr, "the state file " + path + " cannot be read (" + a.error + ") nor moved aside: " +
+                                 std::strerror(errno)};
+        // Its journal belongs to the damaged file and goes with it (never over another file); the
+        // fresh file must not take it up.
+        struct stat taken{};
+        if (::lstat((aside + "-wal").c_str(), &taken) != 0) ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+        ::unlink((path + "-wal").c_str());
+        ::unlink((path + "-shm").c_str());
+        if (log) log("scrivlet-proxy: the state file " + path + " could not be read (" + a.error + "); kept it as " +
+                     aside + " and started afresh");
+        if (auto why = ownerOnlyFile(path); !why.empty())
+            return {nullptr, "the state file " + path + " cannot be made: " + why};
+        a = attempt(path);
+    }
+    if (a.code != SQLITE_OK) return {nullptr, "the state file " + path + " cannot be opened: " + a.error};
+    if (a.version > kSchemaVersion) {
+        sqlite3_close(a.db);
+        return {nullptr, "the state file " + path + " was written by a newer scrivlet-proxy (layout " +
+                             std::to_string(a.version) + ", this one reads up to " + std::to_string(kSchemaVersion) +
+                             "); it is left as it is: run the newer version or name another file with --state"};
+    }
+    if (existed) ownerOnlyFile(path);
+    for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+    return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}};
+}
+
+ServiceStore::~ServiceStore() {
+    sqlite3_close(db_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Record> out;
+    Statement rows(db_, sql);
+    if (!rows) return out;
+    rows.bind(1, kind);
+    std::size_t skipped = 0;
+    int step = SQLITE_ROW;
+    while ((step = rows.step()) == SQLITE_ROW) {
+        json value = json::parse(rows.text(1), nullptr, false);
+        if (value.is_discarded()) {
+            ++skipped;
+            continue;
+        }
+        out.push_back({rows.text(0), std::move(value)});
+    }
+    if (log_ && step != SQLITE_DONE)
+        log_("scrivlet-proxy: reading the " + std::string(kind) + " records of " + path_ + " failed: " + sqlite3_errmsg(db_));
+    if (log_ && skipped)
+        log_("scrivlet-proxy: passed over " + std::to_string(skipped) + " unreadable " + std::string(kind) + " records in " + path_);
+    return out;
+}
+
+std::vector<ServiceStore::Record> ServiceStore::records(std::string_view kind) const {
+    return select("SELECT key, value FROM record WHERE kind = ?1 ORDER BY key", kind);
+}
+
+std::vector<ServiceStore::Record> ServiceStore::items(std::string_view kind) const {
+    return select("SELECT key, value FROM item WHERE kind = ?1 ORDER BY id", kind);
+}
+
+void ServiceStore::Change::run(const char* sql, std::string_view kind, const std::string& key, const std::string* value) {
+    if (failed_) return;
+    Statement statement(store_.db_, sql);
+    if (!statement) {
+        failed_ = true;
+        return;
+    }
+    statement.bind(1, kind);
+    statement.bind(2, key);
+    if (value) statement.bind(3, *value);
+    if (statement.step() != SQLITE_DONE) failed_ = true;
+}
+
+void ServiceStore::Change::put(std::string_view kind, const std::string& key, const json& value) {
+    const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    run("INSERT INTO record(kind, key, value) VALUES(?1, ?2, ?3) ON CONFLICT(kind, key) DO UPDATE SET value = ?3",
+        kind, key, &text);
+}
+
+void ServiceStore::Change::erase(std::string_view kind, const std::string& key) {
+    run("DELETE FROM record WHERE kind = ?1 AND key = ?2", kind, key, nullptr);
+}
+
+void ServiceStore::Change::append(std::string_view kind, const std::string& key, const json& value) {
+    const std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    run("INSERT INTO item(kind, key, value) VALUES(?1, ?2, ?3)", kind, key, &text);
+}
+
+void ServiceStore::Change::eraseItems(std::string_view kind, const std::string& key) {
+    run("DELETE FROM item WHERE kind = ?1 AND key = ?2", kind, key, nullptr);
+}
+
+void ServiceStore::Change::moveItems(std::string_view kind, const std::string& from, const std::string& to) {
+    run("UPDATE item SET key = ?3 WHERE kind = ?1 AND key = ?2", kind, from, &to);
+}
+
+bool ServiceStore::write(const std::function<void(Change&)>& writes) {
+    std::lock_guard lock(mutex_);
+    Change change(*this);
+    bool ok = exec(db_, "BEGIN IMMEDIATE");
+    if (ok) {
+        writes(change);
+        ok = !change.failed_ && exec(db_, "COMMIT");
+    }
+    if (!ok) {
+        const std::string why = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        if (log_) log_("scrivlet-proxy: a change could not be saved in " + path_ + ": " + why);
+    }
+    return ok;
+}
+
+}  // namespace scrivlet::proxy

@@ -1,0 +1,287 @@
+// What the stand-in remembers across starts: every kind of record after a restart, nothing
+// committed lost to a kill, a damaged file kept aside, a newer one left alone; and the program
+// itself still signed in at its second start, and ending with its starter in companion mode.
+#include "ServiceStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "ProxyProgram.h"
+#include "StandIn.h"
+#include "StandInCalls.h"
+#include "support/TempDir.h"
+
+namespace scrivlet::proxy {
+namespace {
+
+using nlohmann::json;
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::shared_ptr<ServiceStore> openStore(const std::string& path, std::vector<std::string>* log = nullptr) {
+    auto opened = ServiceStore::open(path, [log](const std::string& line) {
+        if (log) log->push_back(line);
+    });
+    EXPECT_TRUE(opened.store) << opened.error;
+    return opened.store;
+}
+
+// A stand-in on a state file, and its calls as the program makes them.
+struct Service {
+    explicit Service(const std::string& path) : standIn([&] {
+        Options o;
+        o.store = openStore(path);
+        return o;
+    }()) {
+        standIn.start();
+    }
+    std::pair<int, json> call(const std::string& method, const std::string& path, const std::string& token,
+                              const json& body = nullptr, httplib::Headers headers = {}) {
+        return callStandIn(standIn, method, path, token, body, std::move(headers));
+    }
+    StandIn standIn;
+};
+
+TEST(ServiceStore, EveryKindOfRecordComesBackAfterARestart) {
+    testing::TempDir dir;
+    const std::string path = (dir / "state" / "service.sqlite3").string();
+    const json teamRules = {{"global", "Sign with the team name."}, {"perSurface", {{"email", "Short."}}},
+                            {"items", json::array({{{"id", "t1"}, {"text", "No jargon"}, {"app", ""}}})}};
+    const json personal = json::array({{{"id", "r1"}, {"text", "Say hi first"}, {"app", "Mail"}}});
+    const json gathered = json::array({{{"id", "r2"}, {"text", "Kept while signed out"}, {"app", ""}}});
+    const json events = json::array({{{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 12}, {"after", 10}}});
+    std::string owner, later, signedOut, updated, outsider;
+    {
+        Service s(path);
+        auto& accounts = s.standIn.accounts();
+        const auto [status, install] =
+            s.call("POST", "v1/install", "", json::object(), {{"X-Lumeno-Device", "desk"}, {"X-Scrivlet-OS", "Linux"}});
+        ASSERT_EQ(status, 200);
+        owner = install["token"];
+        later = s.standIn.registerInstall();
+        signedOut = s.standIn.registerInstall();
+        accounts.createAccount("ana@example.org", "Ana", "2026-01-02T03:04:05Z");
+        accounts.makeTeam("team-1", "ana@example.org", {"ben@example.org"});
+        accounts.signIn(owner, "ana@example.org");
+        accounts.signIn(signedOut, "ben@example.org");
+        EXPECT_EQ(s.call("POST", "v1/auth/signout", signedOut, json::object()).first, 200);
+        EXPECT_EQ(s.call("PUT", "v1/rules", owner, teamRules).first, 200);
+        EXPECT_EQ(s.call("POST", "v1/team", owner, {{"name", "Writers"}}).first, 200);
+        EXPECT_EQ(s.call("PUT", "v1/rules/personal", owner, {{"rules", personal}}).first, 200);
+        updated = s.call("PUT", "v1/profile", owner, {{"profile", {{"voice", "warm"}}}}).second["updated"];
+        EXPECT_EQ(s.call("POST", "v1/stats", owner, {{"batch", "b1"}, {"events", events}}).second["counted"], 1);
+        EXPECT_EQ(s.call("POST", "v1/stats/import", owner, {{"rewrites", 5}, {"draftWords", 50}, {"resultWords", 40}})
+                      .second["imported"], true);
+        EXPECT_EQ(s.call("POST", "v1/signals", owner, {{"counts", {{"taps", 3}}}, {"events", json::array()}}).first, 200);
+        EXPECT_EQ(s.call("POST", "v1/contribute", owner,
+                         {{"draft", "d"}, {"rewrite", "r"}, {"mode", "email"}, {"model", "m"}}).first, 200);
+        EXPECT_EQ(s.call("POST", "v1/feedback", owner, {{"message", "Lovely"}}).first, 200);
+        // What an install gathers signed out moves to the account it then signs in to.
+        EXPECT_EQ(s.call("PUT", "v1/rules/personal", later, {{"rules", gathered}}).first, 200);
+        EXPECT_EQ(s.call("POST", "v1/stats", later, {{"batch", "b-later"}, {"events", events}}).second["counted"], 1);
+        outsider = accounts.ownerOf(later);
+        ASSERT_TRUE(outsider.starts_with("install:")) << outsider;
+        accounts.signIn(later, "cy@example.org");
+        // Tokens and addresses are for the user's eyes only, the journal's copies too.
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path + "-wal"), 0600u);
+        EXPECT_EQ(modeOf((dir / "state").string()), 0700u);
+    }
+
+    Service s(path);
+    auto& accounts = s.standIn.accounts();
+    ASSERT_TRUE(s.standIn.knowsToken(owner));
+    const auto installs = s.standIn.installs();
+    const auto mine = std::find_if(installs.begin(), installs.end(), [&](const Install& i) { return i.token == owner; });
+    ASSERT_NE(mine, installs.end());
+    EXPECT_EQ(mine->device, "desk");
+    EXPECT_EQ(mine->os, "Linux");
+    EXPECT_EQ(s.call("GET", "v1/account", owner).second,
+              json({{"signedIn", true}, {"email", "ana@example.org"}, {"name", "Ana"},
+                    {"accountCreated", "2026-01-02T03:04:05Z"},
+                    {"team", {{"isTeam", true}, {"name", "Writers"}, {"isOwner", true}}}}));
+    EXPECT_FALSE(accounts.signedInEmail(signedOut));
+    EXPECT_EQ(accounts.teamRules("team-1"), teamRules);
+    EXPECT_EQ(s.call("GET", "v1/rules/personal", owner).second["rules"], personal);
+    EXPECT_EQ(accounts.personalRules("account:cy@example.org"), gathered);
+    EXPECT_EQ(accounts.personalRules(outsider), json::array());
+    EXPECT_EQ(s.call("GET", "v1/stats", later).second["rewrites"], 1);
+    EXPECT_EQ(s.call("POST", "v1/stats", later, {{"batch", "b-later"}, {"events", events}}).second["counted"], 0);
+    const json profile = s.call("GET", "v1/profile", owner).second;
+    EXPECT_EQ(profile["profile"], json({{"voice", "warm"}}));
+    EXPECT_EQ(profile["updated"], updated);
+    // The profile's version goes on from where it was, so a new save never repeats an old mark.
+    EXPECT_NE(s.call("PUT", "v1/profile", owner, {{"profile", {{"voice", "brisk"}}}}).second["updated"], updated);
+    const json stats = s.call("GET", "v1/stats", owner).second;
+    EXPECT_EQ(stats["rewrites"], 6);
+    EXPECT_EQ(stats["days"], json({{"2026-12-01", 1}}));
+    EXPECT_EQ(s.call("POST", "v1/stats", owner, {{"batch", "b1"}, {"events", events}}).second["counted"], 0);
+    EXPECT_EQ(s.call("POST", "v1/stats/import", owner, {{"rewrites", 1}, {"draftWords", 1}, {"resultWords", 1}})
+                  .second["imported"], false);
+    EXPECT_EQ(accounts.signalBatches().size(), 1u);
+    EXPECT_EQ(accounts.contributions(owner).size(), 1u);
+    EXPECT_EQ(accounts.feedback().size(), 1u);
+    EXPECT_EQ(accounts.ownerOf(signedOut).rfind("install:", 0), 0u);
+    // The roster is made from the kept sessions and accounts.
+    const json devices = s.call("GET", "v1/devices", owner).second["devices"];
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]["email"], "ana@example.org");
+}
+
+TEST(ServiceStore, AKillDuringWritesLosesNothingCommitted) {
+    testing::TempDir dir;
+    const std::string path = (dir / "service.sqlite3").string();
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string program = SERVICE_STORE_WRITER;
+    char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::count(printed.begin(), printed.end(), '\n') < 150 && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        printed.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    printed.erase(printed.rfind('\n') + 1);  // a number cut off mid-line was not reported
+    const long last = std::stol(printed.substr(printed.rfind('\n', printed.size() - 2) + 1));
+    ASSERT_GE(last, 100);
+
+    StandIn standIn([&] {
+        Options o;
+        o.store = openStore(path);
+        return o;
+    }());
+    for (long i = 0; i <= last; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(standIn.accounts().signedInEmail("token-" + n).value_or("(lost)"), "user" + n + "@example.org");
+    }
+}
+
+TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOrBusyOneIsLeftAlone) {
+    testing::TempDir dir;
+    const std::string damaged = (dir / "damaged.sqlite3").string();
+    const std::string junk = "this is no database, only text where one should be\n" + std::string(4096, 'x');
+    std::ofstream(damaged) << junk;
+    std::vector<std::string> log;
+    auto store = openStore(damaged, &log);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(log.size(), 1u);
+    const auto aside = log[0].substr(log[0].find(" kept it as ") + 12, log[0].find(" and started afresh") - log[0].find(" kept it as ") - 12);
+    EXPECT_NE(aside.find("damaged.sqlite3.unreadable-"), std::string::npos) << log[0];
+    EXPECT_EQ(bytesOf(aside), junk);
+    EXPECT_TRUE(store->write([](ServiceStore::Change& c) { c.put("k", "1", 1); }));
+    EXPECT_EQ(store->records("k").size(), 1u);
+    EXPECT_EQ(modeOf(damaged), 0600u);
+    // One stand-in to a file: a second would write its own view over the first one's.
+    EXPECT_EQ(ServiceStore::open(damaged, {}).error,
+              "the state file " + damaged + " is in use by another scrivlet-proxy: name another file with --state");
+
+    const std::string newer = (dir / "newer.sqlite3").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::string before = bytesOf(newer);
+    const auto refused = ServiceStore::open(newer, [](const std::string& line) { ADD_FAILURE() << line; });
+    EXPECT_FALSE(refused.store);
+    EXPECT_NE(refused.error.find("was written by a newer scrivlet-proxy (layout 7, this one reads up to 1)"),
+              std::string::npos) << refused.error;
+    EXPECT_EQ(bytesOf(newer), before);
+
+    // The program says it in one line and ends, serving nothing.
+    ProxyProgram proxy(dir, {"--port", "0", "--state", newer}, {});
+    EXPECT_EQ(proxy.endsWithin(10s), 1);
+    EXPECT_EQ(proxy.out(), "");
+    EXPECT_EQ(proxy.err(), "scrivlet-proxy: " + refused.error + "\n");
+    EXPECT_EQ(bytesOf(newer), before);
+}
+
+// A browser sign-in as the program and the browser make it, on the program's stand-in.
+std::string signInWithBrowser(ProxyProgram& proxy, const std::string& email) {
+    httplib::Client program(proxy.origin());
+    program.set_default_headers({{kSecretHeader, proxy.secret()}});
+    const auto install = program.Post("/v1/install", "", "text/plain");
+    if (!install) return {};
+    const std::string token = json::parse(install->body)["token"];
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    const auto started = program.Post("/v1/auth/app/start", auth, "{}", "application/json");
+    const std::string state = json::parse(started->body)["state"];
+    httplib::Client browser(proxy.origin());
+    browser.Post("/signin", httplib::Params{{"state", state}, {"email", email}});
+    return token;
+}
+
+json account(ProxyProgram& proxy, const std::string& token) {
+    httplib::Client program(proxy.origin());
+    const auto res = program.Get("/v1/account", {{kSecretHeader, proxy.secret()}, {"Authorization", "Bearer " + token}});
+    return res ? json::parse(res->body, nullptr, false) : json();
+}
+
+TEST(ProxyProgramState, ASecondStartIsStillSignedIn) {
+    testing::TempDir dir;
+    const std::string state = (dir / "service.sqlite3").string();
+    std::string token;
+    {
+        ProxyProgram first(dir, {"--port", "0", "--state", state}, {});
+        ASSERT_FALSE(first.origin().empty()) << first.err();
+        token = signInWithBrowser(first, "noor@example.org");
+        EXPECT_EQ(account(first, token).value("email", ""), "noor@example.org");
+        EXPECT_EQ(first.stop(), 0);
+    }
+    ProxyProgram second(dir, {"--port", "0", "--state", state}, {});
+    ASSERT_FALSE(second.origin().empty()) << second.err();
+    const json again = account(second, token);
+    EXPECT_EQ(again.value("signedIn", false), true) << again;
+    EXPECT_EQ(again.value("email", ""), "noor@example.org");
+    // Kept in memory only, a start knows nothing of the last.
+    EXPECT_EQ(second.stop(), 0);
+    ProxyProgram forgetful(dir, {"--port", "0", "--state", ":memory:"}, {});
+    ASSERT_FALSE(forgetful.origin().empty()) << forgetful.err();
+    httplib::Client program(forgetful.origin());
+    const auto res = program.Get("/v1/account", {{kSecretHeader, forgetful.secret()}, {"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401);
+}
+
+TEST(ProxyProgramCompanion, EndsWhenItsStarterClosesItsInput) {
+    testing::TempDir dir;
+    ProxyProgram proxy(dir, {"--port", "0", "--companion", "--state", (dir / "s.sqlite3").string()}, {}, true);
+    const std::string origin = proxy.origin();
+    ASSERT_TRUE(origin.starts_with("http://127.0.0.1:")) << proxy.err();
+    EXPECT_EQ(proxy.secret().size(), 64u);
+    EXPECT_FALSE(proxy.endsWithin(200ms));
+    proxy.closeInput();
+    EXPECT_EQ(proxy.endsWithin(10s), 0) << proxy.err();
+    // Its standard output holds the two lines and nothing after them.
+    EXPECT_EQ(proxy.out(), origin + "\n" + proxy.secret() + "\n");
+}
+
+}  // namespace
+}  // namespace scrivlet::proxy
