@@ -66,8 +66,6 @@ void noteServiceHead(const Http::Head& head) {
     if (!value) return;  // an operator's service says nothing, and nothing changes
     const ModelState next = *value == "echo" ? ModelState::echo : ModelState::model;
     if (gModel.exchange(next) == next) return;
-    Log::line(next == ModelState::echo ? "the rewrite service runs no model — rewrites echo the draft"
-                                       : "the rewrite service runs a model");
     platform::NotificationCenter::standard().post(kModelStateChanged);
 }
 
@@ -95,6 +93,8 @@ void resetServiceAnswers(bool registerInline) {
     gEchoNoted = false;
     gRegisterInline = registerInline;
 }
+
+void setEchoNoted(bool noted) { gEchoNoted = noted; }
 }  // namespace testing
 
 }  // namespace scrivlet::Account

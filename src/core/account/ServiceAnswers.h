@@ -54,6 +54,8 @@ namespace testing {
 // Forgets the model state and the echo note taken; registration after a dropped token runs on the
 // caller's thread when `inline` is true.
 void resetServiceAnswers(bool registerInline = false);
+// Whether this run's echo line was shown already (tests of other notes set it).
+void setEchoNoted(bool noted);
 }  // namespace testing
 
 }  // namespace scrivlet::Account

@@ -352,6 +352,10 @@ void AppDelegate::rebuildMenu() {
     state.displayVersion = parts_->displayVersion();
     if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
     else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::kEchoMenuLine;
+    if (state.serviceNote != shownServiceNote_) {
+        shownServiceNote_ = state.serviceNote;
+        if (!shownServiceNote_.empty()) Log::line("tray: first line — " + shownServiceNote_);
+    }
     menu_.rebuild(state, parts_->trigger());
     parts_->setMenu(menu_.items());
 }
@@ -440,7 +444,8 @@ void AppDelegate::serviceTrouble(const std::string& message) {
 }
 
 void AppDelegate::showSignIn(std::optional<std::string> why) {
-    if (!parts_->signInAsked()) return;
+    // A reason (the service forgot this computer) asks for the sign-in whatever the gate says.
+    if (!why && !parts_->signInAsked()) return;
     if (seams_.main && seams_.main->exists()) {
         seams_.main->close();
         seams_.main->forget();

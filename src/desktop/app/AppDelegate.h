@@ -111,6 +111,7 @@ private:
     bool launchWaited_ = false;
     bool launched_ = false;
     std::optional<std::string> serviceTrouble_;
+    std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
 
 }  // namespace scrivlet::app

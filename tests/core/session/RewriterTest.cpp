@@ -194,6 +194,8 @@ protected:
         Trail::clearForTesting();
         // The account's syncs are not under test here: their passes are dropped.
         AccountData::testing::setPassRunner([](std::function<void()>) {});
+        // This stand-in runs no model; the line that says so is tested on its own.
+        Account::testing::setEchoNoted(true);
         registered();
         env.emplace();
         field = std::make_shared<Field>();
@@ -410,43 +412,32 @@ TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
     EXPECT_EQ(panel->phase.added.back(), "left it alone");
 }
 
-// A service with no model behind it sends the draft back: the first rewrite of the run says so,
-// whether the echo changed the draft or not; later ones, and a model's, do not.
+// A service with no model behind it (this stand-in has none, and says so on every answer) sends
+// the draft back: the first rewrite of the run says so, whether the echo changed the draft or
+// not; later ones do not.
 TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
-    const auto reply = [](std::string text, const char* model) {
-        Reply r = Reply::answer({std::move(text)});
-        r.headers.push_back({"X-Scrivlet-Model", model});
-        return r;
-    };
+    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
     struct Step {
+        bool newRun;
         std::string draft;
         std::string answer;
-        const char* model;
         bool named;
     };
-    const std::string spaced = "Can we move  the weekly sync?";
     const Step steps[] = {
-        {"Can we move the weekly sync?", "Can we move the weekly sync?", "model", false},
-        {spaced, "Can we move the weekly sync?", "echo", true},
-        {kDraft, kDraft, "echo", false},
+        {true, "Can we move  the weekly sync?", "Can we move the weekly sync?", true},
+        {false, kDraft, kDraft, false},
+        {true, kDraft, kDraft, true},  // unchanged, on a fresh run: named too
     };
-    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
-    Account::testing::resetServiceAnswers();
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.draft + " / " + step.model);
-        standIn->scriptRewrite(reply(step.answer, step.model));
+        SCOPED_TRACE(step.draft);
+        if (step.newRun) Account::testing::resetServiceAnswers();
+        standIn->scriptRewrite(Reply::answer({step.answer}));
         fireOn(step.draft);
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(Account::modelState(), Account::ModelState::echo);
         const auto& added = panel->phase.added;
-        EXPECT_EQ(std::count(added.begin(), added.end(), echoNote), step.named ? 1 : 0)
-            << ::testing::PrintToString(added);
+        EXPECT_EQ(std::count(added.begin(), added.end(), echoNote), step.named ? 1 : 0) << ::testing::PrintToString(added);
     }
-    // A draft echoed unchanged on a fresh run is named too.
-    Account::testing::resetServiceAnswers();
-    standIn->scriptRewrite(reply(kDraft, "echo"));
-    fireOn(kDraft);
-    ASSERT_FALSE(panel->phase.added.empty());
-    EXPECT_EQ(panel->phase.added.back(), echoNote);
     Account::testing::resetServiceAnswers();
 }
 

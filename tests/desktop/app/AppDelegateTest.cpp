@@ -465,7 +465,7 @@ TEST_F(AppDelegateTest, AServiceThatForgotThisComputerOpensTheSignInWindowWithTh
     auto d = launch(allSeams());
     env.runPending();
     calls->clear();
-    parts->asked = true;
+    parts->asked = false;  // asked for whatever the gate says
     parts->observers.at(Account::kInstallForgotten)();
     EXPECT_EQ(count("signIn.show: " + std::string(Account::kServiceForgotInstall)), 1);
     EXPECT_EQ(count("signIn.show"), 0);
