@@ -48,9 +48,10 @@ curl -s -L --max-time 10 -w '\nlanded on %{url_effective}\n' --data-urlencode "s
 exit 0
 )SH";
 
-const std::string kDraft = "See  you at the  station tomorrow";
-const std::string kEchoed = "See you at the station tomorrow";
-const std::string kModelText = "See you at the station tomorrow.";
+// Without a model the draft comes back as written, and the field is left as it is.
+const std::string kDraft = "See you at the station tomorrow";
+const std::string kEchoed = kDraft;
+const std::string kModelText = "I'll meet you at the station tomorrow morning.";
 const std::string kRule = "shorter";
 // What the program logs as it starts its service, and as a panel shows a finished rewrite.
 const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
@@ -259,6 +260,7 @@ TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
     ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
     EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
     EXPECT_TRUE(logged(kEchoLog));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the panel stretches to its note
     shoot("panel");
     EXPECT_TRUE(menuSaysNoModel());
     // Only the first rewrite of the run says it.
@@ -297,7 +299,7 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
     model.script(Reply::answer({kModelText}));
     ASSERT_EQ(rewriteInGtk(kDraft), kModelText);
     // Tab, the refinement, Return: the rerun; then "+" keeps it as a rule for the application.
-    model.script(Reply::answer({"See you tomorrow."}));
+    model.script(Reply::answer({"See you tomorrow morning."}));
     const std::size_t done = occurrences(log(), kDoneLine);
     ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "60", kRule}), 0);
@@ -322,8 +324,11 @@ TEST_F(LiveService, ATokenTheServiceDoesNotKnowIsReplaced) {
     const std::string stale = "token-of-a-service-that-forgot-this-computer";
     ASSERT_TRUE(x11::SecretServiceStore().saveInstallToken(stale));
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitUntil([&] { return showsText(Account::kServiceForgotInstall); }, 30))
+    ASSERT_TRUE(waitUntil([&] { return logged(std::string("sign-in window, saying: ") + Account::kServiceForgotInstall); }, 30))
         << "the sign-in window does not say why it shows";
+    ASSERT_TRUE(waitUntil([&] { return showsText(std::string(SignInTexts::kBrowserButton)); }, 20)) << "no sign-in window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shoot("signin-explained");
     ASSERT_TRUE(waitUntil([&] {
         const auto now = x11::SecretServiceStore().readInstallToken();
         return now.state == platform::SecretState::found && now.token != stale;

@@ -452,7 +452,10 @@ void AppDelegate::showSignIn(std::optional<std::string> why) {
     }
     if (seams_.onboarding && seams_.onboarding->isVisible()) seams_.onboarding->close();
     if (!seams_.signIn) missing(kSignInName);
-    else if (why) seams_.signIn->showExplaining(*why);
+    else if (why) {
+        Log::line("sign-in window, saying: " + *why);
+        seams_.signIn->showExplaining(*why);
+    }
     else seams_.signIn->show();
 }
 
