@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/account/Companion.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/ProcessArgs.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     // The local stand-in's secret leaves the environment before any thread runs or any process
     // (the browser, the clipboard keeper, a session bus) is started with a copy of it.
     scrivlet::Account::takeSecretFromEnvironment();
+    // The model's key goes to the program's own rewrite service only, never to what else it starts.
+    scrivlet::Account::takeModelKeyFromEnvironment();
 #ifdef SCRIVLET_X11
     // Before Qt or any D-Bus library runs: none of them may start a session bus of its own.
     scrivlet::x11::guardSessionBus();

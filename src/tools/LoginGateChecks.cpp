@@ -199,9 +199,21 @@ void signInCard(const Check& check) {
 
 bool refused(const std::string& request) { return !Account::LoopbackCatcher::code(request).has_value(); }
 
-// Whether `page` is the web site's sign-in page with exactly `query`.
+// Where the browser lands after a sign-in: the service's own page when the service runs on this
+// machine, the web site's otherwise.
+std::string landingHost() {
+    const auto service = Account::origin();
+    return service && Account::isLoopbackHost(service->host) ? service->authority : Account::webHost();
+}
+
+// Whether `page` is the landing host's sign-in page with exactly `query`.
 bool isSignInPage(const std::string& page, std::string_view query) {
     const auto url = Account::parseServiceUrl(page);
+    const auto service = Account::origin();
+    if (service && Account::isLoopbackHost(service->host)) {
+        return url && url->scheme == service->scheme && url->authority == service->authority &&
+               url->path.ends_with("/signin/app") && url->query == query;
+    }
     return url && url->scheme == "https" && url->host == Account::webHost() && url->path.ends_with("/signin/app") &&
            url->query == query;
 }
@@ -226,7 +238,7 @@ void loopback(const Check& check) {
         catcher.stop();
     }
 
-    check("no tap: it sends the browser back to " + Account::webHost() + " either way",
+    check("no tap: it sends the browser back to " + landingHost() + " either way",
           isSignInPage(LoopbackCatcher::confirmationPage(true), "done=1") &&
               isSignInPage(LoopbackCatcher::confirmationPage(false), "failed=1"),
           "");

@@ -105,7 +105,8 @@ protected:
         const std::string token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
-        program = ProgramRun::start(logPath());
+        // Where an installed copy lies: only there is starting at login offered.
+        program = ProgramRun::start(logPath(), {}, {}, installedLikeCopy(dir.path().string()));
         ASSERT_TRUE(program);
         ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
         ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
@@ -229,7 +230,7 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     // "--reset-welcome" and a new start: onboarding again, the login item untouched.
     program.reset();
     ASSERT_EQ(runTool({SCRIVLET_EXE, "--reset-welcome"}), 0);
-    program = ProgramRun::start(logPath());
+    program = ProgramRun::start(logPath(), {}, {}, installedLikeCopy(dir.path().string()));
     ASSERT_TRUE(program);
     EXPECT_TRUE(waitUntil([&] { return onboardingWindow().has_value(); }, 30)) << "no onboarding after the reset";
     EXPECT_EQ(autostartEntries(), loginItem);

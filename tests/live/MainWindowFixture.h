@@ -52,8 +52,9 @@ protected:
         startTray();
     }
 
+    // Started where an installed copy lies (only there is starting at login offered).
     void launch() {
-        program = ProgramRun::start(logPath());
+        program = ProgramRun::start(logPath(), {}, {}, installedLikeCopy(dir.path().string()));
         ASSERT_TRUE(program);
         icon = tray->waitForIcon(program->pid(), 20);
         ASSERT_TRUE(icon) << "the tray item did not dock";

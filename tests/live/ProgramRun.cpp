@@ -21,7 +21,8 @@ extern char** environ;
 namespace scrivlet::live {
 
 std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const std::string& extraEnv,
-                                              const std::vector<std::string>& arguments) {
+                                              const std::vector<std::string>& arguments,
+                                              const std::string& executable) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv(*e);
@@ -31,7 +32,7 @@ std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const 
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("SCRIVLET_LOG=" + logPath);
     if (!extraEnv.empty()) env.push_back(extraEnv);
-    std::string exe = SCRIVLET_EXE;
+    std::string exe = executable.empty() ? std::string(SCRIVLET_EXE) : executable;
     std::vector<std::string> args = arguments;
     std::vector<char*> a{exe.data()}, e;
     for (auto& s : args) a.push_back(s.data());
@@ -60,6 +61,18 @@ std::optional<int> ProgramRun::waitForEnd(double seconds) {
         },
         seconds);
     return status_;
+}
+
+std::string installedLikeCopy(const std::string& folder) {
+    const auto bin = std::filesystem::path(folder) / "bin";
+    const auto path = bin / "scrivlet";
+    std::error_code error;
+    std::filesystem::create_directories(bin, error);
+    if (std::filesystem::exists(path, error)) return path.string();
+    // A second name of the same file where one can be made; a copy otherwise.
+    std::filesystem::create_hard_link(SCRIVLET_EXE, path, error);
+    if (error) std::filesystem::copy_file(SCRIVLET_EXE, path, error);
+    return error ? std::string() : path.string();
 }
 
 void markOnboardingSeen() { OnboardingState::recordSeen(); }

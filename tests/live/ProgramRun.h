@@ -14,10 +14,11 @@ namespace scrivlet::live {
 
 class ProgramRun {
 public:
-    // Starts SCRIVLET_EXE with its log in `logPath` (plus `extraEnv`, "NAME=value", and the
-    // arguments); none when it could not start.
+    // Starts SCRIVLET_EXE (or `executable`, an installed copy) with its log in `logPath` (plus
+    // `extraEnv`, "NAME=value", and the arguments); none when it could not start.
     static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {},
-                                             const std::vector<std::string>& arguments = {});
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::string& executable = {});
     // Kills it when it still runs.
     ~ProgramRun();
     pid_t pid() const { return pid_; }
@@ -32,6 +33,10 @@ private:
     long long startedMicros_ = 0;
     std::optional<int> status_;
 };
+
+// SCRIVLET_EXE as an installed copy lies: linked into `folder`/bin, away from the build folder
+// (whose copy is not offered starting at login). Answers its path; empty when it could not be made.
+std::string installedLikeCopy(const std::string& folder);
 
 // Records onboarding as seen for this version, as a returning user's settings say, so that a
 // launch goes on to what a test is about instead of opening onboarding first.

@@ -35,6 +35,13 @@
 #include "core/notes/DiffDescription.h"
 #include "core/notes/TruthfulNotes.h"
 #include "ServiceConfig.h"
+#include "core/account/Companion.h"
+#include "core/account/ServiceAnswers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 namespace scrivlet::stress {
 
@@ -285,6 +292,28 @@ inline const std::vector<Operation>& operations() {
                  const auto config = proxy::parseServiceConfig(text, "/home/ana");
                  out += total(config.problems) + config.values.keyFile.value_or("").size();
              }
+             return out;
+         }},
+        // The program's own service as it answers: its first lines on standard output (read from a
+        // file here), a refusal's body and the model header.
+        {"service's answers", "service", [](const std::string& d, const std::string&) {
+             std::size_t out = 0;
+             for (const std::string& text : {d, "http://127.0.0.1:4000\n" + d + "\n", d + "\n" + d + "\n"}) {
+                 const int fd = ::memfd_create("stress", MFD_CLOEXEC);
+                 if (fd < 0) continue;
+                 [[maybe_unused]] const auto n = ::write(fd, text.data(), text.size());
+                 ::lseek(fd, 0, SEEK_SET);
+                 const auto lines = Account::readCompanionLines(fd, 1);
+                 ::close(fd);
+                 out += std::holds_alternative<std::string>(lines) ? std::get<std::string>(lines).size() : 1;
+             }
+             const std::string body = nlohmann::json{{"type", "error"}, {"error", {{"type", d}, {"message", d}}}}.dump(
+                 -1, ' ', false, nlohmann::json::error_handler_t::replace);
+             for (const std::string& b : {d, body, body.substr(0, Account::kRefusalPrefix)})
+                 out += Account::isUnknownTokenAnswer(401, b) ? 1 : 0;
+             Http::Head head;
+             head.headers.push_back({"x-scrivlet-model", d});
+             Account::noteServiceHead(head);
              return out;
          }},
     };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/account/ServiceAnswers.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -162,7 +163,9 @@ bool takeHeadLine(Head& head, std::string_view line) {
     return false;
 }
 
-std::optional<TransportError> perform(const Request& request, const Sink& sink) {
+namespace {
+
+std::optional<TransportError> transfer(const Request& request, const Sink& sink) {
     for (const auto& h : request.headers) {
         if (h.name.empty() || !safeHeaderText(h.name) || !safeHeaderText(h.value) ||
             h.name.find(':') != std::string::npos) {
@@ -253,6 +256,29 @@ std::optional<TransportError> perform(const Request& request, const Sink& sink) 
     }
     std::string description = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
     return TransportError(rc, description);
+}
+
+}  // namespace
+
+std::optional<TransportError> perform(const Request& request, const Sink& sink) {
+    if (!Account::onServiceOrigin(request.url)) return transfer(request, sink);
+    // The service's answers also say whether a model runs, and whether it still knows the
+    // install token: their head is noted, and a refusal's first bytes kept to read its reason.
+    int status = 0;
+    std::string refusal;
+    const Sink observed{[&](Head head) {
+                            status = head.status;
+                            Account::noteServiceHead(head);
+                            if (sink.onHead) sink.onHead(std::move(head));
+                        },
+                        [&](std::string_view bytes) {
+                            if (status == 401 && refusal.size() < Account::kRefusalPrefix)
+                                refusal.append(bytes.substr(0, Account::kRefusalPrefix - refusal.size()));
+                            return sink.onData ? sink.onData(bytes) : true;
+                        }};
+    auto failure = transfer(request, observed);
+    if (status == 401) Account::noteServiceRefusal(request, status, refusal);
+    return failure;
 }
 
 std::variant<Response, TransportError> send(const Request& request, std::size_t maxBody) {

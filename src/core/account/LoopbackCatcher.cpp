@@ -243,7 +243,12 @@ void LoopbackCatcher::answer(int fd, std::string request) {
 }
 
 std::string LoopbackCatcher::confirmationPage(bool accepted) {
-    return webPage("signin/app") + (accepted ? "?done=1" : "?failed=1");
+    // A service on this machine has no web site: its own page says how the sign-in went.
+    const auto service = origin();
+    const bool local = service && isLoopbackHost(service->host);
+    ServiceUrl page = local ? *service : parseServiceUrl(webSite()).value_or(ServiceUrl{});
+    page.query = accepted ? "done=1" : "failed=1";
+    return page.appending("signin/app");
 }
 
 std::optional<std::string> LoopbackCatcher::code(std::string_view request) {

@@ -251,6 +251,38 @@ std::optional<std::string> secretFor(std::string_view url) {
     return c.secret;
 }
 
+bool originConfigured(std::optional<std::string_view> environmentValue, std::string_view builtIn) {
+    if (environmentValue && !environmentValue->empty() && hasScheme(*environmentValue)) return true;
+    const auto url = parseServiceUrl(builtIn);
+    return url && !(url->host == "invalid" || url->host.ends_with(".invalid"));
+}
+
+bool originConfigured() {
+    const char* env = std::getenv("SCRIVLET_PROXY_ORIGIN");
+    return originConfigured(env ? std::optional<std::string_view>(env) : std::nullopt, builtInOrigin());
+}
+
+bool useCompanion(std::string_view origin, std::string_view secret) {
+    auto url = parseServiceUrl(origin);
+    if (!url || url->scheme != "http" || !isLoopbackHost(url->host) || secret.empty()) return false;
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.decided = true;
+    c.url = std::move(url);
+    c.fromEnvironment = true;  // a stand-in of this user's: it gets the secret
+    c.secret = std::string(secret);
+    return true;
+}
+
+void companionUnavailable(std::string_view why) {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.decided = true;
+    c.url.reset();
+    c.secret.reset();
+    Log::line("✗ the rewrite service could not start: " + std::string(why) + "; nothing is sent to the service");
+}
+
 void resetOriginForTesting() {
     auto& c = chosen();
     std::lock_guard lock(c.mutex);

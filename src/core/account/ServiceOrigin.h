@@ -73,6 +73,17 @@ void takeSecretFromEnvironment();
 // and authority), that origin came from the environment, and a secret was given.
 std::optional<std::string> secretFor(std::string_view url);
 
+// Whether an origin is configured: SCRIVLET_PROXY_ORIGIN names one, or this build has an origin
+// of its own (not a reserved ".invalid" name). Without one the program starts its companion.
+bool originConfigured();
+bool originConfigured(std::optional<std::string_view> environmentValue, std::string_view builtIn);
+// The companion's origin and secret (from its standard output) become this process's: every call
+// goes there with the secret, from the next call on. A restarted companion hands over new ones.
+// False, and nothing changes, when the origin is not http to this machine.
+bool useCompanion(std::string_view origin, std::string_view secret);
+// The companion could not start: nothing is sent anywhere (never to the built-in origin).
+void companionUnavailable(std::string_view why);
+
 // Tests: forget the choice (and a secret taken), so the next call reads the environment again.
 void resetOriginForTesting();
 

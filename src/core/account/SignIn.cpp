@@ -9,7 +9,9 @@
 #include "core/account/AccountProfile.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/account/LoopbackCatcher.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/ServiceOrigin.h"
+#include "core/foundation/Log.h"
 
 namespace scrivlet::Account {
 namespace {
@@ -42,6 +44,13 @@ std::string queryValue(std::string_view value) {
     return out;
 }
 
+// A service's words for the log: printable ASCII, bounded.
+std::string loggable(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, 120)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
 }  // namespace
 
 bool safeToOpen(const std::string& url) {
@@ -50,39 +59,52 @@ bool safeToOpen(const std::string& url) {
 }
 
 BrowserStart startBrowserSignIn() {
-    auto token = installToken();
-    if (!token) {
-        try {
-            ensureRegistered();
-        } catch (...) {
+    // A service that forgot this computer's token gets a new one, and the start is asked again.
+    for (int attempt = 0;; ++attempt) {
+        auto token = installToken();
+        if (!token) {
+            try {
+                ensureRegistered();
+            } catch (const std::exception& e) {
+                Log::line(std::string("✗ browser sign-in could not start: registering failed: ") + e.what());
+                return BrowserOffline{};
+            }
+            token = installToken();
+            if (!token) {
+                Log::line("✗ browser sign-in could not start: no install token to send");
+                return BrowserOffline{};
+            }
+        }
+        dropPendingSignOut();  // the person means to be signed in again
+        if (auto previous = replaceCatcher(nullptr)) previous->stop();
+        auto listener = std::make_shared<LoopbackCatcher>();
+        replaceCatcher(listener);
+
+        json body = json::object();
+        if (listener->port()) body["port"] = *listener->port();
+        const auto answer = authorisedCall("POST", "v1/auth/app/start", 15, body);
+        if (!answer) {
+            listener->stop();
+            Log::line("✗ browser sign-in could not start: the rewrite service did not answer");
             return BrowserOffline{};
         }
-        token = installToken();
-        if (!token) return BrowserOffline{};
-    }
-    dropPendingSignOut();  // the person means to be signed in again
-    if (auto previous = replaceCatcher(nullptr)) previous->stop();
-    auto listener = std::make_shared<LoopbackCatcher>();
-    replaceCatcher(listener);
-
-    json body = json::object();
-    if (listener->port()) body["port"] = *listener->port();
-    const auto answer = authorisedCall("POST", "v1/auth/app/start", 15, body);
-    if (!answer) {
+        const json top = topObject(answer->body);
+        const auto state = stringMember(top, "state");
+        const auto url = stringMember(top, "url");
+        // Only a page the browser can load safely is opened: https, or http on this machine.
+        if (answer->status == 200 && state && url && safeToOpen(*url)) {
+            const std::string started = *state;
+            listener->setOnCode([started](const std::string& code) { return redeemBrowserSignIn(started, code); });
+            return BrowserStarted{started, *url};
+        }
         listener->stop();
-        return BrowserOffline{};
+        if (attempt == 0 && isUnknownTokenAnswer(answer->status, answer->body)) continue;
+        const auto message = stringMember(top, "message");
+        Log::line("✗ browser sign-in could not start: the service answered " + std::to_string(answer->status) +
+                  (message ? " (" + loggable(*message) + ")" : std::string()));
+        if (isUnknownTokenAnswer(answer->status, answer->body)) return BrowserFailed{kServiceForgotInstall};
+        return BrowserFailed{message.value_or(kSignInCouldNotStart)};
     }
-    const json top = topObject(answer->body);
-    const auto state = stringMember(top, "state");
-    const auto url = stringMember(top, "url");
-    // Only a page the browser can load safely is opened: https, or http on this machine.
-    if (answer->status == 200 && state && url && safeToOpen(*url)) {
-        const std::string started = *state;
-        listener->setOnCode([started](const std::string& code) { return redeemBrowserSignIn(started, code); });
-        return BrowserStarted{started, *url};
-    }
-    listener->stop();
-    return BrowserFailed{stringMember(top, "message").value_or(kSignInCouldNotStart)};
 }
 
 bool redeemBrowserSignIn(const std::string& state, const std::string& code) {

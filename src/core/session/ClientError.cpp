@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/account/ServiceAnswers.h"
 #include "core/text/Unicode.h"
 #include "platform/BoundedJson.h"
 
@@ -75,6 +76,8 @@ std::string ClientError::errorDescription() const {
                    "s.";
         }
         case Kind::httpError:
+            // The service forgot this computer: the program registers anew and asks for a sign-in.
+            if (Account::isUnknownTokenAnswer(status_, body_)) return Account::kServiceForgotInstall;
             return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(shownBody(body_), 200));
         case Kind::transport: return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
         case Kind::notRegistered: return "Not set up yet. Check your connection and try again.";

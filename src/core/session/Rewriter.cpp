@@ -6,6 +6,7 @@
 #include "core/account/LoginGate.h"
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
 #include "core/account/Stats.h"
 #include "core/formats/Formatting.h"
@@ -745,6 +746,18 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     });
 }
 
+namespace {
+
+// An echo is no finding: the first rewrite of the run says that no model looked at the draft.
+void addEchoNote(std::vector<std::string>& notes) {
+    if (!Account::takeEchoNote()) return;
+    Log::line("  no model behind the service: the draft came back as written");
+    // A program note: the panel shows it in every layout.
+    notes.push_back(std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine);
+}
+
+}  // namespace
+
 // --- completion ----------------------------------------------------------------------------------
 
 void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std::string> notes) {
@@ -752,6 +765,7 @@ void Rewriter::leaveAlone(const std::shared_ptr<RunState>& run, std::vector<std:
     cancelStuckGuard();
     inFlight_ = false;
     notes.emplace_back(RewritePass::kLeftAlone);
+    addEchoNote(notes);
     panel_->update(PanelPhase::done(std::move(notes)), run->formality);
     publish();
 }
@@ -829,6 +843,7 @@ void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& 
         shown.push_back(*learnedToneNote_);
         learnedToneNote_.reset();
     }
+    addEchoNote(shown);
     publish();
     mainQueue().postAfter(Seconds(0.06), [weak = weak_from_this(), run, plain = std::move(plain), shown = std::move(shown)] {
         if (auto self = weak.lock()) self->settle(run, plain, shown, 0, std::nullopt);

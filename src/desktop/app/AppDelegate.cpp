@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/account/AccountProfile.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "core/session/Rewriter.h"
@@ -124,6 +125,13 @@ void AppDelegate::launch() {
     observers_.push_back(parts_->observe(Account::kAccountChanged, weakly([](AppDelegate& d) {
         d.rebuildMenu();
         d.noticeSignedOut();
+    })));
+    // Whether a model runs behind the service shows in the menu's first line.
+    observers_.push_back(parts_->observe(Account::kModelStateChanged, weakly([](AppDelegate& d) { d.rebuildMenu(); })));
+    // A service that forgot this computer: its token is gone and a new one on its way; the person
+    // signs in again, and hears why.
+    observers_.push_back(parts_->observe(Account::kInstallForgotten, weakly([](AppDelegate& d) {
+        d.showSignIn(Account::kServiceForgotInstall);
     })));
     // 18. The trigger monitor; its captured keys go to the session.
     parts_->createMonitor(weakly([](AppDelegate& d) { d.handOff(); }));
@@ -342,6 +350,12 @@ void AppDelegate::rebuildMenu() {
     state.profile = parts_->profile();
     state.canCheckForUpdates = parts_->canCheckForUpdates();
     state.displayVersion = parts_->displayVersion();
+    if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
+    else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::kEchoMenuLine;
+    if (state.serviceNote != shownServiceNote_) {
+        shownServiceNote_ = state.serviceNote;
+        if (!shownServiceNote_.empty()) Log::line("tray: first line — " + shownServiceNote_);
+    }
     menu_.rebuild(state, parts_->trigger());
     parts_->setMenu(menu_.items());
 }
@@ -423,15 +437,26 @@ void AppDelegate::showMain(MainTab tab) {
 
 void AppDelegate::showSettings() { showMain(MainTab::overview); }
 
-void AppDelegate::showSignIn() {
-    if (!parts_->signInAsked()) return;
+void AppDelegate::serviceTrouble(const std::string& message) {
+    serviceTrouble_ = message;
+    rebuildMenu();
+    parts_->showFailure(message);
+}
+
+void AppDelegate::showSignIn(std::optional<std::string> why) {
+    // A reason (the service forgot this computer) asks for the sign-in whatever the gate says.
+    if (!why && !parts_->signInAsked()) return;
     if (seams_.main && seams_.main->exists()) {
         seams_.main->close();
         seams_.main->forget();
     }
     if (seams_.onboarding && seams_.onboarding->isVisible()) seams_.onboarding->close();
-    if (seams_.signIn) seams_.signIn->show();
-    else missing(kSignInName);
+    if (!seams_.signIn) missing(kSignInName);
+    else if (why) {
+        Log::line("sign-in window, saying: " + *why);
+        seams_.signIn->showExplaining(*why);
+    }
+    else seams_.signIn->show();
 }
 
 void AppDelegate::afterSignIn() {

@@ -56,8 +56,12 @@ public:
     // --- routing and notices
     void greet();
     void showWhenClear(const std::string& text, int tries, bool streak);
-    void showSignIn();
+    // Shows the sign-in window, with a line saying why when there is one.
+    void showSignIn(std::optional<std::string> why = std::nullopt);
     void afterSignIn();
+    // The rewrite service could not start, or stopped for good: the menu's first line says so,
+    // and the panel shows the message now.
+    void serviceTrouble(const std::string& message);
     void offerLogInAtLaunch();
     void showWelcome();
     void showOnboarding(bool resumingPermissions);
@@ -106,6 +110,8 @@ private:
     bool lastSignedIn_ = false;
     bool launchWaited_ = false;
     bool launched_ = false;
+    std::optional<std::string> serviceTrouble_;
+    std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
 
 }  // namespace scrivlet::app

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "core/account/Companion.h"
+#include "core/account/ServiceOrigin.h"
 #include "core/foundation/FieldLog.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/ProcessArgs.h"
@@ -56,10 +58,27 @@ int run(int& argc, char** argv, Backend backend) {
     // The live desktop's tests leave the machine's system bus alone.
     if (backend.connectToQt) backend.connectToQt(std::getenv("SCRIVLET_LIVE_DESKTOP") == nullptr);
 
+    // Without a configured origin the program runs its own service: the stand-in beside its
+    // executable, started here on the main thread (which lives as long as the program, so the
+    // kernel's parent-death signal comes only at the program's end) and before any service call.
+    std::weak_ptr<AppDelegate> weak;
+    std::unique_ptr<Account::Companion> companion;
+    std::optional<std::string> companionTrouble;
+    if (!Account::originConfigured()) {
+        const std::string self = Install::bundleURL();
+        const std::string folder = self.substr(0, self.rfind('/') + 1);
+        companion = std::make_unique<Account::Companion>(
+            folder + Account::kCompanionName,
+            [](std::function<void()> fn) { platform::MainQueue::current().post(std::move(fn)); },
+            [&weak](const std::string& message) {
+                if (auto d = weak.lock()) d->serviceTrouble(message);
+            });
+        companionTrouble = companion->start();
+    }
+
     kit::DesktopSettings::Watcher desktopSettings;
     desktopSettings.start();
 
-    std::weak_ptr<AppDelegate> weak;
     LiveParts::Hooks hooks;
     hooks.makeSecretStore = backend.makeSecretStore;
     hooks.menuAction = [&weak](shell::MenuAction action) {
@@ -144,7 +163,10 @@ int run(int& argc, char** argv, Backend backend) {
         if (backend.stopDesktop) backend.stopDesktop();
     });
     // Launching finishes once the loop turns, as a desktop application's does.
-    QTimer::singleShot(0, &application, [delegate] { delegate->launch(); });
+    QTimer::singleShot(0, &application, [delegate, companionTrouble] {
+        delegate->launch();
+        if (companionTrouble) delegate->serviceTrouble(*companionTrouble);
+    });
     const int status = QApplication::exec();
     for (int sig : {SIGTERM, SIGINT}) ::signal(sig, SIG_DFL);
     Install::setTerminateHook(nullptr);
@@ -152,6 +174,7 @@ int run(int& argc, char** argv, Backend backend) {
     weak.reset();
     delegate.reset();
     parts->shutDown();
+    if (companion) companion->stop();
     return status;
 }
 

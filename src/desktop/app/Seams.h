@@ -20,6 +20,8 @@ class SignInWindow {
 public:
     virtual ~SignInWindow() = default;
     virtual void show() = 0;
+    // Shows it with a line saying why (the service forgot this computer).
+    virtual void showExplaining(const std::string& note) { (void)note, show(); }
     virtual bool isVisible() const = 0;
     virtual void setOnSignedIn(std::function<void()> onSignedIn) = 0;
 };

@@ -15,6 +15,7 @@ public:
               return options;
           }()) {}
     void show() override { window_.show(); }
+    void showExplaining(const std::string& note) override { window_.showExplaining(note); }
     bool isVisible() const override { return window_.isVisible(); }
     void setOnSignedIn(std::function<void()> onSignedIn) override { window_.setOnSignedIn(std::move(onSignedIn)); }
 

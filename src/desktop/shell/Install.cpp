@@ -193,7 +193,21 @@ void holdLoginItemInMemory(bool hold) {
     else heldLoginItem().reset();
 }
 
+bool runsFromBuildFolder(std::string_view executable) {
+    const auto slash = executable.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string marker = std::string(executable.substr(0, slash + 1)) + "CMakeCache.txt";
+    struct stat info {};
+    return ::stat(marker.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool offersLoginItem() { return !runsFromBuildFolder(currentExecutable()); }
+
 void setLaunchesAtLogin(bool on) {
+    if (on && !offersLoginItem()) {
+        Log::line("login item not registered: this copy runs from its build folder");
+        return;
+    }
     if (heldLoginItem()) {
         *heldLoginItem() = on;
         return;

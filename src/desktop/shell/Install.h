@@ -64,6 +64,13 @@ std::string shellQuoted(std::string_view path);
 // failure is logged and changes nothing else.
 bool launchesAtLogin();
 void setLaunchesAtLogin(bool on);
+// A copy run from its build folder (its folder holds the build's CMakeCache.txt) is not offered
+// starting at login: the entry would name an executable that moves on with every build. Switching
+// on from such a copy is refused with a log line.
+bool runsFromBuildFolder(std::string_view executable);
+bool offersLoginItem();  // for the running executable
+inline constexpr const char* kLoginItemFromInstalledCopy =
+    "Starting at login is offered from an installed copy of Lumeno; this one runs from its build folder.";
 // While held (the command-line modes that show real windows hold it), the login item lives in
 // memory: it starts as the entry says, switching changes only that, and the entry is left alone.
 // Main thread only.

@@ -60,6 +60,12 @@ std::string supportAddress() { return "support@" + Account::webHost(); }
 
 std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state) {
     std::vector<MenuItem> menu;
+    if (!state.serviceNote.empty()) {
+        MenuItem note;
+        note.title = state.serviceNote;
+        note.enabled = false;
+        menu.push_back(note);
+    }
     MenuItem trigger;
     trigger.enabled = false;
     trigger.tag = 1;

@@ -39,6 +39,9 @@ struct StatusMenuState {
     std::optional<Account::Profile> profile;  // the loaded account profile, none before the first refresh
     bool canCheckForUpdates = false;          // Updates::canCheck
     std::string displayVersion;               // Install::displayVersion; empty reads "?"
+    // What is wrong with the rewrite service (none running, or no model behind it): a disabled
+    // line above everything else while there is something to say.
+    std::string serviceNote;
 };
 
 // Where the field report asks to be sent: "support@" and the host of the operator's web site.

@@ -109,6 +109,7 @@ std::string note(Option option) {
             return "Counts per app are always sent. This adds word counts, tone and timing, never any text. Turning it "
                    "off deletes anything not yet sent.";
         case Option::loginItem:
+            if (!Install::offersLoginItem()) return Install::kLoginItemFromInstalledCopy;
             return "Starts quietly in the system tray when you log in, so the double-tap is always ready.";
     }
     return {};
@@ -128,7 +129,10 @@ bool isOn(Option option) {
     return false;
 }
 
-bool isEnabled(Option option) { return option != Option::usageSignals || !Signals::isExcluded(); }
+bool isEnabled(Option option) {
+    if (option == Option::loginItem) return Install::offersLoginItem() || Install::launchesAtLogin();
+    return option != Option::usageSignals || !Signals::isExcluded();
+}
 
 Hooks withDefaults(Hooks hooks) {
     if (!hooks.askForScreenRecording) hooks.askForScreenRecording = [] { defaults().setBool(kReadAttachmentsKey, true); };

@@ -110,6 +110,33 @@ TEST_F(LoopbackCatcherTest, ServesUntilACodeIsAcceptedAndNoSilentClientHoldsIt) 
     EXPECT_EQ(LoopbackCatcher::confirmationPage(true), "https://lumeno.invalid/signin/app?done=1");
 }
 
+// A service on this machine has no web site: the browser lands on the service's own page.
+TEST_F(LoopbackCatcherTest, TheBrowserLandsOnALocalServicesOwnPage) {
+    struct Case {
+        const char* origin;  // SCRIVLET_PROXY_ORIGIN
+        std::string done;
+    };
+    const Case cases[] = {
+        {nullptr, "https://lumeno.invalid/signin/app?done=1"},
+        {"http://127.0.0.1:4321", "http://127.0.0.1:4321/signin/app?done=1"},
+        {"http://localhost:4321/svc", "http://localhost:4321/svc/signin/app?done=1"},
+        {"https://staging.example.com", "https://lumeno.invalid/signin/app?done=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin ? c.origin : "(built in)");
+        scrivlet::testing::ScopedEnv env("SCRIVLET_PROXY_ORIGIN", c.origin);
+        resetOriginForTesting();
+        EXPECT_EQ(LoopbackCatcher::confirmationPage(true), c.done);
+        std::string failed = c.done;
+        failed.replace(failed.find("done=1"), 6, "failed=1");
+        EXPECT_EQ(LoopbackCatcher::confirmationPage(false), failed);
+    }
+    // The companion's origin counts as the environment's does.
+    ASSERT_TRUE(useCompanion("http://127.0.0.1:5555", "secret"));
+    EXPECT_EQ(LoopbackCatcher::confirmationPage(true), "http://127.0.0.1:5555/signin/app?done=1");
+    resetOriginForTesting();
+}
+
 // Whether the listener has finished with the connection within `wait`: answered it or closed it.
 bool closedByListener(int fd, std::chrono::milliseconds wait) {
     pollfd p{fd, POLLIN, 0};

@@ -16,6 +16,7 @@
 
 #include "core/account/AccountData.h"
 #include "core/account/LoginGate.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
 #include "core/account/SignInTexts.h"
@@ -193,6 +194,8 @@ protected:
         Trail::clearForTesting();
         // The account's syncs are not under test here: their passes are dropped.
         AccountData::testing::setPassRunner([](std::function<void()>) {});
+        // This stand-in runs no model; the line that says so is tested on its own.
+        Account::testing::setEchoNoted(true);
         registered();
         env.emplace();
         field = std::make_shared<Field>();
@@ -407,6 +410,35 @@ TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
     ASSERT_FALSE(panel->phase.added.empty());
     EXPECT_EQ(panel->phase.added.back(), "left it alone");
+}
+
+// A service with no model behind it (this stand-in has none, and says so on every answer) sends
+// the draft back: the first rewrite of the run says so, whether the echo changed the draft or
+// not; later ones do not.
+TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
+    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
+    struct Step {
+        bool newRun;
+        std::string draft;
+        std::string answer;
+        bool named;
+    };
+    const Step steps[] = {
+        {true, "Can we move  the weekly sync?", "Can we move the weekly sync?", true},
+        {false, kDraft, kDraft, false},
+        {true, kDraft, kDraft, true},  // unchanged, on a fresh run: named too
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.draft);
+        if (step.newRun) Account::testing::resetServiceAnswers();
+        standIn->scriptRewrite(Reply::answer({step.answer}));
+        fireOn(step.draft);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(Account::modelState(), Account::ModelState::echo);
+        const auto& added = panel->phase.added;
+        EXPECT_EQ(std::count(added.begin(), added.end(), echoNote), step.named ? 1 : 0) << ::testing::PrintToString(added);
+    }
+    Account::testing::resetServiceAnswers();
 }
 
 TEST_F(RewriterRoad, IsRetryableFollowsTheErrorKind) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "core/account/ServiceAnswers.h"
 #include "core/formats/LogCapture.h"
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/FakeParts.h"
@@ -82,6 +83,8 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "connectPanel", "panes.reveal",                            // 14, 15
         "observe ScrivletMemoryDidChange",                         // 16
         "observe io.harborkit.scrivlet.accountChanged",            // 17
+        "observe io.harborkit.scrivlet.modelStateChanged",         // the service's model
+        "observe io.harborkit.scrivlet.installForgotten",          // the service forgot the token
         "createMonitor",                                           // 18
         "observe platform.workspace.didActivateApplication",       // 19
         "observe platform.workspace.didWake", "observe platform.workspace.screensDidWake",
@@ -413,6 +416,59 @@ TEST_F(AppDelegateTest, ASignOutOpensTheSignInWindowOnce) {
     EXPECT_EQ(logged("signed out — back to the sign-in window"), 1);
     parts->observers.at(Account::kAccountChanged)();
     EXPECT_EQ(count("signIn.show"), 1);
+}
+
+// The menu's first line says what is wrong with the rewrite service, above the trigger's name;
+// with a model behind it, or an operator's service that says nothing, there is no such line.
+TEST_F(AppDelegateTest, TheMenusFirstLineSaysWhenNoServiceOrNoModelRuns) {
+    struct Case {
+        std::optional<std::string> modelHeader;
+        std::optional<std::string> trouble;
+        std::optional<std::string> firstLine;
+    };
+    const std::string couldNot = "The rewrite service could not start: it stopped twice while Lumeno ran";
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"model", std::nullopt, std::nullopt},
+        {"echo", std::nullopt, Account::kEchoMenuLine},
+        {"echo", couldNot, couldNot},
+        {std::nullopt, couldNot, couldNot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modelHeader.value_or("no header") + " / " + c.trouble.value_or("running"));
+        Account::testing::resetServiceAnswers();
+        auto d = launch(allSeams());
+        if (c.modelHeader) {
+            Http::Head head;
+            head.headers.push_back({"x-scrivlet-model", *c.modelHeader});
+            Account::noteServiceHead(head);
+            parts->observers.at(Account::kModelStateChanged)();
+        }
+        calls->clear();
+        if (c.trouble) d->serviceTrouble(*c.trouble);
+        EXPECT_EQ(count("failure " + c.trouble.value_or("-")), c.trouble ? 1 : 0) << "the panel says it at once";
+        const auto& menu = parts->lastMenu;
+        ASSERT_GE(menu.size(), 2u);
+        if (c.firstLine) {
+            EXPECT_EQ(menu[0].title, *c.firstLine);
+            EXPECT_FALSE(menu[0].enabled);
+            EXPECT_EQ(menu[0].action, shell::MenuAction::none);
+            EXPECT_EQ(menu[1].tag, 1) << "the trigger's line follows";
+        } else {
+            EXPECT_EQ(menu[0].tag, 1);
+        }
+    }
+    Account::testing::resetServiceAnswers();
+}
+
+TEST_F(AppDelegateTest, AServiceThatForgotThisComputerOpensTheSignInWindowWithTheReason) {
+    auto d = launch(allSeams());
+    env.runPending();
+    calls->clear();
+    parts->asked = false;  // asked for whatever the gate says
+    parts->observers.at(Account::kInstallForgotten)();
+    EXPECT_EQ(count("signIn.show: " + std::string(Account::kServiceForgotInstall)), 1);
+    EXPECT_EQ(count("signIn.show"), 0);
 }
 
 TEST_F(AppDelegateTest, QuitWaitsForTheLastFlushAtMostTwoSeconds) {

@@ -184,6 +184,7 @@ public:
     std::shared_ptr<Calls> calls;
     bool visible = false;
     void show() override { calls->push_back("signIn.show"); }
+    void showExplaining(const std::string& note) override { calls->push_back("signIn.show: " + note); }
     bool isVisible() const override { return visible; }
     void setOnSignedIn(std::function<void()>) override { calls->push_back("signIn.onSignedIn"); }
 };

@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "../KitTestSupport.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
+#include "core/language/RewriteTrailer.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Charts.h"
@@ -395,6 +397,25 @@ TEST_F(StreakNotice, AnotherPhaseEndsTheCelebration) {
     kit::FrameDriver::tick();
     EXPECT_EQ(env.queue().timerCount(), 0u);
     EXPECT_EQ(kit::FrameDriver::activeLayers(), 0u);
+}
+
+// The line that no model ran shows whole in both layouts, light and dark.
+TEST_F(CaretPanel, TheNoModelLineShowsInEveryLayout) {
+    const std::string line = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
+    for (auto layout : {PanelLayout::register_, PanelLayout::prompt}) {
+        showAt(layout, PanelPhase::done({"left it alone", line}));
+        EXPECT_FALSE(panel->statusLabel().isHidden());
+        EXPECT_TRUE(panel->statusText().contains(QString::fromUtf8(Account::kEchoPanelLine))) << panel->statusText().toStdString();
+        advance(0.6);
+        const Size s = panel->bodySize();
+        for (auto a : {kit::Appearance::light, kit::Appearance::dark}) {
+            const std::string name = std::string(layout == PanelLayout::prompt ? "prompt" : "register") +
+                                     (a == kit::Appearance::dark ? "-dark" : "-light");
+            render(*panel, a, "no-model-" + name, panel->size());
+            const QRect label(panel->statusLabel().mapTo(panel->body(), QPoint(0, 0)), panel->statusLabel().size());
+            EXPECT_TRUE(QRect(0, 0, int(s.width), int(s.height)).contains(label)) << name << ": the line is cut off";
+        }
+    }
 }
 
 TEST_F(StreakNotice, RendersWithTheStripDrawn) {

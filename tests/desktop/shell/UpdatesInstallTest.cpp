@@ -225,6 +225,39 @@ TEST_F(LoginItem, AHiddenEntryReadsOffAndSwitchingOnReplacesIt) {
     EXPECT_TRUE(Install::launchesAtLogin());
 }
 
+// A copy in its build folder is not offered starting at login: the entry would start an
+// executable that moves on with every build. An installed copy is.
+TEST_F(LoginItem, OnlyAnInstalledCopyIsOfferedStartingAtLogin) {
+    fs::create_directories(dir / "build");
+    std::ofstream(dir / "build" / "CMakeCache.txt") << "CMAKE_BUILD_TYPE:STRING=Release\n";
+    fs::create_directories(dir / "prefix" / "bin" / "CMakeCache.txt");  // a folder is no build's cache
+    struct Case {
+        std::string executable;
+        bool buildFolder;
+    };
+    const Case cases[] = {
+        {(dir / "build" / "scrivlet").string(), true},
+        {(dir / "prefix" / "bin" / "scrivlet").string(), false},
+        {(dir / "build" / "tests" / "scrivlet").string(), false},
+        {"scrivlet", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(Install::runsFromBuildFolder(c.executable), c.buildFolder);
+        Install::testing::setExecutable(c.executable);
+        EXPECT_EQ(Install::offersLoginItem(), !c.buildFolder);
+    }
+
+    Install::testing::setExecutable((dir / "build" / "scrivlet").string());
+    Install::setLaunchesAtLogin(true);
+    EXPECT_FALSE(fs::exists(Install::autostartEntryPath()));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"login item not registered: this copy runs from its build folder"}));
+    Install::testing::setExecutable((dir / "prefix" / "bin" / "scrivlet").string());
+    Install::setLaunchesAtLogin(true);
+    EXPECT_EQ(execArguments(execValueOf(Install::autostartEntryPath())),
+              (std::vector<std::string>{(dir / "prefix" / "bin" / "scrivlet").string(), "--login-item"}));
+}
+
 TEST_F(LoginItem, AFolderThatCannotBeWrittenLogsAndStaysOff) {
     // A file where the folder should be: no one, not even root, can write the entry.
     std::ofstream(dir / "autostart") << "not a folder";

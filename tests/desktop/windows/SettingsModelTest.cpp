@@ -179,6 +179,27 @@ TEST_F(SettingsModel, TheLoginBoxShowsWhatIsInForceAfterAChange) {
     std::filesystem::remove(folder);
 }
 
+// From its build folder the copy is not offered starting at login: the box is off, cannot be
+// switched on, and its note says where it is offered. An entry left from before can be switched off.
+TEST_F(SettingsModel, TheLoginBoxIsOfferedFromAnInstalledCopyOnly) {
+    const auto build = std::filesystem::path(Install::autostartEntryPath()).parent_path().parent_path() / "build";
+    std::filesystem::create_directories(build);
+    std::ofstream(build / "CMakeCache.txt") << "\n";
+    Install::testing::setExecutable((build / "scrivlet").string());
+    Page::Switches switches;
+    EXPECT_FALSE(Page::isEnabled(Page::Option::loginItem));
+    EXPECT_EQ(Page::note(Page::Option::loginItem), Install::kLoginItemFromInstalledCopy);
+    EXPECT_FALSE(switches.change(Page::Option::loginItem, true));
+    EXPECT_FALSE(std::filesystem::exists(Install::autostartEntryPath()));
+
+    std::filesystem::create_directories(std::filesystem::path(Install::autostartEntryPath()).parent_path());
+    std::ofstream(Install::autostartEntryPath()) << "[Desktop Entry]\nType=Application\nExec=x\n";
+    EXPECT_TRUE(Page::isEnabled(Page::Option::loginItem));
+    EXPECT_FALSE(switches.change(Page::Option::loginItem, false));
+    EXPECT_FALSE(std::filesystem::exists(Install::autostartEntryPath()));
+    Install::testing::setExecutable(std::nullopt);
+}
+
 TEST_F(SettingsModel, VersionLineOnlyWithAVersion) {
     Page::Hooks hooks;
     hooks.version = [] { return std::optional<std::string>("2.4 (812)"); };

@@ -166,6 +166,12 @@ void SignInController::checkReachable() {
     });
 }
 
+void SignInController::explain(std::string note) {
+    if (stage_ != Stage::start || busy_) return;
+    note_ = std::move(note);
+    refresh();
+}
+
 void SignInController::primary() {
     if (busy_ || stage_ != Stage::start) return;
     busy_ = true;

@@ -81,6 +81,8 @@ public:
     // The window is about to show: `visible` whether it already does. Answers whether the column
     // was refilled. Starts the reachability check.
     bool show(bool visible);
+    // Says why the window shows (the service forgot this computer) under the button, at the start.
+    void explain(std::string note);
     void primary();    // "Sign in with your browser" and "Try again"
     void openAgain();  // "Open the page again"
     void cancel();     // "Cancel"

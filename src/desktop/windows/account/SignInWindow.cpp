@@ -449,6 +449,11 @@ void SignInWindow::show() {
     if (auto* focused = window_->focusWidget()) focused->clearFocus();
 }
 
+void SignInWindow::showExplaining(const std::string& note) {
+    show();
+    controller_->explain(note);
+}
+
 void SignInWindow::closing() {
     controller_->closed();
     if (demo_.pause) demo_.pause();

@@ -61,6 +61,8 @@ public:
     SignInWindow& operator=(const SignInWindow&) = delete;
 
     void show();
+    // Shows the window with a line saying why it shows.
+    void showExplaining(const std::string& note);
     bool isVisible() const;
     void setOnSignedIn(std::function<void()> onSignedIn);
 

@@ -106,11 +106,19 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    // A first onboarding turns starting at login on; a later opening keeps what the user chose.
-    applyAtFirstPlay_ = !everCompleted;
-    const bool on = everCompleted ? Install::launchesAtLogin() : true;
-    startAtLogin_ = new kit::CheckBox(kStartAtLogin, on, true, [this](kit::CheckBox&) { startAtLoginChanged(); });
+    // A first onboarding turns starting at login on; a later opening keeps what the user chose. A
+    // copy run from its build folder is not offered it: the box stays off and says why.
+    const bool offered = Install::offersLoginItem();
+    applyAtFirstPlay_ = !everCompleted && offered;
+    const bool on = everCompleted || !offered ? Install::launchesAtLogin() : true;
+    startAtLogin_ = new kit::CheckBox(kStartAtLogin, on, offered, [this](kit::CheckBox&) { startAtLoginChanged(); });
     startAtLogin_->caption().setFont(kit::Fonts::system(12.5));
+    kit::WrappingLabel* loginNote = nullptr;
+    if (!offered) {
+        loginNote = new kit::WrappingLabel(Install::kLoginItemFromInstalledCopy, kStageWidth);
+        loginNote->setFont(kit::Fonts::system(11.5));
+        kit::Theme::bindTextColor(loginNote, kit::SystemColor::secondaryLabel());
+    }
 
     auto* column = new QVBoxLayout(&stage());
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +127,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     column->addWidget(field_);
     column->addWidget(hint_, 0, Qt::AlignLeft);
     column->addWidget(startAtLogin_, 0, Qt::AlignLeft);
+    if (loginNote) column->addWidget(loginNote, 0, Qt::AlignLeft);
 
     // The mascot stands over the field's trailing corner, beyond the stage: it belongs to the page.
     character_ = new kit::MascotView(kCharacterSize, std::nullopt, neutralPose(), this);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <filesystem>
+#include <fstream>
 
 #include "../../KitTestSupport.h"
 #include "core/session/Rewriter.h"
@@ -22,6 +23,7 @@
 #include "platform/Notifications.h"
 #include "platform/PracticeField.h"
 #include "platform/fixture/FixtureDesktop.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::onboarding {
 namespace {
@@ -363,6 +365,33 @@ TEST_F(PracticeRenders, GrantedAndWaitingForThePermission) {
             if (granted) EXPECT_EQ(alert, 0) << name;
             else EXPECT_GT(alert, 20) << name;
         }
+}
+
+// Run from its build folder the program is not offered starting at login: the box is off and
+// cannot be switched, the first play writes nothing, and a note under it says where it is offered.
+TEST_F(PracticeRenders, FromABuildFolderStartingAtLoginIsOffAndSaysWhere) {
+    testing::TempDir build;
+    std::ofstream(build / "CMakeCache.txt") << "\n";
+    Install::testing::setExecutable((build / "scrivlet").string());
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        TryPage page(HotkeyMonitor::Trigger::doubleRightCommand, /*everCompleted=*/false);
+        EXPECT_FALSE(page.startAtLogin().isOn());
+        EXPECT_FALSE(page.startAtLogin().isEnabled());
+        page.pause();
+        page.poseForReview();
+        const std::string name = std::string("build-folder") + (a == Appearance::dark ? "-dark" : "-light");
+        const QImage image = render(page, a, name, kPage);
+        kit::WrappingLabel* note = nullptr;
+        for (auto* label : page.findChildren<kit::WrappingLabel*>())
+            if (label->fullText() == Install::kLoginItemFromInstalledCopy) note = label;
+        ASSERT_TRUE(note) << name;
+        const QRect box(note->mapTo(&page, QPoint(0, 0)), note->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), kPage).contains(box)) << name << ": the note is cut off";
+        EXPECT_GT(box.height(), 10) << name;
+        page.play();
+        EXPECT_FALSE(Install::launchesAtLogin()) << name;
+    }
+    Install::testing::setExecutable(std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "core/account/Companion.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/account/ServiceOrigin.h"
+#include "core/foundation/Log.h"
+
+namespace scrivlet::Account {
+namespace {
+
+// An origin or a secret is a few dozen bytes; a line far longer is not one.
+constexpr std::size_t kMaxLine = 512;
+
+bool visibleAscii(std::string_view s) {
+    for (char c : s)
+        if (c < 0x21 || c > 0x7E) return false;
+    return !s.empty();
+}
+
+std::optional<std::string>& modelKey() {
+    static std::optional<std::string> key;
+    return key;
+}
+
+}  // namespace
+
+void takeModelKeyFromEnvironment() {
+    if (const char* key = std::getenv(kModelKeyVariable); key && *key) modelKey() = std::string(kModelKeyVariable) + "=" + key;
+    ::unsetenv(kModelKeyVariable);
+}
+
+std::variant<CompanionLines, std::string> readCompanionLines(int fd, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::string pending;
+    std::vector<std::string> lines;
+    while (lines.size() < 2) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return "it printed no origin and secret within " + std::to_string(std::lround(seconds)) + " s";
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return std::string("its output could not be read: ") + std::strerror(errno);
+        if (ready == 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return "it ended before it printed its origin and secret";
+        for (ssize_t i = 0; i < n && lines.size() < 2; ++i) {
+            if (buffer[i] == '\n') {
+                lines.push_back(std::move(pending));
+                pending.clear();
+            } else if (pending.size() >= kMaxLine) {
+                return "its first lines are not an origin and a secret";
+            } else {
+                pending += buffer[i];
+            }
+        }
+    }
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto url = parseServiceUrl(lines[0]);
+    if (!url || url->scheme != "http" || !isLoopbackHost(url->host)) return "its first line is not an origin on this machine";
+    if (!visibleAscii(lines[1])) return "its second line is not a secret";
+    return CompanionLines{lines[0], lines[1]};
+}
+
+// Waits for the companion's output to end, which it does only when the companion ends.
+struct Companion::Watch {
+    int output = -1;
+    int wake = -1;
+    std::thread thread;
+
+    ~Watch() {
+        const std::uint64_t one = 1;
+        if (wake >= 0) [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+        if (thread.joinable()) thread.join();
+        if (output >= 0) ::close(output);
+        if (wake >= 0) ::close(wake);
+    }
+};
+
+Companion::Companion(std::string executable, Post post, Trouble trouble, double wait)
+    : executable_(std::move(executable)), post_(std::move(post)), trouble_(std::move(trouble)), wait_(wait) {}
+
+Companion::~Companion() {
+    *alive_ = false;
+    stop();
+}
+
+pid_t Companion::pid() const { return child_.pid; }
+
+std::optional<std::string> Companion::start() {
+    watch_.reset();
+    const std::uint64_t generation = ++generation_;
+    std::string why;
+    bool named = false;  // the reason names the executable already
+    std::vector<std::string> environment;
+    if (modelKey()) environment.push_back(*modelKey());
+    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment);
+    if (auto* failure = std::get_if<platform::StartFailure>(&started)) {
+        why = executable_ + ": " + failure->why;
+        named = true;
+    } else {
+        child_ = std::get<platform::BoundChild>(started);
+        auto lines = readCompanionLines(child_.output, wait_);
+        if (auto* got = std::get_if<CompanionLines>(&lines)) {
+            if (useCompanion(got->origin, got->secret)) {
+                Log::line("✓ the rewrite service started (process " + std::to_string(child_.pid) + ") at " + got->origin);
+                auto watch = std::make_shared<Watch>();
+                watch->output = ::dup(child_.output);
+                watch->wake = ::eventfd(0, EFD_CLOEXEC);
+                if (watch->output >= 0 && watch->wake >= 0) {
+                    watch->thread = std::thread([this, generation, output = watch->output, wake = watch->wake,
+                                                 alive = std::weak_ptr<bool>(alive_)] {
+                        pollfd p[2] = {{output, POLLIN, 0}, {wake, POLLIN, 0}};
+                        for (;;) {
+                            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+                            if (p[1].revents) return;
+                            if (!p[0].revents) continue;
+                            char buffer[256];
+                            const ssize_t n = ::read(output, buffer, sizeof buffer);
+                            if (n < 0 && errno == EINTR) continue;
+                            if (n > 0) continue;  // nothing more is expected; whatever comes is dropped
+                            break;
+                        }
+                        post_([this, generation, alive] {
+                            if (auto a = alive.lock(); a && *a) ended(generation);
+                        });
+                    });
+                }
+                watch_ = std::move(watch);
+                return std::nullopt;
+            }
+            why = "its first line is not an origin on this machine";
+        } else {
+            why = std::get<std::string>(lines);
+        }
+        platform::endBoundChild(child_);
+    }
+    companionUnavailable(named ? why : executable_ + ": " + why);
+    return std::string(kCompanionFailed) + why;
+}
+
+void Companion::stop() {
+    stopped_ = true;
+    watch_.reset();
+    platform::endBoundChild(child_);
+}
+
+void Companion::ended(std::uint64_t generation) {
+    if (stopped_ || generation != generation_) return;
+    watch_.reset();
+    platform::endBoundChild(child_, 0.2);
+    if (restarts_ >= 1) {
+        const std::string why = "it stopped twice while Lumeno ran";
+        companionUnavailable(why);
+        if (trouble_) trouble_(std::string(kCompanionFailed) + why);
+        return;
+    }
+    ++restarts_;
+    Log::line("✗ the rewrite service ended — starting it again");
+    if (auto message = start(); message && trouble_) trouble_(*message);
+}
+
+}  // namespace scrivlet::Account

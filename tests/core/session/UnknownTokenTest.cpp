@@ -1,0 +1,163 @@
+// A service that no longer knows this computer's install token (a stand-in started on a new state
+// file): whichever call meets its 401 drops that token, registers anew and tells the windows,
+// and the person reads a sentence, never the service's JSON. The service's word on its model is
+// read from the same answers.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <nlohmann/json.hpp>
+
+#include "core/account/AccountProfile.h"
+#include "core/account/ServiceAnswers.h"
+#include "core/account/SignIn.h"
+#include "core/session/ClaudeClient.h"
+#include "core/session/ClientError.h"
+#include "platform/Defaults.h"
+#include "platform/Notifications.h"
+#include "proxy/ServiceFixture.h"
+
+namespace scrivlet {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string errorBody(const std::string& type, const std::string& message) {
+    return nlohmann::json{{"type", "error"}, {"error", {{"type", type}, {"message", message}}}}.dump();
+}
+
+std::optional<ClientError> rewriteFails() {
+    ClaudeClient::Config config;
+    config.model = "claude-haiku-4-5";
+    ClaudeClient client(config, ClaudeClient::Backend::hostedByAccount());
+    ClaudeClient::Rewrite r;
+    r.systemPrefix = "Rewrite.";
+    r.user = "<draft>\nsee  you\n</draft>";
+    auto future = client.rewrite(std::move(r), nullptr);
+    if (future.wait_for(20s) != std::future_status::ready) return ClientError::emptyResponse();
+    auto result = future.get();
+    if (auto* error = std::get_if<ClientError>(&result)) return *error;
+    return std::nullopt;
+}
+
+TEST(UnknownToken, OnlyTheServicesWordOnTheTokenIsRead) {
+    struct Case {
+        int status;
+        std::string body;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {401, errorBody("authentication_error", "unknown or missing install token"), true},
+        // The stand-in's refusal of a call without its secret is not the token's.
+        {401, errorBody("proxy_secret_error", "the request did not carry this stand-in's secret"), false},
+        {403, errorBody("authentication_error", "unknown or missing install token"), false},
+        {401, "unknown or missing install token", false},
+        {401, "{\"error\":\"unknown or missing install token\"}", false},
+        {401, "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Account::isUnknownTokenAnswer(c.status, c.body), c.unknown) << c.status << " " << c.body;
+        const auto shown = ClientError::httpError(c.status, c.body).errorDescription();
+        EXPECT_EQ(shown == Account::kServiceForgotInstall, c.unknown) << shown;
+    }
+}
+
+class ForgottenInstall : public testing::ServiceFixture {
+protected:
+    void SetUp() override {
+        platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>());
+        ServiceFixture::SetUp();
+        Account::testing::resetProfile();
+        Account::testing::resetServiceAnswers(true);
+        observer = platform::NotificationCenter::standard().observe(
+            Account::kInstallForgotten, platform::Delivery::postingThread,
+            [this](const platform::Notification&) { ++forgotten; });
+    }
+    void TearDown() override {
+        observer.reset();
+        Account::testing::resetServiceAnswers();
+        Account::testing::resetProfile();
+        ServiceFixture::TearDown();
+        platform::Defaults::installStore(nullptr);
+    }
+    std::atomic<int> forgotten{0};
+    platform::Observer observer;
+};
+
+TEST_F(ForgottenInstall, AnyCallThatMeetsItReplacesTheTokenOnce) {
+    struct Case {
+        const char* call;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the rewrite",
+         [] {
+             const auto error = rewriteFails();
+             ASSERT_TRUE(error);
+             EXPECT_EQ(error->errorDescription(), Account::kServiceForgotInstall);
+         }},
+        {"the account refresh",
+         [] {
+             const auto profile = Account::refreshAccount();
+             EXPECT_FALSE(profile && profile->signedIn);
+         }},
+        {"the sign-in start",
+         [] {
+             // It asks again with the new token, and the browser's page opens.
+             const auto started = Account::startBrowserSignIn();
+             EXPECT_TRUE(std::holds_alternative<Account::BrowserStarted>(started));
+             Account::stopBrowserSignIn();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        forgotten = 0;
+        const std::string stale = "token-from-a-service-that-forgot-" + std::string(c.call).substr(4, 4);
+        store->saveInstallToken(stale);
+        c.run();
+        const auto now = store->loadInstallToken();
+        ASSERT_TRUE(now);
+        EXPECT_NE(*now, stale);
+        EXPECT_TRUE(standIn->knowsToken(*now));
+        EXPECT_EQ(forgotten.load(), 1);
+        // The next call goes through with the new token; nothing is dropped again.
+        EXPECT_TRUE(Account::refreshAccount());
+        EXPECT_EQ(store->loadInstallToken(), now);
+        EXPECT_EQ(forgotten.load(), 1);
+        store->removeInstallToken();
+    }
+}
+
+TEST_F(ForgottenInstall, ATokenThatReplacedTheRefusedOneStays) {
+    store->saveInstallToken("the-newer-token");
+    Http::Request request;
+    request.url = standIn->origin() + "/v1/account";
+    request.headers.push_back({"Authorization", "Bearer the-older-token"});
+    Account::noteServiceRefusal(request, 401, errorBody("authentication_error", "unknown or missing install token"));
+    EXPECT_EQ(store->loadInstallToken(), "the-newer-token");
+    EXPECT_EQ(forgotten.load(), 0);
+}
+
+TEST_F(ForgottenInstall, TheModelHeaderSaysWhetherDraftsAreEchoed) {
+    using Account::ModelState;
+    const auto head = [](std::optional<std::string> value) {
+        Http::Head h;
+        h.status = 200;
+        if (value) h.headers.push_back({"x-scrivlet-model", *value});
+        return h;
+    };
+    EXPECT_EQ(Account::modelState(), ModelState::unknown);
+    EXPECT_FALSE(Account::takeEchoNote());
+    Account::noteServiceHead(head(std::nullopt));  // an operator's service says nothing
+    EXPECT_EQ(Account::modelState(), ModelState::unknown);
+    Account::noteServiceHead(head("model"));
+    EXPECT_FALSE(Account::takeEchoNote());
+    Account::noteServiceHead(head("echo"));
+    EXPECT_EQ(Account::modelState(), ModelState::echo);
+    EXPECT_TRUE(Account::takeEchoNote());
+    EXPECT_FALSE(Account::takeEchoNote()) << "once a run";
+    Account::noteServiceHead(head(std::nullopt));
+    EXPECT_EQ(Account::modelState(), ModelState::echo);
+}
+
+}  // namespace
+}  // namespace scrivlet

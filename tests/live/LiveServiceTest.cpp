@@ -1,0 +1,342 @@
+// The program and the rewrite service it starts for itself, on a private desktop with a fresh home:
+// `scrivlet` started with no service variables, as the desktop entry starts it, runs the stand-in
+// beside its executable, and a test browser (an `xdg-open` first on PATH) fills the stand-in's
+// sign-in form. Without a model the tray menu and the first rewrite say so; with the tests' fake
+// model named in the config file neither does, the installed copy keeps its sign-in and its rules
+// across a restart, and a stored token the service does not know is replaced with a sentence that
+// says why.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include "FakeUpstream.h"
+#include "LiveApps.h"
+#include "ProgramRun.h"
+#include "TrayHost.h"
+#include "core/account/ServiceAnswers.h"
+#include "core/account/SignInTexts.h"
+#include "platform/Accessibility.h"
+#include "platform/x11/SecretServiceStore.h"
+#include "support/TempDir.h"
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+
+const char* kBrowser = R"SH(#!/bin/sh
+# The test browser: reads the sign-in page, fills its form and follows the redirects to the page
+# the sign-in ends on.
+url="$1"
+echo "$url" >> "$(dirname "$0")/opened"
+page=$(curl -s --max-time 10 "$url") || exit 1
+state=$(printf '%s' "$page" | sed -n 's/.*name=state value="\([^"]*\)".*/\1/p')
+base=${url%%/signin*}
+curl -s -L --max-time 10 -w '\nlanded on %{url_effective}\n' --data-urlencode "state=$state" \
+     --data-urlencode "email=ines@example.org" "$base/signin" > "$(dirname "$0")/answer" 2>&1 &
+exit 0
+)SH";
+
+// Without a model the draft comes back as written, and the field is left as it is.
+const std::string kDraft = "See you at the station tomorrow";
+const std::string kEchoed = kDraft;
+const std::string kModelText = "I'll meet you at the station tomorrow morning.";
+const std::string kRule = "shorter";
+// What the program logs as it starts its service, and as a panel shows a finished rewrite.
+const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
+const std::string kDoneLine = "  badge done on ";
+const std::string kEchoLog = "  no model behind the service: the draft came back as written";
+
+bool hasText(const platform::AXElement& e, const std::string& text) {
+    auto& ax = *accessibility();
+    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
+        if (ax.string(e, attribute) == text) return true;
+    return false;
+}
+
+bool clickCentre(const platform::AXElement& e) {
+    const auto at = accessibility()->position(e);
+    const auto size = accessibility()->size(e);
+    return at && size &&
+           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
+}
+
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+class LiveService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        launchQt("live_service");
+        // A fresh home for each test: settings, the service's state and its config file.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const auto folder = dir / (std::string("home-") + name);
+            std::filesystem::create_directories(folder);
+            homes.emplace_back(std::make_unique<scrivlet::testing::ScopedEnv>(name, folder.c_str()));
+        }
+        const auto shim = dir / "browser";
+        std::filesystem::create_directories(shim);
+        std::ofstream(shim / "xdg-open") << kBrowser;
+        ::chmod((shim / "xdg-open").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        pathEnv.emplace("PATH", (shim.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+        tray = TrayHost::start(dir.path().string());
+        ASSERT_TRUE(tray);
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::cerr << "--- the program's logs\n" << allLogs() << "--- the browser\n"
+                      << readWhole((dir / "browser" / "answer").string());
+        program.reset();
+        apps.clear();
+        tray.reset();
+        x11::SecretServiceStore().removeInstallToken();
+        pathEnv.reset();
+        homes.clear();
+    }
+
+    std::string logPath() const { return (dir / ("run-" + std::to_string(runs) + ".log")).string(); }
+    std::string log() const { return readWhole(logPath()); }
+    std::string allLogs() const {
+        std::string out;
+        for (int i = 1; i <= runs; ++i) out += readWhole((dir / ("run-" + std::to_string(i) + ".log")).string());
+        return out;
+    }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // The model the config file names: the tests' fake upstream.
+    void configureModel(const std::string& origin) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(config);
+        std::filesystem::create_directories(std::filesystem::path(config) / "Lumeno");
+        std::ofstream(std::filesystem::path(config) / "Lumeno" / "service.conf")
+            << "# the tests' model\nupstream = " << origin << "\n";
+    }
+
+    // Started with no service variables, its item in the tray and its service up.
+    void launch(const std::string& executable = {}) {
+        ++runs;
+        program = ProgramRun::start(logPath(), {}, {}, executable);
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(tray->waitForIcon(program->pid(), 30)) << "the tray item did not dock";
+        std::smatch m;
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string text = log();
+            return std::regex_search(text, m, kStartedLine);
+        }, 20)) << "the program started no service";
+        const std::string text = log();
+        std::regex_search(text, m, kStartedLine);
+        service = static_cast<pid_t>(std::stol(m[1].str()));
+        ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 20));
+        // The trigger is ignored for a second after the listener is armed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+
+    // SIGTERM, as the menu's quit: the program ends, and its service with it.
+    void quit() {
+        ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+        ASSERT_TRUE(program->waitForEnd(10)) << "still running 10 s after SIGTERM";
+        EXPECT_TRUE(waitUntil([&] { return ended(service); }, 5)) << "its service outlived it";
+        program.reset();
+    }
+
+    platform::AXElement app() const { return accessibility()->application(program->pid()); }
+    bool showsText(const std::string& text) const {
+        return findElement(app(), [&](const platform::AXElement& e) { return hasText(e, text); }).has_value();
+    }
+
+    // The sign-in window's button, then the browser's form; the window says so and closes, and
+    // what a new account sees next (onboarding) is closed too.
+    void signInThroughTheBrowser() {
+        const std::string label(SignInTexts::kBrowserButton);
+        std::optional<platform::AXElement> button;
+        ASSERT_TRUE(waitUntil([&] {
+            button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
+            return button.has_value();
+        }, 30)) << "no button \"" << label << "\"";
+        ASSERT_TRUE(clickCentre(*button));
+        ASSERT_TRUE(waitUntil([&] { return showsText("You\u2019re in"); }, 20)) << "the window never said \"You’re in\"";
+        // The browser ends on the service's own page, not on a web site that is not there.
+        EXPECT_TRUE(waitUntil([&] {
+            return readWhole((dir / "browser" / "answer").string()).find("/signin/app?done=1") != std::string::npos;
+        }, 10)) << readWhole((dir / "browser" / "answer").string());
+        ASSERT_NO_FATAL_FAILURE(closeOnboarding());
+    }
+    void closeOnboarding() {
+        std::optional<WindowBox> onboarding;
+        if (!waitUntil([&] {
+                for (const auto& w : visibleWindows(program->pid()))
+                    if (w.width == 620) onboarding = w;
+                return onboarding.has_value();
+            }, 10))
+            return;
+        ASSERT_TRUE(closeWindow(onboarding->id));
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width == 620) return false;
+            return true;
+        }, 10)) << "onboarding stayed open";
+    }
+
+    // The GTK 3 test application's entry holding `draft`, then a double tap of the right Control;
+    // answers the entry's text once the panel showed the finished rewrite.
+    std::string rewriteInGtk(const std::string& draft) {
+        if (apps.empty()) apps.push_back(LiveApp::start(AppKind::gtk));
+        auto& gtk = apps.front();
+        EXPECT_TRUE(gtk && gtk->activate(30));
+        if (!gtk) return {};
+        const auto focused = gtk->focused();
+        EXPECT_TRUE(focused);
+        if (!focused) return {};
+        entry = *focused;
+        EXPECT_TRUE(accessibility()->setValue(*entry, draft));
+        EXPECT_TRUE(waitUntil([&] { return value() == draft; }, 5));
+        const std::size_t done = occurrences(log(), kDoneLine);
+        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 40)) << "the panel did not show done";
+        return value().value_or("");
+    }
+    std::optional<std::string> value() const {
+        return entry ? accessibility()->string(*entry, platform::AXAttribute::value) : std::nullopt;
+    }
+
+    // Whether the tray menu's first line says that no model runs (the program logs each change of
+    // that line). The menu is opened once for a picture of it.
+    bool menuSaysNoModel() {
+        const bool says = logged(std::string("tray: first line — ") + Account::kEchoMenuLine);
+        if (says) {
+            // Opened once the panel has gone, for a picture of the line; Escape closes it.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const auto before = visibleWindows(program->pid()).size();
+            if (const auto icon = tray->icon(program->pid()); icon && tray->click(*icon, 3) &&
+                waitUntil([&] { return visibleWindows(program->pid()).size() > before; }, 4)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                shoot("menu");
+                runTool({"xdotool", "key", "Escape"});
+            }
+        }
+        return says;
+    }
+    // The screen as it is, into the test's folder (SCRIVLET_LIVE_SHOTS names another to keep it).
+    void shoot(const std::string& name) {
+        const char* keep = std::getenv("SCRIVLET_LIVE_SHOTS");
+        const std::string folder = keep && *keep ? keep : dir.path().string();
+        if (auto* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(QString::fromStdString(folder + "/" + name + ".png"));
+    }
+
+    scrivlet::testing::TempDir dir;
+    std::optional<scrivlet::testing::ScopedEnv> pathEnv;
+    std::vector<std::unique_ptr<scrivlet::testing::ScopedEnv>> homes;
+    std::unique_ptr<TrayHost> tray;
+    std::unique_ptr<ProgramRun> program;
+    std::vector<std::unique_ptr<LiveApp>> apps;
+    std::optional<platform::AXElement> entry;
+    pid_t service = -1;
+    int runs = 0;
+};
+
+// No model configured: the menu's first line and the first rewrite's panel say so, and the draft
+// comes back as written (its doubled spaces made one). With the fake model in the config file and
+// a restart, still signed in, neither line shows and the model's text lands.
+TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
+    EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
+    EXPECT_TRUE(logged(kEchoLog));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the panel stretches to its note
+    shoot("panel");
+    EXPECT_TRUE(menuSaysNoModel());
+    // Only the first rewrite of the run says it.
+    EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
+    EXPECT_EQ(occurrences(log(), kEchoLog), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit());
+
+    scrivlet::testing::FakeUpstream model;
+    ASSERT_NO_FATAL_FAILURE(configureModel(model.origin()));
+    model.script(Reply::answer({kModelText}));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
+    EXPECT_FALSE(logged(kEchoLog));
+    EXPECT_FALSE(menuSaysNoModel());
+    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
+}
+
+// The installed copy, started as its desktop entry starts it: signs in through its service's
+// form, rewrites with the model, keeps a refinement as a rule, and after a restart is still signed
+// in with the rule in the prompt the model receives.
+TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
+    scrivlet::testing::TempDir prefix;
+    ASSERT_EQ(runTool({"cmake", "--install", SCRIVLET_BUILD_DIR, "--prefix", prefix.path().string()}), 0);
+    const std::string entryFile = (prefix / "share/applications/io.harborkit.scrivlet.desktop").string();
+    std::string exec;
+    for (std::istringstream lines(readWhole(entryFile)); std::getline(lines, exec);)
+        if (exec.starts_with("Exec=")) break;
+    ASSERT_TRUE(exec.starts_with("Exec=")) << readWhole(entryFile);
+    const std::string installed = exec.substr(5, exec.find(' ') == std::string::npos ? std::string::npos : exec.find(' ') - 5);
+    ASSERT_EQ(installed, (prefix / "bin/scrivlet").string());
+
+    scrivlet::testing::FakeUpstream model;
+    ASSERT_NO_FATAL_FAILURE(configureModel(model.origin()));
+    ASSERT_NO_FATAL_FAILURE(launch(installed));
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
+    model.script(Reply::answer({kModelText}));
+    ASSERT_EQ(rewriteInGtk(kDraft), kModelText);
+    // Tab, the refinement, Return: the rerun; then "+" keeps it as a rule for the application.
+    model.script(Reply::answer({"See you tomorrow morning."}));
+    const std::size_t done = occurrences(log(), kDoneLine);
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "60", kRule}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 40));
+    ASSERT_EQ(runTool({"xdotool", "key", "plus"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return logged("  refine kept as a rule for "); }, 10));
+    ASSERT_NO_FATAL_FAILURE(quit());
+
+    const std::size_t asked = model.requests().size();
+    model.script(Reply::answer({kModelText}));
+    ASSERT_NO_FATAL_FAILURE(launch(installed));
+    EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
+    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
+    ASSERT_GT(model.requests().size(), asked);
+    EXPECT_NE(model.requests().back().body.find(kRule), std::string::npos) << "the rule is not in the prompt";
+}
+
+// A token in the keyring that the service never issued (its state is new): the program drops it,
+// registers anew, the sign-in window says why, a sign-in works, and the next double tap rewrites.
+TEST_F(LiveService, ATokenTheServiceDoesNotKnowIsReplaced) {
+    const std::string stale = "token-of-a-service-that-forgot-this-computer";
+    ASSERT_TRUE(x11::SecretServiceStore().saveInstallToken(stale));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitUntil([&] { return logged(std::string("sign-in window, saying: ") + Account::kServiceForgotInstall); }, 30))
+        << "the sign-in window does not say why it shows";
+    ASSERT_TRUE(waitUntil([&] { return showsText(std::string(SignInTexts::kBrowserButton)); }, 20)) << "no sign-in window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shoot("signin-explained");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = x11::SecretServiceStore().readInstallToken();
+        return now.state == platform::SecretState::found && now.token != stale;
+    }, 20)) << "no new token";
+    EXPECT_TRUE(logged("✓ registered with the rewrite service"));
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
+    EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
+}
+
+}  // namespace
+}  // namespace scrivlet::live
