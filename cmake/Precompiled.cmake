@@ -38,6 +38,17 @@ set(SCRIVLET_PCH_WIDGETS <QAbstractButton> <QApplication> <QHBoxLayout> <QLabel>
     <QScrollArea> <QScrollBar> <QVBoxLayout> <QWidget>)
 set(SCRIVLET_PCH_TEST <gtest/gtest.h>)
 
+# The tests' own code (the programs that link GoogleTest and their libraries, not the benches) is
+# compiled with light optimisation when the build type optimises: it is over half of the release
+# build's sources, and compiles in about 85 % of the time at -O1. Not -O0: the linker may keep a test
+# program's copies of shared header templates (the JSON code) for the libraries too, and at -O0
+# those made a queue test run twenty times slower. The libraries keep the build type's flags.
+set(SCRIVLET_TEST_OPTIONS "")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" scrivlet_build_type)
+if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${scrivlet_build_type}}" MATCHES "-O[1-3s]")
+  set(SCRIVLET_TEST_OPTIONS -O1)
+endif()
+
 # Whether `target` links `lib`, directly or through the libraries it links.
 function(scrivlet_links target lib out)
   set(seen "")
@@ -113,6 +124,13 @@ function(scrivlet_finish_targets)
     if(NOT qt)
       set_target_properties(${t} PROPERTIES AUTOMOC OFF)
     endif()
+    scrivlet_links(${t} GTest::gtest test)
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(test AND NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/bench(/|$)")
+      target_compile_options(${t} PRIVATE ${SCRIVLET_TEST_OPTIONS})
+    else()
+      set(test FALSE)
+    endif()
     if(NOT SCRIVLET_PCH)
       continue()
     endif()
@@ -123,7 +141,6 @@ function(scrivlet_finish_targets)
     endif()
     scrivlet_links(${t} Qt6::Widgets widgets)
     scrivlet_links(${t} Qt6::Gui gui)
-    scrivlet_links(${t} GTest::gtest test)
     set(kind core)
     set(headers ${SCRIVLET_PCH_CORE})
     set(links "")
@@ -156,6 +173,10 @@ function(scrivlet_finish_targets)
       set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
       target_link_libraries(${holder} PRIVATE ${links})
       target_precompile_headers(${holder} PRIVATE ${headers})
+      # A precompiled header is used only by sources compiled with its own optimisation.
+      if(test)
+        target_compile_options(${holder} PRIVATE ${SCRIVLET_TEST_OPTIONS})
+      endif()
     endif()
     target_precompile_headers(${t} REUSE_FROM ${holder})
     # GCC takes the library headers' lines read from a precompiled header for the project's own, so

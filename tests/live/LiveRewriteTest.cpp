@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "FakeUpstream.h"
 #include "LiveApps.h"
@@ -59,6 +60,7 @@ struct Case {
     bool forceClipboard;  // every field read and written through the clipboard
     Clipboard users;      // what the user had copied before the trigger
     const char* via;      // the write path the log names
+    int shard = 0;        // LiveUndoPresses: which share of the presses this run takes
 };
 
 class LiveRewrite : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Case> {
@@ -223,9 +225,14 @@ TEST_P(LiveRewriteUndo, EveryRewriteUndoneWithControlZIsFollowedByADoubleTapThat
 INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteUndo, ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"}),
                          [](const auto&) { return std::string("gtk"); });
 
-// The undo is the program's every time the panel offers it: 50 rewrites, each undone by a Ctrl+Z
-// on a keyboard of the user's own pressed at another moment of the first 10 s after "done", spread
-// evenly over them.
+// The undo is the program's every time the panel offers it: per application, 50 rewrites, each
+// undone by a Ctrl+Z on a keyboard of the user's own pressed at another moment of the first 10 s
+// after "done", spread evenly over them. The 50 moments are dealt to kPressShards runs, every
+// kPressShards-th moment to each, so each run's moments still span the whole 10 s and the runs take
+// about as long; each run is a CTest test in a desktop of its own, and they go side by side.
+constexpr int kPresses = 50;
+constexpr int kPressShards = UNDO_PRESS_SHARDS;  // from tests/live/CMakeLists.txt
+
 class LiveUndoPresses : public LiveRewrite {};
 
 TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
@@ -237,17 +244,18 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
     ASSERT_TRUE(keyboard.usable());
     const unsigned control = keyboard.keycode(XK_Control_L);
     const unsigned z = keyboard.keycode(XK_z);
-    constexpr int kPresses = 50;
+    int pressed = 0;
     int taken = 0;
     std::string missed;
-    for (int round = 0; round < kPresses; ++round) {
+    for (int moment = c.shard; moment < kPresses; moment += kPressShards) {
+        ++pressed;
         standIn->scriptRewrite(Reply::answer({kRewrite}));
         keyboard.doubleTap(105);  // the right Control
         ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
             << ::testing::PrintToString(panel->calls);
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
         ASSERT_EQ(fieldValue(), kRewrite);
-        const double after = 10.0 * (round + 0.5) / kPresses;
+        const double after = 10.0 * (moment + 0.5) / kPresses;
         turnUntil([] { return false; }, after);
         keyboard.press(control);
         keyboard.tap(z);
@@ -261,17 +269,24 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
         }
         ASSERT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
     }
-    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"\n", taken, kPresses);
-    EXPECT_EQ(taken, kPresses) << "missed at (s after done):" << missed;
+    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"\n", taken, pressed);
+    EXPECT_EQ(taken, pressed) << "missed at (s after done):" << missed;
     EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LiveUndoPresses,
-                         ::testing::Values(Case{AppKind::gtk, false, kText, "AXValue"},
-                                           Case{AppKind::qt, true, kText, "clipboard"}),
-                         [](const auto& info) {
-                             return std::string(info.param.app == AppKind::gtk ? "gtk_value_set" : "qt_forced_clipboard");
-                         });
+// Named <application>_<path>_<shard>: tests/live/CMakeLists.txt runs each on a desktop of its own.
+std::vector<Case> undoPressRuns() {
+    std::vector<Case> runs;
+    for (Case c : {Case{AppKind::gtk, false, kText, "AXValue"}, Case{AppKind::qt, true, kText, "clipboard"}}) {
+        for (c.shard = 0; c.shard < kPressShards; ++c.shard) runs.push_back(c);
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveUndoPresses, ::testing::ValuesIn(undoPressRuns()), [](const auto& info) {
+    return std::string(info.param.app == AppKind::gtk ? "gtk_value_set_" : "qt_forced_clipboard_") +
+           std::to_string(info.param.shard);
+});
 
 // A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
 // key of other terminals: nothing interrupts its shell, the line the user typed is still there,

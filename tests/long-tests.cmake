@@ -1,0 +1,5 @@
+# Read by CTest after the test programs' own lists: the long GoogleTest cases carry their seconds so
+# that CTest starts them first on a checkout without a record of the tests' times (see the end of
+# tests/live/CMakeLists.txt).
+set_tests_properties(RoadFailure.StreamStalledPastTheIdleLimit PROPERTIES COST 30)
+set_tests_properties(MemoryTest.KillingAWriterMidSaveLeavesALoadableFile PROPERTIES COST 11)
