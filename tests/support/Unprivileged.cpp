@@ -45,6 +45,9 @@ UnprivilegedRun runAsNobody(const std::string& gtestFilter) {
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
         if (v.starts_with("TMPDIR=") || v.starts_with("HOME=") || v.starts_with("XDG_")) continue;
+        // A sharded run's variables would make the child pick its own shard of the one test it is
+        // asked for, and run nothing.
+        if (v.starts_with("GTEST_TOTAL_SHARDS=") || v.starts_with("GTEST_SHARD_")) continue;
         env.emplace_back(v);
     }
     env.emplace_back("TMPDIR=/tmp");  // the child's test main makes its own home below it

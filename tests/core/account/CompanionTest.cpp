@@ -71,7 +71,8 @@ protected:
                                   "printf '%s' \"$ANTHROPIC_API_KEY\" > '" + starts + ".key'\n"
                                   "echo http://127.0.0.1:$((40000 + n))\n"
                                   "echo secret-$n\n"
-                                  "exec cat >/dev/null\n");
+                                  // Its output stays open as long as it runs, as the real one's does.
+                                  "exec cat 3>&1 >/dev/null\n");
     }
 
     // The main queue's stand-in: what the companion posts waits here until the test runs it.
