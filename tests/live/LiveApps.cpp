@@ -44,6 +44,21 @@ std::shared_ptr<platform::Accessibility> accessibility() {
     return platform::Accessibility::current();
 }
 
+bool hasText(const platform::AXElement& e, const std::string& text) {
+    auto& ax = *accessibility();
+    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
+        if (ax.string(e, attribute) == text) return true;
+    return false;
+}
+
+bool clickCentre(const platform::AXElement& e) {
+    const auto at = accessibility()->position(e);
+    const auto size = accessibility()->size(e);
+    return at && size &&
+           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
+                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
+}
+
 std::unique_ptr<LiveApp> LiveApp::start(AppKind kind, AppOptions options) {
     auto app = std::unique_ptr<LiveApp>(new LiveApp);
     app->kind_ = kind;

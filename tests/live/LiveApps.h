@@ -137,6 +137,12 @@ std::optional<platform::AXElement> findElement(const platform::AXElement& root,
 // The backend, installed once per process.
 std::shared_ptr<platform::Accessibility> accessibility();
 
+// Whether the element's title, value or description is the text.
+bool hasText(const platform::AXElement& e, const std::string& text);
+
+// Clicks the middle of an element, at the place the accessibility tree gives.
+bool clickCentre(const platform::AXElement& e);
+
 // The application's side of the launch, once per process: the backends, the program log routed
 // into the log, a Qt application on the desktop's display (offscreen outside a live desktop) and
 // its loop as the main queue.

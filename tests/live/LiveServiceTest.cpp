@@ -58,21 +58,6 @@ const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]
 const std::string kDoneLine = "  badge done on ";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
 
-bool hasText(const platform::AXElement& e, const std::string& text) {
-    auto& ax = *accessibility();
-    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
-        if (ax.string(e, attribute) == text) return true;
-    return false;
-}
-
-bool clickCentre(const platform::AXElement& e) {
-    const auto at = accessibility()->position(e);
-    const auto size = accessibility()->size(e);
-    return at && size &&
-           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
-                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
-}
-
 bool ended(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;

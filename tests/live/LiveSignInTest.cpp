@@ -45,22 +45,6 @@ std::optional<std::string> mainWindowId() {
     return out->substr(0, out->find('\n'));
 }
 
-bool hasText(const platform::AXElement& e, const std::string& text) {
-    auto& ax = *accessibility();
-    for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value, platform::AXAttribute::description})
-        if (ax.string(e, attribute) == text) return true;
-    return false;
-}
-
-// Clicks the middle of an element, at the place the accessibility tree gives.
-bool clickCentre(const platform::AXElement& e) {
-    const auto at = accessibility()->position(e);
-    const auto size = accessibility()->size(e);
-    return at && size &&
-           runTool({"xdotool", "mousemove", std::to_string(int(at->x + size->width / 2)),
-                    std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
-}
-
 class LiveSignIn : public scrivlet::testing::ServiceFixture {
 protected:
     void SetUp() override {
