@@ -68,10 +68,12 @@ Attempt attempt(const std::string& path) {
     Attempt a;
     a.code = sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
+    // Closed with sqlite3_close_v2 throughout: a failure found while a statement is still open
+    // would otherwise leave the connection open (the plain close refuses while statements live).
     const auto failed = [&](int code) {
         a.code = code;
         a.error = a.db ? sqlite3_errmsg(a.db) : sqlite3_errstr(code);
-        sqlite3_close(a.db);
+        sqlite3_close_v2(a.db);
         a.db = nullptr;
         return a;
     };
@@ -91,7 +93,7 @@ Attempt attempt(const std::string& path) {
         if (!check || check.step() != SQLITE_ROW) return failed(sqlite3_errcode(a.db));
         if (check.text(0) != "ok") {
             const std::string why = check.text(0);
-            sqlite3_close(a.db);
+            sqlite3_close_v2(a.db);
             a.db = nullptr;
             a.code = SQLITE_CORRUPT;
             a.error = why;
@@ -192,7 +194,7 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
     }
     if (a.code != SQLITE_OK) return {nullptr, "the state file " + path + " cannot be opened: " + a.error};
     if (a.version > kSchemaVersion) {
-        sqlite3_close(a.db);
+        sqlite3_close_v2(a.db);
         return {nullptr, "the state file " + path + " was written by a newer scrivlet-proxy (layout " +
                              std::to_string(a.version) + ", this one reads up to " + std::to_string(kSchemaVersion) +
                              "); it is left as it is: run the newer version or name another file with --state"};
@@ -203,7 +205,7 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
 }
 
 ServiceStore::~ServiceStore() {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
