@@ -22,6 +22,7 @@
 
 #include "FakeUpstream.h"
 #include "LiveApps.h"
+#include "support/ProcessEnded.h"
 #include "ProgramRun.h"
 #include "TrayHost.h"
 #include "core/account/ServiceAnswers.h"
@@ -57,14 +58,6 @@ const std::string kRule = "shorter";
 const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
 const std::string kDoneLine = "  badge done on ";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
-
-bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
 
 class LiveService : public ::testing::Test {
 protected:
@@ -138,7 +131,7 @@ protected:
     void quit() {
         ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
         ASSERT_TRUE(program->waitForEnd(10)) << "still running 10 s after SIGTERM";
-        EXPECT_TRUE(waitUntil([&] { return ended(service); }, 5)) << "its service outlived it";
+        EXPECT_TRUE(waitUntil([&] { return scrivlet::testing::processEnded(service); }, 5)) << "its service outlived it";
         program.reset();
     }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "OneRewrite.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountCalls.h"
 #include "core/account/Http.h"
@@ -19,18 +20,7 @@ namespace scrivlet {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::variant<std::string, ClientError> rewriteOnce() {
-    ClaudeClient::Config config;
-    config.model = "claude-haiku-4-5";
-    ClaudeClient client(config, ClaudeClient::Backend::hostedByAccount());
-    ClaudeClient::Rewrite r;
-    r.systemPrefix = "Rewrite.";
-    r.user = "<draft>\nsee  you\n</draft>";
-    auto future = client.rewrite(std::move(r), nullptr);
-    if (future.wait_for(20s) != std::future_status::ready) return ClientError::emptyResponse();
-    return future.get();
-}
+using testing::rewriteOnce;
 
 class StandInSecret : public testing::ServiceFixture {};
 

@@ -21,6 +21,7 @@
 
 #include "core/account/ServiceOrigin.h"
 #include "core/formats/LogCapture.h"
+#include "support/ProcessEnded.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::Account {
@@ -31,18 +32,9 @@ using scrivlet::testing::LogCapture;
 using scrivlet::testing::ScopedEnv;
 using scrivlet::testing::TempDir;
 
-// Gone, or a zombie no one has reaped yet: either way it runs no more.
-bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended(pid)) {
+    while (!scrivlet::testing::processEnded(pid)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(10ms);
     }
@@ -175,7 +167,7 @@ TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithThePr
     ASSERT_EQ(companion.start(), std::nullopt);
     const pid_t pid = companion.pid();
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(ended(pid));
+    EXPECT_FALSE(scrivlet::testing::processEnded(pid));
     ASSERT_TRUE(origin());
     EXPECT_EQ(origin()->text(), "http://127.0.0.1:40001");
     EXPECT_EQ(secretFor("http://127.0.0.1:40001/v1/rewrite"), "secret-1");
@@ -186,7 +178,7 @@ TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithThePr
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), {}), "sk-for-the-service-only");
 
     companion.stop();
-    EXPECT_TRUE(ended(pid));
+    EXPECT_TRUE(scrivlet::testing::processEnded(pid));
     // Stopped at quit, it is not started again.
     EXPECT_FALSE(runPosted(300ms));
     EXPECT_TRUE(told.empty());
@@ -201,7 +193,7 @@ TEST_F(CompanionTest, OneThatDiesIsStartedAgainOnceThenThePersonIsTold) {
     ASSERT_TRUE(runPosted());
     const pid_t second = companion.pid();
     EXPECT_NE(second, first);
-    EXPECT_FALSE(ended(second));
+    EXPECT_FALSE(scrivlet::testing::processEnded(second));
     // The new origin and secret are in force from the next call.
     EXPECT_EQ(origin()->text(), "http://127.0.0.1:40002");
     EXPECT_EQ(secretFor("http://127.0.0.1:40002/v1/rewrite"), "secret-2");
@@ -259,7 +251,7 @@ TEST_F(CompanionTest, TheKernelEndsItWhenTheProgramIsKilled) {
     }
     const pid_t companion = static_cast<pid_t>(std::stol(pidLine));
     ASSERT_GT(companion, 0);
-    EXPECT_FALSE(ended(companion));
+    EXPECT_FALSE(scrivlet::testing::processEnded(companion));
     ::kill(program.pid, SIGKILL);
     ::waitpid(program.pid, nullptr, 0);
     program.pid = -1;

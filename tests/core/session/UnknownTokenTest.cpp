@@ -14,6 +14,7 @@
 #include "core/session/ClientError.h"
 #include "platform/Defaults.h"
 #include "platform/Notifications.h"
+#include "proxy/OneRewrite.h"
 #include "proxy/ServiceFixture.h"
 
 namespace scrivlet {
@@ -26,15 +27,7 @@ std::string errorBody(const std::string& type, const std::string& message) {
 }
 
 std::optional<ClientError> rewriteFails() {
-    ClaudeClient::Config config;
-    config.model = "claude-haiku-4-5";
-    ClaudeClient client(config, ClaudeClient::Backend::hostedByAccount());
-    ClaudeClient::Rewrite r;
-    r.systemPrefix = "Rewrite.";
-    r.user = "<draft>\nsee  you\n</draft>";
-    auto future = client.rewrite(std::move(r), nullptr);
-    if (future.wait_for(20s) != std::future_status::ready) return ClientError::emptyResponse();
-    auto result = future.get();
+    auto result = testing::rewriteOnce();
     if (auto* error = std::get_if<ClientError>(&result)) return *error;
     return std::nullopt;
 }
