@@ -739,15 +739,27 @@ void AccountService::install(StandIn& standIn) {
     installStats(standIn);
 
     // The team's roster: its computers (one per signed-in install of the team's accounts), and for
-    // the owner the team's rewrites per day and per computer from the recorded stats.
+    // the owner the team's rewrites per day and per computer from the recorded stats. A person on
+    // no team gets their own computers (the installs signed in to their account; an install signed
+    // in to none is its own only computer), with no team figures.
     standIn.addEndpoint("GET", "v1/devices", [this](const httplib::Request&, httplib::Response& res,
                                                     const std::string& token) {
         std::lock_guard lock(mutex_);
         std::string email;
         const Account* account = accountOf(token, &email);
         const auto team = account ? teams_.find(account->team) : teams_.end();
+        // One computer: an install and the account signed in on it.
+        const auto deviceOf = [&](const std::string& install, const std::string& who, const Account& signedIn) {
+            json device = {{"id", deviceId(install)}, {"seen", nowRfc3339()}, {"thisMac", install == token}, {"email", who}};
+            if (!signedIn.name.empty()) device["name"] = signedIn.name;
+            return device;
+        };
         if (team == teams_.end()) {
-            StandIn::jsonError(res, 403, "permission_error", "not on a team");
+            json devices = json::array();
+            if (!account) devices.push_back({{"id", deviceId(token)}, {"seen", nowRfc3339()}, {"thisMac", true}});
+            for (const auto& [install, who] : sessions_)
+                if (account && who == email) devices.push_back(deviceOf(install, who, *account));
+            reply(res, {{"owner", false}, {"devices", devices}});
             return;
         }
         const bool owner = team->second.owner == email;
@@ -759,9 +771,7 @@ void AccountService::install(StandIn& standIn) {
             const auto member = accounts_.find(who);
             if (member == accounts_.end() || member->second.team != account->team) continue;
             const std::string id = deviceId(install);
-            json device = {{"id", id}, {"seen", nowRfc3339()}, {"thisMac", install == token}, {"email", who}};
-            if (!member->second.name.empty()) device["name"] = member->second.name;
-            devices.push_back(device);
+            devices.push_back(deviceOf(install, who, member->second));
             const auto data = data_.find("account:" + who);
             if (data == data_.end()) continue;
             const json& days = data->second.stats["days"];

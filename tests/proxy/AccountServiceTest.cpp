@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 namespace scrivlet::proxy {
@@ -122,6 +124,44 @@ TEST_F(AccountServiceHttp, OnlyTheOwnerChangesTheTeam) {
     EXPECT_EQ(call("POST", "v1/team", owner, {{"name", "Writers"}}).second, json({{"name", "Writers"}}));
     // Without a known install token nothing is answered.
     EXPECT_EQ(call("GET", "v1/account", "sti_forged").first, 401);
+}
+
+// The roster: a team's computers for its members; a person on no team sees their own computers
+// and nobody else's, without team figures; an install signed in to nobody sees itself.
+TEST_F(AccountServiceHttp, TheRosterListsTheTeamsComputersOrOnesOwn) {
+    const std::string owner = token();
+    const std::string lonerHere = token();
+    const std::string lonerThere = token();
+    const std::string stranger = token();
+    const std::string nobody = token();
+    standIn.accounts().makeTeam("t1", "owner@example.org", {});
+    standIn.accounts().signIn(owner, "owner@example.org");
+    standIn.accounts().signIn(lonerHere, "loner@example.org");
+    standIn.accounts().signIn(lonerThere, "loner@example.org");
+    standIn.accounts().signIn(stranger, "stranger@example.org");
+
+    // Each row: whose computer it is and whether it is the caller's.
+    const auto rows = [&](const std::string& caller) {
+        const auto [status, roster] = call("GET", "v1/devices", caller);
+        EXPECT_EQ(status, 200);
+        std::multiset<std::pair<std::string, bool>> out;
+        for (const auto& d : roster.value("devices", json::array()))
+            out.emplace(d.value("email", "(none)"), d.value("thisMac", false));
+        return std::make_pair(out, roster);
+    };
+    using Rows = std::multiset<std::pair<std::string, bool>>;
+
+    const auto [loner, lonerRoster] = rows(lonerHere);
+    EXPECT_EQ(loner, (Rows{{"loner@example.org", true}, {"loner@example.org", false}}));
+    EXPECT_EQ(lonerRoster["owner"], false);
+    EXPECT_FALSE(lonerRoster.contains("team"));
+
+    const auto [team, teamRoster] = rows(owner);
+    EXPECT_EQ(team, (Rows{{"owner@example.org", true}}));
+    EXPECT_EQ(teamRoster["owner"], true);
+    EXPECT_TRUE(teamRoster.contains("team"));
+
+    EXPECT_EQ(rows(nobody).first, (Rows{{"(none)", true}}));
 }
 
 }  // namespace
