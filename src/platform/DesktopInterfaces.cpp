@@ -97,7 +97,9 @@ public:
     std::vector<RunningApp> running() override { return nothing.note(), std::vector<RunningApp>{}; }
     std::int32_t ownPid() override { return nothing.note(), 0; }
     std::optional<std::string> userFullName() override { return nothing.note(), std::nullopt; }
-    bool openURL(std::string_view) override { return nothing.note(), false; }
+    std::optional<std::string> openURLFailure(std::string_view) override {
+        return nothing.note(), std::string("no desktop is connected");
+    }
     bool activate(std::int32_t) override { return nothing.note(), false; }
     std::optional<std::string> installedApplicationName(std::string_view) override { return nothing.note(), std::nullopt; }
 };
@@ -251,7 +253,15 @@ void Pasteboard::putBackSelection(std::string_view text) {
 bool Pasteboard::refusesWrites() const { return sealed_.load() && !puttingBack; }
 
 std::shared_ptr<Pasteboard> Pasteboard::current() { return Installed<Pasteboard, AbsentPasteboard>::current(); }
+std::shared_ptr<Pasteboard> Pasteboard::installed() { return Installed<Pasteboard, AbsentPasteboard>::get().slot.installed(); }
 void Pasteboard::install(std::shared_ptr<Pasteboard> p) { Installed<Pasteboard, AbsentPasteboard>::install(std::move(p)); }
+
+CopyOutcome copyPlainText(std::string_view text) {
+    auto pasteboard = Pasteboard::installed();
+    if (!pasteboard) return CopyOutcome::noClipboard;
+    pasteboard->replaceItems({{{std::string(PasteboardType::plainText), Bytes(text.begin(), text.end())}}});
+    return pasteboard->string(PasteboardType::plainText) == text ? CopyOutcome::copied : CopyOutcome::notTaken;
+}
 
 std::shared_ptr<Workspace> Workspace::current() { return Installed<Workspace, AbsentWorkspace>::current(); }
 void Workspace::install(std::shared_ptr<Workspace> w) { Installed<Workspace, AbsentWorkspace>::install(std::move(w)); }

@@ -71,6 +71,8 @@ public:
     void putBackSelection(std::string_view text);
 
     static std::shared_ptr<Pasteboard> current();
+    // The backend installed, or none (current() then answers a stand-in that keeps nothing).
+    static std::shared_ptr<Pasteboard> installed();
     static void install(std::shared_ptr<Pasteboard> pasteboard);  // nullptr: none
 
 protected:
@@ -80,5 +82,12 @@ protected:
 private:
     std::atomic<bool> sealed_{false};
 };
+
+// What became of text the program put on the clipboard for the user to paste.
+enum class CopyOutcome { copied, noClipboard, notTaken };
+// Puts the text on the clipboard as plain text and reads it back: copied only when the clipboard
+// then holds exactly that text (a sealed pasteboard, or a selection the desktop would not hand
+// over, leaves it as it was).
+CopyOutcome copyPlainText(std::string_view text);
 
 }  // namespace scrivlet::platform

@@ -48,8 +48,11 @@ public:
     virtual std::vector<RunningApp> running() = 0;
     virtual std::int32_t ownPid() = 0;
     virtual std::optional<std::string> userFullName() = 0;
-    // Opens an address with the desktop's handler; false when none took it.
-    virtual bool openURL(std::string_view address) = 0;
+    // Opens an address with the desktop's handler: none when one took it, else what went wrong,
+    // for the log ("xdg-open ended with status 4").
+    virtual std::optional<std::string> openURLFailure(std::string_view address) = 0;
+    // The same, answering whether a handler took it.
+    bool openURL(std::string_view address) { return !openURLFailure(address); }
     // Brings another application forward; false when there is no such application.
     virtual bool activate(std::int32_t pid) = 0;
     // The localized name of the installed application an identifier of the app table reaches

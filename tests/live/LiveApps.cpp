@@ -59,6 +59,14 @@ bool clickCentre(const platform::AXElement& e) {
                     std::to_string(int(at->y + size->height / 2)), "click", "1"}) == 0;
 }
 
+bool clickText(std::int32_t pid, const std::string& text, double seconds) {
+    std::optional<platform::AXElement> found;
+    return waitUntil([&] {
+        found = findElement(accessibility()->application(pid), [&](const platform::AXElement& e) { return hasText(e, text); });
+        return found.has_value();
+    }, seconds) && clickCentre(*found);
+}
+
 std::unique_ptr<LiveApp> LiveApp::start(AppKind kind, AppOptions options) {
     auto app = std::unique_ptr<LiveApp>(new LiveApp);
     app->kind_ = kind;

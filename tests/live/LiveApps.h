@@ -142,6 +142,10 @@ bool hasText(const platform::AXElement& e, const std::string& text);
 
 // Clicks the middle of an element, at the place the accessibility tree gives.
 bool clickCentre(const platform::AXElement& e);
+// Waits up to `seconds` for an element with the text under the application `pid` shows (the
+// application is asked for again each time: it may join the accessibility bus after its window
+// shows), then clicks its middle. False when none showed or the click failed.
+bool clickText(std::int32_t pid, const std::string& text, double seconds);
 
 // The application's side of the launch, once per process: the backends, the program log routed
 // into the log, a Qt application on the desktop's display (offscreen outside a live desktop) and

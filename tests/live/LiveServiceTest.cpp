@@ -143,13 +143,8 @@ protected:
     // The sign-in window's button, then the browser's form; the window says so and closes, and
     // what a new account sees next (onboarding) is closed too.
     void signInThroughTheBrowser() {
-        const std::string label(SignInTexts::kBrowserButton);
-        std::optional<platform::AXElement> button;
-        ASSERT_TRUE(waitUntil([&] {
-            button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
-            return button.has_value();
-        }, 30)) << "no button \"" << label << "\"";
-        ASSERT_TRUE(clickCentre(*button));
+        ASSERT_TRUE(clickText(program->pid(), SignInTexts::kBrowserButton, 30))
+            << "no button \"" << SignInTexts::kBrowserButton << "\"";
         ASSERT_TRUE(waitUntil([&] { return showsText("You\u2019re in"); }, 20)) << "the window never said \"You’re in\"";
         // The browser ends on the service's own page, not on a web site that is not there.
         EXPECT_TRUE(waitUntil([&] {

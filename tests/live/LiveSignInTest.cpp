@@ -33,6 +33,13 @@ curl -s -L --max-time 10 --data-urlencode "state=$state" --data-urlencode "email
 exit 0
 )SH";
 
+// A desktop whose opener cannot start a browser: it notes the address and ends with status 4, as
+// xdg-open does when no handler is found.
+const char* kNoBrowser = R"SH(#!/bin/sh
+echo "$1" >> "$(dirname "$0")/opened"
+exit 4
+)SH";
+
 std::optional<std::string> signInWindowId() {
     auto out = toolOutput({"xdotool", "search", "--name", "^Sign in to Lumeno$"});
     if (!out || out->empty()) return std::nullopt;
@@ -53,8 +60,7 @@ protected:
         DeviceID::resetForTesting(DeviceID::kMachineIdPath);
         const auto shim = dir / "browser";
         std::filesystem::create_directories(shim);
-        std::ofstream(shim / "xdg-open") << kBrowser;
-        ::chmod((shim / "xdg-open").c_str(), 0755);
+        useBrowser(kBrowser);
         const char* path = std::getenv("PATH");
         pathEnv.emplace("PATH", (shim.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
     }
@@ -67,6 +73,22 @@ protected:
         ServiceFixture::TearDown();
     }
     std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
+    void useBrowser(const char* script) {
+        const auto opener = dir / "browser" / "xdg-open";
+        std::ofstream(opener, std::ios::trunc) << script;
+        ::chmod(opener.c_str(), 0755);
+    }
+    // Presses the window's button once it shows.
+    void startSignIn() {
+        ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
+        ASSERT_TRUE(clickText(program->pid(), SignInTexts::kBrowserButton, 20))
+            << "no button \"" << SignInTexts::kBrowserButton << "\"";
+    }
+    // The application is asked for again each time: it may join the accessibility bus after its window shows.
+    platform::AXElement app() const { return accessibility()->application(program->pid()); }
+    std::optional<platform::AXElement> withText(const std::string& text) const {
+        return findElement(app(), [&](const platform::AXElement& e) { return hasText(e, text); });
+    }
 
     std::optional<scrivlet::testing::ScopedEnv> pathEnv;
     std::unique_ptr<ProgramRun> program;
@@ -75,17 +97,7 @@ protected:
 TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     program = ProgramRun::start((dir / "scrivlet.log").string());
     ASSERT_TRUE(program);
-    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
-
-    // The application is asked for again each time: it may join the accessibility bus after its window shows.
-    const auto app = [&] { return accessibility()->application(program->pid()); };
-    const std::string label(SignInTexts::kBrowserButton);
-    std::optional<platform::AXElement> button;
-    ASSERT_TRUE(waitUntil([&] {
-        button = findElement(app(), [&](const platform::AXElement& e) { return hasText(e, label); });
-        return button.has_value();
-    }, 20)) << "no button \"" << label << "\"";
-    ASSERT_TRUE(clickCentre(*button));
+    ASSERT_NO_FATAL_FAILURE(startSignIn());
 
     ASSERT_TRUE(waitUntil([&] {
         return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
@@ -122,6 +134,46 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     }, 10)) << "\"Log out\" is still shown";
     EXPECT_TRUE(waitUntil([] { return signInWindowId().has_value() && !mainWindowId().has_value(); }, 10))
         << "the sign-in window did not come back in place of the main window";
+}
+
+// xdg-open ends with status 4: the window says the browser did not open and shows the address,
+// "Copy" puts it on the clipboard, the log has the status; with a browser again, "Open the page
+// again" opens the page, the log naming the host really opened, and the sign-in completes.
+TEST_F(LiveSignIn, ABrowserThatCannotOpenLeavesTheAddressToCopy) {
+    useBrowser(kNoBrowser);
+    program = ProgramRun::start((dir / "scrivlet.log").string());
+    ASSERT_TRUE(program);
+    ASSERT_NO_FATAL_FAILURE(startSignIn());
+
+    std::string url;
+    ASSERT_TRUE(waitUntil([&] {
+        url = readWhole((dir / "browser" / "opened").string());
+        return !url.empty() && url.back() == '\n';
+    }, 15)) << "the opener was never run";
+    url.pop_back();
+    const std::string host = standIn->origin().substr(std::string("http://").size());
+    ASSERT_EQ(url.rfind(standIn->origin() + "/signin?state=", 0), 0u) << url;
+    std::optional<platform::AXElement> copy;
+    ASSERT_TRUE(waitUntil([&] {
+        copy = withText("Copy");
+        return copy && withText(url);
+    }, 10)) << "the address and \"Copy\" are not shown";
+    EXPECT_NE(log().find("sign-in page not opened in a browser (" + host + "): xdg-open ended with status 4"),
+              std::string::npos);
+    EXPECT_EQ(log().find(" is open in your browser"), std::string::npos);
+
+    ASSERT_TRUE(clickCentre(*copy));
+    EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == url; }, 10)) << "the clipboard does not hold the address";
+    EXPECT_TRUE(waitUntil([&] { return withText("Copied").has_value(); }, 5));
+    EXPECT_NE(log().find("sign-in address copied to the clipboard"), std::string::npos);
+
+    useBrowser(kBrowser);
+    auto again = withText("Open the page again");
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(clickCentre(*again));
+    EXPECT_TRUE(waitUntil([&] { return log().find("sign-in page opened in a browser (" + host + ")") != std::string::npos; }, 10))
+        << "the log never named " << host;
+    EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value(); }, 15)) << "the sign-in did not complete";
 }
 
 }  // namespace

@@ -273,14 +273,15 @@ std::optional<std::string> X11Workspace::userFullName() {
     return gecos;
 }
 
-bool X11Workspace::openURL(std::string_view address) {
+std::optional<std::string> X11Workspace::openURLFailure(std::string_view address) {
     auto opener = findProgram("xdg-open");
     if (!opener) {
         platform::logLine("workspace: xdg-open is not installed; cannot open an address");
-        return false;
+        return std::string("xdg-open is not installed");
     }
     auto status = launchAndWait({*opener, std::string(address)}, 10.0);
-    return !status || *status == 0;  // still running: the handler took it
+    if (!status || *status == 0) return std::nullopt;  // still running: the handler took it
+    return "xdg-open ended with status " + std::to_string(*status);
 }
 
 std::optional<std::string> X11Workspace::installedApplicationName(std::string_view identifier) {

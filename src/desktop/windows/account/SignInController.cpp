@@ -6,6 +6,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignInTexts.h"
 #include "core/foundation/Log.h"
+#include "platform/Pasteboard.h"
 #include "platform/ThreadStarter.h"
 #include "platform/Workspace.h"
 
@@ -22,9 +23,8 @@ public:
     bool browserSignInDone(const std::string& state) override { return Account::browserSignInDone(state); }
     void stopBrowserSignIn() override { Account::stopBrowserSignIn(); }
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
-    bool openPage(const std::string& url) override {
-        auto workspace = platform::Workspace::current();
-        return workspace && workspace->openURL(url);
+    std::optional<std::string> openPage(const std::string& url) override {
+        return platform::Workspace::current()->openURLFailure(url);
     }
     std::optional<Account::Profile> profile() override { return Account::profile(); }
     std::string webHost() override { return Account::webHost(); }
@@ -37,6 +37,15 @@ std::string printable(std::string_view s) {
     std::string out;
     for (char c : s.substr(0, 80)) out += (c > 0x20 && c < 0x7f) ? c : '?';
     return out.empty() ? "(none)" : out;
+}
+
+// The host and port of the page, as the browser's address bar shows them.
+std::string shownHost(const std::string& url) {
+    const auto parsed = Account::parseServiceUrl(url);
+    if (!parsed) return printable(url);
+    std::string_view authority = parsed->authority;
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    return std::string(authority);
 }
 
 std::string refusalLine(const std::string& url) {
@@ -98,9 +107,14 @@ SignInController::Column SignInController::column() const {
         }
         case Stage::browser:
             c.title = "Finish in your browser";
-            c.body = account_->webHost() + " is open in your browser. Sign in there, and this window will notice by itself.";
+            c.body = pageOpened_ ? shownHost(url_) + " is open in your browser. Sign in there, and this window will notice by itself."
+                                 : std::string(kBrowserNotOpened);
             c.spinner = true;
             c.pageLinks = true;
+            if (!pageOpened_) {
+                c.address = url_;
+                c.copyButton = copied_ ? "Copied" : "Copy";
+            }
             break;
         case Stage::done:
             c.title = "You\u2019re in";
@@ -218,10 +232,42 @@ void SignInController::started(const Account::BrowserStarted& answer) {
     stage_ = Stage::browser;
     state_ = answer.state;
     url_ = answer.url;
+    pageOpened_ = true;
+    copied_ = false;
     refresh();
     if (hooks_.cue) hooks_.cue(Cue::think);
-    account_->openPage(url_);
+    openPage();
     poll(state_);
+}
+
+void SignInController::openPage() {
+    const auto failure = account_->openPage(url_);
+    // The user can still open the address by hand: the listener goes on either way.
+    if (failure) Log::line("sign-in page not opened in a browser (" + shownHost(url_) + "): " + *failure);
+    else Log::line("sign-in page opened in a browser (" + shownHost(url_) + ")");
+    if (pageOpened_ == !failure) return;
+    pageOpened_ = !failure;
+    refresh();
+}
+
+void SignInController::copyAddress() {
+    if (stage_ != Stage::browser || pageOpened_ || url_.empty()) return;
+    switch (platform::copyPlainText(url_)) {
+        case platform::CopyOutcome::copied:
+            Log::line("sign-in address copied to the clipboard");
+            copied_ = true;
+            note_.reset();
+            break;
+        case platform::CopyOutcome::noClipboard:
+            Log::line("sign-in address not copied: no clipboard on this desktop");
+            note_ = kCopyNotTaken;
+            break;
+        case platform::CopyOutcome::notTaken:
+            Log::line("sign-in address not copied: the clipboard did not take it");
+            note_ = kCopyNotTaken;
+            break;
+    }
+    refresh();
 }
 
 void SignInController::stopPolling() {
@@ -269,7 +315,7 @@ void SignInController::schedulePoll(std::uint64_t attempt, std::string state) {
 }
 
 void SignInController::openAgain() {
-    if (stage_ == Stage::browser && !url_.empty()) account_->openPage(url_);
+    if (stage_ == Stage::browser && !url_.empty()) openPage();
 }
 
 void SignInController::cancel() {
@@ -316,6 +362,8 @@ void SignInController::poseForReview(std::string_view state) {
     ++attempt_;
     stopPolling();
     busy_ = false;
+    pageOpened_ = true;
+    copied_ = false;
     note_.reset();
     offline_ = false;
     stage_ = Stage::start;
@@ -323,6 +371,11 @@ void SignInController::poseForReview(std::string_view state) {
         stage_ = Stage::browser;
         state_ = "x";
         url_ = account_->webPage("/signin/app");
+    } else if (state == "notOpened") {
+        stage_ = Stage::browser;
+        state_ = "x";
+        url_ = account_->webPage("/signin/app?s=x");
+        pageOpened_ = false;
     } else if (state == "offline") {
         offline_ = true;
         note_ = std::string(SignInTexts::kOfflineLine);

@@ -29,7 +29,8 @@ public:
     virtual bool browserSignInDone(const std::string& state) = 0;
     virtual void stopBrowserSignIn() = 0;
     virtual bool safeToOpen(const std::string& url) = 0;
-    virtual bool openPage(const std::string& url) = 0;  // in the desktop's browser
+    // Opens a page in the desktop's browser: none when it opened, else what the opener said.
+    virtual std::optional<std::string> openPage(const std::string& url) = 0;
     virtual std::optional<Account::Profile> profile() = 0;
     virtual std::string webHost() = 0;
     virtual std::string webPage(std::string_view path) = 0;
@@ -41,6 +42,9 @@ std::shared_ptr<SignInAccount> liveSignInAccount();
 
 inline constexpr const char* kWindowTitle = "Sign in to Lumeno";
 inline constexpr const char* kTookTooLong = "That took too long. Try again.";
+inline constexpr const char* kBrowserNotOpened =
+    "Lumeno could not open your browser. Open this address in it to sign in, and this window will notice by itself.";
+inline constexpr const char* kCopyNotTaken = "The address could not be put on the clipboard. Select it and copy it.";
 inline constexpr int kMaxPolls = 450;
 inline constexpr double kPollInterval = 2.0;
 inline constexpr double kCloseAfterDone = 1.4;
@@ -60,6 +64,9 @@ public:
         bool buttonEnabled = false;
         bool spinner = false;    // the browser stage
         bool pageLinks = false;  // "Open the page again" and "Cancel"
+        // The browser could not be opened: the page's address, to open by hand, with "Copy".
+        std::optional<std::string> address;
+        std::string copyButton;
         std::optional<std::string> note;
         bool terms = false;  // the start stage
     };
@@ -85,10 +92,12 @@ public:
     void explain(std::string note);
     void primary();    // "Sign in with your browser" and "Try again"
     void openAgain();  // "Open the page again"
+    void copyAddress();  // "Copy", beside the address when the browser could not be opened
     void cancel();     // "Cancel"
     void closed();     // the window closes
 
-    // Off-screen renders: "browser", "offline", "done", else the start stage.
+    // Off-screen renders: "browser", "notOpened" (the browser could not be opened), "offline",
+    // "done", else the start stage.
     void poseForReview(std::string_view state);
 
     Stage stage() const { return stage_; }
@@ -98,6 +107,7 @@ public:
     bool polling() const { return static_cast<bool>(pollTimer_) || pollInFlight_; }
     int pollCount() const { return polls_; }
     const std::string& pageUrl() const { return url_; }
+    bool pageOpened() const { return pageOpened_; }
     bool returning() const;
     Column column() const;
 
@@ -107,6 +117,8 @@ private:
     void checkReachable();
     void startBrowser();
     void started(const Account::BrowserStarted& answer);
+    // Opens the page; when the browser cannot be opened, says so and shows the address.
+    void openPage();
     void poll(std::string state);
     void schedulePoll(std::uint64_t attempt, std::string state);
     void finish();
@@ -124,6 +136,8 @@ private:
     std::string state_;
     std::string url_;
     std::string doneName_;
+    bool pageOpened_ = true;
+    bool copied_ = false;
     std::optional<std::string> note_;
     bool offline_ = false;
     bool busy_ = false;

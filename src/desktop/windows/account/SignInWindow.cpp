@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -363,6 +365,7 @@ void SignInWindow::rebuild() {
             spinner->setObjectName(QStringLiteral("spinner"));
             spinner->setTint(SystemColor::secondaryLabel().resolve(root));
             spinner->start();
+            if (c.address) add(addressRow(*c.address, c.copyButton));
             add(spinner);
             add(link(QStringLiteral("Open the page again"), "openAgain", [weak] {
                 if (auto controller = weak.lock()) controller->openAgain();
@@ -397,6 +400,31 @@ QWidget* SignInWindow::primary(const QString& title, std::function<void()> actio
     button->setFixedSize(static_cast<int>(kColumnWidth), 42);
     kit::connectHandler(button, handlers_, std::move(action));
     return button;
+}
+
+// The page's address in a read-only field, whole and selectable, beside "Copy".
+QWidget* SignInWindow::addressRow(const std::string& address, const std::string& copyTitle) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("addressRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* field = new QLineEdit(q(address));
+    field->setObjectName(QStringLiteral("address"));
+    field->setReadOnly(true);
+    field->setFont(kit::Fonts::system(12.5));
+    field->setAccessibleName(QStringLiteral("Sign-in page address"));
+    field->setCursorPosition(0);
+    std::weak_ptr<SignInController> weak = controller_;
+    auto* copy = kit::WindowKit::quietButton(q(copyTitle));
+    copy->setObjectName(QStringLiteral("copy"));
+    kit::connectHandler(copy, handlers_, [weak] {
+        if (auto controller = weak.lock()) controller->copyAddress();
+    });
+    line->addWidget(field, 1, Qt::AlignVCenter);
+    line->addWidget(copy, 0, Qt::AlignVCenter);
+    row->setFixedWidth(static_cast<int>(kColumnWidth));
+    return row;
 }
 
 QWidget* SignInWindow::link(const QString& title, const char* name, std::function<void()> action) {

@@ -80,6 +80,7 @@ private:
     void closing();
     QWidget* primary(const QString& title, std::function<void()> action);
     QWidget* link(const QString& title, const char* name, std::function<void()> action);
+    QWidget* addressRow(const std::string& address, const std::string& copyTitle);
     QWidget* termsLine();
 
     Options options_;

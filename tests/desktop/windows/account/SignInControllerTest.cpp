@@ -3,10 +3,14 @@
 // check of the page the service names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "core/account/SignInTexts.h"
+#include "core/formats/LogCapture.h"
 #include "desktop/windows/account/SignInController.h"
+#include "platform/Pasteboard.h"
+#include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet::account {
@@ -35,9 +39,10 @@ public:
     bool browserSignInDone(const std::string&) override { return ++polls == doneAtPoll; }
     void stopBrowserSignIn() override { ++stops; }
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
-    bool openPage(const std::string& url) override {
+    std::optional<std::string> openerFailure;  // what the opener says; none: the page opens
+    std::optional<std::string> openPage(const std::string& url) override {
         opened.push_back(url);
-        return true;
+        return openerFailure;
     }
     std::optional<Account::Profile> profile() override { return who; }
     std::string webHost() override { return "lumeno.example"; }
@@ -280,6 +285,71 @@ TEST_F(SignInControllerTest, APageTheAccountRefusesIsNotOpened) {
     }
 }
 
+// The body names the host and port the browser was given, never the web site's configured name.
+TEST_F(SignInControllerTest, TheHostShownIsTheOneOpened) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:58975/signin/app?s=s", "127.0.0.1:58975"},
+        {"https://id.lumeno.example/signin/app", "id.lumeno.example"},
+        {"https://lumeno.example:8443/x", "lumeno.example:8443"},
+    };
+    for (const auto& [url, host] : cases) {
+        SCOPED_TRACE(url);
+        account = std::make_shared<FakeAccount>();
+        account->start = Account::BrowserStarted{"s", url};
+        make();
+        startSignIn();
+        EXPECT_EQ(controller->column().body,
+                  std::string(host) + " is open in your browser. Sign in there, and this window will notice by itself.");
+        EXPECT_EQ(controller->column().address, std::nullopt);
+    }
+}
+
+TEST_F(SignInControllerTest, ABrowserThatDoesNotOpenLeavesTheAddressToCopy) {
+    platform::fixture::FixtureDesktop desktop(env.clockPtr());
+    desktop.install();
+    testing::LogCapture log;
+    const std::string url = "http://127.0.0.1:58975/signin/app?s=s";
+    account->start = Account::BrowserStarted{"s", url};
+    account->openerFailure = "xdg-open ended with status 4";
+    startSignIn();
+
+    auto column = controller->column();
+    EXPECT_EQ(controller->stage(), Stage::browser);
+    EXPECT_EQ(column.body, kBrowserNotOpened);
+    EXPECT_EQ(column.address, url);
+    EXPECT_EQ(column.copyButton, "Copy");
+    EXPECT_TRUE(column.pageLinks);
+    EXPECT_TRUE(controller->polling());  // opened by hand, the sign-in is still noticed
+    const auto lines = log.messages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "sign-in page not opened in a browser (127.0.0.1:58975): xdg-open ended with status 4"),
+              lines.end());
+
+    controller->copyAddress();
+    EXPECT_EQ(desktop.pasteboard()->string(platform::PasteboardType::plainText), url);
+    EXPECT_EQ(controller->column().copyButton, "Copied");
+    EXPECT_EQ(controller->note(), std::nullopt);
+    EXPECT_EQ(log.messages().back(), "sign-in address copied to the clipboard");
+
+    // The clipboard refuses the write, then there is none: the user is told to copy by hand.
+    desktop.pasteboard()->clear();
+    desktop.pasteboard()->seal();
+    controller->copyAddress();
+    EXPECT_EQ(controller->note(), std::string(kCopyNotTaken));
+    EXPECT_EQ(log.messages().back(), "sign-in address not copied: the clipboard did not take it");
+    desktop.uninstall();
+    controller->copyAddress();
+    EXPECT_EQ(log.messages().back(), "sign-in address not copied: no clipboard on this desktop");
+
+    // "Open the page again" with a browser that opens now: the usual stage.
+    account->openerFailure.reset();
+    controller->openAgain();
+    column = controller->column();
+    EXPECT_EQ(column.address, std::nullopt);
+    EXPECT_EQ(column.body, "127.0.0.1:58975 is open in your browser. Sign in there, and this window will notice by itself.");
+    EXPECT_EQ(account->opened, (std::vector<std::string>{url, url}));
+}
+
 TEST_F(SignInControllerTest, ReachabilityTurnsTheNoteOnAndOff) {
     account->up = false;
     EXPECT_TRUE(controller->show(false));
@@ -301,6 +371,11 @@ TEST_F(SignInControllerTest, ReviewPoses) {
     controller->poseForReview("browser");
     EXPECT_EQ(controller->stage(), Stage::browser);
     EXPECT_EQ(controller->pageUrl(), "https://lumeno.example/signin/app");
+    controller->poseForReview("notOpened");
+    EXPECT_EQ(controller->column().address, controller->pageUrl());
+    EXPECT_EQ(controller->column().body, kBrowserNotOpened);
+    controller->poseForReview("browser");
+    EXPECT_EQ(controller->column().address, std::nullopt);
     controller->poseForReview("offline");
     EXPECT_EQ(controller->column().button, "Try again");
     EXPECT_EQ(controller->note(), kOffline);

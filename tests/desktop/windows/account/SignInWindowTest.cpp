@@ -2,6 +2,7 @@
 // pause, and its off-screen renders in light and dark.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <deque>
 
@@ -33,7 +34,7 @@ public:
     bool browserSignInDone(const std::string&) override { return false; }
     void stopBrowserSignIn() override { ++stops; }
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
-    bool openPage(const std::string&) override { return true; }
+    std::optional<std::string> openPage(const std::string&) override { return std::nullopt; }
     std::optional<Account::Profile> profile() override { return std::nullopt; }
     std::string webHost() override { return "lumeno.example"; }
     std::string webPage(std::string_view path) override { return "https://lumeno.example" + std::string(path); }
@@ -163,7 +164,7 @@ TEST_F(SignInWindowTest, TheColumnSitsInTheLeftAreaUnderTheStepsBar) {
 
 TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
     const QColor corner[2] = {QColor(0xFF, 0xF8, 0xF2), QColor(0x24, 0x19, 0x12)};
-    for (const char* stage : {"start", "browser", "offline", "done"}) {
+    for (const char* stage : {"start", "browser", "notOpened", "offline", "done"}) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
             SCOPED_TRACE(std::string(stage) + (appearance == Appearance::dark ? " dark" : " light"));
             kit::Theme::setApplication(appearance);
@@ -191,7 +192,21 @@ TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
                 const QRectF r = QRectF(note->mapTo(root, QPoint(0, 0)), QSizeF(note->size()));
                 EXPECT_GT(countPixels(image, r, kit::Brand::alert(), 60), 20);
             }
-            EXPECT_EQ(control<QWidget>(root, "spinner") != nullptr, name == "browser");
+            EXPECT_EQ(control<QWidget>(root, "spinner") != nullptr, name == "browser" || name == "notOpened");
+            // The address the browser did not open, whole in its field, with "Copy" beside it,
+            // inside the column.
+            auto* address = control<QLineEdit>(root, "address");
+            auto* copy = control<QAbstractButton>(root, "copy");
+            EXPECT_EQ(address != nullptr, name == "notOpened");
+            EXPECT_EQ(copy != nullptr, name == "notOpened");
+            if (address && copy) {
+                EXPECT_EQ(address->text(), QStringLiteral("https://lumeno.example/signin/app?s=x"));
+                const QRect field(address->mapTo(root, QPoint(0, 0)), address->size());
+                const QRect button(copy->mapTo(root, QPoint(0, 0)), copy->size());
+                EXPECT_FALSE(field.intersects(button));
+                EXPECT_TRUE(QRect(0, 0, 400, root->height()).contains(field.united(button)));
+                EXPECT_GE(field.width(), 180);
+            }
         }
     }
 }
