@@ -119,6 +119,13 @@ int countMatches(std::string_view pattern, std::string_view text) {
     return static_cast<int>(text::Regex::cached(pattern).count(text));
 }
 
+// The name the field log keeps an app under: the app table's, or for an app the table does not
+// know, the one its desktop entry or window class gives (the generic profile's is a placeholder).
+std::string fieldLogName(const AppProfile& profile, const AppIdentity& app) {
+    const bool known = !profile.name().empty() && profile.name() != AppProfile::generic().name();
+    return known || app.name.empty() || app.name == "?" ? profile.name() : app.name;
+}
+
 }  // namespace
 
 // --- creation ------------------------------------------------------------------------------------
@@ -247,7 +254,7 @@ void Rewriter::fire() {
     if (!composer) {
         Log::line("  ✗ no composer found");
         auto [role, hint] = surface_->focusedDescription(app.pid);
-        FieldLog::noteFailure(profile.name(), app.bundleID, role, hint.value_or(""));
+        FieldLog::noteFailure(fieldLogName(profile, app), app.bundleID, role, hint.value_or(""));
         noteFailure("noField");
         fail("No text field found in " + profile.name() + ".");
         return;
@@ -339,7 +346,7 @@ void Rewriter::begin(const AppIdentity& app, AppProfile profile, Composer compos
     const auto start = platform::Clock::current().monotonic();
     retriedAfterCommentary_ = false;
     retriedWithoutThread_ = false;
-    FieldLog::noteSuccess(profile.name(), app.bundleID);
+    FieldLog::noteSuccess(fieldLogName(profile, app), app.bundleID);
     std::vector<std::string> conversation;
     if (!composer.isTerminal) conversation = surface_->conversation(composer, 2500, profile.mode == RewriteMode::email);
     if (!composer.quotedThread.empty()) {

@@ -388,8 +388,8 @@ void AppDelegate::menuAction(shell::MenuAction action) {
             parts_->checkForUpdates();
             break;
         case MenuAction::copyFieldReport:
+            // The copy logs what became of it: there may be no clipboard, or it may refuse the write.
             parts_->copyToClipboard(shell::composeFieldReport(parts_->fieldReportParts()));
-            Log::line("field report copied to the clipboard");
             break;
         case MenuAction::quit:
             parts_->terminate();

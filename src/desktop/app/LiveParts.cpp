@@ -27,7 +27,6 @@
 #include "desktop/shell/SingleInstance.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Accessibility.h"
-#include "platform/Pasteboard.h"
 #include "platform/ThreadStarter.h"
 #include "scrivlet/Version.h"
 
@@ -211,14 +210,7 @@ shell::FieldReportParts LiveParts::fieldReportParts() {
     return parts;
 }
 
-void LiveParts::copyToClipboard(const std::string& text) {
-    auto pasteboard = platform::Pasteboard::current();
-    if (!pasteboard) {
-        Log::line("field report: no clipboard on this desktop");
-        return;
-    }
-    pasteboard->replaceItems({{{std::string(platform::PasteboardType::plainText), platform::Bytes(text.begin(), text.end())}}});
-}
+void LiveParts::copyToClipboard(const std::string& text) { shell::copyFieldReport(text); }
 
 // --- the account
 

@@ -7,6 +7,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
 #include "core/text/TextOps.h"
+#include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 
 namespace scrivlet::shell {
@@ -112,6 +113,21 @@ void StatusMenuHost::rebuild(const StatusMenuState& state, std::optional<HotkeyM
 
 void StatusMenuHost::willOpen() const {
     if (willOpen_) willOpen_();
+}
+
+bool copyFieldReport(const std::string& report) {
+    switch (platform::copyPlainText(report)) {
+        case platform::CopyOutcome::copied:
+            Log::line("field report copied to the clipboard");
+            return true;
+        case platform::CopyOutcome::noClipboard:
+            Log::line("field report not copied: no clipboard on this desktop");
+            return false;
+        case platform::CopyOutcome::notTaken:
+            Log::line("field report not copied: the clipboard did not take it");
+            return false;
+    }
+    return false;
 }
 
 std::string composeFieldReport(const FieldReportParts& parts) {

@@ -84,6 +84,8 @@ struct FieldReportParts {
 };
 // The per-app counts, the panel and session diagnostics and the last triggers; never draft text.
 std::string composeFieldReport(const FieldReportParts& parts);
+// Puts the report on the clipboard and checks that it is there; logs what happened either way.
+bool copyFieldReport(const std::string& report);
 
 // PRETTY_NAME of /etc/os-release (or /usr/lib/os-release), else the kernel release.
 std::string osPrettyName();

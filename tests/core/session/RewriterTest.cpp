@@ -912,6 +912,38 @@ TEST_F(RewriterRoad, TheDetailedSignalsOfARewriteAndOfATriggerThatFoundNoField) 
     EXPECT_EQ(entry.lastRole, "AXGroup");
 }
 
+// The field log keeps an app the table does not know under the name the desktop gives it, never
+// the generic profile's placeholder; a known app keeps the table's name.
+TEST_F(RewriterRoad, TheFieldLogNamesEachApp) {
+    FieldLog::reset();
+    struct Case {
+        const char* bundleID;
+        const char* name;
+        bool composer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"org.xfce.mousepad", "Mousepad", true, "Mousepad"},
+        {"com.tinyspeck.slackmacgap", "slack", true, "Slack"},
+        {"scrivlet-test-gtk3", "Scrivlet GTK 3 test", false, "Scrivlet GTK 3 test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface->bundleID = c.bundleID;
+        surface->name = c.name;
+        surface->hasComposer = c.composer;
+        if (c.composer) standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        const auto entries = FieldLog::entries();
+        ASSERT_TRUE(entries.contains(c.bundleID));
+        EXPECT_EQ(entries.at(c.bundleID).name, c.logged);
+    }
+    const std::string report = FieldLog::report();
+    EXPECT_NE(report.find("Apps where it works: Mousepad, Slack\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  Scrivlet GTK 3 test  [scrivlet-test-gtk3]"), std::string::npos) << report;
+    EXPECT_EQ(report.find("this app"), std::string::npos) << report;
+}
+
 // --- completion ----------------------------------------------------------------------------
 
 TEST_F(RewriterRoad, NotesShowTheProgramsFirstThenTheModelsThenTheLearnedRegisterOnce) {

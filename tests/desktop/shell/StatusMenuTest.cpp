@@ -4,7 +4,11 @@
 
 #include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
+#include "core/formats/LogCapture.h"
 #include "desktop/shell/StatusMenu.h"
+#include "platform/Pasteboard.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
 
 namespace scrivlet::shell {
 
@@ -149,6 +153,29 @@ TEST(FieldReport, Composition) {
     EXPECT_TRUE(fresh.ends_with("── Last triggers\n(nothing yet)")) << fresh;
     EXPECT_TRUE(fresh.starts_with("\n\n── Panel (Lumeno ?, Linux ")) << fresh;
     EXPECT_FALSE(osPrettyName().empty());
+}
+
+// The copy is checked, not assumed: with no clipboard, with one that refuses the write (sealed as
+// at the program's end), and with one that takes it, the log says which.
+TEST(FieldReport, TheCopySaysWhatBecameOfIt) {
+    platform::fixture::FixtureEnvironment env;
+    platform::fixture::FixtureDesktop desktop(env.clockPtr());
+    testing::LogCapture log;
+    const std::string report = "Lumeno field report\nApps where it works: Live GTK Notes";
+
+    EXPECT_FALSE(copyFieldReport(report));
+    EXPECT_EQ(log.messages().back(), "field report not copied: no clipboard on this desktop");
+
+    desktop.install();
+    desktop.pasteboard()->seal();
+    EXPECT_FALSE(copyFieldReport(report));
+    EXPECT_EQ(log.messages().back(), "field report not copied: the clipboard did not take it");
+    EXPECT_EQ(desktop.pasteboard()->string(platform::PasteboardType::plainText), std::nullopt);
+
+    desktop.pasteboard()->unseal();
+    EXPECT_TRUE(copyFieldReport(report));
+    EXPECT_EQ(log.messages().back(), "field report copied to the clipboard");
+    EXPECT_EQ(desktop.pasteboard()->string(platform::PasteboardType::plainText), report);
 }
 
 TEST(FieldReport, PrettyNameOfOsRelease) {
