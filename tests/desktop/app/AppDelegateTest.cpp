@@ -502,7 +502,8 @@ TEST_F(AppDelegateTest, MenuActions) {
     d->menuAction(shell::MenuAction::copyFieldReport);
     d->menuAction(shell::MenuAction::quit);
     EXPECT_EQ(*calls, (Calls{"copyToClipboard", "terminate"}));
-    EXPECT_EQ(logged("field report copied to the clipboard"), 1);
+    // Whether the copy took is the copy's to say (the fake's takes nothing): the delegate claims nothing.
+    EXPECT_EQ(logged("field report copied to the clipboard"), 0);
 
     // The desktop's switch at once, its settings half a second later.
     calls->clear();
