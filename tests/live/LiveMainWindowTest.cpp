@@ -9,7 +9,11 @@
 // tap with the caret in the window's own feedback box ends at once with no field found.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "MainWindowFixture.h"
+#include "desktop/windows/rules/TeamPaneModel.h"
 
 namespace scrivlet::live {
 namespace {
@@ -187,6 +191,65 @@ TEST_F(LiveMainWindow, AMemberSeesTheTeamsListReadOnly) {
                      return name.starts_with("Edit “") || name.starts_with("Remove “");
                  }).has_value())
         << "a row button on a member's team list";
+}
+
+// A person on no team: the Team tab lists their own computers (this one as "You", their other one
+// by its address) and no failure; nobody else's computers.
+TEST_F(LiveMainWindow, TheTeamTabOfAPersonOnNoTeamListsTheirOwnComputers) {
+    standIn->accounts().makeTeam("Copydesk", "dana@example.org");
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    standIn->accounts().signIn(standIn->registerInstall(), "noor@example.org");
+    standIn->accounts().signIn(standIn->registerInstall(), "dana@example.org");
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));
+    EXPECT_TRUE(waitUntil([&] { return named("You", w.x + 250) && named("noor@example.org", w.x + 250); }, 15))
+        << "the person's computers are not listed";
+    EXPECT_TRUE(named("Want to build a team?", w.x + 250) || named("Team", w.x + 250)) << "not the pane of a person on no team";
+    EXPECT_FALSE(named(rules::TeamPaneModel::kPeopleFailed).has_value());
+    EXPECT_FALSE(named("dana@example.org").has_value()) << "another person's computer is listed";
+}
+
+// With the service stopped, the Team tab says it could not be reached.
+TEST_F(LiveMainWindow, TheTeamTabSaysWhenTheServiceCannotBeReached) {
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    standIn->stop();
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));
+    EXPECT_TRUE(waitUntil([&] { return named(rules::TeamPaneModel::kPeopleFailed, w.x + 250).has_value(); }, 25))
+        << "no unreachable text";
+    EXPECT_FALSE(named("You", w.x + 250).has_value());
+}
+
+// "Copy field report" from the tray menu puts the report on the clipboard, its list of the apps
+// where a rewrite worked naming both test applications as their desktop entries do.
+TEST_F(LiveMainWindow, TheFieldReportNamesTheAppsWhereItWorked) {
+    ASSERT_TRUE(installDesktopEntries()) << "not on the live desktop";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    // A trigger in the program's first second after arming is ignored as settling.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(rewriteIn(AppKind::gtk));
+    ASSERT_NO_FATAL_FAILURE(rewriteIn(AppKind::qt));
+    const auto before = visibleWindows(program->pid());
+    ASSERT_TRUE(tray->click(*icon, 3));
+    std::vector<std::string> titles;
+    std::optional<platform::AXElement> item;
+    ASSERT_NO_FATAL_FAILURE(readOpenMenu(before, titles, "Copy field report", item));
+    ASSERT_TRUE(item) << ::testing::PrintToString(titles);
+    ASSERT_TRUE(clickCentre(*item));
+    std::optional<std::string> report;
+    EXPECT_TRUE(waitUntil([&] { return (report = xclipOut("UTF8_STRING")) && report->starts_with("Lumeno field report"); }, 10))
+        << "the clipboard holds " << report.value_or("nothing");
+    // Earlier tests on this desktop may have left apps of their own in the record.
+    const std::string text = report.value_or("");
+    const auto at = text.find("Apps where it works: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string works = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(works.find(kGtkName), std::string::npos) << works;
+    EXPECT_NE(works.find(kQtName), std::string::npos) << works;
+    EXPECT_EQ(works.find("this app"), std::string::npos) << works;
+    EXPECT_TRUE(logged("field report copied to the clipboard"));
 }
 
 // Every tab of the sidebar opens and shows its own pane.

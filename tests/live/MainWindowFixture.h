@@ -206,8 +206,10 @@ protected:
 
     // The draft rewritten in the GTK 3 application's entry by a double tap of the right Control,
     // while the main window stays open; the application is stopped again.
-    void rewriteInGtk() {
-        auto app = LiveApp::start(AppKind::gtk);
+    void rewriteInGtk() { rewriteIn(AppKind::gtk); }
+    // The same in either test application.
+    void rewriteIn(AppKind kind) {
+        auto app = LiveApp::start(kind);
         ASSERT_TRUE(app && app->activate(30));
         const auto focused = app->focused();
         ASSERT_TRUE(focused);
