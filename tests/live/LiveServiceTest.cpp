@@ -143,7 +143,7 @@ protected:
     // The sign-in window's button, then the browser's form; the window says so and closes, and
     // what a new account sees next (onboarding) is closed too.
     void signInThroughTheBrowser() {
-        ASSERT_TRUE(clickText(program->pid(), SignInTexts::kBrowserButton, 30))
+        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 30))
             << "no button \"" << SignInTexts::kBrowserButton << "\"";
         ASSERT_TRUE(waitUntil([&] { return showsText("You\u2019re in"); }, 20)) << "the window never said \"You’re in\"";
         // The browser ends on the service's own page, not on a web site that is not there.

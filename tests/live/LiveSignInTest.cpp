@@ -81,7 +81,7 @@ protected:
     // Presses the window's button once it shows.
     void startSignIn() {
         ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
-        ASSERT_TRUE(clickText(program->pid(), SignInTexts::kBrowserButton, 20))
+        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 20))
             << "no button \"" << SignInTexts::kBrowserButton << "\"";
     }
     // The application is asked for again each time: it may join the accessibility bus after its window shows.
