@@ -239,10 +239,14 @@ protected:
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(waitUntil([] { return settingsStarts().size() == 1; }, 5)) << "no settings program started";
         EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the bus took the program's write";
-        if (!windowAfterGrant)
+        if (!windowAfterGrant) {
             ASSERT_TRUE(waitUntil([] { return settingsWindowShows() && activeWindow() != ""; }, 10) &&
                         waitUntil([&] { return activeWindow() != window->id; }, 5))
                 << "the settings window did not take the focus";
+            // The user's click on the switch there: the settings window was used last.
+            ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", activeWindow(), "200", "200", "click", "1"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
         ASSERT_TRUE(turnSwitchOnAsTheUser());
         const auto granted = std::chrono::steady_clock::now();
         ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 10)) << "the listener never came up";

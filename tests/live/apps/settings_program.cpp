@@ -1,7 +1,8 @@
 // The live desktop's settings program, found on its PATH under the names of the desktops' own
 // (gnome-control-center, systemsettings, ...): one plain window titled "Settings" whose class is
 // the name it was started by, which takes the focus as it maps, as the real ones do, whatever the
-// window manager thinks of focus stealing. It runs until it is stopped.
+// window manager thinks of focus stealing, and records the time of each click in it as toolkits
+// do. It runs until it is stopped.
 //
 // Each start appends "started <pid> <name> <arguments…>" to settings-program.log in
 // $XDG_RUNTIME_DIR. $SCRIVLET_LIVE_SETTINGS_DELAY (seconds) holds the window back after the start,
@@ -69,12 +70,21 @@ int main(int argc, char** argv) {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, w, &close, 1);
-    XSelectInput(d, w, StructureNotifyMask);
+    XSelectInput(d, w, StructureNotifyMask | ButtonPressMask);
+    const Atom userTime = XInternAtom(d, "_NET_WM_USER_TIME", False);
     XMapWindow(d, w);
     for (;;) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == MapNotify) takeFocus(d, w);
+        // The time of the user's last action in it, as toolkits keep it for the window manager,
+        // which weighs it against later requests for the focus.
+        if (e.type == ButtonPress) {
+            const long time = static_cast<long>(e.xbutton.time);
+            XChangeProperty(d, w, userTime, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&time), 1);
+            XFlush(d);
+        }
         if (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == close) break;
     }
     XCloseDisplay(d);
