@@ -30,10 +30,12 @@
 #include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/windows/onboarding/TryPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 #include "platform/Screens.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/SecretServiceStore.h"
+#include "platform/x11/X11Props.h"
 
 // Last: Xlib's macros would rename words of the headers above.
 #include "FirstPaint.h"
@@ -166,6 +168,18 @@ protected:
         for (const auto& w : visibleWindows(program->pid()))
             if (w.width == 620 && w.height >= 560) return w;
         return std::nullopt;
+    }
+
+    // On a trusted desktop, signed in and armed: Return pages on to the practice page, the last,
+    // whose field then has the keyboard.
+    void toThePracticePage() {
+        ASSERT_NO_FATAL_FAILURE(startSignedIn());
+        ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
     }
 
     // From the first page to the permission page, whose Continue stays off without the switch,
@@ -353,6 +367,78 @@ TEST_F(LiveOnboardingRefused, TheSettingsWindowTakesTheFocusAfterTheGrant) {
     grantThroughTheSettingsProgram(true);
 }
 
+// A window's box shrunk by `margin` on every side: the body a panel window draws.
+WindowBox bodyOf(WindowBox w, int margin) {
+    w.x += margin, w.y += margin, w.width -= 2 * margin, w.height -= 2 * margin;
+    return w;
+}
+
+bool meet(const WindowBox& a, const Rect& b) {
+    return a.x < b.maxX() && b.x < a.x + a.width && a.y < b.maxY() && b.y < a.y + a.height;
+}
+
+std::string describe(const WindowBox& w) {
+    return std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" + std::to_string(w.height);
+}
+
+// On the practice page, the typing pill by the selected draft and the panel of a rewrite that
+// failed both stand clear of the page's row "Pretend this is [picker]" above the field.
+TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels) {
+    ASSERT_NO_FATAL_FAILURE(toThePracticePage());
+    // The row's label and picker, where the page's accessibility tree places them (top-left based).
+    const auto app = [&] { return accessibility()->application(program->pid()); };
+    std::vector<Rect> labels;
+    for (const std::string text : {std::string(onboarding::TryPage::kRowLabel), std::string("Claude")}) {
+        std::optional<platform::AXElement> e;
+        ASSERT_TRUE(waitUntil([&] { return (e = findElement(app(), [&](const auto& x) { return hasText(x, text); })).has_value(); }, 10))
+            << "no \"" << text << "\" on the practice page";
+        const auto at = accessibility()->position(*e);
+        const auto size = accessibility()->size(*e);
+        ASSERT_TRUE(at && size);
+        labels.push_back({at->x, at->y, size->width, size->height});
+    }
+    const auto keep = [&](const char* name) {
+        const char* folder = std::getenv("SCRIVLET_KEEP_RENDERS");
+        if (!folder || !*folder) return;
+        std::filesystem::create_directories(folder);
+        Display* d = x11::threadDisplay();
+        if (const auto screen = x11::qimageOf(platform::Screens::current()->windowImage(
+                static_cast<std::uint32_t>(DefaultRootWindow(d)))))
+            screen->save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+    };
+
+    // The whole draft is selected: the pill shows by it once it held still.
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 10)) << "no pill";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    pill = pillWindow(program->pid());
+    ASSERT_TRUE(pill);
+    keep("practice-pill.png");
+    const WindowBox pillBody = bodyOf(*pill, 14);
+    for (const auto& label : labels) EXPECT_FALSE(meet(pillBody, label)) << "the pill at " << describe(pillBody) << " covers a label";
+    EXPECT_GE(pillBody.y, window->y) << "the pill left the window";
+
+    // A rewrite the service turns down: the failure panel comes up by the pill.
+    standIn->scriptRewrite(Reply::plain(500, R"({"error":"overloaded"})"));
+    const std::size_t before = standIn->countRequests("v1/rewrite");
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") > before; }, 10));
+    std::optional<WindowBox> panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) panel = w;
+            return panel.has_value();
+        },
+        10))
+        << "no panel";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    keep("practice-failure.png");
+    const WindowBox panelBody = bodyOf(*panel, 34);
+    for (const auto& label : labels)
+        EXPECT_FALSE(meet(panelBody, label)) << "the panel at " << describe(panelBody) << " covers a label";
+}
+
 // The share of a main window picture's pane area (right of the sidebar) drawn in something other
 // than its commonest colour: the pane's cards, text and figures; near none while it is an empty
 // sheet.
@@ -371,14 +457,7 @@ double paneInk(const QImage& image) {
 // already shows the pane (an empty sheet first, filled once the pane had been drawn off screen,
 // was the fault). The times go to the report: Done to the window's map, map to its first frame.
 TEST_F(LiveOnboarding, DoneHandsOverToTheMainWindowWhoseFirstFrameShowsItsContent) {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
-    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
-    // Return pages on to the practice page, the last, whose field then has the keyboard.
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
+    ASSERT_NO_FATAL_FAILURE(toThePracticePage());
     ASSERT_TRUE(logged("accessibility (permission page shown): AXIsProcessTrusted=true"));
     FirstPaint watch(program->pid());
     ASSERT_TRUE(watch.ready());
