@@ -543,13 +543,17 @@ void WelcomeWindow::setUpLater() {
     box->open();
 }
 
+namespace {
+constexpr auto kSettles =
+    std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(WelcomeWindow::kSettingsWindowSettles));
+}  // namespace
+
 // The settings program (the user's way to the switch, started when the program could not turn it
 // on itself) takes the focus when its window maps, which may be seconds after the grant: without
 // this, the practice page would lie behind it and the user's double tap would go to the settings.
 void WelcomeWindow::watchSettingsWindows() {
     if (settingsWatch_) return;
-    const auto settled = platform::Clock::current().monotonic() -
-                         std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(kSettingsWindowSettles));
+    const auto settled = platform::Clock::current().monotonic() - kSettles;
     if (auto workspace = platform::Workspace::current(); workspace && platform::Screens::current()) {
         for (const auto& app : workspace->running()) {
             if (app.bundleID != AccessibilityGuide::kSettingsIdentifier) continue;
@@ -570,7 +574,6 @@ void WelcomeWindow::watchSettingsWindows() {
 void WelcomeWindow::settingsCameForward(std::int32_t pid) {
     if (!window_ || !window_->isVisible()) return;
     const auto now = platform::Clock::current().monotonic();
-    const auto settles = std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(kSettingsWindowSettles));
     // A window just mapped may not be listed yet: a settings program in front without a window
     // listed has one coming up.
     bool listed = false, appeared = false;
@@ -579,7 +582,7 @@ void WelcomeWindow::settingsCameForward(std::int32_t pid) {
             if (!w.number || w.ownerPid != pid) continue;
             listed = true;
             const auto first = settingsWindows_.try_emplace(*w.number, now).first->second;
-            if (now - first < settles) appeared = true;
+            if (now - first < kSettles) appeared = true;
         }
     if (listed && !appeared) return;
     Log::line("onboarding: the settings window came up over onboarding \u2014 onboarding back in front");
