@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     if (!unusable) {
         scrivlet::kit::Workspace::install(scrivlet::x11::iconLookups());
         scrivlet::kit::DesktopWindows::install(&scrivlet::x11::showOnEveryDesktop);
+        scrivlet::kit::DesktopWindows::installBringForward(&scrivlet::x11::bringForward);
         scrivlet::x11::keepClipboardAfterExit(scrivlet::Install::bundleURL());
         scrivlet::x11::stopDesktopOnSignals([] { scrivlet::ClipboardScope::end(); });
     }

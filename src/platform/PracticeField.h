@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -26,6 +27,9 @@ public:
     virtual std::optional<Range16> selection() = 0;
     virtual std::optional<Rect> caretRect() = 0;
     virtual std::optional<Rect> selectionRect() = 0;
+    // The labels of the page around the field, which what the program shows for the field (the
+    // caret panel) keeps clear of; screen points, top-left origin. None unless the page gives them.
+    virtual std::vector<Rect> labels() { return {}; }
 
     // The installed field, or nullptr when there is none (no stand-in: a missing field is normal).
     static std::shared_ptr<PracticeField> current();

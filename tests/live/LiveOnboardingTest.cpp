@@ -5,11 +5,15 @@
 // way: the permission page holds Return back until its button switched the support on, pages on
 // by itself to the practice page, whose double tap rewrites the practice field at the stand-in,
 // Done closes the window and the greeting follows; "--reset-welcome" brings onboarding back
-// without touching the login item.
+// without touching the login item. The program turns the switch on itself and starts no settings
+// program; where the bus refuses its write, it starts the desktop's settings program, whose window
+// takes the focus as it maps, before the user turns the switch on there or after: onboarding comes
+// back in front either way, and the practice page's double tap rewrites its field.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +30,12 @@
 #include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/windows/onboarding/TryPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 #include "platform/Screens.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/SecretServiceStore.h"
+#include "platform/x11/X11Props.h"
 
 // Last: Xlib's macros would rename words of the headers above.
 #include "FirstPaint.h"
@@ -50,6 +57,40 @@ std::optional<bool> accessibilitySwitch() {
     if (reply->find("boolean false") != std::string::npos) return false;
     return std::nullopt;
 }
+
+// The starts of the live desktop's settings program, one line each ("started <pid> <name> …").
+std::vector<std::string> settingsStarts() {
+    std::vector<std::string> out;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return out;
+    std::istringstream in(readWhole(std::string(runtime) + "/settings-program.log"));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// The user turning the switch on in the settings program, on a desktop whose bus refused the
+// program's own write: the bus takes writes to it again, and the switch goes on.
+bool turnSwitchOnAsTheUser() {
+    const char* lock = std::getenv("SCRIVLET_LIVE_SWITCH_LOCK");
+    std::error_code error;
+    if (!lock || !std::filesystem::remove(lock, error)) return false;
+    return runTool({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus.ReloadConfig"}) == 0 &&
+           runTool({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                    "variant:boolean:true"}) == 0;
+}
+
+// The window that has the focus, as its id; empty when none has.
+std::string activeWindow() {
+    auto id = toolOutput({"xdotool", "getactivewindow"}).value_or("");
+    if (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+// The live desktop's settings window, once it shows.
+bool settingsWindowShows() { return toolOutput({"xdotool", "search", "--onlyvisible", "--name", "^Settings$"}).has_value(); }
 
 // The middle of the widest run of the brand's action colour across the window's rows from `top`
 // to `bottom`, in the window's coordinates: where an enabled filled button stands (a disabled one
@@ -91,6 +132,17 @@ protected:
         startTray();
     }
 
+    void TearDown() override {
+        // The settings programs the program started end with the test.
+        for (const auto& line : settingsStarts()) {
+            std::istringstream words(line);
+            std::string started;
+            pid_t pid = 0;
+            if (words >> started >> pid && pid > 0) ::kill(pid, SIGTERM);
+        }
+        ProgramFixture::TearDown();
+    }
+
     std::size_t times(const std::string& text) const {
         const std::string all = log();
         std::size_t n = 0;
@@ -98,15 +150,15 @@ protected:
         return n;
     }
 
-    // Signed in at the stand-in, the program started as a user starts it, with its onboarding
-    // window up and focused.
-    void startSignedIn() {
+    // Signed in at the stand-in, the program started as a user starts it (plus `extraEnv`), with
+    // its onboarding window up and focused.
+    void startSignedIn(const std::string& extraEnv = {}) {
         Account::installStore(x11::makeSecretStore());
         const std::string token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
         ASSERT_TRUE(signInWithEmailCode(standIn->port(), token, "noor@example.org"));
         // Where an installed copy lies: only there is starting at login offered.
-        program = ProgramRun::start(logPath(), {}, {}, installedLikeCopy(dir.path().string()));
+        program = ProgramRun::start(logPath(), extraEnv, {}, installedLikeCopy(dir.path().string()));
         ASSERT_TRUE(program);
         ASSERT_TRUE(waitUntil([&] { return (window = onboardingWindow()).has_value(); }, 30)) << "no onboarding window";
         ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
@@ -118,11 +170,122 @@ protected:
         return std::nullopt;
     }
 
+    // On a trusted desktop, signed in and armed: Return pages on to the practice page, the last,
+    // whose field then has the keyboard.
+    void toThePracticePage() {
+        ASSERT_NO_FATAL_FAILURE(startSignedIn());
+        ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
+    }
+
+    // From the first page to the permission page, whose Continue stays off without the switch,
+    // and a press of its "Turn on accessibility"; answers when it was pressed.
+    std::chrono::steady_clock::time_point pressTurnOn() {
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        EXPECT_TRUE(
+            waitUntil([&] { return logged("accessibility (permission page shown): AXIsProcessTrusted=false"); }, 10));
+        // Continue is disabled: Return leaves the page where it is, whose button then switches
+        // accessibility on.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false));
+        EXPECT_FALSE(logged("app is armed")) << "the listener came up without accessibility";
+
+        // "Turn on accessibility": the page's filled button.
+        const int bar = window->height - onboarding::WelcomeWindow::kBarHeight;
+        EXPECT_FALSE(filledButtonIn(*window, bar, window->height)) << "Continue is enabled on the permission page";
+        const auto button = filledButtonIn(*window, 0, bar);
+        EXPECT_TRUE(button) << "no enabled filled button on the permission page";
+        const auto pressed = std::chrono::steady_clock::now();
+        if (button)
+            EXPECT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(button->first),
+                               std::to_string(button->second), "click", "1"}),
+                      0);
+        return pressed;
+    }
+
+    // On the practice page with onboarding in front: the double tap rewrites the practice field at
+    // the stand-in, and the field holds the rewrite.
+    void rewriteThePracticeField() {
+        EXPECT_EQ(activeWindow(), window->id) << "onboarding is not in front";
+        standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
+        const std::size_t before = standIn->countRequests("v1/rewrite");
+        const std::size_t taken = times("double tap taken by the onboarding window");
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") == before + 1; }, 10))
+            << "the practice page's double tap sent no rewrite (still on the permission page?)";
+        EXPECT_EQ(times("double tap taken by the onboarding window"), taken);
+        EXPECT_TRUE(waitUntil([&] { return logged("  practice field: "); }, 5));
+        // The typing pill stands by the practice field, inside the onboarding window.
+        const std::optional<WindowBox> pill = pillWindow(program->pid());
+        if (pill) {
+            EXPECT_GE(pill->y, window->y - kPillWindowHeight);
+            EXPECT_LE(pill->y, window->y + window->height);
+        }
+        // The field holds the stand-in's rewrite: select it all and copy it.
+        ASSERT_TRUE(waitUntil([&] { return logged("wrote via in-process"); }, 30)) << "the rewrite was not written";
+        // The caret panel away first (by itself: Escape would undo): it takes the keys typed while
+        // it is up.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+        ASSERT_EQ(runTool({"xdotool", "key", "ctrl+a", "ctrl+c"}), 0);
+        std::optional<std::string> copied;
+        EXPECT_TRUE(waitUntil([&] { return (copied = xclipOut("UTF8_STRING")) && *copied == kPracticeRewrite; }, 5))
+            << copied.value_or("(nothing copied)");
+    }
+
+    // The switch's write refused: the settings program starts, its window takes the focus as it
+    // maps (`windowAfterGrant`: seconds after the user turned the switch on, as a slow one does),
+    // and onboarding ends in front on the practice page.
+    void grantThroughTheSettingsProgram(bool windowAfterGrant) {
+        ASSERT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the desktop's accessibility support is not off";
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(windowAfterGrant ? "SCRIVLET_LIVE_SETTINGS_DELAY=5" : ""));
+        pressTurnOn();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(waitUntil([] { return settingsStarts().size() == 1; }, 5)) << "no settings program started";
+        EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the bus took the program's write";
+        if (!windowAfterGrant) {
+            ASSERT_TRUE(waitUntil([] { return settingsWindowShows() && activeWindow() != ""; }, 10) &&
+                        waitUntil([&] { return activeWindow() != window->id; }, 5))
+                << "the settings window did not take the focus";
+            // The user's click on the switch there: the settings window was used last.
+            ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", activeWindow(), "200", "200", "click", "1"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        ASSERT_TRUE(turnSwitchOnAsTheUser());
+        const auto granted = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 10)) << "the listener never came up";
+        if (windowAfterGrant) {
+            EXPECT_FALSE(settingsWindowShows()) << "the settings window came before the grant";
+            ASSERT_TRUE(waitUntil(settingsWindowShows, 10)) << "the settings window never showed";
+            EXPECT_TRUE(waitUntil([&] { return logged("onboarding: the settings window came up over onboarding"); }, 5));
+        }
+        // In front again, and on the practice page 2.2 s after the grant was seen.
+        EXPECT_TRUE(waitUntil([&] { return activeWindow() == window->id; }, 5)) << "onboarding stayed behind the settings";
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - granted).count();
+        if (waited < 1 + 2.2 + 0.8) std::this_thread::sleep_for(std::chrono::duration<double>(1 + 2.2 + 0.8 - waited));
+        // Nothing took it away meanwhile.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        rewriteThePracticeField();
+        EXPECT_EQ(settingsStarts().size(), 1u);
+    }
+
     std::optional<WindowBox> window;
 };
 
 // On a desktop of its own whose accessibility support is off when it starts.
 class LiveOnboardingAccessibilityOff : public LiveOnboarding {};
+// On a desktop of its own whose bus refuses the program's write to the accessibility switch.
+class LiveOnboardingRefused : public LiveOnboarding {};
 
 TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionPage) {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
@@ -152,34 +315,14 @@ TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionP
 TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePracticeRewriteGoesThroughTheStandIn) {
     ASSERT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the desktop's accessibility support is not off";
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    }
-    ASSERT_TRUE(waitUntil([&] { return logged("accessibility (permission page shown): AXIsProcessTrusted=false"); }, 10));
-    // Continue is disabled: Return leaves the page where it is, whose button then switches
-    // accessibility on.
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    }
-    EXPECT_EQ(accessibilitySwitch(), std::optional<bool>(false));
-    EXPECT_FALSE(logged("app is armed")) << "the listener came up without accessibility";
-
-    // "Turn on accessibility": the page's filled button.
-    const int bar = window->height - onboarding::WelcomeWindow::kBarHeight;
-    EXPECT_FALSE(filledButtonIn(*window, bar, window->height)) << "Continue is enabled on the permission page";
-    const auto button = filledButtonIn(*window, 0, bar);
-    ASSERT_TRUE(button) << "no enabled filled button on the permission page";
-    const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window->id, std::to_string(button->first),
-                       std::to_string(button->second), "click", "1"}),
-              0);
+    const auto pressed = pressTurnOn();
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 1.5))
         << "the button did not switch the desktop's accessibility support on";
     EXPECT_TRUE(logged("accessibility: switched on"));
     // The page shows the grant ("Done. Lumeno is on.") and Continue comes on with it, in the same
     // refresh.
+    const int bar = window->height - onboarding::WelcomeWindow::kBarHeight;
     const double sincePress = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     EXPECT_TRUE(waitUntil([&] { return filledButtonIn(*window, bar, window->height).has_value(); },
                           std::max(0.1, 1.5 - sincePress)))
@@ -191,31 +334,10 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     if (waited < 1.5 + 2.2 + 0.8) std::this_thread::sleep_for(std::chrono::duration<double>(1.5 + 2.2 + 0.8 - waited));
 
-    // The practice page: the field has the focus; the double tap rewrites it at the stand-in.
-    standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
-    const std::size_t before = standIn->countRequests("v1/rewrite");
-    const std::size_t taken = times("double tap taken by the onboarding window");
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") == before + 1; }, 10))
-        << "the practice page's double tap sent no rewrite (still on the permission page?)";
-    EXPECT_EQ(times("double tap taken by the onboarding window"), taken);
-    EXPECT_TRUE(waitUntil([&] { return logged("  practice field: "); }, 5));
-    // The typing pill stands by the practice field, inside the onboarding window.
-    const std::optional<WindowBox> pill = pillWindow(program->pid());
-    if (pill) {
-        EXPECT_GE(pill->y, window->y - kPillWindowHeight);
-        EXPECT_LE(pill->y, window->y + window->height);
-    }
-    // The field holds the stand-in's rewrite: select it all and copy it.
-    ASSERT_TRUE(waitUntil([&] { return logged("wrote via in-process"); }, 30)) << "the rewrite was not written";
-    // The caret panel away first (by itself: Escape would undo): it takes the keys typed while
-    // it is up.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
-    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+a", "ctrl+c"}), 0);
-    std::optional<std::string> copied;
-    EXPECT_TRUE(waitUntil([&] { return (copied = xclipOut("UTF8_STRING")) && *copied == kPracticeRewrite; }, 5))
-        << copied.value_or("(nothing copied)");
+    // The practice page: the field has the focus; the double tap rewrites it at the stand-in. The
+    // switch was the program's to turn: no settings program came up over onboarding.
+    ASSERT_NO_FATAL_FAILURE(rewriteThePracticeField());
+    EXPECT_EQ(settingsStarts(), std::vector<std::string>{});
     // A first onboarding turned starting at login on.
     const auto loginItem = autostartEntries();
     EXPECT_EQ(loginItem.size(), 1u);
@@ -237,6 +359,86 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
 }
 
 
+TEST_F(LiveOnboardingRefused, TheSettingsWindowTakesTheFocusBeforeTheGrant) {
+    grantThroughTheSettingsProgram(false);
+}
+
+TEST_F(LiveOnboardingRefused, TheSettingsWindowTakesTheFocusAfterTheGrant) {
+    grantThroughTheSettingsProgram(true);
+}
+
+// A window's box shrunk by `margin` on every side: the body a panel window draws.
+WindowBox bodyOf(WindowBox w, int margin) {
+    w.x += margin, w.y += margin, w.width -= 2 * margin, w.height -= 2 * margin;
+    return w;
+}
+
+bool meet(const WindowBox& a, const Rect& b) {
+    return a.x < b.maxX() && b.x < a.x + a.width && a.y < b.maxY() && b.y < a.y + a.height;
+}
+
+std::string describe(const WindowBox& w) {
+    return std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" + std::to_string(w.height);
+}
+
+// On the practice page, the typing pill by the selected draft and the panel of a rewrite that
+// failed both stand clear of the page's row "Pretend this is [picker]" above the field.
+TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels) {
+    ASSERT_NO_FATAL_FAILURE(toThePracticePage());
+    // The row's label and picker, where the page's accessibility tree places them (top-left based).
+    const auto app = [&] { return accessibility()->application(program->pid()); };
+    std::vector<Rect> labels;
+    for (const std::string text : {std::string(onboarding::TryPage::kRowLabel), std::string("Claude")}) {
+        std::optional<platform::AXElement> e;
+        ASSERT_TRUE(waitUntil([&] { return (e = findElement(app(), [&](const auto& x) { return hasText(x, text); })).has_value(); }, 10))
+            << "no \"" << text << "\" on the practice page";
+        const auto at = accessibility()->position(*e);
+        const auto size = accessibility()->size(*e);
+        ASSERT_TRUE(at && size);
+        labels.push_back({at->x, at->y, size->width, size->height});
+    }
+    const auto keep = [&](const char* name) {
+        const char* folder = std::getenv("SCRIVLET_KEEP_RENDERS");
+        if (!folder || !*folder) return;
+        std::filesystem::create_directories(folder);
+        Display* d = x11::threadDisplay();
+        if (const auto screen = x11::qimageOf(platform::Screens::current()->windowImage(
+                static_cast<std::uint32_t>(DefaultRootWindow(d)))))
+            screen->save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+    };
+
+    // The whole draft is selected: the pill shows by it once it held still.
+    std::optional<WindowBox> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 10)) << "no pill";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    pill = pillWindow(program->pid());
+    ASSERT_TRUE(pill);
+    keep("practice-pill.png");
+    const WindowBox pillBody = bodyOf(*pill, 14);
+    for (const auto& label : labels) EXPECT_FALSE(meet(pillBody, label)) << "the pill at " << describe(pillBody) << " covers a label";
+    EXPECT_GE(pillBody.y, window->y) << "the pill left the window";
+
+    // A rewrite the service turns down: the failure panel comes up by the pill.
+    standIn->scriptRewrite(Reply::plain(500, R"({"error":"overloaded"})"));
+    const std::size_t before = standIn->countRequests("v1/rewrite");
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") > before; }, 10));
+    std::optional<WindowBox> panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) panel = w;
+            return panel.has_value();
+        },
+        10))
+        << "no panel";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    keep("practice-failure.png");
+    const WindowBox panelBody = bodyOf(*panel, 34);
+    for (const auto& label : labels)
+        EXPECT_FALSE(meet(panelBody, label)) << "the panel at " << describe(panelBody) << " covers a label";
+}
+
 // The share of a main window picture's pane area (right of the sidebar) drawn in something other
 // than its commonest colour: the pane's cards, text and figures; near none while it is an empty
 // sheet.
@@ -255,14 +457,7 @@ double paneInk(const QImage& image) {
 // already shows the pane (an empty sheet first, filled once the pane had been drawn off screen,
 // was the fault). The times go to the report: Done to the window's map, map to its first frame.
 TEST_F(LiveOnboarding, DoneHandsOverToTheMainWindowWhoseFirstFrameShowsItsContent) {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
-    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
-    // Return pages on to the practice page, the last, whose field then has the keyboard.
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
+    ASSERT_NO_FATAL_FAILURE(toThePracticePage());
     ASSERT_TRUE(logged("accessibility (permission page shown): AXIsProcessTrusted=true"));
     FirstPaint watch(program->pid());
     ASSERT_TRUE(watch.ready());

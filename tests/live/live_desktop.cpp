@@ -1,8 +1,13 @@
-// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=KIND] [--screen=WxH] -- COMMAND...
+// live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--accessibility-refused] [--keyring=KIND]
+//              [--screen=WxH] -- COMMAND...
 //
 // Starts a private desktop (Xvfb on a free display, a session bus, the accessibility bus, openbox)
 // in a fresh home, runs the command in it, stops everything it started and passes the command's
 // status on. Nothing of the caller's display, bus, clipboard or keyring reaches the command.
+//
+// The desktop has a settings program of its own (LIVE_SETTINGS_PROGRAM) ahead of the machine's: a
+// folder first on its PATH holds it under the names of the desktops' settings programs, so what
+// the machine has installed never comes up in a test.
 //
 // It makes itself a child subreaper, so every process started inside (daemons that fork away and
 // bus-activated services included) stays its descendant and is stopped at the end: SIGTERM, up to
@@ -13,6 +18,11 @@
 //   --no-bus             no session bus at all
 //   --bare-bus           a session bus without service files (no accessibility bus can start)
 //   --accessibility-off  the accessibility switch stays off at start
+//   --accessibility-refused
+//                        the switch is off at start and the bus refuses to turn it on while the
+//                        file named by $SCRIVLET_LIVE_SWITCH_LOCK exists (a policy the bus reads):
+//                        a test that removes it and asks the bus to reload its configuration
+//                        (org.freedesktop.DBus.ReloadConfig) may turn it on, as the user does
 //   --keyring=unlocked   a keyring daemon serving Secret Service, its login keyring unlocked with
 //                        the password "live-desktop"
 //   --keyring=locked     that keyring again, with the daemon restarted without unlocking it
@@ -51,6 +61,10 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kBusDoctype =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n";
 
 volatile sig_atomic_t gStop = 0;
 void onSignal(int) { gStop = 1; }
@@ -282,8 +296,8 @@ pid_t startGuardian(const std::string& id, int& keepOpen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--keyring=unlocked|locked|empty] "
-                 "[--screen=WxH] -- COMMAND...\n");
+                 "usage: live_desktop [--no-bus] [--bare-bus] [--accessibility-off] [--accessibility-refused] "
+                 "[--keyring=unlocked|locked|empty] [--screen=WxH] -- COMMAND...\n");
     return 2;
 }
 
@@ -357,7 +371,7 @@ std::optional<std::string> startKeyring(const std::string& kind, const fs::path&
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool noBus = false, bareBus = false, accessibilityOff = false;
+    bool noBus = false, bareBus = false, accessibilityOff = false, accessibilityRefused = false;
     std::string keyring;
     std::string screen = "1280x800";
     int i = 1;
@@ -370,6 +384,7 @@ int main(int argc, char** argv) {
         if (a == "--no-bus") noBus = true;
         else if (a == "--bare-bus") bareBus = true;
         else if (a == "--accessibility-off") accessibilityOff = true;
+        else if (a == "--accessibility-refused") accessibilityOff = accessibilityRefused = true;
         else if (a == "--keyring=unlocked" || a == "--keyring=locked" || a == "--keyring=empty") keyring = a.substr(10);
         else if (a.rfind("--screen=", 0) == 0 && screenSize(a.substr(9))) screen = *screenSize(a.substr(9));
         else return usage();
@@ -394,7 +409,8 @@ int main(int argc, char** argv) {
         return 99;
     }
     fs::path root(templ.data());
-    for (const char* sub : {"home", "config", "data", "state", "cache", "runtime", "tmp"}) fs::create_directories(root / sub);
+    for (const char* sub : {"home", "config", "data", "state", "cache", "runtime", "tmp", "bin"})
+        fs::create_directories(root / sub);
     fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
     for (char** e = environ; *e; ++e) {
@@ -417,6 +433,10 @@ int main(int argc, char** argv) {
     gEnv["TMPDIR"] = (root / "tmp").string();
     gEnv["GSETTINGS_BACKEND"] = "memory";
     gEnv["SCRIVLET_LIVE_DESKTOP"] = id;
+    // The desktop's own settings program, under every name the program looks for.
+    for (const char* name : {"gnome-control-center", "systemsettings", "xfce4-accessibility-settings", "mate-at-properties"})
+        fs::create_symlink(LIVE_SETTINGS_PROGRAM, root / "bin" / name);
+    gEnv["PATH"] = (root / "bin").string() + (gEnv.count("PATH") ? ":" + gEnv["PATH"] : std::string());
 
     int guardianPipe = -1;
     pid_t guardian = startGuardian(id, guardianPipe);
@@ -443,14 +463,26 @@ int main(int argc, char** argv) {
             if (bareBus) {
                 fs::path conf = root / "bus.conf";
                 std::ofstream out(conf);
-                out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><keep_umask/>"
+                out << kBusDoctype << "<busconfig><type>session</type><keep_umask/>"
                     << "<listen>unix:dir=" << (root / "runtime").string() << "</listen>"
                     << "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
                 out.close();
                 args.push_back("--config-file=" + conf.string());
+            } else if (accessibilityRefused) {
+                // The session bus as usual, and a policy refusing every write to the accessibility
+                // switch for as long as its file is there.
+                fs::create_directories(root / "bus.d");
+                const fs::path lock = root / "bus.d" / "switch-lock.conf";
+                std::ofstream(lock) << kBusDoctype
+                                    << "<busconfig><policy context=\"default\"><deny send_destination=\"org.a11y.Bus\" "
+                                       "send_interface=\"org.freedesktop.DBus.Properties\" send_member=\"Set\"/>"
+                                       "</policy></busconfig>\n";
+                const fs::path conf = root / "bus.conf";
+                std::ofstream(conf) << kBusDoctype << "<busconfig><include>/usr/share/dbus-1/session.conf</include>"
+                                    << "<includedir>" << (root / "bus.d").string() << "</includedir></busconfig>\n";
+                args.push_back("--config-file=" + conf.string());
+                gEnv["SCRIVLET_LIVE_SWITCH_LOCK"] = lock.string();
             } else {
                 args.push_back("--session");
             }

@@ -338,7 +338,9 @@ void AppDelegate::startHotkey() {
 }
 
 void AppDelegate::openAccessibility() {
-    parts_->requestTrust();
+    // Where the program could turn the desktop's switch on itself, the settings program has nothing
+    // left to show: its window would only come up over onboarding and take the focus from it.
+    if (parts_->requestTrust()) return;
     MainQueue::current().postAfter(Seconds(0.5), [parts = parts_] { parts->openAccessibilitySettings(); });
 }
 

@@ -28,7 +28,9 @@ public:
 
     // --- the desktop
     virtual bool isTrusted() = 0;
-    virtual void requestTrust() = 0;
+    // Asks for the permission (on this desktop: turns the accessibility switch on where the
+    // program may); answers whether it is granted now.
+    virtual bool requestTrust() = 0;
     virtual void openAccessibilitySettings() = 0;
     virtual std::string originalURL() = 0;
     virtual bool offerToMoveIfNeeded() = 0;

@@ -57,8 +57,9 @@ bool LiveParts::isTrusted() {
     return ax && ax->isTrusted();
 }
 
-void LiveParts::requestTrust() {
-    if (auto ax = platform::Accessibility::current()) ax->requestTrust();
+bool LiveParts::requestTrust() {
+    auto ax = platform::Accessibility::current();
+    return ax && ax->requestTrust();
 }
 
 void LiveParts::openAccessibilitySettings() {

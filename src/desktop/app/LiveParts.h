@@ -37,7 +37,7 @@ public:
     ~LiveParts() override;
 
     bool isTrusted() override;
-    void requestTrust() override;
+    bool requestTrust() override;
     void openAccessibilitySettings() override;
     std::string originalURL() override;
     bool offerToMoveIfNeeded() override;

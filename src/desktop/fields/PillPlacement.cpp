@@ -217,8 +217,35 @@ PracticeOutcome practicePlacement(const LocalField& field, const PracticeInputs&
         out.mode = Mode::selection;
         width = in.wordWidth;
     }
-    if (const auto p = centredIn(target, width, clip)) out.dock = Dock{*p, true};
+    if (const auto p = centredIn(target, width, clip)) out.dock = Dock{clip ? pastLabels(*p, width, field.labels, *clip) : *p, true};
     return out;
+}
+
+Point pastLabels(Point at, double width, const std::vector<Rect>& labels, const Rect& clip) {
+    constexpr double kGap = 6;
+    const auto covered = [&](double x) -> const Rect* {
+        const Rect pill{x, at.y, width, kBodyHeight};
+        for (const auto& label : labels)
+            if (intersects(pill, label)) return &label;
+        return nullptr;
+    };
+    if (!covered(at.x)) return at;
+    // Each step clears one more label, so as many steps as labels settle it either way.
+    double x = at.x;
+    for (std::size_t i = 0; i <= labels.size(); ++i) {
+        const Rect* label = covered(x);
+        if (!label) break;
+        x = label->maxX() + kGap;
+    }
+    if (!covered(x) && x + width <= clip.maxX() - kInset) return {x, at.y};
+    x = at.x;
+    for (std::size_t i = 0; i <= labels.size(); ++i) {
+        const Rect* label = covered(x);
+        if (!label) break;
+        x = label->x - kGap - width;
+    }
+    if (!covered(x) && x >= clip.x + kInset) return {x, at.y};
+    return at;
 }
 
 Point cardOrigin(const Rect& above, double cardBodyWidth, const std::vector<platform::ScreenInfo>& screens) {

@@ -54,8 +54,8 @@ struct Box {
 
 // The program's own practice field (the onboarding page), as the page reports it while it shows:
 // the field's frame, its selection and caret rectangles when it has them, the frame of the window
-// holding it (none while it is in no window), the name to show for the program and the writing
-// mode of the practice.
+// holding it (none while it is in no window), the name to show for the program, the writing mode
+// of the practice and the page's own labels around the field, which the pill keeps clear of.
 struct LocalField {
     Rect frame;
     std::optional<Rect> selection;
@@ -63,6 +63,7 @@ struct LocalField {
     std::optional<Rect> window;
     std::string appName;
     RewriteMode mode = RewriteMode::generic;
+    std::vector<Rect> labels;
 
     bool operator==(const LocalField&) const = default;
 };
@@ -168,8 +169,14 @@ struct PracticeOutcome {
 };
 // By the practice field's selection once it has held still (the key is the selection's origin),
 // else at its caret (or its frame) while a tap asks for the caret; centred above (or below) the
-// target inside the window ∩ the visible frame of the field's screen.
+// target inside the window ∩ the visible frame of the field's screen; moved along its row past the
+// page's labels it would cover, to the right where there is room, else to the left, else left
+// where it is.
 PracticeOutcome practicePlacement(const LocalField& field, const PracticeInputs& in);
+// The pill of `width` at `at` moved along its row clear of the labels, 6 points from them, inside
+// the clip (8 points in), as the practice placement does; `at` itself when no label is in the way
+// or neither side has room.
+Point pastLabels(Point at, double width, const std::vector<Rect>& labels, const Rect& clip);
 // The practice field's selection key: its minimum x and y in decimal, joined by ",".
 std::string practiceSelectionKey(const Rect& selection);
 

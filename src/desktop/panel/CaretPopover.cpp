@@ -22,6 +22,7 @@
 #include "core/language/RewriteTrailer.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
+#include "desktop/fields/CaretBounds.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/KeycapView.h"
@@ -31,6 +32,7 @@
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
 #include "platform/Pointer.h"
+#include "platform/PracticeField.h"
 #include "platform/Screens.h"
 #include "core/text/Strings.h"
 
@@ -1016,7 +1018,11 @@ void CaretPopover::position(const PanelAnchor& anchor) {
 }
 
 void CaretPopover::placeAtHome(const Rect& home) {
-    const auto placed = panel::placeAtHome(home, frame_, screens());
+    // By the program's own practice field, the page's texts around it stay readable.
+    std::vector<Rect> labels;
+    if (const auto practice = platform::PracticeField::current())
+        for (const auto& label : practice->labels()) labels.push_back(CaretBounds::cocoa(label));
+    const auto placed = panel::placeAtHome(home, frame_, screens(), labels);
     if (placed.origin) setOrigin(*placed.origin);
     growthAnchorX_ = placed.growthAnchorX;
 }

@@ -184,4 +184,18 @@ void showOnEveryDesktop(unsigned long window) {
     XFlush(d);
 }
 
+void bringForward(unsigned long window) {
+    Display* d = threadDisplay();
+    if (!d || window == 0) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(window);
+    event.xclient.message_type = atom(d, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // the source: a pager, acting for the user
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
 }  // namespace scrivlet::x11

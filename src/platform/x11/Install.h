@@ -47,6 +47,11 @@ kit::Workspace::Lookups iconLookups();
 // maps the window, and the request it follows for a window already mapped.
 void showOnEveryDesktop(unsigned long window);
 
+// Gives a window of this program the focus in front of the others: the activation request a
+// pager sends, which window managers follow even when another application took the focus since
+// this program's last event.
+void bringForward(unsigned long window);
+
 // For the interactive program and the live tests, on the main thread after the QGuiApplication:
 // keeps the screens snapshot in step with Qt and starts the activation watch; with `watchSleep`,
 // also the wake watch on the system bus (the live tests leave the machine's buses alone).

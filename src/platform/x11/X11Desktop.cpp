@@ -24,6 +24,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/x11/AppAliases.h"
 #include "platform/x11/DesktopEntries.h"
+#include "platform/x11/Install.h"
 #include "platform/x11/Launch.h"
 #include "platform/x11/WakeFd.h"
 #include "platform/x11/WindowFacts.h"
@@ -295,15 +296,7 @@ bool X11Workspace::activate(std::int32_t pid) {
     if (!d) return false;
     for (Window w : clientsFrontToBack(d)) {
         if (windowPid(d, w) != pid) continue;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = atom(d, "_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;  // from a pager-like source: the window manager obeys
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(d);
+        bringForward(w);  // as a pager asks: the window manager obeys
         return true;
     }
     return false;

@@ -505,14 +505,21 @@ TEST_F(AppDelegateTest, MenuActions) {
     // Whether the copy took is the copy's to say (the fake's takes nothing): the delegate claims nothing.
     EXPECT_EQ(logged("field report copied to the clipboard"), 0);
 
-    // The desktop's switch at once, its settings half a second later.
-    calls->clear();
-    d->menuAction(shell::MenuAction::openAccessibility);
-    EXPECT_EQ(*calls, Calls{"requestTrust"});
-    env.advance(Seconds(0.499));
-    EXPECT_EQ(*calls, Calls{"requestTrust"});
-    env.advance(Seconds(0.001));
-    EXPECT_EQ(*calls, (Calls{"requestTrust", "openAccessibilitySettings"}));
+    // The desktop's switch at once; its settings half a second later, only when the switch's
+    // write was refused (a switch the program turned on leaves the settings nothing to show).
+    for (const bool switchedOn : {false, true}) {
+        SCOPED_TRACE(switchedOn);
+        parts->trustOnRequest = switchedOn;
+        calls->clear();
+        d->menuAction(shell::MenuAction::openAccessibility);
+        EXPECT_EQ(*calls, Calls{"requestTrust"});
+        env.advance(Seconds(0.499));
+        EXPECT_EQ(*calls, Calls{"requestTrust"});
+        env.advance(Seconds(0.001));
+        EXPECT_EQ(*calls, (switchedOn ? Calls{"requestTrust"} : Calls{"requestTrust", "openAccessibilitySettings"}));
+        env.advance(Seconds(5));
+        EXPECT_EQ(std::count(calls->begin(), calls->end(), "openAccessibilitySettings"), switchedOn ? 0 : 1);
+    }
 
     // Opening the menu flushes the signals.
     const auto flushes = parts->flushes;

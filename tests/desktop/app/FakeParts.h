@@ -42,6 +42,7 @@ public:
     std::optional<HotkeyMonitor::Trigger> current;
     // Background bodies run at once on the calling thread, or on threads of their own.
     bool threads = false;
+    bool trustOnRequest = false;  // requestTrust's answer: the switch turned on by the program
     std::function<void()> flushBody;  // flushSignals runs this when set
 
     // --- what was handed over
@@ -57,7 +58,10 @@ public:
     int flushes = 0;
 
     bool isTrusted() override { return trusted; }
-    void requestTrust() override { note("requestTrust"); }
+    bool requestTrust() override {
+        note("requestTrust");
+        return trustOnRequest;
+    }
     void openAccessibilitySettings() override { note("openAccessibilitySettings"); }
     std::string originalURL() override {
         note("originalURL");

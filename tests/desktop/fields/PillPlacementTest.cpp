@@ -328,6 +328,36 @@ TEST_F(PillPractice, TheClipIsTheWindowOnTheFieldsScreen) {
     EXPECT_EQ(show(place(field).dock), "(3040.5, 342) right");
 }
 
+// The pill keeps clear of the practice page's own labels: along its row to the right of those it
+// would cover, else to their left, else where it was.
+TEST_F(PillPractice, ThePillMovesAlongItsRowPastThePagesLabels) {
+    const Rect clip{100, 100, 800, 600};
+    const Point at{315, 422};  // 90 wide, 422 to 448 high
+    struct Case {
+        const char* name;
+        std::vector<Rect> labels;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"no labels", {}, at},
+        {"a label in another row", {{300, 460, 80, 20}}, at},
+        {"a label further along the row", {{600, 420, 50, 20}}, at},
+        {"past the label it covers", {{300, 420, 80, 20}}, {386, 422}},
+        {"past the label and the picker beside it", {{300, 420, 80, 20}, {384, 418, 110, 24}}, {500, 422}},
+        {"no room to the right: to the left", {{300, 420, 580, 20}}, {204, 422}},
+        {"no room on either side", {{110, 420, 780, 20}}, at},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pill::pastLabels(at, 90, c.labels, clip), c.expected);
+    }
+    // The practice placement applies it to the selection's pill.
+    field.selection = Rect{300, 400, 120, 16};
+    field.labels = {{300, 420, 80, 20}};
+    in.pillVisible = true;
+    EXPECT_EQ(show(place(field).dock), "(386, 422) right");
+}
+
 TEST(PillCard, OpensAboveThePillInsideTheScreensVisibleFrame) {
     const std::vector<platform::ScreenInfo> screens{{{0, 0, 1440, 900}, {0, 0, 1440, 875}},
                                                     {{1440, 0, 1000, 800}, {1440, 0, 1000, 780}}};

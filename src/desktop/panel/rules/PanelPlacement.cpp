@@ -122,14 +122,18 @@ Placed position(const PanelAnchor& given, const Rect& window, PanelLayout layout
     return placed;
 }
 
-Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens) {
+Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens, const std::vector<Rect>& labels) {
     const double w = window.width - 2 * kMargin, h = window.height - 2 * kMargin;
     const Rect vf = usableAreaFor(home, screens);
     double y = home.y;
     if (y + h > vf.maxY() - 4) y = home.maxY() - h;
-    double x = home.maxX() - w;
-    x = std::min(std::max(x, vf.x + 4), vf.maxX() - w - 4);
     y = std::max(y, vf.y + 4);
+    const auto inside = [&](double x) { return std::min(std::max(x, vf.x + 4), vf.maxX() - w - 4); };
+    const auto covers = [&](double x) {
+        return std::any_of(labels.begin(), labels.end(), [&](const Rect& label) { return intersects(Rect{x, y, w, h}, label); });
+    };
+    double x = inside(home.maxX() - w);
+    if (covers(x) && !covers(inside(home.x))) x = inside(home.x);
     Placed placed;
     placed.origin = Point{x - kMargin, y - kMargin};
     placed.growthAnchorX = home.midX() - x;

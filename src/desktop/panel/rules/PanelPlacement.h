@@ -28,8 +28,10 @@ struct Placed {
 // Against a caret and field (either may be missing); the window's size is kept.
 Placed position(const PanelAnchor& anchor, const Rect& window, PanelLayout layout, const Screens& screens,
                 std::optional<Point> mouse);
-// Beside the typing pill's body.
-Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens);
+// Beside the typing pill's body: its right edge on the pill's, growing up from the pill's bottom;
+// its left edge on the pill's instead when that keeps it off the labels (a page's own texts around
+// the pill's field, bottom-left based) that the first would cover.
+Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens, const std::vector<Rect>& labels = {});
 
 struct Nudge {
     Point origin;  // the window origin after the move

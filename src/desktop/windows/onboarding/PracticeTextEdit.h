@@ -5,6 +5,7 @@
 // with a top-left origin.
 #include <QTextEdit>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
 
     // Runs after every change the user makes to the text (typing, pasting, deleting).
     std::function<void()> onUserEdit;
+    // The labels of the page around the field, as the practice field reports them (screen
+    // points, top-left origin); none unless set.
+    std::function<std::vector<Rect>()> labels;
 
     // The field as platform::PracticeField. The returned object outlives the field safely: once
     // the field is gone every read answers none and every write does nothing.

@@ -96,13 +96,13 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     refreshIcons();
     connect(picker_, &QComboBox::activated, this, [this](int) { destinationChanged(); });
 
-    auto* label = new QLabel(kRowLabel);
-    label->setFont(kit::Fonts::system(12));
-    kit::Theme::bindTextColor(label, kit::SystemColor::secondaryLabel());
+    rowLabel_ = new QLabel(kRowLabel);
+    rowLabel_->setFont(kit::Fonts::system(12));
+    kit::Theme::bindTextColor(rowLabel_, kit::SystemColor::secondaryLabel());
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(label, 0, Qt::AlignVCenter);
+    row->addWidget(rowLabel_, 0, Qt::AlignVCenter);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -113,11 +113,10 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     const bool on = everCompleted || !offered ? Install::launchesAtLogin() : true;
     startAtLogin_ = new kit::CheckBox(kStartAtLogin, on, offered, [this](kit::CheckBox&) { startAtLoginChanged(); });
     startAtLogin_->caption().setFont(kit::Fonts::system(12.5));
-    kit::WrappingLabel* loginNote = nullptr;
     if (!offered) {
-        loginNote = new kit::WrappingLabel(Install::kLoginItemFromInstalledCopy, kStageWidth);
-        loginNote->setFont(kit::Fonts::system(11.5));
-        kit::Theme::bindTextColor(loginNote, kit::SystemColor::secondaryLabel());
+        loginNote_ = new kit::WrappingLabel(Install::kLoginItemFromInstalledCopy, kStageWidth);
+        loginNote_->setFont(kit::Fonts::system(11.5));
+        kit::Theme::bindTextColor(loginNote_, kit::SystemColor::secondaryLabel());
     }
 
     auto* column = new QVBoxLayout(&stage());
@@ -127,7 +126,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     column->addWidget(field_);
     column->addWidget(hint_, 0, Qt::AlignLeft);
     column->addWidget(startAtLogin_, 0, Qt::AlignLeft);
-    if (loginNote) column->addWidget(loginNote, 0, Qt::AlignLeft);
+    if (loginNote_) column->addWidget(loginNote_, 0, Qt::AlignLeft);
 
     // The mascot stands over the field's trailing corner, beyond the stage: it belongs to the page.
     character_ = new kit::MascotView(kCharacterSize, std::nullopt, neutralPose(), this);
@@ -136,6 +135,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     character_->play(kit::Mascot::Motion::pointing, pointingPose());
 
     field_->onUserEdit = [this] { userEdited(); };
+    field_->labels = [this] { return labelFrames(); };
     QPointer<TryPage> self(this);
     finished_ = platform::NotificationCenter::standard().observe(
         Rewriter::didFinish, platform::Delivery::mainQueue, [self](const platform::Notification&) {
@@ -175,6 +175,18 @@ std::optional<pill::LocalField> TryPage::practiceFrame() const {
     out.window = CaretBounds::cocoa(toRect(w->frameGeometry()));
     out.appName = standIns()[std::size_t(selectedRow())].title;
     out.mode = standIn().mode;
+    for (const auto& label : labelFrames()) out.labels.push_back(CaretBounds::cocoa(label));
+    return out;
+}
+
+std::vector<Rect> TryPage::labelFrames() const {
+    std::vector<Rect> out;
+    const bool hintSays = !hint_->fullText().isEmpty();
+    for (const QWidget* w : {static_cast<const QWidget*>(&headlineLabel()), static_cast<const QWidget*>(&bodyLabel()),
+                             static_cast<const QWidget*>(rowLabel_), static_cast<const QWidget*>(picker_),
+                             hintSays ? static_cast<const QWidget*>(hint_) : nullptr,
+                             static_cast<const QWidget*>(startAtLogin_), static_cast<const QWidget*>(loginNote_)})
+        if (w && w->isVisible() && !w->size().isEmpty()) out.push_back(toRect(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
     return out;
 }
 

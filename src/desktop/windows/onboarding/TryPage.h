@@ -31,6 +31,8 @@ class MascotView;
 class WrappingLabel;
 }  // namespace scrivlet::kit
 
+class QLabel;
+
 namespace scrivlet::onboarding {
 
 class PracticeTextEdit;
@@ -72,9 +74,14 @@ public:
     // The field's geometry in screen points with the window system's bottom-left origin (the
     // primary screen's height flips it): its frame, a 1-point rectangle at the start of the
     // selection or at the caret (at most one, only while the field is edited), the window's
-    // frame, the destination's title and its profile's mode. None while the window is hidden or
-    // the field is not shown.
+    // frame, the destination's title, its profile's mode and the page's labels (labelFrames()).
+    // None while the window is hidden or the field is not shown.
     std::optional<pill::LocalField> practiceFrame() const;
+    // The page's own texts and controls around the field that the typing pill and the caret panel
+    // keep clear of (the headline, the body, the row "Pretend this is" with its picker, the hint
+    // when it says something, the start-at-login box and its note): those shown, in screen points
+    // with a top-left origin.
+    std::vector<Rect> labelFrames() const;
 
     // The actions of the start-at-login box and of the picker.
     void startAtLoginChanged();
@@ -114,6 +121,8 @@ private:
 
     PracticeTextEdit* field_ = nullptr;
     kit::WrappingLabel* hint_ = nullptr;
+    QLabel* rowLabel_ = nullptr;
+    kit::WrappingLabel* loginNote_ = nullptr;
     kit::CheckBox* startAtLogin_ = nullptr;
     bool appliedStartAtLogin_ = false;
     bool applyAtFirstPlay_ = true;

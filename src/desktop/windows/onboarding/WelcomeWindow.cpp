@@ -15,14 +15,17 @@
 #include "core/account/LoginGate.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignIn.h"
+#include "core/foundation/Log.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/shell/Install.h"
 #include "desktop/shell/OnboardingState.h"
+#include "desktop/windows/onboarding/AccessibilityGuide.h"
 #include "desktop/windows/onboarding/GesturePage.h"
 #include "desktop/windows/onboarding/LearningPage.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
@@ -33,6 +36,7 @@
 #include "desktop/windows/onboarding/TabPage.h"
 #include "desktop/windows/onboarding/TryPage.h"
 #include "platform/MainQueue.h"
+#include "platform/Screens.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::onboarding {
@@ -325,10 +329,8 @@ std::unique_ptr<WelcomeWindow::Root> WelcomeWindow::build() {
     QPointer<PermissionPage> weakPermission = permission;
     permission->onGranted = [this, alive, weakPermission] {
         if (alive.expired()) return;
-        if (window_) {
-            window_->raise();
-            window_->activateWindow();
-        }
+        bringForward();
+        watchSettingsWindows();
         platform::MainQueue::current().postAfter(platform::Seconds(kAdvanceAfterGrant), [this, alive, weakPermission] {
             auto live = alive.lock();
             if (!live || !*live || !window_ || !weakPermission) return;
@@ -541,7 +543,59 @@ void WelcomeWindow::setUpLater() {
     box->open();
 }
 
+namespace {
+constexpr auto kSettles =
+    std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(WelcomeWindow::kSettingsWindowSettles));
+}  // namespace
+
+// The settings program (the user's way to the switch, started when the program could not turn it
+// on itself) takes the focus when its window maps, which may be seconds after the grant: without
+// this, the practice page would lie behind it and the user's double tap would go to the settings.
+void WelcomeWindow::watchSettingsWindows() {
+    if (settingsWatch_) return;
+    const auto settled = platform::Clock::current().monotonic() - kSettles;
+    if (auto workspace = platform::Workspace::current(); workspace && platform::Screens::current()) {
+        for (const auto& app : workspace->running()) {
+            if (app.bundleID != AccessibilityGuide::kSettingsIdentifier) continue;
+            for (const auto& w : platform::Screens::current()->windows())
+                if (w.number && w.ownerPid == app.pid) settingsWindows_.emplace(*w.number, settled);
+        }
+    }
+    std::weak_ptr<bool> alive = alive_;
+    settingsWatch_ = platform::NotificationCenter::standard().observe(
+        std::string(platform::WorkspaceNotification::didActivateApplication), platform::Delivery::mainQueue,
+        [this, alive](const platform::Notification& n) {
+            const auto* app = std::any_cast<platform::RunningApp>(&n.payload);
+            if (alive.expired() || !app || app->bundleID != AccessibilityGuide::kSettingsIdentifier) return;
+            settingsCameForward(app->pid);
+        });
+}
+
+void WelcomeWindow::settingsCameForward(std::int32_t pid) {
+    if (!window_ || !window_->isVisible()) return;
+    const auto now = platform::Clock::current().monotonic();
+    // A window just mapped may not be listed yet: a settings program in front without a window
+    // listed has one coming up.
+    bool listed = false, appeared = false;
+    if (auto screens = platform::Screens::current())
+        for (const auto& w : screens->windows()) {
+            if (!w.number || w.ownerPid != pid) continue;
+            listed = true;
+            const auto first = settingsWindows_.try_emplace(*w.number, now).first->second;
+            if (now - first < kSettles) appeared = true;
+        }
+    if (listed && !appeared) return;
+    Log::line("onboarding: the settings window came up over onboarding \u2014 onboarding back in front");
+    bringForward();
+}
+
+void WelcomeWindow::bringForward() {
+    if (window_) kit::DesktopWindows::bringForward(*window_);
+}
+
 void WelcomeWindow::closing() {
+    settingsWatch_.reset();
+    settingsWindows_.clear();
     for (auto* page : pages_) page->pause();
     OnboardingState::recordSeen();
     if (std::exchange(reachedTheEnd_, false)) {

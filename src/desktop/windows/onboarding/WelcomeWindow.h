@@ -10,7 +10,9 @@
 // onboarding and, on the practice page, which app the practice field poses as and where it is.
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "desktop/fields/PillPlacement.h"
 #include "desktop/kit/ButtonHandler.h"
 #include "desktop/shell/HotkeyMonitor.h"
+#include "platform/Clock.h"
+#include "platform/Notifications.h"
 #include "platform/PracticeField.h"
 
 class QLabel;
@@ -41,6 +45,9 @@ public:
     static constexpr int kPageCount = 7;
     static constexpr double kFinishDelay = 0.35;
     static constexpr double kAdvanceAfterGrant = 2.2;
+    // How long after a settings window first shows its coming forward still sends onboarding back
+    // in front: a program that takes the focus as its window maps may take it twice.
+    static constexpr double kSettingsWindowSettles = 3;
     static constexpr double kSlideDistance = 46;
     static constexpr double kOldPageFade = 0.18;
     static constexpr double kNewPageFade = 0.3;
@@ -124,6 +131,9 @@ private:
     void refreshBar();
     void closing();
     bool grantedNow() const;
+    void bringForward();
+    void watchSettingsWindows();
+    void settingsCameForward(std::int32_t pid);
 
     Options options_;
     // Shared with the pages' hooks, which may run on a worker thread.
@@ -142,6 +152,11 @@ private:
     QWidget* laterButton_ = nullptr;
     kit::ButtonHandlers handlers_;
     TryPage* tryPage_ = nullptr;
+    // From a grant the user asked for until the window closes: the desktop's settings program
+    // coming forward, and its windows with the time each was first seen (those up at the grant as
+    // long settled).
+    platform::Observer settingsWatch_;
+    std::map<std::uint32_t, platform::MonoTime> settingsWindows_;
     // Cleared when the object goes, so delayed steps find nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -300,6 +300,32 @@ TEST(PanelPlacement, KeepOnScreenAndHome) {
     EXPECT_EQ(high.origin->x, 4 - 34);
 }
 
+// By a page's own labels (the practice page's row left of the pill): the body grows right from the
+// pill's left edge when growing left would cover one and growing right covers none.
+TEST(PanelPlacement, AtHomeTheBodyKeepsOffThePagesLabels) {
+    const Rect pill{600, 400, 120, 26};  // the body: 300 × 62
+    struct Case {
+        const char* name;
+        std::vector<Rect> labels;
+        double x;
+    };
+    const Case cases[] = {
+        {"no labels", {}, 720 - 300},
+        {"a label clear of both", {{100, 400, 200, 20}}, 720 - 300},
+        {"the row's label and picker left of the pill", {{380, 405, 90, 16}, {478, 400, 112, 24}}, 600},
+        {"labels on both sides: as without", {{480, 405, 60, 16}, {880, 405, 60, 16}}, 720 - 300},
+        {"a label above it only reached growing right", {{850, 440, 80, 16}}, 720 - 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placed = placeAtHome(pill, kWindow, kScreens, c.labels);
+        ASSERT_TRUE(placed.origin);
+        EXPECT_EQ(placed.origin->x, c.x - 34);
+        EXPECT_EQ(placed.origin->y, 400 - 34);
+        EXPECT_EQ(placed.growthAnchorX, 660 - c.x);
+    }
+}
+
 TEST(PanelPlacement, FollowingIgnoresSmallMovesAndTheRightEdge) {
     const Rect placed{100, 100, 400, 100};
     EXPECT_FALSE(movedEnough(placed, {100, 100, 400, 103}));  // top up 3

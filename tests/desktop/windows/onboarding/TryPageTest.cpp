@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "../../KitTestSupport.h"
 #include "core/session/Rewriter.h"
+#include "desktop/fields/CaretBounds.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/CheckBox.h"
 #include "desktop/kit/MascotView.h"
@@ -150,6 +152,41 @@ TEST_F(Practice, TheFieldsGeometryHasACaretOrASelectionAndNoneWhileHidden) {
 
     page.hide();
     EXPECT_FALSE(page.practiceFrame()) << "a hidden window";
+}
+
+// The page's own texts around the field go with the field's geometry (the hint only while it says
+// something), and the pill by the selected draft stands clear of them: it stood over "Pretend this
+// is", centred over the selection's start.
+TEST_F(Practice, ThePillByTheSelectedDraftStandsClearOfThePagesLabels) {
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted);
+        TryPage page;
+        page.isGranted = [granted] { return granted; };
+        open(page);
+        page.play();
+        const auto labels = page.labelFrames();
+        const Rect field = *page.field().screenFrame();
+        EXPECT_GE(labels.size(), 5u);
+        for (const auto& label : labels) EXPECT_FALSE(intersects(label, field));
+        EXPECT_EQ(page.field().practiceField()->labels(), labels);
+        const Rect hint{double(page.hint().mapToGlobal(QPoint(0, 0)).x()), double(page.hint().mapToGlobal(QPoint(0, 0)).y()),
+                        double(page.hint().width()), double(page.hint().height())};
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), hint), granted ? 0 : 1);
+        if (!granted) continue;
+
+        const auto frame = page.practiceFrame();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->labels.size(), labels.size());
+        EXPECT_EQ(frame->labels.front(), CaretBounds::cocoa(labels.front()));
+        pill::PracticeInputs in{.screens = {{{0, 0, 1440, 900}, {0, 0, 1440, 875}}}, .pillVisible = true, .fullWidth = 150,
+                                .wordWidth = 119};
+        const auto placed = pill::practicePlacement(*frame, in);
+        ASSERT_TRUE(placed.dock);
+        const Rect pill{placed.dock->point.x, placed.dock->point.y, 119, pill::kBodyHeight};
+        for (const auto& label : frame->labels) EXPECT_FALSE(intersects(pill, label));
+        EXPECT_FALSE(intersects(pill, frame->frame)) << "over the draft";
+        EXPECT_LT(pill.y - frame->frame.maxY(), 30) << "away from the field";
+    }
 }
 
 TEST_F(Practice, AFirstOnboardingTurnsStartingAtLoginOnAtTheFirstPlayOnly) {

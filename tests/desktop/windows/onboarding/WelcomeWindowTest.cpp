@@ -16,8 +16,10 @@
 #include "core/formats/LogCapture.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/shell/OnboardingState.h"
+#include "desktop/windows/onboarding/AccessibilityGuide.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
 #include "desktop/windows/onboarding/TryPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
@@ -219,6 +221,57 @@ TEST_F(WelcomeWindowTest, AGrantAfterTheUserAskedAdvancesAfterTwoSeconds) {
         window->close();
         opened = 0;
     }
+}
+
+// From the grant the user asked for, a window of the desktop's settings program that comes up and
+// takes the focus sends onboarding back in front, for a few seconds after it first shows (such
+// programs may take the focus twice as they map); a settings window that was up at the grant, one
+// that has settled, or anything before the grant or after the window closed keeps the focus.
+TEST_F(WelcomeWindowTest, ASettingsWindowComingUpAfterTheGrantSendsOnboardingBackInFront) {
+    int forward = 0;
+    kit::DesktopWindows::installBringForward([&](unsigned long) { ++forward; });
+    const std::string settings = AccessibilityGuide::kSettingsIdentifier;
+    desktop.addApp({.pid = 700, .bundleID = settings, .name = "Settings"});
+    desktop.addWindow(700, {.title = "Accessibility"});
+    desktop.addApp({.pid = 701, .bundleID = "org.example.Notes", .name = "Notes"});
+    const auto front = [&](std::int32_t pid) {
+        desktop.setFrontmost(pid);
+        env.runPending();
+    };
+    toPermissionPage();
+    window->permissionPage()->openTapped();
+    front(700);
+    EXPECT_EQ(forward, 0) << "before the grant";
+
+    trusted = true;
+    step(1.0);
+    answer();
+    ASSERT_TRUE(window->permissionPage()->granted());
+    EXPECT_EQ(forward, 1) << "the grant brings the window forward";
+    front(701);
+    front(700);
+    EXPECT_EQ(forward, 1) << "a settings window that was up at the grant";
+
+    // The settings program started for the switch maps its window late and takes the focus, twice.
+    desktop.addApp({.pid = 702, .bundleID = settings, .name = "Settings"});
+    desktop.addWindow(702, {.title = "Accessibility"});
+    front(702);
+    EXPECT_EQ(forward, 2);
+    front(701);
+    step(2.9);
+    front(702);
+    EXPECT_EQ(forward, 3);
+    step(0.2);
+    front(701);
+    front(702);
+    EXPECT_EQ(forward, 3) << "a settled window is the user's choice";
+
+    window->close();
+    desktop.addApp({.pid = 703, .bundleID = settings, .name = "Settings"});
+    desktop.addWindow(703, {.title = "Accessibility"});
+    front(703);
+    EXPECT_EQ(forward, 3) << "after the window closed";
+    kit::DesktopWindows::installBringForward(nullptr);
 }
 
 TEST_F(WelcomeWindowTest, SetUpLaterAsksFirst) {
