@@ -112,7 +112,7 @@ TEST_F(RenderCheckTest, ClippedLabelsAndButtonsAreFoundBeforeWriting) {
              area->setGeometry(0, 0, 200, 80);
              area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
              auto* content = new QWidget;
-             content->setFixedSize(200, 160);
+             content->setFixedSize(150, 160);  // narrower than the viewport: the content cuts the card
              (new kit::LayerView(content))->setGeometry(10, 10, 240, 60);
              area->setWidget(content);
              // The viewport takes its room from the area's resize, which a hidden area is not sent.

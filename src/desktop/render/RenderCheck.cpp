@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "desktop/kit/HeroBanner.h"
 #include "desktop/kit/LayerView.h"
 
 namespace scrivlet::render::RenderCheck {
@@ -164,7 +165,8 @@ bool scrollsSideways(const QWidget* viewport) {
 // Where the widget's own rectangle is cut by a parent that clips it on the way up to the view: the
 // part that shows, in the view's coordinates, and whether anything was cut. Content inside a
 // scroll area is meant to be cut at the scroll area's edges, so that cut does not count.
-// `sidewaysOnly`: only a cut by a scroll area's sides counts (a card may clip its own layers).
+// `sidewaysOnly`: only a cut by a scroll area's sides counts, or by the sides of what it scrolls (a
+// card may clip its own layers).
 std::optional<std::string> cutOnTheWayUp(const QWidget& widget, const QWidget& view, bool sidewaysOnly = false) {
     QRect shown = widget.geometry();  // in the parent's coordinates
     const QWidget* parent = widget.parentWidget();
@@ -172,7 +174,10 @@ std::optional<std::string> cutOnTheWayUp(const QWidget& widget, const QWidget& v
         const QRect inside = shown & parent->rect();
         const bool cutSideways = inside.left() != shown.left() || inside.right() != shown.right();
         const bool byViewport = isScrollViewport(parent);
-        const bool counts = byViewport ? cutSideways && !scrollsSideways(parent) : !sidewaysOnly;
+        // What a scroll area scrolls is as wide as its viewport when it never scrolls sideways.
+        const bool byScrolled = parent->parentWidget() && isScrollViewport(parent->parentWidget()) &&
+                                !scrollsSideways(parent->parentWidget());
+        const bool counts = byViewport ? cutSideways && !scrollsSideways(parent) : !sidewaysOnly || (byScrolled && cutSideways);
         if (inside != shown && counts) {
             if (inside.isEmpty()) return std::nullopt;  // wholly hidden: not drawn at all
             return "lies partly outside " + (parent == &view ? std::string("the view") : describe(*parent)) + " (" +
@@ -230,7 +235,7 @@ std::vector<std::string> widgetFaults(const QWidget& view) {
     for (const QWidget* w : view.findChildren<QWidget*>()) {
         const auto* label = qobject_cast<const QLabel*>(w);
         // A card, tile or banner that runs under a scroll bar or off the sheet is cut too.
-        const bool layer = dynamic_cast<const kit::LayerView*>(w) != nullptr;
+        const bool layer = dynamic_cast<const kit::LayerView*>(w) || dynamic_cast<const kit::HeroBanner*>(w);
         if (!label && !layer && !qobject_cast<const QAbstractButton*>(w)) continue;
         if (!w->isVisibleTo(&view) || w->size().isEmpty()) continue;
         if (const auto cut = cutOnTheWayUp(*w, view, layer)) faults.push_back(describe(*w) + " " + *cut);
