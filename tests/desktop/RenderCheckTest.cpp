@@ -2,9 +2,11 @@
 // clipped pictures after, and light and dark pictures of one view that must differ.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include "KitTestSupport.h"
+#include "desktop/kit/LayerView.h"
 #include "desktop/render/RenderCheck.h"
 #include "desktop/render/RenderHarness.h"
 
@@ -98,6 +101,33 @@ TEST_F(RenderCheckTest, ClippedLabelsAndButtonsAreFoundBeforeWriting) {
              area->setGeometry(0, 0, 200, 80);
              area->setWidgetResizable(true);
              area->setWidget(column({"One", "Two", "Three", "Four", "Five"}).release());
+             return view;
+         },
+         nullptr},
+        {"a card wider than the scroll area it stands in",
+         [] {
+             auto view = std::make_unique<QWidget>();
+             view->setFixedSize(200, 80);
+             auto* area = new QScrollArea(view.get());
+             area->setGeometry(0, 0, 200, 80);
+             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto* content = new QWidget;
+             content->setFixedSize(150, 160);  // narrower than the viewport: the content cuts the card
+             (new kit::LayerView(content))->setGeometry(10, 10, 240, 60);
+             area->setWidget(content);
+             // The viewport takes its room from the area's resize, which a hidden area is not sent.
+             QResizeEvent resized(area->size(), QSize());
+             QCoreApplication::sendEvent(area, &resized);
+             return view;
+         },
+         "lies partly outside QWidget"},
+        {"a layer a card clips itself",
+         [] {
+             auto view = std::make_unique<QWidget>();
+             view->setFixedSize(200, 80);
+             auto* card = new kit::LayerView(view.get());
+             card->setGeometry(10, 10, 120, 60);
+             (new kit::LayerView(card))->setGeometry(60, -20, 100, 100);
              return view;
          },
          nullptr},

@@ -3,7 +3,7 @@
 // of the desktop's colour scheme to dark, compared pixel by pixel with a new window (and with a
 // program started in dark). The tray item's icon stands out on the tray in either appearance.
 // Every tab fits the screen: no label cut and nothing under the scroll bar, at the live desktop's
-// size (1280 × 800, and 1366 × 768 in a desktop of its own).
+// size (1280 × 800, and 1366 × 768 and 1024 × 768 in desktops of their own).
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -239,7 +239,7 @@ TEST(LiveWindowsFit, EveryTabFitsTheScreen) {
     launchQt("live_windows");
     const std::string folder = ::testing::TempDir();
     for (const bool dark : {false, true})
-        for (const char* tab : {"overview", "insights", "writing", "team", "settings"}) {
+        for (const char* tab : {"overview", "insights", "writing", "learned", "team", "settings"}) {
             const std::string name = std::string(tab) + (dark ? "-dark" : "-light");
             const std::string path = folder + "/fit-" + name + ".png", labels = folder + "/secondary-" + name + ".txt";
             std::vector<std::string> command{"env", std::string(modes::MainWindowShot::kSecondaryTextVariable) + "=" + labels,

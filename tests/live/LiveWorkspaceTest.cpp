@@ -35,6 +35,27 @@ std::optional<std::uint32_t> windowOf(std::int32_t pid) {
     return std::nullopt;
 }
 
+// Whether the window manager has handed a window back: withdrawn, it stands on the root again.
+bool letGo(Display* d, Window w) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent == root;
+}
+
+// Takes a window of the test's own connection off the desktop as a client should, then closes the
+// connection. The server gives the next connection's first window the same number, so a window
+// destroyed while the window manager still holds it would be released late onto that new window
+// (put back on the root at the old window's size): withdrawn first, destroyed once let go.
+void leave(Display* d, Window w) {
+    XWithdrawWindow(d, w, DefaultScreen(d));
+    XSync(d, False);
+    EXPECT_TRUE(waitUntil([&] { return letGo(d, w); }, 10)) << "the window manager kept the window";
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+}
+
 class LiveWorkspace : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -126,8 +147,7 @@ TEST_F(LiveWorkspace, FrontmostIsReadAgainWhenItsWindowChanges) {
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(qt_->pid()))}), 0);
     EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == qt_->pid(); }, 10));
 
-    XDestroyWindow(other, w);
-    XCloseDisplay(other);
+    leave(other, w);
 }
 
 // One window's entry, read in one trip, agrees with the list's, and follows the window's state.
@@ -150,13 +170,17 @@ TEST_F(LiveWorkspace, OneWindowsEntry) {
     XMapWindow(other, w);
     XSync(other, False);
     const auto n = static_cast<std::uint32_t>(w);
-    // The window manager may take a moment over the new window's size too (it can be seen wider first).
+    // Mapped by the window manager at the size it was made with (no earlier test's window of the
+    // same number is still being let go: see `leave`).
+    std::optional<platform::WindowInfo> seen;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto e = screens->window(n);
-            return e && e->onScreen && e->bounds && e->bounds->width == 120;
+            seen = screens->window(n);
+            return seen && seen->onScreen && seen->bounds && seen->bounds->width == 120;
         },
-        10));
+        10))
+        << "last seen: " << (seen && seen->bounds ? std::to_string(seen->bounds->width) + " wide" : "no entry")
+        << (seen && seen->onScreen ? ", on screen" : "");
     auto entry = screens->window(n);
     EXPECT_EQ(entry->layer, 1);  // not an ordinary window
     EXPECT_FALSE(entry->ownerPid);
@@ -165,9 +189,10 @@ TEST_F(LiveWorkspace, OneWindowsEntry) {
     XMoveWindow(other, w, 40, 30);
     XSync(other, False);
     EXPECT_TRUE(waitUntil([&] { return screens->window(n) && screens->window(n)->bounds->x == 40; }, 10));
-    XUnmapWindow(other, w);
+    XWithdrawWindow(other, w, DefaultScreen(other));
     XSync(other, False);
     EXPECT_TRUE(waitUntil([&] { return screens->window(n) && !screens->window(n)->onScreen; }, 10));
+    EXPECT_TRUE(waitUntil([&] { return letGo(other, w); }, 10)) << "the window manager kept the window";
     XDestroyWindow(other, w);
     XSync(other, False);
     EXPECT_TRUE(waitUntil([&] { return !screens->window(n); }, 10));

@@ -118,8 +118,9 @@ Assembly::Assembly() : parts_(std::make_unique<Parts>()) {
     auto window = parts_->main->window().shared_from_this();
     parts_->panes = app::makePanes(window);
     parts_->rules = app::makeRulesEditor(window);
-    parts_->panes->handToMainWindow();
+    // In the program's order: "Your writing" first, so that the learnt profile's tab joins it.
     parts_->rules->handToMainWindow();
+    parts_->panes->handToMainWindow();
 }
 
 Assembly::~Assembly() = default;

@@ -19,6 +19,7 @@
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/MascotView.h"
+#include "desktop/kit/UnderlineTabs.h"
 #include "desktop/modes/DashboardSample.h"
 #include "desktop/modes/LiveRun.h"
 #include "desktop/render/RenderCheck.h"
@@ -91,7 +92,15 @@ int run(const CommandLine::Args& args) {
     Assembly assembly;
     windows::MainWindow& main = assembly.window();
     const std::string tab = render::option(args, "--tab", "settings");
-    main.show(tabNamed(tab).value_or(windows::Tab::overview));
+    // "learned": the second tab of "Your writing", what Lumeno has learned.
+    const bool learned = tab == "learned";
+    main.show(learned ? windows::Tab::writing : tabNamed(tab).value_or(windows::Tab::overview));
+    if (learned && main.window())
+        for (QWidget* w : main.window()->findChildren<QWidget*>())  // the tabs' class has no meta-object of its own
+            if (auto* tabs = dynamic_cast<kit::UnderlineTabs*>(w); tabs && tabs->buttons().size() > 1) {
+                tabs->tap(tabs->buttons()[1]);
+                break;
+            }
     if (QWidget* window = main.window()) window->activateWindow();
 
     const auto started = std::chrono::steady_clock::now();

@@ -11,6 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/LayerView.h"
+
 namespace scrivlet::render::RenderCheck {
 namespace {
 
@@ -162,13 +165,20 @@ bool scrollsSideways(const QWidget* viewport) {
 // Where the widget's own rectangle is cut by a parent that clips it on the way up to the view: the
 // part that shows, in the view's coordinates, and whether anything was cut. Content inside a
 // scroll area is meant to be cut at the scroll area's edges, so that cut does not count.
-std::optional<std::string> cutOnTheWayUp(const QWidget& widget, const QWidget& view) {
+// `sidewaysOnly`: only a cut by a scroll area's sides counts, or by the sides of what it scrolls (a
+// card may clip its own layers).
+std::optional<std::string> cutOnTheWayUp(const QWidget& widget, const QWidget& view, bool sidewaysOnly = false) {
     QRect shown = widget.geometry();  // in the parent's coordinates
     const QWidget* parent = widget.parentWidget();
     while (parent) {
         const QRect inside = shown & parent->rect();
         const bool cutSideways = inside.left() != shown.left() || inside.right() != shown.right();
-        if (inside != shown && (!isScrollViewport(parent) || (cutSideways && !scrollsSideways(parent)))) {
+        const bool byViewport = isScrollViewport(parent);
+        // What a scroll area scrolls is as wide as its viewport when it never scrolls sideways.
+        const bool byScrolled = parent->parentWidget() && isScrollViewport(parent->parentWidget()) &&
+                                !scrollsSideways(parent->parentWidget());
+        const bool counts = byViewport ? cutSideways && !scrollsSideways(parent) : !sidewaysOnly || (byScrolled && cutSideways);
+        if (inside != shown && counts) {
             if (inside.isEmpty()) return std::nullopt;  // wholly hidden: not drawn at all
             return "lies partly outside " + (parent == &view ? std::string("the view") : describe(*parent)) + " (" +
                    rectText(shown) + " in " + rectText(parent->rect()) + ")";
@@ -224,9 +234,11 @@ std::vector<std::string> widgetFaults(const QWidget& view) {
     std::vector<std::string> faults;
     for (const QWidget* w : view.findChildren<QWidget*>()) {
         const auto* label = qobject_cast<const QLabel*>(w);
-        if (!label && !qobject_cast<const QAbstractButton*>(w)) continue;
+        // A card, tile or banner that runs under a scroll bar or off the sheet is cut too.
+        const bool layer = dynamic_cast<const kit::LayerView*>(w) || dynamic_cast<const kit::HeroBanner*>(w);
+        if (!label && !layer && !qobject_cast<const QAbstractButton*>(w)) continue;
         if (!w->isVisibleTo(&view) || w->size().isEmpty()) continue;
-        if (const auto cut = cutOnTheWayUp(*w, view)) faults.push_back(describe(*w) + " " + *cut);
+        if (const auto cut = cutOnTheWayUp(*w, view, layer)) faults.push_back(describe(*w) + " " + *cut);
         else if (label)
             if (const auto tight = squeezed(*label)) faults.push_back(describe(*w) + " is cut: its text " + *tight);
     }

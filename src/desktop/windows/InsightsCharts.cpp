@@ -217,8 +217,8 @@ void DayColumn::leaveEvent(QEvent* e) {
     removeTip();
 }
 
-DayChart::DayChart(const std::vector<Insights::Column>& days, QWidget* parent) : QWidget(parent) {
-    setFixedWidth(static_cast<int>(kWidth));
+DayChart::DayChart(const std::vector<Insights::Column>& days, double width, QWidget* parent) : QWidget(parent) {
+    setFixedWidth(static_cast<int>(width));
     auto* row = PaneViews::row(this, 0);
     row->setAlignment(Qt::AlignBottom);
     for (const auto& day : days) {

@@ -98,15 +98,14 @@ private:
     QLabel* letter_ = nullptr;
 };
 
-// The fourteen days as columns of equal width, 924 points wide.
+// The fourteen days as columns of equal width across the chart's width (924 points in the design).
 class DayChart final : public QWidget {
 public:
-    static constexpr double kWidth = 924;
     static constexpr double kGrowDuration = 0.55;
     static constexpr double kGrowStagger = 0.035;
     static constexpr const char* kGrowKey = "grow";
 
-    explicit DayChart(const std::vector<Insights::Column>& days, QWidget* parent = nullptr);
+    DayChart(const std::vector<Insights::Column>& days, double width, QWidget* parent = nullptr);
     const std::vector<DayBar*>& bars() const { return bars_; }
     const std::vector<DayColumn*>& columns() const { return columns_; }
     // Grows the bars from the bottom in turn; nothing while figures are still or motion reduced.

@@ -26,15 +26,16 @@ using namespace kit;
 
 namespace {
 
-constexpr double kCardWidth = 964;
-constexpr double kTextWidth = 904;
+// The cards take the column's width; their text and the day chart the room inside.
+double cardWidth() { return PaneViews::columnWidth(); }
+double textWidth() { return cardWidth() - 60; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 using PaneViews::label;
 using SettingsWidgets::wrapping;
 
-WrappingLabel* emptyText(const char* text) { return wrapping(text, 12.5, kTextWidth); }
+WrappingLabel* emptyText(const char* text) { return wrapping(text, 12.5, textWidth()); }
 
 QVBoxLayout* stackOf(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
@@ -73,7 +74,7 @@ void InsightsPane::build() {
     auto* stack = PaneViews::rootColumn(root);
 
     stack->addWidget(label(Insights::kTitle, PaneViews::titleFont(), SystemColor::label()), 0, Qt::AlignLeft);
-    stack->addWidget(wrapping(Insights::kIntro, 12.5, 924), 0, Qt::AlignLeft);
+    stack->addWidget(wrapping(Insights::kIntro, 12.5, cardWidth() - 40), 0, Qt::AlignLeft);
     stack->addSpacing(20 - 14);
 
     QWidget** bodies[5] = {&parts_.activity, &parts_.shape, &parts_.places, &parts_.fixes, &parts_.tones};
@@ -82,7 +83,7 @@ void InsightsPane::build() {
         auto* body = new QWidget;
         stackOf(body, text.spacing);
         *bodies[i] = body;
-        stack->addWidget(WindowKit::card({PaneViews::sectionTitle(text.title), wrapping(text.subtitle, 11.5, kTextWidth), body}, kCardWidth, false, false),
+        stack->addWidget(WindowKit::card({PaneViews::sectionTitle(text.title), wrapping(text.subtitle, 11.5, textWidth()), body}, cardWidth(), false, false),
                          0, Qt::AlignLeft);
     }
     stack->addStretch(1);
@@ -114,10 +115,10 @@ void InsightsPane::fillActivity() {
         add(body, emptyText(Insights::kActivityEmpty));
         return;
     }
-    auto* chart = new DayChart(figures.columns);
+    auto* chart = new DayChart(figures.columns, cardWidth() - 40);
     dayChart_ = chart;
     add(body, chart);
-    add(body, wrapping(q(figures.summary), 11.5, kTextWidth));
+    add(body, wrapping(q(figures.summary), 11.5, textWidth()));
 }
 
 void InsightsPane::fillShape() {
@@ -135,7 +136,7 @@ void InsightsPane::fillShape() {
     parts_.splitBars = {new SplitBar("You typed", figures.typed, figures.typedFraction, true, nameWidth),
                         new SplitBar("After Lumeno", figures.after, figures.afterFraction, false, nameWidth)};
     for (auto* bar : parts_.splitBars) add(body, bar);
-    add(body, wrapping(q(figures.summary), 11.5, kTextWidth));
+    add(body, wrapping(q(figures.summary), 11.5, textWidth()));
 }
 
 void InsightsPane::fillPlaces() {

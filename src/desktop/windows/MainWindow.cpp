@@ -75,6 +75,12 @@ Rect fromQt(const QRect& r, double screenHeight) {
     return Rect{double(r.x()), screenHeight - r.y() - r.height(), double(r.width()), double(r.height())};
 }
 
+// The width a new window takes on the primary screen: the design's, or the visible width less 20.
+double newWindowWidth() {
+    auto primary = platform::Screens::current()->primary();
+    return primary ? std::min(MainWindow::kWidth, primary->visibleFrame.width - 20) : MainWindow::kWidth;
+}
+
 double newWindowHeight() {
     auto primary = platform::Screens::current()->primary();
     return MainWindow::heightFor(primary ? std::optional<double>(primary->visibleFrame.height) : std::nullopt);
@@ -142,6 +148,13 @@ kit::AnimationLayer* MainWindow::arrival(Tab tab) const {
 double MainWindow::heightFor(std::optional<double> visibleHeight) {
     if (!visibleHeight) return 860;
     return std::clamp(*visibleHeight - 40, 640.0, 936.0);
+}
+
+double MainWindow::columnFor(double windowWidth) {
+    // The pane's sheet stands 8 in from either side, the scroll bar takes 11 of it, and the column
+    // keeps the holder's spare room from the scroll bar and the sheet's left edge.
+    const double scrolled = windowWidth - kSidebarWidth - 16 - 11;
+    return std::clamp(scrolled - 2 * PaneHolder::kSpare, PaneViews::kNarrowestColumn, PaneViews::kColumn);
 }
 
 Rect MainWindow::placed(const Rect& f, const Rect& v, bool centre) {
@@ -216,6 +229,8 @@ void MainWindow::show(Tab tab) {
     }
 
     const std::vector<Tab> list = tabs();
+    // Panes built from here on lay their column out to the room the window has on this screen.
+    PaneViews::setColumnWidth(columnFor(window_ ? window_->width() : newWindowWidth()));
     if (window_) {
         const bool wasVisible = window_->isVisible();
         if (contentCurrent(list)) {
@@ -460,6 +475,7 @@ void MainWindow::close() {
 
 QWidget* MainWindow::renderForReview(Tab tab) {
     current_ = tab;
+    PaneViews::setColumnWidth(columnFor(kWidth));
     MainContent* content = buildContent(tabs());
     content->setFixedSize(int(kWidth), int(newWindowHeight()));
     render::layOut(*content);

@@ -103,6 +103,8 @@ public:
     QWidget* renderForReview(Tab tab);
     void giveBack(QWidget* content);
 
+    // The width the panes' column is laid out at in a window this wide.
+    static double columnFor(double windowWidth);
     // The window height for a screen's visible height (none: no screen).
     static double heightFor(std::optional<double> visibleHeight);
     // Where a window frame goes on a visible frame: centred, or kept and pulled inside it; never

@@ -33,10 +33,13 @@ using PaneViews::column;
 constexpr int kInset = 28;      // the column's edges
 constexpr int kStretched = 26;  // the bar and the forget row reach 2 further out
 constexpr double kTextWidth = 490;
-constexpr double kCardWidth = 910;
-constexpr double kBulletWidth = 866;
 constexpr double kFixWidth = 470;
-constexpr int kBarWidth = MemoryWindow::kWidth - 2 * kStretched;
+// The page takes the pane's column (1020 points with its margins in the design): the card 54 and
+// the bar 52 narrower than the page.
+int pageWidth() { return static_cast<int>(PaneViews::rootWidth()); }
+double cardWidth() { return pageWidth() - 2 * kInset - 54; }
+double bulletWidth() { return cardWidth() - 44; }
+int barWidth() { return pageWidth() - 2 * kStretched; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -133,7 +136,7 @@ QWidget* MemoryWindow::build() {
 
     auto* root = new PaneRoot;
     root->onAppearance = onSelf([](MemoryWindow& m) { m.refresh(); });
-    root->setFixedWidth(kWidth);
+    root->setFixedWidth(pageWidth());
     auto* page = column(root, 0);
     page->setContentsMargins(0, 8, 0, 22);
     page->setSizeConstraint(QLayout::SetMinAndMaxSize);
@@ -147,7 +150,7 @@ QWidget* MemoryWindow::build() {
     place(page, parts_.headline, 10);
 
     parts_.progressBar = new UsageBar;
-    parts_.progressBar->setFixedWidth(kBarWidth);
+    parts_.progressBar->setFixedWidth(barWidth());
     // The track follows the appearance the pane is drawn in, whenever that changes.
     parts_.progressBar->track().setFill(Brand::hudTrack());
     place(page, parts_.progressBar, 7, true);
@@ -162,7 +165,7 @@ QWidget* MemoryWindow::build() {
     Theme::bindTextColor(heading, SystemColor::label());
     auto* rows = new QWidget;
     parts_.learnedRows = column(rows, 5);
-    parts_.editorScroll = WindowKit::card({heading, rows}, kCardWidth, false, false);
+    parts_.editorScroll = WindowKit::card({heading, rows}, cardWidth(), false, false);
     place(page, parts_.editorScroll, 8);
 
     parts_.editNote = label({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), kTextWidth);
@@ -170,10 +173,10 @@ QWidget* MemoryWindow::build() {
 
     parts_.vocabularyBox = new QWidget;
     auto* words = column(parts_.vocabularyBox, 7);
-    words->addWidget(label(q(Profile::kWordsTitle), 11.5, Weight::medium, SystemColor::label(), kCardWidth), 0,
+    words->addWidget(label(q(Profile::kWordsTitle), 11.5, Weight::medium, SystemColor::label(), cardWidth()), 0,
                      Qt::AlignLeft);
     parts_.vocabularyChips = new ChipRow;
-    parts_.vocabularyChips->setFixedWidth(static_cast<int>(kCardWidth));
+    parts_.vocabularyChips->setFixedWidth(static_cast<int>(cardWidth()));
     parts_.vocabularyChips->onRemove = [](const std::string& word) { Memory::removeWord(word); };
     words->addWidget(parts_.vocabularyChips, 0, Qt::AlignLeft);
     parts_.vocabularyMore = WindowKit::quietButton(q(Profile::kShowAll), onSelf([](MemoryWindow& m) { m.toggleAllWords(); }));
@@ -182,7 +185,7 @@ QWidget* MemoryWindow::build() {
 
     parts_.fixesBox = new QWidget;
     auto* fixes = column(parts_.fixesBox, 8);
-    fixes->addWidget(label(q(Profile::kFixesTitle), 11.5, Weight::medium, SystemColor::label(), kCardWidth), 0,
+    fixes->addWidget(label(q(Profile::kFixesTitle), 11.5, Weight::medium, SystemColor::label(), cardWidth()), 0,
                      Qt::AlignLeft);
     auto* fixRows = new QWidget;
     parts_.fixesRows = column(fixRows, 5);
@@ -191,7 +194,7 @@ QWidget* MemoryWindow::build() {
 
     parts_.tonesBox = new QWidget;
     auto* tones = column(parts_.tonesBox, 3);
-    tones->addWidget(label(q(Profile::kTonesTitle), 11.5, Weight::medium, SystemColor::label(), kCardWidth), 0,
+    tones->addWidget(label(q(Profile::kTonesTitle), 11.5, Weight::medium, SystemColor::label(), cardWidth()), 0,
                      Qt::AlignLeft);
     parts_.tonesRow = label({}, 12, Weight::regular, SystemColor::label(), kTextWidth);
     tones->addWidget(parts_.tonesRow, 0, Qt::AlignLeft);
@@ -204,11 +207,11 @@ QWidget* MemoryWindow::build() {
     parts_.learnSwitch = new ToggleSwitch(true, onSelf([](MemoryWindow& m, bool on) { m.toggleLearning(on); }));
     parts_.learnSwitch->setAccessibleName(q(Profile::kLearnTitle));
     learnLayout->addWidget(parts_.learnSwitch, 0, Qt::AlignVCenter);
-    learnLayout->addWidget(label(q(Profile::kLearnTitle), 12.5, Weight::regular, SystemColor::label(), kCardWidth), 0,
+    learnLayout->addWidget(label(q(Profile::kLearnTitle), 12.5, Weight::regular, SystemColor::label(), cardWidth()), 0,
                            Qt::AlignVCenter);
     place(page, learnRow, 14);
 
-    parts_.status = label({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), kCardWidth);
+    parts_.status = label({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), cardWidth());
     place(page, parts_.status, 8);
 
     auto* forgetRow = new QWidget;
@@ -220,7 +223,7 @@ QWidget* MemoryWindow::build() {
     forgetLayout->addStretch(1);
     place(page, forgetRow, 0, true);
     // The page keeps its width when every wide part is hidden.
-    page->addItem(new QSpacerItem(kWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    page->addItem(new QSpacerItem(pageWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     return root;
 }
 
@@ -233,7 +236,7 @@ void MemoryWindow::refresh() {
     parts_.learnSwitch->setOn(reading.learns);
 
     WindowKit::empty(parts_.learnedRows);
-    for (const auto& line : s.learned) parts_.learnedRows->addWidget(WindowKit::bullet(q(line), kBulletWidth));
+    for (const auto& line : s.learned) parts_.learnedRows->addWidget(WindowKit::bullet(q(line), bulletWidth()));
     setShown(parts_.editorScroll, s.learnedShown);
 
     parts_.headline->setFullText(q(s.headline));

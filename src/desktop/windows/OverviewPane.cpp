@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,7 +38,9 @@ using namespace kit;
 
 namespace {
 
-constexpr double kColumn = 964;
+// A card's width (the column's), and the room inside it.
+double cardWidth() { return PaneViews::columnWidth(); }
+double inCard() { return cardWidth() - 32; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -101,7 +104,7 @@ void OverviewPane::build() {
     auto* stack = PaneViews::rootColumn(root);
 
     parts_.greeting = label(q(Overview::salutation()), PaneViews::titleFont(), SystemColor::label());
-    parts_.underGreeting = secondary(q(Overview::underGreeting()), 940);
+    parts_.underGreeting = secondary(q(Overview::underGreeting()), cardWidth() - 24);
 
     // The model card.
     QStringList titles;
@@ -115,29 +118,32 @@ void OverviewPane::build() {
         if ((*self)->callbacks_.onModelChange) (*self)->callbacks_.onModelChange();
     };
     parts_.modelPicker = new SegmentPicker(titles, Overview::modelIndex(), pickHandler_);
-    parts_.modelNote = secondary({}, 932, 11.5);
-    QWidget* modelCard = WindowKit::card({sectionTitle(Overview::kModelTitle), parts_.modelNote, parts_.modelPicker}, kColumn,
+    parts_.modelNote = secondary({}, inCard(), 11.5);
+    QWidget* modelCard = WindowKit::card({sectionTitle(Overview::kModelTitle), parts_.modelNote, parts_.modelPicker}, cardWidth(),
                                          false, false);
 
     QWidget* figures = visualFigures();
 
     parts_.learned = new QWidget;
     column(parts_.learned, 5);
-    QWidget* learnedCard = WindowKit::card({sectionTitle(Overview::kLearnedTitle), parts_.learned}, kColumn, false, false);
+    QWidget* learnedCard = WindowKit::card({sectionTitle(Overview::kLearnedTitle), parts_.learned}, cardWidth(), false, false);
     parts_.habits = new QWidget;
     column(parts_.habits, 5);
-    parts_.habitCard = WindowKit::card({sectionTitle(Overview::kHabitsTitle), parts_.habits}, kColumn, false, false);
+    parts_.habitCard = WindowKit::card({sectionTitle(Overview::kHabitsTitle), parts_.habits}, cardWidth(), false, false);
 
     std::vector<HeroBanner::Action> actions{{Overview::heroTitle(), true, [weak] {
                                                  if (auto self = weak.lock()) (*self)->bannerAction();
                                              }}};
+    // Beside the profile card; in a column narrowed to a small screen the banner takes the
+    // column's width and the card stands under it.
+    const bool stacked = PaneViews::narrow();
     parts_.hero = new HeroBanner(Overview::kBannerTitle, Overview::kBannerBody, std::move(actions),
                                  {"Slack", "Mail", "ChatGPT", "Notion", "WhatsApp", "Claude"}, HeroBanner::Mood::marigold,
-                                 648, 330);
+                                 stacked ? cardWidth() : 648, 330);
     auto* bannerRow = new QWidget;
-    auto* bannerLayout = row(bannerRow, 16);
-    bannerLayout->addWidget(parts_.hero, 0, Qt::AlignTop);
-    bannerLayout->addWidget(profileCard(300, 330), 0, Qt::AlignTop);
+    QBoxLayout* bannerLayout = stacked ? static_cast<QBoxLayout*>(column(bannerRow, 16)) : row(bannerRow, 16);
+    bannerLayout->addWidget(parts_.hero, 0, Qt::AlignTop | Qt::AlignLeft);
+    bannerLayout->addWidget(profileCard(stacked ? cardWidth() : 300, 330), 0, Qt::AlignTop | Qt::AlignLeft);
 
     // The observers, once: a second build (there is none) would add no second pair.
     if (!rewriteWatch_) {
@@ -203,7 +209,7 @@ void OverviewPane::fill(QWidget* stack, const std::vector<std::string>& lines, i
     if (!stack) return;
     clear(stack);
     if (lines.empty()) {
-        stack->layout()->addWidget(secondary(q(empty), 920, 11.5));
+        stack->layout()->addWidget(secondary(q(empty), inCard() - 12, 11.5));
         return;
     }
     for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(limit); ++i)
@@ -369,7 +375,7 @@ void OverviewPane::playFigures() {
 QWidget* OverviewPane::challengeCard() {
     parts_.challengeBox = new QWidget;
     column(parts_.challengeBox, 12);
-    parts_.challengeCard = WindowKit::card({parts_.challengeBox}, kColumn, false, true);
+    parts_.challengeCard = WindowKit::card({parts_.challengeBox}, cardWidth(), false, true);
     fillChallenges();
     return parts_.challengeCard;
 }
@@ -387,7 +393,7 @@ void OverviewPane::fillChallenges() {
     clear(parts_.challengeBox);
 
     auto* header = new QWidget;
-    header->setFixedWidth(936);
+    header->setFixedWidth(static_cast<int>(cardWidth() - 28));
     auto* headerRow = row(header, 12);
     Mascot::Pose pose = Mascot::Pose::neutral(true);
     auto* mascot = new MascotView(44, std::nullopt, pose);
@@ -402,7 +408,7 @@ void OverviewPane::fillChallenges() {
     auto* texts = new QWidget;
     auto* textColumn = column(texts, 3);
     textColumn->addWidget(sectionTitle(q(card.title())));
-    textColumn->addWidget(secondary(q(card.body()), 700, 11.5));
+    textColumn->addWidget(secondary(q(card.body()), std::min(700.0, cardWidth() - 264), 11.5));
     auto* close = new QToolButton;
     close->setAutoRaise(true);
     close->setToolTip("Hide the challenges");
@@ -427,11 +433,13 @@ void OverviewPane::fillChallenges() {
 
     auto* tiles = new QWidget;
     auto* tileRow = row(tiles, 12);
+    // Three tiles across the card, their words beside the icon and the mark.
+    const double tileWidth = std::floor((cardWidth() - 28 - 24) / 3);
     for (std::size_t i = 0; i < card.items.size(); ++i) {
         const bool done = i < card.done.size() && card.done[i];
         const auto& item = card.items[i];
         auto* tile = new LayerView;
-        tile->setFixedWidth(304);
+        tile->setFixedWidth(static_cast<int>(tileWidth));
         tile->setCornerRadius(12);
         tile->setFill(done ? Fill(withAlpha(Brand::marigold(), 0.12))
                            : Fill(DynamicColor{withAlpha(SystemColor::label().light, 0.04),
@@ -447,9 +455,9 @@ void OverviewPane::fillChallenges() {
             icon->setPixmap(AppMark::tile(item.app).pixmap(28, 28));
         auto* words = new QWidget;
         auto* wordColumn = column(words, 1);
-        wordColumn->addWidget(secondary(q(item.title), 200, 13));
+        wordColumn->addWidget(secondary(q(item.title), tileWidth - 104, 13));
         static_cast<QLabel*>(wordColumn->itemAt(0)->widget())->setFont(Fonts::system(13, Weight::semibold));
-        wordColumn->addWidget(secondary(q(item.hint), 200, 11.5));
+        wordColumn->addWidget(secondary(q(item.hint), tileWidth - 104, 11.5));
         auto* state = done ? symbolView("checkmark.circle.fill", 18, Brand::marigold())
                            : symbolView("circle", 18, SystemColor::tertiaryLabel());
         state->setAccessibleName(done ? "Done" : "Not yet");
@@ -465,8 +473,9 @@ void OverviewPane::fillChallenges() {
 // --- Feedback -------------------------------------------------------------------------------------
 
 QWidget* OverviewPane::feedbackCard() {
+    const int frameWidth = static_cast<int>(inCard());
     auto* frame = new LayerView;
-    frame->setFixedSize(932, 96);
+    frame->setFixedSize(frameWidth, 96);
     frame->setCornerRadius(10);
     frame->setBorder(1, Brand::hudRaisedEdge());
     frame->setFill(Brand::hudRaised().faded(0.34));
@@ -474,7 +483,7 @@ QWidget* OverviewPane::feedbackCard() {
 
     auto* box = new QPlainTextEdit(frame);
     box->setFrameShape(QFrame::NoFrame);
-    box->setGeometry(6, 8, 932 - 12, 96 - 16);
+    box->setGeometry(6, 8, frameWidth - 12, 96 - 16);
     box->setFont(Fonts::system(13));
     box->viewport()->setAutoFillBackground(false);
     box->setStyleSheet("QPlainTextEdit { background: transparent; }");
@@ -483,7 +492,7 @@ QWidget* OverviewPane::feedbackCard() {
     Theme::bindTextColor(box, SystemColor::label());
     parts_.feedbackBox = box;
 
-    auto* ghost = secondary(Overview::kFeedbackPlaceholder, 900);
+    auto* ghost = secondary(Overview::kFeedbackPlaceholder, frameWidth - 32);
     ghost->setParent(frame);
     ghost->move(13, 10);
     ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -510,9 +519,9 @@ QWidget* OverviewPane::feedbackCard() {
     buttonLayout->addWidget(parts_.feedbackStatus, 0, Qt::AlignVCenter);
     buttonLayout->addStretch(1);
 
-    auto* caption = secondary(q(Account::feedbackLine()), 932);
+    auto* caption = secondary(q(Account::feedbackLine()), inCard());
     showFeedback();
-    return WindowKit::card({sectionTitle(Overview::kFeedbackTitle), caption, frame, buttonRow}, kColumn, false, false);
+    return WindowKit::card({sectionTitle(Overview::kFeedbackTitle), caption, frame, buttonRow}, cardWidth(), false, false);
 }
 
 void OverviewPane::showFeedback() {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Fonts.h"
@@ -12,8 +13,15 @@ namespace scrivlet::windows::PaneViews {
 
 using namespace kit;
 
+namespace {
+double laidOutColumn = kColumn;
+}
+
+double columnWidth() { return laidOutColumn; }
+void setColumnWidth(double width) { laidOutColumn = std::clamp(width, kNarrowestColumn, kColumn); }
+
 QVBoxLayout* rootColumn(QWidget* root) {
-    root->setFixedWidth(1020);
+    root->setFixedWidth(int(rootWidth()));
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(28, 20, 28, 26);
     column->setSpacing(14);

@@ -90,8 +90,21 @@ public:
 
 // Builders the panes share.
 namespace PaneViews {
-// The root view's column: `root` 1020 points wide, the column inset 28, 20, 28, 26 with 14 between
-// its views, and the root sized to them.
+// The width a pane's column of cards is laid out at: the design's 964 points, or less in a window
+// narrowed to a small screen (never below `kNarrowestColumn`). The main window sets it before it
+// builds its content; a view built later reads it.
+inline constexpr double kColumn = 964;
+inline constexpr double kNarrowestColumn = 640;
+// The root view's margins either side of the column.
+inline constexpr double kRootMargin = 28;
+double columnWidth();
+void setColumnWidth(double width);
+// The root view's width around the column.
+inline double rootWidth() { return columnWidth() + 2 * kRootMargin; }
+// Whether the column is narrower than the design's (rows of side-by-side cards then stack).
+inline bool narrow() { return columnWidth() < kColumn; }
+// The root view's column: `root` as wide as the column and its margins, the column inset 28, 20,
+// 28, 26 with 14 between its views, and the root sized to them.
 QVBoxLayout* rootColumn(QWidget* root);
 // A pane's title: 26-point bold, set 0.6 tighter.
 QFont titleFont();

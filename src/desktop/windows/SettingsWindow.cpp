@@ -29,9 +29,9 @@ namespace {
 
 using PaneViews::column;
 
-constexpr double kPageWidth = 1020;
-constexpr double kColumn = 964;
-constexpr double kInCard = 928;
+// The cards take the column's width; their rows the room inside.
+double cardWidth() { return PaneViews::columnWidth(); }
+double inCard() { return cardWidth() - 36; }
 constexpr int kCardGap = 22;
 constexpr int kVersionGap = 16;
 
@@ -70,11 +70,11 @@ QWidget* SettingsWindow::section(const QString& title, const QString& note, QWid
     auto* block = new QWidget;
     // 7 under the title, 5 between the others.
     auto* layout = column(block, 0);
-    layout->addWidget(titleLabel(title, 14, Weight::semibold, -0.08, kInCard), 0, Qt::AlignLeft);
+    layout->addWidget(titleLabel(title, 14, Weight::semibold, -0.08, inCard()), 0, Qt::AlignLeft);
     layout->addSpacing(7);
     layout->addWidget(control, 0, Qt::AlignLeft);
     layout->addSpacing(5);
-    layout->addWidget(SettingsWidgets::wrapping(note, 11.5, kInCard), 0, Qt::AlignLeft);
+    layout->addWidget(SettingsWidgets::wrapping(note, 11.5, inCard()), 0, Qt::AlignLeft);
     return block;
 }
 
@@ -83,9 +83,9 @@ QWidget* SettingsWindow::check(const QString& title, const QString& note, bool i
     auto* row = new QWidget;
     auto* layout = column(row, 3);
     auto* box = new CheckBox(title, isOn, enabled, std::move(changed));
-    box->setFixedWidth(static_cast<int>(kInCard));
+    box->setFixedWidth(static_cast<int>(inCard()));
     // The caption may use the whole row beside the box.
-    box->caption().setPreferredMaxLayoutWidth(kInCard - 25);
+    box->caption().setPreferredMaxLayoutWidth(inCard() - 25);
     layout->addWidget(box, 0, Qt::AlignLeft);
     auto* indent = new QWidget;
     auto* indentRow = new QHBoxLayout(indent);
@@ -122,8 +122,8 @@ QWidget* SettingsWindow::build() {
     };
 
     auto* root = new QWidget;
-    root->setFixedWidth(static_cast<int>(kPageWidth));
-    root->resize(static_cast<int>(kPageWidth), 600);
+    root->setFixedWidth(static_cast<int>(PaneViews::rootWidth()));
+    root->resize(static_cast<int>(PaneViews::rootWidth()), 600);
     auto* page = new QVBoxLayout(root);
     page->setContentsMargins(28, 20, 28, 26);
     // The gaps are spelt out: 22 between blocks, 16 above the version line.
@@ -131,7 +131,7 @@ QWidget* SettingsWindow::build() {
     page->setSizeConstraint(QLayout::SetMinAndMaxSize);
     parts_.page = page;
 
-    auto* heading = titleLabel(Page::kHeading, 26, Weight::bold, -0.6, kColumn);
+    auto* heading = titleLabel(Page::kHeading, 26, Weight::bold, -0.6, cardWidth());
     parts_.heading = heading;
     page->addWidget(heading, 0, Qt::AlignLeft);
 
@@ -154,7 +154,7 @@ QWidget* SettingsWindow::build() {
     page->addWidget(WindowKit::card({section(Page::kToneTitle, Page::kToneNote, parts_.tone),
                                      section(Page::kPromptsTitle, Page::kPromptsNote, parts_.expansion), modelSection,
                                      section(Page::kTriggerTitle, Page::kTriggerNote, parts_.trigger)},
-                                    kColumn, true, false),
+                                    cardWidth(), true, false),
                     0, Qt::AlignLeft);
 
     // 2. The typing pill and the applications it keeps out of.
@@ -165,16 +165,16 @@ QWidget* SettingsWindow::build() {
     auto* bars = check(Page::kAddressBarsTitle, Page::kAddressBarsNote, defaults.boolValue(Page::kAddressBarsKey), true,
                        [](CheckBox& box) { platform::Defaults::standard().setBool(Page::kAddressBarsKey, box.isOn()); },
                        &parts_.addressBars);
-    parts_.pillApps = new PillAppsView(kInCard);
+    parts_.pillApps = new PillAppsView(inCard());
     page->addSpacing(kCardGap);
-    page->addWidget(WindowKit::card({pill, bars, parts_.pillApps}, kColumn, false, false), 0, Qt::AlignLeft);
+    page->addWidget(WindowKit::card({pill, bars, parts_.pillApps}, cardWidth(), false, false), 0, Qt::AlignLeft);
 
     // 3. The user's own AI sites.
-    parts_.sites = new AISitesView(kInCard, onSelf([](SettingsWindow& self) {
+    parts_.sites = new AISitesView(inCard(), onSelf([](SettingsWindow& self) {
                                        if (self.onChange) self.onChange();
                                    }));
     page->addSpacing(kCardGap);
-    page->addWidget(WindowKit::card({section(Page::kSitesTitle, Page::kSitesNote, parts_.sites)}, kColumn, false, false), 0,
+    page->addWidget(WindowKit::card({section(Page::kSitesTitle, Page::kSitesNote, parts_.sites)}, cardWidth(), false, false), 0,
                     Qt::AlignLeft);
 
     // 4. The eight options.
@@ -184,7 +184,7 @@ QWidget* SettingsWindow::build() {
 
     // The version line, only with a version.
     if (auto line = Page::versionLine(switches_.hooks())) {
-        auto* version = SettingsWidgets::wrapping(q(*line), 11.5, kColumn);
+        auto* version = SettingsWidgets::wrapping(q(*line), 11.5, cardWidth());
         version->setTextInteractionFlags(Qt::TextSelectableByMouse);
         page->addSpacing(kVersionGap);
         page->addWidget(version, 0, Qt::AlignLeft);
@@ -208,7 +208,7 @@ QWidget* SettingsWindow::optionsCard() {
                              &box));
         parts_.options[option] = box;
     }
-    return WindowKit::card(rows, kColumn, true, false);
+    return WindowKit::card(rows, cardWidth(), true, false);
 }
 
 }  // namespace scrivlet::windows

@@ -46,8 +46,9 @@ void WritingPane::show(QWidget* view) {
 
 QWidget* WritingPane::view() {
     if (root_) return root_;
+    const double width = PaneViews::columnWidth();
     auto* root = new QWidget;
-    root->setFixedWidth(1020);
+    root->setFixedWidth(static_cast<int>(PaneViews::rootWidth()));
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -57,7 +58,7 @@ QWidget* WritingPane::view() {
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(28, 20, 28, 6);
     headColumn->setSpacing(16);
-    auto* heading = new kit::WrappingLabel(QStringLiteral("Your writing"), 964);
+    auto* heading = new kit::WrappingLabel(QStringLiteral("Your writing"), width);
     heading->setFont(PaneViews::titleFont());
     kit::Theme::bindTextColor(heading, kit::SystemColor::label());
     headColumn->addWidget(heading, 0, Qt::AlignLeft);
@@ -71,7 +72,7 @@ QWidget* WritingPane::view() {
                                        "Your rules, and the habits Lumeno learns from your own drafts, go into every "
                                        "rewrite in the right app.",
                                        std::move(actions), {"Mail", "Slack", "WhatsApp", "ChatGPT", "Notion", "Claude"},
-                                       kit::HeroBanner::Mood::amber, 964, 190);
+                                       kit::HeroBanner::Mood::amber, width, 190);
     banner_ = banner;
     headColumn->addWidget(banner, 0, Qt::AlignLeft);
     QPointer<kit::HeroBanner> weakBanner = banner;
@@ -101,7 +102,7 @@ QWidget* WritingPane::view() {
                                                 if (!weakRoot) return;
                                                 show(index == 0 ? rules() : profile());
                                             });
-        tabs->setFixedWidth(964);
+        tabs->setFixedWidth(static_cast<int>(width));
         headColumn->addWidget(tabs, 0, Qt::AlignLeft);
     }
 

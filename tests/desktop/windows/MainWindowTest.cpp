@@ -135,6 +135,11 @@ TEST(MainWindowRules, HeightAndPlacement) {
         EXPECT_EQ(MainWindow::placed(c.frame, visible, c.centre), c.expected) << c.frame.x << "," << c.frame.y;
     // The live desktop's 1280 × 800 screen: 1260 × 760, centred.
     EXPECT_EQ(MainWindow::placed({0, 0, 1286, 760}, {0, 0, 1280, 800}, true), (Rect{10, 20, 1260, 760}));
+
+    // The panes' column: the design's while it fits beside the scroll bar, then the room left, and
+    // never narrower than the narrowest column.
+    const std::pair<double, double> columns[] = {{1286, 964}, {1260, 964}, {1004, 711}, {800, 640}};
+    for (const auto& [window, column] : columns) EXPECT_EQ(MainWindow::columnFor(window), column) << window;
 }
 
 TEST(MainWindowRules, TabsFromTheirTitlesOnly) {

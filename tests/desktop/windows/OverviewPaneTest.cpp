@@ -32,6 +32,8 @@
 #include "desktop/kit/SidebarDaily.h"
 #include "desktop/kit/TextButton.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/render/RenderCheck.h"
+#include "desktop/render/RenderHarness.h"
 #include "desktop/windows/MainChrome.h"
 #include "desktop/windows/MainWindow.h"
 #include "desktop/windows/OverviewPane.h"
@@ -185,6 +187,32 @@ TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
     platform::NotificationCenter::standard().post(AccountData::kChanged);
     env.runPending();
     EXPECT_TRUE(p.challengeCard->isHidden());
+}
+
+// On a screen narrower than the window's design the window takes the visible width less 20, and
+// the panes built for it lay their column out to the room left: nothing of the Overview or
+// Insights is cut or runs under the scroll bar. A screen wide enough keeps the design's column.
+TEST_F(OverviewPaneTest, OnASmallScreenThePanesFitTheWindow) {
+    someWriting();
+    struct Case {
+        double across;
+        double column;
+    } cases[] = {{1024, 711}, {1280, PaneViews::kColumn}};
+    for (const Case& c : cases) {
+        desktop.setScreens({{{0, 0, c.across, 768}, {0, 0, c.across, 768}}});
+        auto window = MainWindow::create();
+        window->setPane(Tab::overview, std::make_shared<OverviewPane>());
+        for (Tab tab : {Tab::overview, Tab::insights}) {
+            window->show(tab);
+            ASSERT_NE(window->window(), nullptr);
+            render::layOut(*window->window());
+            EXPECT_EQ(window->window()->width(), c.across - 20);
+            EXPECT_EQ(PaneViews::columnWidth(), c.column);
+            EXPECT_EQ(render::RenderCheck::widgetFaults(*window->window()), std::vector<std::string>{})
+                << c.across << ", " << title(tab);
+        }
+    }
+    PaneViews::setColumnWidth(PaneViews::kColumn);
 }
 
 TEST_F(OverviewPaneTest, AnUntouchedWindowRepaintsOnlyTheSidebarCardsMascot) {

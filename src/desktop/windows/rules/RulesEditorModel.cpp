@@ -85,7 +85,8 @@ HeroView heroFor(const TeamFacts& facts) {
     return hero;
 }
 
-bool TabSelector::fill(const std::vector<std::string>& labels, int index, double pickerWidth, double leadWidth) {
+bool TabSelector::fill(const std::vector<std::string>& labels, int index, double pickerWidth, double leadWidth,
+                       double listWidth) {
     if (built && labels == titles) {
         selected = index;
         return false;
@@ -93,7 +94,7 @@ bool TabSelector::fill(const std::vector<std::string>& labels, int index, double
     titles = labels;
     built = true;
     selected = index;
-    popup = pickerWidth > kListWidth - leadWidth - 12;
+    popup = pickerWidth > listWidth - leadWidth - 12;
     return true;
 }
 

@@ -94,8 +94,10 @@ struct TabSelector {
     int selected = 0;
 
     // Answers whether the selector was made anew. `pickerWidth` is the fitting width a segmented
-    // picker of the labels would take; `leadWidth` that of "Rules for:".
-    bool fill(const std::vector<std::string>& labels, int index, double pickerWidth, double leadWidth);
+    // picker of the labels would take; `leadWidth` that of "Rules for:"; `listWidth` the rules'
+    // column's.
+    bool fill(const std::vector<std::string>& labels, int index, double pickerWidth, double leadWidth,
+              double listWidth = kListWidth);
 };
 
 class RulesEditorModel {

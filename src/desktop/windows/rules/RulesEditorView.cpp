@@ -20,6 +20,7 @@
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/WindowKit.h"
 #include "desktop/kit/WrappingLabel.h"
+#include "desktop/windows/Pane.h"
 #include "desktop/windows/rules/QuizSheet.h"
 #include "desktop/windows/rules/RuleIcon.h"
 #include "platform/MainQueue.h"
@@ -273,8 +274,10 @@ QWidget* emptyHero(const HeroView& hero, double width, std::function<void()> pri
 }
 
 RulesEditorView::RulesEditorView(RulesEditorModel& model, bool embedded, QWidget* parent)
-    : QWidget(parent), model_(model), embedded_(embedded) {
-    setFixedWidth(1020);
+    : QWidget(parent), model_(model), embedded_(embedded),
+      // In the main window the list takes its pane's column.
+      listWidth_(embedded ? windows::PaneViews::columnWidth() : kListWidth) {
+    setFixedWidth(static_cast<int>(listWidth_ + 56));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(28, embedded ? 4 : 22, 28, 28);
     column_->setSpacing(12);
@@ -325,12 +328,12 @@ bool RulesEditorView::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* RulesEditorView::rowWidget(const RowView& view) {
     auto* row = new QWidget;
-    row->setFixedWidth(static_cast<int>(kListWidth - 32));
+    row->setFixedWidth(static_cast<int>(listWidth_ - 32));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     QString shown = q(view.row.text);
-    auto* text = textLabel(shown, 13, Weight::regular, SystemColor::label(), kListWidth - 284);
+    auto* text = textLabel(shown, 13, Weight::regular, SystemColor::label(), listWidth_ - 284);
     line->addWidget(text);
     if (view.alsoTeamRule) line->addWidget(textLabel("  Also a team rule", 11.5, Weight::regular, SystemColor::secondaryLabel(), 140));
     line->addStretch(1);
@@ -355,7 +358,7 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(5);
     auto* top = new QWidget;
-    top->setFixedWidth(static_cast<int>(kListWidth - 32));
+    top->setFixedWidth(static_cast<int>(listWidth_ - 32));
     auto* line = new QHBoxLayout(top);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
@@ -370,7 +373,7 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     line->addWidget(kit::WindowKit::filledButton("Save", [this] { model_.saveEdit(editField_->text().toStdString()); }));
     line->addWidget(kit::WindowKit::quietButton("Cancel", [this] { model_.cancelEdit(); }));
     stack->addWidget(top);
-    stack->addWidget(textLabel(q(view.editHint), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth - 32));
+    stack->addWidget(textLabel(q(view.editHint), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_ - 32));
     return box;
 }
 
@@ -382,11 +385,11 @@ void RulesEditorView::rebuild() {
     const EditorView v = model_.view();
 
     if (!embedded_) {
-        column_->addWidget(textLabel("Tell Lumeno how you write, for each kind of app", 26, Weight::bold, SystemColor::label(), kListWidth));
+        column_->addWidget(textLabel("Tell Lumeno how you write, for each kind of app", 26, Weight::bold, SystemColor::label(), listWidth_));
         column_->addWidget(textLabel("A rule is one line, kept for every rewrite in the kind of app you pick: “sign off with "
                                      "Best, Alex” in email, “ask for sources” in AI chats. Rules shape the tone and the "
                                      "format. They never remove a mention, a link or a fact.",
-                                     12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+                                     12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         column_->addSpacing(4);
     }
     if (v.pickerShown) {
@@ -394,7 +397,7 @@ void RulesEditorView::rebuild() {
                                               [this](int i) { model_.switchList(i == 1); });
         column_->addWidget(picker, 0, Qt::AlignLeft);
         column_->addSpacing(-6);
-        column_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        column_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         column_->addSpacing(4);
     }
     if (v.tabsShown) {
@@ -411,7 +414,7 @@ void RulesEditorView::rebuild() {
         auto* picker = new kit::SegmentPicker(titles, v.selectedTab);
         const double leadWidth = kit::Fonts::textWidth(lead->font(), lead->text());
         tabs_.built = false;
-        tabs_.fill(v.tabs, v.selectedTab, picker->sizeHint().width(), leadWidth);
+        tabs_.fill(v.tabs, v.selectedTab, picker->sizeHint().width(), leadWidth, listWidth_);
         const auto labels = v.tabs;
         if (!tabs_.popup) {
             picker->setOnPick([this, labels](int i) {
@@ -435,7 +438,7 @@ void RulesEditorView::rebuild() {
     switch (v.content) {
         case EditorView::Content::emptyState:
             column_->addWidget(emptyHero(
-                v.hero, kListWidth,
+                v.hero, listWidth_,
                 [this] {
                     if (onPersonalQuiz) onPersonalQuiz();
                     else runSurvey(nullptr);
@@ -450,35 +453,35 @@ void RulesEditorView::rebuild() {
         case EditorView::Content::rows: {
             std::vector<QWidget*> rows;
             for (const auto& row : v.rows) rows.push_back(row.editing ? editWidget(row) : rowWidget(row));
-            column_->addWidget(kit::WindowKit::card(rows, kListWidth, true, false));
+            column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             break;
         }
         case EditorView::Content::teamState:
         case EditorView::Content::note:
-            column_->addWidget(textLabel(q(v.note), 12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+            column_->addWidget(textLabel(q(v.note), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
             break;
     }
 
     if (v.teamBox.shown) {
         const auto& box = v.teamBox;
-        if (!box.pointer.empty()) column_->addWidget(textLabel(q(box.pointer), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        if (!box.pointer.empty()) column_->addWidget(textLabel(q(box.pointer), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         if (!box.heading.empty()) {
-            column_->addWidget(textLabel(q(box.heading), 14, Weight::semibold, SystemColor::label(), kListWidth));
-            column_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+            column_->addWidget(textLabel(q(box.heading), 14, Weight::semibold, SystemColor::label(), listWidth_));
+            column_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
             if (!box.rows.empty()) {
                 std::vector<QWidget*> rows;
                 for (const auto& row : box.rows) rows.push_back(rowWidget(row));
-                column_->addWidget(kit::WindowKit::card(rows, kListWidth, true, false));
+                column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             }
-            if (!box.line.empty()) column_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+            if (!box.line.empty()) column_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         }
-        column_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+        column_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
     }
 
     if (v.addCardShown) {
-        auto* title = textLabel(q(v.addTitle), 14, Weight::semibold, SystemColor::label(), kListWidth - 28);
+        auto* title = textLabel(q(v.addTitle), 14, Weight::semibold, SystemColor::label(), listWidth_ - 28);
         auto* input = new QWidget;
-        input->setFixedWidth(static_cast<int>(kListWidth - 28));
+        input->setFixedWidth(static_cast<int>(listWidth_ - 28));
         auto* inputLine = new QHBoxLayout(input);
         inputLine->setContentsMargins(0, 0, 0, 0);
         inputLine->setSpacing(8);
@@ -502,9 +505,9 @@ void RulesEditorView::rebuild() {
             for (const auto& s : v.suggestions) chipLine->addWidget(new Chip("+ " + q(s), [this, s] { model_.add(s); }));
         }
         chipLine->addStretch(1);
-        column_->addWidget(kit::WindowKit::card({title, input, chips}, kListWidth, false, false));
+        column_->addWidget(kit::WindowKit::card({title, input, chips}, listWidth_, false, false));
     }
-    column_->addWidget(textLabel(q(v.status), 11.5, Weight::regular, SystemColor::secondaryLabel(), kListWidth));
+    column_->addWidget(textLabel(q(v.status), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
     if (v.quizButtonShown) {
         column_->addWidget(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
                                if (model_.forTeam()) {

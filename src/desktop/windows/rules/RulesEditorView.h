@@ -49,6 +49,7 @@ private:
 
     RulesEditorModel& model_;
     bool embedded_;
+    double listWidth_;  // the rules' column
     QVBoxLayout* column_ = nullptr;
     QLineEdit* addField_ = nullptr;
     QLineEdit* editField_ = nullptr;

@@ -35,7 +35,9 @@ namespace {
 using kit::Weight;
 namespace SystemColor = kit::SystemColor;
 
-constexpr double kColumn = 964;
+// The cards take the column's width; two half cards stand side by side in the design's column and
+// one under the other in a narrower one.
+double cardWidth() { return windows::PaneViews::columnWidth(); }
 constexpr double kHalf = 474;
 constexpr std::size_t kBars = 30;
 
@@ -197,7 +199,7 @@ QWidget* TeamPane::view() {
     member_ = facts.onTeam && !owner_;
 
     auto* root = new QWidget;
-    root->setFixedWidth(1020);
+    root->setFixedWidth(static_cast<int>(windows::PaneViews::rootWidth()));
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(28, 20, 28, 32);
     column->setSpacing(0);
@@ -205,7 +207,7 @@ QWidget* TeamPane::view() {
 
     QFont titleFont = kit::Fonts::system(26, Weight::bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    auto* title = new kit::WrappingLabel(facts.onTeam ? q(facts.teamName.value_or("Your team")) : QStringLiteral("Team"), kColumn);
+    auto* title = new kit::WrappingLabel(facts.onTeam ? q(facts.teamName.value_or("Your team")) : QStringLiteral("Team"), cardWidth());
     title->setFont(titleFont);
     kit::Theme::bindTextColor(title, SystemColor::label());
     parts_.title = title;
@@ -228,20 +230,25 @@ QWidget* TeamPane::view() {
     }
     auto* hero = new kit::HeroBanner(bannerTitle, body, std::move(actions),
                                      {"Slack", "Outlook", "Teams", "Notion", "Google Docs", "Mail"}, kit::HeroBanner::Mood::honey,
-                                     kColumn, 210);
+                                     cardWidth(), 210);
     parts_.hero = hero;
 
-    auto* status = wrapping({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), kColumn);
+    auto* status = wrapping({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), cardWidth());
     parts_.status = status;
 
     // 18 points between items, 4 after the status line.
     std::vector<QWidget*> items{title, hero, status, peopleCard()};
     if (owner_) items.push_back(figures());
     if (facts.onTeam) {
-        items.push_back(hstack({rulesCard(facts), itCard(kHalf)}, kColumn));
+        if (windows::PaneViews::narrow()) {
+            items.push_back(rulesCard(facts, cardWidth()));
+            items.push_back(itCard(cardWidth()));
+        } else {
+            items.push_back(hstack({rulesCard(facts, kHalf), itCard(kHalf)}, cardWidth()));
+        }
         items.push_back(detailsCard(facts));
     } else {
-        items.push_back(itCard(kColumn));
+        items.push_back(itCard(cardWidth()));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) column->addSpacing(items[i - 1] == status ? 4 : 18);
@@ -281,7 +288,7 @@ QWidget* TeamPane::figures() {
     parts_.teamCount = count;
     parts_.teamCaption = caption;
     parts_.teamBars = bars;
-    return hstack({kit::Charts::statTile(content, 310 + 2.0 / 3.0, 150)}, kColumn);
+    return hstack({kit::Charts::statTile(content, 310 + 2.0 / 3.0, 150)}, cardWidth());
 }
 
 QWidget* TeamPane::peopleCard() {
@@ -289,13 +296,13 @@ QWidget* TeamPane::peopleCard() {
     auto* stack = new QVBoxLayout(people);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    auto* loading = wrapping("Loading your team…", 11.5, Weight::regular, SystemColor::secondaryLabel(), 928);
+    auto* loading = wrapping("Loading your team…", 11.5, Weight::regular, SystemColor::secondaryLabel(), cardWidth() - 36);
     stack->addWidget(loading, 0, Qt::AlignLeft);
     parts_.people = people;
-    return kit::WindowKit::card({heading("People"), people}, kColumn, false, false);
+    return kit::WindowKit::card({heading("People"), people}, cardWidth(), false, false);
 }
 
-QWidget* TeamPane::rulesCard(const TeamFacts& facts) {
+QWidget* TeamPane::rulesCard(const TeamFacts& facts, double width) {
     std::vector<QWidget*> items{heading("Team rules")};
     const std::string note = member_ ? "Set by " + facts.teamName.value_or("your team") +
                                            ". Your rewrites follow these, in the app each one names."
@@ -316,7 +323,7 @@ QWidget* TeamPane::rulesCard(const TeamFacts& facts) {
         parts_.editRules = edit;
         items.push_back(edit);
     }
-    return kit::WindowKit::card(items, kHalf, false, false);
+    return kit::WindowKit::card(items, width, false, false);
 }
 
 QWidget* TeamPane::itCard(double width) {
@@ -368,22 +375,22 @@ QWidget* TeamPane::detailsCard(const TeamFacts& facts) {
     line->addWidget(field, 0, Qt::AlignVCenter);
     line->addWidget(kit::WindowKit::filledButton("Save", save), 0, Qt::AlignVCenter);
     line->addStretch(1);
-    auto* readOnly = wrapping({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), 924);
+    auto* readOnly = wrapping({}, 11.5, Weight::regular, SystemColor::secondaryLabel(), cardWidth() - 40);
     readOnly->hide();
     parts_.nameField = field;
     parts_.nameRow = nameRow;
     parts_.nameReadOnly = readOnly;
     return kit::WindowKit::card({heading("Team name"),
                                  wrapping("Everyone on the team sees it in Lumeno's sidebar and on this page.", 11.5,
-                                          Weight::regular, SystemColor::secondaryLabel(), 924),
+                                          Weight::regular, SystemColor::secondaryLabel(), cardWidth() - 40),
                                  nameRow, readOnly},
-                                kColumn, false, false);
+                                cardWidth(), false, false);
 }
 
 void TeamPane::load() {
     offMain<std::optional<Account::Roster>>(calls_.devices, [](TeamPane& self, std::optional<Account::Roster> roster) {
         if (!roster) {
-            self.fillPeople({}, wrapping(TeamPaneModel::kPeopleFailed, 11.5, Weight::regular, SystemColor::secondaryLabel(), 924));
+            self.fillPeople({}, wrapping(TeamPaneModel::kPeopleFailed, 11.5, Weight::regular, SystemColor::secondaryLabel(), cardWidth() - 40));
             return;
         }
         const bool owns = TeamPaneModel::nameRowShown(roster);
@@ -430,11 +437,11 @@ void TeamPane::fillPeople(const std::vector<TeamPaneModel::Person>& people, QWid
     for (std::size_t i = 0; i < people.size(); ++i) {
         if (i > 0) {
             auto* separator = new kit::LayerView;
-            separator->setFixedSize(928, 1);
+            separator->setFixedSize(static_cast<int>(cardWidth() - 36), 1);
             separator->setFill(kit::Brand::hudRaisedEdge());
             stack->addWidget(separator);
         }
-        stack->addWidget(personRow(people[i], i, most, 928), 0, Qt::AlignLeft);
+        stack->addWidget(personRow(people[i], i, most, cardWidth() - 36), 0, Qt::AlignLeft);
     }
     if (footer) {
         stack->addSpacing(12);

@@ -95,7 +95,7 @@ private:
     };
     QWidget* figures();
     QWidget* peopleCard();
-    QWidget* rulesCard(const TeamFacts& facts);
+    QWidget* rulesCard(const TeamFacts& facts, double width);
     QWidget* itCard(double width);
     QWidget* detailsCard(const TeamFacts& facts);
     void load();
