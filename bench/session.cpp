@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "BenchTexts.h"
 #include "StandIn.h"
 #include "core/account/Account.h"
+#include "core/account/AccountData.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/memory/Memory.h"
@@ -71,25 +73,64 @@ void percentiles(benchmark::State& state, std::vector<double> samples) {
 // Counts and times the reads of the install token in the store it wraps.
 class TimedStore final : public platform::SecretStore {
 public:
+    struct Read {
+        std::chrono::steady_clock::time_point start;
+        double ms = 0;
+    };
     explicit TimedStore(std::shared_ptr<platform::SecretStore> inner) : inner_(std::move(inner)) {}
     platform::SecretRead readInstallToken() override {
         const auto start = std::chrono::steady_clock::now();
         auto read = inner_->readInstallToken();
         std::lock_guard lock(mutex_);
-        readMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        reads_.push_back({start, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()});
         return read;
     }
     bool saveInstallToken(const std::string& token) override { return inner_->saveInstallToken(token); }
     bool removeInstallToken() override { return inner_->removeInstallToken(); }
-    std::vector<double> takeReads() {
+    std::vector<Read> takeReads() {
         std::lock_guard lock(mutex_);
-        return std::exchange(readMs, {});
+        return std::exchange(reads_, {});
     }
 
 private:
     std::shared_ptr<platform::SecretStore> inner_;
     std::mutex mutex_;
-    std::vector<double> readMs;
+    std::vector<Read> reads_;
+};
+
+// Runs the account's synchronisation passes on threads of their own, as the program does, and
+// lets the bench wait for them. A finished rewrite asks for a pass 2 s later; the fixture's clock
+// gets there at once, so without the wait the pass would run into the next trigger, which a user
+// seconds later would not see.
+class PassThreads {
+public:
+    PassThreads() {
+        AccountData::testing::setPassRunner([this](std::function<void()> pass) {
+            {
+                std::lock_guard lock(mutex_);
+                ++running_;
+            }
+            std::thread([this, pass = std::move(pass)] {
+                pass();
+                std::lock_guard lock(mutex_);
+                --running_;
+                ended_.notify_all();
+            }).detach();
+        });
+    }
+    ~PassThreads() {
+        AccountData::testing::setPassRunner(nullptr);
+        waitForAll();
+    }
+    void waitForAll() {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [&] { return running_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int running_ = 0;
 };
 
 // Real time (the steady clock) from the call of fire() to the stand-in's receipt of the whole
@@ -102,6 +143,8 @@ void BM_TriggerToRequest(benchmark::State& state) {
     std::vector<double> onMain;  // the part fire() itself takes on the main thread
     std::vector<double> tokenReads;  // each read of the install token, warm triggers
     std::vector<double> tokenPerTrigger;  // their sum per warm trigger
+    std::vector<double> tokenBeforeRequest;  // the sum of those begun before the request arrived
+    double readsBeforeRequest = 0;
     double cold = 0;
     for (auto _ : state) {
         // Every setting and file of the run stays in a folder of its own, never the user's.
@@ -148,6 +191,7 @@ void BM_TriggerToRequest(benchmark::State& state) {
         desktop.focus(field);
         desktop.setFrontmost(101);
 
+        PassThreads passes;
         auto surface = std::make_shared<DesktopTextSurface>();
         auto panel = std::make_shared<scrivlet::testing::RecordingPanel>();
         auto rewriter = Rewriter::create(surface, panel, surface);
@@ -158,26 +202,36 @@ void BM_TriggerToRequest(benchmark::State& state) {
             const std::string draft = words + " (take " + std::to_string(i) + ")";
             desktop.setText(field, draft);
             standIn.scriptRewrite(proxy::Reply::answer({"Rewritten take " + std::to_string(i) + "."}));
-            const auto before = standIn.requests().size();
             const auto start = std::chrono::steady_clock::now();
             timed->takeReads();
             rewriter->fire();
             const double fireMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             fx.runUntil([&] { return !rewriter->inFlight(); }, platform::Seconds(60));
-            fx.runFor(platform::Seconds(1));
-            const auto requests = standIn.requests();
-            double ms = -1;
-            for (auto r = requests.size(); r-- > before;)
-                if (requests[r].path == "v1/rewrite") ms = std::chrono::duration<double, std::milli>(requests[r].arrived - start).count();
+            fx.runFor(platform::Seconds(3));
+            passes.waitForAll();
+            // The first rewrite request since fire(), found by its time: the stand-in keeps only
+            // its last thousand requests, so a count taken before would point past the end.
+            auto arrived = std::chrono::steady_clock::time_point::max();
+            for (const auto& r : standIn.requests("v1/rewrite"))
+                if (r.arrived >= start) arrived = std::min(arrived, r.arrived);
+            if (arrived == std::chrono::steady_clock::time_point::max()) {
+                state.SkipWithError("a trigger sent no rewrite request");
+                break;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(arrived - start).count();
             const auto reads = timed->takeReads();
             if (i == 0) cold = ms;
             else {
                 warm.push_back(ms);
                 onMain.push_back(fireMs);
-                tokenReads.insert(tokenReads.end(), reads.begin(), reads.end());
-                double sum = 0;
-                for (double r : reads) sum += r;
+                double sum = 0, beforeRequest = 0;
+                for (const auto& r : reads) {
+                    tokenReads.push_back(r.ms);
+                    sum += r.ms;
+                    if (r.start < arrived) beforeRequest += r.ms, ++readsBeforeRequest;
+                }
                 tokenPerTrigger.push_back(sum);
+                tokenBeforeRequest.push_back(beforeRequest);
             }
         }
         while (rewriter->busyThreads() > 0) fx.runFor(platform::Seconds(1));
@@ -206,6 +260,11 @@ void BM_TriggerToRequest(benchmark::State& state) {
     state.counters["token_read_p50_ms"] = quantile(tokenReads, 0.5);
     state.counters["token_per_trigger_p50_ms"] = quantile(tokenPerTrigger, 0.5);
     state.counters["token_per_trigger_p95_ms"] = quantile(tokenPerTrigger, 0.95);
+    // The request phase's share: the reads begun between fire() and the request's arrival.
+    std::sort(tokenBeforeRequest.begin(), tokenBeforeRequest.end());
+    state.counters["request_token_reads_per_trigger"] = readsBeforeRequest / static_cast<double>(warm.size());
+    state.counters["request_token_p50_ms"] = quantile(tokenBeforeRequest, 0.5);
+    state.counters["request_token_p95_ms"] = quantile(tokenBeforeRequest, 0.95);
 }
 BENCHMARK(BM_TriggerToRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

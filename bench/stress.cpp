@@ -7,6 +7,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +42,14 @@ const Sample& sample(std::size_t input, std::size_t size) {
     return made[input].back().second;
 }
 
+// With SCRIVLET_STRESS_EACH set, every input's time goes to the standard error as a tab-separated
+// row (operation, size, input, milliseconds), so each input's growth can be read, not only the
+// worst input's at each size.
+bool eachInput() {
+    static const bool each = std::getenv("SCRIVLET_STRESS_EACH") != nullptr;
+    return each;
+}
+
 void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
     // Patterns built from the text are compiled once on a small input first, as a long-running
     // process has them compiled.
@@ -61,6 +71,9 @@ void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
                 const double one = cpuSeconds() - start;
                 took = round == 0 ? one : std::min(took, one);
             }
+            if (eachInput())
+                std::fprintf(stderr, "%s\t%zu KB\t%s\t%.2f ms\n", stress::operations()[op].name.c_str(), size >> 10,
+                             stress::inputs()[k].name.c_str(), took * 1000);
             if (took > worst) {
                 worst = took;
                 which = k;

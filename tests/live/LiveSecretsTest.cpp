@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServiceFixture.h"
@@ -105,6 +106,30 @@ TEST_F(LiveSecretsUnlocked, RegistrationPutsTheTokenInTheKeyring) {
     EXPECT_EQ(Account::ensureRegistered(), token);
     EXPECT_EQ(standIn->countRequests("v1/install"), 1u);
     EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
+}
+
+// Reads from several threads at once share the kept item, while saves on one of them replace it:
+// every read answers a token that was saved, none "unavailable" or nothing.
+TEST_F(LiveSecretsUnlocked, ReadsFromManyThreadsAtOnceEachAnswerTheToken) {
+    x11::SecretServiceStore secrets;
+    ASSERT_TRUE(secrets.saveInstallToken("token-0"));
+    std::mutex seenMutex;
+    std::vector<std::string> seen;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                const auto read = secrets.readInstallToken();
+                std::lock_guard lock(seenMutex);
+                seen.push_back(read.state == SecretState::found ? read.token : "(not found)");
+            }
+        });
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(secrets.saveInstallToken("token-" + std::to_string(i)));
+    for (auto& r : readers) r.join();
+    ASSERT_EQ(seen.size(), 100u);
+    for (const auto& token : seen) EXPECT_TRUE(token.starts_with("token-")) << token;
+    EXPECT_EQ(secrets.loadInstallToken(), "token-5");
+    EXPECT_TRUE(secrets.removeInstallToken());
 }
 
 // A store keeps the item it found and asks it alone for its secret: each read still answers what

@@ -120,7 +120,11 @@ protected:
         if (opacity <= 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity);
+        // In steps of 1/32: the raster engine keeps a colour table (12 KB) for each gradient and
+        // opacity it draws, up to 60 of them, then drops one at random for each new one. A fade
+        // through every opacity made and freed a table each frame, and the heap they were cut
+        // from kept growing; 33 steps stay within the tables it keeps, and a fade looks the same.
+        p.setOpacity(std::ceil(opacity * 32) / 32);
         // The colours run clockwise from the top; Qt's conical gradient runs counter-clockwise
         // from its angle, so the stops go in reverse, and a falling angle turns it clockwise.
         const double turn = layer_.value("transform.rotation.z", 0);

@@ -8,11 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <future>
-#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -412,7 +413,10 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         for (auto& [pid, obj] : focused) homeApplicationOf(obj);
     }
 
-    static void onFocus(AtspiEvent* event, void* data) {
+    static void onFocus(AtspiEvent* given, void* data) {
+        // The listener owns the event it is given (its type, its source's reference, its data).
+        const std::unique_ptr<AtspiEvent, void (*)(AtspiEvent*)> event(
+            given, [](AtspiEvent* e) { g_boxed_free(ATSPI_TYPE_EVENT, e); });
         auto* self = static_cast<Engine*>(data);
         if (!event->source || event->detail1 != 1) return;
         const auto pid = processOf(event->source);

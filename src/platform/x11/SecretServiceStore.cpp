@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 
 #include "platform/PlatformLog.h"
@@ -45,10 +46,11 @@ struct SecretServiceStore::Outcome {
 // What one lookup leaves for the next: the service with its session open, the default collection
 // and the token's item. A read then asks the item for its secret alone, one round trip, and goes
 // the whole way (lock state, search) only when that fails: the item was removed or replaced, the
-// collection locked, or the service restarted. Calls take turns on the mutex; one left running past
-// its bound holds it until it ends.
+// collection locked, or the service restarted. Reads of the known item share the connection, so
+// two threads reading at once each make their round trip side by side; a lookup, a save or a
+// removal has it alone, and one left running past its bound holds it until it ends.
 struct SecretServiceStore::Connection {
-    std::mutex mutex;
+    std::shared_timed_mutex mutex;
     SecretService* service = nullptr;
     SecretCollection* collection = nullptr;
     SecretItem* item = nullptr;
@@ -101,11 +103,13 @@ std::optional<std::string> knownItemSecret(Connection& c, GCancellable* cancella
 
 // The secret of the item found before, asked of it straight over the service's connection on the
 // calling thread, bounded by the call's own time-out: one round trip, no thread to start and no
-// loop to run. None when nothing was found before, when another call holds the connection (one
-// left running past its bound), or when the item does not answer as it did (removed, locked, the
-// service gone); the bounded lookup follows then and forgets or finds the item again.
+// loop to run. None when nothing was found before, when a lookup, save or removal holds the
+// connection past a quarter of the bound (one left running past its bound), or when the item does
+// not answer as it did (removed, locked, the service gone); the bounded lookup follows then and
+// forgets or finds the item again. Another read running meanwhile is no reason to take that long
+// way: the two share the connection.
 std::optional<std::string> quickSecret(Connection& c, double seconds) {
-    std::unique_lock lock(c.mutex, std::try_to_lock);
+    std::shared_lock lock(c.mutex, std::chrono::duration<double>(seconds / 4));
     if (!lock || !c.service || !c.item) return std::nullopt;
     const gchar* session = secret_service_get_session_dbus_path(c.service);
     if (!session) return std::nullopt;
