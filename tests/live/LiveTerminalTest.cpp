@@ -148,6 +148,23 @@ TEST_F(LiveTerminals, ASelectedTypedLineIsRewrittenInPlace) {
     EXPECT_FALSE(fs::exists(dir / "interrupted"));
 }
 
+TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(select("echo " + kDraft));
+    trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return !panel->visible && !rewriter->session(); }, 10));
+    settle();
+    EXPECT_NE(log().find("  terminal undo: restored=true"), std::string::npos);
+    EXPECT_EQ(commentedLine(), "#echo " + kDraft);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
 TEST_F(LiveTerminals, ASelectionInEarlierOutputIsLeftAloneWithTheRewriteOnTheClipboard) {
     ASSERT_NO_FATAL_FAILURE(startShell(kDraft));
     standIn->scriptRewrite(Reply::answer({kRewrite}));
