@@ -84,7 +84,11 @@ std::optional<std::string> promptBefore(std::string_view screen, Range16 selecti
 std::optional<std::string> typedNow(std::string_view screen, std::string_view before) {
     const auto prompt = text::trimEnd(before, text::TrimSet::spacesAndTabs);
     if (prompt.empty()) return std::nullopt;
-    const std::size_t found = screen.rfind(prompt);
+    // The prompt starts its line: a "$" inside the typed text is not it.
+    std::size_t found = std::string_view::npos;
+    for (std::size_t at = screen.rfind(prompt); at != std::string_view::npos && found == std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : screen.rfind(prompt, at - 1))
+        if (at == 0 || screen[at - 1] == '\n') found = at;
     if (found == std::string_view::npos) return std::nullopt;
     // The typed text runs to the end of the screen's text: nothing is printed below a waiting
     // prompt, and a long line goes on over the next rows.

@@ -33,9 +33,10 @@ std::optional<InputLine> typedSelection(std::string_view screen, Range16 selecti
 // typedSelection gives it; none when the selection is outside the screen.
 std::optional<std::string> promptBefore(std::string_view screen, Range16 selection);
 
-// What the line after the prompt `before` reads now: the text after the prompt's last showing on
-// the screen, up to the cursor's line end, its rows joined and its blanks trimmed; none when the
-// prompt is no longer on the screen. Trailing blanks of the prompt may be gone from the screen.
+// What the line after the prompt `before` reads now: the text after the prompt's last showing at
+// the start of a line, to the end of the screen's text, its rows joined and its blanks trimmed;
+// none when the prompt is no longer on the screen. Trailing blanks of the prompt may be gone from
+// the screen.
 std::optional<std::string> typedNow(std::string_view screen, std::string_view before);
 
 // How many characters of `clearing` the line (or box) shows: the shortest start of it that reads

@@ -226,8 +226,8 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         fail(WriteError::bothStrategiesFailed(original));
     }
     // Text typed into the box while the rewrite streamed is not deleted: the box must still hold
-    // what the rewrite was asked for before the first Delete. (The Delete count is the draft's,
-    // so a box already holding the rewrite is left as it is rather than cleared short.)
+    // what the rewrite was asked for before the first Delete; a box already holding the rewrite
+    // is left as it is.
     const AXElement field = elementOf(composer);
     // What the Deletes clear, counted as the box shows it (its blanks and breaks as they are).
     std::string clearing = original;
@@ -247,7 +247,8 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
 
     const auto inFront = [&] { return detail::targetInFront(target, field); };
     // Each round sends the Deletes for what the box shows of the draft, never more than the draft
-    // has in all: a screen read while Deletes are on their way still shows the text they delete.
+    // has in all: a screen read while Deletes are on their way still shows the text they delete,
+    // and a busy program may have dropped some (the write then fails and what they took goes back).
     std::size_t sent = 0;
     const auto burst = [&](std::size_t count) {
         const int n = static_cast<int>(std::min<std::size_t>(count, kMaxBurst));

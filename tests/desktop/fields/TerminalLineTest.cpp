@@ -81,6 +81,8 @@ TEST(TypedNow, TheLineAfterThePromptsLastShowing) {
     EXPECT_EQ(TerminalLine::typedNow("user@host:~$ ls\na b\nuser@host:~$\n", kPrompt), "");
     EXPECT_EQ(TerminalLine::typedNow(kPrompt + "echo can we move th\ne weekly sync", kPrompt), kTyped);
     EXPECT_EQ(TerminalLine::typedNow("the prompt scrolled away", kPrompt), std::nullopt);
+    // A short prompt's glyph inside the typed text is not the prompt.
+    EXPECT_EQ(TerminalLine::typedNow("$ ls\nnotes\n$ echo $HOME $ ok", "$ "), "echo $HOME $ ok");
 }
 
 // Rounds as the clearing of "fix the bug  pls" (16 characters) meets them.

@@ -733,6 +733,28 @@ TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {
     EXPECT_EQ(clipboard(), "fix it");  // what was cleared waits on the clipboard
 }
 
+// A terminal selection the write cannot prove to be the typed line at the cursor (the cursor
+// unknown, as here; or a rewrite of more than one line, which a shell would run) is never pasted:
+// no key reaches the terminal and the rewrite waits on the clipboard.
+TEST_F(TerminalWrite, ASelectionNotProvenTheTypedLineIsLeftAlone) {
+    const std::string screen = repeat("previous output\n", 12) + "$ echo fix the bug pls";
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen});
+    desktop.setFrontmost(kTerm);
+    for (const std::string rewrite : {"echo Fix the bug, please.", "echo one\necho two"}) {
+        auto c = composer(t.screen, "echo fix the bug pls");
+        c.isSelection = true;
+        c.isTerminal = true;
+        c.originalFullValue = screen;
+        c.selectedRange = Range16{screen.size() - 20, 20};
+        EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kTermTarget); }),
+                  WriteFailure::notInPlace().errorDescription());
+        EXPECT_TRUE(desktop.keyLog().empty());
+        EXPECT_EQ(clipboard(), rewrite);
+    }
+    EXPECT_TRUE(logged("  ✗ terminal selection: the screen or its cursor cannot be read"));
+    EXPECT_TRUE(logged("  ✗ terminal selection: the rewrite has more than one line"));
+}
+
 // The box as the user left it while the rewrite streamed (or typed into it while it was being
 // cleared): text that is not the draft is never deleted nor taken for the rewrite.
 struct BoxMeanwhile {
