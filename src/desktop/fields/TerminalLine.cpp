@@ -104,22 +104,26 @@ std::optional<std::size_t> shownStart(std::string_view shown, std::string_view c
     std::size_t matched = 0;  // bytes of `wanted`
     std::size_t k = 0;        // characters of `clearing`
     bool space = false;
-    for (auto g : text::graphemes(clearing)) {
+    std::optional<std::size_t> found;
+    // Character by character, stopping at the first that does not match: the text being cleared
+    // may be long and the line show only its start.
+    text::forEachGrapheme(clearing, [&](std::string_view g) {
         ++k;
         if (blank(g)) {
             space = matched > 0;
-            continue;
+            return true;
         }
         if (space) {
-            if (wanted[matched] != ' ') return std::nullopt;
+            if (wanted[matched] != ' ') return false;
             ++matched;
             space = false;
         }
-        if (wanted.compare(matched, g.size(), g) != 0) return std::nullopt;
+        if (wanted.compare(matched, g.size(), g) != 0) return false;
         matched += g.size();
-        if (matched == wanted.size()) return k;
-    }
-    return std::nullopt;
+        if (matched == wanted.size()) found = k;
+        return !found;
+    });
+    return found;
 }
 
 Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore) {
