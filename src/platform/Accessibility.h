@@ -102,6 +102,9 @@ public:
     // --- text and geometry
     virtual std::optional<Range16> selectedRange(const AXElement& element) = 0;  // "AXSelectedTextRange"
     virtual bool setSelectedRange(const AXElement& element, Range16 range) = 0;
+    // The caret's offset, whatever is selected (a terminal's caret is its cursor); none where the
+    // element has no caret or the layer cannot tell.
+    virtual std::optional<std::size_t> caretOffset(const AXElement& /*element*/) { return std::nullopt; }
     virtual std::optional<std::size_t> numberOfCharacters(const AXElement& element) = 0;
     virtual std::optional<Point> position(const AXElement& element) = 0;  // "AXPosition"
     virtual std::optional<Size> size(const AXElement& element) = 0;       // "AXSize"

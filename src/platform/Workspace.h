@@ -29,6 +29,8 @@ struct RunningApp {
     bool regular = true;                  // an ordinary application with windows (not a helper)
     bool isSelf = false;                  // this program
     ClipboardKeys clipboardKeys = ClipboardKeys::standard;
+    // For a terminal, the family of terminals it was taken for (the family's keys are its keys).
+    std::optional<std::string> terminalFamily;
 
     bool operator==(const RunningApp&) const = default;
 };

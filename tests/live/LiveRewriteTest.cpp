@@ -22,9 +22,8 @@
 
 #include "FakeUpstream.h"
 #include "LiveApps.h"
+#include "LiveSession.h"
 #include "apps/TestAppTexts.h"
-#include "ServiceFixture.h"
-#include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
@@ -33,12 +32,8 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
-#include "desktop/shell/TriggerWiring.h"
 #include "platform/Workspace.h"
-#include "platform/x11/Install.h"
 #include "platform/x11/SecretServiceStore.h"
-#include "support/RecordingPanel.h"
-#include "support/RewriterTesting.h"
 
 namespace scrivlet::live {
 namespace {
@@ -63,42 +58,16 @@ struct Case {
     int shard = 0;        // LiveUndoPresses: which share of the presses this run takes
 };
 
-class LiveRewrite : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Case> {
+class LiveRewrite : public LiveSession, public ::testing::WithParamInterface<Case> {
 protected:
-    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
-
-    void SetUp() override {
-        launchQt("live_rewrite");
-        ServiceFixture::SetUp();
-        AccountData::testing::setPassRunner([](std::function<void()>) {});
-        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
-        // The install token goes where the application keeps it: the desktop's keyring.
-        Account::installStore(x11::makeSecretStore());
-        token = Account::ensureRegistered();
-
-        surface = std::make_shared<DesktopTextSurface>();
-        panel = std::make_shared<scrivlet::testing::RecordingPanel>();
-        rewriter = Rewriter::create(surface, panel, surface);
-        rewriter->arm(platform::Clock::current().now());
-        monitor = makeTriggerMonitor(rewriter);
-        ASSERT_TRUE(monitor->start());
-    }
+    LiveRewrite() : LiveSession("live_rewrite") {}
 
     void TearDown() override {
         xclip.reset();
         selected.reset();
-        if (monitor) monitor->stop();
-        if (rewriter) turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
-        scrivlet::testing::releaseRewriter(rewriter);
-        monitor.reset();
+        endSession();
         app.reset();
-        // The next test registers at a stand-in of its own.
-        EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
-        Log::resetForTesting({});
-        AccountData::testing::setPassRunner(nullptr);
-        AccountData::testing::reset();
-        ServiceFixture::TearDown();
+        LiveSession::TearDown();
     }
 
     std::optional<std::string> fieldValue() { return accessibility()->string(entry, platform::AXAttribute::value); }
@@ -118,18 +87,6 @@ protected:
         selected = xclipIn("UTF8_STRING", kSelected, "primary");
         ASSERT_EQ(xclipOut("UTF8_STRING", "primary"), kSelected);
     }
-    std::string log() const {
-        std::ifstream in(dir / "log.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::string token;
-    std::shared_ptr<DesktopTextSurface> surface;
-    std::shared_ptr<scrivlet::testing::RecordingPanel> panel;
-    std::shared_ptr<Rewriter> rewriter;
-    std::shared_ptr<HotkeyMonitor> monitor;
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
     std::unique_ptr<BackgroundTool> xclip;
@@ -287,45 +244,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveUndoPresses, ::testing::ValuesIn(undoPressRu
     return std::string(info.param.app == AppKind::gtk ? "gtk_value_set_" : "qt_forced_clipboard_") +
            std::to_string(info.param.shard);
 });
-
-// A double tap in xterm, which has no copy key (selecting copies there) and types ^C for the copy
-// key of other terminals: nothing interrupts its shell, the line the user typed is still there,
-// and the session says it found nothing to read.
-class LiveTerminal : public LiveRewrite {};
-
-TEST_F(LiveTerminal, ADoubleTapInXtermSendsNoInterruptAndTheTypedLineStays) {
-    const auto interrupted = dir / "interrupted";
-    const auto line = dir / "line";
-    auto readText = [](const std::filesystem::path& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    // A shell waiting for a line, which notes an interrupt, and the line once Return ends it.
-    auto xterm = BackgroundTool::start({"xterm", "-e", "bash", "-c",
-                                        "trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; "
-                                        "sleep 60",
-                                        interrupted.string(), line.string()});
-    ASSERT_TRUE(xterm);
-    ASSERT_TRUE(turnUntil(
-        [&] {
-            const auto front = platform::Workspace::current()->frontmost();
-            return front && front->pid == xterm->pid();
-        },
-        20));
-    EXPECT_EQ(platform::Workspace::current()->frontmost()->clipboardKeys, platform::ClipboardKeys::selection);
-    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "20", "the typed line"}), 0);
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-    ASSERT_TRUE(turnUntil([&] { return panel->shows(PanelPhase::Kind::failed); }, 20))
-        << ::testing::PrintToString(panel->calls);
-    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
-    EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 10));
-    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(turnUntil([&] { return readText(line) == "the typed line"; }, 10)) << readText(line);
-    EXPECT_FALSE(std::filesystem::exists(interrupted)) << readText(interrupted);
-    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
-}
 
 // Qt's loop iterates GLib's default context on the main thread while the session reads and writes
 // the field on its own threads: no read may wait for a reply that loop took (the accessibility

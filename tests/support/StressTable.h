@@ -37,6 +37,7 @@
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
+#include "desktop/fields/TerminalLine.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -133,7 +134,7 @@ inline std::string answerTo(const std::string& draft) {
 
 struct Operation {
     std::string name;
-    std::string folder;  // guard, notes, formats, prompts or service
+    std::string folder;  // guard, notes, formats, prompts, service or terminal
     // Runs on a draft and an answer; returns the size of what it produced.
     std::function<std::size_t(const std::string& draft, const std::string& answer)> run;
     // Readers and writers of a format: their output must stay within a fixed multiple of the input.
@@ -314,6 +315,18 @@ inline const std::vector<Operation>& operations() {
              Http::Head head;
              head.headers.push_back({"x-scrivlet-model", d});
              Account::noteServiceHead(head);
+             return out;
+         }},
+        // A terminal's screen as the outside text: the selection taken as its last line, the line
+        // after a prompt, and the clearing rounds over a screen-long typed text.
+        {"terminal line", "terminal", [](const std::string& d, const std::string& a) {
+             const std::string screen = d + "\n$ " + a;
+             const std::size_t end = text::utf16Length(screen);
+             const std::size_t from = end - text::utf16Length(a);
+             std::size_t out = 0;
+             if (auto line = TerminalLine::typedSelection(screen, {from, end - from}, end)) out += line->typed.size();
+             if (auto now = TerminalLine::typedNow(screen, "$ ")) out += now->size();
+             out += TerminalLine::clearingRound(d, d, 0).count + TerminalLine::clearingRound(a, d, 1).count;
              return out;
          }},
     };

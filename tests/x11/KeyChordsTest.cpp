@@ -85,5 +85,21 @@ TEST(KeyChords, EachTerminalFamilyCopiesAndPastesWithItsOwnKeys) {
     EXPECT_EQ(clipboardKeysFor({"org.example.Writer"}, std::string("org.example.Writer")), ClipboardKeys::standard);
 }
 
+// The family of terminals the log names for an application: its row's, one for a terminal the
+// table does not know, none for an application that is no terminal.
+TEST(KeyChords, ATerminalsFamilyIsItsRowsName) {
+    const std::pair<std::vector<std::string>, std::optional<std::string>> rows[] = {
+        {{"xfce4-terminal"}, "Linux terminals on VTE"},
+        {{"org.kde.konsole", "konsole"}, "Konsole, QTerminal, foot"},
+        {{"xterm", "XTerm"}, "the xterm family"},
+        {{"org.example.NewTerminal"}, "an unknown terminal"},
+        {{"firefox-esr"}, std::nullopt},
+    };
+    for (const auto& [names, family] : rows) {
+        const std::optional<std::string> id = aliasFor(names).value_or(names.front());
+        EXPECT_EQ(terminalFamilyFor(names, id), family) << names.front();
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet::x11

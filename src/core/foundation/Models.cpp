@@ -30,6 +30,9 @@ std::string WriteFailure::errorDescription() const {
             return "You clicked somewhere else, so nothing was changed. The rewrite is on your clipboard to paste "
                    "where you want it.";
         case Kind::fieldChanged: return "You kept writing, so your text was left as it is. The rewrite is on your clipboard.";
+        case Kind::notInPlace:
+            return "A terminal pastes only at its cursor, so the selected text was left as it is. The rewrite is on your "
+                   "clipboard.";
         case Kind::notImplemented: return "Rewriting isn't supported on this platform yet.";
     }
     return "Rewriting isn't supported on this platform yet.";

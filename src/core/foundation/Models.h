@@ -130,6 +130,10 @@ struct AppIdentity {
     std::optional<std::string> bundleID;
     std::string name;                        // the application's display name
     std::optional<std::string> windowTitle;  // the title of its focused window
+    // A terminal's family, as the desktop took it; and whether the terminal shows its text to no
+    // other program (no accessibility, and its only paste goes to the cursor).
+    std::optional<std::string> terminalFamily;
+    bool hidesText = false;
 
     bool operator==(const AppIdentity&) const = default;
 };
@@ -152,6 +156,7 @@ struct WriteFailure {
         selectionLost,
         selectionMoved,
         fieldChanged,
+        notInPlace,  // a terminal selection that is not its typed line: left as it is
         notImplemented,
     };
 
@@ -164,6 +169,7 @@ struct WriteFailure {
     static WriteFailure selectionLost() { return {Kind::selectionLost, {}}; }
     static WriteFailure selectionMoved() { return {Kind::selectionMoved, {}}; }
     static WriteFailure fieldChanged() { return {Kind::fieldChanged, {}}; }
+    static WriteFailure notInPlace() { return {Kind::notInPlace, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
 
     // The user-facing message of the case; always present.

@@ -312,6 +312,13 @@ void Rewriter::fire() {
 }
 
 void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
+    Log::line("  terminal family: " + app.terminalFamily.value_or("none given"));
+    if (app.hidesText) {
+        // Nothing could be read but a selection of unknown age, and nothing written verified.
+        Log::line("  ✗ this terminal shows its text to no other program — refusing before reading anything");
+        fail("xterm shows its text to no other program, so Lumeno cannot rewrite here.");
+        return;
+    }
     bool isBox = false;
     auto composer = surface_->selectionComposer(app.pid, true);
     if (!composer) {

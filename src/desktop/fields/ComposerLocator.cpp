@@ -620,6 +620,8 @@ std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, boo
     c.isTerminal = isTerminal;
     c.wantsRichText = !isTerminal;
     c.originalFullValue = AX::string(*focused, Attr::value).value_or("");
+    // Where the selection stands: a terminal rewrites it in place only when it is the typed line.
+    if (isTerminal) c.selectedRange = platform::Accessibility::current()->selectedRange(*focused);
     return c;
 }
 

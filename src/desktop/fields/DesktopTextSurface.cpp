@@ -85,6 +85,10 @@ AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     id.pid = pid;
     id.bundleID = app ? app->bundleID : std::nullopt;
     id.name = shownAppName(app ? app->name : std::nullopt);
+    if (app) {
+        id.terminalFamily = app->terminalFamily;
+        id.hidesText = app->clipboardKeys == platform::ClipboardKeys::selection;
+    }
     // This program's windows are not read through accessibility (see PracticeComposer): its own
     // profile needs no title.
     if (PracticeComposer::isOwnProcess(pid)) return id;

@@ -67,6 +67,11 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
         throw WriteException(WriteError::bothStrategiesFailed(full));
     }
 
+    if (composer.isSelection && composer.isTerminal) {
+        Log::line("  write path: terminal selection");
+        return replaceTerminalSelection(text, composer, target);
+    }
+
     if (composer.isSelection) {
         Log::line("  write path: selection");
         return replaceSelection(text, composer, target);

@@ -9,6 +9,7 @@
 #include "core/formats/WriteResults.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
+#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 
 namespace scrivlet::TextWriter {
@@ -58,6 +59,17 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
     if (flavour) item.emplace_back(std::string(html), bytes(*flavour));
     item.emplace_back(std::string(plainText), bytes(text));
     pasteboard->replaceItems({std::move(item)});
+}
+
+bool awaitStaged(std::string_view text, double seconds) {
+    auto& clock = platform::Clock::current();
+    const auto until =
+        clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(seconds));
+    for (;;) {
+        if (platform::Pasteboard::current()->string(platform::PasteboardType::plainText) == text) return true;
+        if (clock.monotonic() >= until) return false;
+        clock.sleep(platform::Seconds(0.01));
+    }
 }
 
 }  // namespace scrivlet::TextWriter

@@ -10,5 +10,8 @@
 namespace scrivlet::TextWriter {
 
 void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<TextLink>& links);
+// Waits up to `seconds` for the clipboard to read back the staged plain text, so a paste key never
+// runs ahead of it; false when it did not.
+bool awaitStaged(std::string_view text, double seconds = 0.3);
 
 }  // namespace scrivlet::TextWriter

@@ -56,12 +56,14 @@ bool copyAndWait(double within) {
     }
 }
 
-// The selection's text as a copy gives it: by the copy key through the clipboard, or straight
-// from the desktop's selection where selecting is copying; none where no copy key is known.
+// The selection's text as a copy gives it, by the copy key through the clipboard; none where no
+// copy key is known.
 std::optional<std::string> copyText(double within) {
     switch (frontKeys()) {
         case platform::ClipboardKeys::selection:
-            return bounded(platform::Pasteboard::current()->selectionText(), "the selection");
+            // The desktop's selection may be one made long before the trigger, on another line.
+            Log::line("  no copy key in this terminal, and its selection may be older than the trigger — nothing copied");
+            return std::nullopt;
         case platform::ClipboardKeys::none:
             Log::line("  no copy key is known for this terminal — nothing copied");
             return std::nullopt;

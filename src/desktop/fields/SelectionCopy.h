@@ -2,9 +2,9 @@
 // Copying the frontmost application's selection through the clipboard with a synthetic ⌘C. Each
 // waits at most 0.35 s for the pasteboard to change, turning the main queue when called on the
 // main thread (else sleeping) in 10 ms steps. Plain text and HTML above 8 MiB read as none.
-// A terminal gets only a copy key known to copy in it: where selecting copies (the xterm family)
-// the text comes from the desktop's selection with no key, and where no copy key is known nothing
-// is copied.
+// A terminal gets only a copy key known to copy in it: where no copy key is known, or selecting is
+// the only copy (the xterm family, whose selection may be older than the trigger), nothing is
+// copied.
 #include <optional>
 #include <string>
 

@@ -12,6 +12,7 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/PasteStaging.h"
 #include "desktop/fields/TUIInput.h"
+#include "desktop/fields/TerminalLine.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 
@@ -29,7 +30,6 @@ constexpr int kRounds = 10;
 [[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
 
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
-int burstFor(std::string_view s) { return static_cast<int>(std::min<std::size_t>(chars(s) + 2, kMaxBurst)); }
 
 // The box's typed text: "" when there is no box or nothing typed; none when there is no screen.
 std::optional<std::string> readScreenBox(std::int32_t pid) {
@@ -39,6 +39,21 @@ std::optional<std::string> readScreenBox(std::int32_t pid) {
 }
 // The same, "" when there is no screen either.
 std::string readBox(std::int32_t pid) { return readScreenBox(pid).value_or(""); }
+
+// The box once it has settled after keys: a read that differs from `was` and agrees with the next,
+// or the last read after 0.6 s (a screen read while keys are on their way shows the box from
+// before them).
+std::string settledBox(std::int32_t pid, const std::optional<std::string>& was) {
+    auto last = readBox(pid);
+    const auto until = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(Seconds(0.6));
+    for (;;) {
+        detail::pause(0.03);
+        auto next = readBox(pid);
+        if (next == last && (!was || next != *was)) return next;
+        if (detail::now() >= until) return next;
+        last = std::move(next);
+    }
+}
 
 // Whether the box holds other text before what was pasted: text left in the box (or typed into it
 // while it was cleared) that the paste went in after. Judged by where the first pasted piece's
@@ -211,10 +226,13 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         fail(WriteError::bothStrategiesFailed(original));
     }
     // Text typed into the box while the rewrite streamed is not deleted: the box must still hold
-    // what the rewrite was asked for before the first Delete. (The Delete count is the draft's,
-    // so a box already holding the rewrite is left as it is rather than cleared short.)
+    // what the rewrite was asked for before the first Delete; a box already holding the rewrite
+    // is left as it is.
     const AXElement field = elementOf(composer);
+    // What the Deletes clear, counted as the box shows it (its blanks and breaks as they are).
+    std::string clearing = original;
     if (const auto box = readScreenBox(target->pid)) {
+        if (!box->empty()) clearing = *box;
         const auto now = OutputGuard::squashed(*box);
         if (now != OutputGuard::squashed(original)) {
             if (now == OutputGuard::squashed(rewrite)) {
@@ -228,21 +246,31 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start, field);
 
     const auto inFront = [&] { return detail::targetInFront(target, field); };
-    if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(original), inFront)) leftWhileClearing(original, *target);
+    // Each round sends the Deletes for what the box shows of the draft, never more than the draft
+    // has in all: a screen read while Deletes are on their way still shows the text they delete,
+    // and a busy program may have dropped some (the write then fails and what they took goes back).
+    std::size_t sent = 0;
+    const auto burst = [&](std::size_t count) {
+        const int n = static_cast<int>(std::min<std::size_t>(count, kMaxBurst));
+        if (!Keys::repeatTapWhile(Keys::Code::deleteKey, n, inFront)) leftWhileClearing(original, *target);
+        sent += static_cast<std::size_t>(n);
+    };
+    if (const auto first = TerminalLine::clearingRound(clearing, clearing, 0); first.kind == TerminalLine::Round::Kind::send)
+        burst(first.count);
 
-    const auto squashedOriginal = OutputGuard::squashed(original);
     bool clear = false;
     int inARow = 0;
+    std::optional<std::string> previous;
     for (int round = 1; round <= kRounds && !clear; ++round) {
-        detail::pause(0.07);
-        const auto box = readBox(target->pid);
-        const auto squashed = OutputGuard::squashed(box);
+        const auto box = settledBox(target->pid, previous);
+        previous = box;
+        const auto r = TerminalLine::clearingRound(box, clearing, sent);
         const std::string prefix = "  clearing TUI input, round " + std::to_string(round) + ": ";
-        if (!squashed.empty() && squashedOriginal.starts_with(squashed)) {
-            Log::line(prefix + std::to_string(chars(box)) + " chars remain — " + text::debugQuoted(text::graphemePrefix(box, 60)));
-            if (!Keys::repeatTapWhile(Keys::Code::deleteKey, burstFor(box), inFront)) leftWhileClearing(original, *target);
+        if (r.kind == TerminalLine::Round::Kind::send || r.kind == TerminalLine::Round::Kind::spent) {
+            Log::line(prefix + std::to_string(chars(box)) + " chars remain — " + text::debugQuoted(text::graphemePrefix(box, 60)) +
+                      (r.kind == TerminalLine::Round::Kind::spent ? " (every Delete sent — waiting)" : ""));
+            if (r.kind == TerminalLine::Round::Kind::send) burst(r.count);
             inARow = 0;
-            if (round == kRounds) break;
             continue;
         }
         if (box.empty())
@@ -256,7 +284,11 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     if (!clear) {
         const auto box = readBox(target->pid);
         Log::line("  ✗ input still holds " + std::to_string(chars(box)) + " chars after 10 rounds — not pasting on top");
-        putBack(original, *target, field);
+        // Only what the Deletes took goes back: the box still shows the start of the draft.
+        if (const auto kept = TerminalLine::shownStart(box, clearing))
+            putBack(text::graphemeSuffix(clearing, chars(clearing) - *kept), *target, field);
+        else
+            clearedToClipboard(original);
         fail(WriteError::bothStrategiesFailed(original));
     }
 
@@ -274,8 +306,11 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
                 leftWhileClearing(original, *target);
             }
             stage(piece, false, false, {});
+            if (!awaitStaged(piece)) Log::line("  the clipboard did not read back the piece within 0.3 s");
+            const auto before = readBox(target->pid);
             detail::paste();
-            detail::pause(0.025);
+            // The next piece, and the clipboard's restore, wait for the terminal to have read this one.
+            settledBox(target->pid, before);
         }
         scope.restore(Seconds(0.4));
     }

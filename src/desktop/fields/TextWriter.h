@@ -117,6 +117,11 @@ bool replyTopDraftReplaced(std::string_view now, std::string_view draft, std::st
 
 // --- a terminal program's input line ---------------------------------------------------------
 
+// A terminal's selection: rewritten in place only when it is the typed, unsubmitted text of the
+// line the cursor stands on (cleared by BackSpace, pasted, read back); any other selection, or a
+// rewrite of more than one line, is left as it is with the rewrite on the clipboard
+// (WriteFailure::notInPlace).
+Result replaceTerminalSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
 Result replaceTUILine(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
 
 // The input line cut at its image chips: one more stretch than chips, old and new.

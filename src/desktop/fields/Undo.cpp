@@ -341,6 +341,8 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     // An input line has neither a value to set nor a ⌘A: the whole-value restore would only
     // paste the original after the rewrite.
     if (composer.isTUI) return revertTUILine(original, composer, target);
+    // A terminal pastes at its cursor: only the typed line it was written into is put back.
+    if (composer.isTerminal && composer.isSelection) return revertTerminalSelection(composer, target);
     const AXElement element = elementOf(composer);
     // The practice field is set in-process; it has no element.
     if (PracticeComposer::isPractice(composer)) return Undo(original, composer, target, element).run();

@@ -78,6 +78,8 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
 // The revert of a terminal program's input line: the line it holds now is cleared and the
 // original typed back, as the rewrite was written.
 RevertOutcome revertTUILine(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
+// The revert of a terminal selection rewritten in place: the typed line goes back to the draft.
+RevertOutcome revertTerminalSelection(const Composer& composer, const std::optional<WriteTarget>& target);
 
 // After a paste that did not verify: revert when the field no longer holds the draft, leave it
 // when it does, and give `giveBackText` back on the clipboard when it cannot be read.

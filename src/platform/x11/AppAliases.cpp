@@ -94,6 +94,13 @@ ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names, const std:
     return AppProfiles::isTerminal(identifier) ? ClipboardKeys::none : ClipboardKeys::standard;
 }
 
+std::optional<std::string> terminalFamilyFor(const std::vector<std::string>& names,
+                                             const std::optional<std::string>& identifier) {
+    if (const AppAlias* row = rowFor(names); row && row->keys != ClipboardKeys::standard) return std::string(row->name);
+    if (AppProfiles::isTerminal(identifier)) return rowFor(names) ? std::nullopt : std::optional<std::string>("an unknown terminal");
+    return std::nullopt;
+}
+
 const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier) {
     const std::string id(identifier);
     if (id.empty()) return nullptr;

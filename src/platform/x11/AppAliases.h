@@ -28,6 +28,12 @@ struct DesktopEntry;
 // The desktop entry of the installed application an identifier reaches: the entry of that id,
 // else one found through a row of the table whose identifier is this one or whose application the
 // app table names as it names this one ("org.telegram.desktop" for "ru.keepcoder.Telegram").
+// The family of terminals the application with these names (as aliasFor takes them) and this
+// identifier belongs to: its row's name; "an unknown terminal" for a terminal without a row; none
+// for an application that is no terminal.
+std::optional<std::string> terminalFamilyFor(const std::vector<std::string>& names,
+                                             const std::optional<std::string>& identifier);
+
 const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier);
 
 // The identifier for any of the names an application goes by (in order of trust: desktop-file id,

@@ -1123,6 +1123,19 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
     });
 }
 
+std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        GError* error = nullptr;
+        gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
+        if (failed(error) || at < 0) return std::nullopt;
+        return toUtf16(t->text, at, t->unit);
+    });
+}
+
 bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;

@@ -28,6 +28,7 @@ public:
     std::optional<platform::AXElement> focusedWindow(const platform::AXElement& application) override;
     std::optional<platform::AXElement> focusedElement(const platform::AXElement& application) override;
     std::optional<Range16> selectedRange(const platform::AXElement& element) override;
+    std::optional<std::size_t> caretOffset(const platform::AXElement& element) override;
     bool setSelectedRange(const platform::AXElement& element, Range16 range) override;
     std::optional<std::size_t> numberOfCharacters(const platform::AXElement& element) override;
     std::optional<Point> position(const platform::AXElement& element) override;

@@ -167,6 +167,7 @@ platform::RunningApp appOfWindow(unsigned long window, std::int32_t pid) {
     app.bundleID = aliasFor(names);
     if (!app.bundleID && entry) app.bundleID = entry->id;
     app.clipboardKeys = clipboardKeysFor(names, app.bundleID);
+    app.terminalFamily = terminalFamilyFor(names, app.bundleID);
     if (entry)
         app.name = DesktopEntries::localizedName(*entry);
     else if (auto cls = wmClass(d, w); cls && !cls->second.empty())

@@ -280,7 +280,8 @@ TEST_F(Clipboard, CopyingASelection) {
 }
 
 // A terminal is sent only a copy key known to copy in it: Ctrl+C interrupts the program running
-// in one. Where selecting copies, the selection is read with no key at all.
+// in one. Where selecting is the only copy, nothing is read: the selection may be older than the
+// trigger.
 TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
     struct Case {
         ClipboardKeys keys;
@@ -290,7 +291,7 @@ TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
     const Case cases[] = {
         {ClipboardKeys::standard, true, "ls -la"},
         {ClipboardKeys::shiftedControl, true, "ls -la"},
-        {ClipboardKeys::selection, false, "ls -la"},
+        {ClipboardKeys::selection, false, std::nullopt},
         {ClipboardKeys::none, false, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -396,6 +396,25 @@ TEST_F(Road, ATerminalWhoseKeysAreUnknownIsNeitherReadNorSentAKey) {
     EXPECT_TRUE(rewrites().empty());
 }
 
+// A terminal of the xterm family shows its text to no other program and pastes only at its
+// cursor: refused at once, before anything is read (not even its selection) or any key is sent.
+TEST_F(Road, XtermIsRefusedBeforeAnythingIsRead) {
+    const auto t = desktop->addTerminal({.pid = kTerm,
+                                         .screen = std::string(300, '.') + "\n",
+                                         .input = "fix the bug in the parser pls",
+                                         .clipboardKeys = platform::ClipboardKeys::selection});
+    desktop->setFrontmost(kTerm);
+    trigger();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(panel->phase.text, "xterm shows its text to no other program, so Lumeno cannot rewrite here.");
+    EXPECT_NE(log().find("  ✗ this terminal shows its text to no other program — refusing before reading anything"),
+              std::string::npos);
+    EXPECT_EQ(log().find("selection path"), std::string::npos);
+    for (const auto& key : desktop->keyLog()) EXPECT_FALSE(key.isOwn && key.pid == kTerm) << key.keyCode;
+    EXPECT_EQ(desktop->terminalInput(t), "fix the bug in the parser pls");
+    EXPECT_TRUE(rewrites().empty());
+}
+
 // --- threads -------------------------------------------------------------------------------
 
 TEST_F(Road, ADigitDuringAPracticeFieldWriteIsAnsweredAtOnceAndTheRerunCompletes) {

@@ -640,38 +640,42 @@ TEST_F(TerminalWrite, LineIsClearedPastedAndReadBack) {
     const auto t = terminal("fix the bug pls");
     TextWriter::replaceTUILine("Please fix the bug.", box(t, "fix the bug pls"), kTermTarget);
     EXPECT_EQ(desktop.terminalInput(t), "Please fix the bug.");
-    EXPECT_TRUE(Trail::text().find("sent 17× delete") != std::string::npos) << Trail::text();
+    EXPECT_TRUE(Trail::text().find("sent 15× delete") != std::string::npos) << Trail::text();
     EXPECT_TRUE(logged("  TUI input verified empty, pasted 19 chars"));
 }
 
-TEST_F(TerminalWrite, TenCharactersGetTwelveDeletes) {
+// Deletes are counted from what the box shows, and never more than the draft has in all: a box
+// that still shows text once they were all sent (a stale read, dropped keys, the text typed again)
+// gets no more, and only what they took is typed back.
+TEST_F(TerminalWrite, NoMoreDeletesThanTheDraftHas) {
     const auto t = terminal("0123456789");
     TextWriter::replaceTUILine("Done.", box(t, "0123456789"), kTermTarget);
-    EXPECT_TRUE(Trail::text().find("sent 12× delete") != std::string::npos) << Trail::text();
+    EXPECT_TRUE(Trail::text().find("sent 10× delete") != std::string::npos) << Trail::text();
+    EXPECT_EQ(desktop.keyLog().size(), 10u + 1u);  // and the paste
 }
 
-TEST_F(TerminalWrite, DraftTextComingBackAfterAnEmptyReadResetsTheCount) {
+TEST_F(TerminalWrite, DraftTextComingBackAfterAnEmptyReadGetsNoMoreDeletes) {
     const auto t = terminal("fix it");
-    desktop.setTerminalInputAt(Seconds(0.1), t, "fix it");  // between the first and the second read
-    TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget);
+    desktop.setTerminalInputAt(Seconds(0.1), t, "fix it");  // after the first read
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, kRejected);
     EXPECT_TRUE(logged("round 1: reads empty (1 in a row)"));
-    EXPECT_TRUE(logged("round 2: 6 chars remain — \"fix it\""));
-    EXPECT_TRUE(logged("round 3: reads empty (1 in a row)"));
-    EXPECT_TRUE(logged("round 4: reads empty (2 in a row)"));
-    EXPECT_EQ(desktop.terminalInput(t), "Fix it.");
+    EXPECT_TRUE(logged("round 2: 6 chars remain — \"fix it\" (every Delete sent — waiting)"));
+    EXPECT_TRUE(logged("  ✗ input still holds 6 chars after 10 rounds — not pasting on top"));
+    EXPECT_EQ(desktop.keyLog().size(), 6u);
+    EXPECT_EQ(desktop.terminalInput(t), "fix it");
 }
 
-TEST_F(TerminalWrite, FirstClearReadInRoundTenFailsWithThePutBack) {
+TEST_F(TerminalWrite, DroppedDeletesAreNotSentAgainAndOnlyWhatWasTakenGoesBack) {
     auto t = desktop.addTerminal({.pid = kTerm, .screen = repeat("previous output of the agent\n", 10), .input = "fix it",
                                   .ignoresDelete = true});
     desktop.setFrontmost(kTerm);
-    desktop.setTerminalInputAt(Seconds(0.73), t, "");  // between the ninth and the tenth read
+    desktop.setTerminalInputAt(Seconds(0.3), t, "fix");  // three of the six were taken, late
     const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
     EXPECT_EQ(message, kRejected);
-    EXPECT_TRUE(logged("round 9: 6 chars remain"));
-    EXPECT_TRUE(logged("round 10: reads empty (1 in a row)"));
-    EXPECT_TRUE(logged("  ✗ input still holds 0 chars after 10 rounds — not pasting on top"));
-    EXPECT_TRUE(logged("  ↩︎ restored the 6 characters that were cleared"));
+    EXPECT_TRUE(logged("round 1: 6 chars remain — \"fix it\" (every Delete sent — waiting)"));
+    EXPECT_TRUE(logged("  ↩︎ restored the 3 characters that were cleared"));
+    EXPECT_EQ(desktop.keyLog().size(), 6u + 1u);  // six Deletes and the paste of what they took
     EXPECT_EQ(desktop.terminalInput(t), "fix it");
 }
 
@@ -721,12 +725,34 @@ TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {
     // One terminal process serves several windows: the user moves to another after the Delete burst.
     const auto t = terminal("fix it");
     const auto shell = desktop.addTextField(desktop.addWindow(t.app, {.title = "another tab"}), {.text = "make test"});
-    desktop.afterOwnKeys(8, [&] { desktop.focus(shell); });  // "fix it" takes 8 Delete presses
+    desktop.afterOwnKeys(6, [&] { desktop.focus(shell); });  // "fix it" takes 6 Delete presses
     const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
     EXPECT_EQ(message, WriteFailure::appChanged("Terminal").errorDescription());
     EXPECT_EQ(desktop.text(shell), "make test");
-    EXPECT_EQ(desktop.keyLog().size(), 8u);
+    EXPECT_EQ(desktop.keyLog().size(), 6u);
     EXPECT_EQ(clipboard(), "fix it");  // what was cleared waits on the clipboard
+}
+
+// A terminal selection the write cannot prove to be the typed line at the cursor (the cursor
+// unknown, as here; or a rewrite of more than one line, which a shell would run) is never pasted:
+// no key reaches the terminal and the rewrite waits on the clipboard.
+TEST_F(TerminalWrite, ASelectionNotProvenTheTypedLineIsLeftAlone) {
+    const std::string screen = repeat("previous output\n", 12) + "$ echo fix the bug pls";
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen});
+    desktop.setFrontmost(kTerm);
+    for (const std::string rewrite : {"echo Fix the bug, please.", "echo one\necho two"}) {
+        auto c = composer(t.screen, "echo fix the bug pls");
+        c.isSelection = true;
+        c.isTerminal = true;
+        c.originalFullValue = screen;
+        c.selectedRange = Range16{screen.size() - 20, 20};
+        EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kTermTarget); }),
+                  WriteFailure::notInPlace().errorDescription());
+        EXPECT_TRUE(desktop.keyLog().empty());
+        EXPECT_EQ(clipboard(), rewrite);
+    }
+    EXPECT_TRUE(logged("  ✗ terminal selection: the screen or its cursor cannot be read"));
+    EXPECT_TRUE(logged("  ✗ terminal selection: the rewrite has more than one line"));
 }
 
 // The box as the user left it while the rewrite streamed (or typed into it while it was being

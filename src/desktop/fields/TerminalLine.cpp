@@ -1,0 +1,141 @@
+#include "desktop/fields/TerminalLine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/guard/ParameterRepairs.h"
+#include "core/text/Unicode.h"
+
+namespace scrivlet::TerminalLine {
+
+namespace {
+
+// The glyphs a shell's prompt ends with, before the blank that starts the typed text.
+constexpr std::array<std::string_view, 9> kPromptEnds = {"$", "#", "%", ">", "❯", "›", "»", "➜", "λ"};
+
+bool blank(std::string_view s) { return text::isBlank(s); }
+
+void say(std::string* why, std::string_view reason) {
+    if (why) *why = reason;
+}
+
+// Whether the text before a selection ends in a prompt: a prompt glyph, then at least one blank.
+bool endsInPrompt(std::string_view before) {
+    const auto trimmed = text::trimEnd(before, text::TrimSet::spacesAndTabs);
+    if (trimmed.size() == before.size() || trimmed.empty()) return false;
+    return std::ranges::any_of(kPromptEnds, [&](std::string_view end) { return trimmed.ends_with(end); });
+}
+
+}  // namespace
+
+std::optional<InputLine> typedSelection(std::string_view screen, Range16 selection, std::size_t caret, std::string* why) {
+    const std::size_t length = text::utf16Length(screen);
+    if (selection.length == 0 || selection.location > length || selection.length > length - selection.location ||
+        caret > length) {
+        say(why, "the selection or the cursor is outside the screen");
+        return std::nullopt;
+    }
+    std::size_t from = text::byteOffsetOfUtf16(screen, selection.location);
+    const std::size_t to = text::byteOffsetOfUtf16(screen, selection.end());
+    const std::size_t at = text::byteOffsetOfUtf16(screen, caret);
+    const std::size_t lineStart = from == 0 ? 0 : (screen.rfind('\n', from - 1) + 1);  // npos + 1 is 0
+    const std::size_t lineEnd = std::min(screen.find('\n', std::max(from, at)), screen.size());
+    const auto lo = std::min(from, at);
+    if (screen.substr(lo, std::max(to, at) - lo).find('\n') != std::string_view::npos) {
+        say(why, "the selection is not on the cursor's line");
+        return std::nullopt;
+    }
+    if (at < to) {
+        say(why, "the cursor is not at the selection's end");
+        return std::nullopt;
+    }
+    if (!blank(screen.substr(to, at - to))) {
+        say(why, "the cursor is not at the selection's end");
+        return std::nullopt;
+    }
+    if (!blank(screen.substr(at, lineEnd - at))) {
+        say(why, "the line goes on after the selection");
+        return std::nullopt;
+    }
+    // Blanks the selection starts with belong to the prompt's side.
+    while (from < to && (screen[from] == ' ' || screen[from] == '\t')) ++from;
+    if (from == to) {
+        say(why, "only blanks are selected");
+        return std::nullopt;
+    }
+    const auto before = screen.substr(lineStart, from - lineStart);
+    if (!endsInPrompt(before)) {
+        say(why, "no prompt stands right before the selection");
+        return std::nullopt;
+    }
+    return InputLine{std::string(before), std::string(screen.substr(from, at - from))};
+}
+
+std::optional<std::string> promptBefore(std::string_view screen, Range16 selection) {
+    const std::size_t length = text::utf16Length(screen);
+    if (selection.location > length || selection.length > length - selection.location) return std::nullopt;
+    std::size_t from = text::byteOffsetOfUtf16(screen, selection.location);
+    const std::size_t to = text::byteOffsetOfUtf16(screen, selection.end());
+    const std::size_t lineStart = from == 0 ? 0 : (screen.rfind('\n', from - 1) + 1);
+    while (from < to && (screen[from] == ' ' || screen[from] == '\t')) ++from;
+    return std::string(screen.substr(lineStart, from - lineStart));
+}
+
+std::optional<std::string> typedNow(std::string_view screen, std::string_view before) {
+    const auto prompt = text::trimEnd(before, text::TrimSet::spacesAndTabs);
+    if (prompt.empty()) return std::nullopt;
+    // The prompt starts its line: a "$" inside the typed text is not it.
+    std::size_t found = std::string_view::npos;
+    for (std::size_t at = screen.rfind(prompt); at != std::string_view::npos && found == std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : screen.rfind(prompt, at - 1))
+        if (at == 0 || screen[at - 1] == '\n') found = at;
+    if (found == std::string_view::npos) return std::nullopt;
+    // The typed text runs to the end of the screen's text: nothing is printed below a waiting
+    // prompt, and a long line goes on over the next rows.
+    std::string joined;
+    for (char c : screen.substr(found + prompt.size()))
+        if (c != '\n') joined += c;
+    return std::string(text::trim(joined, text::TrimSet::spacesAndTabs));
+}
+
+std::optional<std::size_t> shownStart(std::string_view shown, std::string_view clearing) {
+    const std::string wanted = OutputGuard::squashed(shown);
+    if (wanted.empty()) return 0;
+    std::size_t matched = 0;  // bytes of `wanted`
+    std::size_t k = 0;        // characters of `clearing`
+    bool space = false;
+    std::optional<std::size_t> found;
+    // Character by character, stopping at the first that does not match: the text being cleared
+    // may be long and the line show only its start.
+    text::forEachGrapheme(clearing, [&](std::string_view g) {
+        ++k;
+        if (blank(g)) {
+            space = matched > 0;
+            return true;
+        }
+        if (space) {
+            if (wanted[matched] != ' ') return false;
+            ++matched;
+            space = false;
+        }
+        if (wanted.compare(matched, g.size(), g) != 0) return false;
+        matched += g.size();
+        if (matched == wanted.size()) found = k;
+        return !found;
+    });
+    return found;
+}
+
+Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore) {
+    const auto start = shownStart(shown, clearing);
+    if (!start) return {};
+    if (*start == 0) return {Round::Kind::cleared, 0};
+    const auto chars = text::graphemes(clearing);
+    if (sentBefore >= chars.size()) return {Round::Kind::spent, 0};
+    // The blanks typed after it are on the line too, shown or not.
+    std::size_t count = *start;
+    while (count < chars.size() && blank(chars[count])) ++count;
+    return {Round::Kind::send, std::min(count, chars.size() - sentBefore)};
+}
+
+}  // namespace scrivlet::TerminalLine

@@ -1,0 +1,225 @@
+// Writing a rewrite over a terminal's selection. A terminal pastes at its cursor whatever is
+// selected, so the selection is rewritten in place only when it is the typed, unsubmitted text of
+// the line the cursor stands on: that text is cleared by BackSpace, counted from what the line
+// shows after each round, the rewrite is pasted, and the line must then read the rewrite where
+// the draft was. Any other selection is left as it is, the rewrite waiting on the clipboard.
+#include "core/foundation/Log.h"
+#include "core/guard/ParameterRepairs.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/TerminalLine.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+#include "platform/Pasteboard.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr int kRounds = 8;
+constexpr double kSettle = 0.6;   // seconds a round waits for the line to show its keys
+constexpr double kPoll = 0.03;
+constexpr double kLanding = 1.5;  // seconds the paste has to show on the line
+
+std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
+
+[[noreturn]] void leaveAsItIs(std::string_view rewrite, std::string_view why) {
+    Log::line("  ✗ terminal selection: " + std::string(why) +
+              " — the terminal is left as it is; the rewrite is on the clipboard");
+    platform::Pasteboard::current()->replaceItems(
+        {{{std::string(platform::PasteboardType::plainText), platform::Bytes(rewrite.begin(), rewrite.end())}}});
+    throw WriteException(WriteFailure::notInPlace());
+}
+
+class Line {
+public:
+    Line(std::string before, const AXElement& element, const std::optional<WriteTarget>& target)
+        : before_(std::move(before)), element_(element), target_(target) {}
+
+    // The typed text after the prompt now; none when the screen or the prompt cannot be read.
+    std::optional<std::string> now() const {
+        auto screen = AX::string(element_, platform::AXAttribute::value);
+        return screen ? TerminalLine::typedNow(*screen, before_) : std::nullopt;
+    }
+    bool inFront() const { return detail::targetInFront(target_, element_); }
+
+    // Replaces the typed text `from` (ending at the cursor) with `to`; throws on every way out but
+    // a line read back as `to`.
+    void retype(std::string_view from, std::string_view to) const {
+        const std::size_t length = chars(from);
+        std::size_t sent = 0;
+        auto shown = now();
+        bool cleared = false;
+        for (int round = 1; round <= kRounds && !cleared; ++round) {
+            if (!shown) giveUp(from, sent, "the prompt is no longer on the screen");
+            const auto r = TerminalLine::clearingRound(*shown, from, sent);
+            const std::string prefix = "  clearing the typed line, round " + std::to_string(round) + ": ";
+            switch (r.kind) {
+                case TerminalLine::Round::Kind::cleared:
+                    Log::line(prefix + "the line reads the prompt alone");
+                    cleared = true;
+                    continue;
+                case TerminalLine::Round::Kind::stop:
+                    if (sent == 0) detail::refuseChangedField(to, from, *shown);
+                    giveUp(from, sent, "the line shows other text (" + std::to_string(chars(*shown)) + " chars)");
+                case TerminalLine::Round::Kind::spent:
+                    Log::line(prefix + std::to_string(chars(*shown)) + " chars still shown, every BackSpace sent — waiting");
+                    break;
+                case TerminalLine::Round::Kind::send:
+                    Log::line(prefix + std::to_string(chars(*shown)) + " chars shown — " + std::to_string(r.count) +
+                              "× BackSpace");
+                    if (!Keys::repeatTapWhile(Keys::Code::deleteKey, static_cast<int>(r.count), [&] { return inFront(); })) {
+                        Log::line("  ✗ app changed while clearing");
+                        giveUp(from, sent + r.count, "");
+                    }
+                    sent += r.count;
+                    break;
+            }
+            shown = settled(shown);
+        }
+        if (!cleared) giveUp(from, sent, "the line did not clear in " + std::to_string(kRounds) + " rounds");
+        Log::line("  cleared " + std::to_string(sent) + " of " + std::to_string(length) + " characters by BackSpace");
+
+        ClipboardScope scope;
+        scope.stash();
+        stage(to, false, false, {});
+        if (!awaitStaged(to)) Log::line("  the clipboard did not read back the rewrite within 0.3 s");
+        if (!inFront()) {
+            scope.restore(Seconds(0.1));
+            giveUp(from, sent, "the terminal is no longer in front");
+        }
+        detail::paste();
+        const auto want = OutputGuard::squashed(to);
+        std::optional<std::string> read;
+        const auto until = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(Seconds(kLanding));
+        while (!(read = now()) || OutputGuard::squashed(*read) != want) {
+            if (detail::now() >= until) break;
+            detail::pause(kPoll);
+        }
+        // The clipboard goes back only once the terminal has read it.
+        scope.restore(Seconds(0.4));
+        if (read && OutputGuard::squashed(*read) == want) {
+            Log::line("  the line reads the rewrite where the draft was (" + std::to_string(chars(to)) + " chars)");
+            return;
+        }
+        if (read && read->empty()) giveUp(from, sent, "the paste did not arrive");
+        Log::line("  ✗ the line reads otherwise after the paste (" + std::to_string(read ? chars(*read) : 0) + " chars)");
+        detail::giveBack(from, "  ↩︎ the typed line is on the clipboard");
+        throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
+    }
+
+private:
+    // What the line still shows settles: a read that differs from `was` and agrees with the next,
+    // or the last read once kSettle has passed (a screen read while keys are on their way shows
+    // the line from before them).
+    std::optional<std::string> settled(const std::optional<std::string>& was) const {
+        auto last = now();
+        const auto until = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(Seconds(kSettle));
+        for (;;) {
+            detail::pause(kPoll);
+            auto next = now();
+            if (next == last && next != was) return next;
+            if (detail::now() >= until) return next;
+            last = std::move(next);
+        }
+    }
+
+    // Types back what was cleared of `from` (the line shows a start of it, or nothing), or leaves
+    // it on the clipboard where nothing may be typed, and fails.
+    [[noreturn]] void giveUp(std::string_view from, std::size_t sent, std::string_view why) const {
+        if (!why.empty()) Log::line("  ✗ " + std::string(why));
+        if (sent > 0) {
+            const auto shown = now();
+            const auto kept = shown ? TerminalLine::shownStart(*shown, from) : std::nullopt;
+            const auto cleared = kept ? text::graphemeSuffix(from, chars(from) - *kept) : std::string_view();
+            if (!kept || !inFront()) {
+                detail::giveBack(from, "  ↩︎ the typed line is on the clipboard");
+            } else if (!cleared.empty()) {
+                ClipboardScope scope;
+                scope.stash();
+                stage(cleared, false, false, {});
+                awaitStaged(cleared);
+                detail::paste();
+                detail::pause(0.15);
+                scope.restore(Seconds(0.4));
+                Log::line("  ↩︎ typed back the " + std::to_string(chars(cleared)) + " characters that were cleared");
+            }
+        }
+        throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
+    }
+
+    std::string before_;
+    AXElement element_;
+    std::optional<WriteTarget> target_;
+};
+
+}  // namespace
+
+Result replaceTerminalSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    const auto start = detail::now();
+    const AXElement element = elementOf(composer);
+    const std::string& full = composer.originalFullValue;
+    if (!target || !element || text::isBlank(rewrite) || text::isBlank(composer.draft)) {
+        Log::line("  ✗ terminal selection: nothing to write over or nothing to write — nothing written");
+        throw WriteException(WriteError::bothStrategiesFailed(full));
+    }
+    // A line break pasted at a shell's prompt runs what stands before it.
+    if (rewrite.find('\n') != std::string_view::npos) leaveAsItIs(rewrite, "the rewrite has more than one line");
+    if (!composer.selectedRange) leaveAsItIs(rewrite, "where the selection stands on the screen is not known");
+    auto& ax = *platform::Accessibility::current();
+    const auto screen = AX::string(element, platform::AXAttribute::value);
+    const auto caret = ax.caretOffset(element);
+    if (!screen || !caret) leaveAsItIs(rewrite, "the screen or its cursor cannot be read");
+    const Range16 range = *composer.selectedRange;
+    const std::size_t length = text::utf16Length(*screen);
+    if (range.location > length || range.length > length - range.location ||
+        std::string_view(*screen).substr(text::byteOffsetOfUtf16(*screen, range.location),
+                                         text::byteOffsetOfUtf16(*screen, range.end()) -
+                                             text::byteOffsetOfUtf16(*screen, range.location)) != composer.draft)
+        leaveAsItIs(rewrite, "the screen no longer shows the selection where it was");
+    std::string why;
+    const auto line = TerminalLine::typedSelection(*screen, range, *caret, &why);
+    if (!line) leaveAsItIs(rewrite, why);
+    Log::line("  terminal selection is the typed line (" + std::to_string(chars(line->typed)) + " chars after the prompt)");
+    detail::requireInFront(target, element);
+    Line(line->before, element, target).retype(line->typed, rewrite);
+    return {Strategy::clipboard, full, detail::since(start)};
+}
+
+namespace detail {
+
+RevertOutcome revertTerminalSelection(const Composer& composer, const std::optional<WriteTarget>& target) {
+    WriteLock lock;
+    const std::string draft(text::trimStart(composer.draft, text::TrimSet::spacesAndTabs));
+    const AXElement element = elementOf(composer);
+    const auto before =
+        composer.selectedRange ? TerminalLine::promptBefore(composer.originalFullValue, *composer.selectedRange) : std::nullopt;
+    if (!target || !element || !before) {
+        giveBack(draft, "  ✗ undo: the terminal's line cannot be found — the draft is on the clipboard");
+        return {false, true};
+    }
+    const Line line(*before, element, target);
+    const auto now = line.now();
+    if (!now) {
+        giveBack(draft, "  ✗ undo: the terminal's line cannot be read — the draft is on the clipboard");
+        return {false, true};
+    }
+    if (OutputGuard::squashed(*now) == OutputGuard::squashed(draft)) return {true, false};
+    try {
+        line.retype(*now, draft);
+        Log::line("  terminal undo: restored=true");
+        return {true, false};
+    } catch (const WriteException& e) {
+        Log::line(std::string("  ✗ terminal undo: ") + e.what());
+        return {false, false};
+    }
+}
+
+}  // namespace detail
+
+}  // namespace scrivlet::TextWriter

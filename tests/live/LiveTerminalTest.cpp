@@ -1,0 +1,282 @@
+// Terminals on a private desktop, with the session wired as the application wires it and the
+// service stand-in scripted with the rewrite. In a VTE terminal (xfce4-terminal): a selected
+// typed bash line is rewritten in place (the shell's history holds the rewrite alone); a
+// selection in earlier output is left as it is with the rewrite on the clipboard; the input box
+// of a full-screen program of the test's own, which logs every byte it gets, is cleared by exactly
+// as many BackSpaces as it held while another accessibility client reads the screen every 50 ms;
+// and no ^C reaches a shell or a program. xterm is refused at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LiveSession.h"
+#include "core/text/Unicode.h"
+#include "platform/Workspace.h"
+
+namespace scrivlet::live {
+namespace {
+
+using proxy::Reply;
+namespace fs = std::filesystem;
+
+const std::string kPrompt = "user@host:~$ ";
+const std::string kDraft = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+const std::string kUsersClipboard = "the user's own clipboard";
+
+class LiveTerminals : public LiveSession {
+protected:
+    LiveTerminals() : LiveSession("live_terminal") {}
+
+    void SetUp() override {
+        LiveSession::SetUp();
+        clipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+    }
+
+    void TearDown() override {
+        poller.reset();
+        terminal.reset();
+        clipboard.reset();
+        LiveSession::TearDown();
+    }
+
+    // The terminal started with its command, in front, with its screen element.
+    void startTerminal(std::vector<std::string> command) {
+        terminal = BackgroundTool::start(std::move(command));
+        ASSERT_TRUE(terminal);
+        ASSERT_TRUE(turnUntil(
+            [&] {
+                const auto front = platform::Workspace::current()->frontmost();
+                return front && front->pid == terminal->pid();
+            },
+            30));
+    }
+    void startXfceTerminal(const std::vector<std::string>& program) {
+        std::vector<std::string> command{"xfce4-terminal", "--disable-server", "--geometry=100x30", "-x"};
+        command.insert(command.end(), program.begin(), program.end());
+        ASSERT_NO_FATAL_FAILURE(startTerminal(command));
+        const auto app = accessibility()->application(terminal->pid());
+        ASSERT_TRUE(turnUntil([&] { return (screen = accessibility()->focusedElement(app)) && !screen->isNull(); }, 30));
+    }
+    // A bash of its own: private history file, a prompt of known text, interrupts noted in a file.
+    void startShell(const std::string& firstOutput = "") {
+        const auto rc = dir / "bashrc";
+        std::ofstream(rc) << "HISTFILE='" << (dir / "history").string() << "'\nHISTSIZE=100\nPROMPT_COMMAND='history -a'\n"
+                          << "PS1='" << kPrompt << "'\ntrap 'echo INT >> \"" << (dir / "interrupted").string() << "\"' INT\n"
+                          << (firstOutput.empty() ? "" : "echo '" + firstOutput + "'\n");
+        ASSERT_NO_FATAL_FAILURE(startXfceTerminal({"bash", "--noprofile", "--rcfile", rc.string(), "-i"}));
+        ASSERT_TRUE(turnUntil([&] { return screenText().find(kPrompt) != std::string::npos; }, 20)) << screenText();
+    }
+    std::string screenText() { return screen ? accessibility()->string(*screen, "AXValue").value_or("") : ""; }
+    // Drags over the last showing of the text on the screen, as the user selects it.
+    void select(const std::string& text) {
+        const std::string all = screenText();
+        const auto at = all.rfind(text);
+        ASSERT_NE(at, std::string::npos) << all;
+        const std::size_t from = scrivlet::text::utf16Offset(all, at);
+        const std::size_t to = from + scrivlet::text::utf16Length(text);
+        const auto first = accessibility()->boundsForRange(*screen, {from, 1});
+        const auto last = accessibility()->boundsForRange(*screen, {to - 1, 1});
+        ASSERT_TRUE(first && last);
+        const auto x = [](double v) { return std::to_string(static_cast<int>(v)); };
+        ASSERT_EQ(runTool({"xdotool", "mousemove", x(first->x + 1), x(first->y + first->height / 2), "mousedown", "1",
+                           "mousemove", x(last->x + last->width / 2 + 1), x(last->y + last->height / 2), "sleep", "0.1",
+                           "mousemove", x(last->x + last->width - 1), x(last->y + last->height / 2), "mouseup", "1"}),
+                  0);
+        ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary") == text; }, 5))
+            << xclipOut("UTF8_STRING", "primary").value_or("?");
+    }
+    // Double-taps the right Control and waits for the panel's verdict; the seconds it took.
+    double trigger() {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
+            << ::testing::PrintToString(panel->calls);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void settle() {
+        EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+    }
+    // The history's last entry after Alt+# put the line there as a comment.
+    std::string commentedLine() {
+        EXPECT_EQ(runTool({"xdotool", "key", "alt+numbersign"}), 0);
+        std::string last;
+        turnUntil(
+            [&] {
+                std::ifstream in(dir / "history");
+                for (std::string line; std::getline(in, line);) last = line;
+                return !last.empty();
+            },
+            10);
+        return last;
+    }
+    // One row of the measured table: terminal, case, written in place, stray keys, clipboard, PRIMARY,
+    // seconds from the double tap to the panel's verdict, and the panel's message.
+    void report(const char* terminalName, const char* what, bool rewritten, const std::string& stray, double seconds) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %.2f s | %s |\n", terminalName, what, rewritten ? "yes" : "no",
+                    stray.c_str(), ::testing::PrintToString(xclipOut("UTF8_STRING").value_or("?")).c_str(),
+                    ::testing::PrintToString(xclipOut("UTF8_STRING", "primary").value_or("?")).c_str(), seconds,
+                    panel->phase.text.empty() ? "(done)" : panel->phase.text.c_str());
+    }
+    std::string interrupts() { return fs::exists(dir / "interrupted") ? "^C" : "none"; }
+
+    std::unique_ptr<BackgroundTool> clipboard;
+    std::unique_ptr<BackgroundTool> terminal;
+    std::unique_ptr<BackgroundTool> poller;
+    std::optional<platform::AXElement> screen;
+};
+
+TEST_F(LiveTerminals, ASelectedTypedLineIsRewrittenInPlace) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(select("echo " + kDraft));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(log().find("  terminal family: Linux terminals on VTE"), std::string::npos);
+    EXPECT_NE(log().find("  the line reads the rewrite where the draft was"), std::string::npos);
+    settle();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), "echo " + kDraft);
+    EXPECT_EQ(commentedLine(), "#echo " + kRewrite);
+    report("xfce4-terminal", "typed line", true, interrupts(), seconds);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(select("echo " + kDraft));
+    trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return !panel->visible && !rewriter->session(); }, 10));
+    settle();
+    EXPECT_NE(log().find("  terminal undo: restored=true"), std::string::npos);
+    EXPECT_EQ(commentedLine(), "#echo " + kDraft);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+TEST_F(LiveTerminals, ASelectionInEarlierOutputIsLeftAloneWithTheRewriteOnTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(startShell(kDraft));
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo please ship it"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("please ship it") != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(select(kDraft));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(panel->phase.text, WriteFailure::notInPlace().errorDescription());
+    settle();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kDraft);
+    EXPECT_EQ(commentedLine(), "#echo please ship it");
+    report("xfce4-terminal", "selection in output", false, interrupts(), seconds);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+TEST_F(LiveTerminals, AFullScreenProgramsBoxIsClearedExactlyWhileAnotherClientReads) {
+    const auto bytes = dir / "bytes";
+    ASSERT_NO_FATAL_FAILURE(startXfceTerminal({BYTE_BOX, bytes.string()}));
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("╰") != std::string::npos; }, 20)) << screenText();
+    poller = BackgroundTool::start({SCREEN_POLLER, std::to_string(terminal->pid())});
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return readWhole(bytes.string()) == kDraft; }, 10)) << readWhole(bytes.string());
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    settle();
+    // Every byte the program got: the typed draft, one BackSpace for each of its characters, and
+    // the rewrite in a bracketed paste; nothing else.
+    const std::string got = readWhole(bytes.string());
+    EXPECT_EQ(got, kDraft + std::string(kDraft.size(), '\x7f') + "\x1b[200~" + kRewrite + "\x1b[201~")
+        << ::testing::PrintToString(got);
+    EXPECT_NE(screenText().find("│ > " + kRewrite), std::string::npos) << screenText();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    std::string stray = got;
+    for (const std::string& expected : {kDraft, std::string(kDraft.size(), '\x7f'), "\x1b[200~" + kRewrite + "\x1b[201~"})
+        if (stray.starts_with(expected)) stray.erase(0, expected.size());
+    report("xfce4-terminal", "full-screen box", screenText().find("│ > " + kRewrite) != std::string::npos, stray.empty() ? "none" : ::testing::PrintToString(stray), seconds);
+}
+
+// xterm, refused at once in each case: no rewrite asked for, no key sent, the clipboard and the
+// selection as they were, and the typed text still there.
+enum class XtermCase { typedLine, selectionInOutput, fullScreenBox };
+
+std::string xtermCaseName(const ::testing::TestParamInfo<XtermCase>& info) {
+    switch (info.param) {
+        case XtermCase::typedLine: return "typed_line";
+        case XtermCase::selectionInOutput: return "selection_in_output";
+        case XtermCase::fullScreenBox: return "full_screen_box";
+    }
+    return "?";
+}
+
+class LiveXterm : public LiveTerminals, public ::testing::WithParamInterface<XtermCase> {};
+
+TEST_P(LiveXterm, IsRefusedBeforeAnythingIsRead) {
+    const XtermCase c = GetParam();
+    const auto line = dir / "line";
+    const auto bytes = dir / "bytes";
+    if (c == XtermCase::fullScreenBox) {
+        ASSERT_NO_FATAL_FAILURE(startTerminal({"xterm", "-geometry", "100x30+0+0", "-e", BYTE_BOX, bytes.string()}));
+    } else {
+        // A shell waiting for a line, which notes an interrupt, and the line once Return ends it.
+        ASSERT_NO_FATAL_FAILURE(startTerminal(
+            {"xterm", "-geometry", "100x30+0+0", "-e", "bash", "-c",
+             "echo \"$2\"; trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; sleep 60",
+             (dir / "interrupted").string(), line.string(), kDraft}));
+    }
+    std::unique_ptr<BackgroundTool> older;
+    if (c == XtermCase::selectionInOutput) {
+        // Three clicks on the first row select the line the shell printed there.
+        ASSERT_TRUE(turnUntil([&] { return !visibleWindows(terminal->pid()).empty(); }, 10));
+        const auto window = visibleWindows(terminal->pid()).front();
+        ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(window.x + 30), std::to_string(window.y + 6), "click",
+                           "--repeat", "3", "--delay", "80", "1"}),
+                  0);
+        ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary").value_or("").starts_with(kDraft); }, 5))
+            << xclipOut("UTF8_STRING", "primary").value_or("?");
+    } else {
+        older = xclipIn("UTF8_STRING", "an older selection elsewhere", "primary");
+    }
+    const std::string primary = xclipOut("UTF8_STRING", "primary").value_or("?");
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "20", "the typed line"}), 0);
+    if (c == XtermCase::fullScreenBox)
+        ASSERT_TRUE(turnUntil([&] { return readWhole(bytes.string()) == "the typed line"; }, 10));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(panel->phase.text, "xterm shows its text to no other program, so Lumeno cannot rewrite here.");
+    EXPECT_NE(log().find("  terminal family: the xterm family"), std::string::npos);
+    EXPECT_EQ(log().find("⌘C"), std::string::npos);
+    settle();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), primary);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    const std::string name = xtermCaseName({c, 0});
+    if (c == XtermCase::fullScreenBox) {
+        const std::string got = readWhole(bytes.string());
+        EXPECT_EQ(got, "the typed line") << ::testing::PrintToString(got);
+        report("xterm", name.c_str(), false, got == "the typed line" ? "none" : ::testing::PrintToString(got.substr(14)),
+               seconds);
+        return;
+    }
+    report("xterm", name.c_str(), false, interrupts(), seconds);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return readWhole(line.string()) == "the typed line"; }, 10)) << readWhole(line.string());
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiveXterm,
+                         ::testing::Values(XtermCase::typedLine, XtermCase::selectionInOutput, XtermCase::fullScreenBox),
+                         xtermCaseName);
+
+}  // namespace
+}  // namespace scrivlet::live
