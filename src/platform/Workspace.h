@@ -29,6 +29,10 @@ struct RunningApp {
     bool regular = true;                  // an ordinary application with windows (not a helper)
     bool isSelf = false;                  // this program
     ClipboardKeys clipboardKeys = ClipboardKeys::standard;
+    // Its copy key copies only a selection: with nothing selected it reaches the program running
+    // inside (Konsole types ^C into its shell), so it is never sent and the selection is read
+    // another way.
+    bool copyKeyPassesOn = false;
 
     bool operator==(const RunningApp&) const = default;
 };
