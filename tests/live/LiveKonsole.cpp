@@ -70,7 +70,9 @@ bool LiveKonsole::select(std::size_t from, std::size_t length) const {
         return std::vector<std::string>{std::to_string(static_cast<int>(r.x + r.width * part)),
                                         std::to_string(static_cast<int>(r.y + r.height / 2))};
     };
-    const auto a = point(*first, 0.2), b = point(*end, 0.8);
+    // Konsole takes the cell under the pointer where the drag ends only once the pointer is past
+    // it: the drag ends in the next cell.
+    const auto a = point(*first, 0.2), b = point(*end, 1.3);
     return runTool({"xdotool", "mousemove", a[0], a[1], "mousedown", "1", "sleep", "0.15", "mousemove", b[0], b[1],
                     "sleep", "0.15", "mouseup", "1"}) == 0;
 }

@@ -673,7 +673,7 @@ std::optional<CellGrid> readCellGrid(AtspiAccessible* obj, AtspiText* iface) {
     };
     calls.characterExtents = [iface](long at) -> std::optional<Rect> {
         GError* error = nullptr;
-        AtspiRect* r = atspi_text_get_character_extents(iface, gint(at), ATSPI_COORD_TYPE_WINDOW, &error);
+        AtspiRect* r = atspi_text_get_character_extents(iface, gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
         if (failed(error)) return std::nullopt;
         return rectOf(r);
     };
@@ -1248,16 +1248,18 @@ std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
 namespace {
 
 // A range of a terminal's shown rows on the screen: its cells' rectangles, which the display gives
-// relative to itself, moved by the display's place on the screen. A caret is its cell, no wider.
+// relative to itself (asked for on the screen: asked for in the window, the bridge moves them by
+// the window's place once more), moved by the display's place on the screen. A caret is its cell,
+// no wider.
 std::optional<Rect> cellBounds(AtspiAccessible* obj, const TextRead& t, Range16 range) {
-    const auto origin = extentsOf(obj);
-    if (!origin) return std::nullopt;
+    const auto display = extentsOf(obj);
+    if (!display) return std::nullopt;
     const auto cell = [&](long at) -> std::optional<Rect> {
         GError* error = nullptr;
-        AtspiRect* r = atspi_text_get_character_extents(t.iface.get(), gint(at), ATSPI_COORD_TYPE_WINDOW, &error);
+        AtspiRect* r = atspi_text_get_character_extents(t.iface.get(), gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
         if (failed(error)) return std::nullopt;
         auto rect = rectOf(r);
-        if (rect) rect = Rect{origin->x + rect->x, origin->y + rect->y, rect->width, rect->height};
+        if (rect) rect = Rect{display->x + rect->x, display->y + rect->y, rect->width, rect->height};
         return rect;
     };
     const long first = t.grid->toCell(range.location);
