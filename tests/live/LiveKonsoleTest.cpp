@@ -224,6 +224,28 @@ TEST_F(LiveKonsoleRewrite, ASelectionInEarlierOutputReadsAsExactlyTheSelectedTex
     EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite) << "the rewrite is not on the clipboard" << kInPlaceRule;
 }
 
+// A selection Konsole still shows after another window took PRIMARY: the screen and PRIMARY
+// disagree, so nothing is read, rewritten or sent.
+TEST_F(LiveKonsoleRewrite, ASelectionThatIsNotPrimaryIsNotRead) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+    ASSERT_NO_FATAL_FAILURE(enter("echo " + kSentence));
+    ASSERT_NO_FATAL_FAILURE(select(kSentence, "$ echo " + kSentence + "\n"));
+    const std::string later = "a later selection in another window";
+    primary = xclipIn("UTF8_STRING", later, "primary");
+    ASSERT_EQ(xclipOut("UTF8_STRING", "primary"), later);
+    ASSERT_EQ(accessibility()->string(konsole->screen(), platform::AXAttribute::selectedText), kSentence)
+        << "Konsole no longer shows its selection";
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_NE(log().find("is not PRIMARY (" + std::to_string(later.size()) + " chars) — not read"), std::string::npos);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), later);
+    report("selection that is not PRIMARY", "no (nothing asked)", "none", ms);
+}
+
 // The typed, unsubmitted line selected whole: rewritten in place, so the history, once the line is
 // entered as a comment, holds the rewrite alone.
 TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
