@@ -127,6 +127,15 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
         return ms - 100;
     }
+    // A double tap with the sentence selected: the service is asked once, for exactly the
+    // sentence, and answers the rewrite; `ms` the tap to the panel's last word.
+    void rewriteSentence(double& ms) {
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        ms = doubleTapAndSettle();
+        ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
+        const std::string body = standIn->requests("v1/rewrite").back().body;
+        EXPECT_NE(body.find("<draft>\\n" + kSentence + "\\n</draft>"), std::string::npos) << body;
+    }
     // The bash line entered last, as its history file holds it.
     std::string lastHistoryLine() const {
         std::istringstream in(readWhole(konsole->historyFile().string()));
@@ -213,11 +222,8 @@ TEST_F(LiveKonsoleRewrite, ASelectionInEarlierOutputReadsAsExactlyTheSelectedTex
     ASSERT_NO_FATAL_FAILURE(enter("echo " + kSentence));
     ASSERT_TRUE(konsole->type("echo please ship it"));
     ASSERT_NO_FATAL_FAILURE(select(kSentence, "$ echo " + kSentence + "\n"));
-    standIn->scriptRewrite(Reply::answer({kRewrite}));
-    const double ms = doubleTapAndSettle();
-    ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
-    const std::string body = standIn->requests("v1/rewrite").back().body;
-    EXPECT_NE(body.find("<draft>\\n" + kSentence + "\\n</draft>"), std::string::npos) << body;
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
     const std::string entered = promptLineAsEntered();
     report("selection in earlier output", "prompt line now \"" + entered + "\"", "none", ms);
     EXPECT_EQ(entered, "#echo please ship it") << "the prompt's line changed" << kInPlaceRule;
@@ -253,11 +259,8 @@ TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
     ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
     ASSERT_TRUE(konsole->type(kSentence));
     ASSERT_NO_FATAL_FAILURE(select(kSentence, "\n$ "));
-    standIn->scriptRewrite(Reply::answer({kRewrite}));
-    const double ms = doubleTapAndSettle();
-    ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
-    const std::string body = standIn->requests("v1/rewrite").back().body;
-    EXPECT_NE(body.find("<draft>\\n" + kSentence + "\\n</draft>"), std::string::npos) << body;
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
     const std::string entered = promptLineAsEntered();
     report("typed line selected", "history \"" + entered + "\"", "none", ms);
     EXPECT_EQ(entered, "#" + kRewrite) << kInPlaceRule;
