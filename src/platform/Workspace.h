@@ -31,6 +31,10 @@ struct RunningApp {
     ClipboardKeys clipboardKeys = ClipboardKeys::standard;
     // For a terminal, the family of terminals it was taken for (the family's keys are its keys).
     std::optional<std::string> terminalFamily;
+    // Its copy key copies only a selection: with nothing selected it reaches the program running
+    // inside (Konsole types ^C into its shell), so it is never sent and the selection is read
+    // another way.
+    bool copyKeyPassesOn = false;
 
     bool operator==(const RunningApp&) const = default;
 };

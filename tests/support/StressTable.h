@@ -38,6 +38,10 @@
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
 #include "desktop/fields/TerminalLine.h"
+#ifdef SCRIVLET_STRESS_X11
+#include "desktop/fields/KonsoleSelection.h"
+#include "platform/x11/KonsoleGrid.h"
+#endif
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -329,6 +333,30 @@ inline const std::vector<Operation>& operations() {
              out += TerminalLine::clearingRound(d, d, 0).count + TerminalLine::clearingRound(a, d, 1).count;
              return out;
          }},
+#ifdef SCRIVLET_STRESS_X11
+        // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,
+        // read whole and, where that read does not come a line a row, a row at a time; then every
+        // cell selected, and that selection against PRIMARY.
+        {"terminal screen in cells", "fields", [](const std::string& d, const std::string& a) {
+             constexpr long kColumns = 80;
+             const long rows = static_cast<long>(d.size()) / kColumns + 1;
+             x11::CellGridCalls calls{
+                 [&]() -> std::optional<long> { return rows * kColumns; },
+                 [](long at) -> std::optional<Rect> { return Rect{double(at % kColumns) * 8, double(at / kColumns) * 17, 8, 17}; },
+                 []() -> std::optional<long> { return 0; },
+                 [&](long from, long to) -> std::optional<std::string> {
+                     if (from >= long(d.size())) return std::string();
+                     return d.substr(std::size_t(from), std::size_t(to - from + 1));
+                 }};
+             const auto grid = x11::readCellGrid(calls);
+             if (!grid) return std::size_t{0};
+             const std::string shown = grid->text();
+             const auto all = grid->selection(0, rows * kColumns - 1);
+             const auto cell = grid->toCell(text::utf16Length(shown));
+             return shown.size() + (all ? all->length : 0) + std::size_t(cell > 0) +
+                    std::size_t(KonsoleSelection::compare(shown, a) == KonsoleSelection::Agreement::same);
+         }},
+#endif
     };
     return all;
 }

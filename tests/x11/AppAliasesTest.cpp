@@ -36,6 +36,23 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     }
 }
 
+// Konsole types ^C into its shell for its copy key when nothing is selected: of the terminals, it
+// alone is never sent one.
+TEST(AppAliases, OnlyKonsolePassesItsCopyKeyOn) {
+    const std::pair<std::vector<std::string>, bool> rows[] = {
+        {{"org.kde.konsole.desktop", "konsole"}, true}, {{"konsole"}, true},
+        {{"org.gnome.Terminal"}, false},           {{"xfce4-terminal"}, false},
+        {{"qterminal"}, false},                    {{"foot"}, false},
+        {{"xterm", "XTerm"}, false},               {{"kitty"}, false},
+        {{"org.example.NewTerminal"}, false},
+    };
+    for (const auto& [names, passesOn] : rows) {
+        SCOPED_TRACE(names.front());
+        EXPECT_EQ(copyKeyPassesOnFor(names), passesOn);
+        if (passesOn) { EXPECT_EQ(clipboardKeysFor(names, aliasFor(names)), platform::ClipboardKeys::shiftedControl); }
+    }
+}
+
 TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {
     for (const auto& row : appAliases()) {
         SCOPED_TRACE(std::string(row.identifier));

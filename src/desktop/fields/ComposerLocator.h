@@ -108,8 +108,9 @@ public:
     // The value without a leading copy of the placeholder; "" when it is only the placeholder.
     static std::string stripPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
 
-    // A terminal's screen: its largest text area holding more than 200 characters (the first of
-    // two equally long ones), with the text, found in a walk of at most 4000 nodes and 14 levels.
+    // A terminal's screen, with its text: the focused text area, else its largest text area
+    // holding more than 200 characters (the first of two equally long ones), found in a walk of at
+    // most 4000 nodes and 14 levels.
     struct TerminalScreen {
         platform::AXElement element;
         std::string text;

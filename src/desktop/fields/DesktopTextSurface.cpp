@@ -7,6 +7,7 @@
 #include "desktop/fields/CaretAnchor.h"
 #include "desktop/fields/CaretBounds.h"
 #include "desktop/fields/ContextExtractor.h"
+#include "desktop/fields/KonsoleSelection.h"
 #include "desktop/fields/LinkScan.h"
 #include "desktop/fields/PracticeComposer.h"
 #include "desktop/fields/ScreenContext.h"
@@ -122,6 +123,7 @@ std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDe
 std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
     if (PracticeComposer::isOwnProcess(pid)) return PracticeComposer::selection(isTerminal);
     if (isTerminal && keysUnknown(pid)) return std::nullopt;
+    if (isTerminal && KonsoleSelection::applies(pid)) return KonsoleSelection::composer(pid);
     return ComposerLocator::selectionComposer(pid, isTerminal);
 }
 
@@ -133,6 +135,11 @@ bool DesktopTextSurface::exposesSelection(std::int32_t pid) {
 std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t pid) {
     if (keysUnknown(pid)) {
         Log::line("  no copy or paste key is known for this terminal — it is not read");
+        return std::nullopt;
+    }
+    if (KonsoleSelection::applies(pid)) {
+        // Its selection was read from the screen already; with none, its copy key would be ^C.
+        Log::line("  no copy key for this terminal: with nothing selected it reaches the program inside");
         return std::nullopt;
     }
     auto copied = SelectionCopier::copySelection();

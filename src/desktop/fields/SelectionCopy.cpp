@@ -34,10 +34,12 @@ std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::st
     return bounded(pasteboard.string(type), "the " + std::string(type) + " flavour");
 }
 
-// How the frontmost application copies: a terminal is sent only a copy key known to copy in it.
+// How the frontmost application copies: a terminal is sent only a copy key known to copy in it,
+// and never one that reaches the program inside when nothing is selected.
 platform::ClipboardKeys frontKeys() {
     auto workspace = platform::Workspace::current();
     auto front = workspace ? workspace->frontmost() : std::nullopt;
+    if (front && front->copyKeyPassesOn) return platform::ClipboardKeys::none;
     return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
 

@@ -41,6 +41,12 @@ void walk(const AXElement& app, int depth, int budget, Visit&& visit) {
 std::optional<ComposerLocator::TerminalScreen> ComposerLocator::terminalScreen(std::int32_t pid) {
     const auto app = AX::application(pid);
     if (!app) return std::nullopt;
+    // The screen the user works in has the focus, however little it shows (a screen of short
+    // lines holds few characters): read at once, where a walk of a terminal's whole tree (its
+    // menus' hundreds of items) costs a second in a slow toolkit.
+    if (auto focused = platform::Accessibility::current()->focusedElement(app);
+        focused && !focused->isNull() && AX::role(*focused) == "AXTextArea")
+        if (auto value = AX::string(*focused, Attr::value)) return TerminalScreen{*focused, std::move(*value)};
     std::optional<TerminalScreen> best;
     std::size_t bestLength = 0;
     walk(app, kScreenDepth, kScreenBudget, [&](const AXElement& node) {

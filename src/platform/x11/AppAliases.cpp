@@ -57,8 +57,10 @@ const std::vector<AppAlias>& appAliases() {
         {{"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
           "xfce4-terminal", "com.gexperts.tilix", "tilix", "terminator", "mate-terminal", "lxterminal"},
          "com.apple.Terminal", "Linux terminals on VTE", ClipboardKeys::shiftedControl},
-        {{"org.kde.konsole", "konsole", "qterminal", "foot"}, "com.apple.Terminal", "Konsole, QTerminal, foot",
-         ClipboardKeys::shiftedControl},
+        // Konsole copies with its key only what is selected: with nothing selected the key goes on
+        // to the shell as ^C.
+        {{"org.kde.konsole", "konsole"}, "com.apple.Terminal", "Konsole", ClipboardKeys::shiftedControl, false, true},
+        {{"qterminal", "foot"}, "com.apple.Terminal", "QTerminal, foot", ClipboardKeys::shiftedControl},
         // The X terminals of old: selecting copies (into PRIMARY), there is no copy key, and
         // Ctrl+Shift+C types ^C into the shell; Shift+Insert pastes.
         {{"xterm", "uxterm", "rxvt", "urxvt", "rxvt-unicode", "st", "st-256color"}, "com.apple.Terminal",
@@ -99,6 +101,11 @@ std::optional<std::string> terminalFamilyFor(const std::vector<std::string>& nam
     if (const AppAlias* row = rowFor(names); row && row->keys != ClipboardKeys::standard) return std::string(row->name);
     if (AppProfiles::isTerminal(identifier)) return rowFor(names) ? std::nullopt : std::optional<std::string>("an unknown terminal");
     return std::nullopt;
+}
+
+bool copyKeyPassesOnFor(const std::vector<std::string>& names) {
+    const AppAlias* row = rowFor(names);
+    return row && row->copyKeyPassesOn;
 }
 
 const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier) {

@@ -18,6 +18,8 @@ struct AppAlias {
     platform::ClipboardKeys keys = platform::ClipboardKeys::standard;
     // A Linux application the app table has no row for: its identifier is its usual desktop-file id.
     bool ownIdentifier = false;
+    // A terminal whose copy key reaches the program inside when nothing is selected.
+    bool copyKeyPassesOn = false;
 };
 
 const std::vector<AppAlias>& appAliases();
@@ -44,5 +46,7 @@ std::optional<std::string> aliasFor(const std::vector<std::string>& names);
 // copy and paste keys: its row's keys; a terminal without a row of its own takes none.
 platform::ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names,
                                          const std::optional<std::string>& identifier);
+// Whether the application with these names passes its copy key on when nothing is selected.
+bool copyKeyPassesOnFor(const std::vector<std::string>& names);
 
 }  // namespace scrivlet::x11

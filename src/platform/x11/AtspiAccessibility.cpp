@@ -22,6 +22,7 @@
 #include "platform/PlatformLog.h"
 #include "platform/x11/AtspiUnits.h"
 #include "platform/x11/DesktopSupport.h"
+#include "platform/x11/KonsoleGrid.h"
 #include "platform/x11/Launch.h"
 
 namespace scrivlet::x11 {
@@ -658,16 +659,68 @@ struct TextRead {
     Toolkit toolkit;
     OffsetUnit unit = OffsetUnit::codePoints;
     Ref<AtspiText> iface;
+    // A terminal whose offsets are cells of its screen (KonsoleGrid): the text is its shown rows,
+    // and its offsets go through the grid.
+    std::optional<CellGrid> grid;
 };
+
+std::optional<Rect> rectOf(AtspiRect* rect);
+
+// The shown screen of a terminal drawn by Qt (Konsole's display), which counts in cells.
+std::optional<CellGrid> readCellGrid(AtspiAccessible* obj, AtspiText* iface) {
+    CellGridCalls calls;
+    calls.characterCount = [iface]() -> std::optional<long> {
+        GError* error = nullptr;
+        const gint n = atspi_text_get_character_count(iface, &error);
+        if (failed(error) || n < 0) return std::nullopt;
+        return n;
+    };
+    calls.characterExtents = [iface](long at) -> std::optional<Rect> {
+        GError* error = nullptr;
+        AtspiRect* r = atspi_text_get_character_extents(iface, gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
+        if (failed(error)) return std::nullopt;
+        return rectOf(r);
+    };
+    calls.firstShownLine = [obj]() -> std::optional<long> {
+        GError* error = nullptr;
+        const gint n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return std::nullopt;
+        for (gint i = 0; i < n && i < 8; ++i) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(obj, i, &error));
+            if (failed(error) || !child) continue;
+            const auto role = roleOf(child.get());
+            if (!role || *role != ATSPI_ROLE_SCROLL_BAR) continue;
+            Ref<AtspiValue> value(atspi_accessible_get_value_iface(child.get()));
+            if (!value) continue;
+            const double at = atspi_value_get_current_value(value.get(), &error);
+            if (failed(error)) return std::nullopt;
+            return std::lround(at);
+        }
+        return std::nullopt;
+    };
+    calls.text = [iface](long from, long to) -> std::optional<std::string> {
+        GError* error = nullptr;
+        return takeString(atspi_text_get_text(iface, gint(from), gint(to), &error), error);
+    };
+    return readCellGrid(calls);
+}
 
 std::optional<TextRead> readText(AtspiAccessible* obj) {
     TextRead r;
     r.iface.reset(atspi_accessible_get_text_iface(obj));
     if (!r.iface) return std::nullopt;
     GError* error = nullptr;
+    r.toolkit = toolkitOf(obj);
+    if (const auto role = roleOf(obj); role && *role == ATSPI_ROLE_TERMINAL && r.toolkit.unit == OffsetUnit::utf16) {
+        if (auto grid = readCellGrid(obj, r.iface.get())) {
+            r.text = grid->text();
+            r.unit = OffsetUnit::utf16;
+            r.grid = std::move(grid);
+            return r;
+        }
+    }
     auto raw = takeString(atspi_text_get_text(r.iface.get(), 0, -1, &error), error);
     if (!raw) return std::nullopt;
-    r.toolkit = toolkitOf(obj);
     r.text = cleanText(*raw, r.toolkit.unit);
     // The count tells the unit only where the units can differ; elsewhere it is not asked for.
     std::optional<long> characters;
@@ -877,7 +930,8 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
         if (!t) return std::nullopt;
         AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
         if (failed(error) || !range) return std::nullopt;
-        auto r = rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);
+        auto r = t->grid ? t->grid->selection(range->start_offset, range->end_offset)
+                         : rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);
         g_free(range);
         if (!r) return std::nullopt;
         auto b = text::byteOffsetOfUtf16(t->text, r->location);
@@ -1097,6 +1151,7 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
         const auto caret = [&]() -> std::optional<std::size_t> {
             gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
             if (failed(error) || at < 0) return std::nullopt;
+            if (t->grid) return t->grid->toUtf16(at);
             return toUtf16(t->text, at, t->unit);
         };
         gint n = atspi_text_get_n_selections(t->iface.get(), &error);
@@ -1110,6 +1165,7 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
         if (failed(error) || !range) return std::nullopt;
         long start = range->start_offset, end = range->end_offset;
         g_free(range);
+        if (t->grid) return t->grid->selection(start, end);
         if (t->toolkit.chromium && end > start && hasAstral(t->text)) {
             // Its selection offsets are off after such a character, its caret is not: the selected
             // text (read at the reported offsets as UTF-16) is placed against the caret.
@@ -1143,7 +1199,8 @@ bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 rang
         ->run<bool>(timeoutOf(element),
                     [obj, range]() -> std::optional<bool> {
                         auto t = readText(obj);
-                        if (!t) return false;
+                        // A terminal's selection is the user's: it is not set in cells from here.
+                        if (!t || t->grid) return false;
                         AtspiText* iface = t->iface.get();
                         SelectionOps ops{
                             [iface](long at) {
@@ -1205,12 +1262,41 @@ std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
     return engine_->run<Rect>(timeoutOf(element), [obj] { return extentsOf(obj); });
 }
 
+namespace {
+
+// A range of a terminal's shown rows on the screen: its cells' rectangles, which the display gives
+// relative to itself (asked for on the screen: asked for in the window, the bridge moves them by
+// the window's place once more), moved by the display's place on the screen. A caret is its cell,
+// no wider.
+std::optional<Rect> cellBounds(AtspiAccessible* obj, const TextRead& t, Range16 range) {
+    const auto display = extentsOf(obj);
+    if (!display) return std::nullopt;
+    const auto cell = [&](long at) -> std::optional<Rect> {
+        GError* error = nullptr;
+        AtspiRect* r = atspi_text_get_character_extents(t.iface.get(), gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
+        if (failed(error)) return std::nullopt;
+        auto rect = rectOf(r);
+        if (rect) rect = Rect{display->x + rect->x, display->y + rect->y, rect->width, rect->height};
+        return rect;
+    };
+    const long first = t.grid->toCell(range.location);
+    const auto a = cell(first);
+    if (!a || range.length == 0) return a ? std::optional<Rect>(Rect{a->x, a->y, 0, a->height}) : std::nullopt;
+    const auto b = cell(t.grid->toCell(range.end() - 1));
+    if (!b) return a;
+    const double left = std::min(a->x, b->x), top = std::min(a->y, b->y);
+    return Rect{left, top, std::max(a->x + a->width, b->x + b->width) - left, std::max(a->y + a->height, b->y + b->height) - top};
+}
+
+}  // namespace
+
 std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     return engine_->run<Rect>(timeoutOf(element), [obj, range]() -> std::optional<Rect> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
+        if (t->grid) return cellBounds(obj, *t, range);
         GError* error = nullptr;
         long start = fromUtf16(t->text, range.location, t->unit);
         long end = fromUtf16(t->text, range.end(), t->unit);
@@ -1244,7 +1330,8 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
             auto role = roleOf(obj);
             if (role && isPasswordRole(*role)) return std::nullopt;
             auto t = readText(obj);
-            if (!t) return std::nullopt;
+            // A terminal's screen carries no styling the program reads.
+            if (!t || t->grid) return std::nullopt;
             std::size_t total = text::utf16Length(t->text);
             std::size_t from = std::min(range.location, total);
             std::size_t to = std::min(range.end(), total);

@@ -168,6 +168,7 @@ platform::RunningApp appOfWindow(unsigned long window, std::int32_t pid) {
     if (!app.bundleID && entry) app.bundleID = entry->id;
     app.clipboardKeys = clipboardKeysFor(names, app.bundleID);
     app.terminalFamily = terminalFamilyFor(names, app.bundleID);
+    app.copyKeyPassesOn = copyKeyPassesOnFor(names);
     if (entry)
         app.name = DesktopEntries::localizedName(*entry);
     else if (auto cls = wmClass(d, w); cls && !cls->second.empty())

@@ -104,7 +104,9 @@ TEST(TerminalInput, AttachmentChipsComeWithTheirUtf16Ranges) {
 
 class TerminalWalks : public testing::FieldTest {};
 
-TEST_F(TerminalWalks, TheScreenIsTheLongestTextAreaOfMoreThan200Characters) {
+// The focused text area is the screen, whatever it holds (a screen of short lines holds little);
+// without one, the longest text area of more than 200 characters.
+TEST_F(TerminalWalks, TheScreenIsTheFocusedTextAreaElseTheLongestOfMoreThan200Characters) {
     const auto term = desktop.addTerminal({.pid = 301, .screen = cases::kBusyScreen});
     auto found = ComposerLocator::terminalScreen(301);
     ASSERT_TRUE(found);
@@ -113,6 +115,10 @@ TEST_F(TerminalWalks, TheScreenIsTheLongestTextAreaOfMoreThan200Characters) {
     EXPECT_EQ(desktop.idOf(found->element), term.screen);
 
     const auto small = desktop.addTerminal({.pid = 302, .screen = std::string(150, 's')});
+    found = ComposerLocator::terminalScreen(302);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(desktop.idOf(found->element), small.screen);
+    desktop.focus(small.window);
     EXPECT_FALSE(ComposerLocator::terminalScreen(302));
     const auto longer = desktop.addTextField(small.window, {.text = std::string(300, 'l')});
     desktop.addTextField(small.window, {.text = std::string(250, 'm')});

@@ -1,0 +1,271 @@
+// Konsole (scripts/setup-konsole) on a private desktop, driven as a user drives it, with the whole
+// rewrite wired as the application wires it (the X11 backend, Qt's loop as the main queue, the
+// trigger monitor, the service stand-in scripted with the rewrite). Konsole passes its copy key on
+// to the program inside when nothing is selected, and its accessibility counts in cells: a double
+// tap with nothing selected reaches neither a shell nor a full-screen program as ^C, and a
+// selection reads as exactly the text selected, under a page of scrolled-away output. Each case
+// prints what it measured: rewritten, stray keys, clipboard, PRIMARY, time and message.
+// A label of its own (live_konsole): the plain live run and CI leave it out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "FakeUpstream.h"
+#include "LiveApps.h"
+#include "LiveKonsole.h"
+#include "ServiceFixture.h"
+#include "core/account/AccountData.h"
+#include "core/foundation/Log.h"
+#include "core/session/Rewriter.h"
+#include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/shell/TriggerWiring.h"
+#include "platform/Workspace.h"
+#include "platform/x11/SecretServiceStore.h"
+#include "support/RecordingPanel.h"
+#include "support/RewriterTesting.h"
+
+namespace scrivlet::live {
+namespace {
+
+namespace fs = std::filesystem;
+using proxy::Reply;
+
+const std::string kSentence = "can we move the weekly sync to thursday afternoon instead";
+const std::string kRewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+const std::string kUsersClipboard = "the user's own clipboard";
+const std::string kEarlierPrimary = "a line the user selected in another window";
+// Marks an outcome that the terminals' in-place rule (rewrite in place only the typed line, else
+// the clipboard) decides, so a failure there is read for what it is.
+const char* const kInPlaceRule = " [decided by the terminal write path's in-place rule]";
+
+class LiveKonsoleRewrite : public scrivlet::testing::ServiceFixture {
+protected:
+    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
+
+    void SetUp() override {
+        if (!LiveKonsole::installed()) GTEST_SKIP() << "konsole is not installed (scripts/setup-konsole)";
+        launchQt("live_konsole");
+        ServiceFixture::SetUp();
+        AccountData::testing::setPassRunner([](std::function<void()>) {});
+        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+        Account::installStore(x11::makeSecretStore());
+        token = Account::ensureRegistered();
+        surface = std::make_shared<DesktopTextSurface>();
+        panel = std::make_shared<scrivlet::testing::RecordingPanel>();
+        rewriter = Rewriter::create(surface, panel, surface);
+        rewriter->arm(platform::Clock::current().now());
+        monitor = makeTriggerMonitor(rewriter);
+        ASSERT_TRUE(monitor->start());
+    }
+
+    void TearDown() override {
+        if (!rewriter) return;
+        monitor->stop();
+        turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+        scrivlet::testing::releaseRewriter(rewriter);
+        monitor.reset();
+        konsole.reset();
+        clipboard.reset();
+        primary.reset();
+        EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
+        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
+        Log::resetForTesting({});
+        AccountData::testing::setPassRunner(nullptr);
+        AccountData::testing::reset();
+        ServiceFixture::TearDown();
+    }
+
+    std::string log() const { return readWhole((dir / "log.txt").string()); }
+
+    // Konsole in front running the command (a bash of the test's own when empty), with what the
+    // user had copied on the clipboard and an earlier selection of another window in PRIMARY.
+    void open(std::vector<std::string> command = {}) {
+        konsole = LiveKonsole::start(dir / "konsole", std::move(command));
+        ASSERT_TRUE(konsole) << "Konsole did not come to the front with its screen focused";
+        clipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+        primary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+        ASSERT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    }
+    void enter(const std::string& line) {
+        ASSERT_TRUE(konsole->type(line));
+        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    }
+    // Selects the screen's first `text` found after `after` (both in screenText()), and waits for
+    // Konsole to put it in PRIMARY.
+    void select(const std::string& text, const std::string& after) {
+        std::optional<std::size_t> at;
+        ASSERT_TRUE(turnUntil(
+            [&] {
+                const auto screen = konsole->screenText();
+                if (!screen) return false;
+                const auto anchor = screen->rfind(after);
+                if (anchor == std::string::npos) return false;
+                const auto found = screen->find(text, anchor + after.size());
+                if (found == std::string::npos) return false;
+                at = found;
+                return true;
+            },
+            10))
+            << konsole->screenText().value_or("?");
+        ASSERT_TRUE(konsole->select(*at, text.size()));
+        ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary") == text; }, 5))
+            << "PRIMARY after the drag: " << xclipOut("UTF8_STRING", "primary").value_or("(none)");
+    }
+    // A double tap of the right Control key, and the session's end: the milliseconds from the tap
+    // to the panel's last word.
+    double doubleTapAndSettle() {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
+            << ::testing::PrintToString(panel->calls);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+        return ms - 100;
+    }
+    // A double tap with the sentence selected: the service is asked once, for exactly the
+    // sentence, and answers the rewrite; `ms` the tap to the panel's last word.
+    void rewriteSentence(double& ms) {
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        ms = doubleTapAndSettle();
+        ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
+        const std::string body = standIn->requests("v1/rewrite").back().body;
+        EXPECT_NE(body.find("<draft>\\n" + kSentence + "\\n</draft>"), std::string::npos) << body;
+    }
+    // The bash line entered last, as its history file holds it.
+    std::string lastHistoryLine() const {
+        std::istringstream in(readWhole(konsole->historyFile().string()));
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty()) last = line;
+        return last;
+    }
+    // Enters the line at the prompt as a comment (Alt+#), so the history holds it as it stands.
+    std::string promptLineAsEntered() {
+        const std::string before = readWhole(konsole->historyFile().string());
+        EXPECT_EQ(runTool({"xdotool", "key", "alt+numbersign"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return readWhole(konsole->historyFile().string()) != before; }, 10));
+        return lastHistoryLine();
+    }
+    std::string message() const {
+        static const char* kinds[] = {"working", "done", "failed", "asking", "notice"};
+        return std::string(kinds[static_cast<int>(panel->phase.kind)]) +
+               (panel->phase.text.empty() ? "" : ": " + panel->phase.text);
+    }
+    void report(const char* name, const std::string& rewritten, const std::string& stray, double ms) {
+        const auto clip = xclipOut("UTF8_STRING").value_or("(none)");
+        const auto sel = xclipOut("UTF8_STRING", "primary").value_or("(none)");
+        std::printf("konsole | %s | rewritten: %s | stray keys: %s | clipboard: %s | PRIMARY: %s | %.0f ms | %s\n", name,
+                    rewritten.c_str(), stray.c_str(), clip == kUsersClipboard ? "the user's" : ("\"" + clip + "\"").c_str(),
+                    sel.c_str(), ms, message().c_str());
+    }
+
+    std::string token;
+    std::shared_ptr<DesktopTextSurface> surface;
+    std::shared_ptr<scrivlet::testing::RecordingPanel> panel;
+    std::shared_ptr<Rewriter> rewriter;
+    std::shared_ptr<HotkeyMonitor> monitor;
+    std::unique_ptr<LiveKonsole> konsole;
+    std::unique_ptr<BackgroundTool> clipboard;
+    std::unique_ptr<BackgroundTool> primary;
+};
+
+// A line typed at a shell that notes an interrupt, nothing selected: no ^C, the line still there,
+// and neither the earlier PRIMARY of another window nor anything else is read.
+TEST_F(LiveKonsoleRewrite, NothingSelectedAtAShellSendsNoInterrupt) {
+    const auto interrupted = dir / "interrupted";
+    const auto line = dir / "line";
+    ASSERT_NO_FATAL_FAILURE(open({"bash", "-c",
+                                  "trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; "
+                                  "sleep 60",
+                                  interrupted.string(), line.string()}));
+    ASSERT_TRUE(konsole->type("the typed line"));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return readWhole(line.string()) == "the typed line"; }, 10)) << readWhole(line.string());
+    EXPECT_FALSE(fs::exists(interrupted)) << readWhole(interrupted.string());
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kEarlierPrimary);
+    report("shell, nothing selected", "no (nothing asked)", fs::exists(interrupted) ? "^C" : "none", ms);
+}
+
+// The same inside a full-screen program that logs every byte it gets: not one.
+TEST_F(LiveKonsoleRewrite, NothingSelectedInAFullScreenProgramSendsItNoByte) {
+    const auto bytes = dir / "bytes";
+    ASSERT_NO_FATAL_FAILURE(open({BYTE_LOG_TUI, bytes.string()}));
+    ASSERT_TRUE(turnUntil([&] { return readWhole(bytes.string()).starts_with("ready\n"); }, 10));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
+    const std::string got = readWhole(bytes.string()).substr(6);
+    EXPECT_EQ(got, "") << "bytes the program got (hex): " << got;
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kEarlierPrimary);
+    report("full-screen program, nothing selected", "no (nothing asked)",
+           got.empty() ? "none" : "bytes " + got, ms);
+}
+
+// A sentence selected in earlier output, under a page of scrolled-away lines, while another line
+// waits at the prompt: the service is sent exactly the sentence; the prompt's line is left as it
+// was and the rewrite goes to the clipboard.
+TEST_F(LiveKonsoleRewrite, ASelectionInEarlierOutputReadsAsExactlyTheSelectedText) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+    ASSERT_NO_FATAL_FAILURE(enter("echo " + kSentence));
+    ASSERT_TRUE(konsole->type("echo please ship it"));
+    ASSERT_NO_FATAL_FAILURE(select(kSentence, "$ echo " + kSentence + "\n"));
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+    const std::string entered = promptLineAsEntered();
+    report("selection in earlier output", "prompt line now \"" + entered + "\"", "none", ms);
+    EXPECT_EQ(entered, "#echo please ship it") << "the prompt's line changed" << kInPlaceRule;
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite) << "the rewrite is not on the clipboard" << kInPlaceRule;
+}
+
+// A selection Konsole still shows after another window took PRIMARY: the screen and PRIMARY
+// disagree, so nothing is read, rewritten or sent.
+TEST_F(LiveKonsoleRewrite, ASelectionThatIsNotPrimaryIsNotRead) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+    ASSERT_NO_FATAL_FAILURE(enter("echo " + kSentence));
+    ASSERT_NO_FATAL_FAILURE(select(kSentence, "$ echo " + kSentence + "\n"));
+    const std::string later = "a later selection in another window";
+    primary = xclipIn("UTF8_STRING", later, "primary");
+    ASSERT_EQ(xclipOut("UTF8_STRING", "primary"), later);
+    ASSERT_EQ(accessibility()->string(konsole->screen(), platform::AXAttribute::selectedText), kSentence)
+        << "Konsole no longer shows its selection";
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_NE(log().find("is not PRIMARY (" + std::to_string(later.size()) + " chars) — not read"), std::string::npos);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), later);
+    report("selection that is not PRIMARY", "no (nothing asked)", "none", ms);
+}
+
+// The typed, unsubmitted line selected whole: rewritten in place, so the history, once the line is
+// entered as a comment, holds the rewrite alone.
+TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+    ASSERT_TRUE(konsole->type(kSentence));
+    ASSERT_NO_FATAL_FAILURE(select(kSentence, "\n$ "));
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+    const std::string entered = promptLineAsEntered();
+    report("typed line selected", "history \"" + entered + "\"", "none", ms);
+    EXPECT_EQ(entered, "#" + kRewrite) << kInPlaceRule;
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+}
+
+}  // namespace
+}  // namespace scrivlet::live
