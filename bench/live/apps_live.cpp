@@ -10,8 +10,8 @@
 //     write is over;
 //   - PRIMARY: the selection the user made before the double tap is the selection again;
 //   - bold: a rich field's bold word is still bold (n/a in plain fields);
-//   - undo: Ctrl+Z while the panel offers the undo puts back exactly what the field held (the same
-//     text, and in a rich field the same paragraphs and styling);
+//   - undo: Ctrl+Z while the panel offers the undo is taken by the program and puts back exactly
+//     what the field held (the same text, and in a rich field the same paragraphs and styling);
 //   - time: from the second tap to the rewrite written and checked (the log's "total").
 // Prints a row a trial and a table with the machine's load. Measures; asserts nothing.
 #include <X11/keysym.h>
@@ -310,7 +310,9 @@ private:
         keyboard_.tap(keyboard_.keycode(XK_z));
         keyboard_.release(control);
         std::optional<Reading> undone;
-        t.undo = waitUntil([&] { return (undone = read()) && *undone == *before; }, 6);
+        // Taken by the program (the application's own undo of a paste may look the same).
+        t.undo = waitUntil([&] { return (undone = read()) && *undone == *before; }, 6) &&
+                 waitUntil([&] { return log.since().find("\u2318Z claimed") != std::string::npos; }, 2);
         if (!t.undo && undone)
             std::printf("    undo left %s%s\n    where it held %s%s\n", text::debugQuoted(undone->text).c_str(),
                         undone->html.c_str(), text::debugQuoted(before->text).c_str(), before->html.c_str());
