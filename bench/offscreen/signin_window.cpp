@@ -37,7 +37,7 @@ public:
     bool browserSignInDone(const std::string&) override { return false; }
     void stopBrowserSignIn() override {}
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
-    bool openPage(const std::string&) override { return true; }
+    std::optional<std::string> openPage(const std::string&) override { return std::nullopt; }
     std::optional<Account::Profile> profile() override { return std::nullopt; }
     std::string webHost() override { return "lumeno.example"; }
     std::string webPage(std::string_view path) override { return "https://lumeno.example" + std::string(path); }

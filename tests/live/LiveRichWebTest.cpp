@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "MailProfile.h"
 #include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
@@ -179,23 +180,7 @@ protected:
         if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
         dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "mail";
         fs::create_directories(dir / "profile");
-        // One local identity, so that a new message can be written; nothing is ever sent.
-        std::ofstream(dir / "profile" / "user.js")
-            << "user_pref(\"mail.account.account1.identities\", \"id1\");\n"
-               "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-               "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
-               "user_pref(\"mail.accountmanager.defaultaccount\", \"account1\");\n"
-               "user_pref(\"mail.identity.id1.fullName\", \"Test\");\n"
-               "user_pref(\"mail.identity.id1.useremail\", \"test@example.com\");\n"
-               "user_pref(\"mail.identity.id1.valid\", true);\n"
-               "user_pref(\"mail.identity.id1.compose_html\", true);\n"
-               "user_pref(\"mail.server.server1.type\", \"none\");\n"
-               "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
-               "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
-               "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
-               "user_pref(\"mail.shell.checkDefaultClient\", false);\n"
-               "user_pref(\"mail.provider.suppress_dialog_on_startup\", true);\n"
-               "user_pref(\"mailnews.start_page.enabled\", false);\n";
+        writeLocalMailProfile((dir / "profile").string());
         Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
     }
     void TearDown() override {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clipboard-end-sweep.sh LIVE_DESKTOP SCRIVLET GTK_APP [RUNS]
+# clipboard-end-sweep.sh LIVE_DESKTOP SCRIVLET GTK_APP [RUNS [QUIT_SWEEP]]
 #
 # Run by hand (it takes a few minutes): ends the program at random moments of forced clipboard
 # writes and counts the runs that lose the user's clipboard. For SIGTERM and SIGINT, RUNS runs each
@@ -7,9 +7,11 @@
 # field through the clipboard again and again (--probe live_gtk_app --write --cycles 50 with
 # GW_FORCE_CLIPBOARD=1), and the signal comes 1 to 7 s in. Once the program ended, the clipboard
 # must hold the user's text, served by the keeper the program left. Prints one line a run and a
-# table; the status is 1 when any run lost the clipboard.
+# table; the status is 1 when any run lost the clipboard. The third leg, the tray item's Quit,
+# needs the whole program signed in and its tray: QUIT_SWEEP is bench_quit_sweep_live, run with
+# RUNS on its own private desktop after the signals when given.
 set -u
-exec "$1" -- bash -c '
+"$1" -- bash -c '
   set -u
   scrivlet=$1 gtk=$2 runs=$3
   QT_QPA_PLATFORM=xcb "$gtk" >/dev/null 2>&1 &
@@ -57,3 +59,8 @@ exec "$1" -- bash -c '
   done
   [ "$total" = 0 ]
 ' clipboard-end-sweep "$2" "$3" "${4:-24}"
+status=$?
+if [ -n "${5:-}" ]; then
+  "$1" --keyring=unlocked -- "$5" "${4:-24}" || status=1
+fi
+exit "$status"

@@ -59,19 +59,20 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     if (app)
         if (auto f = ax->focusedElement(app); f && *f) focused = f;
     const bool same = focused && ax->isEqual(*focused, element);
+    const auto valueBefore = AX::string(element, "AXValue");
     Log::line("  write: composer=" + AX::role(element) + " focused=" + (focused ? AX::role(*focused) : std::string("none")) +
-              " same=" + (same ? "true" : "false") + " valueBefore=" + count(AX::string(element, "AXValue").value_or("")) +
-              " chars");
+              " same=" + (same ? "true" : "false") + " valueBefore=" + count(valueBefore.value_or("")) + " chars");
 
     // The user may have moved to another field of the same application while the rewrite
-    // streamed: that field must not be selected and replaced. Checked once, before any key.
-    if (detail::focusMovedAway(element, composer, target, composer.draft)) {
+    // streamed: that field must not be selected and replaced. Checked once, before any key, on
+    // the focus just read (each look at an application's focus is served by its own loop).
+    if (target && focused && detail::focusMovedAway(element, *focused, composer.draft)) {
         Log::line("  ✗ the focus moved to another field of " + (target ? target->appName : std::string("the app")) +
                   " — not typing; the rewrite is on the clipboard");
         throw WriteException(WriteFailure::selectionMoved());
     }
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = composer.readStrategy == ReadStrategy::axValue ? valueBefore : readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
     detail::requireInFront(target, element, &scope);

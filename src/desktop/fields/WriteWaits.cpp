@@ -329,11 +329,7 @@ std::optional<std::string> liveValue(const AXElement& element, const Composer& c
     return ComposerLocator::stripPlaceholder(*value, composer.placeholder());
 }
 
-bool focusMovedAway(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
-                    std::string_view draft) {
-    if (!target) return false;
-    auto focused = focusedOf(target->pid);
-    if (!focused) return false;
+bool focusMovedAway(const AXElement& element, const AXElement& focused, std::string_view draft) {
     // The composer itself, or something inside it.
     std::optional<AXElement> walk = focused;
     for (int depth = 0; walk && *walk && depth < 64; ++depth) {
@@ -342,9 +338,8 @@ bool focusMovedAway(const AXElement& element, const Composer& composer, const st
     }
     const auto needle = normalised(draft);
     if (needle.empty()) return true;
-    if (normalised(AX::string(*focused, "AXValue").value_or("")).find(needle) != std::string::npos) return false;
-    if (normalised(collectDescendantText(*focused)).find(needle) != std::string::npos) return false;
-    (void)composer;
+    if (normalised(AX::string(focused, "AXValue").value_or("")).find(needle) != std::string::npos) return false;
+    if (normalised(collectDescendantText(focused)).find(needle) != std::string::npos) return false;
     return true;
 }
 

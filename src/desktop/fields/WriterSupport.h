@@ -59,10 +59,9 @@ void giveBack(std::string_view text, std::string_view logLine);
 // The field's current value as the composer was read: a leading placeholder stripped.
 std::optional<std::string> liveValue(const platform::AXElement& element, const Composer& composer);
 
-// Whether the application's focused element is elsewhere than the composer: readable, not the
-// composer's element nor inside it, and holding nothing of the draft.
-bool focusMovedAway(const platform::AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
-                    std::string_view draft);
+// Whether the application's focused element (`focused`, as just read) is elsewhere than the
+// composer: not the composer's element nor inside it, and holding nothing of the draft.
+bool focusMovedAway(const platform::AXElement& element, const platform::AXElement& focused, std::string_view draft);
 
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.

@@ -1120,6 +1120,7 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         // A text view that is not editable (an editor's document view may say so) is believed as
         // well: the search below walks the whole tree, a few calls per element, each served by the
         // application's own loop, and only a claim that takes no text at all needs a second witness.
+        // A text element an earlier walk found is kept in the same place (below).
         AtspiAccessible* tracked = nullptr;
         if (auto it = engine->focused.find(*pid); it != engine->focused.end() && it->second) {
             const States states(it->second);
@@ -1136,6 +1137,14 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         }
         if (!found) return tracked ? std::optional<AXElement>(wrap(engine, tracked)) : std::nullopt;
         if (tracked) g_object_unref(tracked);
+        // A field the walk found stands for the focus until the next focus event: an application
+        // whose list views keep claiming the focus for their current cell (an editor's document
+        // list) would otherwise be walked at every look, and a write looks several times.
+        if (const States states(found); states.has(ATSPI_STATE_EDITABLE) || holdsText(found)) {
+            auto& slot = engine->focused[*pid];
+            if (slot) g_object_unref(slot);
+            slot = static_cast<AtspiAccessible*>(g_object_ref(found));
+        }
         return wrap(engine, found);
     });
 }
