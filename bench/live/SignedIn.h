@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "StandIn.h"
+#include "TrayHost.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/memory/MemoryStore.h"
@@ -65,6 +67,35 @@ inline void pillOnRevealShown() {
     memory.hasRevealed = true;
     std::ofstream(memoryFile) << Memory::encodeStore(memory);
 }
+
+// What the benches of the running program start from: signed in, the tests' tray up, the pill on
+// and the reveal shown. Null (with a line on stderr naming the bench) when any of it fails.
+struct TrayedSession {
+    std::unique_ptr<SignedIn> session;
+    std::unique_ptr<TrayHost> tray;
+
+    static std::optional<TrayedSession> start(const char* bench) {
+        TrayedSession s{SignedIn::start(bench), nullptr};
+        if (!s.session) return std::nullopt;
+        s.tray = TrayHost::start(s.session->folder);
+        if (!s.tray) {
+            std::fprintf(stderr, "%s: the tray host did not start\n", bench);
+            return std::nullopt;
+        }
+        pillOnRevealShown();
+        return s;
+    }
+    // The program started at login with its log in the bench's folder, once it is armed.
+    std::unique_ptr<ProgramRun> armedProgram(const char* bench, const std::string& logName) const {
+        const std::string log = session->folder + "/" + logName;
+        auto run = ProgramRun::start(log, {}, kAtLogin);
+        if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
+            std::fprintf(stderr, "%s: the program did not arm\n", bench);
+            return nullptr;
+        }
+        return run;
+    }
+};
 
 // Ends the program as a session would, and says whether it ended within 10 s.
 inline bool quit(ProgramRun& run) {

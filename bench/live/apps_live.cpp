@@ -358,18 +358,13 @@ int main(int argc, char** argv) {
         if (asked && installed(a.program)) chosen.push_back(a);
     }
     launchQt("bench_apps_live");
-    auto session = SignedIn::start("bench_apps_live");
-    if (!session) return 1;
+    auto start = TrayedSession::start("bench_apps_live");
+    if (!start) return 1;
+    auto& session = start->session;
     const std::string& folder = session->folder;
-    auto tray = TrayHost::start(folder);
-    if (!tray) return 1;
-    pillOnRevealShown();
     const std::string log = folder + "/apps.log";
-    auto run = ProgramRun::start(log, {}, kAtLogin);
-    if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
-        std::fprintf(stderr, "bench_apps_live: the program did not arm\n");
-        return 1;
-    }
+    auto run = start->armedProgram("bench_apps_live", "apps.log");
+    if (!run) return 1;
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
 
     Bench bench(folder, *session->standIn, log);
@@ -407,7 +402,7 @@ int main(int argc, char** argv) {
 
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");
-    tray.reset();
+    start->tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     session->standIn->stop();
     fs::remove_all(folder);

@@ -72,20 +72,14 @@ int main(int argc, char** argv) {
     const int triggers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     launchQt("bench_kate_live");
-    auto session = SignedIn::start("bench_kate_live");
-    if (!session) return 1;
+    auto start = TrayedSession::start("bench_kate_live");
+    if (!start) return 1;
+    auto& session = start->session;
     const std::string& folder = session->folder;
     proxy::StandIn& standIn = *session->standIn;
-    auto tray = TrayHost::start(folder);
-    if (!tray) return 1;
-    pillOnRevealShown();
-
     const std::string log = folder + "/kate.log";
-    auto run = ProgramRun::start(log, {}, kAtLogin);
-    if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
-        std::fprintf(stderr, "bench_kate_live: the program did not arm\n");
-        return 1;
-    }
+    auto run = start->armedProgram("bench_kate_live", "kate.log");
+    if (!run) return 1;
     const std::string document = folder + "/notes.txt";
     std::ofstream(document) << "draft\n";
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
@@ -139,7 +133,7 @@ int main(int argc, char** argv) {
     if (argc > 2) std::filesystem::copy_file(log, argv[2], std::filesystem::copy_options::overwrite_existing);
     kate.reset();
     platform::Defaults::standard().remove("showTypingPill");
-    tray.reset();
+    start->tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);

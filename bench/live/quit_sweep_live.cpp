@@ -92,13 +92,12 @@ int main(int argc, char** argv) {
     const int latest = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1500;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     launchQt("bench_quit_sweep_live");
-    auto session = SignedIn::start("bench_quit_sweep_live");
-    if (!session) return 1;
+    auto start = TrayedSession::start("bench_quit_sweep_live");
+    if (!start) return 1;
+    auto& session = start->session;
+    auto& tray = start->tray;
     const std::string& folder = session->folder;
     proxy::StandIn& standIn = *session->standIn;
-    auto tray = TrayHost::start(folder);
-    if (!tray) return 1;
-    pillOnRevealShown();
     auto app = LiveApp::start(AppKind::gtk);
     if (!app || !app->activate(30)) return 1;
     const auto entry = app->focused();

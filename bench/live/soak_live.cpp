@@ -159,23 +159,14 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     launchQt("bench_soak_live");
 
-    auto session = SignedIn::start("bench_soak_live");
-    if (!session) return 1;
+    auto start = TrayedSession::start("bench_soak_live");
+    if (!start) return 1;
+    auto& session = start->session;
     const std::string& folder = session->folder;
     proxy::StandIn& standIn = *session->standIn;
-    auto tray = TrayHost::start(folder);
-    if (!tray) {
-        std::fprintf(stderr, "bench_soak_live: the tray host did not start\n");
-        return 1;
-    }
-    pillOnRevealShown();
-
     const std::string log = folder + "/soak.log";
-    auto run = ProgramRun::start(log, {}, kAtLogin);
-    if (!run || !waitUntil([&] { return readWhole(log).find("app is armed") != std::string::npos; }, 30)) {
-        std::fprintf(stderr, "bench_soak_live: the program did not arm\n");
-        return 1;
-    }
+    auto run = start->armedProgram("bench_soak_live", "soak.log");
+    if (!run) return 1;
     const pid_t pid = run->pid();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     auto app = LiveApp::start(AppKind::gtk);
@@ -252,7 +243,7 @@ int main(int argc, char** argv) {
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");
     app.reset();
-    tray.reset();
+    start->tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);

@@ -17,6 +17,7 @@
 #include "FakeUpstream.h"
 #include "LiveApps.h"
 #include "LiveKonsole.h"
+#include "LiveSession.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
 #include "core/foundation/Log.h"
@@ -43,44 +44,23 @@ const std::string kEarlierPrimary = "a line the user selected in another window"
 // the clipboard) decides, so a failure there is read for what it is.
 const char* const kInPlaceRule = " [decided by the terminal write path's in-place rule]";
 
-class LiveKonsoleRewrite : public scrivlet::testing::ServiceFixture {
+class LiveKonsoleRewrite : public LiveSession {
 protected:
-    proxy::Options standInOptions() override { return withCheckoutBlocks(); }
+    LiveKonsoleRewrite() : LiveSession("live_konsole") {}
 
     void SetUp() override {
         if (!LiveKonsole::installed()) GTEST_SKIP() << "konsole is not installed (scripts/setup-konsole)";
-        launchQt("live_konsole");
-        ServiceFixture::SetUp();
-        AccountData::testing::setPassRunner([](std::function<void()>) {});
-        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
-        Account::installStore(x11::makeSecretStore());
-        token = Account::ensureRegistered();
-        surface = std::make_shared<DesktopTextSurface>();
-        panel = std::make_shared<scrivlet::testing::RecordingPanel>();
-        rewriter = Rewriter::create(surface, panel, surface);
-        rewriter->arm(platform::Clock::current().now());
-        monitor = makeTriggerMonitor(rewriter);
-        ASSERT_TRUE(monitor->start());
+        LiveSession::SetUp();
     }
 
     void TearDown() override {
-        if (!rewriter) return;
-        monitor->stop();
-        turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
-        scrivlet::testing::releaseRewriter(rewriter);
-        monitor.reset();
+        if (!rewriter) return;  // skipped before the session started
+        endSession();
         konsole.reset();
         clipboard.reset();
         primary.reset();
-        EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
-        if (HasFailure()) std::cerr << "--- the program's log\n" << log();
-        Log::resetForTesting({});
-        AccountData::testing::setPassRunner(nullptr);
-        AccountData::testing::reset();
-        ServiceFixture::TearDown();
+        LiveSession::TearDown();
     }
-
-    std::string log() const { return readWhole((dir / "log.txt").string()); }
 
     // Konsole in front running the command (a bash of the test's own when empty), with what the
     // user had copied on the clipboard and an earlier selection of another window in PRIMARY.
@@ -164,11 +144,6 @@ protected:
                     sel.c_str(), ms, message().c_str());
     }
 
-    std::string token;
-    std::shared_ptr<DesktopTextSurface> surface;
-    std::shared_ptr<scrivlet::testing::RecordingPanel> panel;
-    std::shared_ptr<Rewriter> rewriter;
-    std::shared_ptr<HotkeyMonitor> monitor;
     std::unique_ptr<LiveKonsole> konsole;
     std::unique_ptr<BackgroundTool> clipboard;
     std::unique_ptr<BackgroundTool> primary;
@@ -265,6 +240,33 @@ TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
     report("typed line selected", "history \"" + entered + "\"", "none", ms);
     EXPECT_EQ(entered, "#" + kRewrite) << kInPlaceRule;
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+}
+
+// A full-screen program's input box, typed into with nothing selected, while another accessibility
+// client reads the screen every 50 ms: the program gets one BackSpace a character of the draft and
+// the rewrite in one paste, nothing else.
+TEST_F(LiveKonsoleRewrite, AFullScreenProgramsBoxIsClearedExactlyWhileAnotherClientReads) {
+    const auto bytes = dir / "bytes";
+    ASSERT_NO_FATAL_FAILURE(open({BYTE_BOX, bytes.string()}));
+    ASSERT_TRUE(turnUntil([&] { return konsole->screenText().value_or("").find("╰") != std::string::npos; }, 20))
+        << konsole->screenText().value_or("?");
+    const auto poller = BackgroundTool::start({SCREEN_POLLER, std::to_string(konsole->pid())});
+    ASSERT_TRUE(konsole->type(kSentence));
+    ASSERT_TRUE(turnUntil([&] { return readWhole(bytes.string()) == kSentence; }, 10)) << readWhole(bytes.string());
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+    turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
+    const std::string got = readWhole(bytes.string());
+    const std::string cleared = kSentence + std::string(kSentence.size(), '\x7f');
+    EXPECT_EQ(got, cleared + "\x1b[200~" + kRewrite + "\x1b[201~") << ::testing::PrintToString(got);
+    const bool shown = konsole->screenText().value_or("").find("│ > " + kRewrite) != std::string::npos;
+    EXPECT_TRUE(shown) << konsole->screenText().value_or("?");
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    std::string stray = got;
+    for (const std::string& expected : {cleared, "\x1b[200~" + kRewrite + "\x1b[201~"})
+        if (stray.starts_with(expected)) stray.erase(0, expected.size());
+    report("full-screen box, read every 50 ms", shown ? "yes" : "no", stray.empty() ? "none" : ::testing::PrintToString(stray), ms);
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST(KeyChords, EachTerminalFamilyCopiesAndPastesWithItsOwnKeys) {
 TEST(KeyChords, ATerminalsFamilyIsItsRowsName) {
     const std::pair<std::vector<std::string>, std::optional<std::string>> rows[] = {
         {{"xfce4-terminal"}, "Linux terminals on VTE"},
-        {{"org.kde.konsole", "konsole"}, "Konsole, QTerminal, foot"},
+        {{"org.kde.konsole", "konsole"}, "Konsole"},
+        {{"qterminal"}, "QTerminal, foot"},
         {{"xterm", "XTerm"}, "the xterm family"},
         {{"org.example.NewTerminal"}, "an unknown terminal"},
         {{"firefox-esr"}, std::nullopt},
