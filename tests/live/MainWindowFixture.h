@@ -199,9 +199,14 @@ protected:
         };
         std::optional<platform::AXElement> row;
         ASSERT_TRUE(waitUntil([&] { return (row = programElement(isRow)).has_value(); }, 10)) << "no sidebar row " << title;
-        ASSERT_NO_FATAL_FAILURE(clickElement(w, *row));
-        ASSERT_TRUE(waitUntil([&] { return toolOutput({"xdotool", "getwindowname", w.id}) == title + "\n"; }, 10))
-            << "the window is not on " << title;
+        // A click that reaches the window while it is still being raised is lost on a loaded desktop:
+        // the row is clicked once more when the title has not followed.
+        const auto onTab = [&] { return toolOutput({"xdotool", "getwindowname", w.id}) == title + "\n"; };
+        for (int attempt = 0; attempt < 2 && !onTab(); ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(clickElement(w, *row));
+            if (waitUntil(onTab, 5)) return;
+        }
+        ASSERT_TRUE(onTab()) << "the window is not on " << title;
     }
 
     // The draft rewritten in the GTK 3 application's entry by a double tap of the right Control,
