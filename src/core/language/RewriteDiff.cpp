@@ -251,11 +251,12 @@ class KeyIds {
 public:
     int idOf(std::string_view key) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
         for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[k];
             if (slot.id < 0) {
-                slot = {keys_.size(), key.size(), hash, static_cast<int>(count_++)};
+                slot = {static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), hash,
+                        static_cast<std::int32_t>(count_++)};
                 keys_.append(key);
                 return slot.id;
             }
@@ -265,11 +266,13 @@ public:
     std::size_t size() const { return count_; }
 
 private:
+    // Sixteen bytes a slot, so that the table of a megabyte of distinct words stays small; a
+    // text's keys are far shorter than 4 GB.
     struct Slot {
-        std::size_t at = 0;
-        std::size_t length = 0;
-        std::size_t hash = 0;
-        int id = -1;  // -1: empty
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        std::int32_t id = -1;  // -1: empty
     };
 
     void grow() {
