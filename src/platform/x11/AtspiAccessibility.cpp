@@ -112,11 +112,14 @@ std::optional<std::string> takeString(gchar* s, GError*& error) {
     return std::string(s);
 }
 
+// The element's states (a new reference), from the batch's reading when one is open.
+AtspiStateSet* stateSetOf(AtspiAccessible* obj);
+
 // The element's states as one read: each read is a round trip to its application, so a caller
 // that tests several states reads them once.
 class States {
 public:
-    explicit States(AtspiAccessible* obj) : set_(atspi_accessible_get_state_set(obj)) { callReturned(); }
+    explicit States(AtspiAccessible* obj) : set_(stateSetOf(obj)) {}
     bool has(AtspiStateType state) const { return set_ && atspi_state_set_contains(set_.get(), state); }
 
 private:
@@ -154,6 +157,26 @@ std::optional<std::int32_t> processOf(AtspiAccessible* obj) {
     if (facts) facts->pid = p;
     return p;
 }
+
+// The texts and states a batch has read, on the thread that runs it. A batch (the typing pill's
+// probe) is one look at a field: its caret, its selection and their rectangles each convert offsets
+// against the field's text, which would otherwise be read whole once for each, and the focus and
+// the role each read its states. A write forgets them.
+struct BatchTexts;
+thread_local BatchTexts* batchTexts = nullptr;
+
+// Keeps the texts and states read on this thread for as long as it lives.
+class BatchReading {
+public:
+    BatchReading();
+    ~BatchReading();
+    BatchReading(const BatchReading&) = delete;
+    BatchReading& operator=(const BatchReading&) = delete;
+
+private:
+    std::unique_ptr<BatchTexts> texts_;
+    BatchTexts* outer_;
+};
 
 }  // namespace
 
@@ -447,8 +470,10 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         Engine* engine = nullptr;
     };
 
-    // Queues the task on the thread and waits, holding lock on its mutex, until the thread starts
-    // it. Answers false when it did not start by startBy: it is then abandoned and never runs.
+    // Queues the task on the thread and waits, holding lock on its mutex, until the task is done
+    // or startBy passed, whichever comes first. Answers false when it had not started by startBy:
+    // it is then abandoned and never runs. The thread wakes the caller only at the task's end, not
+    // also at its start: a call handed over wakes its caller once.
     bool handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
                   std::unique_lock<std::mutex>& lock) {
         handover->engine = this;
@@ -462,7 +487,6 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                     h->started = true;
                     h->startedAt = std::chrono::steady_clock::now();
                 }
-                h->cv.notify_all();
                 h->engine->homeConnections();
                 h->task();
                 {
@@ -475,7 +499,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             new std::shared_ptr<Handover>(handover),
             [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
         lock = std::unique_lock(handover->mutex);
-        if (handover->cv.wait_until(lock, startBy, [&] { return handover->started; })) return true;
+        if (handover->cv.wait_until(lock, startBy, [&] { return handover->done; }) || handover->started) return true;
         handover->abandoned = true;  // earlier calls still hold the thread
         return false;
     }
@@ -530,6 +554,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         std::exception_ptr thrown;
         auto handover = std::make_shared<Handover>();
         handover->task = [&work, &thrown] {
+            const BatchReading reading;
             try {
                 work();
             } catch (...) {
@@ -602,10 +627,18 @@ AtspiAccessible* refOf(const AXElement& e) {
     return d ? d->obj : nullptr;
 }
 
+// An element keeps its role for as long as it lives, and libatspi asks its application again at
+// every call (its own cache serves only a client that runs libatspi's loop): the role is asked once
+// and kept on the element's proxy. The typing pill's probe reads it a few times a probe.
+constexpr const char* kRoleKey = "scrivlet-role";
+
 std::optional<int> roleOf(AtspiAccessible* obj) {
+    if (const int kept = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(obj), kRoleKey)); kept != ATSPI_ROLE_INVALID)
+        return kept;
     GError* error = nullptr;
     AtspiRole role = atspi_accessible_get_role(obj, &error);
     if (failed(error) || role == ATSPI_ROLE_INVALID) return std::nullopt;
+    g_object_set_data(G_OBJECT(obj), kRoleKey, GINT_TO_POINTER(role));
     return static_cast<int>(role);
 }
 
@@ -705,7 +738,55 @@ std::optional<CellGrid> readCellGrid(AtspiAccessible* obj, AtspiText* iface) {
     return readCellGrid(calls);
 }
 
+struct BatchTexts {
+    std::vector<std::pair<Ref<AtspiAccessible>, TextRead>> read;
+    std::vector<std::pair<Ref<AtspiAccessible>, Ref<AtspiStateSet>>> states;
+};
+
+AtspiStateSet* stateSetOf(AtspiAccessible* obj) {
+    if (batchTexts)
+        for (const auto& [element, set] : batchTexts->states)
+            if (element.get() == obj) return static_cast<AtspiStateSet*>(g_object_ref(set.get()));
+    AtspiStateSet* set = atspi_accessible_get_state_set(obj);
+    callReturned();
+    if (batchTexts && set)
+        batchTexts->states.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)),
+                                        static_cast<AtspiStateSet*>(g_object_ref(set)));
+    return set;
+}
+
+BatchReading::BatchReading() : texts_(std::make_unique<BatchTexts>()), outer_(batchTexts) { batchTexts = texts_.get(); }
+
+BatchReading::~BatchReading() { batchTexts = outer_; }
+
+TextRead copyOf(const TextRead& t) {
+    TextRead c;
+    c.text = t.text;
+    c.toolkit = t.toolkit;
+    c.unit = t.unit;
+    c.iface.reset(static_cast<AtspiText*>(g_object_ref(t.iface.get())));
+    c.grid = t.grid;
+    return c;
+}
+
+void forgetBatchTexts() {
+    if (!batchTexts) return;
+    batchTexts->read.clear();
+    batchTexts->states.clear();
+}
+
+std::optional<TextRead> readTextAfresh(AtspiAccessible* obj);
+
 std::optional<TextRead> readText(AtspiAccessible* obj) {
+    if (!batchTexts) return readTextAfresh(obj);
+    for (const auto& [element, t] : batchTexts->read)
+        if (element.get() == obj) return copyOf(t);
+    auto t = readTextAfresh(obj);
+    if (t) batchTexts->read.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)), copyOf(*t));
+    return t;
+}
+
+std::optional<TextRead> readTextAfresh(AtspiAccessible* obj) {
     TextRead r;
     r.iface.reset(atspi_accessible_get_text_iface(obj));
     if (!r.iface) return std::nullopt;
@@ -784,7 +865,7 @@ std::optional<Rect> extentsOf(AtspiAccessible* obj) {
 }
 
 FocusStates focusStatesOf(AtspiAccessible* obj) {
-    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(obj));
+    Ref<AtspiStateSet> set(stateSetOf(obj));
     if (!set) return {};
     return {bool(atspi_state_set_contains(set.get(), ATSPI_STATE_FOCUSED)),
             bool(atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING)),
@@ -1207,6 +1288,7 @@ bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 rang
     return engine_
         ->run<bool>(timeoutOf(element),
                     [obj, range]() -> std::optional<bool> {
+                        forgetBatchTexts();
                         auto t = readText(obj);
                         // A terminal's selection is the user's: it is not set in cells from here.
                         if (!t || t->grid) return false;
@@ -1426,6 +1508,7 @@ bool AtspiAccessibility::setValue(const AXElement& element, std::string_view val
     return engine_
         ->run<bool>(timeoutOf(element),
                     [obj, text]() -> std::optional<bool> {
+                        forgetBatchTexts();
                         // GTK 4 drops the application's undo history on a set: its writes paste.
                         if (toolkitOf(obj).gtk4) return false;
                         Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
