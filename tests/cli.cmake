@@ -25,7 +25,7 @@ src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
 add_test(NAME layering_fields COMMAND ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "backend or fixture headers in src/core or src/desktop/fields:"
   --stdout-contains [=[src/core/text/Reader.h:3:#include "platform/fixture/FixtureDesktop.h"]=]
-  --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "platform/x11/X11Keys.h"]=]
+  --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "backends/x11/X11Keys.h"]=]
   --stdout-contains "Qt in src/desktop/fields:"
   --stdout-contains "src/desktop/fields/Writer.cpp:4:#include <QString>"
   --stdout-contains "Qt in src/desktop/panel/rules:"
@@ -36,7 +36,7 @@ add_test(NAME layering_shell_includes COMMAND ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "Qt, fixture or X11 headers in src/desktop/shell:"
   --stdout-contains "shell/Monitor.h:3:#include <QObject>"
   --stdout-contains "shell/Monitor.h:5:#include \"platform/fixture/FixtureDesktop.h\""
-  --stdout-contains "shell/Monitor.h:6:#include \"platform/x11/X11KeySource.h\""
+  --stdout-contains "shell/Monitor.h:6:#include \"backends/x11/X11KeySource.h\""
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture-shell)
 scrivlet_cli_test(cli_test_memory ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "✓ all checks passed" -- SCRIVLET --test-memory)

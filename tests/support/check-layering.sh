@@ -37,22 +37,22 @@ if [ -n "$bad" ]; then
 fi
 # The field reader and writer run on the platform layer's interfaces alone: no backend, no
 # fixture (tests install one) and no Qt, so they work the same on every desktop.
-bad=$(grep -rnE '#\s*include\s*[<"]platform/(fixture|x11)/' "$root/src/core" "$root/src/desktop/fields" || true)
+bad=$(grep -rnE '#\s*include\s*[<"](platform/fixture|backends/x11)/' "$root/src/core" "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "backend or fixture headers in src/core or src/desktop/fields:"; echo "$bad"; fail=1; fi
 # The desktop's windows and panels reach the X11 backend only through the layer's interfaces.
-bad=$(grep -rnE '#\s*include\s*[<"]platform/x11/' "$root/src/desktop" 2>/dev/null || true)
+bad=$(grep -rnE '#\s*include\s*[<"]backends/x11/' "$root/src/desktop" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "X11 backend headers in src/desktop:"; echo "$bad"; fail=1; fi
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/fields" || true)
 if [ -n "$bad" ]; then echo "Qt in src/desktop/fields:"; echo "$bad"; fail=1; fi
 # The caret panel's rules stay without Qt, so the self-tests reach them.
 bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' "$root/src/desktop/panel/rules" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "Qt in src/desktop/panel/rules:"; echo "$bad"; fail=1; fi
-bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|platform/x11/)' \
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|X11/|xcb/|atspi|gtk|platform/fixture/|backends/x11/)' \
   "$root/src/desktop/shell" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "Qt, fixture or X11 headers in src/desktop/shell:"; echo "$bad"; fail=1; fi
 # The command-line modes stay without Qt: the renders, shots and window checks that draw live in
-# src/desktop/modes and fill in the tools' rows from above, never the other way round.
-bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|desktop/(modes|render|windows|kit|app)/)' \
+# src/modes and fill in the tools' rows from above, never the other way round.
+bad=$(grep -rnE '#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/|modes/|desktop/(render|windows|kit|app)/)' \
   "$root/src/tools" 2>/dev/null || true)
 if [ -n "$bad" ]; then echo "Qt or window headers in src/tools:"; echo "$bad"; fail=1; fi
 exit $fail
