@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/kit/Workspace.h"
 #include "platform/Notifications.h"
 #include "platform/PlatformLog.h"
 #include "backends/x11/AtspiAccessibility.h"
@@ -133,8 +132,8 @@ void keepClipboardAfterExit(std::string executable) {
 
 int keepClipboard() { return X11Clipboard::keep(STDIN_FILENO, kKeeperLifetime); }
 
-kit::Workspace::Lookups iconLookups() {
-    kit::Workspace::Lookups lookups;
+platform::IconLookups<QImage> iconLookups() {
+    platform::IconLookups<QImage> lookups;
     lookups.runningApplicationIcon = &runningApplicationIcon;
     lookups.installedApplicationIcon = &installedApplicationIcon;
     lookups.applicationIconForBundleID = &applicationIconForBundleID;

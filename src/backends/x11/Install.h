@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "backends/x11/DesktopSupport.h"
+#include "platform/IconLookups.h"
 
-namespace scrivlet::kit::Workspace {
-struct Lookups;
-}
+class QImage;
 
 namespace scrivlet::x11 {
 
@@ -41,7 +40,7 @@ void keepClipboardAfterExit(std::string executable);
 int keepClipboard();
 
 // The kit's icon lookups, filled from the window icons and desktop entries of this desktop.
-kit::Workspace::Lookups iconLookups();
+platform::IconLookups<QImage> iconLookups();
 
 // Puts a window of this program on every desktop: the property the window manager reads when it
 // maps the window, and the request it follows for a window already mapped.
