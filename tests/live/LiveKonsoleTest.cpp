@@ -26,7 +26,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Workspace.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
 
