@@ -35,7 +35,7 @@
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
 #ifdef SCRIVLET_BENCH_X11
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 #endif
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"

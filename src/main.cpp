@@ -19,10 +19,10 @@
 #include "desktop/app/Run.h"
 #include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Workspace.h"
-#include "desktop/modes/Modes.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/QtMainQueue.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "modes/Modes.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/QtMainQueue.h"
+#include "backends/x11/SecretServiceStore.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -20,12 +20,28 @@ add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layerin
 add_test(NAME layering_reversed_include COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout [=[includes against the core's order (text foundation formats language prompts guard notes memory account session), or of a folder outside it:
 src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture)
+# And on a tree of every room, where each reaches once into a room above it and the modes reach for
+# the X11 backend: exactly those includes, and the room outside the order, are named (the includes
+# that run downhill are not).
+set(layering_rooms ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture-rooms)
+add_test(NAME layering_rooms COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout
+  "src/extras has no place in the rooms' order (platform core backends desktop tools modes main)
+includes against the rooms' order (platform core backends desktop tools modes main):
+src/backends/x11/Install.cpp:3:#include \"desktop/kit/Workspace.h\"
+src/desktop/windows/Pane.cpp:3:#include \"tools/Report.h\"
+src/desktop/windows/Pane.cpp:4:#include \"modes/Shot.h\"
+src/extras/Notes.h:3:#include \"core/text/Words.h\"
+src/platform/Clock.h:3:#include \"core/text/Words.h\"
+src/tools/Report.h:3:#include \"modes/Shot.h\"
+backend headers in src/tools or src/modes:
+${layering_rooms}/src/modes/Shot.h:6:#include \"backends/x11/Install.h\""
+  -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${layering_rooms})
 # And on a tree whose core includes the fixture desktop, whose field writer includes the X11
 # backend and Qt, and whose panel rules include Qt: each is named.
 add_test(NAME layering_fields COMMAND ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "backend or fixture headers in src/core or src/desktop/fields:"
   --stdout-contains [=[src/core/text/Reader.h:3:#include "platform/fixture/FixtureDesktop.h"]=]
-  --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "platform/x11/X11Keys.h"]=]
+  --stdout-contains [=[src/desktop/fields/Writer.cpp:3:#include "backends/x11/X11Keys.h"]=]
   --stdout-contains "Qt in src/desktop/fields:"
   --stdout-contains "src/desktop/fields/Writer.cpp:4:#include <QString>"
   --stdout-contains "Qt in src/desktop/panel/rules:"
@@ -36,7 +52,7 @@ add_test(NAME layering_shell_includes COMMAND ${SCRIVLET_EXPECT} --status 1
   --stdout-contains "Qt, fixture or X11 headers in src/desktop/shell:"
   --stdout-contains "shell/Monitor.h:3:#include <QObject>"
   --stdout-contains "shell/Monitor.h:5:#include \"platform/fixture/FixtureDesktop.h\""
-  --stdout-contains "shell/Monitor.h:6:#include \"platform/x11/X11KeySource.h\""
+  --stdout-contains "shell/Monitor.h:6:#include \"backends/x11/X11KeySource.h\""
   -- ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture-shell)
 scrivlet_cli_test(cli_test_memory ${SCRIVLET_EXPECT} --status 0
   --stdout-contains "✓ all checks passed" -- SCRIVLET --test-memory)

@@ -22,7 +22,7 @@
 #include "core/memory/MemoryStore.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 

@@ -45,7 +45,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;

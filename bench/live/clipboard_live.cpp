@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/PasteboardWire.h"
-#include "platform/x11/X11Clipboard.h"
+#include "backends/x11/X11Clipboard.h"
 
 using namespace scrivlet;
 

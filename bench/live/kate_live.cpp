@@ -32,7 +32,7 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;

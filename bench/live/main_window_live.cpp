@@ -43,7 +43,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/memory/Memory.h"
 #include "platform/Paths.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 // Last: Xlib's macros would rename words of the headers above.
 #include "FirstPaint.h"

@@ -30,7 +30,7 @@
 #include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>

@@ -43,8 +43,8 @@
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
 #include "platform/Paths.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>

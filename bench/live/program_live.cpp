@@ -31,8 +31,8 @@
 #include "WakeUps.h"
 #include "core/account/Account.h"
 #include "core/account/ServiceOrigin.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;

@@ -28,7 +28,7 @@
 #include "TrayHost.h"
 #include "desktop/fields/AX.h"
 #include "platform/Defaults.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;

@@ -31,8 +31,8 @@
 #include "core/memory/MemoryStore.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 
 using namespace scrivlet;
 using namespace scrivlet::live;

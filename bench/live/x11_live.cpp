@@ -18,7 +18,7 @@
 #include "LiveApps.h"
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
-#include "platform/x11/X11Clipboard.h"
+#include "backends/x11/X11Clipboard.h"
 #if __has_include("desktop/fields/ComposerLocator.h")
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -33,8 +33,8 @@
 #include "desktop/fields/PillProbe.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
-#include "platform/x11/WindowFacts.h"
-#include "platform/x11/X11Desktop.h"
+#include "backends/x11/WindowFacts.h"
+#include "backends/x11/X11Desktop.h"
 #define HAVE_PILL_PROBE 1
 #endif
 

@@ -143,7 +143,9 @@ public:
     // --- batches
     // Runs work, whose calls read applications, where those calls cost least, and returns once it
     // has run. A backend that serves every call on a thread of its own runs it there, so its calls
-    // make no hop each; elsewhere it runs at once on the caller's thread.
+    // make no hop each; elsewhere it runs at once on the caller's thread. A batch is one look: a
+    // backend may answer a field's text and states read again inside it from their first read,
+    // until a write inside the batch.
     virtual void batch(const std::function<void()>& work) { work(); }
 
     // --- trust

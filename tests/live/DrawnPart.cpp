@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/x11/X11Props.h"
+#include "backends/x11/X11Props.h"
 
 namespace scrivlet::live {
 namespace {

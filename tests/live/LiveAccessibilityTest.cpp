@@ -180,6 +180,24 @@ TEST_P(LiveAccessibility, ABatchReadsOnTheBackendsThreadAndHandsBackWhatWentWron
 
     EXPECT_THROW(accessibility()->batch([] { throw std::runtime_error("thrown in a batch"); }), std::runtime_error);
     EXPECT_TRUE(waitUntil([&] { return accessibility()->string(e, A::value).has_value(); }, 10));
+
+    // A batch reads a field once, and a write inside it makes the reads after it read afresh.
+    const std::string written = "written inside a batch";
+    std::optional<std::string> before, after;
+    std::optional<Range16> range, selected;
+    accessibility()->batch([&] {
+        before = accessibility()->string(e, A::value);
+        range = accessibility()->selectedRange(e);
+        accessibility()->setValue(e, written);
+        after = accessibility()->string(e, A::value);
+        accessibility()->setSelectedRange(e, Range16{0, 7});
+        selected = accessibility()->selectedRange(e);
+    });
+    accessibility()->setValue(e, kEntryText);
+    EXPECT_EQ(before, kEntryText);
+    EXPECT_TRUE(range);
+    EXPECT_EQ(after, written);
+    EXPECT_EQ(selected, (Range16{0, 7}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, LiveAccessibility, ::testing::Values(AppKind::gtk, AppKind::qt),

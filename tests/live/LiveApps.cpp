@@ -28,8 +28,8 @@
 #include "core/foundation/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/QtMainQueue.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/QtMainQueue.h"
 
 extern char** environ;
 

@@ -23,7 +23,7 @@
 #include "ProcFile.h"
 #include "platform/MainQueue.h"
 #include "platform/PlatformLog.h"
-#include "platform/x11/X11Clipboard.h"
+#include "backends/x11/X11Clipboard.h"
 
 extern char** environ;
 

@@ -16,9 +16,9 @@
 #include "desktop/windows/onboarding/AccessibilityGuide.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Props.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/X11Desktop.h"
+#include "backends/x11/X11Props.h"
 
 namespace scrivlet::live {
 namespace {

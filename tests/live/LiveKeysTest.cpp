@@ -18,7 +18,7 @@
 #include "platform/Keys.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
-#include "platform/x11/X11Keys.h"
+#include "backends/x11/X11Keys.h"
 
 namespace scrivlet::live {
 namespace {

@@ -26,7 +26,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Workspace.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
 
@@ -174,18 +174,20 @@ TEST_F(LiveKonsoleRewrite, NothingSelectedAtAShellSendsNoInterrupt) {
 // The same inside a full-screen program that logs every byte it gets: not one.
 TEST_F(LiveKonsoleRewrite, NothingSelectedInAFullScreenProgramSendsItNoByte) {
     const auto bytes = dir / "bytes";
-    ASSERT_NO_FATAL_FAILURE(open({BYTE_LOG_TUI, bytes.string()}));
-    ASSERT_TRUE(turnUntil([&] { return readWhole(bytes.string()).starts_with("ready\n"); }, 10));
+    ASSERT_NO_FATAL_FAILURE(open({BYTE_BOX, bytes.string()}));
+    // The box is drawn once the terminal is raw: from here every byte would be logged.
+    ASSERT_TRUE(turnUntil([&] { return konsole->screenText().value_or("").find("╰") != std::string::npos; }, 20))
+        << konsole->screenText().value_or("?");
     const double ms = doubleTapAndSettle();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
     turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
-    const std::string got = readWhole(bytes.string()).substr(6);
-    EXPECT_EQ(got, "") << "bytes the program got (hex): " << got;
+    const std::string got = readWhole(bytes.string());
+    EXPECT_EQ(got, "") << "bytes the program got: " << ::testing::PrintToString(got);
     EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
     EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), kEarlierPrimary);
     report("full-screen program, nothing selected", "no (nothing asked)",
-           got.empty() ? "none" : "bytes " + got, ms);
+           got.empty() ? "none" : "bytes " + ::testing::PrintToString(got), ms);
 }
 
 // A sentence selected in earlier output, under a page of scrolled-away lines, while another line

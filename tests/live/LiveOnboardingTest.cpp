@@ -33,9 +33,9 @@
 #include "desktop/windows/onboarding/TryPage.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 #include "platform/Screens.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/SecretServiceStore.h"
-#include "platform/x11/X11Props.h"
+#include "backends/x11/X11Desktop.h"
+#include "backends/x11/SecretServiceStore.h"
+#include "backends/x11/X11Props.h"
 
 // Last: Xlib's macros would rename words of the headers above.
 #include "FirstPaint.h"

@@ -25,8 +25,8 @@
 #include "desktop/panel/RuleChip.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/X11Props.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/X11Props.h"
 #include "support/RewriterTesting.h"
 
 namespace scrivlet::live {

@@ -17,8 +17,8 @@
 #include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
 #include "platform/Screens.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
 #include <X11/Xlib.h>

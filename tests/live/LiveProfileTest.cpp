@@ -14,7 +14,7 @@
 #include "LiveApps.h"
 #include "NoticeServer.h"
 #include "ProgramFixture.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {

@@ -18,8 +18,8 @@
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {

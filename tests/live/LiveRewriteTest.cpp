@@ -33,7 +33,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
 #include "platform/Workspace.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {

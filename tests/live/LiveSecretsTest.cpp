@@ -12,8 +12,8 @@
 #include "ServiceFixture.h"
 #include "core/account/Account.h"
 #include "platform/PlatformLog.h"
-#include "platform/x11/DesktopSupport.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/DesktopSupport.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {

@@ -28,7 +28,7 @@
 #include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
 #include "platform/Accessibility.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::live {

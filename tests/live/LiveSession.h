@@ -17,8 +17,8 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/shell/TriggerWiring.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/SecretServiceStore.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
 

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/modes/LiveRun.h"
-#include "desktop/modes/MainWindowShot.h"
-#include "desktop/modes/WelcomeLifecycle.h"
+#include "modes/LiveRun.h"
+#include "modes/MainWindowShot.h"
+#include "modes/WelcomeLifecycle.h"
 #include "support/TempDir.h"
 #include "support/UserFiles.h"
 

@@ -16,7 +16,7 @@
 #include "core/account/DeviceID.h"
 #include "core/account/SignInTexts.h"
 #include "platform/Accessibility.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 namespace {

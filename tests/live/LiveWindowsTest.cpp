@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "desktop/modes/MainWindowShot.h"
+#include "modes/MainWindowShot.h"
 #include "PortalSettings.h"
 #include "platform/Screens.h"
-#include "platform/x11/X11Desktop.h"
+#include "backends/x11/X11Desktop.h"
 #include "support/Pixels.h"
 
 #include <X11/Xlib.h>

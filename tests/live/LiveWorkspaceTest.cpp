@@ -16,9 +16,9 @@
 #include "platform/Notifications.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/QtMainQueue.h"
-#include "platform/x11/X11Desktop.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/QtMainQueue.h"
+#include "backends/x11/X11Desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

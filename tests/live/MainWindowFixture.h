@@ -22,7 +22,7 @@
 #include "core/prompts/Rules.h"
 #include "desktop/shell/Install.h"
 #include "platform/Base64.h"
-#include "platform/x11/SecretServiceStore.h"
+#include "backends/x11/SecretServiceStore.h"
 
 namespace scrivlet::live {
 

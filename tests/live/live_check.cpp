@@ -18,9 +18,9 @@
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
 #include "platform/PlatformLog.h"
-#include "platform/x11/Install.h"
-#include "platform/x11/X11Clipboard.h"
-#include "platform/x11/X11Keys.h"
+#include "backends/x11/Install.h"
+#include "backends/x11/X11Clipboard.h"
+#include "backends/x11/X11Keys.h"
 #include "ProcFile.h"
 
 extern char** environ;

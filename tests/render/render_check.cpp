@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/modes/Modes.h"
+#include "modes/Modes.h"
 #include "desktop/render/RenderCheck.h"
 #include "tools/Dispatch.h"
 

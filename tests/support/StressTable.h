@@ -40,7 +40,7 @@
 #include "desktop/fields/TerminalLine.h"
 #ifdef SCRIVLET_STRESS_X11
 #include "desktop/fields/KonsoleSelection.h"
-#include "platform/x11/KonsoleGrid.h"
+#include "backends/x11/KonsoleGrid.h"
 #endif
 
 #include <sys/mman.h>

@@ -6,8 +6,8 @@
 
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/PillProbe.h"
-#include "platform/x11/AppAliases.h"
-#include "platform/x11/DesktopEntries.h"
+#include "backends/x11/AppAliases.h"
+#include "backends/x11/DesktopEntries.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::x11 {

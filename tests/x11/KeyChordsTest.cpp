@@ -4,8 +4,8 @@
 // After GoogleTest: Xlib defines None as a macro.
 #include <X11/keysym.h>
 
-#include "platform/x11/AppAliases.h"
-#include "platform/x11/X11Keys.h"
+#include "backends/x11/AppAliases.h"
+#include "backends/x11/X11Keys.h"
 
 namespace scrivlet::x11 {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/Keys.h"
 #include "platform/fixture/FixtureKeyboardLayout.h"
-#include "platform/x11/KeyNames.h"
-#include "platform/x11/XkbKeyboardLayout.h"
+#include "backends/x11/KeyNames.h"
+#include "backends/x11/XkbKeyboardLayout.h"
 
 namespace scrivlet::x11 {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/text/Unicode.h"
-#include "platform/x11/KonsoleGrid.h"
+#include "backends/x11/KonsoleGrid.h"
 
 namespace scrivlet::x11 {
 namespace {

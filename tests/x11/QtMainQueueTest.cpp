@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/QtMainQueue.h"
+#include "backends/x11/QtMainQueue.h"
 
 namespace scrivlet::x11 {
 namespace {

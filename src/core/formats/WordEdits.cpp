@@ -20,6 +20,7 @@ bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 bool isSpaceUnit(char16_t u) {
+    if (u < 0x80) return u == ' ' || (u >= '\t' && u <= '\r');  // the White_Space characters of ASCII
     if (u >= 0xD800 && u <= 0xDFFF) return false;  // either half of a pair belongs to a word
     return text::isWhiteSpace(static_cast<char32_t>(u));
 }
@@ -100,16 +101,34 @@ void logRewriteMiss(std::string_view rewrite) {
     Log::line("  attachments not found in the rewrite: " + debugQuoted(text::graphemePrefix(rewrite, 160)));
 }
 
-std::vector<Token> tokensOf(std::u16string_view units) {
-    std::vector<Token> out;
+// The runs' [start, end) ranges alone, in one vector sized once: a megabyte of short words makes
+// hundreds of thousands of runs, and a string a run (or a vector grown by doubling) would touch
+// many times the memory of the text itself.
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+Runs runsOf(std::u16string_view units) {
+    std::size_t count = 0;
+    bool previous = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const bool space = isSpaceUnit(units[i]);
+        if (i == 0 || space != previous) ++count;
+        previous = space;
+    }
+    Runs out;
+    out.reserve(count);
     std::size_t i = 0;
     while (i < units.size()) {
         const bool space = isSpaceUnit(units[i]);
         std::size_t j = i + 1;
         while (j < units.size() && isSpaceUnit(units[j]) == space) ++j;
-        out.push_back(Token{text::fromUtf16(units.substr(i, j - i)), i, j});
+        out.emplace_back(i, j);
         i = j;
     }
+    return out;
+}
+
+std::vector<Token> tokensOf(std::u16string_view units) {
+    std::vector<Token> out;
+    for (const auto& [start, end] : runsOf(units)) out.push_back(Token{text::fromUtf16(units.substr(start, end - start)), start, end});
     return out;
 }
 
@@ -138,11 +157,20 @@ std::vector<Token> tokens(std::string_view text) { return tokensOf(text::toUtf16
 Edit narrowed(const Edit& edit, std::string_view text) { return narrowedIn(edit, text::toUtf16(text)); }
 
 std::vector<Edit> edits(std::string_view from, std::string_view to) {
+    // Tokens are compared as their UTF-16 units: the conversion never makes a lone surrogate and a
+    // run never splits a pair, so equal units are equal text.
     const std::u16string fromUnits = text::toUtf16(from);
-    const auto a = tokensOf(fromUnits);
-    const auto b = tokens(to);
+    const std::u16string toUnits = text::toUtf16(to);
+    const auto a = runsOf(fromUnits);
+    const auto b = runsOf(toUnits);
     const std::size_t n = a.size(), m = b.size();
     if (n == 0) return {};
+    const auto textA = [&](std::size_t i) {
+        return std::u16string_view(fromUnits).substr(a[i].first, a[i].second - a[i].first);
+    };
+    const auto textB = [&](std::size_t j) {
+        return std::u16string_view(toUnits).substr(b[j].first, b[j].second - b[j].first);
+    };
 
     std::vector<Edit> raw;
     // A common opening is aligned whatever the table says (the walk takes equal tokens together),
@@ -150,26 +178,24 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
     // text used to be replaced whole, a common ending is left out too: a reply above a long
     // quoted thread then costs the table of the reply alone.
     std::size_t lead = 0;
-    while (lead < n && lead < m && a[lead].text == b[lead].text) ++lead;
+    while (lead < n && lead < m && textA(lead) == textB(lead)) ++lead;
     std::size_t trail = 0;
     if ((n + 1) > kExactEditCells / (m + 1))
-        while (trail < n - lead && trail < m - lead && a[n - 1 - trail].text == b[m - 1 - trail].text) ++trail;
+        while (trail < n - lead && trail < m - lead && textA(n - 1 - trail) == textB(m - 1 - trail)) ++trail;
     const std::size_t rn = n - lead - trail, rm = m - lead - trail;
     if (rn == 0 && rm == 0) {
         // Nothing differs.
     } else if (rn > 0 && (rn + 1) > kMaxEditCells / (rm + 1)) {
-        raw.push_back(Edit{a[lead].start, a[n - 1 - trail].end, [&] {
-                               std::string middle;
-                               for (std::size_t j = lead; j < m - trail; ++j) middle += b[j].text;
-                               return middle;
-                           }()});
+        const std::size_t middleStart = rm > 0 ? b[lead].first : 0, middleEnd = rm > 0 ? b[m - 1 - trail].second : 0;
+        raw.push_back(Edit{a[lead].first, a[n - 1 - trail].second,
+                           text::fromUtf16(std::u16string_view(toUnits).substr(middleStart, middleEnd - middleStart))});
     } else {
         // Tokens compared by identity of their text.
-        std::unordered_map<std::string_view, int> ids;
-        auto idOf = [&](const Token& t) { return ids.try_emplace(t.text, static_cast<int>(ids.size())).first->second; };
+        std::unordered_map<std::u16string_view, int> ids;
+        auto idOf = [&](std::u16string_view t) { return ids.try_emplace(t, static_cast<int>(ids.size())).first->second; };
         std::vector<int> x(rn), y(rm);
-        for (std::size_t i = 0; i < rn; ++i) x[i] = idOf(a[lead + i]);
-        for (std::size_t j = 0; j < rm; ++j) y[j] = idOf(b[lead + j]);
+        for (std::size_t i = 0; i < rn; ++i) x[i] = idOf(textA(lead + i));
+        for (std::size_t j = 0; j < rm; ++j) y[j] = idOf(textB(lead + j));
 
         // The edit being built while the walk is off the common subsequence.
         bool isOpen = false;
@@ -184,7 +210,7 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
             isOpen = false;
         };
         // Where the part in the table ends in the field's text, for what is added after it.
-        const std::size_t partEnd = rn > 0 ? a[lead + rn - 1].end : lead > 0 ? a[lead - 1].end : 0;
+        const std::size_t partEnd = rn > 0 ? a[lead + rn - 1].second : lead > 0 ? a[lead - 1].second : 0;
         std::size_t i = 0, j = 0;
         // On a tie the field's token is dropped first.
         for (const text::LcsStep step : text::lcsWalk(x, y, text::LcsTie::dropFirst)) {
@@ -195,13 +221,13 @@ std::vector<Edit> edits(std::string_view from, std::string_view to) {
                 ++j;
                 break;
             case text::LcsStep::first:
-                openAt(a[lead + i].start);
-                open.end = a[lead + i].end;
+                openAt(a[lead + i].first);
+                open.end = a[lead + i].second;
                 ++i;
                 break;
             case text::LcsStep::second:
-                openAt(i < rn ? a[lead + i].start : partEnd);
-                open.replacement += b[lead + j].text;
+                openAt(i < rn ? a[lead + i].first : partEnd);
+                open.replacement += text::fromUtf16(textB(lead + j));
                 ++j;
                 break;
             }

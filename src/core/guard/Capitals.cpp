@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/guard/CaseRepairs.h"
@@ -96,7 +96,7 @@ std::string keepingCapitals(std::string_view draft, std::string_view rewrite) {
     const std::vector<Char> d = guardtext::characters(draft);
     const std::vector<std::size_t> s = starts(d, draft);
     std::size_t cased = 0, upper = 0;
-    std::set<std::string> capWords;
+    std::unordered_set<std::string> capWords;  // asked of each word: a long draft has thousands
     for (std::size_t k : s) {
         const std::string_view c = d[k].in(draft);
         const bool up = guardtext::isUpperCharacter(c);
@@ -126,10 +126,10 @@ std::string keepingCapitals(std::string_view draft, std::string_view rewrite) {
 
 std::string keepingNames(std::string_view draft, std::string_view rewrite) {
     const std::vector<Word> d = nameWords(draft);
-    std::set<std::string> lowerSet;
+    std::unordered_set<std::string> lowerSet;
     for (const Word& w : d)
         if (entirelyLower(w.text)) lowerSet.insert(w.text);
-    std::map<std::string, std::string> names, shaped;
+    std::unordered_map<std::string, std::string> names, shaped;
     for (const Word& w : d) {
         const std::vector<std::string_view> chars = text::graphemes(w.text);
         const std::string low = text::lower(w.text);

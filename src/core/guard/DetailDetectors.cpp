@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_set>
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
@@ -47,7 +47,7 @@ std::vector<std::string> lostDetails(std::string_view draft, std::string_view ou
         if (isEnumeration(f, draft) || outputNumbers.support(f.values)) continue;
         out.addOnce(f.raw);
     }
-    std::set<std::string> kept;
+    std::unordered_set<std::string> kept;
     for (const DateTerm& t : dateTerms(output, true, false)) kept.insert(t.canon);
     for (const DateTerm& t : dateTerms(draft, true, false))
         if (!kept.count(t.canon)) out.addOnce(t.typed);
@@ -81,7 +81,7 @@ std::vector<std::string> addedFigures(std::string_view draft, std::string_view o
 }
 
 std::vector<std::string> addedDates(std::string_view draft, std::string_view output) {
-    std::set<std::string> named;
+    std::unordered_set<std::string> named;
     for (const DateTerm& t : dateTerms(draft, true, true)) named.insert(t.canon);
     guardtext::Findings out;
     for (const DateTerm& t : dateTerms(output, false, false))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
@@ -66,40 +67,44 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
 
     std::vector<Word> found;
     std::vector<std::string> folds;
-    for (const text::Match& m : re->findAll(output)) {
+    const bool whole = re->forEachMatch(output, [&](const text::Match& m) {
         std::string w(m.str(output));
-        if (!guardtext::isUpperCharacter(text::graphemePrefix(w, 1))) continue;
+        if (!guardtext::isUpperCharacter(text::graphemePrefix(w, 1))) return;
         for (std::string_view ending : possessiveEndings)
             if (textops::endsWith(w, ending)) w.resize(w.size() - ending.size());
         const std::string low = text::lower(w);
-        if (low == "i" || textops::startsWith(low, "i'") || textops::startsWith(low, "i\u2019")) continue;
-        if (text::graphemeCount(w) <= 2) continue;
-        if (!hasLowerCharacter(w)) continue;
+        if (low == "i" || textops::startsWith(low, "i'") || textops::startsWith(low, "i\u2019")) return;
+        if (text::graphemeCount(w) <= 2) return;
+        if (!hasLowerCharacter(w)) return;
         folds.push_back(guardtext::folded(w));
         found.push_back({std::move(w), m.whole, opensSentence(output, m.whole.begin), false});
-    }
+    });
+    if (!whole) return names;  // the search gave up: no word counts as found
     // Every word is looked up in the one pass over the haystack.
     const std::vector<bool> seen = text::occurIn(haystack, folds);
     for (std::size_t k = 0; k < found.size(); ++k) found[k].unknown = !seen[k];
 
+    // A run is the words from `first` up to `last`, each one space after the one before.
     guardtext::Findings unique;  // names stay in order of first appearance
-    std::vector<std::vector<const Word*>> runs;
-    for (const Word& w : found) {
-        const bool joins = !runs.empty() && runs.back().back()->bytes.end + 1 == w.bytes.begin &&
-                           output[runs.back().back()->bytes.end] == ' ';
-        if (joins) runs.back().push_back(&w);
-        else runs.push_back({&w});
-    }
-    for (const auto& run : runs) {
-        const bool counts =
-            std::any_of(run.begin(), run.end(), [](const Word* w) { return w->unknown && !w->initial; });
+    std::string name;
+    for (std::size_t first = 0; first < found.size();) {
+        std::size_t last = first + 1;
+        while (last < found.size() && found[last - 1].bytes.end + 1 == found[last].bytes.begin &&
+               output[found[last - 1].bytes.end] == ' ')
+            ++last;
+        const auto run = std::span(found).subspan(first, last - first);
+        first = last;
+        const bool counts = std::any_of(run.begin(), run.end(), [](const Word& w) { return w.unknown && !w.initial; });
         if (!counts) continue;
-        std::vector<std::string> parts;
-        for (const Word* w : run)
-            if (w->unknown) parts.push_back(w->text);
-        if (multiWordOnly && parts.size() < 2) continue;
-        std::string name = textops::join(parts, " ");
-        unique.addOnce(std::move(name));
+        const auto parts = std::count_if(run.begin(), run.end(), [](const Word& w) { return w.unknown; });
+        if (multiWordOnly && parts < 2) continue;
+        name.clear();
+        for (const Word& w : run) {
+            if (!w.unknown) continue;
+            if (!name.empty()) name += ' ';
+            name += w.text;
+        }
+        unique.addOnce(name);
     }
     return unique.take();
 }

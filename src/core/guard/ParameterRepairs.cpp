@@ -36,7 +36,27 @@ std::string withoutTrailingSeparators(std::string_view s) {
 
 }  // namespace
 
-std::string squashed(std::string_view text) { return textops::join(textops::splitAtWhitespace(text), " "); }
+std::string squashed(std::string_view text) {
+    // The pieces between white space joined by one space as they are found, without a list of
+    // them: a terminal's screen squashed this way can be a megabyte of short words.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0, i = 0;
+    const auto piece = [&](std::size_t end) {
+        if (end <= start) return;
+        if (!out.empty()) out += ' ';
+        out.append(text, start, end - start);
+    };
+    while (i < text.size()) {
+        const std::size_t at = i;
+        if (text::isWhiteSpace(text::nextScalar(text, i))) {
+            piece(at);
+            start = i;
+        }
+    }
+    piece(text.size());
+    return out;
+}
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
@@ -25,24 +25,37 @@ bool isOneOf(std::string_view set, std::string_view character) {
 
 bool bodyChar(const Char& c, std::string_view text) { return isReferenceBody(c.in(text)); }
 
-// The end (byte offset) of the reference that starts at character index i: it runs over
-// reference-body characters and loses its trailing punctuation.
-std::size_t referenceEnd(const std::vector<Char>& chars, std::size_t i, std::string_view text) {
-    std::size_t j = i + 1;
-    while (j < chars.size() && bodyChar(chars[j], text)) ++j;
-    while (j > i + 1 && isOneOf(trailingMarks, chars[j - 1].in(text))) --j;
-    return j;  // one past the last character of the token
+// Calls f(run, before) with each stretch of reference-body characters in text order: its
+// characters and the character just before it (none at the start of the text). A reference
+// starts a stretch (the character before it is a space or an opening mark, never a body
+// character) and ends in it, and a whole occurrence lies inside one, so a text is read one
+// stretch at a time and its characters are never all kept. A text without "@" or "#" holds no
+// reference and is not read.
+template <class F>
+void forEachBodyRun(std::string_view text, F&& f) {
+    if (text.find_first_of("@#") == std::string_view::npos) return;
+    std::vector<Char> run;
+    std::optional<Char> before, last;
+    guardtext::forEachCharacter(text, [&](const Char& c) {
+        if (bodyChar(c, text)) {
+            if (run.empty()) before = last;
+            run.push_back(c);
+        } else if (!run.empty()) {
+            f(std::as_const(run), std::as_const(before));
+            run.clear();
+        }
+        last = c;
+    });
+    if (!run.empty()) f(std::as_const(run), std::as_const(before));
 }
 
-// A text with its characters, read once for every question asked of it. A text without "@" or "#"
-// holds no reference and is not read.
-struct Read {
-    std::string_view text;
-    std::vector<Char> chars;
-    explicit Read(std::string_view t) : text(t) {
-        if (t.find_first_of("@#") != std::string_view::npos) chars = guardtext::characters(t);
-    }
-};
+// The end (index into the run) of the reference that starts the run: the run loses its trailing
+// punctuation.
+std::size_t referenceEnd(const std::vector<Char>& run, std::string_view text) {
+    std::size_t j = run.size();
+    while (j > 1 && isOneOf(trailingMarks, run[j - 1].in(text))) --j;
+    return j;  // one past the last character of the token
+}
 
 // A polynomial hash of a folded string read from its end, so that the hash of a longer suffix
 // follows from a shorter one's in constant time.
@@ -60,91 +73,111 @@ struct SuffixHash {
     }
 };
 
+// The references' keys by the hash of each, in one flat table: the keys of a bucket lie together
+// in one array, in list order, so a look-up reads two places however many references there are.
+class KeyTable {
+public:
+    explicit KeyTable(const std::vector<std::uint64_t>& slots) {
+        std::size_t buckets = 1;
+        while (buckets < slots.size()) buckets <<= 1;
+        mask_ = buckets - 1;
+        starts_.assign(buckets + 1, 0);
+        for (const std::uint64_t s : slots) ++starts_[bucket(s) + 1];
+        for (std::size_t b = 1; b <= buckets; ++b) starts_[b] += starts_[b - 1];
+        entries_.resize(slots.size());
+        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            entries_[next[bucket(slots[k])]++] = {slots[k], static_cast<std::uint32_t>(k)};
+    }
+    // Calls f with the index of each key of that hash, in list order.
+    template <class F>
+    void forEach(std::uint64_t slot, F&& f) const {
+        const std::size_t b = bucket(slot);
+        for (std::uint32_t e = starts_[b]; e < starts_[b + 1]; ++e)
+            if (entries_[e].slot == slot) f(entries_[e].index);
+    }
+
+private:
+    struct Entry {
+        std::uint64_t slot;
+        std::uint32_t index;
+    };
+    std::size_t bucket(std::uint64_t slot) const { return (slot * 0x9E3779B97F4A7C15ULL >> 32) & mask_; }
+    std::size_t mask_ = 0;
+    std::vector<std::uint32_t> starts_;
+    std::vector<Entry> entries_;
+};
+
 // Where each reference first stands whole in a text: at an "@" or "#" whose token, cut as
 // `references` cuts one from that character on, is the reference up to case. Each stretch of
 // reference characters is read once from its end, the tokens of its "@" and "#" found as suffixes
 // by hash, so the cost is linear in the text whatever the number of references.
-std::vector<std::optional<text::Span>> firstWhole(const Read& read, const std::vector<std::string>& refs) {
+std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const std::vector<std::string>& refs) {
     std::vector<std::optional<text::Span>> out(refs.size());
-    const std::string_view text = read.text;
-    const std::vector<Char>& chars = read.chars;
-    if (refs.empty() || chars.empty()) return out;
+    if (refs.empty()) return out;
     std::vector<std::string> keys;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash of (key, length)
+    keys.reserve(refs.size());
     const auto slot = [](std::uint64_t hash, std::size_t length) { return hash * 31 + length; };
-    for (std::size_t k = 0; k < refs.size(); ++k) {
-        keys.push_back(text::caseFolded(refs[k]));
+    std::vector<std::uint64_t> slots;
+    slots.reserve(refs.size());
+    for (const std::string& ref : refs) {
+        keys.push_back(text::caseFolded(ref));
         SuffixHash h;
         h.prepend(keys.back());
-        byHash[slot(h.hash, h.length)].push_back(k);
+        slots.push_back(slot(h.hash, h.length));
     }
+    const KeyTable byHash(slots);
     std::size_t left = refs.size();
 
     std::string candidate;
-    for (std::size_t s = 0; s < chars.size() && left > 0;) {
-        if (!bodyChar(chars[s], text)) {
-            ++s;
-            continue;
-        }
-        std::size_t e = s;
-        while (e < chars.size() && bodyChar(chars[e], text)) ++e;
+    forEachBodyRun(text, [&](const std::vector<Char>& run, const std::optional<Char>&) {
+        if (left == 0) return;
         // The run's end without its trailing punctuation: every token in it ends there.
-        std::size_t end = e;
-        while (end > s && isOneOf(trailingMarks, chars[end - 1].in(text))) --end;
+        std::size_t end = run.size();
+        while (end > 0 && isOneOf(trailingMarks, run[end - 1].in(text))) --end;
         SuffixHash h;
-        for (std::size_t i = end; i-- > s;) {
+        for (std::size_t i = end; i-- > 0;) {
             // Folding maps each scalar on its own, so the run folds character by character.
-            const std::string_view c = chars[i].in(text);
+            const std::string_view c = run[i].in(text);
             h.prepend(text::caseFolded(c));
             if ((c != "@" && c != "#") || end - i < 2) continue;
-            const auto hit = byHash.find(slot(h.hash, h.length));
-            if (hit == byHash.end()) continue;
-            const text::Span span{chars[i].begin, chars[end - 1].end};
+            const text::Span span{run[i].begin, run[end - 1].end};
             candidate.clear();
-            for (const std::size_t k : hit->second) {
-                if (out[k]) continue;  // found in an earlier run
+            byHash.forEach(slot(h.hash, h.length), [&](std::uint32_t k) {
+                if (out[k]) return;  // found in an earlier run
                 if (candidate.empty()) candidate = text::caseFolded(text.substr(span.begin, span.size()));
-                if (candidate != keys[k]) continue;
+                if (candidate != keys[k]) return;
                 out[k] = span;
                 --left;
-            }
+            });
         }
-        s = e;
-    }
+    });
     return out;
 }
 
-std::vector<std::string> referencesIn(const Read& read) {
+std::vector<std::string> referencesIn(std::string_view text) {
     guardtext::Findings out;
-    const std::string_view text = read.text;
-    const std::vector<Char>& chars = read.chars;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const std::string_view c = chars[i].in(text);
-        if (c != "@" && c != "#") continue;
-        if (i > 0) {
-            const Char& before = chars[i - 1];
-            if (!text::isWhiteSpace(before.first) && !isOneOf(openers, before.in(text))) continue;
-        }
-        if (c == "#" && (i + 1 >= chars.size() || !guardtext::isLetterOrNumber(chars[i + 1].first))) continue;
-        const std::size_t j = referenceEnd(chars, i, text);
-        if (j - i < 2) continue;
-        const std::string token = text::lower(text.substr(chars[i].begin, chars[j - 1].end - chars[i].begin));
-        out.addOnce(token);
-    }
+    forEachBodyRun(text, [&](const std::vector<Char>& run, const std::optional<Char>& before) {
+        const std::string_view c = run.front().in(text);
+        if (c != "@" && c != "#") return;
+        if (before && !text::isWhiteSpace(before->first) && !isOneOf(openers, before->in(text))) return;
+        if (c == "#" && (run.size() < 2 || !guardtext::isLetterOrNumber(run[1].first))) return;
+        const std::size_t j = referenceEnd(run, text);
+        if (j < 2) return;
+        out.addOnce(text::lower(text.substr(run.front().begin, run[j - 1].end - run.front().begin)));
+    });
     return out.take();
 }
 
-// The draft's references and where each first stands whole in it. The draft's characters are let
-// go before the caller reads the rewrite's: one long text's list at a time.
+// The draft's references and where each first stands whole in it.
 struct DraftReferences {
     std::vector<std::string> refs;
     std::vector<std::optional<text::Span>> at;
 };
 
 DraftReferences draftReferences(std::string_view draft) {
-    const Read read(draft);
-    DraftReferences out{referencesIn(read), {}};
-    out.at = firstWhole(read, out.refs);
+    DraftReferences out{referencesIn(draft), {}};
+    out.at = firstWhole(draft, out.refs);
     return out;
 }
 
@@ -152,7 +185,7 @@ DraftReferences draftReferences(std::string_view draft) {
 std::vector<std::size_t> droppedFrom(const std::vector<std::string>& refs, std::string_view rewrite) {
     std::vector<std::size_t> out;
     if (refs.empty()) return out;
-    const auto inRewrite = firstWhole(Read(rewrite), refs);
+    const auto inRewrite = firstWhole(rewrite, refs);
     for (std::size_t k = 0; k < refs.size(); ++k)
         if (!inRewrite[k]) out.push_back(k);
     return out;
@@ -173,12 +206,12 @@ bool isReferenceBody(std::string_view character) {
     return true;
 }
 
-std::vector<std::string> references(std::string_view text) { return referencesIn(Read(text)); }
+std::vector<std::string> references(std::string_view text) { return referencesIn(text); }
 
 std::string restoringReferences(std::string_view draft, std::string_view rewrite) {
     const auto [refs, inDraft] = draftReferences(draft);
     if (refs.empty()) return std::string(rewrite);
-    const auto inRewrite = firstWhole(Read(rewrite), refs);
+    const auto inRewrite = firstWhole(rewrite, refs);
     // The draft's spelling goes over the first whole occurrence of each in the rewrite; the places
     // are apart, so in their text order the result is put together in one pass.
     std::vector<std::pair<text::Span, std::string_view>> changes;

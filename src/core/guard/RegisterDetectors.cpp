@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "core/guard/Extractors.h"
 #include "core/guard/ParameterRepairs.h"
@@ -137,12 +138,17 @@ bool isSwearing(std::string_view word) {
 }
 
 std::vector<std::string> censoredSwearing(std::string_view draft, std::string_view output) {
-    std::vector<std::string> out;
-    std::set<std::string> outputWords;
-    forEachApostropheWord(output, true, [&](const std::string& word) { outputWords.insert(word); });
+    std::vector<std::string> swearing;
     forEachApostropheWord(draft, true, [&](const std::string& word) {
-        if (isSwearing(word) && !outputWords.count(word)) guardtext::addOnce(out, word);
+        if (isSwearing(word)) guardtext::addOnce(swearing, word);
     });
+    // The output's words are read only when the draft swears: most drafts do not.
+    std::vector<std::string> out;
+    if (swearing.empty()) return out;
+    std::unordered_set<std::string> outputWords;
+    forEachApostropheWord(output, true, [&](const std::string& word) { outputWords.insert(word); });
+    for (std::string& word : swearing)
+        if (!outputWords.count(word)) out.push_back(std::move(word));
     return out;
 }
 

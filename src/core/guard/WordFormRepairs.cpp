@@ -1,6 +1,6 @@
 #include "core/guard/WordFormRepairs.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "core/guard/RegisterDetectors.h"
 #include "core/guard/VoiceDetectors.h"
@@ -73,7 +73,7 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
 }
 
 std::string restoringSpelling(std::string_view draft, std::string_view output) {
-    std::map<std::string, std::string> byKey;
+    std::unordered_map<std::string, std::string> byKey;  // asked of each word of the output
     forEachApostropheWord(draft, true, [&](const std::string& word) {
         if (text::graphemeCount(word) >= 4) byKey[RewriteDiff::americanised(word)] = word;
     });

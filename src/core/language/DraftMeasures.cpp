@@ -44,9 +44,10 @@ const Set& shorthand() {
     return words;
 }
 
-const Set& sentenceEnders() {
-    static const Set enders{".", "!", "?", "。", "！", "？", "…"};
-    return enders;
+// Looked up for every character of a draft: compared in place, without a string a character.
+bool isSentenceEnder(std::string_view g) {
+    static constexpr std::string_view enders[] = {".", "!", "?", "。", "！", "？", "…"};
+    return std::ranges::find(enders, g) != std::end(enders);
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ int sentenceCount(std::string_view t) {
     int count = 0;
     bool content = false;
     text::forEachGrapheme(t, [&](std::string_view g) {
-        if (sentenceEnders().count(std::string(g))) {
+        if (isSentenceEnder(g)) {
             if (content) {
                 ++count;
                 content = false;
@@ -128,9 +129,12 @@ std::vector<std::string> nouns(std::string_view t) {
     const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
     // The nouns stay where a deque puts them, so the set of those seen holds views of them rather
     // than copies: a text of thousands of distinct nouns keeps each once.
+    const std::vector<platform::TaggedWord> tagged = tagger.tag(t);
     std::deque<std::string> found;
     std::unordered_set<std::string_view> seen;
-    for (const auto& word : tagger.tag(t)) {
+    // Buckets for every word at once: growing the set by rehashing walks its nodes all over memory.
+    seen.reserve(tagged.size());
+    for (const auto& word : tagged) {
         if (word.lexicalClass != platform::LexicalClass::noun) continue;
         std::string low = text::lower(word.text);
         if (text::graphemeCount(low) < 2 || seen.count(low)) continue;

@@ -130,22 +130,34 @@ inline void addOnce(std::vector<std::string>& list, std::string item) {
 }
 
 // A list of findings built by addOnce that may grow with a long text: the same list, with each
-// addition in constant time instead of a scan of what is already there.
+// addition in constant time instead of a scan of what is already there. What is already there is
+// found through one flat table of hashes and positions in the list, not a second copy of every
+// finding: a long text brings a finding per word.
 class Findings {
 public:
     void addOnce(std::string item) {
-        if (seen_.insert(item).second) items_.push_back(std::move(item));
+        const std::size_t hash = std::hash<std::string_view>{}(item);
+        if (!holds(item, hash)) push(std::move(item), hash, true);
     }
     // Appends without the check, as push_back on the list does.
     void add(std::string item) {
-        seen_.insert(item);
-        items_.push_back(std::move(item));
+        const std::size_t hash = std::hash<std::string_view>{}(item);
+        push(std::move(item), hash, !holds(item, hash));
     }
     std::vector<std::string> take() { return std::move(items_); }
 
 private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t position = 0;  // one past the finding's index in the list; 0 for an empty slot
+    };
+    bool holds(const std::string& item, std::size_t hash) const;
+    void push(std::string item, std::size_t hash, bool index);
+    void place(Slot slot);
+
     std::vector<std::string> items_;
-    std::unordered_set<std::string> seen_;
+    std::vector<Slot> slots_;  // open addressing, at most half full
+    std::size_t used_ = 0;
 };
 
 // Case- and diacritic-insensitive form of a text: canonical decomposition without combining

@@ -85,8 +85,8 @@ const std::unordered_map<std::string, bool>& ingNouns() {
 }
 
 bool hasDigit(std::string_view w) {
-    for (char32_t c : text::scalars(w))
-        if (text::isNumber(c)) return true;
+    for (std::size_t i = 0; i < w.size();)
+        if (text::isNumber(text::nextScalar(w, i))) return true;
     return false;
 }
 
@@ -100,9 +100,13 @@ bool adjectiveSuffix(std::string_view w) {
 }  // namespace
 
 std::vector<platform::TaggedWord> HeuristicLexicalTagger::tag(std::string_view input) const {
+    const std::vector<std::string_view> words = text::words(input);
     std::vector<platform::TaggedWord> out;
+    // Sized once: a vector grown by doubling over a megabyte of short words touches twice the
+    // memory it ends with.
+    out.reserve(words.size());
     LexicalClass previous = LexicalClass::other;
-    for (std::string_view word : text::words(input)) {
+    for (std::string_view word : words) {
         std::string low = text::lower(word);
         LexicalClass c;
         if (hasDigit(low)) {

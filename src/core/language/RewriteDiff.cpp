@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 
 #include "core/language/GuardText.h"
 #include "core/language/NoteText.h"
@@ -97,16 +97,20 @@ std::string marksOf(std::string_view raw) {
     return out;
 }
 
-std::string masked(std::string_view text) {
-    std::vector<std::string> kept;
+// How often each sentence mark occurs in the text, leaving out links and addresses (pieces with
+// "://" or "@") and the full stops and colons inside a piece ("3.5", "9:30"): counted piece by
+// piece rather than on a masked copy of the whole text.
+std::array<std::size_t, sentenceMarks.size()> maskedMarkCounts(std::string_view text) {
+    std::array<std::size_t, sentenceMarks.size()> counts{};
     for (std::string_view piece : textops::splitAtWhitespace(text)) {
         if (textops::contains(piece, "://") || textops::contains(piece, "@")) continue;
-        std::string p;
-        for (std::size_t k = 0; k < piece.size(); ++k)
-            if (!((piece[k] == '.' || piece[k] == ':') && k + 1 < piece.size())) p += piece[k];
-        kept.push_back(std::move(p));
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            if ((piece[k] == '.' || piece[k] == ':') && k + 1 < piece.size()) continue;
+            for (std::size_t m = 0; m < sentenceMarks.size(); ++m)
+                if (piece[k] == sentenceMarks[m].mark) ++counts[m];
+        }
     }
-    return textops::join(kept, " ");
+    return counts;
 }
 
 // The raw words joined by single spaces.
@@ -123,8 +127,6 @@ std::vector<Edit> editsThat(const std::vector<Edit>& edits, bool remove, bool ad
                  [&](const Edit& e) { return e.removed.empty() != remove && e.added.empty() != add; });
     return out;
 }
-
-std::size_t countOf(std::string_view text, char mark) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), mark)); }
 
 }  // namespace
 
@@ -242,18 +244,64 @@ Word wordOf(std::string_view piece) {
     return w;
 }
 
-// The word pieces of a text and the id of each one's key, the pieces pointing into `straight`.
-// Kept apart from `Word` so that a long text costs a view and an id a word, not three strings.
+// Dense ids of word keys, in the order the keys are first seen. The keys live one after another
+// in one buffer and the open-addressed table holds their places, so a text of many distinct words
+// costs neither a heap node nor a string per word, and a lookup touches one slot and one key.
+class KeyIds {
+public:
+    int idOf(std::string_view key) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[k];
+            if (slot.id < 0) {
+                slot = {static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), hash,
+                        static_cast<std::int32_t>(count_++)};
+                keys_.append(key);
+                return slot.id;
+            }
+            if (slot.hash == hash && std::string_view(keys_).substr(slot.at, slot.length) == key) return slot.id;
+        }
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    // Sixteen bytes a slot, so that the table of a megabyte of distinct words stays small; a
+    // text's keys are far shorter than 4 GB.
+    struct Slot {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        std::int32_t id = -1;  // -1: empty
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
+        for (const Slot& slot : old) {
+            if (slot.id < 0) continue;
+            std::size_t k = slot.hash & (slots_.size() - 1);
+            while (slots_[k].id >= 0) k = (k + 1) & (slots_.size() - 1);
+            slots_[k] = slot;
+        }
+    }
+
+    std::string keys_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// The word pieces of a text and the id of each one's key, the pieces pointing into the text or
+// into `storage` when its apostrophes had to be straightened. Kept apart from `Word` so that a
+// long text costs a view and an id a word, not three strings.
 struct KeyedWords {
-    std::string straight;
+    std::string storage;
     std::vector<std::string_view> pieces;
     std::vector<int> ids;
 
-    KeyedWords(std::string_view text, std::unordered_map<std::string, int>& idOfKey)
-        : straight(guardtext::straightApostrophes(text)) {
-        forEachStraightWord(straight, [&](const WordParts& w) {
+    KeyedWords(std::string_view text, KeyIds& idOfKey) {
+        forEachStraightWord(guardtext::straightApostrophes(text, storage), [&](const WordParts& w) {
             pieces.push_back(w.raw);
-            ids.push_back(idOfKey.try_emplace(std::string(w.key), static_cast<int>(idOfKey.size())).first->second);
+            ids.push_back(idOfKey.idOf(w.key));
         });
     }
     KeyedWords(const KeyedWords&) = delete;
@@ -300,7 +348,7 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
 }
 
 Summary summary(std::string_view draft, std::string_view rewrite) {
-    std::unordered_map<std::string, int> ids;
+    KeyIds ids;
     const KeyedWords d(draft, ids);
     const KeyedWords r(rewrite, ids);
     const std::vector<int>& a = d.ids;
@@ -442,10 +490,11 @@ bool isTypoFix(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> punctuationAdded(std::string_view draft, std::string_view rewrite) {
-    const std::string d = masked(draft), r = masked(rewrite);
+    const auto d = maskedMarkCounts(draft), r = maskedMarkCounts(rewrite);
     std::vector<std::string> out;
-    for (const SentenceMark& m : sentenceMarks) {
-        const long more = static_cast<long>(countOf(r, m.mark)) - static_cast<long>(countOf(d, m.mark));
+    for (std::size_t k = 0; k < sentenceMarks.size(); ++k) {
+        const SentenceMark& m = sentenceMarks[k];
+        const long more = static_cast<long>(r[k]) - static_cast<long>(d[k]);
         if (more == 1) out.emplace_back(m.one);
         else if (more >= 2) out.emplace_back(m.several);
     }

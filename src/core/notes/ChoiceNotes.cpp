@@ -182,6 +182,10 @@ bool sameStem(std::string_view a, std::string_view b) {
 }
 
 bool Stems::anySameStem(std::string_view word) const {
+    if (!read_) {
+        words_ = OutputGuard::words(text_);
+        read_ = true;
+    }
     if (asked_ < kQuestionsByReading) {
         ++asked_;
         return RewriteTrailer::anySameStem(words_, word);
@@ -240,7 +244,7 @@ std::vector<std::string> flaggingAdditions(const std::vector<std::string>& notes
     }
 
     const std::string_view draftHead = head(draft);
-    const Stems draftWords(OutputGuard::words(draftHead));
+    const Stems draftWords = Stems::ofText(draftHead);
     std::vector<std::string> noteWords;
     for (const std::string& n : notes)
         if (isFlagged(n)) appendWords(noteWords, n);

@@ -28,12 +28,19 @@ bool sameStem(std::string_view a, std::string_view b);
 // long the list.
 class Stems {
 public:
-    explicit Stems(std::vector<std::string> words) : words_(std::move(words)) {}
+    explicit Stems(std::vector<std::string> words) : words_(std::move(words)), read_(true) {}
+    // The words of a text, cut on the first question, since many passes never ask one; the text
+    // must outlive the list.
+    static Stems ofText(std::string_view text) { return Stems(text); }
     bool anySameStem(std::string_view word) const;
 
 private:
+    explicit Stems(std::string_view text) : text_(text) {}
+
     static constexpr int kQuestionsByReading = 8;
-    std::vector<std::string> words_;
+    std::string_view text_;
+    mutable std::vector<std::string> words_;
+    mutable bool read_ = false;
     mutable int asked_ = 0;
     mutable std::unordered_set<std::string> whole_, fourLong_, firstFour_, firstFive_;
 };

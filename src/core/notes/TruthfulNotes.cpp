@@ -198,9 +198,11 @@ std::optional<std::string> reflected(std::string_view line, std::string_view rew
         if (!item.empty()) items.push_back(item);
     }
 
+    // The draft's words and the lower-cased rewrite are read for the first item that names
+    // something: items of short words alone ("a, b") need neither.
     std::vector<std::string> draftWords;
-    if (draft) draftWords = notetext::letterWords(*draft + " " + OutputGuard::expandedAbbreviations(*draft));
-    const std::string lowRewrite = text::lower(rewrite);
+    std::string lowRewrite;
+    bool read = false;
 
     std::vector<std::string_view> kept;
     for (std::string_view item : items) {
@@ -210,6 +212,11 @@ std::optional<std::string> reflected(std::string_view line, std::string_view rew
         if (content.empty()) {
             kept.push_back(item);
             continue;
+        }
+        if (!read) {
+            if (draft) draftWords = notetext::letterWords(*draft + " " + OutputGuard::expandedAbbreviations(*draft));
+            lowRewrite = text::lower(rewrite);
+            read = true;
         }
         // Everything the item names was in the draft: nothing was guessed or chosen.
         const bool allKnown = !draftWords.empty() && std::all_of(content.begin(), content.end(), [&](const std::string& c) {

@@ -73,208 +73,228 @@ PassOutcome commentaryOrDrift(PassOutcome out, const PassInput& in, const std::s
     return retry(std::move(out), std::nullopt);
 }
 
-}  // namespace
+// --- the repairs, in their fixed order ------------------------------------------------------------
 
-PassOutcome guardPass(const PassInput& in) {
-    const Composer& composer = *in.composer;
+// The attachment tags the user message carried, back in place and named again.
+std::string withAttachmentTags(std::string text, const std::vector<std::string>& mentions) {
+    if (mentions.empty()) return text;
+    const std::size_t n = mentions.size();
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (!text::contains(text, imageTag(i))) {
+            Log::line("  the model dropped an attachment tag — putting it back");
+            break;
+        }
+    }
+    text = Prompts::keepingTags(text, n);
+    for (std::size_t i = 1; i <= n; ++i) text = text::replaceAll(text, imageTag(i), mentions[i - 1]);
+    return text;
+}
+
+// Handles that lost their @: put back only when the put-back earns a note.
+std::string withMentions(std::string_view draft, std::string text, std::vector<std::string>& notes) {
+    auto restored = OutputGuard::restoringDroppedMentions(draft, text);
+    if (auto note = OutputGuard::mentionNote(restored.restored)) {
+        Log::line("  ✗ the rewrite dropped the @ from " + text::join(restored.restored, " ") + " — put back");
+        notes.push_back(programNote(*note));
+        return std::move(restored.text);
+    }
+    return text;
+}
+
+// Capitals the user typed, unless that would change a mention.
+std::string withCapitals(std::string_view draft, std::string text, const std::vector<std::string>& mentions) {
+    std::string kept = OutputGuard::keepingCapitals(draft, text);
+    if (kept == text || !allOccur(mentions, kept)) return text;
+    Log::line("  put back capitals the user typed");
+    return kept;
+}
+
+// Rich fields: links the rewrite dropped; code marks are only counted.
+std::string withLinks(std::string_view draft, std::string text) {
+    std::string linked = Formatting::restoringLinks(draft, text);
+    if (linked != text) Log::line("  put back a link the rewrite dropped");
+    const std::size_t inDraft = countOf(draft, '`'), inText = countOf(linked, '`');
+    if (inDraft != inText)
+        Log::line("  code marks: " + std::to_string(inDraft / 2) + " in the draft, " + std::to_string(inText / 2) + " in the rewrite");
+    return linked;
+}
+
+// Emoji the draft never had, unless the rules or the instruction ask for them.
+std::string withoutAddedEmoji(const PassInput& in, std::string text) {
+    bool allowed = OutputGuard::rulesAskForEmoji(in.rules);
+    if (!allowed && in.instruction) allowed = text::contains(text::lower(*in.instruction), "emoji");
+    std::string stripped = OutputGuard::strippingAddedEmoji(in.draft, text, allowed);
+    if (stripped == text) return text;
+    Log::line("  ✗ the rewrite added emoji the draft never had — taken out");
+    return stripped;
+}
+
+// Details the rewrite changed.
+std::string withDetails(const PassInput& in, std::string text) {
     const RewriteContext& context = *in.context;
-    const RewriteMode mode = context.mode;
     const auto surface = context.profile.surface;
-    const bool chatOrGeneric = mode == RewriteMode::chat || mode == RewriteMode::generic;
-    const bool firstAttempt = !in.retriedAfterCommentary;
+    OutputGuard::RepairOptions options{
+        .mode = context.mode,
+        .formality = in.formality,
+        .surface = surface,
+        .target = context.profile.target,
+        .language = context.language,
+        .isSelection = in.composer->isSelection,
+        .signer = context.signerFirstName,
+        .rules = in.rules,
+        .asked = in.retriedAfterCommentary ? std::nullopt : in.instruction,
+        .teamRules = Account::teamRuleLines(
+            in.appName, surface ? std::optional<std::string>(std::string(rawValue(*surface))) : std::nullopt),
+    };
+    std::string repaired = OutputGuard::repairingDetails(in.draft, text, options);
+    if (repaired == text) return text;
+    Log::line("  ✗ repaired details the rewrite changed (currency, parameters, greeting, sign-off or case)");
+    return repaired;
+}
+
+// What would be written once every repair has run: the body, dash-filtered as the stream was,
+// then each repair over the result of the one before.
+std::string repairedText(const PassInput& in, std::vector<std::string>& notes) {
+    const Composer& composer = *in.composer;
     const std::string_view draft = in.draft;
-    PassOutcome out;
-
-    // 1. What would actually be written: the body, dash-filtered as the stream was.
     std::string text = OutputGuard::shipped(in.reply);
-
-    // 2. The attachment tags the user message carried, back in place and named again.
-    if (!composer.mentions.empty()) {
-        const std::size_t n = composer.mentions.size();
-        for (std::size_t i = 1; i <= n; ++i) {
-            if (!text::contains(text, imageTag(i))) {
-                Log::line("  the model dropped an attachment tag — putting it back");
-                break;
-            }
-        }
-        text = Prompts::keepingTags(text, n);
-        for (std::size_t i = 1; i <= n; ++i)
-            text = text::replaceAll(text, imageTag(i), composer.mentions[i - 1]);
-    }
-
-    // 3. References the rewrite mangled.
+    text = withAttachmentTags(std::move(text), composer.mentions);
     text = OutputGuard::restoringReferences(draft, text);
-
-    // 4. Handles that lost their @.
-    {
-        auto restored = OutputGuard::restoringDroppedMentions(draft, text);
-        if (auto note = OutputGuard::mentionNote(restored.restored)) {
-            Log::line("  ✗ the rewrite dropped the @ from " + text::join(restored.restored, " ") + " — put back");
-            out.notes.push_back(programNote(*note));
-            text = std::move(restored.text);
-        }
-    }
-
-    // 5. Capitals the user typed, unless that would change a mention.
-    {
-        std::string kept = OutputGuard::keepingCapitals(draft, text);
-        if (kept != text && allOccur(composer.mentions, kept)) {
-            Log::line("  put back capitals the user typed");
-            text = std::move(kept);
-        }
-    }
-
-    // 6. Rich fields: links the rewrite dropped; code marks are only counted.
-    if (composer.style) {
-        std::string linked = Formatting::restoringLinks(draft, text);
-        if (linked != text) Log::line("  put back a link the rewrite dropped");
-        text = std::move(linked);
-        const std::size_t inDraft = countOf(draft, '`'), inText = countOf(text, '`');
-        if (inDraft != inText)
-            Log::line("  code marks: " + std::to_string(inDraft / 2) + " in the draft, " + std::to_string(inText / 2) + " in the rewrite");
-    }
-
-    // 7. A selection keeps the edges it was cut with.
+    text = withMentions(draft, std::move(text), notes);
+    text = withCapitals(draft, std::move(text), composer.mentions);
+    if (composer.style) text = withLinks(draft, std::move(text));
+    // A selection keeps the edges it was cut with.
     if (composer.isSelection) text = OutputGuard::restoringEdges(draft, text);
+    // The writer greeting themselves.
+    text = OutputGuard::strippingSelfGreeting(text, in.context->signerFirstName, draft);
+    text = withoutAddedEmoji(in, std::move(text));
+    return withDetails(in, std::move(text));
+}
 
-    // 8. The writer greeting themselves.
-    text = OutputGuard::strippingSelfGreeting(text, context.signerFirstName, draft);
+// --- the checks ------------------------------------------------------------------------------------
 
-    // 9. Emoji the draft never had, unless the rules or the instruction ask for them.
-    {
-        bool allowed = OutputGuard::rulesAskForEmoji(in.rules);
-        if (!allowed && in.instruction) allowed = text::contains(text::lower(*in.instruction), "emoji");
-        std::string stripped = OutputGuard::strippingAddedEmoji(draft, text, allowed);
-        if (stripped != text) {
-            Log::line("  ✗ the rewrite added emoji the draft never had — taken out");
-            text = std::move(stripped);
+// An answer with no rewrite left in it leaves the draft, unless a casual run left casual work
+// undone: that earns the retry instead.
+PassOutcome noRewrite(PassOutcome out, const PassInput& in) {
+    Log::line("  model returned no rewrite — leaving the draft alone");
+    if (in.formality == Formality::casual && !in.instruction && !in.retriedAfterCommentary) {
+        if (auto instruction = OutputGuard::casualUndoneInstruction(in.draft, "")) {
+            Log::line("  ✗ Casual left a draft that needs work — retrying once: " + *instruction);
+            return retry(std::move(out), std::move(*instruction));
         }
     }
+    out.kind = Kind::leaveAlone;
+    return out;
+}
 
-    // 10. Details the rewrite changed.
-    {
-        OutputGuard::RepairOptions options{
-            .mode = mode,
-            .formality = in.formality,
-            .surface = surface,
-            .target = context.profile.target,
-            .language = context.language,
-            .isSelection = composer.isSelection,
-            .signer = context.signerFirstName,
-            .rules = in.rules,
-            .asked = firstAttempt ? in.instruction : std::nullopt,
-            .teamRules = Account::teamRuleLines(
-                in.appName, surface ? std::optional<std::string>(std::string(rawValue(*surface))) : std::nullopt),
-        };
-        std::string repaired = OutputGuard::repairingDetails(draft, text, options);
-        if (repaired != text) {
-            Log::line("  ✗ repaired details the rewrite changed (currency, parameters, greeting, sign-off or case)");
-            text = std::move(repaired);
-        }
+// An email's sign-off and greeting: the retry's instruction when one went missing.
+std::optional<std::string> emailRetry(const PassInput& in, std::string_view text) {
+    if (OutputGuard::droppedSignOff(in.draft, text)) {
+        Log::line("  ✗ the sign-off went missing — retrying once");
+        return std::string(kSignOffRetry);
     }
-
-    // 11.
-    Log::line("  model returned " + std::to_string(text::graphemeCount(in.reply)) + " chars, body " + std::to_string(text::graphemeCount(text)));
-
-    // 12. An answer that only says the draft is fine.
-    if (OutputGuard::meansNoChange(text, draft)) {
-        Log::line("  model says the draft needed nothing — leaving it alone");
-        text.clear();
+    if (OutputGuard::droppedGreeting(in.draft, text)) {
+        Log::line("  ✗ the greeting went missing — retrying once");
+        return std::string(kGreetingRetry);
     }
+    return std::nullopt;
+}
 
-    // 13. No rewrite: leave the draft, unless a casual run left casual work undone.
-    if (text::isBlank(text)) {
-        Log::line("  model returned no rewrite — leaving the draft alone");
-        if (in.formality == Formality::casual && !in.instruction && firstAttempt) {
-            if (auto instruction = OutputGuard::casualUndoneInstruction(draft, "")) {
-                Log::line("  ✗ Casual left a draft that needs work — retrying once: " + *instruction);
-                return retry(std::move(out), std::move(*instruction));
-            }
-        }
-        out.kind = Kind::leaveAlone;
-        return out;
-    }
-
-    // 14. Commentary, by the stream's watch or by the whole text.
-    if (in.watchTripped || OutputGuard::looksLikeCommentary(text, draft, mode)) return commentaryOrDrift(std::move(out), in, text);
-
-    // 15, 16. An email's sign-off and greeting.
-    if (mode == RewriteMode::email && firstAttempt) {
-        if (OutputGuard::droppedSignOff(draft, text)) {
-            Log::line("  ✗ the sign-off went missing — retrying once");
-            return retry(std::move(out), std::string(kSignOffRetry));
-        }
-        if (OutputGuard::droppedGreeting(draft, text)) {
-            Log::line("  ✗ the greeting went missing — retrying once");
-            return retry(std::move(out), std::string(kGreetingRetry));
-        }
-    }
-
-    // 17. Blocks a one-block draft never had.
-    if (chatOrGeneric) {
+// The shape of a chat or plain answer: blocks a one-block draft never had are joined, paragraphs
+// that came back as lines are parted again, and a greeting that came back promising something or
+// a shape still lost asks for the retry, whose instruction this answers.
+std::optional<std::string> shapeRetry(const PassInput& in, std::string& text) {
+    const std::string_view draft = in.draft;
+    const RewriteMode mode = in.context->mode;
+    const bool firstAttempt = !in.retriedAfterCommentary;
+    if (mode == RewriteMode::chat || mode == RewriteMode::generic) {
         std::string collapsed = OutputGuard::collapsingInventedBlocks(draft, text);
         if (collapsed != text) {
             Log::line("  ✗ gained " + std::to_string(OutputGuard::blockCount(text)) + " blocks from a draft with 1 — blank lines removed");
             text = std::move(collapsed);
         }
     }
-
-    // 18. A greeting that came back promising something.
     if (mode == RewriteMode::chat && firstAttempt && Prompts::isOnlyGreeting(draft) && OutputGuard::promisedSomething(text)) {
         Log::line("  ✗ greeting-only draft came back promising something — retrying once");
-        return retry(std::move(out), std::string(kGreetingOnlyRetry));
+        return std::string(kGreetingOnlyRetry);
     }
-
-    // 19, 20. Paragraphs and lines.
-    if (chatOrGeneric) {
-        std::string blocked = OutputGuard::restoringBlocks(draft, text);
-        if (blocked != text) {
-            Log::line("  ✗ " + std::to_string(OutputGuard::blockCount(draft)) + " paragraphs came back as lines — blank lines put back");
-            text = std::move(blocked);
-        }
-        if (firstAttempt) {
-            if (OutputGuard::shapeLost(draft, text)) {
-                const int textBlocks = OutputGuard::blockCount(text), textLines = OutputGuard::lineCount(text);
-                auto reshape = OutputGuard::reshapeInstruction(draft);
-                Log::line("  ✗ shape lost: " + std::to_string(reshape.want) + " → blocks " + std::to_string(textBlocks) +
-                          " / lines " + std::to_string(textLines) + " — retrying once");
-                return retry(std::move(out), std::move(reshape.text));
-            }
-        }
+    if (mode != RewriteMode::chat && mode != RewriteMode::generic) return std::nullopt;
+    std::string blocked = OutputGuard::restoringBlocks(draft, text);
+    if (blocked != text) {
+        Log::line("  ✗ " + std::to_string(OutputGuard::blockCount(draft)) + " paragraphs came back as lines — blank lines put back");
+        text = std::move(blocked);
     }
+    if (!firstAttempt || !OutputGuard::shapeLost(draft, text)) return std::nullopt;
+    const int textBlocks = OutputGuard::blockCount(text), textLines = OutputGuard::lineCount(text);
+    auto reshape = OutputGuard::reshapeInstruction(draft);
+    Log::line("  ✗ shape lost: " + std::to_string(reshape.want) + " → blocks " + std::to_string(textBlocks) + " / lines " +
+              std::to_string(textLines) + " — retrying once");
+    return std::move(reshape.text);
+}
 
-    // 21, 22. What the draft says.
+// Names the draft never had, and changed meaning unless the user is refining: notes only.
+void addContentNotes(std::vector<std::string>& notes, const PassInput& in, std::string_view text, const std::string& known) {
+    const RewriteContext& context = *in.context;
+    const RewriteMode mode = context.mode;
+    if (!(mode == RewriteMode::aiPrompt && context.profile.surface == SurfaceKind::imageGen)) {
+        auto names = OutputGuard::inventedNames(in.draft, text, known, mode == RewriteMode::aiPrompt, context.language);
+        if (!names.empty())
+            notes.push_back(programNote("“" + names.front() + "” is not in your draft. Check it before you send this."));
+    }
+    if (!in.refined)
+        for (const auto& line : OutputGuard::changedMeaningNotes(in.draft, text, mode)) notes.push_back(programNote(line));
+}
+
+// References still missing: a retry that names the first, or after the retry a failure.
+std::optional<PassOutcome> missingReferences(PassOutcome& out, const PassInput& in, std::string_view text) {
+    auto refs = OutputGuard::droppedReferences(in.draft, text);
+    if (refs.empty()) return std::nullopt;
+    Log::line("  ✗ rewrite dropped " + std::to_string(refs.size()) + " reference(s): " + text::join(refs, " ") + " — rolling back");
+    if (in.retriedAfterCommentary) return fail(std::move(out), "That rewrite dropped " + refs.front() + ". Try again.");
+    Log::line("  retrying once with " + refs.front() + " named");
+    return retry(std::move(out), "The draft contains " + refs.front() +
+                                     ". It is a handle, not a name and not a greeting: copy it into the rewrite "
+                                     "exactly as written, including its @ and its capitalisation, and do not turn "
+                                     "it into a salutation.");
+}
+
+}  // namespace
+
+PassOutcome guardPass(const PassInput& in) {
+    const RewriteContext& context = *in.context;
+    const RewriteMode mode = context.mode;
+    const bool firstAttempt = !in.retriedAfterCommentary;
+    const std::string_view draft = in.draft;
+    PassOutcome out;
+
+    std::string text = repairedText(in, out.notes);
+    Log::line("  model returned " + std::to_string(text::graphemeCount(in.reply)) + " chars, body " + std::to_string(text::graphemeCount(text)));
+
+    // An answer that only says the draft is fine is no rewrite.
+    if (OutputGuard::meansNoChange(text, draft)) {
+        Log::line("  model says the draft needed nothing — leaving it alone");
+        text.clear();
+    }
+    if (text::isBlank(text)) return noRewrite(std::move(out), in);
+
+    // Commentary, by the stream's watch or by the whole text.
+    if (in.watchTripped || OutputGuard::looksLikeCommentary(text, draft, mode)) return commentaryOrDrift(std::move(out), in, text);
+
+    if (mode == RewriteMode::email && firstAttempt)
+        if (auto instruction = emailRetry(in, text)) return retry(std::move(out), std::move(instruction));
+    if (auto instruction = shapeRetry(in, text)) return retry(std::move(out), std::move(instruction));
+
+    // What the draft says.
     const std::string known = OutputGuard::knownText(context, in.rules);
     if (firstAttempt && !in.instruction) {
-        if (auto instruction = OutputGuard::fidelityInstruction(draft, text, known, mode, surface, context.language, in.formality)) {
+        if (auto instruction = OutputGuard::fidelityInstruction(draft, text, known, mode, context.profile.surface, context.language, in.formality)) {
             Log::line("  ✗ the rewrite changed what the draft says — retrying once: " + *instruction);
             return retry(std::move(out), std::move(*instruction));
         }
     }
+    addContentNotes(out.notes, in, text, known);
+    if (auto outcome = missingReferences(out, in, text)) return std::move(*outcome);
 
-    // 23. Names the draft never had.
-    if (!(mode == RewriteMode::aiPrompt && surface == SurfaceKind::imageGen)) {
-        auto names = OutputGuard::inventedNames(draft, text, known, mode == RewriteMode::aiPrompt, context.language);
-        if (!names.empty())
-            out.notes.push_back(programNote("“" + names.front() + "” is not in your draft. Check it before you send this."));
-    }
-
-    // 24. Changed meaning, unless the user is refining.
-    if (!in.refined)
-        for (const auto& line : OutputGuard::changedMeaningNotes(draft, text, mode)) out.notes.push_back(programNote(line));
-
-    // 25. References still missing.
-    if (auto refs = OutputGuard::droppedReferences(draft, text); !refs.empty()) {
-        Log::line("  ✗ rewrite dropped " + std::to_string(refs.size()) + " reference(s): " + text::join(refs, " ") + " — rolling back");
-        if (!firstAttempt) return fail(std::move(out), "That rewrite dropped " + refs.front() + ". Try again.");
-        Log::line("  retrying once with " + refs.front() + " named");
-        return retry(std::move(out), "The draft contains " + refs.front() +
-                                         ". It is a handle, not a name and not a greeting: copy it into the rewrite "
-                                         "exactly as written, including its @ and its capitalisation, and do not turn "
-                                         "it into a salutation.");
-    }
-
-    // 26. Write.
     out.kind = Kind::write;
     out.text = std::move(text);
     return out;

@@ -126,6 +126,13 @@ std::string fieldLogName(const AppProfile& profile, const AppIdentity& app) {
     return known || app.name.empty() || app.name == "?" ? profile.name() : app.name;
 }
 
+// Runs `body` with the controller on the main queue, when the controller still exists then.
+void postTo(const std::weak_ptr<Rewriter>& weak, std::function<void(Rewriter&)> body) {
+    MainQueue::current().post([weak, body = std::move(body)] {
+        if (auto self = weak.lock()) body(*self);
+    });
+}
+
 }  // namespace
 
 // --- creation ------------------------------------------------------------------------------------
@@ -492,9 +499,58 @@ void Rewriter::run(Formality formality, std::optional<std::string> instruction, 
     startRun(formality, std::move(instruction), retry, std::nullopt);
 }
 
+// The request, its stream into the writer, the guard pass over the whole answer and the write.
+// It holds the controller weakly: every outcome goes back to the main queue, where it acts only
+// while its run is still the current one.
+struct Rewriter::RunTask {
+    std::weak_ptr<Rewriter> owner;
+    std::shared_ptr<Shared> shared;
+    std::shared_ptr<TextSurface> surface;
+    std::shared_ptr<RunState> run;
+    std::int32_t ownPid = 0;
+
+    void operator()() const;
+
+    void post(std::function<void(Rewriter&)> body) const { postTo(owner, std::move(body)); }
+    bool putBackFirst() const;
+    ClaudeClient::Rewrite request() const;
+    ClaudeClient::Result streamReply() const;
+    void requestFailed(const ClientError& error) const;
+    RewritePass::PassOutcome passGuard(const std::string& reply) const;
+    void settleWithoutWriting(const RewritePass::PassOutcome& outcome) const;
+    void writeBack(const std::string& text) const;
+};
+
 void Rewriter::startRun(Formality formality, std::optional<std::string> instruction, bool retry,
                         std::optional<std::string> revertFirst) {
     if (!session_) return;
+    auto run = openRun(formality, retry);
+    resolveSurface(*run);
+    const ModelChoice model = Settings::model(run->session.profile.surface);
+    buildContext(*run, formality, instruction, model);
+    showWorking(*run, formality);
+    const Composer writerComposer = withPasteboardLinks(run->session.composer);
+    chooseClient(*run, model);
+    if (run->session.profile.mode == RewriteMode::aiPrompt) attachScreenshot(*run);
+    gatherPersonalBlock(*run);
+    openWriter(*run, writerComposer, formality, instruction);
+
+    run->requestID = requestID_;
+    run->instruction = std::move(instruction);
+    run->formality = formality;
+    run->start = platform::Clock::current().monotonic();
+    run->retriedAfterCommentary = retriedAfterCommentary_;
+    run->retriedWithoutThread = retriedWithoutThread_;
+    run->refined = refinedWith_.has_value();
+    run->revertFirst = std::move(revertFirst);
+    publish();
+    startThread("rewrite-run", RunTask{.owner = weak_from_this(), .shared = shared_, .surface = surface_, .run = run,
+                                       .ownPid = surface_->ownPid()});
+}
+
+// A new current run: a request identifier unless it retries, the run token, the stuck guard, and
+// the copy of the session the run works on.
+std::shared_ptr<Rewriter::RunState> Rewriter::openRun(Formality formality, bool retry) {
     if (!retry) requestID_ = text::upper(text::newUuid());
     canRetry_ = false;
     ruleOffered_ = false;
@@ -505,26 +561,34 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
 
     auto run = std::make_shared<RunState>(*session_);
     run->token = token;
-    Session& s = run->session;
+    return run;
+}
 
-    // Surface kind, corrected from the draft, the conversation or what the app shows.
+// The surface kind, corrected from the draft, the conversation or what the app shows; the open
+// session keeps the correction.
+void Rewriter::resolveSurface(RunState& run) {
+    Session& s = run.session;
     const auto pid = s.pid;
     auto kind = GenerativeMode::resolve(s.profile.surface, s.originalDraft, s.conversation, s.profile.mediaCapableChat,
                                         [pid] { return GenerativeMode::modelMarker(pid); });
-    if (kind && kind != s.profile.surface) {
-        Log::line("  surface " + surfaceName(s.profile.surface).value_or("?") + " → " + std::string(rawValue(*kind)));
-        s.profile.surface = kind;
-        session_->profile.surface = kind;
-    }
+    if (!kind || kind == s.profile.surface) return;
+    Log::line("  surface " + surfaceName(s.profile.surface).value_or("?") + " → " + std::string(rawValue(*kind)));
+    s.profile.surface = kind;
+    session_->profile.surface = kind;
+}
 
+// What the prompt is built from: the session's composer holding the original draft again, the
+// thread, the register, the language and the follow-up or retry instruction.
+void Rewriter::buildContext(RunState& run, Formality formality, const std::optional<std::string>& instruction,
+                            ModelChoice model) {
+    const Session& s = run.session;
     Composer requestComposer = s.composer;
     if (requestComposer.formattedDraft) requestComposer.formattedDraft = s.originalDraft;
     else requestComposer.draft = s.originalDraft;
     requestComposer.isEmpty = false;
 
-    const ModelChoice model = Settings::model(s.profile.surface);
-    RewriteContext& ctx = run->context;
-    ctx = RewriteContext{.profile = s.profile, .composer = requestComposer};
+    RewriteContext& ctx = run.context;
+    ctx = RewriteContext{.profile = s.profile, .composer = std::move(requestComposer)};
     ctx.conversation = s.conversation;
     ctx.windowTitle = s.windowTitle;
     ctx.mode = s.profile.mode;
@@ -543,221 +607,247 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
                   std::to_string(countMatches(R"(\]\(https?://)", f)) + " web link(s), " +
                   std::to_string(countMatches(R"(\]\(mailto:)", f)) + " email link(s)");
     }
+}
 
-    // The panel follows the field while the run works.
+// The panel shows the run working, and follows the field while it works.
+void Rewriter::showWorking(const RunState& run, Formality formality) {
+    const Session& s = run.session;
     panel_->setLiveAnchor([surface = surface_, composer = s.composer]() -> std::optional<PanelAnchor> {
         return surface->anchor(composer);
     });
     panel_->show(s.anchor, layout(), PanelPhase::working(), formality);
+}
 
-    Composer writerComposer = s.composer;
-    if (std::getenv("SCRIVLET_SCAN_LINKS") && s.composer.links.empty() && s.composer.softLineBreaks &&
-        s.composer.wantsRichText && text::graphemeCount(s.composer.draft) >= 12 && !s.composer.isSelection) {
-        Log::line("  no links in the tree — asking the pasteboard");
-        auto links = surface_->linksOnPasteboard();
-        if (links.empty()) {
-            Log::line("  pasteboard had none either");
-        } else {
-            Log::line("  " + std::to_string(links.size()) + " link(s) read off the pasteboard (the app exposes none)");
-            writerComposer.links = std::move(links);
-        }
-    }
-
-    if (model == Settings::model()) {
-        run->client = client_;
+// The writer's composer: the session's, with the links the pasteboard holds when the tree shows
+// none and the run is asked to look there.
+Composer Rewriter::withPasteboardLinks(const Composer& composer) {
+    Composer writerComposer = composer;
+    if (!std::getenv("SCRIVLET_SCAN_LINKS") || !composer.links.empty() || !composer.softLineBreaks ||
+        !composer.wantsRichText || text::graphemeCount(composer.draft) < 12 || composer.isSelection)
+        return writerComposer;
+    Log::line("  no links in the tree — asking the pasteboard");
+    auto links = surface_->linksOnPasteboard();
+    if (links.empty()) {
+        Log::line("  pasteboard had none either");
     } else {
-        run->client = makeClient(model);
-        Log::line("  using " + std::string(rawValue(model)) + " for this " + surfaceName(s.profile.surface).value_or("?") + " surface");
+        Log::line("  " + std::to_string(links.size()) + " link(s) read off the pasteboard (the app exposes none)");
+        writerComposer.links = std::move(links);
     }
-    run->model = model;
+    return writerComposer;
+}
 
-    if (s.profile.mode == RewriteMode::aiPrompt) {
-        if (!platform::Defaults::standard().boolValue("readAttachments")) {
-            Log::line("  no screenshot: Read attachments is off");
-        } else if (s.composer.isTerminal) {
-            // The permission is not what stands in the way here, so nothing asks for it.
-            Log::line("  no screenshot: terminal");
-        } else {
-            auto screens = platform::Screens::current();
-            if (screens && screens->capturePreflight()) {
-                if (auto capture = surface_->captureWindow(s.pid, s.anchor.field)) {
-                    run->image = capture->image;
-                    Log::line("  screenshot " + std::to_string(std::lround(capture->width)) + "x" +
-                              std::to_string(std::lround(capture->height)) + " ≈" +
-                              std::to_string(static_cast<long long>(capture->width * capture->height / 750)) + " tokens");
-                }
-            } else {
-                Log::line("  no screenshot: no Screen Recording permission");
-                if (!toldNoScreenRecording) {
-                    toldNoScreenRecording = true;
-                    run->notes.push_back(std::string(RewriteTrailer::programNotePrefix) +
-                                         "it could not see attachments. Allow Screen Recording for Lumeno in System "
-                                         "Settings, then restart it.");
-                }
-            }
+// The controller's client serves the stored model; another model gets a client of its own.
+void Rewriter::chooseClient(RunState& run, ModelChoice model) {
+    if (model == Settings::model()) {
+        run.client = client_;
+    } else {
+        run.client = makeClient(model);
+        Log::line("  using " + std::string(rawValue(model)) + " for this " +
+                  surfaceName(run.session.profile.surface).value_or("?") + " surface");
+    }
+    run.model = model;
+}
+
+// An AI prompt sees the window it is written in, when attachments are read and the screen may be.
+void Rewriter::attachScreenshot(RunState& run) {
+    const Session& s = run.session;
+    if (!platform::Defaults::standard().boolValue("readAttachments")) {
+        Log::line("  no screenshot: Read attachments is off");
+        return;
+    }
+    if (s.composer.isTerminal) {
+        // The permission is not what stands in the way here, so nothing asks for it.
+        Log::line("  no screenshot: terminal");
+        return;
+    }
+    auto screens = platform::Screens::current();
+    if (screens && screens->capturePreflight()) {
+        if (auto capture = surface_->captureWindow(s.pid, s.anchor.field)) {
+            run.image = capture->image;
+            Log::line("  screenshot " + std::to_string(std::lround(capture->width)) + "x" +
+                      std::to_string(std::lround(capture->height)) + " ≈" +
+                      std::to_string(static_cast<long long>(capture->width * capture->height / 750)) + " tokens");
         }
+        return;
     }
-    ctx.composer = requestComposer;
+    Log::line("  no screenshot: no Screen Recording permission");
+    if (toldNoScreenRecording) return;
+    toldNoScreenRecording = true;
+    run.notes.push_back(std::string(RewriteTrailer::programNotePrefix) +
+                        "it could not see attachments. Allow Screen Recording for Lumeno in System "
+                        "Settings, then restart it.");
+}
 
-    run->rulesApp = s.profile.name().empty() || s.profile.name() == AppProfile::generic().name() ? s.appName : s.profile.name();
+// The personal system block: what the memory has learnt, then the user's rules for this app and
+// surface, whose texts also stand in the context.
+void Rewriter::gatherPersonalBlock(RunState& run) {
+    const Session& s = run.session;
+    run.rulesApp = s.profile.name().empty() || s.profile.name() == AppProfile::generic().name() ? s.appName : s.profile.name();
     const auto surfaceRaw = surfaceName(s.profile.surface);
-    run->rulesBlock = Rules::personalBlock(run->rulesApp, surfaceRaw);
-    if (run->rulesBlock) {
-        Log::line("  your rules for " + run->rulesApp + " included");
-        for (const auto& rule : Rules::applying(PersonalRules::current(), run->rulesApp, surfaceRaw))
-            ctx.standingRules.push_back(rule.text);
+    run.rulesBlock = Rules::personalBlock(run.rulesApp, surfaceRaw);
+    if (run.rulesBlock) {
+        Log::line("  your rules for " + run.rulesApp + " included");
+        for (const auto& rule : Rules::applying(PersonalRules::current(), run.rulesApp, surfaceRaw))
+            run.context.standingRules.push_back(rule.text);
     }
     std::optional<std::string> memoryBlock;
     if (Settings::learns()) {
         std::lock_guard guard(Memory::lock());
         memoryBlock = Memory::renderBlock(modeLabel(s.profile.mode), surfaceRaw);
     }
-    if (memoryBlock && run->rulesBlock) run->personal = *memoryBlock + "\n\n" + *run->rulesBlock;
-    else if (memoryBlock) run->personal = memoryBlock;
-    else run->personal = run->rulesBlock;
+    if (memoryBlock && run.rulesBlock) run.personal = *memoryBlock + "\n\n" + *run.rulesBlock;
+    else if (memoryBlock) run.personal = memoryBlock;
+    else run.personal = run.rulesBlock;
+}
 
-    run->writer = surface_->streamingWriter(writerComposer, WriteTarget{s.pid, s.appName}, modeLabel(s.profile.mode));
-    {
-        // A writer finishing after its run went stale writes nothing.
-        auto sharedState = shared_;
-        run->writer->setRunCheck([sharedState, token] { return sharedState->runToken.load() == token; });
-    }
-    std::string line = "  run #" + std::to_string(token) + " formality=" + registerName(formality) +
-                       " streaming=" + (run->writer->isStreaming() ? "true" : "false");
+// The run's writer, which writes nothing once its run went stale.
+void Rewriter::openWriter(RunState& run, const Composer& composer, Formality formality,
+                          const std::optional<std::string>& instruction) {
+    const Session& s = run.session;
+    run.writer = surface_->streamingWriter(composer, WriteTarget{s.pid, s.appName}, modeLabel(s.profile.mode));
+    run.writer->setRunCheck([sharedState = shared_, token = run.token] { return sharedState->runToken.load() == token; });
+    std::string line = "  run #" + std::to_string(run.token) + " formality=" + registerName(formality) +
+                       " streaming=" + (run.writer->isStreaming() ? "true" : "false");
     if (instruction) line += " instruction=\"" + *instruction + "\"";
     Log::line(line);
+}
 
-    run->requestID = requestID_;
-    run->instruction = std::move(instruction);
-    run->formality = formality;
-    run->start = platform::Clock::current().monotonic();
-    run->retriedAfterCommentary = retriedAfterCommentary_;
-    run->retriedWithoutThread = retriedWithoutThread_;
-    run->refined = refinedWith_.has_value();
-    run->revertFirst = std::move(revertFirst);
-    publish();
+// --- the run's work off the main thread -------------------------------------------------------------
 
-    std::weak_ptr<Rewriter> weak = weak_from_this();
-    auto shared = shared_;
-    auto surface = surface_;
-    auto ownPid = surface_->ownPid();
-    startThread("rewrite-run", [weak, shared, surface, run, ownPid] {
-        const int token = run->token;
-        auto post = [weak](std::function<void(Rewriter&)> body) {
-            MainQueue::current().post([weak, body = std::move(body)] {
-                if (auto self = weak.lock()) body(*self);
+// A run, from the request to the outcome on the main queue.
+void Rewriter::RunTask::operator()() const {
+    if (!putBackFirst()) return;
+    ClaudeClient::Result result = streamReply();
+    if (auto* error = std::get_if<ClientError>(&result)) return requestFailed(*error);
+    const std::string& reply = std::get<std::string>(result);
+    if (shared->runToken.load() != run->token) return;
+    const RewritePass::PassOutcome outcome = passGuard(reply);
+    if (outcome.kind == RewritePass::PassOutcome::Kind::write) writeBack(outcome.text);
+    else settleWithoutWriting(outcome);
+}
+
+// A rerun or a re-roll puts the field back first, before anything is sent.
+bool Rewriter::RunTask::putBackFirst() const {
+    const Session& s = run->session;
+    if (!run->revertFirst || surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName})) return true;
+    Log::line("  ✗ the field could not be put back — not rerunning");
+    post([token = run->token](Rewriter& self) {
+        if (self.shared_->runToken.load() != token) return;
+        self.inFlight_ = false;
+        self.cancelStuckGuard();
+        self.fail(std::string(kKeptWriting));
+        self.publish();
+    });
+    return false;
+}
+
+// The system blocks with their placeholders, the tagged user message and the run's attachments.
+ClaudeClient::Rewrite Rewriter::RunTask::request() const {
+    const RewriteContext& ctx = run->context;
+    ClaudeClient::Rewrite request;
+    request.systemPrefix = Prompts::systemPrefix();
+    request.systemTail =
+        Prompts::modeTail(ctx.mode, ctx.style, ctx.profile.target, ctx.profile.surface, run->image.has_value(), ctx.language);
+    request.systemPersonal = run->personal;
+    request.user = Prompts::userMessage(ctx);
+    request.image = run->image;
+    request.surface = surfaceName(ctx.profile.surface);
+    request.app = run->rulesApp;
+    request.practice = run->session.pid == ownPid;
+    request.requestID = run->requestID;
+    return request;
+}
+
+// Sends the request and waits for the whole answer, while each piece goes on to the writer.
+ClaudeClient::Result Rewriter::RunTask::streamReply() const {
+    // Each piece, on the client's executor: dropped once the run is stale or the watch tripped,
+    // else dash-filtered into the writer (also when nothing is left of it).
+    auto onDelta = [shared = shared, run = run](const std::string& piece) {
+        if (shared->runToken.load() != run->token) return;
+        if (!run->watch.take(piece, run->session.originalDraft, run->context.mode)) return;
+        run->writer->feed(run->dash.filter(piece));
+    };
+    // The wait is cut into short sleeps on the program's clock, so a virtual clock sees the
+    // worker waiting and keeps moving while the service answers.
+    auto pending = run->client->rewrite(request(), onDelta);
+    while (pending.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        platform::Clock::current().sleep(Seconds(0.002));
+    return pending.get();
+}
+
+void Rewriter::RunTask::requestFailed(const ClientError& error) const {
+    Log::line("  ✗ " + error.errorDescription());
+    run->writer->rollback();
+    post([token = run->token, message = error.errorDescription(), retryable = isRetryable(error),
+          formality = run->formality](Rewriter& self) { self.failRequest(token, message, retryable, formality); });
+}
+
+// The guard pass over the whole answer; its notes join the run's.
+RewritePass::PassOutcome Rewriter::RunTask::passGuard(const std::string& reply) const {
+    const Session& s = run->session;
+    RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
+                                                               .draft = s.originalDraft,
+                                                               .composer = &s.composer,
+                                                               .context = &run->context,
+                                                               .formality = run->formality,
+                                                               .instruction = run->instruction,
+                                                               .rules = run->rulesBlock,
+                                                               .appName = s.appName,
+                                                               .watchTripped = run->watch.tripped,
+                                                               .retriedAfterCommentary = run->retriedAfterCommentary,
+                                                               .retriedWithoutThread = run->retriedWithoutThread,
+                                                               .refined = run->refined});
+    run->notes.insert(run->notes.end(), outcome.notes.begin(), outcome.notes.end());
+    return outcome;
+}
+
+// An answer the pass does not write: the writer rolls back, and the main thread leaves the draft
+// alone, retries once or shows the failure.
+void Rewriter::RunTask::settleWithoutWriting(const RewritePass::PassOutcome& outcome) const {
+    using Kind = RewritePass::PassOutcome::Kind;
+    run->writer->rollback();
+    switch (outcome.kind) {
+        case Kind::leaveAlone:
+            post([run = run](Rewriter& self) { self.leaveAlone(run, run->notes); });
+            return;
+        case Kind::retry:
+            post([run = run, outcome](Rewriter& self) {
+                if (self.shared_->runToken.load() != run->token) return;
+                self.retriedAfterCommentary_ = true;
+                if (outcome.withoutThread) self.retriedWithoutThread_ = true;
+                self.inFlight_ = false;
+                self.rerunOnMain(run->formality, outcome.instruction, true, true);
             });
-        };
-        Session& s = run->session;
-        const WriteTarget target{s.pid, s.appName};
-
-        // A rerun or a re-roll puts the field back first, before anything is sent.
-        if (run->revertFirst && !surface->revert(*run->revertFirst, s.composer, target)) {
-            Log::line("  ✗ the field could not be put back — not rerunning");
-            post([token](Rewriter& self) {
-                if (self.shared_->runToken.load() != token) return;
+            return;
+        case Kind::fail:
+            post([run = run, outcome](Rewriter& self) {
+                if (self.shared_->runToken.load() != run->token) return;
                 self.inFlight_ = false;
                 self.cancelStuckGuard();
-                self.fail(std::string(kKeptWriting));
-                self.publish();
+                if (outcome.failureReason) self.noteFailure(*outcome.failureReason);
+                self.failOnMain(outcome.message);
             });
             return;
-        }
+        case Kind::write: return;
+    }
+}
 
-        ClaudeClient::Rewrite request;
-        request.systemPrefix = Prompts::systemPrefix();
-        request.systemTail = Prompts::modeTail(run->context.mode, run->context.style, run->context.profile.target,
-                                               run->context.profile.surface, run->image.has_value(), run->context.language);
-        request.systemPersonal = run->personal;
-        request.user = Prompts::userMessage(run->context);
-        request.image = run->image;
-        request.surface = surfaceName(run->context.profile.surface);
-        request.app = run->rulesApp;
-        request.practice = s.pid == ownPid;
-        request.requestID = run->requestID;
-
-        // Each piece, on the client's executor: dropped once the run is stale or the watch
-        // tripped, else dash-filtered into the writer (also when nothing is left of it).
-        auto onDelta = [shared, run](const std::string& piece) {
-            if (shared->runToken.load() != run->token) return;
-            if (!run->watch.take(piece, run->session.originalDraft, run->context.mode)) return;
-            run->writer->feed(run->dash.filter(piece));
-        };
-
-        // The wait is cut into short sleeps on the program's clock, so a virtual clock sees the
-        // worker waiting and keeps moving while the service answers.
-        auto pending = run->client->rewrite(std::move(request), onDelta);
-        while (pending.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
-            platform::Clock::current().sleep(Seconds(0.002));
-        ClaudeClient::Result result = pending.get();
-        if (auto* error = std::get_if<ClientError>(&result)) {
-            Log::line("  ✗ " + error->errorDescription());
-            run->writer->rollback();
-            post([token, message = error->errorDescription(), retryable = isRetryable(*error),
-                  formality = run->formality](Rewriter& self) { self.failRequest(token, message, retryable, formality); });
-            return;
-        }
-        const std::string& reply = std::get<std::string>(result);
-        if (shared->runToken.load() != token) return;
-
-        RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
-                                                           .draft = s.originalDraft,
-                                                           .composer = &s.composer,
-                                                           .context = &run->context,
-                                                           .formality = run->formality,
-                                                           .instruction = run->instruction,
-                                                           .rules = run->rulesBlock,
-                                                           .appName = s.appName,
-                                                           .watchTripped = run->watch.tripped,
-                                                           .retriedAfterCommentary = run->retriedAfterCommentary,
-                                                           .retriedWithoutThread = run->retriedWithoutThread,
-                                                           .refined = run->refined});
-        run->notes.insert(run->notes.end(), outcome.notes.begin(), outcome.notes.end());
-
-        using Kind = RewritePass::PassOutcome::Kind;
-        switch (outcome.kind) {
-            case Kind::leaveAlone:
-                run->writer->rollback();
-                post([run](Rewriter& self) { self.leaveAlone(run, run->notes); });
-                return;
-            case Kind::retry:
-                run->writer->rollback();
-                post([run, outcome](Rewriter& self) {
-                    if (self.shared_->runToken.load() != run->token) return;
-                    self.retriedAfterCommentary_ = true;
-                    if (outcome.withoutThread) self.retriedWithoutThread_ = true;
-                    self.inFlight_ = false;
-                    self.rerunOnMain(run->formality, outcome.instruction, true, true);
-                });
-                return;
-            case Kind::fail:
-                run->writer->rollback();
-                post([run, outcome](Rewriter& self) {
-                    if (self.shared_->runToken.load() != run->token) return;
-                    self.inFlight_ = false;
-                    self.cancelStuckGuard();
-                    if (outcome.failureReason) self.noteFailure(*outcome.failureReason);
-                    self.failOnMain(outcome.message);
-                });
-                return;
-            case Kind::write: break;
-        }
-
-        // The spaces the stream's filter still holds back go in first.
-        if (std::string spaces = run->dash.flush(); !spaces.empty()) run->writer->feed(spaces);
-        try {
-            WriteOutcome written = run->writer->finish(outcome.text);
-            if (written.stale) return;  // a newer run or the user took over while we waited
-            Log::line("  wrote via " + written.via + " in " + std::to_string(std::lround(written.seconds * 1000)) + "ms");
-            post([run, text = outcome.text, via = written.via](Rewriter& self) { self.succeed(run, text, via); });
-        } catch (const std::exception& e) {
-            Log::line(std::string("  ✗ ") + e.what());
-            run->writer->rollback();
-            post([token, message = std::string(e.what()), formality = run->formality](Rewriter& self) {
-                self.failRequest(token, message, false, formality);
-            });
-        }
-    });
+// Writes the answer in place; the completion follows on the main thread.
+void Rewriter::RunTask::writeBack(const std::string& text) const {
+    // The spaces the stream's filter still holds back go in first.
+    if (std::string spaces = run->dash.flush(); !spaces.empty()) run->writer->feed(spaces);
+    try {
+        WriteOutcome written = run->writer->finish(text);
+        if (written.stale) return;  // a newer run or the user took over while we waited
+        Log::line("  wrote via " + written.via + " in " + std::to_string(std::lround(written.seconds * 1000)) + "ms");
+        post([run = run, text, via = written.via](Rewriter& self) { self.succeed(run, text, via); });
+    } catch (const std::exception& e) {
+        Log::line(std::string("  ✗ ") + e.what());
+        run->writer->rollback();
+        post([token = run->token, message = std::string(e.what()), formality = run->formality](Rewriter& self) {
+            self.failRequest(token, message, false, formality);
+        });
+    }
 }
 
 namespace {
@@ -1009,200 +1099,233 @@ std::optional<std::string> Rewriter::readForKey(std::shared_ptr<const Composer> 
     return std::nullopt;
 }
 
-bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>& capturesText) {
-    using K = TriggerKey::Kind;
+// One key's decision: the snapshot it is decided on, and the field, read at most once for it.
+struct Rewriter::KeyPress {
+    const TriggerKey& key;
+    const std::function<void(bool)>& capturesText;
     Snapshot s;
-    {
-        std::lock_guard guard(snapshotMutex_);
-        s = snapshot_;
-    }
-    std::weak_ptr<Rewriter> weak = weak_from_this();
-    auto post = [weak](std::function<void(Rewriter&)> body) {
-        MainQueue::current().post([weak, body = std::move(body)] {
-            if (auto self = weak.lock()) body(*self);
-        });
-    };
-    auto dismiss = [&] {
-        {
-            std::lock_guard guard(snapshotMutex_);
-            snapshot_.panelVisible = false;
-        }
-        post([](Rewriter& self) {
-            self.panel_->dismiss();
-            self.publish();
-        });
-    };
-    // The undo is the key handler's at once: later keys see no session any more.
-    auto takeUndo = [&](bool putBack = true) {
-        {
-            std::lock_guard guard(snapshotMutex_);
-            snapshot_.lastWritten.reset();
-            snapshot_.hasSession = false;
-            snapshot_.panelVisible = false;
-        }
-        post([putBack](Rewriter& self) { self.undoOnMain(putBack); });
-    };
-    // At most one field read per key.
     bool read = false;
     std::optional<std::string> current;
-    auto field = [&]() -> const std::optional<std::string>& {
-        if (!read) {
-            read = true;
-            if (s.composer) current = readForKey(s.composer);
-        }
-        return current;
-    };
+    bool movedOn = false;  // the field no longer holds what was written
+};
 
-    // 1. ⌘Z, panel or not, while the field still holds our rewrite in the same app. A field that
-    // does not answer in time goes by what is known: while the panel offers the undo, the key is
-    // ours (a slow application must not run its own undo instead), and the undo checks the field
-    // itself right before it writes.
-    if (key.kind == K::undo) {
-        if (!s.hasSession || !s.lastWritten || surface_->frontmostPid() != s.pid) return false;
-        const auto& now = field();
-        if (now ? !holdsRewrite(s, *now) : !s.panelVisible) {
-            Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
-                                                            : "the field did not answer and the panel is gone"));
-            return false;
-        }
-        Log::line("  ⌘Z claimed — reverting our rewrite");
-        Trail::note("key: ⌘Z taken, undoing");
-        takeUndo();
-        return true;
+bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>& capturesText) {
+    using K = TriggerKey::Kind;
+    KeyPress press{.key = key, .capturesText = capturesText};
+    {
+        std::lock_guard guard(snapshotMutex_);
+        press.s = snapshot_;
     }
-    if (!s.panelVisible) return false;
+    if (key.kind == K::undo) return undoKey(press);
+    if (!press.s.panelVisible) return false;
+    if (press.s.followUp) return followUpKey(press);
 
-    // 3. The follow-up field takes every key.
-    if (s.followUp) {
-        auto setFollowUp = [&](std::optional<std::string> value) {
-            std::lock_guard guard(snapshotMutex_);
-            snapshot_.followUp = std::move(value);
-        };
-        switch (key.kind) {
-            case K::text:
-            case K::backspace: {
-                std::string typed = *s.followUp;
-                if (key.kind == K::text) typed += key.typed;
-                else if (!typed.empty()) typed = std::string(text::graphemePrefix(typed, text::graphemeCount(typed) - 1));
-                setFollowUp(typed);
-                post([typed](Rewriter& self) { self.panel_->update(PanelPhase::asking(typed), Settings::formality()); });
-                return true;
-            }
-            case K::escape:
-                setFollowUp(std::nullopt);
-                capturesText(false);
-                return true;
-            case K::enter: {
-                setFollowUp(std::nullopt);
-                capturesText(false);
-                const std::string typed = *s.followUp;
-                if (text::isBlank(typed)) return true;
-                Log::line("  follow-up: \"" + typed + "\"");
-                post([typed](Rewriter& self) {
-                    self.refinedWith_ = trimmedCopy(typed);
-                    self.rerunOnMain(Settings::formality(), typed, true, false);
-                });
-                return true;
-            }
-            default: return true;
-        }
-    }
-
-    // 4. The user moved on: no key of ours rewrites or undoes any more.
-    const bool movedOn = !s.inFlight && s.hasSession && s.lastWritten && field() && !holdsRewrite(s, *field());
+    // The user moved on: no key of ours rewrites or undoes any more.
+    press.movedOn = fieldMovedOn(press);
     const bool isTab = key.kind == K::text && key.typed == "\t";
-    if (movedOn && (key.kind == K::formality || isTab || key.kind == K::plus)) {
+    if (press.movedOn && (key.kind == K::formality || isTab || key.kind == K::plus)) {
         Log::line("  key after the field moved on — passed through, panel dismissed");
-        dismiss();
+        dismissFromKey();
         return false;
     }
 
     switch (key.kind) {
-        case K::formality: {
-            if (key.digit < 1 || key.digit > 3 || s.promptOrProofread) return false;
-            // A digit while the panel shows a message of no session reaches the application.
-            if (!s.hasSession) return false;
-            const Formality f = formalityFromPanelKey(key.digit).value_or(Formality::neutral);
-            Log::line("  captured key " + std::to_string(key.digit) + " (" + registerName(f) + ") — swallowed, re-running");
-            Trail::note("key: tone " + std::to_string(key.digit) + " taken");
-            post([f](Rewriter& self) {
-                self.panel_->update(PanelPhase::working(), f);
-                self.pick(f);
+        case K::formality: return toneKey(press);
+        case K::text:
+            if (isTab) return tabKey(press);
+            break;
+        case K::escape: return escapeKey(press);
+        case K::enter: return returnKey(press);
+        case K::plus: return plusKey(press);
+        default: break;
+    }
+    dismissFromKey();
+    return false;
+}
+
+const std::optional<std::string>& Rewriter::fieldFor(KeyPress& press) {
+    if (!press.read) {
+        press.read = true;
+        if (press.s.composer) press.current = readForKey(press.s.composer);
+    }
+    return press.current;
+}
+
+bool Rewriter::fieldMovedOn(KeyPress& press) {
+    const Snapshot& s = press.s;
+    if (s.inFlight || !s.hasSession || !s.lastWritten) return false;
+    const auto& now = fieldFor(press);
+    return now && !holdsRewrite(s, *now);
+}
+
+void Rewriter::dismissFromKey() {
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.panelVisible = false;
+    }
+    postTo(weak_from_this(), [](Rewriter& self) {
+        self.panel_->dismiss();
+        self.publish();
+    });
+}
+
+void Rewriter::takeUndoFromKey(bool putBack) {
+    // The undo is the key handler's at once: later keys see no session any more.
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.lastWritten.reset();
+        snapshot_.hasSession = false;
+        snapshot_.panelVisible = false;
+    }
+    postTo(weak_from_this(), [putBack](Rewriter& self) { self.undoOnMain(putBack); });
+}
+
+// ⌘Z, panel or not, while the field still holds our rewrite in the same app. A field that does
+// not answer in time goes by what is known: while the panel offers the undo, the key is ours (a
+// slow application must not run its own undo instead), and the undo checks the field itself
+// right before it writes.
+bool Rewriter::undoKey(KeyPress& press) {
+    const Snapshot& s = press.s;
+    if (!s.hasSession || !s.lastWritten || surface_->frontmostPid() != s.pid) return false;
+    const auto& now = fieldFor(press);
+    if (now ? !holdsRewrite(s, *now) : !s.panelVisible) {
+        Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
+                                                        : "the field did not answer and the panel is gone"));
+        return false;
+    }
+    Log::line("  ⌘Z claimed — reverting our rewrite");
+    Trail::note("key: ⌘Z taken, undoing");
+    takeUndoFromKey();
+    return true;
+}
+
+// The follow-up field takes every key.
+bool Rewriter::followUpKey(KeyPress& press) {
+    using K = TriggerKey::Kind;
+    const TriggerKey& key = press.key;
+    auto setFollowUp = [&](std::optional<std::string> value) {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.followUp = std::move(value);
+    };
+    switch (key.kind) {
+        case K::text:
+        case K::backspace: {
+            std::string typed = *press.s.followUp;
+            if (key.kind == K::text) typed += key.typed;
+            else if (!typed.empty()) typed = std::string(text::graphemePrefix(typed, text::graphemeCount(typed) - 1));
+            setFollowUp(typed);
+            postTo(weak_from_this(), [typed](Rewriter& self) { self.panel_->update(PanelPhase::asking(typed), Settings::formality()); });
+            return true;
+        }
+        case K::escape:
+            setFollowUp(std::nullopt);
+            press.capturesText(false);
+            return true;
+        case K::enter: {
+            setFollowUp(std::nullopt);
+            press.capturesText(false);
+            const std::string typed = *press.s.followUp;
+            if (text::isBlank(typed)) return true;
+            Log::line("  follow-up: \"" + typed + "\"");
+            postTo(weak_from_this(), [typed](Rewriter& self) {
+                self.refinedWith_ = trimmedCopy(typed);
+                self.rerunOnMain(Settings::formality(), typed, true, false);
             });
             return true;
         }
-        case K::text:
-            if (isTab) {
-                if (!s.hasSession || s.inFlight) return true;
-                {
-                    std::lock_guard guard(snapshotMutex_);
-                    snapshot_.followUp = std::string();
-                }
-                capturesText(true);
-                post([capturesText](Rewriter& self) { self.openFollowUp(capturesText); });
-                return true;
-            }
-            dismiss();
-            return false;
-        case K::escape:
-            if (movedOn) {
-                Log::line("  esc: the field no longer holds the rewrite — not undoing");
-                dismiss();
-                return false;
-            }
-            // During a run the field is put back only while it holds the draft or what we wrote:
-            // an edit made meanwhile without keys (a drag, a middle-click paste) stays, and only
-            // the run ends.
-            if (s.inFlight && s.hasSession && field() && !holdsDraftOrRewrite(s, *field())) {
-                Log::line("  esc: the field no longer holds the rewrite — not undoing");
-                takeUndo(false);
-                return false;
-            }
-            Log::line("  captured esc — swallowed, undoing");
-            Trail::note("key: esc taken, undoing");
-            takeUndo();
-            return true;
-        case K::enter:
-            if (s.canRetry && !s.inFlight && s.hasSession) {
-                {
-                    std::lock_guard guard(snapshotMutex_);
-                    snapshot_.canRetry = false;
-                }
-                if (field() && *field() != s.originalFullValue) {
-                    post([](Rewriter& self) { self.canRetry_ = false; });
-                    dismiss();
-                    return false;
-                }
-                Log::line("  captured return on a failure — retrying");
-                Trail::note("key: return taken, retrying");
-                const Formality f = s.retryFormality;
-                post([f](Rewriter& self) {
-                    self.canRetry_ = false;
-                    self.rerunOnMain(f, std::nullopt, false, true);
-                });
-                return true;
-            }
-            dismiss();
-            return false;
-        case K::plus:
-            if (s.ruleOffered) {
-                {
-                    std::lock_guard guard(snapshotMutex_);
-                    snapshot_.ruleOffered = false;
-                }
-                post([](Rewriter& self) {
-                    if (self.panel_->acceptChip()) Trail::note("key: + taken, rule chip accepted");
-                    self.ruleOffered_ = false;
-                    self.publish();
-                });
-                return true;
-            }
-            dismiss();
-            return false;
-        default:
-            dismiss();
-            return false;
+        default: return true;
     }
+}
+
+bool Rewriter::toneKey(KeyPress& press) {
+    const int digit = press.key.digit;
+    if (digit < 1 || digit > 3 || press.s.promptOrProofread) return false;
+    // A digit while the panel shows a message of no session reaches the application.
+    if (!press.s.hasSession) return false;
+    const Formality f = formalityFromPanelKey(digit).value_or(Formality::neutral);
+    Log::line("  captured key " + std::to_string(digit) + " (" + registerName(f) + ") — swallowed, re-running");
+    Trail::note("key: tone " + std::to_string(digit) + " taken");
+    postTo(weak_from_this(), [f](Rewriter& self) {
+        self.panel_->update(PanelPhase::working(), f);
+        self.pick(f);
+    });
+    return true;
+}
+
+// Tab opens the follow-up field.
+bool Rewriter::tabKey(KeyPress& press) {
+    if (!press.s.hasSession || press.s.inFlight) return true;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.followUp = std::string();
+    }
+    press.capturesText(true);
+    postTo(weak_from_this(), [capturesText = press.capturesText](Rewriter& self) { self.openFollowUp(capturesText); });
+    return true;
+}
+
+bool Rewriter::escapeKey(KeyPress& press) {
+    const Snapshot& s = press.s;
+    if (press.movedOn) {
+        Log::line("  esc: the field no longer holds the rewrite — not undoing");
+        dismissFromKey();
+        return false;
+    }
+    // During a run the field is put back only while it holds the draft or what we wrote: an edit
+    // made meanwhile without keys (a drag, a middle-click paste) stays, and only the run ends.
+    if (s.inFlight && s.hasSession && fieldFor(press) && !holdsDraftOrRewrite(s, *fieldFor(press))) {
+        Log::line("  esc: the field no longer holds the rewrite — not undoing");
+        takeUndoFromKey(false);
+        return false;
+    }
+    Log::line("  captured esc — swallowed, undoing");
+    Trail::note("key: esc taken, undoing");
+    takeUndoFromKey();
+    return true;
+}
+
+// Return after a failure retries, while the field still holds the original.
+bool Rewriter::returnKey(KeyPress& press) {
+    const Snapshot& s = press.s;
+    if (!s.canRetry || s.inFlight || !s.hasSession) {
+        dismissFromKey();
+        return false;
+    }
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.canRetry = false;
+    }
+    if (fieldFor(press) && *fieldFor(press) != s.originalFullValue) {
+        postTo(weak_from_this(), [](Rewriter& self) { self.canRetry_ = false; });
+        dismissFromKey();
+        return false;
+    }
+    Log::line("  captured return on a failure — retrying");
+    Trail::note("key: return taken, retrying");
+    const Formality f = s.retryFormality;
+    postTo(weak_from_this(), [f](Rewriter& self) {
+        self.canRetry_ = false;
+        self.rerunOnMain(f, std::nullopt, false, true);
+    });
+    return true;
+}
+
+// "+" accepts the rule chip the panel offers.
+bool Rewriter::plusKey(KeyPress& press) {
+    if (!press.s.ruleOffered) {
+        dismissFromKey();
+        return false;
+    }
+    {
+        std::lock_guard guard(snapshotMutex_);
+        snapshot_.ruleOffered = false;
+    }
+    postTo(weak_from_this(), [](Rewriter& self) {
+        if (self.panel_->acceptChip()) Trail::note("key: + taken, rule chip accepted");
+        self.ruleOffered_ = false;
+        self.publish();
+    });
+    return true;
 }
 
 void Rewriter::pick(Formality formality) {

@@ -123,6 +123,18 @@ private:
     void startThread(std::string name, std::function<void()> body);
     void startRun(Formality formality, std::optional<std::string> instruction, bool retry,
                   std::optional<std::string> revertFirst);
+    // The steps of starting a run, on the main thread, in the order they run.
+    std::shared_ptr<RunState> openRun(Formality formality, bool retry);
+    void resolveSurface(RunState& run);
+    void buildContext(RunState& run, Formality formality, const std::optional<std::string>& instruction, ModelChoice model);
+    void showWorking(const RunState& run, Formality formality);
+    Composer withPasteboardLinks(const Composer& composer);
+    void chooseClient(RunState& run, ModelChoice model);
+    void attachScreenshot(RunState& run);
+    void gatherPersonalBlock(RunState& run);
+    void openWriter(RunState& run, const Composer& composer, Formality formality, const std::optional<std::string>& instruction);
+    // The run's work on its worker thread.
+    struct RunTask;
     void rerunOnMain(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);
     // Ends the session and makes a run in flight stale; with `putBack`, the field gets the
     // original again and the rewrite counts as undone.
@@ -164,6 +176,20 @@ private:
     // kKeyReadBound: the read runs on a thread of its own, so a slow application never holds
     // the key (and, on a desktop that withholds keys, the whole keyboard) for longer.
     std::optional<std::string> readForKey(std::shared_ptr<const Composer> composer);
+
+    // The steps of a key's decision, on the key source's thread.
+    struct KeyPress;
+    const std::optional<std::string>& fieldFor(KeyPress& press);
+    bool fieldMovedOn(KeyPress& press);
+    void dismissFromKey();
+    void takeUndoFromKey(bool putBack = true);
+    bool undoKey(KeyPress& press);
+    bool followUpKey(KeyPress& press);
+    bool toneKey(KeyPress& press);
+    bool tabKey(KeyPress& press);
+    bool escapeKey(KeyPress& press);
+    bool returnKey(KeyPress& press);
+    bool plusKey(KeyPress& press);
 
 public:
     static constexpr double kKeyReadBound = 0.2;  // seconds

@@ -55,47 +55,78 @@ void AppDelegate::missing(const char* window, const char* what) const {
 void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
-    auto& queue = MainQueue::current();
+    watchProfileNotice();
+    watchStreak();
+    if (!isTheOnlyCopy()) return;
+    prepareSession();
+    connectPanel();
+    connectReveal();
+    watchMemoryAndAccount();
+    // The trigger monitor; its captured keys go to the session.
+    parts_->createMonitor(weakly([](AppDelegate& d) { d.handOff(); }));
+    watchDesktop();
+    // A second launch greets through this copy and reopens it.
+    parts_->listenForRelaunch(weakly([](AppDelegate& d) {
+        d.greet();
+        d.reopen();
+    }));
+    wireWindows();
+    wireSettings();
+    wireOnboarding();
+    startAccountTask();
+    startSignalFlush();
+    startOrRequestPermission();
+}
 
-    // 1. The profile-ready notice opens the writing profile.
-    if (seams_.panes) {
-        seams_.panes->setProfileNoticeOpen(weakly([](AppDelegate& d) { d.showMain(MainTab::writing); }));
-        seams_.panes->startProfileNotice();
-    } else {
-        missing(kPanesName, "no profile notice");
-    }
-    // 2. A finished rewrite may bring the day's streak celebration.
+// The profile-ready notice opens the writing profile.
+void AppDelegate::watchProfileNotice() {
+    if (!seams_.panes) return missing(kPanesName, "no profile notice");
+    seams_.panes->setProfileNoticeOpen(weakly([](AppDelegate& d) { d.showMain(MainTab::writing); }));
+    seams_.panes->startProfileNotice();
+}
+
+// A finished rewrite may bring the day's streak celebration.
+void AppDelegate::watchStreak() {
     observers_.push_back(parts_->observe(Rewriter::didFinish, weakly([](AppDelegate& d) {
         if (auto text = d.parts_->celebrationDue()) d.showWhenClear(*text, 0, true);
     })));
-    // 3. A copy run from a mounted image installs itself first (never on Linux: the answer is false).
-    if (parts_->originalURL().rfind("/Volumes/", 0) == 0 && parts_->offerToMoveIfNeeded()) return;
-    // 4. One copy per user; a second one greets through the first and ends.
+}
+
+// Whether this copy goes on launching: not one that installs itself and relaunches, and not a
+// second copy for the same user, which greets through the first and ends.
+bool AppDelegate::isTheOnlyCopy() {
+    // A copy run from a mounted image installs itself first (never on Linux: the answer is false).
+    if (parts_->originalURL().rfind("/Volumes/", 0) == 0 && parts_->offerToMoveIfNeeded()) return false;
     if (!parts_->claimSingleInstance()) {
         Log::line("✗ another instance is already running — handing the greeting to it");
         if (!parts_->sendRelaunchSignal()) Log::line("no session bus — the running copy cannot be told");
         parts_->terminate();
-        return;
+        return false;
     }
-    // 5. The crash summaries go up 20 s after launch, away from the main thread.
-    queue.postAfter(Seconds(kCrashUploadDelay), [parts = parts_] {
+    // The crash summaries go up 20 s after launch, away from the main thread.
+    MainQueue::current().postAfter(Seconds(kCrashUploadDelay), [parts = parts_] {
         parts->background("crash reports", [parts] { parts->sendCrashReports(); });
     });
-    // 6. The move offer, whatever the path.
-    if (parts_->offerToMoveIfNeeded()) return;
-    // 7-10.
+    // The move offer, whatever the path.
+    return !parts_->offerToMoveIfNeeded();
+}
+
+// The secrets, the hooks and the settings, the sign-in gate, then the session, the panel's sizes
+// and the tray item; the guard's patterns compile where no one waits for them.
+void AppDelegate::prepareSession() {
     parts_->installSecretStore();
     parts_->installHooks();
     parts_->migrateSettings();
     parts_->decideLoginGate(seams_.onboarding && seams_.onboarding->everCompleted());
-    // 11-13. The session, the panel's sizes, the tray item; then the guard's patterns compile
-    // where no one waits for them.
     parts_->createRewriter();
     parts_->logPanelGeometry();
     parts_->buildStatusItem();
     rebuildMenu();
     parts_->background("guard warm-up", [parts = parts_] { parts->warmGuard(); });
-    // 14. The panel's register and undo go to the session; its arrival and return to the pill.
+}
+
+// The panel's register and undo go to the session; its arrival and return to the pill.
+void AppDelegate::connectPanel() {
     parts_->connectPanel(
         [weak = weak_from_this()]() -> std::optional<Rect> {
             auto self = weak.lock();
@@ -107,17 +138,19 @@ void AppDelegate::launch() {
         weakly([](AppDelegate& d) {
             if (d.seams_.pill) d.seams_.pill->panelReturned();
         }));
-    // 15. The one-time profile reveal.
-    if (seams_.panes) {
-        seams_.panes->setRevealCallbacks(weakly([](AppDelegate& d) { d.showMemory(); }),
-                                         [weak = weak_from_this()] {
-                                             auto self = weak.lock();
-                                             return self && self->parts_->inFlight();
-                                         });
-    } else {
-        missing(kPanesName, "no profile reveal");
-    }
-    // 16, 17. The memory and the account change what the menu shows.
+}
+
+// The one-time profile reveal.
+void AppDelegate::connectReveal() {
+    if (!seams_.panes) return missing(kPanesName, "no profile reveal");
+    seams_.panes->setRevealCallbacks(weakly([](AppDelegate& d) { d.showMemory(); }), [weak = weak_from_this()] {
+        auto self = weak.lock();
+        return self && self->parts_->inFlight();
+    });
+}
+
+// The memory and the account change what the menu shows.
+void AppDelegate::watchMemoryAndAccount() {
     observers_.push_back(parts_->observe(Memory::didChange, weakly([](AppDelegate& d) {
         if (d.seams_.panes) d.seams_.panes->offerRevealIfFirstTime();
         d.rebuildMenu();
@@ -133,9 +166,10 @@ void AppDelegate::launch() {
     observers_.push_back(parts_->observe(Account::kInstallForgotten, weakly([](AppDelegate& d) {
         d.showSignIn(Account::kServiceForgotInstall);
     })));
-    // 18. The trigger monitor; its captured keys go to the session.
-    parts_->createMonitor(weakly([](AppDelegate& d) { d.handOff(); }));
-    // 19, 20. Activation, wake, display wake and screen changes.
+}
+
+// Activation, wake, display wake and screen changes.
+void AppDelegate::watchDesktop() {
     using platform::WorkspaceNotification::didActivateApplication;
     using platform::WorkspaceNotification::didWake;
     using platform::WorkspaceNotification::screensChanged;
@@ -157,12 +191,11 @@ void AppDelegate::launch() {
         Log::line("screen arrangement changed — dropping the panel's remembered position");
         d.parts_->forgetPanelPosition();
     })));
-    // 21. A second launch greets through this copy and reopens it.
-    parts_->listenForRelaunch(weakly([](AppDelegate& d) {
-        d.greet();
-        d.reopen();
-    }));
-    // 22. The windows' wiring.
+}
+
+// The windows' wiring: where a sign-in is asked for, what follows it, and the panes the main
+// window borrows.
+void AppDelegate::wireWindows() {
     parts_->setOnLogInNeeded(weakly([](AppDelegate& d) { d.showSignIn(); }));
     if (seams_.main) seams_.main->setWhenSignedOut(weakly([](AppDelegate& d) { d.showSignIn(); }));
     else missing(kMainName, "nothing wired");
@@ -172,36 +205,32 @@ void AppDelegate::launch() {
     if (seams_.rules) seams_.rules->handToMainWindow();
     else missing(kRulesName, "nothing wired");
     if (seams_.panes) seams_.panes->handToMainWindow();
-    // 23. The settings pane reads and changes the trigger, and a model change rebuilds the client.
-    if (seams_.panes) {
-        seams_.panes->setSettingsCallbacks(
-            [weak = weak_from_this()]() -> std::optional<HotkeyMonitor::Trigger> {
-                auto self = weak.lock();
-                return self ? self->parts_->trigger() : std::nullopt;
-            },
-            weakly([](AppDelegate& d, HotkeyMonitor::Trigger t) { d.changeTrigger(t); }),
-            weakly([](AppDelegate& d) {
-                d.parts_->rebuildClient();
-                d.rebuildMenu();
-            }));
-    } else {
-        missing(kPanesName, "nothing wired");
-    }
-    // 24-26. Onboarding asks for the permission state and lends its practice page to the session.
-    if (seams_.onboarding) {
-        seams_.onboarding->setHasAccessibility([parts = parts_] { return parts->isTrusted(); });
-        parts_->setStandIn([weak = weak_from_this()]() -> std::optional<AppProfile> {
+}
+
+// The settings pane reads and changes the trigger, and a model change rebuilds the client.
+void AppDelegate::wireSettings() {
+    if (!seams_.panes) return missing(kPanesName, "nothing wired");
+    seams_.panes->setSettingsCallbacks(
+        [weak = weak_from_this()]() -> std::optional<HotkeyMonitor::Trigger> {
             auto self = weak.lock();
-            return self && self->seams_.onboarding ? self->seams_.onboarding->activeStandIn() : std::nullopt;
-        });
-        seams_.onboarding->connectPracticeField();
-    } else {
-        missing(kOnboardingName, "nothing wired");
-    }
-    // 27-29.
-    startAccountTask();
-    startSignalFlush();
-    startOrRequestPermission();
+            return self ? self->parts_->trigger() : std::nullopt;
+        },
+        weakly([](AppDelegate& d, HotkeyMonitor::Trigger t) { d.changeTrigger(t); }),
+        weakly([](AppDelegate& d) {
+            d.parts_->rebuildClient();
+            d.rebuildMenu();
+        }));
+}
+
+// Onboarding asks for the permission state and lends its practice page to the session.
+void AppDelegate::wireOnboarding() {
+    if (!seams_.onboarding) return missing(kOnboardingName, "nothing wired");
+    seams_.onboarding->setHasAccessibility([parts = parts_] { return parts->isTrusted(); });
+    parts_->setStandIn([weak = weak_from_this()]() -> std::optional<AppProfile> {
+        auto self = weak.lock();
+        return self && self->seams_.onboarding ? self->seams_.onboarding->activeStandIn() : std::nullopt;
+    });
+    seams_.onboarding->connectPracticeField();
 }
 
 void AppDelegate::startAccountTask() {

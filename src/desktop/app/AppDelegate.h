@@ -90,6 +90,18 @@ private:
     bool panelFree();
     bool announce(const std::string& text);
     void handOff();
+    // The steps of the launch sequence, in the order it runs them.
+    void watchProfileNotice();
+    void watchStreak();
+    bool isTheOnlyCopy();
+    void prepareSession();
+    void connectPanel();
+    void connectReveal();
+    void watchMemoryAndAccount();
+    void watchDesktop();
+    void wireWindows();
+    void wireSettings();
+    void wireOnboarding();
     void startAccountTask();
     void startSignalFlush();
     void startOrRequestPermission();

@@ -1,7 +1,11 @@
 #include "desktop/app/LiveParts.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "core/account/Account.h"
 #include "core/account/AccountData.h"
@@ -34,8 +38,44 @@ namespace scrivlet::app {
 
 using panel::CaretPopover;
 
+namespace {
+
+// A rewrite cycle allocates and frees a few megabytes on the main thread (the panel's frames, the
+// accessibility replies, the prompt and the reply) and a few hundred kilobytes on the workers.
+// The allocator keeps the freed pages resident for the next cycle, and over a day of use the heaps
+// touch ever more of them: resident memory crept up by one or two kilobytes a rewrite, most of it
+// free pages. Half a second after the panel hides, with no run in flight, the free pages of every
+// heap go back to the system; a cycle that starts meanwhile keeps them until it ends.
+class IdleTrim final : public QObject {
+public:
+    IdleTrim(QWidget* panel, std::function<bool()> busy) : panel_(panel), busy_(std::move(busy)) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kIdleMs);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!panel_->isVisible() && !busy_()) malloc_trim(0);
+        });
+        panel_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == panel_ && event->type() == QEvent::Hide) timer_.start();
+        return false;
+    }
+
+private:
+    static constexpr int kIdleMs = 500;
+    QWidget* panel_;
+    std::function<bool()> busy_;
+    QTimer timer_;
+};
+
+}  // namespace
+
 LiveParts::LiveParts(Hooks hooks)
-    : hooks_(std::move(hooks)), panel_(std::make_shared<CaretPopover>()), surface_(std::make_shared<DesktopTextSurface>()) {}
+    : hooks_(std::move(hooks)), panel_(std::make_shared<CaretPopover>()), surface_(std::make_shared<DesktopTextSurface>()) {
+    idleTrim_ = std::make_unique<IdleTrim>(panel_.get(), [this] { return inFlight(); });
+}
 
 LiveParts::~LiveParts() = default;
 
@@ -46,6 +86,7 @@ void LiveParts::shutDown() {
     relaunch_.reset();
     monitor_.reset();
     rewriter_.reset();
+    idleTrim_.reset();
     panel_.reset();
     surface_.reset();
 }

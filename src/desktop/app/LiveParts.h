@@ -9,6 +9,8 @@
 #include "desktop/shell/Updates.h"
 #include "platform/SecretStore.h"
 
+class QObject;
+
 namespace scrivlet {
 class Announcements;
 class DesktopTextSurface;
@@ -113,6 +115,8 @@ public:
 private:
     Hooks hooks_;
     std::shared_ptr<panel::CaretPopover> panel_;
+    // Gives the heap's freed pages back once the panel has gone and the session is idle.
+    std::unique_ptr<QObject> idleTrim_;
     std::shared_ptr<DesktopTextSurface> surface_;
     std::shared_ptr<Rewriter> rewriter_;
     std::shared_ptr<HotkeyMonitor> monitor_;

@@ -92,8 +92,10 @@ std::optional<std::string> typedNow(std::string_view screen, std::string_view be
     if (found == std::string_view::npos) return std::nullopt;
     // The typed text runs to the end of the screen's text: nothing is printed below a waiting
     // prompt, and a long line goes on over the next rows.
+    const std::string_view rest = screen.substr(found + prompt.size());
     std::string joined;
-    for (char c : screen.substr(found + prompt.size()))
+    joined.reserve(rest.size());
+    for (char c : rest)
         if (c != '\n') joined += c;
     return std::string(text::trim(joined, text::TrimSet::spacesAndTabs));
 }
@@ -130,12 +132,17 @@ Round clearingRound(std::string_view shown, std::string_view clearing, std::size
     const auto start = shownStart(shown, clearing);
     if (!start) return {};
     if (*start == 0) return {Round::Kind::cleared, 0};
-    const auto chars = text::graphemes(clearing);
-    if (sentBefore >= chars.size()) return {Round::Kind::spent, 0};
-    // The blanks typed after it are on the line too, shown or not.
+    // One pass over the text's characters, keeping none: its length, and the blanks typed after
+    // the shown start, which are on the line too, shown or not.
+    std::size_t chars = 0;
     std::size_t count = *start;
-    while (count < chars.size() && blank(chars[count])) ++count;
-    return {Round::Kind::send, std::min(count, chars.size() - sentBefore)};
+    text::forEachGrapheme(clearing, [&](std::string_view g) {
+        if (chars == count && blank(g)) ++count;
+        ++chars;
+        return true;
+    });
+    if (sentBefore >= chars) return {Round::Kind::spent, 0};
+    return {Round::Kind::send, std::min(count, chars - sentBefore)};
 }
 
 }  // namespace scrivlet::TerminalLine

@@ -8,6 +8,7 @@
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/PaneRoot.h"
 
 namespace scrivlet::windows::PaneViews {
 
@@ -20,14 +21,7 @@ double laidOutColumn = kColumn;
 double columnWidth() { return laidOutColumn; }
 void setColumnWidth(double width) { laidOutColumn = std::clamp(width, kNarrowestColumn, kColumn); }
 
-QVBoxLayout* rootColumn(QWidget* root) {
-    root->setFixedWidth(int(rootWidth()));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(28, 20, 28, 26);
-    column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    return column;
-}
+QVBoxLayout* rootColumn(QWidget* root) { return paneColumn(root, rootWidth(), {28, 20, 28, 26}, 14); }
 
 QFont titleFont() {
     QFont font = Fonts::system(26, Weight::bold);

@@ -7,6 +7,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/PaneRoot.h"
 #include "desktop/kit/UnderlineTabs.h"
 #include "desktop/kit/WrappingLabel.h"
 
@@ -48,11 +49,7 @@ QWidget* WritingPane::view() {
     if (root_) return root_;
     const double width = PaneViews::columnWidth();
     auto* root = new QWidget;
-    root->setFixedWidth(static_cast<int>(PaneViews::rootWidth()));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    auto* column = kit::paneColumn(root, PaneViews::rootWidth(), {}, 4);
 
     auto* head = new QWidget;
     auto* headColumn = new QVBoxLayout(head);

@@ -64,6 +64,9 @@ TEST(EditsTest, ExactEdits) {
     EXPECT_EQ(edits("\U0001F44B hi", "\U0001F44B ho"), (std::vector<Edit>{{4, 5, "o"}}));
     // One emoji for another changes the whole pair, never half of it.
     EXPECT_EQ(edits("a \U0001F600", "a \U0001F601"), (std::vector<Edit>{{2, 4, "\U0001F601"}}));
+    // Bad bytes read as U+FFFD on both sides, so differently broken words are the same word.
+    EXPECT_EQ(edits("ab\xFF cd", "ab\xC0 Cd"), (std::vector<Edit>{{4, 5, "C"}}));
+    EXPECT_EQ(edits("x\xED\xA0\x80y z", "x\xED\xBF\xBFy Z"), (std::vector<Edit>{{6, 7, "Z"}}));
 }
 
 TEST(EditsTest, MentionsAndChannelsStayOutsideEveryEdit) {

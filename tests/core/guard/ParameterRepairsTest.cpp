@@ -56,7 +56,12 @@ TEST(LostWeights, VerbatimOrLost) {
     EXPECT_TRUE(OutputGuard::lostWeights("a cat --ar 3:2", "a dog").empty());
 }
 
-TEST(Squashed, OneSpaceBetweenPieces) { EXPECT_EQ(OutputGuard::squashed("  a\n\tb   c \n"), "a b c"); }
+TEST(Squashed, OneSpaceBetweenPieces) {
+    EXPECT_EQ(OutputGuard::squashed("  a\n\tb   c \n"), "a b c");
+    EXPECT_EQ(OutputGuard::squashed(" \n "), "");
+    // Any White_Space is a gap; bad bytes stay as they were, inside their piece.
+    EXPECT_EQ(OutputGuard::squashed("\u00A0x\u3000y\xFF\u2028z"), "x y\xFF z");
+}
 
 }  // namespace
 }  // namespace scrivlet

@@ -1,18 +1,23 @@
-// A full-screen program for the live terminal tests: it appends every byte its terminal sends it
-// to a log file (argv[1]) as it comes, and draws an input box at the bottom of the screen holding
-// what was typed. BackSpace takes the last character, a bracketed paste is typed in, Return
-// empties the box, and ^C is a byte like any other (the terminal is raw: no signal).
+// byte_box LOG: a full-screen program for the terminal live tests. It takes its terminal raw (so
+// ^C arrives as the byte 0x03, not as a signal), switches to the alternate screen, and appends every
+// byte the terminal sends it to LOG as it comes, unchanged; nothing else is ever written there, so
+// an empty LOG once the box shows means no byte arrived. It draws a few lines of earlier output and
+// an input box at the bottom of the screen holding what was typed: BackSpace takes the last
+// character, a bracketed paste is typed in, Return empties the box. It ends, giving the terminal
+// back as it was, when its terminal goes away or on SIGTERM or SIGHUP.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 std::string typed;
+termios saved{};
 
 void out(const std::string& s) {
     std::size_t done = 0;
@@ -21,6 +26,13 @@ void out(const std::string& s) {
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+// Leaves the alternate screen and the bracketed paste, and gives the terminal back its modes.
+void restore() {
+    static const char kLeave[] = "\x1b[?2004l\x1b[?1049l";
+    (void)!::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -69,25 +81,35 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     std::FILE* log = std::fopen(argv[1], "ab");
     if (!log) return 1;
-    termios raw{};
-    ::tcgetattr(STDIN_FILENO, &raw);
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return 1;
+    termios raw = saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | BRKINT | INPCK | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    std::signal(SIGWINCH, [](int) {});
-    out("\x1b[?2004h");
+    // A resize interrupts the read (no SA_RESTART) and the box is drawn again at the new size.
+    struct sigaction resized {};
+    resized.sa_handler = [](int) {};
+    ::sigaction(SIGWINCH, &resized, nullptr);
+    struct sigaction end {};
+    end.sa_handler = [](int) {
+        restore();
+        ::_exit(0);
+    };
+    ::sigaction(SIGTERM, &end, nullptr);
+    ::sigaction(SIGHUP, &end, nullptr);
+    out("\x1b[?1049h\x1b[?2004h");
     draw();
     std::string escape;  // an escape sequence being read
     for (;;) {
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0) {
+        if (n < 0 && errno == EINTR) {
             draw();  // a resize
             continue;
         }
-        if (n == 0) break;
+        if (n <= 0) break;  // the terminal went away
         std::fwrite(buffer, 1, static_cast<std::size_t>(n), log);
         std::fflush(log);
         for (ssize_t i = 0; i < n; ++i) {
@@ -107,5 +129,6 @@ int main(int argc, char** argv) {
         }
         draw();
     }
+    restore();
     return 0;
 }

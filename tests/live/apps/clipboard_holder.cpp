@@ -10,7 +10,7 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/PasteStaging.h"
 #include "platform/MainQueue.h"
-#include "platform/x11/Install.h"
+#include "backends/x11/Install.h"
 
 int main(int argc, char** argv) {
     using namespace scrivlet;

@@ -19,6 +19,7 @@
 #include "desktop/kit/CountUpLabel.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/PaneRoot.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/ProgressLine.h"
 #include "desktop/kit/Symbols.h"
@@ -199,16 +200,10 @@ QWidget* TeamPane::view() {
     member_ = facts.onTeam && !owner_;
 
     auto* root = new QWidget;
-    root->setFixedWidth(static_cast<int>(windows::PaneViews::rootWidth()));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(28, 20, 28, 32);
-    column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    auto* column = kit::paneColumn(root, windows::PaneViews::rootWidth(), {28, 20, 28, 32}, 0);
 
-    QFont titleFont = kit::Fonts::system(26, Weight::bold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     auto* title = new kit::WrappingLabel(facts.onTeam ? q(facts.teamName.value_or("Your team")) : QStringLiteral("Team"), cardWidth());
-    title->setFont(titleFont);
+    title->setFont(windows::PaneViews::titleFont());
     kit::Theme::bindTextColor(title, SystemColor::label());
     parts_.title = title;
 

@@ -1,4 +1,4 @@
 // A field writer that reaches for the X11 backend and for Qt: the layering check rejects both.
 #include "platform/Accessibility.h"
-#include "platform/x11/X11Keys.h"
+#include "backends/x11/X11Keys.h"
 #include <QString>

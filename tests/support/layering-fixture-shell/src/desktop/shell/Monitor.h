@@ -3,4 +3,4 @@
 #include <QObject>
 #include "platform/Keys.h"
 #include "platform/fixture/FixtureDesktop.h"
-#include "platform/x11/X11KeySource.h"
+#include "backends/x11/X11KeySource.h"

@@ -1,0 +1,1583 @@
+#include "backends/x11/AtspiAccessibility.h"
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/text/Unicode.h"
+#include "platform/PlatformLog.h"
+#include "backends/x11/AtspiUnits.h"
+#include "backends/x11/DesktopSupport.h"
+#include "backends/x11/KonsoleGrid.h"
+#include "backends/x11/Launch.h"
+
+namespace scrivlet::x11 {
+
+using platform::AXElement;
+using platform::Seconds;
+
+namespace {
+
+constexpr Seconds kDefaultTimeout{2.0};
+constexpr int kMaxChildren = 4000;       // children read from one element
+constexpr std::chrono::milliseconds kHopBack{250};
+constexpr int kWalkBudget = 2000;        // nodes a focus search visits
+constexpr int kWalkDepth = 30;
+constexpr int kMaxRuns = 4000;           // runs of one attributed text
+constexpr std::chrono::seconds kSwitchLifetime{1};  // the accessibility switch's answer, remembered
+// The same while the bus launcher's change signal is watched: it says when to ask again.
+constexpr std::chrono::seconds kWatchedSwitchLifetime{60};
+
+// ---------------------------------------------------------------------------------------------
+// Small owners of libatspi's results
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<gchar, GFree>;
+
+template <class T>
+struct Unref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+// The call running on this thread and how long it may wait for its application. A body makes
+// many of libatspi's calls, each bounded by the time-out: once one waited it out, the application
+// does not answer, and the body's later calls give up at once rather than each wait out another.
+struct RunningCall {
+    std::chrono::steady_clock::time_point lastReturn;
+    int timeoutMs = 0;
+    bool stalled = false;
+};
+thread_local RunningCall runningCall;
+constexpr int kStalledTimeoutMs = 1;
+
+// Marks the time each of libatspi's calls returned; the helpers below note every one.
+void callReturned() {
+    auto& c = runningCall;
+    if (c.timeoutMs <= 0 || c.stalled) return;
+    const auto now = std::chrono::steady_clock::now();
+    // libdbus may end the wait a little short of the time-out by this clock.
+    if (now - c.lastReturn >= std::chrono::milliseconds(c.timeoutMs - c.timeoutMs / 20)) {
+        c.stalled = true;
+        atspi_set_timeout(kStalledTimeoutMs, kStalledTimeoutMs);
+        return;
+    }
+    c.lastReturn = now;
+}
+
+// A body run with its time-out, the one it interrupted restored after it.
+template <class R>
+std::optional<R> runBody(int ms, const std::function<std::optional<R>()>& body) {
+    const RunningCall outer = runningCall;
+    runningCall = {std::chrono::steady_clock::now(), ms, false};
+    atspi_set_timeout(ms, ms);
+    auto r = body();
+    runningCall = outer;
+    const int restored = outer.timeoutMs > 0 ? (outer.stalled ? kStalledTimeoutMs : outer.timeoutMs) : ms;
+    atspi_set_timeout(restored, restored);
+    return r;
+}
+
+// Clears an error; answers whether there was one.
+bool failed(GError*& error) {
+    callReturned();
+    if (!error) return false;
+    g_error_free(error);
+    error = nullptr;
+    return true;
+}
+
+std::optional<std::string> takeString(gchar* s, GError*& error) {
+    GString_ owned(s);
+    if (failed(error) || !s) return std::nullopt;
+    return std::string(s);
+}
+
+// The element's states (a new reference), from the batch's reading when one is open.
+AtspiStateSet* stateSetOf(AtspiAccessible* obj);
+
+// The element's states as one read: each read is a round trip to its application, so a caller
+// that tests several states reads them once.
+class States {
+public:
+    explicit States(AtspiAccessible* obj) : set_(stateSetOf(obj)) {}
+    bool has(AtspiStateType state) const { return set_ && atspi_state_set_contains(set_.get(), state); }
+
+private:
+    Ref<AtspiStateSet> set_;
+};
+
+bool hasState(AtspiAccessible* obj, AtspiStateType state) { return States(obj).has(state); }
+
+// What stays the same for as long as an application's connection lasts: its process and its
+// toolkit. libatspi asks the bus or the application again at each call, and the typing pill's
+// probe needs both five times a second. Kept per connection (its unique bus name, never given to
+// another connection), on the accessibility thread that reads them.
+struct AppFacts {
+    std::optional<std::int32_t> pid;
+    std::optional<Toolkit> toolkit;
+};
+constexpr std::size_t kMaxAppFacts = 256;  // connections remembered before the table starts over
+
+AppFacts* factsOf(AtspiAccessible* obj) {
+    thread_local std::map<std::string, AppFacts, std::less<>> facts;
+    if (!obj || !obj->parent.app || !obj->parent.app->bus_name) return nullptr;
+    const std::string_view name = obj->parent.app->bus_name;
+    if (auto it = facts.find(name); it != facts.end()) return &it->second;
+    if (facts.size() >= kMaxAppFacts) facts.clear();
+    return &facts.emplace(std::string(name), AppFacts{}).first->second;
+}
+
+// The process the element's application runs in; absent when the bus cannot tell.
+std::optional<std::int32_t> processOf(AtspiAccessible* obj) {
+    AppFacts* facts = factsOf(obj);
+    if (facts && facts->pid) return facts->pid;
+    GError* error = nullptr;
+    const auto p = static_cast<std::int32_t>(atspi_accessible_get_process_id(obj, &error));
+    if (failed(error) || p <= 0) return std::nullopt;
+    if (facts) facts->pid = p;
+    return p;
+}
+
+// The texts and states a batch has read, on the thread that runs it. A batch (the typing pill's
+// probe) is one look at a field: its caret, its selection and their rectangles each convert offsets
+// against the field's text, which would otherwise be read whole once for each, and the focus and
+// the role each read its states. A write forgets them.
+struct BatchTexts;
+thread_local BatchTexts* batchTexts = nullptr;
+
+// Keeps the texts and states read on this thread for as long as it lives.
+class BatchReading {
+public:
+    BatchReading();
+    ~BatchReading();
+    BatchReading(const BatchReading&) = delete;
+    BatchReading& operator=(const BatchReading&) = delete;
+
+private:
+    std::unique_ptr<BatchTexts> texts_;
+    BatchTexts* outer_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The accessibility thread and its state
+
+struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibility::Engine> {
+    // Set once by start(); read by every caller.
+    std::mutex startMutex;
+    bool started = false;
+    std::optional<std::string> unusable;  // the reason no libatspi call is made
+    std::atomic<bool> dead{false};        // libatspi refused to start: no call, ever
+
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    std::thread::id threadId;
+    GDBusConnection* bus = nullptr;  // the session bus, for the accessibility switch
+
+    std::mutex logMutex;
+    std::set<std::string> logged;
+
+    // The accessibility switch's last answer: the typing pill asks five times a second, and the
+    // switch moves rarely. Turning it on from here forgets it.
+    std::mutex switchMutex;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::optional<bool>>> switchRead;
+    std::optional<bool> accessibilitySwitch() {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(switchMutex);
+            const auto lifetime = switchWatch ? kWatchedSwitchLifetime : kSwitchLifetime;
+            if (switchRead && now - switchRead->first < lifetime) return switchRead->second;
+        }
+        auto on = accessibilityEnabled();
+        std::lock_guard lock(switchMutex);
+        switchRead.emplace(now, on);
+        return on;
+    }
+    void forgetSwitch() {
+        std::lock_guard lock(switchMutex);
+        switchRead.reset();
+    }
+    // The launcher announces each turn of the switch; watched from the accessibility thread, whose
+    // context its signal is delivered in.
+    std::atomic<guint> switchWatch{0};
+    void watchSwitch() {
+        if (!bus) return;
+        switchWatch = g_dbus_connection_signal_subscribe(
+            bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
+            "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+                static_cast<Engine*>(data)->forgetSwitch();
+            },
+            this, nullptr);
+    }
+
+    // Owned by the accessibility thread.
+    std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
+    AtspiEventListener* focusListener = nullptr;
+    AtspiAccessible* desktop = nullptr;  // libatspi's list of the applications
+    dbus_int32_t homedSlot = -1;         // marks the connections already moved to this thread
+    GSource* homing = nullptr;
+
+    void logOnce(const std::string& line) {
+        {
+            std::lock_guard lock(logMutex);
+            if (!logged.insert(line).second) return;
+        }
+        platform::logLine(line);
+    }
+
+    ~Engine() {
+        if (loop) {
+            g_main_loop_quit(loop);
+            if (thread.joinable()) thread.join();
+        }
+        if (const guint watch = switchWatch.exchange(0)) g_dbus_connection_signal_unsubscribe(bus, watch);
+    }
+
+    // ---- the session bus, asked before libatspi is ever called
+
+    std::optional<GVariant*> busCall(const char* dest, const char* path, const char* iface, const char* method,
+                                     GVariant* params, const char* replyType, int timeoutMs) {
+        if (!bus) {
+            if (params) g_variant_unref(g_variant_ref_sink(params));
+            return std::nullopt;
+        }
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, dest, path, iface, method, params,
+                                                      replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error);
+        if (failed(error) || !reply) return std::nullopt;
+        return reply;
+    }
+
+    bool nameAvailable(const char* name) {
+        if (auto r = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                             g_variant_new("(s)", name), "(b)", 1000)) {
+            gboolean owned = FALSE;
+            g_variant_get(*r, "(b)", &owned);
+            g_variant_unref(*r);
+            if (owned) return true;
+        }
+        auto r = busCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+                         nullptr, "(as)", 1000);
+        if (!r) return false;
+        bool found = false;
+        GVariantIter* iter = nullptr;
+        const gchar* each = nullptr;
+        g_variant_get(*r, "(as)", &iter);
+        while (g_variant_iter_loop(iter, "&s", &each))
+            if (std::string_view(each) == name) found = true;
+        g_variant_iter_free(iter);
+        g_variant_unref(*r);
+        return found;
+    }
+
+    std::optional<bool> accessibilityEnabled() {
+        auto r = busCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), "(v)", 1000);
+        if (!r) return std::nullopt;
+        GVariant* inner = nullptr;
+        g_variant_get(*r, "(v)", &inner);
+        bool on = inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
+        if (inner) g_variant_unref(inner);
+        g_variant_unref(*r);
+        return on;
+    }
+
+    bool enableAccessibility() {
+        auto r = busCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                         g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+                         1000);
+        if (!r) return false;
+        g_variant_unref(*r);
+        return true;
+    }
+
+    // ---- start: the bus check, then libatspi on its own thread
+
+    // Answers the reason the backend cannot be used, or nothing.
+    std::optional<std::string> start() {
+        std::lock_guard lock(startMutex);
+        if (started) return unusable;
+        started = true;
+        // Reading applications the program can neither see nor type into helps nobody.
+        if (auto reason = desktopSupport()) {
+            unusable = reason;
+            dead = true;
+            return unusable;
+        }
+        auto address = sessionBusAddress();
+        if (!address) {
+            unusable = "no session bus";
+            dead = true;
+            return unusable;
+        }
+        GError* error = nullptr;
+        bus = g_dbus_connection_new_for_address_sync(
+            address->c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (failed(error) || !bus) {
+            bus = nullptr;
+            unusable = "no session bus";
+            dead = true;
+            return unusable;
+        }
+        // libatspi ends the process when it finds no accessibility bus, so it is only started
+        // where one is owned or can be started.
+        const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
+        if (!(direct && *direct) && !nameAvailable("org.a11y.Bus")) {
+            unusable = "no accessibility bus";
+            dead = true;
+            return unusable;
+        }
+        context = g_main_context_new();
+        loop = g_main_loop_new(context, FALSE);
+        std::promise<int> init;
+        auto initDone = init.get_future();
+        thread = std::thread([this, &init] {
+            g_main_context_push_thread_default(context);
+            int status = atspi_init();
+            if (status == 0 || status == 1) {
+                atspi_set_main_context(context);
+                startHoming();
+                registerFocusListener();
+                watchSwitch();
+            }
+            init.set_value(status);
+            if (status == 0 || status == 1) g_main_loop_run(loop);
+            if (homing) {
+                g_source_destroy(homing);
+                g_source_unref(homing);
+            }
+            g_main_context_pop_thread_default(context);
+        });
+        threadId = thread.get_id();
+        int status = initDone.get();
+        if (status != 0 && status != 1) {
+            thread.join();
+            g_main_loop_unref(loop);
+            loop = nullptr;
+            unusable = "no accessibility bus";
+            dead = true;
+        }
+        return unusable;
+    }
+
+    // ---- every application's connection read on this thread
+    //
+    // libatspi opens a private connection to each application that offers one and attaches it to
+    // GLib's default context, whatever context it was given. Another thread iterating that context
+    // (Qt's loop on the main thread) then takes the replies this thread is blocked on, and each such
+    // call waits out its whole time-out. So every connection is moved to this thread's context as
+    // soon as it exists: before each turn of this thread's loop (libatspi opens them while that loop
+    // dispatches the applications' answers) and before each call.
+
+    struct HomingSource {
+        GSource source;
+        Engine* engine;
+    };
+
+    void startHoming() {
+        if (!dbus_connection_allocate_data_slot(&homedSlot)) return;
+        desktop = atspi_get_desktop(0);
+        static GSourceFuncs funcs = {
+            [](GSource* source, gint* timeout) -> gboolean {
+                *timeout = -1;
+                reinterpret_cast<HomingSource*>(source)->engine->homeConnections();
+                return FALSE;
+            },
+            [](GSource*) -> gboolean { return FALSE; },
+            [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+            nullptr, nullptr, nullptr};
+        homing = g_source_new(&funcs, sizeof(HomingSource));
+        reinterpret_cast<HomingSource*>(homing)->engine = this;
+        g_source_set_priority(homing, G_PRIORITY_HIGH);
+        g_source_attach(homing, context);
+        homeConnections();
+    }
+
+    void homeConnection(DBusConnection* connection) {
+        if (!connection || homedSlot < 0 || dbus_connection_get_data(connection, homedSlot)) return;
+        atspi_dbus_connection_setup_with_g_main(connection, context);
+        dbus_connection_set_data(connection, homedSlot, this, nullptr);
+    }
+
+    void homeApplicationOf(AtspiAccessible* obj) {
+        if (obj && obj->parent.app) homeConnection(obj->parent.app->bus);
+    }
+
+    void homeConnections() {
+        if (desktop && desktop->children)
+            for (guint i = 0; i < desktop->children->len; ++i)
+                homeApplicationOf(static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, i)));
+        for (auto& [pid, obj] : focused) homeApplicationOf(obj);
+    }
+
+    static void onFocus(AtspiEvent* given, void* data) {
+        // The listener owns the event it is given (its type, its source's reference, its data).
+        const std::unique_ptr<AtspiEvent, void (*)(AtspiEvent*)> event(
+            given, [](AtspiEvent* e) { g_boxed_free(ATSPI_TYPE_EVENT, e); });
+        auto* self = static_cast<Engine*>(data);
+        if (!event->source || event->detail1 != 1) return;
+        const auto pid = processOf(event->source);
+        if (!pid) return;
+        auto& slot = self->focused[*pid];
+        if (slot) g_object_unref(slot);
+        slot = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+        self->homeApplicationOf(slot);
+    }
+
+    void registerFocusListener() {
+        focusListener = atspi_event_listener_new(&Engine::onFocus, this, nullptr);
+        GError* error = nullptr;
+        atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
+        failed(error);
+    }
+
+    // ---- running calls on the thread
+
+    // A task handed to the thread, and how far it got.
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool started = false, done = false, abandoned = false;
+        std::chrono::steady_clock::time_point startedAt;
+        std::function<void()> task;
+        Engine* engine = nullptr;
+    };
+
+    // Queues the task on the thread and waits, holding lock on its mutex, until the task is done
+    // or startBy passed, whichever comes first. Answers false when it had not started by startBy:
+    // it is then abandoned and never runs. The thread wakes the caller only at the task's end, not
+    // also at its start: a call handed over wakes its caller once.
+    bool handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
+                  std::unique_lock<std::mutex>& lock) {
+        handover->engine = this;
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& h = *static_cast<std::shared_ptr<Handover>*>(data);
+                {
+                    std::lock_guard guard(h->mutex);
+                    if (h->abandoned) return G_SOURCE_REMOVE;
+                    h->started = true;
+                    h->startedAt = std::chrono::steady_clock::now();
+                }
+                h->engine->homeConnections();
+                h->task();
+                {
+                    std::lock_guard guard(h->mutex);
+                    h->done = true;
+                }
+                h->cv.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Handover>(handover),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
+        lock = std::unique_lock(handover->mutex);
+        if (handover->cv.wait_until(lock, startBy, [&] { return handover->done; }) || handover->started) return true;
+        handover->abandoned = true;  // earlier calls still hold the thread
+        return false;
+    }
+
+    // Runs the body on the accessibility thread with the caller's time-out. Absent when the
+    // backend is unusable, or when the caller's time-out passes before the thread got to it.
+    template <class R>
+    std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
+        if (start() || dead) return std::nullopt;
+        int ms = static_cast<int>(std::clamp(timeout.count() * 1000.0, 1.0, 600000.0));
+        const auto began = std::chrono::steady_clock::now();
+        // A call that took its whole time-out waited for an application that did not answer.
+        const auto noteIfTimedOut = [&] {
+            if (std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(ms))
+                platform::Accessibility::noteTimedOut();
+        };
+        if (std::this_thread::get_id() == threadId) {
+            homeConnections();
+            auto r = runBody(ms, body);
+            noteIfTimedOut();
+            return r;
+        }
+        // The result outlives this call when the body is still running as it returns.
+        auto result = std::make_shared<std::optional<R>>();
+        auto handover = std::make_shared<Handover>();
+        handover->task = [result, ms, body = std::move(body)] { *result = runBody(ms, body); };
+        std::unique_lock<std::mutex> lock;
+        if (!handOver(handover, began + std::chrono::milliseconds(ms), lock)) {
+            platform::Accessibility::noteTimedOut();
+            return std::nullopt;
+        }
+        // Started: one time-out from its start, with a little slack for the hop back. libatspi
+        // bounds each of its calls alone, and a call can make several (or run another from an event
+        // it dispatches while it waits): a body still running then goes on without its caller.
+        handover->cv.wait_until(lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
+                                [&] { return handover->done; });
+        noteIfTimedOut();
+        if (!handover->done) return std::nullopt;
+        return std::move(*result);
+    }
+
+    // Runs work on the thread, where each of its calls runs at once instead of hopping over and
+    // back. On the caller's thread instead when the backend is unusable, when already there, or
+    // when the thread is still busy after the default time-out (the calls then hop one by one, each
+    // with its own time-out). Whatever work throws comes back to the caller.
+    void batch(const std::function<void()>& work) {
+        if (start() || dead || std::this_thread::get_id() == threadId) {
+            work();
+            return;
+        }
+        // Work and what it throws live in this frame, which waits for the task's end once started.
+        std::exception_ptr thrown;
+        auto handover = std::make_shared<Handover>();
+        handover->task = [&work, &thrown] {
+            const BatchReading reading;
+            try {
+                work();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        };
+        std::unique_lock<std::mutex> lock;
+        const auto startBy = std::chrono::steady_clock::now() +
+                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(kDefaultTimeout);
+        if (!handOver(handover, startBy, lock)) {
+            lock.unlock();
+            work();
+            return;
+        }
+        handover->cv.wait(lock, [&] { return handover->done; });
+        if (thrown) std::rethrow_exception(thrown);
+    }
+
+    // Gives an element's reference back on the thread (libatspi's teardown touches its caches).
+    void release(AtspiAccessible* obj) {
+        if (!obj) return;
+        if (dead || !context) return;  // nothing runs libatspi any more: the reference is kept
+        if (std::this_thread::get_id() == threadId) {
+            g_object_unref(obj);
+            return;
+        }
+        g_main_context_invoke_full(
+            context, G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                g_object_unref(static_cast<AtspiAccessible*>(data));
+                return G_SOURCE_REMOVE;
+            },
+            obj, nullptr);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Element handles
+
+namespace {
+
+using Engine = AtspiAccessibility::Engine;
+
+struct ElementData final : platform::HandleData {
+    AtspiAccessible* obj;
+    std::weak_ptr<Engine> engine;
+    mutable std::atomic<double> timeout{kDefaultTimeout.count()};
+    ElementData(AtspiAccessible* o, std::weak_ptr<Engine> e) : obj(o), engine(std::move(e)) {}
+    ~ElementData() override {
+        if (auto e = engine.lock()) e->release(obj);
+    }
+};
+
+const ElementData* dataOf(const AXElement& e) { return e.as<ElementData>(); }
+
+Seconds timeoutOf(const AXElement& e) {
+    auto* d = dataOf(e);
+    return d ? Seconds(d->timeout.load()) : kDefaultTimeout;
+}
+
+// On the thread: a handle for a reference the caller owns (consumed).
+AXElement wrap(const std::shared_ptr<Engine>& engine, AtspiAccessible* obj) {
+    if (!obj) return AXElement();
+    engine->homeApplicationOf(obj);
+    return AXElement(std::make_shared<ElementData>(obj, engine));
+}
+
+AtspiAccessible* refOf(const AXElement& e) {
+    auto* d = dataOf(e);
+    return d ? d->obj : nullptr;
+}
+
+// An element keeps its role for as long as it lives, and libatspi asks its application again at
+// every call (its own cache serves only a client that runs libatspi's loop): the role is asked once
+// and kept on the element's proxy. The typing pill's probe reads it a few times a probe.
+constexpr const char* kRoleKey = "scrivlet-role";
+
+std::optional<int> roleOf(AtspiAccessible* obj) {
+    if (const int kept = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(obj), kRoleKey)); kept != ATSPI_ROLE_INVALID)
+        return kept;
+    GError* error = nullptr;
+    AtspiRole role = atspi_accessible_get_role(obj, &error);
+    if (failed(error) || role == ATSPI_ROLE_INVALID) return std::nullopt;
+    g_object_set_data(G_OBJECT(obj), kRoleKey, GINT_TO_POINTER(role));
+    return static_cast<int>(role);
+}
+
+// The roles of elements whose content is text the user reads or writes.
+bool holdsText(AtspiAccessible* obj) {
+    const auto role = roleOf(obj);
+    if (!role) return false;
+    switch (*role) {
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_TERMINAL: return true;
+    default: return false;
+    }
+}
+
+std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
+    GError* error = nullptr;
+    GHashTable* table = atspi_accessible_get_attributes(obj, &error);
+    if (failed(error) || !table) return std::nullopt;
+    std::optional<std::string> out;
+    if (auto* v = static_cast<const char*>(g_hash_table_lookup(table, key))) out = v;
+    g_hash_table_unref(table);
+    return out;
+}
+
+Toolkit toolkitOf(AtspiAccessible* obj) {
+    AppFacts* facts = factsOf(obj);
+    if (facts && facts->toolkit) return *facts->toolkit;
+    const auto named = [](AtspiAccessible* o) -> std::optional<Toolkit> {
+        GError* error = nullptr;
+        auto name = takeString(atspi_accessible_get_toolkit_name(o, &error), error);
+        if (!name) return std::nullopt;
+        auto version = takeString(atspi_accessible_get_toolkit_version(o, &error), error);
+        return toolkitFor(*name, version.value_or(""));
+    };
+    // Qt names its toolkit only on the application's own element, not on the elements inside.
+    auto toolkit = named(obj);
+    if (AtspiAccessible* root = obj->parent.app ? obj->parent.app->root : nullptr; !toolkit && root && root != obj)
+        toolkit = named(root);
+    // An application that names none is asked again next time.
+    if (!toolkit) return toolkitFor("", "");
+    if (facts) facts->toolkit = toolkit;
+    return *toolkit;
+}
+
+// The text of an element as the program sees it, with the unit its offsets count in.
+struct TextRead {
+    std::string text;
+    Toolkit toolkit;
+    OffsetUnit unit = OffsetUnit::codePoints;
+    Ref<AtspiText> iface;
+    // A terminal whose offsets are cells of its screen (KonsoleGrid): the text is its shown rows,
+    // and its offsets go through the grid.
+    std::optional<CellGrid> grid;
+};
+
+std::optional<Rect> rectOf(AtspiRect* rect);
+
+// The shown screen of a terminal drawn by Qt (Konsole's display), which counts in cells.
+std::optional<CellGrid> readCellGrid(AtspiAccessible* obj, AtspiText* iface) {
+    CellGridCalls calls;
+    calls.characterCount = [iface]() -> std::optional<long> {
+        GError* error = nullptr;
+        const gint n = atspi_text_get_character_count(iface, &error);
+        if (failed(error) || n < 0) return std::nullopt;
+        return n;
+    };
+    calls.characterExtents = [iface](long at) -> std::optional<Rect> {
+        GError* error = nullptr;
+        AtspiRect* r = atspi_text_get_character_extents(iface, gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
+        if (failed(error)) return std::nullopt;
+        return rectOf(r);
+    };
+    calls.firstShownLine = [obj]() -> std::optional<long> {
+        GError* error = nullptr;
+        const gint n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return std::nullopt;
+        for (gint i = 0; i < n && i < 8; ++i) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(obj, i, &error));
+            if (failed(error) || !child) continue;
+            const auto role = roleOf(child.get());
+            if (!role || *role != ATSPI_ROLE_SCROLL_BAR) continue;
+            Ref<AtspiValue> value(atspi_accessible_get_value_iface(child.get()));
+            if (!value) continue;
+            const double at = atspi_value_get_current_value(value.get(), &error);
+            if (failed(error)) return std::nullopt;
+            return std::lround(at);
+        }
+        return std::nullopt;
+    };
+    calls.text = [iface](long from, long to) -> std::optional<std::string> {
+        GError* error = nullptr;
+        return takeString(atspi_text_get_text(iface, gint(from), gint(to), &error), error);
+    };
+    return readCellGrid(calls);
+}
+
+struct BatchTexts {
+    std::vector<std::pair<Ref<AtspiAccessible>, TextRead>> read;
+    std::vector<std::pair<Ref<AtspiAccessible>, Ref<AtspiStateSet>>> states;
+};
+
+AtspiStateSet* stateSetOf(AtspiAccessible* obj) {
+    if (batchTexts)
+        for (const auto& [element, set] : batchTexts->states)
+            if (element.get() == obj) return static_cast<AtspiStateSet*>(g_object_ref(set.get()));
+    AtspiStateSet* set = atspi_accessible_get_state_set(obj);
+    callReturned();
+    if (batchTexts && set)
+        batchTexts->states.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)),
+                                        static_cast<AtspiStateSet*>(g_object_ref(set)));
+    return set;
+}
+
+BatchReading::BatchReading() : texts_(std::make_unique<BatchTexts>()), outer_(batchTexts) { batchTexts = texts_.get(); }
+
+BatchReading::~BatchReading() { batchTexts = outer_; }
+
+TextRead copyOf(const TextRead& t) {
+    TextRead c;
+    c.text = t.text;
+    c.toolkit = t.toolkit;
+    c.unit = t.unit;
+    c.iface.reset(static_cast<AtspiText*>(g_object_ref(t.iface.get())));
+    c.grid = t.grid;
+    return c;
+}
+
+void forgetBatchTexts() {
+    if (!batchTexts) return;
+    batchTexts->read.clear();
+    batchTexts->states.clear();
+}
+
+std::optional<TextRead> readTextAfresh(AtspiAccessible* obj);
+
+std::optional<TextRead> readText(AtspiAccessible* obj) {
+    if (!batchTexts) return readTextAfresh(obj);
+    for (const auto& [element, t] : batchTexts->read)
+        if (element.get() == obj) return copyOf(t);
+    auto t = readTextAfresh(obj);
+    if (t) batchTexts->read.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)), copyOf(*t));
+    return t;
+}
+
+std::optional<TextRead> readTextAfresh(AtspiAccessible* obj) {
+    TextRead r;
+    r.iface.reset(atspi_accessible_get_text_iface(obj));
+    if (!r.iface) return std::nullopt;
+    GError* error = nullptr;
+    r.toolkit = toolkitOf(obj);
+    if (const auto role = roleOf(obj); role && *role == ATSPI_ROLE_TERMINAL && r.toolkit.unit == OffsetUnit::utf16) {
+        if (auto grid = readCellGrid(obj, r.iface.get())) {
+            r.text = grid->text();
+            r.unit = OffsetUnit::utf16;
+            r.grid = std::move(grid);
+            return r;
+        }
+    }
+    auto raw = takeString(atspi_text_get_text(r.iface.get(), 0, -1, &error), error);
+    if (!raw) return std::nullopt;
+    r.text = cleanText(*raw, r.toolkit.unit);
+    // The count tells the unit only where the units can differ; elsewhere it is not asked for.
+    std::optional<long> characters;
+    if (hasAstral(r.text)) {
+        gint count = atspi_text_get_character_count(r.iface.get(), &error);
+        if (!failed(error) && count >= 0) characters = count;
+    }
+    r.unit = confirmUnit(r.toolkit.unit, r.text, characters);
+    return r;
+}
+
+std::optional<Rect> rectOf(AtspiRect* rect) {
+    if (!rect) return std::nullopt;
+    Rect r{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
+    g_free(rect);
+    if (r.height <= 0 || (r.width <= 0 && r.height <= 0)) return std::nullopt;
+    if (r.width < 0) return std::nullopt;
+    return r;
+}
+
+std::optional<Rect> extentsOf(AtspiAccessible* obj) {
+    Ref<AtspiComponent> comp(atspi_accessible_get_component_iface(obj));
+    if (!comp) return std::nullopt;
+    GError* error = nullptr;
+    AtspiRect* rect = atspi_component_get_extents(comp.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+    if (failed(error)) return std::nullopt;
+    if (auto r = rectOf(rect)) return r;
+    // GTK 4 answers nothing on screen: its rectangle in the window plus the window's origin.
+    if (!toolkitOf(obj).gtk4) return std::nullopt;
+    AtspiRect* inWindow = atspi_component_get_extents(comp.get(), ATSPI_COORD_TYPE_WINDOW, &error);
+    if (failed(error)) return std::nullopt;
+    auto local = rectOf(inWindow);
+    if (!local) return std::nullopt;
+    // The window: the ancestor whose parent is the application.
+    AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
+    for (int depth = 0; walk && depth < kWalkDepth; ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(walk, &error);
+        if (failed(error) || !parent) break;
+        auto role = roleOf(parent);
+        if (role && *role == ATSPI_ROLE_APPLICATION) {
+            g_object_unref(parent);
+            break;
+        }
+        g_object_unref(walk);
+        walk = parent;
+    }
+    std::optional<Rect> origin;
+    if (walk) {
+        Ref<AtspiComponent> wc(atspi_accessible_get_component_iface(walk));
+        if (wc) {
+            AtspiRect* wr = atspi_component_get_extents(wc.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error) && wr) {
+                origin = Rect{double(wr->x), double(wr->y), 0, 0};
+                g_free(wr);
+            }
+        }
+        g_object_unref(walk);
+    }
+    if (!origin) return std::nullopt;
+    return Rect{local->x + origin->x, local->y + origin->y, local->width, local->height};
+}
+
+FocusStates focusStatesOf(AtspiAccessible* obj) {
+    Ref<AtspiStateSet> set(stateSetOf(obj));
+    if (!set) return {};
+    return {bool(atspi_state_set_contains(set.get(), ATSPI_STATE_FOCUSED)),
+            bool(atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING)),
+            bool(atspi_state_set_contains(set.get(), ATSPI_STATE_EDITABLE))};
+}
+
+// The claims of the focus in the tree's order, each holding a reference, judged together; the
+// chosen one keeps its reference.
+AtspiAccessible* pickFocused(std::vector<AtspiAccessible*> claims, const std::vector<int>& depths) {
+    std::vector<FocusClaim> judged;
+    for (std::size_t i = 0; i < claims.size(); ++i) judged.push_back({focusStatesOf(claims[i]), depths[i]});
+    const auto chosen = pickFocusClaim(judged);
+    for (std::size_t i = 0; i < claims.size(); ++i)
+        if (i != chosen) g_object_unref(claims[i]);
+    return chosen ? claims[*chosen] : nullptr;
+}
+
+// A bounded pre-order walk for the element in the focused state.
+AtspiAccessible* findFocused(AtspiAccessible* root) {
+    FocusTree<AtspiAccessible*> tree;
+    tree.states = focusStatesOf;
+    tree.children = [](AtspiAccessible* obj) {
+        std::vector<AtspiAccessible*> kids;
+        GError* error = nullptr;
+        const int n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return kids;
+        for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+            AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+            if (failed(error) || !c) continue;
+            kids.push_back(c);
+        }
+        return kids;
+    };
+    tree.release = [](AtspiAccessible* obj) { g_object_unref(obj); };
+    return findFocusedNode(root, tree, kWalkBudget, kWalkDepth).value_or(nullptr);
+}
+
+AtspiAccessible* collectionFocused(AtspiAccessible* app) {
+    Ref<AtspiCollection> coll(atspi_accessible_get_collection_iface(app));
+    if (!coll) return nullptr;
+    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    AtspiStateType focusedState = ATSPI_STATE_FOCUSED;
+    g_array_append_val(states, focusedState);
+    Ref<AtspiStateSet> set(atspi_state_set_new(states));
+    g_array_free(states, TRUE);
+    Ref<AtspiMatchRule> rule(atspi_match_rule_new(set.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                  ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+                                                  nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(coll.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 16,
+                                                   TRUE, &error);
+    if (failed(error) || !matches) return nullptr;
+    std::vector<AtspiAccessible*> claims;
+    for (guint i = 0; i < matches->len; ++i)
+        if (auto* m = g_array_index(matches, AtspiAccessible*, i)) claims.push_back(m);  // the array's reference
+    g_array_free(matches, TRUE);
+    // In the canonical order an element comes before those inside it: of equals the later, the
+    // deeper, wins.
+    const std::vector<int> depths(claims.size(), 0);
+    return pickFocused(std::move(claims), depths);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The interface
+
+AtspiAccessibility::AtspiAccessibility() : engine_(std::make_shared<Engine>()) {}
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AXElement AtspiAccessibility::application(std::int32_t pid) {
+    auto engine = engine_;
+    return engine
+        ->run<AXElement>(kDefaultTimeout,
+                         [engine, pid]() -> std::optional<AXElement> {
+                             AtspiAccessible* desktop = atspi_get_desktop(0);
+                             if (!desktop) return std::nullopt;
+                             GError* error = nullptr;
+                             int n = atspi_accessible_get_child_count(desktop, &error);
+                             AXElement found;
+                             for (int i = 0; !failed(error) && i < std::min(n, kMaxChildren) && !found; ++i) {
+                                 AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+                                 if (failed(error) || !app) continue;
+                                 if (processOf(app) == pid)
+                                     found = wrap(engine, app);
+                                 else
+                                     g_object_unref(app);
+                             }
+                             g_object_unref(desktop);
+                             return found;
+                         })
+        .value_or(AXElement());
+}
+
+void AtspiAccessibility::setMessagingTimeout(const AXElement& element, Seconds timeout) {
+    if (auto* d = dataOf(element)) d->timeout = timeout.count();
+}
+
+bool AtspiAccessibility::isEqual(const AXElement& a, const AXElement& b) {
+    // libatspi keeps one object per (application, path): the same element is the same object.
+    return refOf(a) && refOf(a) == refOf(b);
+}
+
+std::optional<std::int32_t> AtspiAccessibility::pid(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::int32_t>(timeoutOf(element), [obj] { return processOf(obj); });
+}
+
+namespace {
+
+std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view attribute) {
+    namespace A = platform::AXAttribute;
+    GError* error = nullptr;
+    auto role = roleOf(obj);
+    if (!role) return std::nullopt;
+    bool password = isPasswordRole(*role);
+    if (attribute == A::role || attribute == A::subrole) {
+        if (attribute == A::subrole) return password ? std::optional<std::string>("AXSecureTextField") : std::nullopt;
+        const States states(obj);
+        return roleName({*role, states.has(ATSPI_STATE_MULTI_LINE), states.has(ATSPI_STATE_EDITABLE)});
+    }
+    if (attribute == A::title) return takeString(atspi_accessible_get_name(obj, &error), error);
+    if (attribute == A::description) return takeString(atspi_accessible_get_description(obj, &error), error);
+    if (attribute == A::placeholder) return attributeOf(obj, "placeholder-text");
+    if (attribute == A::help) return attributeOf(obj, "tooltip-text");
+    if (password && (attribute == A::value || attribute == A::selectedText)) return std::nullopt;  // never the secret
+    if (attribute == A::value) {
+        if (*role == ATSPI_ROLE_LABEL || *role == ATSPI_ROLE_STATIC)
+            return takeString(atspi_accessible_get_name(obj, &error), error);
+        if (auto t = readText(obj)) return t->text;
+        return std::nullopt;
+    }
+    if (attribute == A::selectedText) {
+        // Whether anything is selected is asked before the whole text is read: a long document
+        // with nothing selected costs one short call.
+        Ref<AtspiText> iface(atspi_accessible_get_text_iface(obj));
+        if (!iface) return std::nullopt;
+        gint n = atspi_text_get_n_selections(iface.get(), &error);
+        if (failed(error)) return std::nullopt;
+        if (n <= 0) return std::string();
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
+        if (failed(error) || !range) return std::nullopt;
+        auto r = t->grid ? t->grid->selection(range->start_offset, range->end_offset)
+                         : rangeToUtf16(t->text, range->start_offset, range->end_offset, t->unit);
+        g_free(range);
+        if (!r) return std::nullopt;
+        auto b = text::byteOffsetOfUtf16(t->text, r->location);
+        auto e = text::byteOffsetOfUtf16(t->text, r->end());
+        return t->text.substr(b, e - b);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> AtspiAccessibility::string(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    std::string name(attribute);
+    return engine_->run<std::string>(timeoutOf(element), [obj, name] { return readAttribute(obj, name); });
+}
+
+std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
+    AXElement app = application(pid);
+    AtspiAccessible* obj = refOf(app);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::string>(timeoutOf(app), [obj]() -> std::optional<std::string> {
+        GError* error = nullptr;
+        return takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
+    });
+}
+
+std::optional<std::string> AtspiAccessibility::url(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj || attribute != platform::AXAttribute::url) return std::nullopt;
+    return engine_->run<std::string>(timeoutOf(element), [obj]() -> std::optional<std::string> {
+        Ref<AtspiHyperlink> link(atspi_accessible_get_hyperlink(obj));
+        if (!link) return std::nullopt;
+        GError* error = nullptr;
+        auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, &error), error);
+        if (!uri || uri->empty()) return std::nullopt;
+        return uri;
+    });
+}
+
+std::vector<std::string> AtspiAccessibility::attributeNames(const AXElement& element) {
+    namespace A = platform::AXAttribute;
+    std::vector<std::string> names;
+    for (auto a : {A::role, A::subrole, A::value, A::title, A::description, A::placeholder, A::help, A::selectedText})
+        if (string(element, a)) names.emplace_back(a);
+    if (selectedRange(element)) names.emplace_back(A::selectedTextRange);
+    if (url(element, A::url)) names.emplace_back(A::url);
+    names.emplace_back(A::children);
+    return names;
+}
+
+bool AtspiAccessibility::isSettable(const AXElement& element, std::string_view attribute) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    std::string name(attribute);
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, name]() -> std::optional<bool> {
+                        namespace A = platform::AXAttribute;
+                        if (name == A::value) {
+                            Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+                            auto role = roleOf(obj);
+                            return et && hasState(obj, ATSPI_STATE_EDITABLE) && !toolkitOf(obj).gtk4 && role &&
+                                   !isPasswordRole(*role);
+                        }
+                        if (name == A::selectedTextRange) {
+                            Ref<AtspiText> t(atspi_accessible_get_text_iface(obj));
+                            return t && !toolkitOf(obj).gtk4;
+                        }
+                        return false;
+                    })
+        .value_or(false);
+}
+
+bool AtspiAccessibility::isEditable(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    return engine_
+        ->run<bool>(timeoutOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
+        .value_or(false);
+}
+
+std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return {};
+    auto engine = engine_;
+    return engine
+        ->run<std::vector<AXElement>>(timeoutOf(element),
+                                      [engine, obj]() -> std::optional<std::vector<AXElement>> {
+                                          GError* error = nullptr;
+                                          int n = atspi_accessible_get_child_count(obj, &error);
+                                          if (failed(error) || n <= 0) return std::nullopt;
+                                          std::vector<AXElement> out;
+                                          for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+                                              AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+                                              if (failed(error)) return out;
+                                              if (c) out.push_back(wrap(engine, c));
+                                          }
+                                          return out;
+                                      })
+        .value_or(std::vector<AXElement>{});
+}
+
+std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        AtspiAccessible* p = atspi_accessible_get_parent(obj, &error);
+        if (failed(error) || !p) return std::nullopt;
+        return wrap(engine, p);
+    });
+}
+
+// An element stays in its window: the walk up to it, a call or two per level of the toolkit's tree
+// (each served by the application's own loop, so slow while it is busy), is made once per element
+// and its answer kept on the element's proxy. A kept window that has since gone is walked again.
+constexpr const char* kWindowKey = "scrivlet-window";
+
+std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+        if (auto* kept = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(obj), kWindowKey))) {
+            if (!hasState(kept, ATSPI_STATE_DEFUNCT))
+                return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(kept)));
+            g_object_set_data(G_OBJECT(obj), kWindowKey, nullptr);
+        }
+        GError* error = nullptr;
+        AtspiAccessible* walk = static_cast<AtspiAccessible*>(g_object_ref(obj));
+        for (int depth = 0; depth < kWalkDepth; ++depth) {
+            AtspiAccessible* p = atspi_accessible_get_parent(walk, &error);
+            if (failed(error) || !p) break;
+            auto role = roleOf(p);
+            if (role && *role == ATSPI_ROLE_APPLICATION) {
+                g_object_unref(p);
+                g_object_set_data_full(G_OBJECT(obj), kWindowKey, g_object_ref(walk), g_object_unref);
+                return wrap(engine, walk);
+            }
+            g_object_unref(walk);
+            walk = p;
+        }
+        g_object_unref(walk);
+        return std::nullopt;
+    });
+}
+
+std::optional<AXElement> AtspiAccessibility::focusedWindow(const AXElement& application) {
+    AtspiAccessible* obj = refOf(application);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(application), [engine, obj]() -> std::optional<AXElement> {
+        GError* error = nullptr;
+        int n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error)) return std::nullopt;
+        AtspiAccessible* showing = nullptr;
+        for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+            AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+            if (failed(error) || !c) continue;
+            if (hasState(c, ATSPI_STATE_ACTIVE)) {
+                if (showing) g_object_unref(showing);
+                return wrap(engine, c);
+            }
+            if (!showing && hasState(c, ATSPI_STATE_SHOWING))
+                showing = c;
+            else
+                g_object_unref(c);
+        }
+        if (showing) return wrap(engine, showing);
+        return std::nullopt;
+    });
+}
+
+std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& application) {
+    AtspiAccessible* app = refOf(application);
+    if (!app) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(application), [engine, app]() -> std::optional<AXElement> {
+        const auto pid = processOf(app);
+        if (!pid) return std::nullopt;
+        // The element the last focus event named, while it still holds the focus; one that takes
+        // no text competes with the other claims (GTK 3's label links claim the focus too).
+        // A text view that is not editable (an editor's document view may say so) is believed as
+        // well: the search below walks the whole tree, a few calls per element, each served by the
+        // application's own loop, and only a claim that takes no text at all needs a second witness.
+        // A text element an earlier walk found is kept in the same place (below).
+        AtspiAccessible* tracked = nullptr;
+        if (auto it = engine->focused.find(*pid); it != engine->focused.end() && it->second) {
+            const States states(it->second);
+            if (states.has(ATSPI_STATE_FOCUSED)) {
+                tracked = static_cast<AtspiAccessible*>(g_object_ref(it->second));
+                if (states.has(ATSPI_STATE_EDITABLE) || holdsText(tracked)) return wrap(engine, tracked);
+            }
+        }
+        AtspiAccessible* found = collectionFocused(app);
+        if (!found) found = findFocused(app);
+        if (found && tracked && !hasState(found, ATSPI_STATE_EDITABLE)) {
+            g_object_unref(found);  // neither takes text: the focus event is the better witness
+            found = nullptr;
+        }
+        if (!found) return tracked ? std::optional<AXElement>(wrap(engine, tracked)) : std::nullopt;
+        if (tracked) g_object_unref(tracked);
+        // A field the walk found stands for the focus until the next focus event: an application
+        // whose list views keep claiming the focus for their current cell (an editor's document
+        // list) would otherwise be walked at every look, and a write looks several times.
+        if (const States states(found); states.has(ATSPI_STATE_EDITABLE) || holdsText(found)) {
+            auto& slot = engine->focused[*pid];
+            if (slot) g_object_unref(slot);
+            slot = static_cast<AtspiAccessible*>(g_object_ref(found));
+        }
+        return wrap(engine, found);
+    });
+}
+
+std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Range16>(timeoutOf(element), [obj]() -> std::optional<Range16> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        GError* error = nullptr;
+        // The caret is asked for only where it is the answer or places the selection.
+        const auto caret = [&]() -> std::optional<std::size_t> {
+            gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
+            if (failed(error) || at < 0) return std::nullopt;
+            if (t->grid) return t->grid->toUtf16(at);
+            return toUtf16(t->text, at, t->unit);
+        };
+        gint n = atspi_text_get_n_selections(t->iface.get(), &error);
+        if (failed(error) || n < 0) return std::nullopt;
+        if (n == 0) {
+            const auto at = caret();
+            if (!at) return std::nullopt;
+            return Range16{*at, 0};
+        }
+        AtspiRange* range = atspi_text_get_selection(t->iface.get(), 0, &error);
+        if (failed(error) || !range) return std::nullopt;
+        long start = range->start_offset, end = range->end_offset;
+        g_free(range);
+        if (t->grid) return t->grid->selection(start, end);
+        if (t->toolkit.chromium && end > start && hasAstral(t->text)) {
+            // Its selection offsets are off after such a character, its caret is not: the selected
+            // text (read at the reported offsets as UTF-16) is placed against the caret.
+            const auto at = caret();
+            if (!at) return std::nullopt;
+            auto b = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(start));
+            auto e = text::byteOffsetOfUtf16(t->text, static_cast<std::size_t>(end));
+            return selectionFromCaret(t->text, *at, t->text.substr(b, e - b));
+        }
+        return rangeToUtf16(t->text, start, end, t->unit);
+    });
+}
+
+std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        GError* error = nullptr;
+        gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
+        if (failed(error) || at < 0) return std::nullopt;
+        return toUtf16(t->text, at, t->unit);
+    });
+}
+
+bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, range]() -> std::optional<bool> {
+                        forgetBatchTexts();
+                        auto t = readText(obj);
+                        // A terminal's selection is the user's: it is not set in cells from here.
+                        if (!t || t->grid) return false;
+                        AtspiText* iface = t->iface.get();
+                        SelectionOps ops{
+                            [iface](long at) {
+                                GError* error = nullptr;
+                                gboolean ok = atspi_text_set_caret_offset(iface, static_cast<gint>(at), &error);
+                                return !failed(error) && ok;
+                            },
+                            [iface](long s, long e) {
+                                GError* error = nullptr;
+                                gboolean ok = atspi_text_add_selection(iface, static_cast<gint>(s), static_cast<gint>(e), &error);
+                                return !failed(error) && ok;
+                            },
+                            [iface]() -> std::optional<int> {
+                                GError* error = nullptr;
+                                gint n = atspi_text_get_n_selections(iface, &error);
+                                if (failed(error) || n < 0) return std::nullopt;
+                                return n;
+                            }};
+                        long start = fromUtf16(t->text, range.location, t->unit);
+                        long end = fromUtf16(t->text, range.end(), t->unit);
+                        return setSelection(t->toolkit, start, end, ops) == SelectionSet::done;
+                    })
+        .value_or(false);
+}
+
+std::optional<std::size_t> AtspiAccessibility::numberOfCharacters(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        return text::utf16Length(t->text);
+    });
+}
+
+std::optional<Point> AtspiAccessibility::position(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Point>(timeoutOf(element), [obj]() -> std::optional<Point> {
+        auto r = extentsOf(obj);
+        if (!r) return std::nullopt;
+        return Point{r->x, r->y};
+    });
+}
+
+std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Size>(timeoutOf(element), [obj]() -> std::optional<Size> {
+        auto r = extentsOf(obj);
+        if (!r) return std::nullopt;
+        return Size{r->width, r->height};
+    });
+}
+
+std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Rect>(timeoutOf(element), [obj] { return extentsOf(obj); });
+}
+
+namespace {
+
+// A range of a terminal's shown rows on the screen: its cells' rectangles, which the display gives
+// relative to itself (asked for on the screen: asked for in the window, the bridge moves them by
+// the window's place once more), moved by the display's place on the screen. A caret is its cell,
+// no wider.
+std::optional<Rect> cellBounds(AtspiAccessible* obj, const TextRead& t, Range16 range) {
+    const auto display = extentsOf(obj);
+    if (!display) return std::nullopt;
+    const auto cell = [&](long at) -> std::optional<Rect> {
+        GError* error = nullptr;
+        AtspiRect* r = atspi_text_get_character_extents(t.iface.get(), gint(at), ATSPI_COORD_TYPE_SCREEN, &error);
+        if (failed(error)) return std::nullopt;
+        auto rect = rectOf(r);
+        if (rect) rect = Rect{display->x + rect->x, display->y + rect->y, rect->width, rect->height};
+        return rect;
+    };
+    const long first = t.grid->toCell(range.location);
+    const auto a = cell(first);
+    if (!a || range.length == 0) return a ? std::optional<Rect>(Rect{a->x, a->y, 0, a->height}) : std::nullopt;
+    const auto b = cell(t.grid->toCell(range.end() - 1));
+    if (!b) return a;
+    const double left = std::min(a->x, b->x), top = std::min(a->y, b->y);
+    return Rect{left, top, std::max(a->x + a->width, b->x + b->width) - left, std::max(a->y + a->height, b->y + b->height) - top};
+}
+
+}  // namespace
+
+std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<Rect>(timeoutOf(element), [obj, range]() -> std::optional<Rect> {
+        auto t = readText(obj);
+        if (!t) return std::nullopt;
+        if (t->grid) return cellBounds(obj, *t, range);
+        GError* error = nullptr;
+        long start = fromUtf16(t->text, range.location, t->unit);
+        long end = fromUtf16(t->text, range.end(), t->unit);
+        if (end > start) {
+            AtspiRect* r = atspi_text_get_range_extents(t->iface.get(), gint(start), gint(end), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(r)) return rect;
+        }
+        // A caret (or a range the toolkit cannot place): the character after it, or, at the end of
+        // the text, the right edge of the last character (Qt answers nothing there).
+        long total = fromUtf16(t->text, text::utf16Length(t->text), t->unit);
+        if (start < total) {
+            AtspiRect* c = atspi_text_get_character_extents(t->iface.get(), gint(start), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(c)) return Rect{rect->x, rect->y, end > start ? rect->width : 0, rect->height};
+        }
+        if (start > 0) {
+            AtspiRect* c = atspi_text_get_character_extents(t->iface.get(), gint(start - 1), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!failed(error))
+                if (auto rect = rectOf(c)) return Rect{rect->x + rect->width, rect->y, 0, rect->height};
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(const AXElement& element, Range16 range) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<platform::AXAttributedText>(
+        timeoutOf(element), [obj, range]() -> std::optional<platform::AXAttributedText> {
+            auto role = roleOf(obj);
+            if (role && isPasswordRole(*role)) return std::nullopt;
+            auto t = readText(obj);
+            // A terminal's screen carries no styling the program reads.
+            if (!t || t->grid) return std::nullopt;
+            std::size_t total = text::utf16Length(t->text);
+            std::size_t from = std::min(range.location, total);
+            std::size_t to = std::min(range.end(), total);
+            platform::AXAttributedText out;
+            auto b = text::byteOffsetOfUtf16(t->text, from);
+            auto e = text::byteOffsetOfUtf16(t->text, to);
+            out.text = t->text.substr(b, e - b);
+            // Offsets come back in the toolkit's unit: converted through one table of the text,
+            // so a field of many runs costs one walk of its text.
+            const auto offsets = utf16Offsets(t->text, t->unit);
+            auto utf16 = [&](long offset) {
+                return offsets[static_cast<std::size_t>(std::clamp<long>(offset, 0, long(offsets.size()) - 1))];
+            };
+            // Links, in UTF-16 of the whole text.
+            struct LinkSpan {
+                std::size_t start, end;
+                std::string uri;
+            };
+            std::vector<LinkSpan> links;
+            GError* error = nullptr;
+            if (Ref<AtspiHypertext> ht{atspi_accessible_get_hypertext_iface(obj)}) {
+                gint n = atspi_hypertext_get_n_links(ht.get(), &error);
+                for (gint i = 0; !failed(error) && i < std::min(n, kMaxRuns); ++i) {
+                    Ref<AtspiHyperlink> link(atspi_hypertext_get_link(ht.get(), i, &error));
+                    if (failed(error) || !link) continue;
+                    gint s = atspi_hyperlink_get_start_index(link.get(), &error);
+                    gint en = atspi_hyperlink_get_end_index(link.get(), &error);
+                    auto uri = takeString(atspi_hyperlink_get_uri(link.get(), 0, &error), error);
+                    if (!uri || uri->empty() || s < 0 || en <= s) continue;
+                    links.push_back({utf16(s), utf16(en), *uri});
+                }
+            }
+            // Attribute runs, cut where links begin and end.
+            long at = fromUtf16(t->text, from, t->unit);
+            long stop = fromUtf16(t->text, to, t->unit);
+            for (int guard = 0; at < stop && guard < kMaxRuns; ++guard) {
+                gint rs = 0, re = 0;
+                GHashTable* attrs = atspi_text_get_attribute_run(t->iface.get(), gint(at), FALSE, &rs, &re, &error);
+                std::vector<std::string> keys;
+                RunStyle style;
+                if (!failed(error) && attrs) {
+                    GHashTableIter iter;
+                    gpointer k = nullptr, v = nullptr;
+                    g_hash_table_iter_init(&iter, attrs);
+                    while (g_hash_table_iter_next(&iter, &k, &v)) {
+                        keys.emplace_back(static_cast<const char*>(k));
+                        if (v) addToStyle(style, keys.back(), static_cast<const char*>(v));
+                    }
+                    std::sort(keys.begin(), keys.end());
+                }
+                if (attrs) g_hash_table_unref(attrs);
+                long runEnd = (re > at) ? std::min<long>(re, stop) : stop;
+                std::size_t s16 = utf16(at), e16 = utf16(runEnd);
+                std::vector<std::size_t> cuts{s16, e16};
+                for (auto& l : links) {
+                    if (l.start > s16 && l.start < e16) cuts.push_back(l.start);
+                    if (l.end > s16 && l.end < e16) cuts.push_back(l.end);
+                }
+                std::sort(cuts.begin(), cuts.end());
+                cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+                    platform::AXTextRun run;
+                    run.range = Range16{cuts[i] - from, cuts[i + 1] - cuts[i]};
+                    run.keys = keys;
+                    run.bold = style.bold;
+                    run.italic = style.italic;
+                    run.underline = style.underline;
+                    for (auto& l : links)
+                        if (l.start <= cuts[i] && cuts[i + 1] <= l.end) run.link = l.uri;
+                    if (run.link) run.keys.push_back("AXLink");
+                    out.runs.push_back(std::move(run));
+                }
+                at = runEnd;
+            }
+            return out;
+        });
+}
+
+bool AtspiAccessibility::setValue(const AXElement& element, std::string_view value) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return false;
+    std::string text(value);
+    return engine_
+        ->run<bool>(timeoutOf(element),
+                    [obj, text]() -> std::optional<bool> {
+                        forgetBatchTexts();
+                        // GTK 4 drops the application's undo history on a set: its writes paste.
+                        if (toolkitOf(obj).gtk4) return false;
+                        Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+                        if (!et) return false;
+                        GError* error = nullptr;
+                        gboolean ok = atspi_editable_text_set_text_contents(et.get(), text.c_str(), &error);
+                        return !failed(error) && ok;
+                    })
+        .value_or(false);
+}
+
+int AtspiAccessibility::setAppSwitch(const AXElement& application, platform::AXAppSwitch, bool on) {
+    // Web content on this desktop follows the one accessibility switch of the session.
+    if (!application || !on) return on ? -1 : 0;
+    return requestTrust() ? 0 : -1;
+}
+
+void AtspiAccessibility::batch(const std::function<void()>& work) { engine_->batch(work); }
+
+bool AtspiAccessibility::isTrusted() {
+    if (auto reason = engine_->start()) {
+        engine_->logOnce("accessibility: not available (" + *reason + ")");
+        return false;
+    }
+    auto on = engine_->accessibilitySwitch();
+    if (!on) {
+        engine_->logOnce("accessibility: not available (the accessibility bus does not answer)");
+        return false;
+    }
+    if (!*on) {
+        engine_->logOnce("accessibility: not available (the desktop's accessibility switch is off)");
+        return false;
+    }
+    return true;
+}
+
+bool AtspiAccessibility::requestTrust() {
+    if (auto reason = engine_->start()) {
+        engine_->logOnce("accessibility: not available (" + *reason + ")");
+        return false;
+    }
+    auto on = engine_->accessibilityEnabled();
+    engine_->forgetSwitch();
+    if (on && !*on && engine_->enableAccessibility())
+        engine_->logOnce("accessibility: switched on; Qt and Chromium programs already running must be restarted "
+                         "to be read");
+    return isTrusted();
+}
+
+void AtspiAccessibility::openAccessibilitySettings() {
+    // The desktop's own accessibility panel, where a known settings program is installed.
+    struct Panel {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    static const std::vector<Panel> panels = {
+        {"gnome-control-center", {"universal-access"}},
+        {"systemsettings", {"kcm_access"}},
+        {"xfce4-accessibility-settings", {}},
+        {"mate-at-properties", {}},
+    };
+    for (const auto& p : panels) {
+        if (auto path = findProgram(p.program)) {
+            std::vector<std::string> argv{*path};
+            argv.insert(argv.end(), p.args.begin(), p.args.end());
+            if (launchDetached(argv)) return;
+        }
+    }
+    platform::logLine("accessibility: no accessibility settings program is installed");
+}
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,1159 @@
+#include "backends/x11/X11Clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/MainQueue.h"
+#include "platform/PasteboardWire.h"
+#include "platform/PlatformLog.h"
+#include "platform/Processes.h"
+#include "backends/x11/X11Props.h"
+
+namespace scrivlet::x11 {
+
+using platform::Bytes;
+using platform::PasteboardItem;
+
+// ---------------------------------------------------------------------------------------------
+// Type names
+
+namespace ClipboardTypes {
+namespace {
+
+struct Names {
+    std::string_view type;
+    std::vector<std::string_view> targets;
+};
+
+const std::vector<Names>& names() {
+    static const std::vector<Names> table{
+        {platform::PasteboardType::plainText, {"UTF8_STRING", "text/plain;charset=utf-8"}},
+        {platform::PasteboardType::html, {"text/html"}},
+        {platform::PasteboardType::rtf, {"text/rtf"}},
+        {platform::PasteboardType::webCustomData, {"chromium/x-web-custom-data"}},
+    };
+    return table;
+}
+
+constexpr std::string_view kNotCopied[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
+                                           "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY"};
+
+}  // namespace
+
+std::vector<std::string> targetsOfType(std::string_view type) {
+    for (const auto& n : names())
+        if (n.type == type) return {n.targets.begin(), n.targets.end()};
+    return {std::string(type)};
+}
+
+std::string typeOfTarget(std::string_view target) {
+    for (const auto& n : names())
+        if (std::find(n.targets.begin(), n.targets.end(), target) != n.targets.end()) return std::string(n.type);
+    return std::string(target);
+}
+
+bool isCopiedTarget(std::string_view target) {
+    return !target.empty() && std::find(std::begin(kNotCopied), std::end(kNotCopied), target) == std::end(kNotCopied);
+}
+
+bool isImage(std::string_view target) { return target.starts_with("image/"); }
+
+std::optional<std::string> keptImage(const std::vector<std::string>& targets) {
+    // PNG is lossless and what every toolkit reads; otherwise the owner's first choice.
+    for (const auto& t : targets)
+        if (t == "image/png") return t;
+    for (const auto& t : targets)
+        if (isImage(t)) return t;
+    return std::nullopt;
+}
+
+}  // namespace ClipboardTypes
+
+// ---------------------------------------------------------------------------------------------
+// The service thread
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Above this size data goes in increments, each this large.
+constexpr std::size_t kIncrementalAbove = 256 * 1024;
+constexpr std::size_t kIncrement = 64 * 1024;
+// A requestor that stops taking increments is dropped after this long.
+constexpr auto kRequestorStall = std::chrono::seconds(5);
+// Conversions rotate through a few properties, so a late answer to an abandoned one never lands
+// in the next.
+constexpr int kProperties = 4;
+// A snapshot of another owner's clipboard runs before every paste and copy: whatever it offers
+// (a 4K image in a dozen encodings), it reads at most this much, for at most this long.
+constexpr std::size_t kSnapshotBytes = 48u << 20;
+constexpr auto kSnapshotTime = std::chrono::milliseconds(1500);
+// A snapshot asked on the main thread blocks it at most this long; beyond it the main queue turns
+// while the service reads, so the interface never stalls on an image's transfer.
+constexpr auto kMainThreadBlocks = std::chrono::milliseconds(20);
+
+// A property as read: 8-bit data as it is, 16- and 32-bit items as native 16- and 32-bit values.
+struct Property {
+    Atom type = None;
+    int format = 8;
+    Bytes bytes;
+};
+
+std::optional<Property> readProperty(Display* d, Window w, Atom property, bool remove) {
+    Property out;
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, property, offset, 1L << 20, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) != Success)
+            return std::nullopt;
+        if (type == None) {
+            if (data) XFree(data);
+            return std::nullopt;
+        }
+        out.type = type;
+        out.format = format;
+        if (format == 8) {
+            out.bytes.insert(out.bytes.end(), data, data + count);
+            offset += long(count / 4);
+        } else if (format == 16) {
+            auto* items = reinterpret_cast<short*>(data);  // Xlib hands 16-bit items as shorts
+            for (unsigned long i = 0; i < count; ++i) {
+                auto v = static_cast<std::uint16_t>(items[i]);
+                auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+                out.bytes.insert(out.bytes.end(), p, p + 2);
+            }
+            offset += long(count / 2);
+        } else if (format == 32) {
+            auto* items = reinterpret_cast<unsigned long*>(data);  // and 32-bit items as longs
+            for (unsigned long i = 0; i < count; ++i) {
+                auto v = static_cast<std::uint32_t>(items[i]);
+                auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+                out.bytes.insert(out.bytes.end(), p, p + 4);
+            }
+            offset += long(count);
+        }
+        if (data) XFree(data);
+        if (after == 0 || count == 0) break;
+    }
+    if (remove) XDeleteProperty(d, w, property);
+    return out;
+}
+
+std::vector<Atom> atomsOf(const Property& p) {
+    std::vector<Atom> out;
+    if (p.format != 32) return out;
+    for (std::size_t i = 0; i + 4 <= p.bytes.size(); i += 4) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p.bytes.data() + i, 4);
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::string atomName(Display* d, Atom a) {
+    if (a == None) return {};
+    char* name = XGetAtomName(d, a);
+    if (!name) return {};
+    std::string out(name);
+    XFree(name);
+    return out;
+}
+
+// A type's data shared between the item owned and its offer.
+using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
+
+PasteboardItem copied(const SharedItem& item) {
+    PasteboardItem out;
+    out.reserve(item.size());
+    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
+    return out;
+}
+
+}  // namespace
+
+struct X11Clipboard::Service {
+    // A command runs on the service thread; `alive` is false when the service ended before it
+    // ran, and the command then answers its fallback.
+    using Command = std::function<void(bool alive)>;
+
+    double stallSeconds;
+    double handOverSeconds;
+
+    std::once_flag started;
+    std::once_flag stopped;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable readyChanged;
+    bool ready = false;
+    bool closed = false;  // no more commands are taken
+    bool stopRequested = false;
+    std::deque<Command> commands;
+    int wake = -1;
+    std::atomic<std::int64_t> count{0};
+    std::atomic<std::int64_t> primaryCount{0};  // PRIMARY's owner changes
+    // Whether this service owns the clipboard, for those waiting for another program to take it.
+    bool owning = false;
+    std::condition_variable owningChanged;
+
+    // -- Everything below belongs to the service thread.
+    Display* d = nullptr;
+    Window window = None;
+    int fixesEvent = -1;
+    Atom clipboard{}, manager{}, targetsAtom{}, multiple{}, timestamp{}, saveTargets{}, incr{}, atomPair{},
+        stamp{};
+    Atom properties[kProperties]{};
+    int nextProperty = 0;
+
+    // The item owned, each type's data held once: the offer under its X11 names shares it, so a
+    // large image is kept in memory one time (the keeper keeps it up to a day).
+    struct Owned {
+        SharedItem item;
+        std::vector<std::pair<Atom, std::shared_ptr<const Bytes>>> offer;
+        Time time = CurrentTime;
+    };
+    std::optional<Owned> owned;
+    // PRIMARY, when the program put the user's selection back there.
+    std::optional<Owned> ownedPrimary;
+    std::optional<Owned>& ownedOf(Atom selection) { return selection == XA_PRIMARY ? ownedPrimary : owned; }
+
+    struct Outgoing {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::shared_ptr<const Bytes> data;
+        std::size_t offset = 0;
+        bool finished = false;  // the closing empty increment is written
+        Clock::time_point deadline;
+    };
+    std::vector<Outgoing> outgoing;
+
+    // One read of a selection: its targets converted one after another.
+    struct Job {
+        Atom selection = None;
+        std::deque<Atom> targets;
+        double boundSeconds = 1;
+        // Each target's outcome: absent when refused or not read whole.
+        std::function<void(Job&, Atom target, std::optional<Property>)> got;
+        std::function<void()> done;
+        // What all its targets may bring together, and by when the whole job ends.
+        std::size_t byteBudget = SIZE_MAX;
+        std::optional<Clock::time_point> overall;
+        std::size_t bytesTaken = 0;
+        // The conversion under way.
+        Atom target = None;
+        Atom property = None;
+        bool incremental = false;
+        Property incoming;
+        Clock::time_point deadline;
+    };
+    std::optional<Job> job;
+
+    Service(double stall, double handOver) : stallSeconds(stall), handOverSeconds(handOver) {}
+    ~Service() {
+        if (wake >= 0) ::close(wake);
+    }
+
+    // -- From any thread
+
+    // Starts the thread once; false when the display cannot be used.
+    bool ensure() {
+        std::call_once(started, [this] {
+            std::lock_guard lock(mutex);
+            if (closed) return;  // stopped before it was ever used
+            wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            thread = std::thread([this] { run(); });
+        });
+        std::unique_lock lock(mutex);
+        readyChanged.wait(lock, [this] { return ready; });
+        return !closed;
+    }
+
+    bool post(Command command) {
+        if (!ensure()) return false;
+        {
+            std::lock_guard lock(mutex);
+            if (closed) return false;
+            commands.push_back(std::move(command));
+        }
+        std::uint64_t one = 1;
+        (void)!::write(wake, &one, sizeof one);
+        return true;
+    }
+
+    // Hands the service a call and waits for its answer. `start` runs on the service thread and
+    // answers through `reply`, at once or when its reads end.
+    template <class T>
+    T ask(T fallback, std::function<void(std::function<void(T)> reply)> start, bool turningMainQueue = false) {
+        auto promise = std::make_shared<std::promise<T>>();
+        auto future = promise->get_future();
+        bool posted = post([promise, start = std::move(start), fallback](bool alive) {
+            if (!alive) return promise->set_value(fallback);
+            start([promise](T value) { promise->set_value(std::move(value)); });
+        });
+        if (!posted) return fallback;
+        if (turningMainQueue && future.wait_for(kMainThreadBlocks) != std::future_status::ready) {
+            auto& queue = platform::MainQueue::current();
+            if (queue.isMainThread())
+                while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    queue.runFor(platform::Seconds(0.01));
+        }
+        return future.get();
+    }
+
+    // -- On the service thread
+
+    void run() {
+        ignoreXErrors();  // a requestor's window may be gone by the time it is answered
+        const char* name = std::getenv("DISPLAY");
+        d = (name && *name) ? XOpenDisplay(name) : nullptr;
+        int fixesError = 0;
+        if (!d || !XFixesQueryExtension(d, &fixesEvent, &fixesError)) {
+            platform::logLine("clipboard: the display does not open or has no XFIXES; the clipboard is empty");
+            if (d) XCloseDisplay(d);
+            d = nullptr;
+            finish();
+            return;
+        }
+        Window root = DefaultRootWindow(d);
+        window = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(d, window, PropertyChangeMask);
+        clipboard = XInternAtom(d, "CLIPBOARD", False);
+        manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+        targetsAtom = XInternAtom(d, "TARGETS", False);
+        multiple = XInternAtom(d, "MULTIPLE", False);
+        timestamp = XInternAtom(d, "TIMESTAMP", False);
+        saveTargets = XInternAtom(d, "SAVE_TARGETS", False);
+        incr = XInternAtom(d, "INCR", False);
+        atomPair = XInternAtom(d, "ATOM_PAIR", False);
+        stamp = XInternAtom(d, "LUMENO_CLIPBOARD_TIME", False);
+        for (int i = 0; i < kProperties; ++i)
+            properties[i] = XInternAtom(d, ("LUMENO_CLIPBOARD_" + std::to_string(i)).c_str(), False);
+        for (Atom selection : {clipboard, Atom(XA_PRIMARY)})
+            XFixesSelectSelectionInput(d, root, selection,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        XSync(d, False);
+        {
+            std::lock_guard lock(mutex);
+            ready = true;
+        }
+        readyChanged.notify_all();
+        loop();
+        XDestroyWindow(d, window);
+        XCloseDisplay(d);
+        d = nullptr;
+        finish();
+    }
+
+    // No more commands: those still queued answer their fallbacks.
+    void finish() {
+        std::deque<Command> left;
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            ready = true;
+            owning = false;
+            left.swap(commands);
+        }
+        readyChanged.notify_all();
+        owningChanged.notify_all();
+        for (auto& c : left) c(false);
+    }
+
+    void loop() {
+        for (;;) {
+            // One command at a time, and none while a read is under way.
+            while (!job) {
+                Command next;
+                {
+                    std::lock_guard lock(mutex);
+                    if (commands.empty()) break;
+                    next = std::move(commands.front());
+                    commands.pop_front();
+                }
+                next(true);
+            }
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                handle(e);
+            }
+            if (!job) {
+                std::lock_guard lock(mutex);
+                if (stopRequested && commands.empty()) {
+                    closed = true;
+                    break;
+                }
+            }
+            int timeout = checkDeadlines();
+            if (!job) {
+                std::lock_guard lock(mutex);
+                if (!commands.empty()) continue;
+            }
+            pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
+            ::poll(fds, 2, timeout);
+            std::uint64_t n = 0;
+            (void)!::read(wake, &n, sizeof n);
+        }
+        // Commands that came after the stop answer their fallbacks in finish().
+    }
+
+    // Gives up stalled reads and requestors; answers the poll time-out until the next deadline.
+    int checkDeadlines() {
+        auto now = Clock::now();
+        auto next = now + std::chrono::milliseconds(500);
+        if (job && job->overall && now >= *job->overall) {
+            platform::logLine("clipboard: the snapshot ran out of time; " + std::to_string(job->targets.size() + (job->target != None)) +
+                              " type(s) not read whole are left out");
+            job->overall.reset();
+            job->targets.clear();
+            if (job->target == None) {
+                convertNext();
+                return 0;
+            }
+            XDeleteProperty(d, window, job->property);
+            got(std::nullopt);
+            return 0;
+        }
+        if (job && job->overall) next = std::min(next, *job->overall);
+        if (job && job->target != None) {
+            if (now >= job->deadline) {
+                platform::logLine("clipboard: " + atomName(d, job->target) +
+                                  " could not be read whole in time; it is left out");
+                XDeleteProperty(d, window, job->property);
+                got(std::nullopt);
+                return 0;
+            }
+            next = std::min(next, job->deadline);
+        }
+        std::erase_if(outgoing, [&](const Outgoing& o) {
+            if (now < o.deadline) return false;
+            if (o.finished) return true;  // the closing increment was left lying: it is all there
+            platform::logLine("clipboard: a requestor stopped taking its data; the transfer is dropped");
+            return true;
+        });
+        for (const auto& o : outgoing) next = std::min(next, o.deadline);
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+    }
+
+    void handle(XEvent& e) {
+        if (fixesEvent >= 0 && e.type == fixesEvent + XFixesSelectionNotify) {
+            auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
+            if (n.selection == clipboard) ++count;
+            if (n.selection == XA_PRIMARY) ++primaryCount;
+            return;
+        }
+        switch (e.type) {
+            case SelectionRequest: serve(e.xselectionrequest); break;
+            case SelectionClear:
+                if (e.xselectionclear.selection == clipboard && owned &&
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time)) {
+                    owned.reset();
+                    setOwning(false);
+                }
+                if (e.xselectionclear.selection == XA_PRIMARY) ownedPrimary.reset();
+                break;
+            case SelectionNotify: selectionNotify(e.xselection); break;
+            case PropertyNotify: propertyNotify(e.xproperty); break;
+            default: break;
+        }
+    }
+
+    // -- Owning
+
+    // From any thread but the service's.
+    bool awaitTaken(double seconds) {
+        std::unique_lock lock(mutex);
+        return owningChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !owning; });
+    }
+
+    void setOwning(bool now) {
+        {
+            std::lock_guard lock(mutex);
+            owning = now;
+        }
+        owningChanged.notify_all();
+    }
+
+    // A server time for taking the selection: a zero-length append to our own window answers one.
+    Time serverTime() {
+        XChangeProperty(d, window, stamp, XA_ATOM, 32, PropModeAppend, nullptr, 0);
+        XEvent e;
+        struct Want {
+            Window w;
+            Atom a;
+        } want{window, stamp};
+        XIfEvent(
+            d, &e,
+            [](Display*, XEvent* ev, XPointer arg) -> Bool {
+                auto* w = reinterpret_cast<Want*>(arg);
+                return ev->type == PropertyNotify && ev->xproperty.window == w->w && ev->xproperty.atom == w->a;
+            },
+            reinterpret_cast<XPointer>(&want));
+        return e.xproperty.time;
+    }
+
+    // `at`: the server time to take it at (the ending program's own, for its keeper: the server
+    // refuses it when another program took the clipboard since); else now. `selection`: the
+    // clipboard unless PRIMARY.
+    bool own(PasteboardItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
+        const bool primary = selection == XA_PRIMARY;
+        if (!primary) selection = clipboard;
+        Owned next;
+        // A target named as such wins over one a program type stands for, so a snapshot that held
+        // two differing texts gives each back as it was.
+        auto add = [&](const std::string& target, const std::shared_ptr<const Bytes>& shared) {
+            Atom a = XInternAtom(d, target.c_str(), False);
+            for (const auto& [have, data] : next.offer)
+                if (have == a) return;
+            next.offer.emplace_back(a, shared);
+        };
+        for (auto& [type, bytes] : item) next.item.emplace_back(type, std::make_shared<const Bytes>(std::move(bytes)));
+        for (const auto& [type, shared] : next.item)
+            if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
+        for (const auto& [type, shared] : next.item)
+            for (const auto& target : ClipboardTypes::targetsOfType(type)) add(target, shared);
+        next.time = at ? *at : serverTime();
+        XSetSelectionOwner(d, selection, window, next.time);
+        if (XGetSelectionOwner(d, selection) != window) {
+            platform::logLine(primary ? "clipboard: the X server did not give this program the primary selection"
+                                      : "clipboard: the X server did not give this program the clipboard");
+            ownedOf(selection).reset();
+            if (!primary) setOwning(false);
+            return false;
+        }
+        ownedOf(selection) = std::move(next);
+        if (!primary) setOwning(true);
+        // Our own owner-change event arrived before the answer above: counted before the caller
+        // reads the count.
+        while (XEventsQueued(d, QueuedAlready)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            handle(e);
+        }
+        return true;
+    }
+
+    // -- Serving
+
+    static std::shared_ptr<const Bytes> offered(const Owned& from, Atom target) {
+        for (const auto& [a, data] : from.offer)
+            if (a == target) return data;
+        return nullptr;
+    }
+
+    // Writes one answer into the requestor's property; false to refuse.
+    bool answer(const Owned& from, Window requestor, Atom target, Atom property) {
+        if (target == targetsAtom) {
+            std::vector<long> list{long(targetsAtom), long(timestamp), long(multiple)};
+            for (const auto& [a, data] : from.offer) list.push_back(long(a));
+            XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+            return true;
+        }
+        if (target == timestamp) {
+            long t = long(from.time);
+            XChangeProperty(d, requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t),
+                            1);
+            return true;
+        }
+        auto data = offered(from, target);
+        if (!data) return false;
+        if (data->size() > kIncrementalAbove) {
+            long size = long(data->size());
+            XSelectInput(d, requestor, PropertyChangeMask);
+            XChangeProperty(d, requestor, property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+            outgoing.push_back({requestor, property, target, data, 0, false, Clock::now() + kRequestorStall});
+            return true;
+        }
+        XChangeProperty(d, requestor, property, target, 8, PropModeReplace, data->data(), int(data->size()));
+        return true;
+    }
+
+    void serve(const XSelectionRequestEvent& r) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = d;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        Atom property = r.property == None ? r.target : r.property;  // an obsolete requestor
+        const bool ours = r.selection == clipboard || r.selection == XA_PRIMARY;
+        const auto* from = ours && ownedOf(r.selection) ? &*ownedOf(r.selection) : nullptr;
+        bool current = from && r.owner == window && (r.time == CurrentTime || r.time >= from->time);
+        if (current) {
+            if (r.target == multiple && r.property != None) {
+                if (auto pairs = readProperty(d, r.requestor, r.property, false)) {
+                    auto atoms = atomsOf(*pairs);
+                    std::vector<long> out;
+                    for (std::size_t i = 0; i + 1 < atoms.size(); i += 2) {
+                        bool ok = atoms[i] != multiple && answer(*from, r.requestor, atoms[i], atoms[i + 1]);
+                        out.push_back(long(atoms[i]));
+                        out.push_back(ok ? long(atoms[i + 1]) : long(None));
+                    }
+                    XChangeProperty(d, r.requestor, r.property, atomPair, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(out.data()), int(out.size()));
+                    reply.xselection.property = r.property;
+                }
+            } else if (answer(*from, r.requestor, r.target, property)) {
+                reply.xselection.property = property;
+            }
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+    }
+
+    void propertyNotify(const XPropertyEvent& p) {
+        if (p.window == window) {
+            // The next increment of the type being read.
+            if (job && job->incremental && p.atom == job->property && p.state == PropertyNewValue) {
+                auto chunk = readProperty(d, window, job->property, true);
+                if (!chunk || chunk->bytes.empty()) {
+                    auto whole = std::move(job->incoming);
+                    got(std::move(whole));
+                    return;
+                }
+                job->incoming.bytes.insert(job->incoming.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+                if (overBudget(job->incoming.bytes.size())) return;
+                job->incoming.format = chunk->format;
+                job->incoming.type = chunk->type;
+                job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(job->boundSeconds));
+            }
+            return;
+        }
+        if (p.state != PropertyDelete) return;
+        // A requestor took an increment: the next one, or the closing empty one.
+        for (auto it = outgoing.begin(); it != outgoing.end(); ++it) {
+            if (it->requestor != p.window || it->property != p.atom) continue;
+            if (it->finished) {
+                outgoing.erase(it);
+                break;
+            }
+            std::size_t n = std::min(kIncrement, it->data->size() - it->offset);
+            XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
+                            it->data->data() + it->offset, int(n));
+            it->offset += n;
+            if (n == 0) it->finished = true;
+            it->deadline = Clock::now() + kRequestorStall;
+            XFlush(d);
+            break;
+        }
+    }
+
+    // -- Reading
+
+    void startJob(Job next) {
+        job = std::move(next);
+        convertNext();
+    }
+
+    void convertNext() {
+        while (job && !job->targets.empty()) {
+            job->target = job->targets.front();
+            job->targets.pop_front();
+            job->property = properties[nextProperty++ % kProperties];
+            job->incremental = false;
+            job->incoming = {};
+            XDeleteProperty(d, window, job->property);
+            XConvertSelection(d, job->selection, job->target, job->property, window, CurrentTime);
+            XFlush(d);
+            job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(job->boundSeconds));
+            return;
+        }
+        if (job) {
+            auto done = std::move(job->done);
+            job.reset();
+            if (done) done();
+        }
+    }
+
+    // Gives the type under way up when it would bring the job over its budget.
+    bool overBudget(std::size_t size) {
+        if (job->bytesTaken + size <= job->byteBudget) return false;
+        platform::logLine("clipboard: " + atomName(d, job->target) + " would bring the snapshot over " +
+                          std::to_string(job->byteBudget >> 20) + " MiB; it is left out");
+        got(std::nullopt);
+        return true;
+    }
+
+    void got(std::optional<Property> outcome) {
+        if (outcome) job->bytesTaken += outcome->bytes.size();
+        Atom target = job->target;
+        job->target = None;
+        job->incremental = false;
+        if (job->got) job->got(*job, target, std::move(outcome));
+        convertNext();
+    }
+
+    void selectionNotify(const XSelectionEvent& s) {
+        if (!job || job->target == None || job->incremental || s.requestor != window || s.selection != job->selection ||
+            s.target != job->target || (s.property != None && s.property != job->property))
+            return;
+        if (s.property == None) return got(std::nullopt);
+        auto value = readProperty(d, window, job->property, true);
+        if (value && value->type == incr) {
+            // The size the owner announces is a lower bound: one too large is never asked for.
+            std::uint32_t announced = 0;
+            if (value->bytes.size() >= 4) std::memcpy(&announced, value->bytes.data(), 4);
+            if (overBudget(announced)) return;
+            // The owner sends it in increments, the first once the property is deleted (done).
+            job->incremental = true;
+            job->incoming = Property{};
+            job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(job->boundSeconds));
+            return;
+        }
+        if (value && overBudget(value->bytes.size())) return;
+        got(value ? std::move(value) : std::optional<Property>(Property{}));
+    }
+
+    // A job reading the clipboard, started at once; it answers through `done` when no one owns
+    // it.
+    void readClipboard(Job next) {
+        if (XGetSelectionOwner(d, clipboard) == None) {
+            if (next.done) next.done();
+            return;
+        }
+        next.selection = clipboard;
+        next.boundSeconds = stallSeconds;
+        startJob(std::move(next));
+    }
+
+    // Asks the clipboard manager to save what we own (SAVE_TARGETS), serving its reads meanwhile;
+    // `done` learns whether it did, within the hand-over bound. False at once without a manager.
+    bool handOver(std::function<void(bool saved)> done) {
+        if (XGetSelectionOwner(d, manager) == None) return false;
+        Job next;
+        next.selection = manager;
+        next.boundSeconds = handOverSeconds;
+        next.targets.push_back(saveTargets);
+        auto saved = std::make_shared<bool>(false);
+        next.got = [saved](Job&, Atom, std::optional<Property> value) { *saved = value.has_value(); };
+        next.done = [saved, done = std::move(done)] {
+            if (!*saved) platform::logLine("clipboard: the clipboard manager did not take the clipboard");
+            done(*saved);
+        };
+        startJob(std::move(next));
+        return true;
+    }
+
+    std::vector<std::string> namesOf(const std::vector<Atom>& atoms) {
+        std::vector<std::string> out;
+        for (Atom a : atoms) out.push_back(atomName(d, a));
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The pasteboard
+
+X11Clipboard::X11Clipboard(double stallSeconds, double handOverSeconds)
+    : service_(std::make_shared<Service>(stallSeconds, handOverSeconds)) {}
+
+X11Clipboard::~X11Clipboard() { stop(); }
+
+std::int64_t X11Clipboard::changeCount() {
+    service_->ensure();
+    return service_->count.load();
+}
+
+std::vector<platform::PasteboardItem> X11Clipboard::items() {
+    using Items = std::vector<PasteboardItem>;
+    auto* s = service_.get();
+    return s->ask<Items>({}, [s](std::function<void(Items)> reply) {
+        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{copied(s->owned->item)});
+        auto item = std::make_shared<PasteboardItem>();
+        Service::Job job;
+        job.targets.push_back(s->targetsAtom);
+        job.byteBudget = kSnapshotBytes;
+        job.overall = Clock::now() + kSnapshotTime;
+        job.got = [s, item](Service::Job& j, Atom target, std::optional<Property> value) {
+            if (target == s->targetsAtom) {
+                if (!value) return;
+                std::vector<Atom> seen;
+                std::vector<std::string> names;
+                for (Atom a : atomsOf(*value)) {
+                    if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
+                    seen.push_back(a);
+                    names.push_back(atomName(s->d, a));
+                }
+                const auto image = ClipboardTypes::keptImage(names);
+                std::size_t otherImages = 0;
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    if (!ClipboardTypes::isCopiedTarget(names[i])) continue;
+                    if (ClipboardTypes::isImage(names[i]) && names[i] != image) {
+                        ++otherImages;
+                        continue;
+                    }
+                    j.targets.push_back(seen[i]);
+                }
+                if (otherImages)
+                    platform::logLine("clipboard: the image is kept once, as " + *image + "; " + std::to_string(otherImages) +
+                                      " other encoding(s) of it are left out");
+                return;
+            }
+            std::string name = atomName(s->d, target);
+            if (!value) {
+                platform::logLine("clipboard: the owner did not give " + name + "; it is left out");
+                return;
+            }
+            std::string type = ClipboardTypes::typeOfTarget(name);
+            for (const auto& [have, bytes] : *item) {
+                if (have != type) continue;
+                if (bytes == value->bytes) return;  // the same text under its other name
+                type = name;                        // a different one: kept under its own name
+            }
+            item->emplace_back(std::move(type), std::move(value->bytes));
+        };
+        job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
+        s->readClipboard(std::move(job));
+    }, true);
+}
+
+std::vector<std::string> X11Clipboard::types() {
+    using Names = std::vector<std::string>;
+    auto* s = service_.get();
+    return s->ask<Names>({}, [s](std::function<void(Names)> reply) {
+        if (s->owned) {
+            Names out;
+            for (const auto& [type, bytes] : s->owned->item) out.push_back(type);
+            return reply(std::move(out));
+        }
+        auto out = std::make_shared<Names>();
+        Service::Job job;
+        job.targets.push_back(s->targetsAtom);
+        job.got = [s, out](Service::Job&, Atom, std::optional<Property> value) {
+            if (!value) return;
+            for (const auto& name : s->namesOf(atomsOf(*value))) {
+                if (!ClipboardTypes::isCopiedTarget(name)) continue;
+                auto type = ClipboardTypes::typeOfTarget(name);
+                if (std::find(out->begin(), out->end(), type) == out->end()) out->push_back(std::move(type));
+            }
+        };
+        job.done = [out, reply] { reply(std::move(*out)); };
+        s->readClipboard(std::move(job));
+    });
+}
+
+std::optional<platform::Bytes> X11Clipboard::data(std::string_view type) {
+    using Answer = std::optional<Bytes>;
+    auto* s = service_.get();
+    return s->ask<Answer>(std::nullopt, [s, type = std::string(type)](std::function<void(Answer)> reply) {
+        if (s->owned) {
+            for (const auto& [have, bytes] : s->owned->item)
+                if (have == type) return reply(*bytes);
+            return reply(std::nullopt);
+        }
+        auto found = std::make_shared<Answer>();
+        Service::Job job;
+        for (const auto& target : ClipboardTypes::targetsOfType(type))
+            job.targets.push_back(XInternAtom(s->d, target.c_str(), False));
+        job.got = [found](Service::Job& j, Atom, std::optional<Property> value) {
+            if (!value) return;
+            *found = std::move(value->bytes);
+            j.targets.clear();  // the first name the owner gives is the answer
+        };
+        job.done = [found, reply] { reply(std::move(*found)); };
+        s->readClipboard(std::move(job));
+    });
+}
+
+std::optional<std::string> X11Clipboard::string(std::string_view type) {
+    auto bytes = data(type);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void X11Clipboard::clear() {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
+}
+
+namespace {
+
+// X11 offers one item: the items' types in order, each once, after those already there.
+PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
+    for (const auto& item : items)
+        for (const auto& [type, bytes] : item)
+            if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
+                into.emplace_back(type, bytes);
+    return into;
+}
+
+}  // namespace
+
+void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
+        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, items)));
+    });
+}
+
+void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
+        reply(s->own(merged({}, items)));
+    });
+}
+
+void X11Clipboard::saveToManager() {
+    auto* s = service_.get();
+    // Not waited for: the service serves the manager's reads on its own.
+    s->post([s](bool alive) {
+        if (alive && s->owned && !s->owned->item.empty()) s->handOver([](bool) {});
+    });
+}
+
+bool X11Clipboard::awaitTaken(double seconds) {
+    auto* s = service_.get();
+    if (!s->ensure()) return true;
+    return s->awaitTaken(seconds);
+}
+
+void X11Clipboard::setData(std::string_view type, platform::Bytes data) {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, type = std::string(type), data = std::move(data)](std::function<void(bool)> reply) {
+        PasteboardItem item = s->owned ? copied(s->owned->item) : PasteboardItem{};
+        auto it = std::find_if(item.begin(), item.end(), [&](const auto& e) { return e.first == type; });
+        if (it != item.end())
+            it->second = data;
+        else
+            item.emplace_back(type, data);
+        reply(s->own(std::move(item)));
+    });
+}
+
+void X11Clipboard::setString(std::string_view type, std::string_view text) { setData(type, Bytes(text.begin(), text.end())); }
+
+std::int64_t X11Clipboard::selectionChangeCount() {
+    service_->ensure();
+    return service_->primaryCount.load();
+}
+
+void X11Clipboard::setSelectionText(std::string_view text) {
+    if (refusesWrites()) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, text = std::string(text)](std::function<void(bool)> reply) {
+        PasteboardItem item{{std::string(platform::PasteboardType::plainText), Bytes(text.begin(), text.end())}};
+        reply(s->own(std::move(item), std::nullopt, XA_PRIMARY));
+    });
+}
+
+std::optional<std::string> X11Clipboard::selectionText() {
+    using Answer = std::optional<std::string>;
+    auto* s = service_.get();
+    return s->ask<Answer>(std::nullopt, [s](std::function<void(Answer)> reply) {
+        if (s->ownedPrimary) {
+            for (const auto& [type, bytes] : s->ownedPrimary->item)
+                if (type == platform::PasteboardType::plainText) return reply(std::string(bytes->begin(), bytes->end()));
+            return reply(std::nullopt);
+        }
+        if (XGetSelectionOwner(s->d, XA_PRIMARY) == None) return reply(std::nullopt);
+        auto found = std::make_shared<Answer>();
+        Service::Job job;
+        job.selection = XA_PRIMARY;
+        job.boundSeconds = s->stallSeconds;
+        for (const auto& target : ClipboardTypes::targetsOfType(platform::PasteboardType::plainText))
+            job.targets.push_back(XInternAtom(s->d, target.c_str(), False));
+        job.got = [found](Service::Job& j, Atom, std::optional<Property> value) {
+            if (!value) return;
+            *found = std::string(value->bytes.begin(), value->bytes.end());
+            j.targets.clear();
+        };
+        job.done = [found, reply] { reply(std::move(*found)); };
+        s->startJob(std::move(job));
+    });
+}
+
+namespace {
+
+struct KeeperCommand {
+    std::mutex mutex;
+    std::vector<std::string> argv;
+};
+
+KeeperCommand& keeperCommand() {
+    static auto* k = new KeeperCommand;  // never destroyed: read while the program ends
+    return *k;
+}
+
+// How long the ending program waits for its keeper to take the clipboard over.
+constexpr double kKeeperTakesOver = 5.0;
+// What the keeper answers on its input once it owns the clipboard.
+constexpr std::uint8_t kKeeperOwns = 1;
+
+// Sends the bytes to the keeper's input; false when they could not all be sent in time.
+bool sendAll(int fd, const Bytes& bytes) {
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += std::size_t(n);
+    }
+    return true;
+}
+
+// Whether the keeper answered that it owns the clipboard within the time.
+bool keeperOwns(int fd, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        std::uint8_t answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && answer == kKeeperOwns;  // an end without an answer: it did not get it
+    }
+}
+
+}  // namespace
+
+void X11Clipboard::keepWith(std::vector<std::string> argv) {
+    auto& k = keeperCommand();
+    std::lock_guard lock(k.mutex);
+    k.argv = std::move(argv);
+}
+
+// The keeper's input: the server time the ending program took the clipboard at (8 bytes,
+// little-endian), then the item as PasteboardWire writes it. The keeper answers on it.
+std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardItem& item, unsigned long since) {
+    std::vector<std::string> argv;
+    {
+        auto& k = keeperCommand();
+        std::lock_guard lock(k.mutex);
+        argv = k.argv;
+    }
+    if (argv.empty()) return std::nullopt;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    auto pid = platform::startDetached(argv, ends[1]);
+    ::close(ends[1]);
+    Bytes input;
+    for (int i = 0; i < 8; ++i) input.push_back(std::uint8_t(std::uint64_t(since) >> (8 * i)));
+    const Bytes encoded = platform::PasteboardWire::encode(item);
+    input.insert(input.end(), encoded.begin(), encoded.end());
+    const bool sent = pid && sendAll(ends[0], input) && ::shutdown(ends[0], SHUT_WR) == 0;
+    if (!sent) {
+        if (pid) ::kill(*pid, SIGTERM);
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    return Keeper{*pid, ends[0]};
+}
+
+int X11Clipboard::keep(int input, double lifetimeSeconds) {
+    std::uint8_t head[8];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(input, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 2;
+        got += std::size_t(n);
+    }
+    std::uint64_t since = 0;
+    for (int i = 0; i < 8; ++i) since |= std::uint64_t(head[i]) << (8 * i);
+    auto item = platform::PasteboardWire::read(input);
+    if (!item) return 2;
+    if (item->empty()) return 1;
+    X11Clipboard clipboard;
+    auto* s = clipboard.service_.get();
+    // At the ending program's time: a program that took the clipboard since keeps it.
+    // The item is moved, never copied, from the input to the offer.
+    const bool owns = s->ask<bool>(false, [s, item = std::move(*item), since](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item), since ? std::optional<Time>(Time(since)) : std::nullopt));
+    });
+    if (!owns || clipboard.awaitTaken(0)) return 1;  // taken since, or no display
+    (void)!::send(input, &kKeeperOwns, 1, MSG_NOSIGNAL);
+    clipboard.awaitTaken(lifetimeSeconds);
+    return 0;
+}
+
+void X11Clipboard::stop() {
+    auto* s = service_.get();
+    std::call_once(s->stopped, [s] { stopService(*s); });
+}
+
+void X11Clipboard::stopService(Service& service) {
+    auto* s = &service;
+    {
+        std::lock_guard lock(s->mutex);
+        if (!s->thread.joinable()) {  // never started: nothing to hand over and no thread to end
+            s->closed = true;
+            s->ready = true;
+            return;
+        }
+    }
+    // What is still ours once the manager had its chance: the data no one else keeps, and when we
+    // took the clipboard.
+    using Left = std::optional<std::pair<PasteboardItem, Time>>;
+    auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
+        if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
+        Left ours{{copied(s->owned->item), s->owned->time}};
+        if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
+    });
+    if (left) {
+        // No manager took it: a small process of our own keeps serving it until another program
+        // takes the clipboard, and our service answers its reads until it owns it. It says when
+        // it does; until then the clipboard may still go to a program the user copied in.
+        auto keeper = startKeeper(left->first, left->second);
+        if (keeper && keeperOwns(keeper->input, kKeeperTakesOver)) {
+            platform::logLine("clipboard: no clipboard manager took the clipboard, so process " +
+                              std::to_string(keeper->pid) + " keeps serving it until another program takes it");
+        } else {
+            if (keeper) ::kill(keeper->pid, SIGTERM);
+            if (s->awaitTaken(0))
+                platform::logLine("clipboard: another program took the clipboard before the keeper could");
+            else
+                platform::logLine("clipboard: no clipboard manager runs, so the clipboard ends with the program");
+        }
+        if (keeper) ::close(keeper->input);
+    }
+    {
+        std::lock_guard lock(s->mutex);
+        s->stopRequested = true;
+    }
+    std::uint64_t one = 1;
+    (void)!::write(s->wake, &one, sizeof one);
+    if (s->thread.joinable()) s->thread.join();
+}
+
+}  // namespace scrivlet::x11

@@ -1,0 +1,3 @@
+#pragma once
+// A fixture of the layering test: the core includes the floor below it, which the check allows.
+#include "platform/Clock.h"

@@ -1,0 +1,3 @@
+#pragma once
+// A fixture of the layering test: a room that has no place in the order.
+#include "core/text/Words.h"

@@ -1,0 +1,3 @@
+#pragma once
+// A fixture of the layering test: the platform layer reaches up into the core.
+#include "core/text/Words.h"
