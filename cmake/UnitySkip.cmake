@@ -19,8 +19,6 @@ set(SCRIVLET_UNITY_SKIP
   src/desktop/windows/onboarding/TryPage.cpp
   src/desktop/windows/rules/RulesEditorView.cpp
   src/platform/DesktopNotices.cpp
-  src/platform/x11/WindowFacts.cpp
-  src/platform/x11/X11Pointer.cpp
   src/tools/RepairChecks.cpp
   tests/core/guard/ParameterRepairsTest.cpp
   tests/core/guard/PromptContentRepairsTest.cpp
