@@ -105,6 +105,34 @@ function(scrivlet_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Unity builds: a fresh build spends most of its time compiling the same header templates (the JSON
+# library, GoogleTest, Qt's containers) and optimising their inline copies once per source file.
+# Compiling a target's sources eight to a file does that work once per eight, and takes about a
+# third of the processor time. The targets listed in cmake/UnitySkip.cmake compile every file alone
+# (the X11 headers' macros, None and Bool among them, break the Qt headers that follow them in a
+# batch), and the files listed there keep a file of their own:
+# helpers in an unnamed namespace that share a name with another file's of the same target, which
+# one translation unit cannot hold twice. A build with SCRIVLET_UNITY=OFF compiles every file alone
+# (quicker to rebuild after editing one file, and it shows a missing include the batch hides).
+option(SCRIVLET_UNITY "Compile each target's sources in batches (unity build)" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+
+function(scrivlet_unity t)
+  if(t IN_LIST SCRIVLET_UNITY_ALONE_TARGETS)
+    return()
+  endif()
+  set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(dir ${t} SOURCE_DIR)
+  foreach(s ${sources})
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    if(relative IN_LIST SCRIVLET_UNITY_SKIP)
+      set_source_files_properties(${s} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Gives every static library and executable of the tree the precompiled header of its kind, and
 # leaves moc out of the targets that do not link Qt (it would scan their sources and compile an empty
 # file for each). Called once, after every target is declared and linked.
@@ -130,6 +158,9 @@ function(scrivlet_finish_targets)
       target_compile_options(${t} PRIVATE ${SCRIVLET_TEST_OPTIONS})
     else()
       set(test FALSE)
+    endif()
+    if(SCRIVLET_UNITY)
+      scrivlet_unity(${t})
     endif()
     if(NOT SCRIVLET_PCH)
       continue()

@@ -1,0 +1,41 @@
+set(SCRIVLET_UNITY_ALONE_TARGETS
+  scrivlet_x11
+)
+# Source files a unity build compiles alone (see SCRIVLET_UNITY in Precompiled.cmake), relative to
+# the checkout: each defines, in an unnamed namespace or at file scope, a name another source file of
+# its target defines too, or reads a name that another file's declarations would change.
+set(SCRIVLET_UNITY_SKIP
+  src/core/account/AccountProfile.cpp
+  src/desktop/fields/AXGeometry.cpp
+  src/desktop/fields/AXReading.cpp
+  src/desktop/fields/TerminalWrite.cpp
+  src/desktop/fields/WriteWaits.cpp
+  src/desktop/panel/PanelControls.cpp
+  src/desktop/panel/StreakCelebration.cpp
+  src/desktop/windows/InsightsPane.cpp
+  src/desktop/windows/MemoryWindow.cpp
+  src/desktop/windows/OverviewPane.cpp
+  src/desktop/windows/ProfileReveal.cpp
+  src/desktop/windows/onboarding/TryPage.cpp
+  src/desktop/windows/rules/RulesEditorView.cpp
+  src/platform/DesktopNotices.cpp
+  src/tools/RepairChecks.cpp
+  tests/core/guard/ParameterRepairsTest.cpp
+  tests/core/guard/PromptContentRepairsTest.cpp
+  tests/core/guard/RepairPipelineTest.cpp
+  tests/core/guard/RetryInstructionTest.cpp
+  tests/core/guard/VoiceDetectorsTest.cpp
+  tests/core/text/RegexTest.cpp
+  tests/core/text/UnicodeTest.cpp
+  tests/desktop/fields/BadInputTest.cpp
+  tests/desktop/fields/ComposerDescriptionTest.cpp
+  tests/desktop/fields/ComposerSearchTest.cpp
+  tests/desktop/fields/LinksMentionsTest.cpp
+  tests/desktop/fields/StreamingWriterTest.cpp
+  tests/desktop/fields/TerminalLineTest.cpp
+  tests/desktop/fields/WriteBackTest.cpp
+  tests/platform/FixtureDesktopTest.cpp
+  tests/platform/PasteboardWireTest.cpp
+  tests/tools/LinkProbeTest.cpp
+  tests/tools/ResolutionTablesTest.cpp
+)
