@@ -1,5 +1,6 @@
 set(SCRIVLET_UNITY_ALONE_TARGETS
   scrivlet_x11
+  live_support
 )
 # Source files a unity build compiles alone (see SCRIVLET_UNITY in Precompiled.cmake), relative to
 # the checkout: each defines, in an unnamed namespace or at file scope, a name another source file of
@@ -18,6 +19,7 @@ set(SCRIVLET_UNITY_SKIP
   src/desktop/windows/ProfileReveal.cpp
   src/desktop/windows/onboarding/TryPage.cpp
   src/desktop/windows/rules/RulesEditorView.cpp
+  src/desktop/windows/rules/TeamPane.cpp
   src/platform/DesktopNotices.cpp
   src/tools/RepairChecks.cpp
   tests/core/guard/ParameterRepairsTest.cpp
@@ -25,6 +27,7 @@ set(SCRIVLET_UNITY_SKIP
   tests/core/guard/RepairPipelineTest.cpp
   tests/core/guard/RetryInstructionTest.cpp
   tests/core/guard/VoiceDetectorsTest.cpp
+  tests/core/guard/WordFormRepairsTest.cpp
   tests/core/text/RegexTest.cpp
   tests/core/text/UnicodeTest.cpp
   tests/desktop/fields/BadInputTest.cpp
@@ -34,6 +37,7 @@ set(SCRIVLET_UNITY_SKIP
   tests/desktop/fields/StreamingWriterTest.cpp
   tests/desktop/fields/TerminalLineTest.cpp
   tests/desktop/fields/WriteBackTest.cpp
+  tests/desktop/windows/onboarding/TryPageTest.cpp
   tests/platform/FixtureDesktopTest.cpp
   tests/platform/PasteboardWireTest.cpp
   tests/tools/LinkProbeTest.cpp
