@@ -139,36 +139,6 @@ bool certainlyAbsent(std::string_view phrase, std::string_view text) {
 
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
-bool Findings::holds(const std::string& item, std::size_t hash) const {
-    if (slots_.empty()) return false;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& s = slots_[at];
-        if (s.position == 0) return false;
-        if (s.hash == hash && items_[s.position - 1] == item) return true;
-    }
-}
-
-void Findings::place(Slot slot) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = slot.hash & mask;
-    while (slots_[at].position != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
-}
-
-void Findings::push(std::string item, std::size_t hash, bool index) {
-    items_.push_back(std::move(item));
-    if (!index) return;
-    if ((used_ + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        for (const Slot& s : old)
-            if (s.position != 0) place(s);
-    }
-    place({hash, static_cast<std::uint32_t>(items_.size())});
-    ++used_;
-}
-
 std::string folded(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text::lower(text);  // nothing to decompose

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/foundation/Models.h"
+#include "core/text/HashSlots.h"
 #include "core/text/Regex.h"
 
 namespace scrivlet::guardtext {
@@ -136,28 +137,30 @@ inline void addOnce(std::vector<std::string>& list, std::string item) {
 class Findings {
 public:
     void addOnce(std::string item) {
-        const std::size_t hash = std::hash<std::string_view>{}(item);
+        const std::uint32_t hash = hashOf(item);
         if (!holds(item, hash)) push(std::move(item), hash, true);
     }
     // Appends without the check, as push_back on the list does.
     void add(std::string item) {
-        const std::size_t hash = std::hash<std::string_view>{}(item);
+        const std::uint32_t hash = hashOf(item);
         push(std::move(item), hash, !holds(item, hash));
     }
     std::vector<std::string> take() { return std::move(items_); }
 
 private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::uint32_t position = 0;  // one past the finding's index in the list; 0 for an empty slot
-    };
-    bool holds(const std::string& item, std::size_t hash) const;
-    void push(std::string item, std::size_t hash, bool index);
-    void place(Slot slot);
+    static std::uint32_t hashOf(std::string_view item) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(item));
+    }
+    bool holds(const std::string& item, std::uint32_t hash) const {
+        return slots_.find(hash, [&](std::uint32_t position) { return items_[position - 1] == item; }) != 0;
+    }
+    void push(std::string item, std::uint32_t hash, bool index) {
+        items_.push_back(std::move(item));
+        if (index) slots_.insert(hash, static_cast<std::uint32_t>(items_.size()));
+    }
 
     std::vector<std::string> items_;
-    std::vector<Slot> slots_;  // open addressing, at most half full
-    std::size_t used_ = 0;
+    text::HashSlots slots_;  // positions in items_ of the findings told apart so far
 };
 
 // Case- and diacritic-insensitive form of a text: canonical decomposition without combining

@@ -9,6 +9,7 @@
 
 #include "core/language/GuardText.h"
 #include "core/language/NoteText.h"
+#include "core/text/HashSlots.h"
 #include "core/text/Lcs.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -245,49 +246,32 @@ Word wordOf(std::string_view piece) {
 }
 
 // Dense ids of word keys, in the order the keys are first seen. The keys live one after another
-// in one buffer and the open-addressed table holds their places, so a text of many distinct words
-// costs neither a heap node nor a string per word, and a lookup touches one slot and one key.
+// in one buffer and the table holds their ids, so a text of many distinct words costs neither a
+// heap node nor a string per word, and a lookup touches one slot and one key.
 class KeyIds {
 public:
     int idOf(std::string_view key) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
         const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
-        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[k];
-            if (slot.id < 0) {
-                slot = {static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), hash,
-                        static_cast<std::int32_t>(count_++)};
-                keys_.append(key);
-                return slot.id;
-            }
-            if (slot.hash == hash && std::string_view(keys_).substr(slot.at, slot.length) == key) return slot.id;
-        }
+        const std::uint32_t found = slots_.find(hash, [&](std::uint32_t position) { return keyOf(position - 1) == key; });
+        if (found != 0) return static_cast<int>(found - 1);
+        spans_.push_back({static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size())});
+        keys_.append(key);
+        slots_.insert(hash, static_cast<std::uint32_t>(spans_.size()));
+        return static_cast<int>(spans_.size() - 1);
     }
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return spans_.size(); }
 
 private:
-    // Sixteen bytes a slot, so that the table of a megabyte of distinct words stays small; a
-    // text's keys are far shorter than 4 GB.
-    struct Slot {
+    // A text's keys are far shorter than 4 GB.
+    struct Span {
         std::uint32_t at = 0;
         std::uint32_t length = 0;
-        std::uint32_t hash = 0;
-        std::int32_t id = -1;  // -1: empty
     };
-
-    void grow() {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
-        for (const Slot& slot : old) {
-            if (slot.id < 0) continue;
-            std::size_t k = slot.hash & (slots_.size() - 1);
-            while (slots_[k].id >= 0) k = (k + 1) & (slots_.size() - 1);
-            slots_[k] = slot;
-        }
-    }
+    std::string_view keyOf(std::size_t id) const { return std::string_view(keys_).substr(spans_[id].at, spans_[id].length); }
 
     std::string keys_;
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<Span> spans_;  // each id's key in keys_
+    text::HashSlots slots_;
 };
 
 // The word pieces of a text and the id of each one's key, the pieces pointing into the text or
