@@ -62,14 +62,17 @@ void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
         std::size_t which = 0;
         for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
             const Sample& s = sample(k, size);
-            // The least of three runs: the cost a long-running process pays each time, without the
-            // other tenants' noise of one run or the first touch of fresh memory.
-            double took = 0;
-            for (int round = 0; round < 3; ++round) {
+            // The least of several runs: the cost a long-running process pays each time, without
+            // the other tenants' noise of one run or the first touch of fresh memory. Three runs at
+            // least, and as many more as fit in 30 ms, up to 50: a run of a tenth of a millisecond
+            // is thrown off by a single interruption, and three of them say little.
+            double took = 0, spent = 0;
+            for (int round = 0; round < 3 || (spent < 0.03 && round < 50); ++round) {
                 const double start = cpuSeconds();
                 benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
                 const double one = cpuSeconds() - start;
                 took = round == 0 ? one : std::min(took, one);
+                spent += one;
             }
             if (eachInput())
                 std::fprintf(stderr, "%s\t%zu KB\t%s\t%.2f ms\n", stress::operations()[op].name.c_str(), size >> 10,
