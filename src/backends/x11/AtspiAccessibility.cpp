@@ -1328,23 +1328,15 @@ std::optional<std::size_t> AtspiAccessibility::numberOfCharacters(const AXElemen
 }
 
 std::optional<Point> AtspiAccessibility::position(const AXElement& element) {
-    AtspiAccessible* obj = refOf(element);
-    if (!obj) return std::nullopt;
-    return engine_->run<Point>(timeoutOf(element), [obj]() -> std::optional<Point> {
-        auto r = extentsOf(obj);
-        if (!r) return std::nullopt;
-        return Point{r->x, r->y};
-    });
+    const auto r = frame(element);
+    if (!r) return std::nullopt;
+    return Point{r->x, r->y};
 }
 
 std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
-    AtspiAccessible* obj = refOf(element);
-    if (!obj) return std::nullopt;
-    return engine_->run<Size>(timeoutOf(element), [obj]() -> std::optional<Size> {
-        auto r = extentsOf(obj);
-        if (!r) return std::nullopt;
-        return Size{r->width, r->height};
-    });
+    const auto r = frame(element);
+    if (!r) return std::nullopt;
+    return Size{r->width, r->height};
 }
 
 std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
