@@ -284,7 +284,8 @@ private:
     std::vector<std::size_t> piecesPerAnchor_{0};  // pieces written per link element
 
     void text(std::string_view raw) {
-        std::string s = replaceAll(replaceAll(decode(raw), "\r\n", " "), "\n", " ");
+        std::string s = decode(raw);
+        if (s.find('\n') != std::string::npos) s = replaceAll(replaceAll(s, "\r\n", " "), "\n", " ");
         if (!lines_.back().hasText) s.erase(0, leadingSpaces(s));
         if (s.empty()) return;
         const auto count = text::graphemeCount(s);
@@ -467,25 +468,16 @@ private:
     }
 
     std::optional<Read> result() {
-        std::string joined;
-        bool first = true;
-        for (const auto& line : lines_) {
-            std::string out;
-            if (line.hasText)
-                out = line.prefix + lineMarkdown(line.runs, piecesPerAnchor_, links_);
-            else if (!line.blank)
-                continue;
-            if (!first) joined += '\n';
-            joined += out;
-            first = false;
-        }
-        std::string markdown = text::trimmed(collapseLineFeeds(joined));
-        if (markdown.empty()) return std::nullopt;
-
+        // The style first: a text with neither marks nor a font of its own reads as nothing, and
+        // its Markdown need not be built.
         Style style;
         style.fontFamily = families_.top();
         style.fontSize = sizes_.top();
         style.color = colors_.top();
+        if (!formatted_ && !style.fontSize && !style.fontFamily) return std::nullopt;
+        std::string markdown = text::trimmed(collapseLineFeeds(joinedLines()));
+        if (markdown.empty()) return std::nullopt;
+
         style.hasLists = findIgnoringAsciiCase(html_, "<li") != std::string_view::npos;
         if (paragraph_) {
             auto take = [&](const char* key) -> std::optional<std::string> {
@@ -497,8 +489,22 @@ private:
             style.marginBottom = take("margin-bottom");
         }
         if (style.color && isBlack(*style.color)) style.color.reset();
-        if (!formatted_ && !style.fontSize && !style.fontFamily) return std::nullopt;
         return Read{std::move(markdown), std::move(style)};
+    }
+
+    std::string joinedLines() {
+        std::string joined;
+        bool first = true;
+        for (const auto& line : lines_) {
+            if (!line.hasText && !line.blank) continue;
+            if (!first) joined += '\n';
+            if (line.hasText) {
+                joined += line.prefix;
+                joined += lineMarkdown(line.runs, piecesPerAnchor_, links_);
+            }
+            first = false;
+        }
+        return joined;
     }
 };
 
