@@ -196,7 +196,10 @@ private:
 
 }  // namespace
 
-std::vector<std::string> lines(std::string_view markdown, const std::optional<std::string>& draft) {
+namespace {
+
+// The lines of lines() as views into the Markdown.
+std::vector<std::string_view> lineViews(std::string_view markdown, const std::optional<std::string>& draft) {
     auto all = split(markdown, '\n');
     std::size_t begin = 0, end = all.size();
     while (begin < end && isBlank(all[begin])) ++begin;
@@ -215,12 +218,28 @@ std::vector<std::string> lines(std::string_view markdown, const std::optional<st
             draftKeepsThem = isBlank(draftLines[i]) && besideList(draftLines, i);
         dropBlanksBesideLists = !draftKeepsThem;
     }
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (dropBlanksBesideLists && isBlank(kept[i]) && besideList(kept, i)) continue;
-        out.emplace_back(kept[i]);
+        out.push_back(kept[i]);
     }
     return out;
+}
+
+// Whether a list marker or a heading's marks can start the line: only after white space, or at a
+// digit, "-", "*", "#" or a character beyond ASCII. Any other line is left as it is without the
+// pattern reading it.
+bool mayOpenWithMarker(std::string_view line) {
+    if (line.empty()) return true;
+    const auto c = static_cast<unsigned char>(line.front());
+    return c >= 0x80 || c <= 0x20 || (c >= '0' && c <= '9') || c == '-' || c == '*' || c == '#';
+}
+
+}  // namespace
+
+std::vector<std::string> lines(std::string_view markdown, const std::optional<std::string>& draft) {
+    const std::vector<std::string_view> views = lineViews(markdown, draft);
+    return {views.begin(), views.end()};
 }
 
 std::string inlineHtml(std::string_view line) {
@@ -231,15 +250,15 @@ std::string inlineHtml(std::string_view line) {
     // A link's address is shelved too, so that asterisks or tildes in it never become marks
     // inside the href.
     Shelf addresses(U'\uE002', U'\uE003');
-    s = patterns::replacingMarks(s, patterns::linkMarks(), [&](const patterns::Mark& m) {
+    patterns::replaceMarks(s, patterns::linkMarks(), [&](const patterns::Mark& m) {
         return "<a href=\"" + addresses.put(slice(s, *m.address)) + "\">" + slice(s, m.inner) + "</a>";
     });
     s = patterns::bold().replaceAll(s, "<strong>$1</strong>");
-    s = patterns::replacingMarks(s, patterns::italicMarks(),
-                                 [&](const patterns::Mark& m) { return "<em>" + slice(s, m.inner) + "</em>"; });
+    patterns::replaceMarks(s, patterns::italicMarks(),
+                           [&](const patterns::Mark& m) { return "<em>" + slice(s, m.inner) + "</em>"; });
     s = patterns::strike().replaceAll(s, "<s>$1</s>");
-    s = patterns::replacingMarks(s, patterns::escapedUnderlineMarks(),
-                                 [&](const patterns::Mark& m) { return "<u>" + slice(s, m.inner) + "</u>"; });
+    patterns::replaceMarks(s, patterns::escapedUnderlineMarks(),
+                           [&](const patterns::Mark& m) { return "<u>" + slice(s, m.inner) + "</u>"; });
     s = addresses.restore(s, [](const std::string& address) { return address; });
     return code.restore(s, [](const std::string& content) { return "<code>" + content + "</code>"; });
 }
@@ -281,7 +300,7 @@ std::string inlinePlain(std::string_view line) {
     std::string s(line);
     for (const patterns::MarkFinder* marks : {&patterns::codeMarks(), &patterns::anyLinkMarks(), &patterns::boldMarks(),
                                               &patterns::italicMarks(), &patterns::strikeMarks(), &patterns::underlineMarks()})
-        s = patterns::replacingMarks(s, *marks, [&](const patterns::Mark& m) { return slice(s, m.inner); });
+        patterns::replaceMarks(s, *marks, [&](const patterns::Mark& m) { return slice(s, m.inner); });
     return s;
 }
 
@@ -296,14 +315,20 @@ std::string plain(std::string_view markdown) {
 
 std::size_t visibleLength(std::string_view markdown, const std::optional<std::string>& draft,
                           const std::optional<Style>& style, bool softBreaks) {
-    auto ls = lines(markdown, draft);
+    auto ls = lineViews(markdown, draft);
     if (style && !softBreaks && !paragraphCSS(*style).empty() && style->marginBottom != "0pt")
-        std::erase_if(ls, [](const std::string& line) { return isBlank(line); });
+        std::erase_if(ls, [](std::string_view line) { return isBlank(line); });
     static const text::Regex markers("^\\s*(\\d+[.)]|[-*\u2022])\\s+|^#{1,6} ");
     const text::Regex& strip = (!style || style->hasLists) ? markers : headingMarks();
-    std::vector<std::string> shown;
-    for (const auto& line : ls) shown.push_back(inlinePlain(strip.replaceFirst(line, "")));
-    return text::graphemeCount(join(shown, "\n"));
+    // Counted line by line rather than on the lines joined: a line break is a cluster of its own,
+    // except after a carriage return, with which it makes one.
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < ls.size(); ++k) {
+        const std::string shown = inlinePlain(mayOpenWithMarker(ls[k]) ? strip.replaceFirst(ls[k], "") : ls[k]);
+        count += text::graphemeCount(shown);
+        if (k + 1 < ls.size() && !shown.ends_with('\r')) ++count;
+    }
+    return count;
 }
 
 std::string restoringLinks(std::string_view draft, std::string_view rewrite) {
