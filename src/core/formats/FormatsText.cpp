@@ -33,15 +33,19 @@ std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view ne
 std::string escapeHtml(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 8);
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
+    appendEscapedHtml(out, s);
     return out;
+}
+
+void appendEscapedHtml(std::string& out, std::string_view s) {
+    // The runs between the characters to escape go out whole.
+    for (std::size_t from = 0; from < s.size();) {
+        const std::size_t at = std::min(s.find_first_of("&<>", from), s.size());
+        out.append(s, from, at - from);
+        if (at == s.size()) break;
+        out += s[at] == '&' ? "&amp;" : s[at] == '<' ? "&lt;" : "&gt;";
+        from = at + 1;
+    }
 }
 
 std::string escapeAttribute(std::string_view s) {

@@ -278,7 +278,11 @@ void markedHTML(std::string& out, std::string_view piece, const StyledStretch* s
     }
     for (std::size_t start = 0;;) {
         const std::size_t end = std::min(piece.find('\n', start), piece.size());
-        if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
+        if (end > start) {
+            out += open;
+            appendEscapedHtml(out, piece.substr(start, end - start));
+            out += close;
+        }
         if (end == piece.size()) break;
         out += "<br>";
         start = end + 1;
