@@ -1,10 +1,13 @@
 #include "core/language/DraftMeasures.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "core/language/NounHeuristic.h"
 #include "core/language/OutputGuardReaders.h"
@@ -124,24 +127,64 @@ std::string description(std::string_view draft) {
     return text::trimmed(flags.replaceAll(draft, ""));
 }
 
+namespace {
+
+// The distinct strings of a list in the order they first come. The table holds each one's
+// place in the list and its hash, eight bytes a slot and no node: a text of many distinct nouns
+// costs one slot lookup a noun rather than a bucket, a node and an allocation.
+class FirstOccurrences {
+public:
+    // Adds the string unless it came before; true when it is new.
+    bool add(std::string&& s) {
+        if ((kept_.size() + 1) * 2 > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(s));
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[k];
+            if (slot.place == 0) {
+                kept_.push_back(std::move(s));
+                slot = {hash, static_cast<std::uint32_t>(kept_.size())};
+                return true;
+            }
+            if (slot.hash == hash && kept_[slot.place - 1] == s) return false;
+        }
+    }
+    std::vector<std::string> take() { return {std::make_move_iterator(kept_.begin()), std::make_move_iterator(kept_.end())}; }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t place = 0;  // 1 + the index in kept_; 0 for an empty slot
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
+        for (const Slot& slot : old) {
+            if (slot.place == 0) continue;
+            std::size_t k = slot.hash & (slots_.size() - 1);
+            while (slots_[k].place != 0) k = (k + 1) & (slots_.size() - 1);
+            slots_[k] = slot;
+        }
+    }
+
+    // A deque, so that the strings never move as it grows.
+    std::deque<std::string> kept_;
+    std::vector<Slot> slots_;
+};
+
+}  // namespace
+
 std::vector<std::string> nouns(std::string_view t) {
     auto installed = platform::LexicalTagger::current();
     const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
-    // The nouns stay where a deque puts them, so the set of those seen holds views of them rather
-    // than copies: a text of thousands of distinct nouns keeps each once.
     const std::vector<platform::TaggedWord> tagged = tagger.tag(t);
-    std::deque<std::string> found;
-    std::unordered_set<std::string_view> seen;
-    // Buckets for every word at once: growing the set by rehashing walks its nodes all over memory.
-    seen.reserve(tagged.size());
+    FirstOccurrences found;
     for (const auto& word : tagged) {
         if (word.lexicalClass != platform::LexicalClass::noun) continue;
         std::string low = text::lower(word.text);
-        if (text::graphemeCount(low) < 2 || seen.count(low)) continue;
-        found.push_back(std::move(low));
-        seen.insert(found.back());
+        if (text::graphemeCount(low) < 2) continue;
+        found.add(std::move(low));
     }
-    return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
+    return found.take();
 }
 
 namespace {
