@@ -351,6 +351,8 @@ std::size_t visibleLength(std::string_view markdown, const std::optional<std::st
 
 std::string restoringLinks(std::string_view draft, std::string_view rewrite) {
     std::string out(rewrite);
+    // Every link holds "](": a draft without it has none to restore, and the pattern need not read it.
+    if (draft.find("](") == std::string_view::npos) return out;
     const std::string draftText(draft);
     for (const auto& m : patterns::link().findAll(draftText)) {
         const std::string linkText(m.group(draftText, 1));
