@@ -38,13 +38,13 @@ std::string escapeHtml(std::string_view s) {
 }
 
 void appendEscapedHtml(std::string& out, std::string_view s) {
-    // The runs between the characters to escape go out whole.
-    for (std::size_t from = 0; from < s.size();) {
-        const std::size_t at = std::min(s.find_first_of("&<>", from), s.size());
-        out.append(s, from, at - from);
-        if (at == s.size()) break;
-        out += s[at] == '&' ? "&amp;" : s[at] == '<' ? "&lt;" : "&gt;";
-        from = at + 1;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
     }
 }
 
