@@ -33,6 +33,11 @@ std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view ne
 std::string escapeHtml(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 8);
+    appendEscapedHtml(out, s);
+    return out;
+}
+
+void appendEscapedHtml(std::string& out, std::string_view s) {
     for (char c : s) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -41,7 +46,6 @@ std::string escapeHtml(std::string_view s) {
         default: out += c;
         }
     }
-    return out;
 }
 
 std::string escapeAttribute(std::string_view s) {

@@ -32,6 +32,8 @@ std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view ne
 
 // Text content for HTML: "&", "<" and ">" as entities, in that order.
 std::string escapeHtml(std::string_view s);
+// The same written at the end of `out`.
+void appendEscapedHtml(std::string& out, std::string_view s);
 // An attribute value written between double quotes: escapeHtml plus the double quote.
 std::string escapeAttribute(std::string_view s);
 

@@ -180,50 +180,60 @@ bool fontLooksMonospace(const Css& css) {
     return std::ranges::any_of(kMono, [&](std::string_view m) { return contains(family, m); });
 }
 
-std::string wrapped(const std::string& core, const Marks& marks, const std::vector<std::string>& links) {
-    std::string s = core;
-    if (marks.code) s = "`" + s + "`";
-    if (marks.italic) s = "*" + s + "*";
-    if (marks.bold) s = "**" + s + "**";
-    if (marks.strike) s = "~~" + s + "~~";
-    if (marks.underline) s = "<u>" + s + "</u>";
-    if (marks.link) s = "[" + s + "](" + links[marks.link] + ")";
-    return s;
+// The core written with its marks around it, innermost first: code, italic, bold, strike,
+// underline, then the link.
+void appendWrapped(std::string& out, std::string_view core, const Marks& marks, const std::vector<std::string>& links) {
+    if (marks.link) out += '[';
+    if (marks.underline) out += "<u>";
+    if (marks.strike) out += "~~";
+    if (marks.bold) out += "**";
+    if (marks.italic) out += '*';
+    if (marks.code) out += '`';
+    out += core;
+    if (marks.code) out += '`';
+    if (marks.italic) out += '*';
+    if (marks.bold) out += "**";
+    if (marks.strike) out += "~~";
+    if (marks.underline) out += "</u>";
+    if (marks.link) out.append("](").append(links[marks.link]).append(")");
 }
 
 // One line's Markdown: neighbouring runs with the same marks merged, each run's marks wrapped
-// around its text with the spaces and tabs at either end kept outside the marks.
-std::string lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>& piecesPerAnchor,
-                         const std::vector<std::string>& links) {
-    std::vector<Run> merged;
-    for (const auto& run : runs) {
-        if (!merged.empty() && merged.back().marks == run.marks)
-            merged.back().text += run.text;
-        else
-            merged.push_back(run);
-    }
-    std::string out;
-    for (const auto& run : merged) {
-        const auto core = text::trim(run.text, text::TrimSet::spacesAndTabs);
+// around its text with the spaces and tabs at either end kept outside the marks. Written into
+// `out`, which it replaces.
+void lineMarkdown(const std::vector<Run>& runs, std::vector<std::size_t>& piecesPerAnchor,
+                  const std::vector<std::string>& links, std::string& out) {
+    out.clear();
+    std::string joined;  // the text of several runs merged; a lone run is read where it is
+    for (std::size_t i = 0; i < runs.size();) {
+        const Run& run = runs[i];
+        std::size_t next = i + 1;
+        while (next < runs.size() && runs[next].marks == run.marks) ++next;
+        std::string_view t = run.text;
+        if (next > i + 1) {
+            joined.clear();
+            for (std::size_t k = i; k < next; ++k) joined += runs[k].text;
+            t = joined;
+        }
+        i = next;
+        const auto core = text::trim(t, text::TrimSet::spacesAndTabs);
         if (core.empty()) {
-            out += run.text;
+            out += t;
             continue;
         }
         // Everything trimmed off the core goes back around the marks, tabs too: dropping a tab
         // there would run the marked word into its neighbour.
-        const std::string_view t = run.text;
         const std::size_t lead = static_cast<std::size_t>(core.data() - t.data());
         out.append(t.substr(0, lead));
         if (run.marks.link && ++piecesPerAnchor[run.anchor] > kMostPiecesPerLink) {
             Marks plain = run.marks;
             plain.link = 0;
-            out += wrapped(std::string(core), plain, links);
+            appendWrapped(out, core, plain, links);
         } else {
-            out += wrapped(std::string(core), run.marks, links);
+            appendWrapped(out, core, run.marks, links);
         }
         out.append(t.substr(lead + core.size()));
     }
-    return std::string(text::trim(out, text::TrimSet::spacesAndTabs));
 }
 
 bool isBlack(const std::string& color) {
@@ -493,16 +503,15 @@ private:
     }
 
     std::string joinedLines() {
-        std::string joined;
+        std::string joined, markdown;
         bool first = true;
         for (const auto& line : lines_) {
             if (!line.hasText && !line.blank) continue;
             if (!first) joined += '\n';
-            if (line.hasText) {
-                joined += line.prefix;
-                joined += lineMarkdown(line.runs, piecesPerAnchor_, links_);
-            }
             first = false;
+            if (!line.hasText) continue;
+            lineMarkdown(line.runs, piecesPerAnchor_, links_, markdown);
+            joined.append(line.prefix).append(text::trim(markdown, text::TrimSet::spacesAndTabs));
         }
         return joined;
     }

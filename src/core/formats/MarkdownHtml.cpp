@@ -26,6 +26,12 @@ const text::Regex& headingMarks() {
     return re;
 }
 
+// A heading's marks at the start of the line; only a line that starts with "#" is read for them.
+std::optional<text::Match> headingMarksOf(std::string_view line) {
+    if (line.empty() || line.front() != '#') return std::nullopt;
+    return headingMarks().find(line);
+}
+
 // Placeholders that keep a piece of a line out of reach of the mark patterns: a private-use
 // opening character, the piece's index and a private-use closing character.
 class Shelf {
@@ -39,7 +45,7 @@ public:
 
     // Every placeholder replaced by wrap(piece); anything that only looks like one stays.
     template <class Wrap>
-    std::string restore(const std::string& s, Wrap wrap) const {
+    std::string restore(std::string s, Wrap wrap) const {
         if (pieces_.empty()) return s;
         std::string out;
         std::size_t pos = 0;
@@ -77,9 +83,9 @@ std::string styleAttribute(const std::string& css) {
 
 // The style of the line that ends a hard-break paste: a bare span, so that the field does not
 // gain an empty paragraph after the caret, reset to plain weight and slant.
-std::string lastLineSpan(const std::string& textCss, const std::string& rendered) {
+void appendLastLineSpan(std::string& out, const std::string& textCss, const std::string& rendered) {
     const std::string css = (textCss.empty() ? "" : textCss + ";") + "font-weight:normal;font-style:normal";
-    return "<span style=\"" + escapeAttribute(css) + "\">" + rendered + "</span>";
+    out.append("<span style=\"").append(escapeAttribute(css)).append("\">").append(rendered).append("</span>");
 }
 
 std::string headingLevelHtml(std::string_view line, std::size_t marksLength, bool isLast, const std::string& textCss) {
@@ -98,12 +104,13 @@ public:
           textCss_(softBreaks ? std::string() : textCSS(style)),
           paragraphCss_(softBreaks ? std::string() : paragraphCSS(style)) {}
 
-    std::string write(const std::vector<std::string>& ls) {
+    // The lines are views into the Markdown, which outlives the writer.
+    std::string write(const std::vector<std::string_view>& ls) {
         const std::size_t last = soft_ || ls.empty() ? ls.size() : ls.size() - 1;
         std::size_t i = 0;
         while (i < ls.size()) {
-            const std::string& line = ls[i];
-            if (const auto m = headingMarks().find(line)) {
+            const std::string_view line = ls[i];
+            if (const auto m = headingMarksOf(line)) {
                 flush(last);
                 blocks_ += headingLevelHtml(line, m->whole.end, i == last, textCss_);
                 ++i;
@@ -125,15 +132,15 @@ public:
             }
         }
         flush(last);
-        return "<meta charset=\"utf-8\">" + blocks_;
+        return std::move(blocks_);
     }
 
 private:
     const Style& style_;
     bool soft_;
     std::string textCss_, paragraphCss_;
-    std::string blocks_;
-    std::vector<std::pair<std::size_t, std::string>> pending_;
+    std::string blocks_ = "<meta charset=\"utf-8\">";
+    std::vector<std::pair<std::size_t, std::string_view>> pending_;
 
     void flush(std::size_t last) {
         if (pending_.empty()) return;
@@ -145,7 +152,7 @@ private:
             for (const auto& [index, line] : pending_) {
                 const std::string rendered = inlineHtml(line);
                 if (index == last) {
-                    blocks_ += lastLineSpan(textCss_, rendered);
+                    appendLastLineSpan(blocks_, textCss_, rendered);
                 } else {
                     blocks_ += "<p" + styleAttribute(paragraphCss_) + ">";
                     blocks_ += textCss_.empty() ? rendered : "<span" + styleAttribute(textCss_) + ">" + rendered + "</span>";
@@ -157,7 +164,7 @@ private:
     }
 
     // Writes the list lines from `first` on as one block and answers the first line after them.
-    std::size_t listRun(const std::vector<std::string>& ls, std::size_t first, std::size_t last) {
+    std::size_t listRun(const std::vector<std::string_view>& ls, std::size_t first, std::size_t last) {
         std::vector<bool> open;  // true for an ordered list, innermost last
         auto closeInnermost = [&] {
             blocks_ += open.back() ? "</ol>" : "</ul>";
@@ -181,7 +188,7 @@ private:
             const std::string rendered = inlineHtml(item->text);
             if (i == last) {
                 while (!open.empty()) closeInnermost();
-                blocks_ += lastLineSpan(textCss_, rendered);
+                appendLastLineSpan(blocks_, textCss_, rendered);
             } else if (textCss_.empty()) {
                 blocks_ += "<li>" + rendered + "</li>";
             } else {
@@ -196,7 +203,10 @@ private:
 
 }  // namespace
 
-std::vector<std::string> lines(std::string_view markdown, const std::optional<std::string>& draft) {
+namespace {
+
+// The lines of lines() as views into the Markdown.
+std::vector<std::string_view> lineViews(std::string_view markdown, const std::optional<std::string>& draft) {
     auto all = split(markdown, '\n');
     std::size_t begin = 0, end = all.size();
     while (begin < end && isBlank(all[begin])) ++begin;
@@ -215,37 +225,64 @@ std::vector<std::string> lines(std::string_view markdown, const std::optional<st
             draftKeepsThem = isBlank(draftLines[i]) && besideList(draftLines, i);
         dropBlanksBesideLists = !draftKeepsThem;
     }
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (dropBlanksBesideLists && isBlank(kept[i]) && besideList(kept, i)) continue;
-        out.emplace_back(kept[i]);
+        out.push_back(kept[i]);
     }
     return out;
 }
 
+// Whether a list marker or a heading's marks can start the line: only after white space, or at a
+// digit, "-", "*", "#" or a character beyond ASCII. Any other line is left as it is without the
+// pattern reading it.
+bool mayOpenWithMarker(std::string_view line) {
+    if (line.empty()) return true;
+    const auto c = static_cast<unsigned char>(line.front());
+    return c >= 0x80 || c <= 0x20 || (c >= '0' && c <= '9') || c == '-' || c == '*' || c == '#';
+}
+
+}  // namespace
+
+std::vector<std::string> lines(std::string_view markdown, const std::optional<std::string>& draft) {
+    const std::vector<std::string_view> views = lineViews(markdown, draft);
+    return {views.begin(), views.end()};
+}
+
+namespace {
+
+// Every match of a pattern in the text replaced by the template, where the text holds `part`,
+// which every match does: a long line without it is neither read by the pattern nor copied.
+void replaceWhereHeld(std::string& s, const text::Regex& pattern, std::string_view part, std::string_view replacement) {
+    if (s.find(part) != std::string::npos) s = pattern.replaceAll(s, replacement);
+}
+
+}  // namespace
+
 std::string inlineHtml(std::string_view line) {
     std::string s = escapeHtml(line);
     Shelf code(U'\uE000', U'\uE001');
-    s = patterns::codeSpan().replaceAll(
-        s, [&](const text::Match& m, std::string_view t) { return code.put(std::string(m.group(t, 1))); });
+    if (s.find('`') != std::string::npos)
+        s = patterns::codeSpan().replaceAll(
+            s, [&](const text::Match& m, std::string_view t) { return code.put(std::string(m.group(t, 1))); });
     // A link's address is shelved too, so that asterisks or tildes in it never become marks
     // inside the href.
     Shelf addresses(U'\uE002', U'\uE003');
-    s = patterns::replacingMarks(s, patterns::linkMarks(), [&](const patterns::Mark& m) {
+    patterns::replaceMarks(s, patterns::linkMarks(), [&](const patterns::Mark& m) {
         return "<a href=\"" + addresses.put(slice(s, *m.address)) + "\">" + slice(s, m.inner) + "</a>";
     });
-    s = patterns::bold().replaceAll(s, "<strong>$1</strong>");
-    s = patterns::replacingMarks(s, patterns::italicMarks(),
-                                 [&](const patterns::Mark& m) { return "<em>" + slice(s, m.inner) + "</em>"; });
-    s = patterns::strike().replaceAll(s, "<s>$1</s>");
-    s = patterns::replacingMarks(s, patterns::escapedUnderlineMarks(),
-                                 [&](const patterns::Mark& m) { return "<u>" + slice(s, m.inner) + "</u>"; });
-    s = addresses.restore(s, [](const std::string& address) { return address; });
-    return code.restore(s, [](const std::string& content) { return "<code>" + content + "</code>"; });
+    replaceWhereHeld(s, patterns::bold(), "**", "<strong>$1</strong>");
+    patterns::replaceMarks(s, patterns::italicMarks(),
+                           [&](const patterns::Mark& m) { return "<em>" + slice(s, m.inner) + "</em>"; });
+    replaceWhereHeld(s, patterns::strike(), "~~", "<s>$1</s>");
+    patterns::replaceMarks(s, patterns::escapedUnderlineMarks(),
+                           [&](const patterns::Mark& m) { return "<u>" + slice(s, m.inner) + "</u>"; });
+    s = addresses.restore(std::move(s), [](const std::string& address) { return address; });
+    return code.restore(std::move(s), [](const std::string& content) { return "<code>" + content + "</code>"; });
 }
 
 std::string html(std::string_view markdown, const Style& style, bool softBreaks, const std::optional<std::string>& draft) {
-    return HtmlWriter(style, softBreaks).write(lines(markdown, draft));
+    return HtmlWriter(style, softBreaks).write(lineViews(markdown, draft));
 }
 
 std::string blockHtml(std::string_view markdown) {
@@ -281,14 +318,14 @@ std::string inlinePlain(std::string_view line) {
     std::string s(line);
     for (const patterns::MarkFinder* marks : {&patterns::codeMarks(), &patterns::anyLinkMarks(), &patterns::boldMarks(),
                                               &patterns::italicMarks(), &patterns::strikeMarks(), &patterns::underlineMarks()})
-        s = patterns::replacingMarks(s, *marks, [&](const patterns::Mark& m) { return slice(s, m.inner); });
+        patterns::replaceMarks(s, *marks, [&](const patterns::Mark& m) { return slice(s, m.inner); });
     return s;
 }
 
 std::string plain(std::string_view markdown) {
     std::vector<std::string> out;
     for (std::string_view line : split(markdown, '\n')) {
-        if (const auto m = headingMarks().find(line)) line.remove_prefix(m->whole.end);
+        if (const auto m = headingMarksOf(line)) line.remove_prefix(m->whole.end);
         out.push_back(inlinePlain(line));
     }
     return join(out, "\n");
@@ -296,18 +333,26 @@ std::string plain(std::string_view markdown) {
 
 std::size_t visibleLength(std::string_view markdown, const std::optional<std::string>& draft,
                           const std::optional<Style>& style, bool softBreaks) {
-    auto ls = lines(markdown, draft);
+    auto ls = lineViews(markdown, draft);
     if (style && !softBreaks && !paragraphCSS(*style).empty() && style->marginBottom != "0pt")
-        std::erase_if(ls, [](const std::string& line) { return isBlank(line); });
+        std::erase_if(ls, [](std::string_view line) { return isBlank(line); });
     static const text::Regex markers("^\\s*(\\d+[.)]|[-*\u2022])\\s+|^#{1,6} ");
     const text::Regex& strip = (!style || style->hasLists) ? markers : headingMarks();
-    std::vector<std::string> shown;
-    for (const auto& line : ls) shown.push_back(inlinePlain(strip.replaceFirst(line, "")));
-    return text::graphemeCount(join(shown, "\n"));
+    // Counted line by line rather than on the lines joined: a line break is a cluster of its own,
+    // except after a carriage return, with which it makes one.
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < ls.size(); ++k) {
+        const std::string shown = inlinePlain(mayOpenWithMarker(ls[k]) ? strip.replaceFirst(ls[k], "") : ls[k]);
+        count += text::graphemeCount(shown);
+        if (k + 1 < ls.size() && !shown.ends_with('\r')) ++count;
+    }
+    return count;
 }
 
 std::string restoringLinks(std::string_view draft, std::string_view rewrite) {
     std::string out(rewrite);
+    // Every link holds "](": a draft without it has none to restore, and the pattern need not read it.
+    if (draft.find("](") == std::string_view::npos) return out;
     const std::string draftText(draft);
     for (const auto& m : patterns::link().findAll(draftText)) {
         const std::string linkText(m.group(draftText, 1));

@@ -31,12 +31,21 @@ const text::Regex& strike() {
 
 namespace {
 
+// Whether `part`, which every match holds, occurs in the text from `from` on. Most texts hold no
+// mark of a kind at all, and looking for its characters costs far less than running the pattern
+// over a long text (which reads it as UTF-16).
+bool holds(std::string_view text, std::size_t from, std::string_view part) {
+    return from <= text.size() && text.find(part, from) != std::string_view::npos;
+}
+
 // A pattern whose own search is linear: an opener that is also its closer ("**", "~~", "`")
-// pairs with the next one, so at most one opener per line runs to the line's end.
+// pairs with the next one, so at most one opener per line runs to the line's end. Every match
+// holds `part`.
 class PatternMarks final : public MarkFinder {
 public:
-    explicit PatternMarks(const text::Regex& re) : re_(re) {}
+    PatternMarks(const text::Regex& re, std::string_view part) : re_(re), part_(part) {}
     std::optional<Mark> next(std::string_view text, std::size_t from) const override {
+        if (!holds(text, from, part_)) return std::nullopt;
         const auto m = re_.find(text, from);
         if (!m) return std::nullopt;
         return Mark{m->whole, *m->groups[0], std::nullopt};
@@ -44,18 +53,22 @@ public:
 
 private:
     const text::Regex& re_;
+    std::string_view part_;
 };
 
 // "opener, the shortest run of at least one character within a line, closer". Closers do not
 // depend on where the opener was, so when no closer follows an opener, none follows any later
 // opener either, and when the first closer lies past a line end, every opener before that line
 // end fails alike: the search moves on past it instead of trying each opener in turn.
+// Every opener holds `openerPart` and every closer `closerPart`.
 class LazyMarks final : public MarkFinder {
 public:
-    LazyMarks(const std::string& opener, const std::string& closer) : opener_(opener), closer_(closer) {}
+    LazyMarks(const std::string& opener, std::string_view openerPart, const std::string& closer, std::string_view closerPart)
+        : opener_(opener), closer_(closer), openerPart_(openerPart), closerPart_(closerPart) {}
     std::optional<Mark> next(std::string_view text, std::size_t from) const override {
         // A character that "." does not match: a line end.
         static const text::Regex lineEnd("(?!.)(?s:.)");
+        if (!holds(text, from, openerPart_) || !holds(text, from, closerPart_)) return std::nullopt;
         while (from <= text.size()) {
             const auto open = opener_.find(text, from);
             if (!open) return std::nullopt;
@@ -78,6 +91,8 @@ public:
 private:
     text::Regex opener_;
     text::Regex closer_;
+    std::string_view openerPart_;
+    std::string_view closerPart_;
 };
 
 // "[text](address)": the text runs to the first "]" after the "[", the address to the first of
@@ -121,32 +136,32 @@ private:
 }  // namespace
 
 const MarkFinder& codeMarks() {
-    static const PatternMarks f(codeSpan());
+    static const PatternMarks f(codeSpan(), "`");
     return f;
 }
 
 const MarkFinder& boldMarks() {
-    static const PatternMarks f(bold());
+    static const PatternMarks f(bold(), "**");
     return f;
 }
 
 const MarkFinder& italicMarks() {
-    static const LazyMarks f(R"re((?<![\w*])\*(?!\s))re", R"re((?<!\s)\*(?![\w*]))re");
+    static const LazyMarks f(R"re((?<![\w*])\*(?!\s))re", "*", R"re((?<!\s)\*(?![\w*]))re", "*");
     return f;
 }
 
 const MarkFinder& strikeMarks() {
-    static const PatternMarks f(strike());
+    static const PatternMarks f(strike(), "~~");
     return f;
 }
 
 const MarkFinder& underlineMarks() {
-    static const LazyMarks f("<u>", "</u>");
+    static const LazyMarks f("<u>", "<u>", "</u>", "</u>");
     return f;
 }
 
 const MarkFinder& escapedUnderlineMarks() {
-    static const LazyMarks f("&lt;u&gt;", "&lt;/u&gt;");
+    static const LazyMarks f("&lt;u&gt;", "&lt;u&gt;", "&lt;/u&gt;", "&lt;/u&gt;");
     return f;
 }
 
@@ -161,18 +176,39 @@ const MarkFinder& anyLinkMarks() {
     return f;
 }
 
-std::string replacingMarks(std::string_view text, const MarkFinder& finder,
-                           const std::function<std::string(const Mark&)>& replacement) {
-    std::string out;
+namespace {
+
+// The text with the marks from `first` on replaced, written into `out`.
+void writeReplaced(std::string_view text, const MarkFinder& finder, std::optional<Mark> first,
+                   const std::function<std::string(const Mark&)>& replacement, std::string& out) {
+    out.reserve(text.size());
     std::size_t copied = 0;
-    for (auto m = finder.next(text, 0); m; m = finder.next(text, m->whole.end)) {
+    for (auto m = std::move(first); m; m = finder.next(text, m->whole.end)) {
         out.append(text.substr(copied, m->whole.begin - copied));
         out += replacement(*m);
         copied = m->whole.end;
         if (m->whole.end >= text.size()) break;
     }
     out.append(text.substr(copied));
+}
+
+}  // namespace
+
+std::string replacingMarks(std::string_view text, const MarkFinder& finder,
+                           const std::function<std::string(const Mark&)>& replacement) {
+    std::string out;
+    writeReplaced(text, finder, finder.next(text, 0), replacement, out);
     return out;
+}
+
+bool replaceMarks(std::string& text, const MarkFinder& finder,
+                  const std::function<std::string(const Mark&)>& replacement) {
+    std::optional<Mark> first = finder.next(text, 0);
+    if (!first) return false;
+    std::string out;
+    writeReplaced(text, finder, std::move(first), replacement, out);
+    text = std::move(out);
+    return true;
 }
 
 FirstMarks::FirstMarks(std::string_view text, std::vector<const MarkFinder*> finders)

@@ -52,6 +52,11 @@ const MarkFinder& anyLinkMarks();    // "[text](address)" for any address withou
 // Every mark the finder finds replaced by what the function makes of it.
 std::string replacingMarks(std::string_view text, const MarkFinder& finder,
                            const std::function<std::string(const Mark&)>& replacement);
+// The same in place: a text without such a mark is left as it is, with no copy made of it (a
+// long line goes through every kind of mark in turn, and most find none). The replacement reads
+// the text as it was; true when something was replaced.
+bool replaceMarks(std::string& text, const MarkFinder& finder,
+                  const std::function<std::string(const Mark&)>& replacement);
 
 // The marks of several finders in one text, in order, as an alternation of their patterns finds
 // them: at each step the mark that starts first, and of those the first finder's. Each finder's

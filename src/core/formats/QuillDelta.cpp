@@ -148,21 +148,22 @@ private:
     // The marks are taken as one alternation of code, bold, italic, strike, underline and link.
     void inlineText(std::string_view text, const json& attributes) {
         static constexpr const char* kMarks[] = {"code", "bold", "italic", "strike", "underline", "link"};
-        const std::string s(text);
+        // Views into the Markdown, which outlives the writing: no copy of a line or a mark's content.
+        const std::string_view s = text;
         patterns::FirstMarks marks(s, {&patterns::codeMarks(), &patterns::boldMarks(), &patterns::italicMarks(),
                                        &patterns::strikeMarks(), &patterns::underlineMarks(), &patterns::linkMarks()});
         std::size_t pos = 0;
         std::size_t kind = 0;
         for (auto m = marks.next(0, kind); m; m = marks.next(pos, kind)) {
-            emit(std::string_view(s).substr(pos, m->whole.begin - pos), attributes);
+            emit(s.substr(pos, m->whole.begin - pos), attributes);
             pos = m->whole.end;
             json inner = attributes;
-            const std::string_view content = std::string_view(s).substr(m->inner.begin, m->inner.size());
+            const std::string_view content = s.substr(m->inner.begin, m->inner.size());
             if (kind == 0) {
                 inner["code"] = true;
                 emit(content, inner);
             } else if (kind == 5) {
-                inner["link"] = s.substr(m->address->begin, m->address->size());
+                inner["link"] = std::string(s.substr(m->address->begin, m->address->size()));
                 linkPieces_ = 0;
                 inlineText(content, inner);
             } else {
@@ -171,7 +172,7 @@ private:
             }
             if (pos >= s.size()) break;
         }
-        emit(std::string_view(s).substr(pos), attributes);
+        emit(s.substr(pos), attributes);
     }
 
     void addText(std::string_view text, const json& attributes) {
@@ -218,9 +219,11 @@ std::string markedPiece(std::string_view piece, const json& attributes, bool& fo
     const auto core = text::trim(piece, text::TrimSet::spacesAndTabs);
     if (core.empty()) return std::string(piece);
     const std::size_t lead = static_cast<std::size_t>(core.data() - piece.data());
-    std::string s(core);
-    auto wrap = [&](std::string_view open, std::string_view close) {
-        s = std::string(open) + s + std::string(close);
+    // The marks gather outside in (the first wrapped is innermost), and the piece is written once.
+    std::string open, close;
+    auto wrap = [&](std::string_view o, std::string_view c) {
+        open.insert(0, o);
+        close.append(c);
         formatted = true;
     };
     if (isTrue(attributes, "code")) wrap("`", "`");
@@ -231,7 +234,10 @@ std::string markedPiece(std::string_view piece, const json& attributes, bool& fo
     if (const auto it = attributes.find("link"); it != attributes.end() && it->is_string()) {
         if (auto address = usableLink(it->get_ref<const std::string&>())) wrap("[", "](" + *address + ")");
     }
-    return std::string(piece.substr(0, lead)) + s + std::string(piece.substr(lead + core.size()));
+    std::string out;
+    out.reserve(piece.size() + open.size() + close.size());
+    out.append(piece.substr(0, lead)).append(open).append(core).append(close).append(piece.substr(lead + core.size()));
+    return out;
 }
 
 std::size_t indentOf(const json& attributes) {
@@ -333,7 +339,11 @@ std::optional<std::string> markdownFromQuillDelta(std::string_view delta) {
                 lines.push_back(std::move(line));
                 line.clear();
             }
-            if (!pieces[p].empty()) line += markedPiece(pieces[p], attributes, formatted);
+            if (pieces[p].empty()) continue;
+            if (line.empty())
+                line = markedPiece(pieces[p], attributes, formatted);
+            else
+                line += markedPiece(pieces[p], attributes, formatted);
         }
     }
     if (!line.empty()) lines.push_back(std::move(line));

@@ -17,6 +17,12 @@ const text::Regex& numberedLine() {
     return re;
 }
 
+// Whether the line can start with a digit: an ASCII one or one beyond ASCII. Any other line is
+// not read by the pattern (which would read a long line whole).
+bool mayBeNumbered(std::string_view line) {
+    return !line.empty() && ((line.front() >= '0' && line.front() <= '9') || static_cast<unsigned char>(line.front()) >= 0x80);
+}
+
 std::string_view trimmed(std::string_view s) { return text::trim(s, text::TrimSet::spacesAndTabs); }
 
 bool isWordStart(char32_t c) { return c == U'_' || text::isLetter(c) || text::isNumber(c); }
@@ -36,7 +42,7 @@ text::Regex anchorPattern(std::string_view anchor) {
 // One line's inline markup for htmlBlocks: escaped, then each closed "**" pair made "<strong>".
 // An opening "**" with no partner stays text.
 std::string blockInline(std::string_view line) {
-    const std::string s = escapeHtml(line);
+    std::string s = escapeHtml(line);
     std::string out;
     std::size_t pos = 0;
     for (;;) {
@@ -50,21 +56,24 @@ std::string blockInline(std::string_view line) {
         out += "</strong>";
         pos = close + 2;
     }
+    if (pos == 0) return s;  // no pair: the escaped line as it is
     out.append(s, pos);
     return out;
 }
 
 void flushList(std::string& out, std::vector<std::string>& items, const char* tag) {
     if (items.empty()) return;
-    out += std::string("<") + tag + ">";
-    for (const auto& item : items) out += "<li>" + item + "</li>";
-    out += std::string("</") + tag + ">";
+    out.append("<").append(tag).append(">");
+    for (const auto& item : items) out.append("<li>").append(item).append("</li>");
+    out.append("</").append(tag).append(">");
     items.clear();
 }
 
 void flushParagraph(std::string& out, std::vector<std::string>& lines) {
     if (lines.empty()) return;
-    out += "<p>" + join(lines, "<br>") + "</p>";
+    out += "<p>";
+    for (std::size_t k = 0; k < lines.size(); ++k) out.append(k ? "<br>" : "").append(lines[k]);
+    out += "</p>";
     lines.clear();
 }
 
@@ -169,15 +178,15 @@ std::string htmlBlocks(std::string_view text) {
             flushAll();
         } else if (line.starts_with("### ")) {
             flushAll();
-            blocks += "<h2>" + blockInline(line.substr(4)) + "</h2>";
+            blocks.append("<h2>").append(blockInline(line.substr(4))).append("</h2>");
         } else if (line.starts_with("## ") || line.starts_with("# ")) {
             flushAll();
-            blocks += "<h1>" + blockInline(line.substr(line.starts_with("## ") ? 3 : 2)) + "</h1>";
+            blocks.append("<h1>").append(blockInline(line.substr(line.starts_with("## ") ? 3 : 2))).append("</h1>");
         } else if (line.starts_with("- ") || line.starts_with("* ")) {
             flushList(blocks, numbered, "ol");
             flushParagraph(blocks, paragraph);
             bullets.push_back(blockInline(line.substr(2)));
-        } else if (const auto m = numberedLine().find(line)) {
+        } else if (const auto m = mayBeNumbered(line) ? numberedLine().find(line) : std::nullopt) {
             flushList(blocks, bullets, "ul");
             flushParagraph(blocks, paragraph);
             numbered.push_back(blockInline(line.substr(m->whole.end)));
@@ -278,7 +287,11 @@ void markedHTML(std::string& out, std::string_view piece, const StyledStretch* s
     }
     for (std::size_t start = 0;;) {
         const std::size_t end = std::min(piece.find('\n', start), piece.size());
-        if (end > start) out += open + escapeHtml(piece.substr(start, end - start)) + close;
+        if (end > start) {
+            out += open;
+            appendEscapedHtml(out, piece.substr(start, end - start));
+            out += close;
+        }
         if (end == piece.size()) break;
         out += "<br>";
         start = end + 1;

@@ -1,11 +1,11 @@
 #include "core/language/DraftMeasures.h"
 
 #include <algorithm>
-#include <deque>
-#include <iterator>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
+#include "core/language/GuardText.h"
 #include "core/language/NounHeuristic.h"
 #include "core/language/OutputGuardReaders.h"
 #include "core/text/Regex.h"
@@ -127,21 +127,16 @@ std::string description(std::string_view draft) {
 std::vector<std::string> nouns(std::string_view t) {
     auto installed = platform::LexicalTagger::current();
     const platform::LexicalTagger& tagger = installed ? *installed : heuristicTagger();
-    // The nouns stay where a deque puts them, so the set of those seen holds views of them rather
-    // than copies: a text of thousands of distinct nouns keeps each once.
     const std::vector<platform::TaggedWord> tagged = tagger.tag(t);
-    std::deque<std::string> found;
-    std::unordered_set<std::string_view> seen;
-    // Buckets for every word at once: growing the set by rehashing walks its nodes all over memory.
-    seen.reserve(tagged.size());
+    // Each noun once, in the order they first come.
+    guardtext::Findings found;
     for (const auto& word : tagged) {
         if (word.lexicalClass != platform::LexicalClass::noun) continue;
         std::string low = text::lower(word.text);
-        if (text::graphemeCount(low) < 2 || seen.count(low)) continue;
-        found.push_back(std::move(low));
-        seen.insert(found.back());
+        if (text::graphemeCount(low) < 2) continue;
+        found.addOnce(std::move(low));
     }
-    return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
+    return found.take();
 }
 
 namespace {

@@ -13,24 +13,47 @@ constexpr std::string_view openQuote = "\u201C";
 constexpr std::string_view closeQuote = "\u201D";
 }  // namespace
 
-std::vector<std::string> cutWords(std::string_view text, bool (*keep)(char32_t)) {
+namespace {
+
+// Calls f with each word of the lower-cased text: each run of characters whose first scalar
+// `keep` takes.
+template <class F>
+void forEachCutWord(std::string_view text, bool (*keep)(char32_t), F&& f) {
     const std::string low = text::lower(text);
-    std::vector<std::string> out;
+    const std::string_view all = low;
     std::size_t start = 0;
     bool inWord = false;
     guardtext::forEachCharacter(low, [&](const guardtext::Char& c) {
         const bool part = keep(c.first);
         if (part && !inWord) start = c.begin;
-        if (!part && inWord) out.emplace_back(low.substr(start, c.begin - start));
+        if (!part && inWord) f(all.substr(start, c.begin - start));
         inWord = part;
     });
-    if (inWord) out.emplace_back(low.substr(start));
+    if (inWord) f(all.substr(start));
+}
+
+bool isLetterScalar(char32_t c) { return text::isLetter(c); }
+
+// The letter words one after another, each ended by a NUL, which no word holds (a control
+// character is a character of its own, never a letter's): two texts have the same words exactly
+// when these agree.
+std::string letterWordsInOne(std::string_view text) {
+    std::string out;
+    forEachCutWord(text, isLetterScalar, [&](std::string_view w) { out.append(w).push_back('\0'); });
     return out;
 }
 
-std::vector<std::string> letterWords(std::string_view text) {
-    return cutWords(text, [](char32_t c) { return text::isLetter(c); });
+}  // namespace
+
+std::vector<std::string> cutWords(std::string_view text, bool (*keep)(char32_t)) {
+    std::vector<std::string> out;
+    forEachCutWord(text, keep, [&](std::string_view w) { out.emplace_back(w); });
+    return out;
 }
+
+std::vector<std::string> letterWords(std::string_view text) { return cutWords(text, isLetterScalar); }
+
+bool sameLetterWords(std::string_view a, std::string_view b) { return letterWordsInOne(a) == letterWordsInOne(b); }
 
 std::string_view trimPunctuation(std::string_view text, std::string_view spared) {
     const std::vector<guardtext::Char> chars = guardtext::characters(text);

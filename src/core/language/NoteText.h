@@ -15,6 +15,8 @@ namespace scrivlet::notetext {
 std::vector<std::string> cutWords(std::string_view text, bool (*keep)(char32_t));
 // Cut at every character that is not a letter.
 std::vector<std::string> letterWords(std::string_view text);
+// Whether two texts have the same letterWords, told without a list of either's words.
+bool sameLetterWords(std::string_view a, std::string_view b);
 
 // The text without the characters of the Unicode punctuation categories at either end, except
 // the ASCII characters listed in `spared`.

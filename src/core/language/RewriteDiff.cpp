@@ -103,14 +103,14 @@ std::string marksOf(std::string_view raw) {
 // piece rather than on a masked copy of the whole text.
 std::array<std::size_t, sentenceMarks.size()> maskedMarkCounts(std::string_view text) {
     std::array<std::size_t, sentenceMarks.size()> counts{};
-    for (std::string_view piece : textops::splitAtWhitespace(text)) {
-        if (textops::contains(piece, "://") || textops::contains(piece, "@")) continue;
+    textops::forEachWhitespacePiece(text, [&](std::string_view piece) {
+        if (textops::contains(piece, "://") || textops::contains(piece, "@")) return;
         for (std::size_t k = 0; k < piece.size(); ++k) {
             if ((piece[k] == '.' || piece[k] == ':') && k + 1 < piece.size()) continue;
             for (std::size_t m = 0; m < sentenceMarks.size(); ++m)
                 if (piece[k] == sentenceMarks[m].mark) ++counts[m];
         }
-    }
+    });
     return counts;
 }
 
@@ -235,8 +235,9 @@ bool wordParts(std::string_view piece, std::string& key, std::string& letters) {
 template <class F>
 void forEachStraightWord(std::string_view straight, F&& f) {
     std::string key, letters;
-    for (std::string_view piece : textops::splitAtWhitespace(straight))
+    textops::forEachWhitespacePiece(straight, [&](std::string_view piece) {
         if (wordParts(piece, key, letters)) f(WordParts{piece, key, letters});
+    });
 }
 
 Word wordOf(std::string_view piece) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "core/language/GuardText.h"
 #include "core/language/NoteText.h"
@@ -124,27 +125,90 @@ std::string shown(const std::string& phrase) {
     return text::lower(textops::trimCharacters(phrase, " ,.;:!?\"()"));
 }
 
-std::size_t countKeys(const std::vector<std::string>& keys, std::string_view word, bool prefix) {
-    return static_cast<std::size_t>(std::count_if(keys.begin(), keys.end(), [&](const std::string& k) {
-        return k == word || (prefix && textops::startsWith(k, word));
-    }));
-}
+// The words of the two tables as counted in a text's word keys: each one's count, and for words
+// of five letters or more the count of keys that start with it.
+class KeyCounts {
+public:
+    explicit KeyCounts(std::string_view text) : exact_(asked().size(), 0), starting_(asked().size(), 0), first_(asked().size(), kNone) {
+        std::size_t at = 0;
+        RewriteDiff::forEachWord(text, [&](const RewriteDiff::WordParts& w) {
+            const std::string_view key = w.key;
+            if (const auto it = index().find(key); it != index().end()) {
+                ++exact_[it->second];
+                if (first_[it->second] == kNone) first_[it->second] = at;
+            }
+            intensity_ += intensityVocabulary().count(std::string(key));
+            for (const std::size_t k : long_())
+                if (key.starts_with(asked()[k])) ++starting_[k];
+            ++at;
+        });
+    }
+
+    // How many keys are the word, or with `prefix` start with it.
+    std::size_t count(std::string_view word, bool prefix) const {
+        const std::size_t k = index().at(word);
+        return prefix ? starting_[k] : exact_[k];
+    }
+    // The place among the keys of the word's first occurrence.
+    std::size_t first(std::string_view word) const { return first_[index().at(word)]; }
+    std::size_t intensity() const { return intensity_; }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Every word of the tables that is not a phrase.
+    static const std::vector<std::string_view>& asked() {
+        static const std::vector<std::string_view> words = [] {
+            std::vector<std::string_view> out;
+            for (const auto* table : {&meaningWords(), &emphasis()})
+                for (const Alternatives& entry : *table) {
+                    out.push_back(entry.word);
+                    for (std::string_view x : entry.alternatives) out.push_back(x);
+                }
+            std::erase_if(out, [](std::string_view w) { return textops::contains(w, " ") || textops::endsWith(w, "-"); });
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+            return out;
+        }();
+        return words;
+    }
+    static const std::unordered_map<std::string_view, std::size_t>& index() {
+        static const std::unordered_map<std::string_view, std::size_t> map = [] {
+            std::unordered_map<std::string_view, std::size_t> out;
+            for (std::size_t k = 0; k < asked().size(); ++k) out.emplace(asked()[k], k);
+            return out;
+        }();
+        return map;
+    }
+    // The words counted as prefixes too.
+    static const std::vector<std::size_t>& long_() {
+        static const std::vector<std::size_t> out = [] {
+            std::vector<std::size_t> k;
+            for (std::size_t i = 0; i < asked().size(); ++i)
+                if (asked()[i].size() >= 5) k.push_back(i);
+            return k;
+        }();
+        return out;
+    }
+
+    std::vector<std::size_t> exact_, starting_, first_;
+    std::size_t intensity_ = 0;
+};
 
 struct Texts {
-    std::vector<std::string> draftKeys;
-    std::vector<std::string> rewriteKeys;
+    KeyCounts draft;
+    KeyCounts rewrite;
     std::string draftLower;
     std::string rewriteLower;
 };
 
 // A word the draft has more often than the rewrite, and that no alternative of it makes up for.
 bool dropped(const Alternatives& entry, const Texts& t) {
-    if (countKeys(t.draftKeys, entry.word, false) <= countKeys(t.rewriteKeys, entry.word, false)) return false;
+    if (t.draft.count(entry.word, false) <= t.rewrite.count(entry.word, false)) return false;
     for (std::string_view x : entry.alternatives) {
         const bool phrase = textops::contains(x, " ") || textops::endsWith(x, "-");
-        const bool madeUp =
-            phrase ? notetext::occurrences(t.rewriteLower, x) > notetext::occurrences(t.draftLower, x)
-                   : countKeys(t.rewriteKeys, x, x.size() >= 5) > countKeys(t.draftKeys, x, x.size() >= 5);
+        const bool madeUp = phrase ? notetext::occurrences(t.rewriteLower, x) > notetext::occurrences(t.draftLower, x)
+                                   : t.rewrite.count(x, x.size() >= 5) > t.draft.count(x, x.size() >= 5);
         if (madeUp) return false;
     }
     return true;
@@ -155,8 +219,7 @@ std::vector<std::string> droppedWords(const std::vector<Alternatives>& table, co
     std::vector<std::pair<std::size_t, std::string>> found;
     for (const Alternatives& entry : table) {
         if (!dropped(entry, t)) continue;
-        const auto at = std::find(t.draftKeys.begin(), t.draftKeys.end(), entry.word);
-        found.emplace_back(static_cast<std::size_t>(at - t.draftKeys.begin()), std::string(entry.word));
+        found.emplace_back(t.draft.first(entry.word), std::string(entry.word));
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
@@ -210,18 +273,12 @@ std::vector<std::string> meaningChanges(const RewriteDiff::Summary& s, std::stri
         personSwap = k;
     }
 
-    Texts t;
-    RewriteDiff::forEachWord(draft, [&](const RewriteDiff::WordParts& w) { t.draftKeys.emplace_back(w.key); });
-    RewriteDiff::forEachWord(rewrite, [&](const RewriteDiff::WordParts& w) { t.rewriteKeys.emplace_back(w.key); });
-    t.draftLower = text::lower(draft);
-    t.rewriteLower = text::lower(rewrite);
+    // Each text's words are read once, for the counts of every table word at once.
+    const Texts t{KeyCounts(draft), KeyCounts(rewrite), text::lower(draft), text::lower(rewrite)};
 
     const std::vector<std::string> meaning = droppedWords(meaningWords(), t);
-    std::size_t draftIntensity = 0, rewriteIntensity = 0;
-    for (const std::string& k : t.draftKeys) draftIntensity += intensityVocabulary().count(k);
-    for (const std::string& k : t.rewriteKeys) rewriteIntensity += intensityVocabulary().count(k);
     const std::vector<std::string> emphatic =
-        draftIntensity > rewriteIntensity ? droppedWords(emphasis(), t) : std::vector<std::string>{};
+        t.draft.intensity() > t.rewrite.intensity() ? droppedWords(emphasis(), t) : std::vector<std::string>{};
     if (!meaning.empty())
         notes.push_back("cut your " + namedWords(meaning) + ", which was part of what you said");
     else if (!emphatic.empty())

@@ -202,7 +202,7 @@ bool holdsWith(std::string_view note, std::string_view draft, std::string_view r
         return lines > 1 && lines > OutputGuard::lineCount(draft);
     }
     if (hasWord("typo") || hasWord("typos") || hasWord("spelling")) {
-        if (notetext::letterWords(draft) == notetext::letterWords(rewrite)) return false;
+        if (notetext::sameLetterWords(draft, rewrite)) return false;
         if (hasWord("british") || hasWord("american") || hasWord("us") || hasWord("uk")) {
             const std::vector<RewriteDiff::Edit> swaps = diff.get().swaps();
             return std::any_of(swaps.begin(), swaps.end(),

@@ -64,7 +64,14 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& p
 bool isChangeLine(const std::string& line) { return !isProgramNote(line) && !isFlagged(line); }
 
 // The text with every run of white space and line breaks made one space, and none at the ends.
-std::string collapsed(std::string_view text) { return textops::join(textops::splitAtWhitespace(text), " "); }
+std::string collapsed(std::string_view text) {
+    std::string out;
+    textops::forEachWhitespacePiece(text, [&](std::string_view piece) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    });
+    return out;
+}
 
 bool claimsAddedGreeting(const std::string& lower) {
     return containsAny(lower, additionMarkers) && containsAny(lower, greetingSubjects);

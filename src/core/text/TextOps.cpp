@@ -62,8 +62,12 @@ std::vector<std::string_view> splitAtNonAlphanumerics(std::string_view s) {
     return splitScalars(s, [](char32_t c) { return !text::isAlphanumeric(c); });
 }
 
+bool isWhiteSpaceScalar(std::string_view s, std::size_t& i) { return text::isWhiteSpace(text::nextScalar(s, i)); }
+
 std::vector<std::string_view> splitAtWhitespace(std::string_view s) {
-    return splitScalars(s, [](char32_t c) { return text::isWhiteSpace(c); });
+    std::vector<std::string_view> out;
+    forEachWhitespacePiece(s, [&](std::string_view piece) { out.push_back(piece); });
+    return out;
 }
 
 std::vector<std::string_view> splitAt(std::string_view s, char separator) {

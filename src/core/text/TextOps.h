@@ -34,6 +34,10 @@ std::vector<std::string_view> splitAtNonLetters(std::string_view s);
 std::vector<std::string_view> splitAtNonAlphanumerics(std::string_view s);
 // Pieces between White_Space scalars (line breaks included).
 std::vector<std::string_view> splitAtWhitespace(std::string_view s);
+// Calls f with each piece splitAtWhitespace makes, in order, without a list of them: a long
+// text's pieces are read once and need not all be held.
+template <class F>
+void forEachWhitespacePiece(std::string_view s, F&& f);
 // Pieces between occurrences of one ASCII character (" " for "at single spaces").
 std::vector<std::string_view> splitAt(std::string_view s, char separator);
 // Pieces at each line feed, empty pieces kept.
@@ -44,5 +48,32 @@ std::vector<std::string_view> lines(std::string_view s);
 std::string_view trimCharacters(std::string_view s, std::string_view set);
 std::string_view trimCharactersStart(std::string_view s, std::string_view set);
 std::string_view trimCharactersEnd(std::string_view s, std::string_view set);
+
+// The White_Space scalars of ASCII are tab, line feed, vertical tab, form feed, carriage return
+// and space: they are told apart without a property lookup.
+inline bool isAsciiWhiteSpace(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
+bool isWhiteSpaceScalar(std::string_view s, std::size_t& i);  // reads one scalar from i
+
+template <class F>
+void forEachWhitespacePiece(std::string_view s, F&& f) {
+    std::size_t start = 0, i = 0;
+    while (i < s.size()) {
+        const std::size_t at = i;
+        const auto b = static_cast<unsigned char>(s[i]);
+        bool separator;
+        if (b < 0x80) {
+            separator = isAsciiWhiteSpace(b);
+            ++i;
+        } else {
+            separator = isWhiteSpaceScalar(s, i);
+        }
+        if (separator) {
+            if (at > start) f(s.substr(start, at - start));
+            start = i;
+        }
+    }
+    if (start < s.size()) f(s.substr(start));
+}
 
 }  // namespace scrivlet::textops

@@ -29,6 +29,9 @@ const MarkdownCase kMarkdownCases[] = {
     {"a link over many pieces", R"~(<a href="https://a.example">1<b>2</b>3<b>4</b>5<b>6</b>7<b>8</b>9<b>10</b></a>)~",
      "[1](https://a.example)[**2**](https://a.example)[3](https://a.example)[**4**](https://a.example)"
      "[5](https://a.example)[**6**](https://a.example)[7](https://a.example)[**8**](https://a.example)9**10**"},
+    {"neighbouring runs with the same marks are one", "<b>a </b><b> b</b>\t<i>c</i> <i> </i>", "**a  b**\t*c*"},
+    {"every mark at once", R"~(<a href="https://a.example"><s><u><b><i><code>x</code></i></b></u></s></a>)~",
+     "[~~***`x`***~~](https://a.example)"},
     {"a refused link keeps its text", R"~(<a href="javascript:x()"><b>go</b></a>)~", "**go**"},
     {"nested unordered lists", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n  - b"},
     // Nesting past four levels shows as the fourth, however many lists stay open.

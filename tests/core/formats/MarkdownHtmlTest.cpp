@@ -161,6 +161,20 @@ TEST(VisibleLengthTest, CountsWhatTheFieldShows) {
     EXPECT_EQ(visibleLength("## \U0001F44B\u00E9", std::nullopt, std::nullopt, true), 2u);
 }
 
+// Lines are counted one at a time: a carriage return before a line break makes one character
+// with it, and markers after white space or in other scripts' digits are still taken off.
+TEST(VisibleLengthTest, CountsLineByLineAsTheWholeText) {
+    const std::pair<const char*, std::size_t> rows[] = {
+        {"a\r\nb", 3},
+        {"a\r\n\r\nb\r", 5},
+        {"\u0661. one\n\u2022 two\n\t- three\n\u00A0* four\nx\r", 21},
+        {"\U0001F1F5\U0001F1F9\n\u0301e\n*i* **b**", 8},
+        {"", 0},
+        {"\n\n", 0},
+    };
+    for (const auto& [md, length] : rows) EXPECT_EQ(visibleLength(md, std::nullopt, listStyle(), false), length) << md;
+}
+
 TEST(RestoringLinksTest, Table) {
     const std::string draft = "see [the docs](https://d.example) now";
     struct LinkCase {

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         MeaningCase{"TrulyIsAsStrong", "I really need this today", "I truly need this today.", {}},
         MeaningCase{"TwoEmphasisWordsNamed", "it is really very late", "It is late.",
                     {"cut your \u201Creally\u201D and \u201Cvery\u201D, so it reads less strongly"}},
+        // Named in the order the draft has them, each occurrence counted.
+        MeaningCase{"NamedInTheDraftsOrder", "it is very really late", "It is late.",
+                    {"cut your \u201Cvery\u201D and \u201Creally\u201D, so it reads less strongly"}},
+        MeaningCase{"OneOfTwoCut", "it really really hurts", "It really hurts.",
+                    {"cut your \u201Creally\u201D, so it reads less strongly"}},
         // Only the meaning version of the cut note is made, and it names "again".
         MeaningCase{"MeaningBeatsEmphasis", "it really broke again", "It broke.",
                     {"cut your \u201Cagain\u201D, which was part of what you said"}}),

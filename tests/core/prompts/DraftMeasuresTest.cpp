@@ -6,6 +6,7 @@
 
 #include "core/prompts/Fixtures.h"
 #include "core/prompts/MeasuredBlocks.h"
+#include "core/text/Unicode.h"
 #include "platform/fixture/FakeLanguageRecognizer.h"
 
 namespace scrivlet {
@@ -131,6 +132,17 @@ TEST(DraftMeasures, NounsFromTheInstalledTaggerOrTheHeuristic) {
     EXPECT_EQ(Prompts::nouns("an old fisherman mending nets at dawn"), (V{"fisherman", "nets", "dawn"}));
     EXPECT_EQ(Prompts::nouns("a logo for my bakery, warm and friendly"), (V{"logo", "bakery"}));
     EXPECT_EQ(Prompts::nouns("the building at golden hour, Building, a"), (V{"building", "hour"}));
+    // Thousands of distinct nouns, each then repeated in capitals: each once, in first order.
+    std::string many;
+    V expected;
+    for (int k = 0; k < 3000; ++k) {
+        std::string w = "zq";
+        for (int v = k * 7919 % 3001; v > 0; v /= 26) w += static_cast<char>('a' + v % 26);
+        expected.push_back(w + "x");
+        many += expected.back() + " ";
+    }
+    for (auto e = expected.rbegin(); e != expected.rend(); ++e) many += text::upper(*e) + " ";
+    EXPECT_EQ(Prompts::nouns(many), expected);
     // An installed tagger is asked instead.
     auto fake = std::make_shared<platform::fixture::FakeLexicalTagger>();
     fake->byText["X y Zz zz"] = {{"X", platform::LexicalClass::noun},
