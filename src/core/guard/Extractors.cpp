@@ -270,15 +270,102 @@ std::vector<Money> monies(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The whole-word search has() makes, on a text whose "’" are already straightened.
+bool matchesTerm(std::string_view term, std::string_view straight) {
+    const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
+    const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+    return re && re->search(straight);
+}
+
+bool isAsciiLetterOrDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 bool has(std::string_view term, std::string_view text) {
     // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
     // a "’" to straighten.
     std::string storage;
     const std::string_view straight = guardtext::straightApostrophes(text, storage);
     if (guardtext::certainlyAbsent(term, straight)) return false;
-    const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
-    const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
-    return re && re->search(straight);
+    return matchesTerm(term, straight);
+}
+
+std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text) {
+    std::string storage;
+    const std::string_view straight = guardtext::straightApostrophes(text, storage);
+    const std::size_t n = straight.size();
+
+    // An ASCII term in a text whose letters are all ASCII can only match where the text holds it
+    // byte for byte, ignoring ASCII case: no other character folds to an ASCII letter. Where it
+    // does, the characters either side decide when they are ASCII (a letter or digit there
+    // forbids the match, anything else allows it); a character outside ASCII beside it, a term
+    // outside ASCII, or a letter outside ASCII anywhere in the text leaves it to the pattern.
+    enum class Answer : unsigned char { open, yes, ask };
+    std::vector<Answer> answers(terms.size(), Answer::open);
+    std::vector<std::string> lowered(terms.size());
+    std::size_t longest = 0, open = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        const std::string_view t = terms[k];
+        if (t.empty() || std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            answers[k] = Answer::ask;
+            continue;
+        }
+        lowered[k].resize(t.size());
+        std::transform(t.begin(), t.end(), lowered[k].begin(), asciiLower);
+        longest = std::max(longest, t.size());
+        ++open;
+    }
+
+    // The text a block at a time, lower-cased into a buffer small enough to stay in the nearest
+    // cache while every term is sought in it; each block carries the start of the next, so that a
+    // term that begins in a block is seen whole.
+    constexpr std::size_t kBlock = std::size_t{16} << 10;
+    std::string block;
+    std::size_t scanned = 0;  // where the search for letters outside ASCII has come to
+    for (std::size_t start = 0; start < n && open > 0; start += kBlock) {
+        const std::size_t own = std::min(kBlock, n - start);
+        const std::size_t end = std::min(n, start + own + longest - 1);
+        block.resize(end - start);
+        std::transform(straight.begin() + static_cast<std::ptrdiff_t>(start),
+                       straight.begin() + static_cast<std::ptrdiff_t>(end), block.begin(), asciiLower);
+        while (scanned < start + own) {
+            if (static_cast<unsigned char>(straight[scanned]) < 0x80) {
+                ++scanned;
+                continue;
+            }
+            if (text::isLetter(text::nextScalar(straight, scanned))) {
+                // Every term not yet found goes to the pattern.
+                for (Answer& a : answers)
+                    if (a == Answer::open) a = Answer::ask;
+                open = 0;
+                break;
+            }
+        }
+        for (std::size_t k = 0; k < terms.size() && open > 0; ++k) {
+            if (answers[k] != Answer::open) continue;
+            const std::string& t = lowered[k];
+            for (std::size_t at = block.find(t); at != std::string::npos && at < own; at = block.find(t, at + 1)) {
+                const std::size_t i = start + at, j = i + t.size();
+                const unsigned char before = i > 0 ? static_cast<unsigned char>(straight[i - 1]) : ' ';
+                const unsigned char after = j < n ? static_cast<unsigned char>(straight[j]) : ' ';
+                if (isAsciiLetterOrDigit(before) || isAsciiLetterOrDigit(after)) continue;
+                answers[k] = before >= 0x80 || after >= 0x80 ? Answer::ask : Answer::yes;
+                --open;
+                break;
+            }
+        }
+    }
+
+    std::vector<bool> out(terms.size(), false);
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        out[k] = answers[k] == Answer::yes || (answers[k] == Answer::ask && matchesTerm(terms[k], straight));
+    return out;
 }
 
 std::vector<std::string> sentences(std::string_view text) {
