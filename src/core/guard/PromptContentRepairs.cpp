@@ -123,8 +123,14 @@ std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_v
         for (std::size_t k = 0; k < limits.size(); ++k)
             if (!asked[k]) items.push_back(std::move(limits[k]));
     }
-    for (const Deliverable& row : deliverables())
-        if (has(row.phrase, output) && !wanted(row, lowDraft)) items.emplace_back(row.phrase);
+    static const std::vector<std::string_view> phrases = [] {
+        std::vector<std::string_view> out;
+        for (const Deliverable& row : deliverables()) out.push_back(row.phrase);
+        return out;
+    }();
+    const std::vector<bool> delivered = hasEach(phrases, output);
+    for (std::size_t k = 0; k < phrases.size(); ++k)
+        if (delivered[k] && !wanted(deliverables()[k], lowDraft)) items.emplace_back(phrases[k]);
     if (!textops::contains(lowDraft, "file") && !textops::contains(lowDraft, "save") &&
         !textops::contains(lowDraft, "export")) {
         static const text::Regex* file = compiled(fileDeliverable);
