@@ -217,10 +217,20 @@ std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCa
         }
     }
     if (relative) {
+        // Every form of every relative day, sought in one pass over the text.
+        static const std::vector<std::string_view> forms = [] {
+            std::vector<std::string_view> all;
+            for (const CalendarEntry& entry : relativeDays()) all.insert(all.end(), entry.forms.begin(), entry.forms.end());
+            return all;
+        }();
+        const std::vector<bool> found = hasEach(forms, text);
+        std::size_t k = 0;
         for (const CalendarEntry& entry : relativeDays()) {
-            for (std::string_view form : entry.forms) {
-                if (has(form, text)) {
-                    out.push_back({std::string(entry.canon), std::string(form)});
+            const std::size_t first = k;
+            k += entry.forms.size();
+            for (std::size_t f = first; f < k; ++f) {
+                if (found[f]) {
+                    out.push_back({std::string(entry.canon), std::string(forms[f])});
                     break;
                 }
             }
