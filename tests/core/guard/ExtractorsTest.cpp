@@ -190,7 +190,7 @@ TEST(Has, EachTermOfAListAsHasAnswersIt) {
     std::vector<std::string> texts{
         "", "eod", "pls eod", "EOD! Kindly", "eods plss xeod", "2pls b4.", "I\u2019ll do it if you could",
         "caf\u00E9 by eod", "\u00E9eod", "eod\u0301 and pls\u00E9", "\u212Aindly", "pl\u017F", "a.b",
-        "ab\xFFeod\xC0 pls", "\u0663eod eod\u00B2", "\xE2\x82eod", "s", "\U0001F600eod\U0001F44D", "eodeod kindlyx xkindly",
+        "ab\xFF" "eod\xC0 pls", "\u0663eod eod\u00B2", "\xE2\x82" "eod", "s", "\U0001F600eod\U0001F44D", "eodeod kindlyx xkindly",
         // Across the block boundary, inside a word first and whole later, and near the end.
         filler + " eod " + filler + "pls", filler + "xeod" + filler + " eod", filler + "if you could",
         filler + "\u00E9 " + filler + " kindly", filler + " kindly " + filler + "\u00E9"};
