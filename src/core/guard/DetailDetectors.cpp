@@ -68,12 +68,12 @@ std::vector<std::string> addedFigures(std::string_view draft, std::string_view o
         if (isEnumeration(f, output) || draftNumbers.support(f.values)) continue;
         out.addOnce(f.raw);
     }
-    for (const std::string& w : words(output)) {
-        if (w == "one") continue;
+    forEachWord(output, [&](std::string_view w) {
+        if (w == "one") return;
         const auto v = cardinalValue(w);
-        if (!v || draftNumbers.support({*v})) continue;
-        out.addOnce(w);
-    }
+        if (!v || draftNumbers.support({*v})) return;
+        out.addOnce(std::string(w));
+    });
     if (!mentionsCurrency(draft)) {
         const std::vector<bool> named = hasEach(currencyWords, output);
         for (std::size_t k = 0; k < currencyWords.size(); ++k)

@@ -142,27 +142,25 @@ std::vector<double> values(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> words(std::string_view text) {
+void forEachWord(std::string_view text, const std::function<void(std::string_view)>& f) {
     const std::string low = text::lower(text);
-    std::vector<std::string> out;
-    std::string current;
     bool inWord = false;
-    std::size_t i = 0;
+    std::size_t start = 0, i = 0;
     while (i < low.size()) {
-        const std::size_t start = i;
+        const std::size_t at = i;
         const char32_t c = text::nextScalar(low, i);
         // A combining mark belongs to the character it follows, so it continues a word.
         const bool part = text::isLetter(c) || text::isNumber(c) || (inWord && text::isMark(c));
-        if (part) {
-            current.append(low, start, i - start);
-            inWord = true;
-        } else {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-            inWord = false;
-        }
+        if (part && !inWord) start = at;
+        if (!part && inWord) f(std::string_view(low).substr(start, at - start));
+        inWord = part;
     }
-    if (!current.empty()) out.push_back(std::move(current));
+    if (inWord) f(std::string_view(low).substr(start));
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    forEachWord(text, [&](std::string_view w) { out.emplace_back(w); });
     return out;
 }
 

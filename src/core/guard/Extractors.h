@@ -103,6 +103,8 @@ std::shared_ptr<const std::vector<Figure>> figures(std::string_view text);
 std::vector<double> values(std::string_view text);
 // The lower-cased words: runs of letters and numbers.
 std::vector<std::string> words(std::string_view text);
+// The same words one at a time, kept nowhere (the view handed to f holds until the next call).
+void forEachWord(std::string_view text, const std::function<void(std::string_view)>& f);
 // True when the figure is a list marker ("1." or "2)" opening a line, "(3)") rather than a quantity.
 bool isEnumeration(const Figure& figure, std::string_view text);
 std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCase);
