@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/guard/Capitals.h"
@@ -293,18 +294,51 @@ bool isAsciiLetterOrDigit(unsigned char c) {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-}  // namespace
-
-bool has(std::string_view term, std::string_view text) {
-    // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
-    // a "’" to straighten.
-    std::string storage;
-    const std::string_view straight = guardtext::straightApostrophes(text, storage);
-    if (guardtext::certainlyAbsent(term, straight)) return false;
-    return matchesTerm(term, straight);
+// The bytes with ASCII capitals lower-cased, eight at a time; whether any of the first `own` is
+// outside ASCII.
+bool lowerAscii(std::string_view from, char* to, std::size_t own) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= from.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, from.data() + i, 8);
+        if (i < own) high |= i + 8 <= own ? x : x & (~std::uint64_t{0} >> (8 * (8 - (own - i))));
+        // A byte is a capital when it is ASCII, at least "A" and not above "Z".
+        const std::uint64_t seven = x & kLow7;
+        const std::uint64_t capital = (seven + 0x3F3F3F3F3F3F3F3Fu) & ~(seven + 0x2525252525252525u) & ~x & kHigh;
+        x |= capital >> 2;
+        std::memcpy(to + i, &x, 8);
+    }
+    for (; i < from.size(); ++i) {
+        to[i] = asciiLower(from[i]);
+        if (i < own) high |= static_cast<unsigned char>(from[i]);
+    }
+    return (high & kHigh) != 0;
 }
 
+// Where the needle (two bytes or more) first stands in the text at or after `from`, or npos: the
+// first byte found by memchr and the second compared before the rest.
+std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.size() < 2) return text.find(needle, from);
+    while (from + needle.size() <= text.size()) {
+        const void* hit = std::memchr(text.data() + from, needle[0], text.size() - needle.size() + 1 - from);
+        if (!hit) return std::string_view::npos;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (text[at + 1] == needle[1] && std::memcmp(text.data() + at + 2, needle.data() + 2, needle.size() - 2) == 0)
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool has(std::string_view term, std::string_view text) { return hasEach(std::span(&term, 1), text)[0]; }
+
 std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text) {
+    // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
+    // a "’" to straighten.
     std::string storage;
     const std::string_view straight = guardtext::straightApostrophes(text, storage);
     const std::size_t n = straight.size();
@@ -314,14 +348,14 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
     // does, the characters either side decide when they are ASCII (a letter or digit there
     // forbids the match, anything else allows it); a character outside ASCII beside it, a term
     // outside ASCII, or a letter outside ASCII anywhere in the text leaves it to the pattern.
-    enum class Answer : unsigned char { open, yes, ask };
+    enum class Answer : unsigned char { open, yes, ask, outside };
     std::vector<Answer> answers(terms.size(), Answer::open);
     std::vector<std::string> lowered(terms.size());
     std::size_t longest = 0, open = 0;
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const std::string_view t = terms[k];
         if (t.empty() || std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            answers[k] = Answer::ask;
+            answers[k] = Answer::outside;
             continue;
         }
         lowered[k].resize(t.size());
@@ -340,8 +374,8 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
         const std::size_t own = std::min(kBlock, n - start);
         const std::size_t end = std::min(n, start + own + longest - 1);
         block.resize(end - start);
-        std::transform(straight.begin() + static_cast<std::ptrdiff_t>(start),
-                       straight.begin() + static_cast<std::ptrdiff_t>(end), block.begin(), asciiLower);
+        if (!lowerAscii(straight.substr(start, end - start), block.data(), own))
+            scanned = std::max(scanned, start + own);
         while (scanned < start + own) {
             if (static_cast<unsigned char>(straight[scanned]) < 0x80) {
                 ++scanned;
@@ -358,7 +392,7 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
         for (std::size_t k = 0; k < terms.size() && open > 0; ++k) {
             if (answers[k] != Answer::open) continue;
             const std::string& t = lowered[k];
-            for (std::size_t at = block.find(t); at != std::string::npos && at < own; at = block.find(t, at + 1)) {
+            for (std::size_t at = findIn(block, t, 0); at < own; at = findIn(block, t, at + 1)) {
                 const std::size_t i = start + at, j = i + t.size();
                 const unsigned char before = i > 0 ? static_cast<unsigned char>(straight[i - 1]) : ' ';
                 const unsigned char after = j < n ? static_cast<unsigned char>(straight[j]) : ' ';
@@ -372,7 +406,9 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
 
     std::vector<bool> out(terms.size(), false);
     for (std::size_t k = 0; k < terms.size(); ++k)
-        out[k] = answers[k] == Answer::yes || (answers[k] == Answer::ask && matchesTerm(terms[k], straight));
+        out[k] = answers[k] == Answer::yes || (answers[k] == Answer::ask && matchesTerm(terms[k], straight)) ||
+                 (answers[k] == Answer::outside && !guardtext::certainlyAbsent(terms[k], straight) &&
+                  matchesTerm(terms[k], straight));
     return out;
 }
 

@@ -180,10 +180,17 @@ TEST(Has, WholeWordsAndPhrases) {
     EXPECT_TRUE(hasWord("eod", "by eod"));
 }
 
-// hasEach answers a list of terms in one pass over the text: each answer must be the one has()
-// gives, wherever a term falls (at either end, across the blocks the text is read in, beside
-// characters outside ASCII or broken UTF-8) and whatever the text's other letters are.
-TEST(Has, EachTermOfAListAsHasAnswersIt) {
+// has() and hasEach read the bytes of the text and ask the whole-word pattern only where the bytes
+// cannot tell: each answer must be the pattern's, wherever a term falls (at either end, across
+// the blocks the text is read in, beside characters outside ASCII or broken UTF-8) and whatever
+// the text's other letters are.
+TEST(Has, EachTermAsTheWholeWordPatternAnswersIt) {
+    const auto pattern = [](std::string_view term, std::string text) {
+        for (std::size_t at; (at = text.find("\u2019")) != std::string::npos;) text.replace(at, 3, "'");
+        return text::Regex("(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])",
+                           text::Regex::caseInsensitive)
+            .search(text);
+    };
     const std::vector<std::string_view> terms{"eod",   "pls", "kindly", "i'll", "if you could", "b4", "EOD",
                                               "caf\u00E9", "",    "s",   "a.b"};
     const std::string filler(16 * 1024 - 2, 'x');
@@ -197,8 +204,11 @@ TEST(Has, EachTermOfAListAsHasAnswersIt) {
     for (const std::string& text : texts) {
         const std::vector<bool> each = hasEach(terms, text);
         ASSERT_EQ(each.size(), terms.size());
-        for (std::size_t k = 0; k < terms.size(); ++k)
-            EXPECT_EQ(each[k], has(terms[k], text)) << "\"" << terms[k] << "\" in \"" << text.substr(0, 80) << "\"";
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            const bool expected = pattern(terms[k], text);
+            EXPECT_EQ(each[k], expected) << "\"" << terms[k] << "\" in \"" << text.substr(0, 80) << "\"";
+            EXPECT_EQ(has(terms[k], text), expected) << "\"" << terms[k] << "\" in \"" << text.substr(0, 80) << "\"";
+        }
     }
 }
 
