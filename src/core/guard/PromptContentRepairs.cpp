@@ -237,6 +237,8 @@ std::string strippingRuleName(std::string_view draft, std::string_view output, c
         const std::vector<std::string_view> words = textops::splitAt(name, ' ');
         const std::string first = text::lower(words.empty() ? std::string_view(name) : words.front());
         if (first.empty() || textops::contains(lowDraft, first)) continue;
+        // Both patterns hold the name: a text that certainly lacks it is not read through twice.
+        if (guardtext::certainlyAbsent(name, text)) continue;
         const std::string escaped = text::Regex::escape(name);
         // Names come from the standing rules, which change rarely: the shared cache serves them.
         // The spaces are taken from where their run starts, the leftmost match anyway, so a long
