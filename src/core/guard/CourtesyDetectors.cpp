@@ -49,14 +49,18 @@ std::vector<std::string> droppedCourtesy(std::string_view draft, std::string_vie
 
 std::vector<std::string> softenedFirmness(std::string_view draft, std::string_view output) {
     std::vector<std::string> out;
-    const bool draftSaysPlease = hasAny(pleaseWords, draft);
-    for (std::string_view hedge : hedges) {
-        if (hedge == "kindly" && draftSaysPlease) continue;
-        if (has(hedge, output) && !has(hedge, draft)) out.emplace_back(hedge);
+    const std::vector<bool> please = hasEach(pleaseWords, draft);
+    const bool draftSaysPlease = std::find(please.begin(), please.end(), true) != please.end();
+    const std::vector<bool> hedged = hasEach(hedges, output);
+    for (std::size_t k = 0; k < hedges.size(); ++k) {
+        if (hedges[k] == "kindly" && draftSaysPlease) continue;
+        if (hedged[k] && !has(hedges[k], draft)) out.emplace_back(hedges[k]);
     }
 
-    const std::string d = guardtext::straightApostrophes(draft);
-    const std::string o = guardtext::straightApostrophes(output);
+    // Copied only when there is a "’" to straighten: a long text is read as it is.
+    std::string draftStorage, outputStorage;
+    const std::string_view d = guardtext::straightApostrophes(draft, draftStorage);
+    const std::string_view o = guardtext::straightApostrophes(output, outputStorage);
 
     static const text::Regex* asked = compiled(askedInDraft);
     static const text::Regex* request = compiled(askedYou);

@@ -68,15 +68,17 @@ std::vector<std::string> addedFigures(std::string_view draft, std::string_view o
         if (isEnumeration(f, output) || draftNumbers.support(f.values)) continue;
         out.addOnce(f.raw);
     }
-    for (const std::string& w : words(output)) {
-        if (w == "one") continue;
+    forEachWord(output, [&](std::string_view w) {
+        if (w == "one") return;
         const auto v = cardinalValue(w);
-        if (!v || draftNumbers.support({*v})) continue;
-        out.addOnce(w);
+        if (!v || draftNumbers.support({*v})) return;
+        out.addOnce(std::string(w));
+    });
+    if (!mentionsCurrency(draft)) {
+        const std::vector<bool> named = hasEach(currencyWords, output);
+        for (std::size_t k = 0; k < currencyWords.size(); ++k)
+            if (named[k]) out.addOnce(std::string(currencyWords[k]));
     }
-    if (!mentionsCurrency(draft))
-        for (std::string_view word : currencyWords)
-            if (has(word, output)) out.addOnce(std::string(word));
     return out.take();
 }
 
@@ -92,8 +94,8 @@ std::vector<std::string> addedDates(std::string_view draft, std::string_view out
 bool mentionsCurrency(std::string_view text) {
     for (std::string_view symbol : {"£", "$", "€", "¥", "₹"})
         if (text.find(symbol) != std::string_view::npos) return true;
-    return std::any_of(currencyWords.begin(), currencyWords.end(),
-                       [&](std::string_view word) { return has(word, text); });
+    const std::vector<bool> named = hasEach(currencyWords, text);
+    return std::find(named.begin(), named.end(), true) != named.end();
 }
 
 }  // namespace scrivlet::OutputGuard

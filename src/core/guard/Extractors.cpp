@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/guard/Capitals.h"
@@ -142,27 +143,25 @@ std::vector<double> values(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> words(std::string_view text) {
+void forEachWord(std::string_view text, const std::function<void(std::string_view)>& f) {
     const std::string low = text::lower(text);
-    std::vector<std::string> out;
-    std::string current;
     bool inWord = false;
-    std::size_t i = 0;
+    std::size_t start = 0, i = 0;
     while (i < low.size()) {
-        const std::size_t start = i;
+        const std::size_t at = i;
         const char32_t c = text::nextScalar(low, i);
         // A combining mark belongs to the character it follows, so it continues a word.
         const bool part = text::isLetter(c) || text::isNumber(c) || (inWord && text::isMark(c));
-        if (part) {
-            current.append(low, start, i - start);
-            inWord = true;
-        } else {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-            inWord = false;
-        }
+        if (part && !inWord) start = at;
+        if (!part && inWord) f(std::string_view(low).substr(start, at - start));
+        inWord = part;
     }
-    if (!current.empty()) out.push_back(std::move(current));
+    if (inWord) f(std::string_view(low).substr(start));
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    forEachWord(text, [&](std::string_view w) { out.emplace_back(w); });
     return out;
 }
 
@@ -217,10 +216,20 @@ std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCa
         }
     }
     if (relative) {
+        // Every form of every relative day, sought in one pass over the text.
+        static const std::vector<std::string_view> forms = [] {
+            std::vector<std::string_view> all;
+            for (const CalendarEntry& entry : relativeDays()) all.insert(all.end(), entry.forms.begin(), entry.forms.end());
+            return all;
+        }();
+        const std::vector<bool> found = hasEach(forms, text);
+        std::size_t k = 0;
         for (const CalendarEntry& entry : relativeDays()) {
-            for (std::string_view form : entry.forms) {
-                if (has(form, text)) {
-                    out.push_back({std::string(entry.canon), std::string(form)});
+            const std::size_t first = k;
+            k += entry.forms.size();
+            for (std::size_t f = first; f < k; ++f) {
+                if (found[f]) {
+                    out.push_back({std::string(entry.canon), std::string(forms[f])});
                     break;
                 }
             }
@@ -270,15 +279,137 @@ std::vector<Money> monies(std::string_view text) {
     return out;
 }
 
-bool has(std::string_view term, std::string_view text) {
+namespace {
+
+// The whole-word search has() makes, on a text whose "’" are already straightened.
+bool matchesTerm(std::string_view term, std::string_view straight) {
+    const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
+    const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
+    return re && re->search(straight);
+}
+
+bool isAsciiLetterOrDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The bytes with ASCII capitals lower-cased, eight at a time; whether any of the first `own` is
+// outside ASCII.
+bool lowerAscii(std::string_view from, char* to, std::size_t own) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= from.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, from.data() + i, 8);
+        if (i < own) high |= i + 8 <= own ? x : x & (~std::uint64_t{0} >> (8 * (8 - (own - i))));
+        // A byte is a capital when it is ASCII, at least "A" and not above "Z".
+        const std::uint64_t seven = x & kLow7;
+        const std::uint64_t capital = (seven + 0x3F3F3F3F3F3F3F3Fu) & ~(seven + 0x2525252525252525u) & ~x & kHigh;
+        x |= capital >> 2;
+        std::memcpy(to + i, &x, 8);
+    }
+    for (; i < from.size(); ++i) {
+        to[i] = asciiLower(from[i]);
+        if (i < own) high |= static_cast<unsigned char>(from[i]);
+    }
+    return (high & kHigh) != 0;
+}
+
+// Where the needle (two bytes or more) first stands in the text at or after `from`, or npos: the
+// first byte found by memchr and the second compared before the rest.
+std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.size() < 2) return text.find(needle, from);
+    while (from + needle.size() <= text.size()) {
+        const void* hit = std::memchr(text.data() + from, needle[0], text.size() - needle.size() + 1 - from);
+        if (!hit) return std::string_view::npos;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (text[at + 1] == needle[1] && std::memcmp(text.data() + at + 2, needle.data() + 2, needle.size() - 2) == 0)
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool has(std::string_view term, std::string_view text) { return hasEach(std::span(&term, 1), text)[0]; }
+
+std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text) {
     // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
     // a "’" to straighten.
     std::string storage;
     const std::string_view straight = guardtext::straightApostrophes(text, storage);
-    if (guardtext::certainlyAbsent(term, straight)) return false;
-    const std::string pattern = "(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])";
-    const auto re = guardtext::builtPattern(pattern, text::Regex::caseInsensitive);
-    return re && re->search(straight);
+    const std::size_t n = straight.size();
+
+    // An ASCII term in a text whose letters are all ASCII can only match where the text holds it
+    // byte for byte, ignoring ASCII case: no other character folds to an ASCII letter. Where it
+    // does, the characters either side decide when they are ASCII (a letter or digit there
+    // forbids the match, anything else allows it); a character outside ASCII beside it, a term
+    // outside ASCII, or a letter outside ASCII anywhere in the text leaves it to the pattern.
+    enum class Answer : unsigned char { open, yes, ask, outside };
+    std::vector<Answer> answers(terms.size(), Answer::open);
+    std::vector<std::string> lowered(terms.size());
+    std::size_t longest = 0, open = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        const std::string_view t = terms[k];
+        if (t.empty() || std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            answers[k] = Answer::outside;
+            continue;
+        }
+        lowered[k].resize(t.size());
+        std::transform(t.begin(), t.end(), lowered[k].begin(), asciiLower);
+        longest = std::max(longest, t.size());
+        ++open;
+    }
+
+    // The text a block at a time, lower-cased into a buffer small enough to stay in the nearest
+    // cache while every term is sought in it; each block carries the start of the next, so that a
+    // term that begins in a block is seen whole.
+    constexpr std::size_t kBlock = std::size_t{16} << 10;
+    std::string block;
+    std::size_t scanned = 0;  // where the search for letters outside ASCII has come to
+    for (std::size_t start = 0; start < n && open > 0; start += kBlock) {
+        const std::size_t own = std::min(kBlock, n - start);
+        const std::size_t end = std::min(n, start + own + longest - 1);
+        block.resize(end - start);
+        if (!lowerAscii(straight.substr(start, end - start), block.data(), own))
+            scanned = std::max(scanned, start + own);
+        while (scanned < start + own) {
+            if (static_cast<unsigned char>(straight[scanned]) < 0x80) {
+                ++scanned;
+                continue;
+            }
+            if (text::isLetter(text::nextScalar(straight, scanned))) {
+                // Every term not yet found goes to the pattern.
+                for (Answer& a : answers)
+                    if (a == Answer::open) a = Answer::ask;
+                open = 0;
+                break;
+            }
+        }
+        for (std::size_t k = 0; k < terms.size() && open > 0; ++k) {
+            if (answers[k] != Answer::open) continue;
+            const std::string& t = lowered[k];
+            for (std::size_t at = findIn(block, t, 0); at < own; at = findIn(block, t, at + 1)) {
+                const std::size_t i = start + at, j = i + t.size();
+                const unsigned char before = i > 0 ? static_cast<unsigned char>(straight[i - 1]) : ' ';
+                const unsigned char after = j < n ? static_cast<unsigned char>(straight[j]) : ' ';
+                if (isAsciiLetterOrDigit(before) || isAsciiLetterOrDigit(after)) continue;
+                answers[k] = before >= 0x80 || after >= 0x80 ? Answer::ask : Answer::yes;
+                --open;
+                break;
+            }
+        }
+    }
+
+    std::vector<bool> out(terms.size(), false);
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        out[k] = answers[k] == Answer::yes || (answers[k] == Answer::ask && matchesTerm(terms[k], straight)) ||
+                 (answers[k] == Answer::outside && !guardtext::certainlyAbsent(terms[k], straight) &&
+                  matchesTerm(terms[k], straight));
+    return out;
 }
 
 std::vector<std::string> sentences(std::string_view text) {

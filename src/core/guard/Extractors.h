@@ -7,6 +7,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,6 +103,8 @@ std::shared_ptr<const std::vector<Figure>> figures(std::string_view text);
 std::vector<double> values(std::string_view text);
 // The lower-cased words: runs of letters and numbers.
 std::vector<std::string> words(std::string_view text);
+// The same words one at a time, kept nowhere (the view handed to f holds until the next call).
+void forEachWord(std::string_view text, const std::function<void(std::string_view)>& f);
 // True when the figure is a list marker ("1." or "2)" opening a line, "(3)") rather than a quantity.
 bool isEnumeration(const Figure& figure, std::string_view text);
 std::vector<DateTerm> dateTerms(std::string_view text, bool relative, bool anyCase);
@@ -114,6 +117,9 @@ bool forEachMoney(std::string_view text, const std::function<void(const Money&)>
 // in the text read as "'".
 bool has(std::string_view term, std::string_view text);
 inline bool hasWord(std::string_view term, std::string_view text) { return has(term, text); }
+// has() for each of the terms, with the same answers: the text is read once for all of them, so
+// a list of terms costs about one pass over a long text rather than one pass a term.
+std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text);
 // The sentences of a text, each trimmed, each holding at least one letter.
 std::vector<std::string> sentences(std::string_view text);
 // "a", "a" and "b", "a", "b" and "c" — the items in straight double quotes.

@@ -105,6 +105,49 @@ const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
     return patterns;
 }
 
+// For each term, whether the text holds it. The text is read a block at a time and every term
+// sought in a block while it is in the nearest cache, rather than the whole text once a term;
+// each block carries the start of the next, so that a term that begins in a block is seen whole.
+std::vector<bool> heldIn(const std::vector<std::string_view>& terms, std::string_view text) {
+    std::vector<bool> out(terms.size(), false);
+    std::size_t longest = 0, left = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+        longest = std::max(longest, terms[k].size());
+        if (terms[k].empty()) out[k] = true;
+        else ++left;
+    }
+    constexpr std::size_t kBlock = std::size_t{16} << 10;
+    for (std::size_t start = 0; start < text.size() && left > 0; start += kBlock) {
+        const std::size_t own = std::min(kBlock, text.size() - start);
+        const std::string_view block = text.substr(start, own + longest - 1);
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            if (out[k]) continue;
+            const std::size_t at = block.find(terms[k]);
+            if (at == std::string_view::npos || at >= own) continue;
+            out[k] = true;
+            --left;
+        }
+    }
+    return out;
+}
+
+// Whether `next` may stand at `from` after white space: the bytes skipped are the ASCII controls
+// and space and every byte outside ASCII, which may belong to a white space character, so a
+// false answer is certain.
+bool mayFollowSpaces(std::string_view text, std::size_t from, std::string_view next) {
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) <= 0x20 || static_cast<unsigned char>(text[from]) >= 0x80))
+        ++from;
+    return text.substr(from).starts_with(next);
+}
+
+// Whether `next` may follow a comma and white space anywhere in the text. Each skip stops at the
+// next comma at the latest, so the text is read about once.
+bool mayFollowCommaAndSpaces(std::string_view text, std::string_view next) {
+    for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1))
+        if (mayFollowSpaces(text, at + 1, next)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string strippingStyleWords(std::string_view draft, std::string_view output) {
@@ -112,21 +155,23 @@ std::string strippingStyleWords(std::string_view draft, std::string_view output)
     std::string text(output);
     // A term matches only where the case-folded text holds it, so the patterns run only for the
     // few terms present rather than once each over a long text.
-    std::string folded = text::caseFolded(text);
     const std::vector<std::string_view>& terms = styleTermsLongestFirst();
+    std::vector<bool> held = heldIn(terms, text::caseFolded(text));
     for (std::size_t k = 0; k < terms.size(); ++k) {
-        if (textops::contains(lowDraft, terms[k]) || !textops::contains(folded, terms[k])) continue;
+        if (textops::contains(lowDraft, terms[k]) || !held[k]) continue;
         if (const auto& re = styleTermPatterns()[k]) {
             text = re->replaceAll(text, "");
-            folded = text::caseFolded(text);
+            held = heldIn(terms, text::caseFolded(text));
         }
     }
+    // Each tidying pattern runs only where a comma gives it something to match: on a long text
+    // each run would otherwise convert and copy the whole text to change nothing.
     static const text::Regex leadingComma("^\\s*,\\s*");
     static const text::Regex doubledComma(",\\s*,");
     static const text::Regex commaBeforeFlag(",\\s*(--)");
-    text = leadingComma.replaceAll(text, "");
-    text = doubledComma.replaceAll(text, ",");
-    text = commaBeforeFlag.replaceAll(text, " $1");
+    if (mayFollowSpaces(text, 0, ",")) text = leadingComma.replaceAll(text, "");
+    if (mayFollowCommaAndSpaces(text, ",")) text = doubledComma.replaceAll(text, ",");
+    if (mayFollowCommaAndSpaces(text, "--")) text = commaBeforeFlag.replaceAll(text, " $1");
     return std::string(text::trim(text, text::TrimSet::spacesAndTabs));
 }
 

@@ -68,14 +68,20 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
     std::vector<Word> found;
     std::vector<std::string> folds;
     const bool whole = re->forEachMatch(output, [&](const text::Match& m) {
-        std::string w(m.str(output));
-        if (!guardtext::isUpperCharacter(text::graphemePrefix(w, 1))) return;
+        const std::string_view typed = m.str(output);
+        // A word of ASCII is a character a byte (the word holds no line break), which spares a
+        // long text the grapheme and case tables for each of its words.
+        const bool ascii = std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii ? !(typed[0] >= 'A' && typed[0] <= 'Z') : !guardtext::isUpperCharacter(text::graphemePrefix(typed, 1)))
+            return;
+        std::string w(typed);
         for (std::string_view ending : possessiveEndings)
             if (textops::endsWith(w, ending)) w.resize(w.size() - ending.size());
         const std::string low = text::lower(w);
         if (low == "i" || textops::startsWith(low, "i'") || textops::startsWith(low, "i\u2019")) return;
-        if (text::graphemeCount(w) <= 2) return;
-        if (!hasLowerCharacter(w)) return;
+        if ((ascii ? w.size() : text::graphemeCount(w)) <= 2) return;
+        if (ascii ? std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }) : !hasLowerCharacter(w))
+            return;
         folds.push_back(guardtext::folded(w));
         found.push_back({std::move(w), m.whole, opensSentence(output, m.whole.begin), false});
     });

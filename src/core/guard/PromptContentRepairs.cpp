@@ -123,8 +123,14 @@ std::vector<std::string> addedAsksToPrompt(std::string_view draft, std::string_v
         for (std::size_t k = 0; k < limits.size(); ++k)
             if (!asked[k]) items.push_back(std::move(limits[k]));
     }
-    for (const Deliverable& row : deliverables())
-        if (has(row.phrase, output) && !wanted(row, lowDraft)) items.emplace_back(row.phrase);
+    static const std::vector<std::string_view> phrases = [] {
+        std::vector<std::string_view> out;
+        for (const Deliverable& row : deliverables()) out.push_back(row.phrase);
+        return out;
+    }();
+    const std::vector<bool> delivered = hasEach(phrases, output);
+    for (std::size_t k = 0; k < phrases.size(); ++k)
+        if (delivered[k] && !wanted(deliverables()[k], lowDraft)) items.emplace_back(phrases[k]);
     if (!textops::contains(lowDraft, "file") && !textops::contains(lowDraft, "save") &&
         !textops::contains(lowDraft, "export")) {
         static const text::Regex* file = compiled(fileDeliverable);
@@ -231,6 +237,8 @@ std::string strippingRuleName(std::string_view draft, std::string_view output, c
         const std::vector<std::string_view> words = textops::splitAt(name, ' ');
         const std::string first = text::lower(words.empty() ? std::string_view(name) : words.front());
         if (first.empty() || textops::contains(lowDraft, first)) continue;
+        // Both patterns hold the name: a text that certainly lacks it is not read through twice.
+        if (guardtext::certainlyAbsent(name, text)) continue;
         const std::string escaped = text::Regex::escape(name);
         // Names come from the standing rules, which change rarely: the shared cache serves them.
         // The spaces are taken from where their run starts, the leftmost match anyway, so a long

@@ -180,6 +180,38 @@ TEST(Has, WholeWordsAndPhrases) {
     EXPECT_TRUE(hasWord("eod", "by eod"));
 }
 
+// has() and hasEach read the bytes of the text and ask the whole-word pattern only where the bytes
+// cannot tell: each answer must be the pattern's, wherever a term falls (at either end, across
+// the blocks the text is read in, beside characters outside ASCII or broken UTF-8) and whatever
+// the text's other letters are.
+TEST(Has, EachTermAsTheWholeWordPatternAnswersIt) {
+    const auto pattern = [](std::string_view term, std::string text) {
+        for (std::size_t at; (at = text.find("\u2019")) != std::string::npos;) text.replace(at, 3, "'");
+        return text::Regex("(?<![\\p{L}\\p{N}])" + text::Regex::escape(term) + "(?![\\p{L}\\p{N}])",
+                           text::Regex::caseInsensitive)
+            .search(text);
+    };
+    const std::vector<std::string_view> terms{"eod",   "pls", "kindly", "i'll", "if you could", "b4", "EOD",
+                                              "caf\u00E9", "",    "s",   "a.b"};
+    const std::string filler(16 * 1024 - 2, 'x');
+    std::vector<std::string> texts{
+        "", "eod", "pls eod", "EOD! Kindly", "eods plss xeod", "2pls b4.", "I\u2019ll do it if you could",
+        "caf\u00E9 by eod", "\u00E9eod", "eod\u0301 and pls\u00E9", "\u212Aindly", "pl\u017F", "a.b",
+        "ab\xFF" "eod\xC0 pls", "\u0663eod eod\u00B2", "\xE2\x82" "eod", "s", "\U0001F600eod\U0001F44D", "eodeod kindlyx xkindly",
+        // Across the block boundary, inside a word first and whole later, and near the end.
+        filler + " eod " + filler + "pls", filler + "xeod" + filler + " eod", filler + "if you could",
+        filler + "\u00E9 " + filler + " kindly", filler + " kindly " + filler + "\u00E9"};
+    for (const std::string& text : texts) {
+        const std::vector<bool> each = hasEach(terms, text);
+        ASSERT_EQ(each.size(), terms.size());
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            const bool expected = pattern(terms[k], text);
+            EXPECT_EQ(each[k], expected) << "\"" << terms[k] << "\" in \"" << text.substr(0, 80) << "\"";
+            EXPECT_EQ(has(terms[k], text), expected) << "\"" << terms[k] << "\" in \"" << text.substr(0, 80) << "\"";
+        }
+    }
+}
+
 TEST(Sentences, SplitAtLineFeedsAndSentenceMarks) {
     EXPECT_EQ(sentences("Wait... what?!"), (std::vector<std::string>{"Wait.", "what?"}));
     EXPECT_EQ(sentences("Version 1.2 is out"), (std::vector<std::string>{"Version 1.", "2 is out"}));

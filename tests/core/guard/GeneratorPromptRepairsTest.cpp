@@ -39,8 +39,17 @@ TEST(StrippingStyleWords, Table) {
         {"a ship, 35mm film", "a ship, 35mm film, cinematic --v 6", "a ship, 35mm film --v 6"},
         {"a ship", "photorealistic, a ship", "a ship"},
         {"a cinematic ship", "a cinematic ship", "a cinematic ship"},
+        // The commas are tidied with or without a term taken out, white space outside ASCII too.
+        {"a ship", "a ship, , dusk", "a ship, dusk"},
+        {"a ship", "\u00A0, a ship", "a ship"},
+        {"a ship", "a ship,\u00A0--v 6", "a ship --v 6"},
+        {"a ship", "a ship, dusk,\u3000,", "a ship, dusk,"},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::strippingStyleWords(c.draft, c.output), c.expected) << c.output;
+    // A term is found wherever it lies in a long text, across the blocks the text is read in.
+    const std::string pad(16 * 1024 - 5, 'x');
+    EXPECT_EQ(OutputGuard::strippingStyleWords("a ship", pad + ", Cinematic"), pad);
+    EXPECT_EQ(OutputGuard::strippingStyleWords("a ship", pad + pad + ", 8k, dusk"), pad + pad + ", dusk");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst().front(), "oil painting style");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst().back(), "4k");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst()[12], "award-winning");  // equal lengths keep table order
