@@ -1,6 +1,8 @@
 #include "core/guard/WordFormRepairs.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "core/guard/RegisterDetectors.h"
 #include "core/guard/VoiceDetectors.h"
@@ -36,6 +38,95 @@ const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
     return patterns;
 }
 
+// The last draft word of each spelling key, for restoringSpelling: a draft brings a key per word,
+// so the keys and words lie in one buffer and the table holds their places, not a node and two
+// strings apiece. A look-up reads its slot and the key it names, which lies next to the word.
+class LastWordByKey {
+public:
+    void set(std::string_view key, std::string_view word) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const std::uint32_t tag = tagOf(key);
+        Slot& slot = slots_[find(key, tag)];
+        if (slot.tag == 0) {
+            slot = {tag, place(key), static_cast<std::uint32_t>(key.size()), 0, 0};
+            ++count_;
+        }
+        if (wordOf(slot) == word) return;
+        // A word that is its key is read from the key's place.
+        slot.wordAt = key == word ? slot.keyAt : place(word);
+        slot.wordSize = static_cast<std::uint32_t>(word.size());
+    }
+    // The last word set with the key, if any.
+    std::optional<std::string_view> find(std::string_view key) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& slot = slots_[find(key, tagOf(key))];
+        if (slot.tag == 0) return std::nullopt;
+        return wordOf(slot);
+    }
+    bool empty() const { return count_ == 0; }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;  // from the key's hash, never 0 in a used slot
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
+        std::uint32_t wordAt = 0;
+        std::uint32_t wordSize = 0;
+    };
+    static std::uint32_t tagOf(std::string_view key) {
+        const auto hash = static_cast<std::uint64_t>(std::hash<std::string_view>{}(key));
+        return static_cast<std::uint32_t>(hash >> 32 ^ hash) | 1u;
+    }
+    std::string_view keyOf(const Slot& slot) const { return std::string_view(buffer_).substr(slot.keyAt, slot.keySize); }
+    std::string_view wordOf(const Slot& slot) const { return std::string_view(buffer_).substr(slot.wordAt, slot.wordSize); }
+    std::uint32_t place(std::string_view s) {
+        const auto at = static_cast<std::uint32_t>(buffer_.size());
+        buffer_.append(s);
+        return at;
+    }
+    // The slot of the key, or the empty slot where it would go.
+    std::size_t find(std::string_view key, std::uint32_t tag) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = (tag * std::size_t{0x9E3779B97F4A7C15ULL}) >> 20 & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.tag == 0 || (slot.tag == tag && keyOf(slot) == key)) return at;
+        }
+    }
+    void grow() {
+        const std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
+        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        for (const Slot& slot : old)
+            if (slot.tag != 0) slots_[find(keyOf(slot), slot.tag)] = slot;
+    }
+
+    std::string buffer_;
+    std::vector<Slot> slots_;  // open addressing, at most half full
+    std::size_t count_ = 0;
+};
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiWordByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// Whether each word of a long form stands in s with no ASCII letter, digit or underscore right
+// after it and no byte that `joins` right before it. Where a long form's pattern matches, its
+// words meet a word boundary, white space or a lookbehind's non-letter, and those are never such
+// bytes (a character outside ASCII has no byte below 0x80, nor does its case folding end in an
+// ASCII letter unless it is a letter itself). So a form that fails this is passed over without
+// a pattern search, and a long text whose words hold the form's only inside longer ones ("is" in
+// "this") is not searched for every form.
+template <class Joins>
+bool holdsWordsOf(std::string_view longForm, std::string_view s, Joins joins) {
+    for (std::string_view word : textops::splitAt(longForm, ' ')) {
+        bool stands = false;
+        for (std::size_t at = s.find(word); at != std::string_view::npos && !stands; at = s.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            stands = (at == 0 || !joins(s[at - 1])) && (end == s.size() || !isAsciiWordByte(s[end]));
+        }
+        if (!stands) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string restoringContractions(std::string_view draft, std::string_view output) {
@@ -45,16 +136,12 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
     // A long form's patterns match only where each of its words stands (in the rewrite, in any
     // case), so a form missing a word is passed over without scanning the text for it.
     std::string folded = text::caseFolded(text);
-    const auto holdsWordsOf = [](std::string_view longForm, std::string_view s) {
-        for (std::string_view word : textops::splitAt(longForm, ' '))
-            if (!textops::contains(s, word)) return false;
-        return true;
-    };
     for (std::size_t k = 0; k < contractable.size(); ++k) {
         const std::string_view contraction = contractable[k].second;
         const auto& [used, found] = longFormPatterns()[k];
-        if (!used || (holdsWordsOf(contractable[k].first, prepared) && used->search(prepared))) continue;
-        if (!found || !holdsWordsOf(contractable[k].first, folded)) continue;
+        if (!used || (holdsWordsOf(contractable[k].first, prepared, isAsciiWordByte) && used->search(prepared)))
+            continue;
+        if (!found || !holdsWordsOf(contractable[k].first, folded, isAsciiLetter)) continue;
         std::string replaced = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
             const std::string_view matched = m.str(s);
             const std::string_view first = text::graphemePrefix(matched, 1);
@@ -73,9 +160,9 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
 }
 
 std::string restoringSpelling(std::string_view draft, std::string_view output) {
-    std::unordered_map<std::string, std::string> byKey;  // asked of each word of the output
+    LastWordByKey byKey;  // asked of each word of the output
     forEachApostropheWord(draft, true, [&](const std::string& word) {
-        if (text::graphemeCount(word) >= 4) byKey[RewriteDiff::americanised(word)] = word;
+        if (text::graphemeCount(word) >= 4) byKey.set(RewriteDiff::americanised(word), word);
     });
     if (byKey.empty()) return std::string(output);
     static const text::Regex* re = compiled(longWord);
@@ -87,10 +174,10 @@ std::string restoringSpelling(std::string_view draft, std::string_view output) {
         const std::string_view matched = m.str(output);
         const std::string low = text::lower(matched);
         const auto entry = byKey.find(RewriteDiff::americanised(low));
-        if (entry == byKey.end() || entry->second == low || !RewriteDiff::spellingVariant(entry->second, low)) return;
+        if (!entry || *entry == low || !RewriteDiff::spellingVariant(*entry, low)) return;
         const bool upper = guardtext::isUpperCharacter(text::graphemePrefix(matched, 1));
         text.append(output.substr(copied, m.whole.begin - copied));
-        text.append(upper ? text::capitalizedFirst(entry->second) : entry->second);
+        text.append(upper ? text::capitalizedFirst(*entry) : std::string(*entry));
         copied = m.whole.end;
     });
     if (!whole) return std::string(output);
