@@ -34,7 +34,8 @@ bool bodyChar(const Char& c, std::string_view text) { return isReferenceBody(c.i
 // reference and is not read.
 template <class F>
 void forEachBodyRun(std::string_view text, F&& f) {
-    if (text.find_first_of("@#") == std::string_view::npos) return;
+    // Two single-byte searches: find_first_of would test the set against every byte in turn.
+    if (text.find('@') == std::string_view::npos && text.find('#') == std::string_view::npos) return;
     std::vector<Char> run;
     std::optional<Char> before, last;
     guardtext::forEachCharacter(text, [&](const Char& c) {
