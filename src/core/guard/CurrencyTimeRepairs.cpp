@@ -1,7 +1,8 @@
 #include "core/guard/CurrencyTimeRepairs.h"
 
-#include <charconv>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -96,17 +97,64 @@ private:
 
 namespace {
 
-// Whether the text may hold an amount marked with a currency: every marking of moneyPattern has a
-// currency sign or one of its currency words, in any case. Bare numbers are never changed, so a
-// rewrite without any marking is passed over without reading its amounts.
+// Whether the text has a decimal digit (what `\d` matches): every amount has one.
+bool holdsDigit(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b >= '0' && b <= '9') return true;
+            ++i;
+        } else if (text::isDigit(text::nextScalar(text, i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::array<std::string_view, 15> currencyWords{"usd",    "eur",   "gbp",   "brl",   "cad",
+                                                         "aud",    "chf",   "jpy",   "inr",   "dollar",
+                                                         "pound",  "quid",  "bucks", "reais", "yen"};
+
+// Whether the case-folded text holds one of the currency words. A text all in ASCII folds byte by
+// byte, so it is folded a block at a time (with the tail a word may straddle carried over) rather
+// than copied whole: a megabyte's copy costs more than the search.
+bool holdsCurrencyWord(std::string_view text) {
+    const auto inFolded = [](std::string_view folded) {
+        for (std::string_view word : currencyWords)
+            if (textops::contains(folded, word)) return true;
+        return false;
+    };
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return inFolded(text::caseFolded(text));
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kCarried = 5;  // the longest word less one
+    std::array<char, kCarried + kBlock> folded{};
+    std::size_t held = 0;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::string_view block = text.substr(at, kBlock);
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            const char c = block[k];
+            folded[held + k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::size_t filled = held + block.size();
+        if (inFolded(std::string_view(folded.data(), filled))) return true;
+        held = std::min(kCarried, filled);
+        std::copy(folded.begin() + static_cast<std::ptrdiff_t>(filled - held),
+                  folded.begin() + static_cast<std::ptrdiff_t>(filled), folded.begin());
+    }
+    return false;
+}
+
+// Whether the text may hold an amount marked with a currency: every amount has a digit, and every
+// marking of moneyPattern has a currency sign or one of its currency words, in any case. Bare
+// numbers are never changed, so a rewrite without any marking is passed over without reading its
+// amounts.
 bool mayMarkCurrency(std::string_view text) {
+    if (!holdsDigit(text)) return false;
     for (std::string_view sign : {"\u00A3", "$", "\u20AC", "\u00A5", "\u20B9"})
         if (textops::contains(text, sign)) return true;
-    const std::string folded = text::caseFolded(text);
-    for (std::string_view word : {"usd", "eur", "gbp", "brl", "cad", "aud", "chf", "jpy", "inr", "dollar", "pound",
-                                  "quid", "bucks", "reais", "yen"})
-        if (textops::contains(folded, word)) return true;
-    return false;
+    return holdsCurrencyWord(text);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 namespace scrivlet::OutputGuard {
 
 bool isEmoji(std::string_view character) {
+    // No ASCII character has Emoji_Presentation or lies in the ranges below: the common case is
+    // answered without decoding.
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) return false;
     const std::vector<char32_t> scalars = text::scalars(character);
     if (scalars.empty()) return false;
     for (char32_t c : scalars)

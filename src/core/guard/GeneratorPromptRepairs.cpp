@@ -198,16 +198,13 @@ std::string strippingAskBack(std::string_view draft, std::string_view output) {
 
 namespace {
 
-std::vector<std::string> contentWords(std::string_view text) {
-    return guardtext::runs(text::lower(text), [](char32_t c) { return text::isLetter(c) || c == U'-'; });
-}
+bool isContentCharacter(char32_t c) { return text::isLetter(c) || c == U'-'; }
+
+std::vector<std::string> contentWords(std::string_view text) { return guardtext::runs(text::lower(text), isContentCharacter); }
 
 }  // namespace
 
 std::string strippingAddedContent(std::string_view draft, std::string_view output) {
-    const std::vector<std::string> draftList = contentWords(draft);
-    const std::set<std::string> draftWords(draftList.begin(), draftList.end());
-
     static const text::Regex* flag = compiled(contentTail);
     std::size_t cut = output.size();
     if (flag)
@@ -223,6 +220,12 @@ std::string strippingAddedContent(std::string_view draft, std::string_view outpu
 
     const std::vector<std::string_view> segments = piecesAt(body, ", ");
     if (segments.size() < 3) return std::string(output);
+    // Only the draft's words of the fixed table are asked about: a long draft's other words are
+    // not kept.
+    std::set<std::string> draftWords;
+    guardtext::forEachRun(text::lower(draft), isContentCharacter, [&](const std::string& word) {
+        if (addedContentWords().count(word)) draftWords.insert(word);
+    });
 
     std::vector<std::string_view> kept{segments.front()};
     for (std::size_t k = 1; k < segments.size(); ++k) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -33,7 +34,8 @@ bool bodyChar(const Char& c, std::string_view text) { return isReferenceBody(c.i
 // reference and is not read.
 template <class F>
 void forEachBodyRun(std::string_view text, F&& f) {
-    if (text.find_first_of("@#") == std::string_view::npos) return;
+    // Two single-byte searches: find_first_of would test the set against every byte in turn.
+    if (text.find('@') == std::string_view::npos && text.find('#') == std::string_view::npos) return;
     std::vector<Char> run;
     std::optional<Char> before, last;
     guardtext::forEachCharacter(text, [&](const Char& c) {
@@ -108,52 +110,79 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Where each reference first stands whole in a text: at an "@" or "#" whose token, cut as
-// `references` cuts one from that character on, is the reference up to case. Each stretch of
-// reference characters is read once from its end, the tokens of its "@" and "#" found as suffixes
-// by hash, so the cost is linear in the text whatever the number of references.
-std::vector<std::optional<text::Span>> firstWhole(std::string_view text, const std::vector<std::string>& refs) {
-    std::vector<std::optional<text::Span>> out(refs.size());
-    if (refs.empty()) return out;
-    std::vector<std::string> keys;
-    keys.reserve(refs.size());
-    const auto slot = [](std::uint64_t hash, std::size_t length) { return hash * 31 + length; };
-    std::vector<std::uint64_t> slots;
-    slots.reserve(refs.size());
-    for (const std::string& ref : refs) {
-        keys.push_back(text::caseFolded(ref));
-        SuffixHash h;
-        h.prepend(keys.back());
-        slots.push_back(slot(h.hash, h.length));
-    }
-    const KeyTable byHash(slots);
-    std::size_t left = refs.size();
+std::uint64_t slotOf(std::uint64_t hash, std::size_t length) { return hash * 31 + length; }
 
-    std::string candidate;
-    forEachBodyRun(text, [&](const std::vector<Char>& run, const std::optional<Char>&) {
-        if (left == 0) return;
-        // The run's end without its trailing punctuation: every token in it ends there.
-        std::size_t end = run.size();
-        while (end > 0 && isOneOf(trailingMarks, run[end - 1].in(text))) --end;
-        SuffixHash h;
-        for (std::size_t i = end; i-- > 0;) {
-            // Folding maps each scalar on its own, so the run folds character by character.
-            const std::string_view c = run[i].in(text);
-            h.prepend(text::caseFolded(c));
-            if ((c != "@" && c != "#") || end - i < 2) continue;
-            const text::Span span{run[i].begin, run[end - 1].end};
-            candidate.clear();
-            byHash.forEach(slot(h.hash, h.length), [&](std::uint32_t k) {
-                if (out[k]) return;  // found in an earlier run
-                if (candidate.empty()) candidate = text::caseFolded(text.substr(span.begin, span.size()));
-                if (candidate != keys[k]) return;
-                out[k] = span;
-                --left;
-            });
+// The references' folded keys and their table by hash, made once for every text they are sought
+// in. A key that folds to the reference itself (the common case: references are kept lower-cased)
+// is the reference, not a copy.
+class ReferenceKeys {
+public:
+    explicit ReferenceKeys(const std::vector<std::string>& refs) : keys_(keysOf(refs, folds_)), byHash_(slotsOf(keys_)) {}
+
+    // Where each reference first stands whole in a text: at an "@" or "#" whose token, cut as
+    // `references` cuts one from that character on, is the reference up to case. Each stretch of
+    // reference characters is read once from its end, the tokens of its "@" and "#" found as
+    // suffixes by hash, so the cost is linear in the text whatever the number of references.
+    std::vector<std::optional<text::Span>> firstWhole(std::string_view text) const {
+        std::vector<std::optional<text::Span>> out(keys_.size());
+        if (keys_.empty()) return out;
+        std::size_t left = keys_.size();
+        std::string candidate;
+        forEachBodyRun(text, [&](const std::vector<Char>& run, const std::optional<Char>&) {
+            if (left == 0) return;
+            // The run's end without its trailing punctuation: every token in it ends there.
+            std::size_t end = run.size();
+            while (end > 0 && isOneOf(trailingMarks, run[end - 1].in(text))) --end;
+            SuffixHash h;
+            for (std::size_t i = end; i-- > 0;) {
+                // Folding maps each scalar on its own, so the run folds character by character.
+                const std::string_view c = run[i].in(text);
+                h.prepend(text::caseFolded(c));
+                if ((c != "@" && c != "#") || end - i < 2) continue;
+                const text::Span span{run[i].begin, run[end - 1].end};
+                candidate.clear();
+                byHash_.forEach(slotOf(h.hash, h.length), [&](std::uint32_t k) {
+                    if (out[k]) return;  // found in an earlier run
+                    if (candidate.empty()) candidate = text::caseFolded(text.substr(span.begin, span.size()));
+                    if (candidate != keys_[k]) return;
+                    out[k] = span;
+                    --left;
+                });
+            }
+        });
+        return out;
+    }
+
+private:
+    static std::vector<std::string_view> keysOf(const std::vector<std::string>& refs, std::deque<std::string>& folds) {
+        std::vector<std::string_view> keys;
+        keys.reserve(refs.size());
+        for (const std::string& ref : refs) {
+            std::string folded = text::caseFolded(ref);
+            if (folded == ref) {
+                keys.emplace_back(ref);
+            } else {
+                folds.push_back(std::move(folded));
+                keys.emplace_back(folds.back());
+            }
         }
-    });
-    return out;
-}
+        return keys;
+    }
+    static std::vector<std::uint64_t> slotsOf(const std::vector<std::string_view>& keys) {
+        std::vector<std::uint64_t> slots;
+        slots.reserve(keys.size());
+        for (const std::string_view key : keys) {
+            SuffixHash h;
+            h.prepend(key);
+            slots.push_back(slotOf(h.hash, h.length));
+        }
+        return slots;
+    }
+
+    std::deque<std::string> folds_;  // the keys that differ from their reference; never moved
+    std::vector<std::string_view> keys_;
+    KeyTable byHash_;
+};
 
 std::vector<std::string> referencesIn(std::string_view text) {
     guardtext::Findings out;
@@ -169,23 +198,21 @@ std::vector<std::string> referencesIn(std::string_view text) {
     return out.take();
 }
 
-// The draft's references and where each first stands whole in it.
+// The draft's references, their keys, and where each first stands whole in the draft.
 struct DraftReferences {
     std::vector<std::string> refs;
+    ReferenceKeys keys;
     std::vector<std::optional<text::Span>> at;
+
+    explicit DraftReferences(std::string_view draft) : refs(referencesIn(draft)), keys(refs), at(keys.firstWhole(draft)) {}
 };
 
-DraftReferences draftReferences(std::string_view draft) {
-    DraftReferences out{referencesIn(draft), {}};
-    out.at = firstWhole(draft, out.refs);
-    return out;
-}
-
 // The indices of the references that stand whole nowhere in the rewrite.
-std::vector<std::size_t> droppedFrom(const std::vector<std::string>& refs, std::string_view rewrite) {
+std::vector<std::size_t> droppedFrom(const std::vector<std::string>& refs, const ReferenceKeys& keys,
+                                     std::string_view rewrite) {
     std::vector<std::size_t> out;
     if (refs.empty()) return out;
-    const auto inRewrite = firstWhole(rewrite, refs);
+    const auto inRewrite = keys.firstWhole(rewrite);
     for (std::size_t k = 0; k < refs.size(); ++k)
         if (!inRewrite[k]) out.push_back(k);
     return out;
@@ -209,9 +236,10 @@ bool isReferenceBody(std::string_view character) {
 std::vector<std::string> references(std::string_view text) { return referencesIn(text); }
 
 std::string restoringReferences(std::string_view draft, std::string_view rewrite) {
-    const auto [refs, inDraft] = draftReferences(draft);
+    const DraftReferences fromDraft(draft);
+    const auto& [refs, keys, inDraft] = fromDraft;
     if (refs.empty()) return std::string(rewrite);
-    const auto inRewrite = firstWhole(rewrite, refs);
+    const auto inRewrite = keys.firstWhole(rewrite);
     // The draft's spelling goes over the first whole occurrence of each in the rewrite; the places
     // are apart, so in their text order the result is put together in one pass.
     std::vector<std::pair<text::Span, std::string_view>> changes;
@@ -236,14 +264,15 @@ std::string restoringReferences(std::string_view draft, std::string_view rewrite
 std::vector<std::string> droppedReferences(std::string_view draft, std::string_view rewrite) {
     std::vector<std::string> refs = references(draft);
     std::vector<std::string> out;
-    for (const std::size_t k : droppedFrom(refs, rewrite)) out.push_back(std::move(refs[k]));
+    for (const std::size_t k : droppedFrom(refs, ReferenceKeys(refs), rewrite)) out.push_back(std::move(refs[k]));
     return out;
 }
 
 RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_view rewrite) {
     RestoredMentions result{std::string(rewrite), {}};
-    const auto [refs, inDraftAll] = draftReferences(draft);
-    std::vector<std::size_t> dropped = droppedFrom(refs, rewrite);
+    const DraftReferences fromDraft(draft);
+    const auto& [refs, keys, inDraftAll] = fromDraft;
+    std::vector<std::size_t> dropped = droppedFrom(refs, keys, rewrite);
     std::erase_if(dropped, [&](std::size_t k) { return refs[k].front() != '@'; });
     // Each one is looked for by name in the whole rewrite; past a handful it is a list of
     // handles, not a message that lost its @s, and the rest stay as the rewrite has them.

@@ -1,6 +1,10 @@
 #include "core/guard/WordFormRepairs.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/guard/RegisterDetectors.h"
 #include "core/guard/VoiceDetectors.h"
@@ -36,6 +40,155 @@ const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
     return patterns;
 }
 
+// The last draft word of each spelling key, for restoringSpelling: a draft brings a key per word,
+// so each key lies in one buffer with its word's place and the table holds where, eight bytes a
+// key, not a node and two strings apiece. A look-up reads its slot and the record it names.
+class LastWordByKey {
+public:
+    void set(std::string_view key, std::string_view word) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const std::uint32_t tag = tagOf(key);
+        Slot& slot = slots_[find(key, tag)];
+        if (slot.tag == 0) {
+            slot = {tag, place(key)};
+            ++count_;
+        }
+        Record record = recordAt(slot.at);
+        if (wordOf(record) == word) return;
+        // A word that is its key is read from the key; another goes to the buffer's end.
+        record.wordAt = key == word ? slot.at + std::uint32_t{sizeof(Record)} : put(word);
+        record.wordSize = static_cast<std::uint32_t>(word.size());
+        store(slot.at, record);
+    }
+    // The last word set with the key, if any.
+    std::optional<std::string_view> find(std::string_view key) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& slot = slots_[find(key, tagOf(key))];
+        if (slot.tag == 0) return std::nullopt;
+        return wordOf(recordAt(slot.at));
+    }
+    bool empty() const { return count_ == 0; }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;  // from the key's hash, never 0 in a used slot
+        std::uint32_t at = 0;   // the key's record in the buffer
+    };
+    // Before the key's bytes in the buffer.
+    struct Record {
+        std::uint32_t keySize = 0;
+        std::uint32_t wordAt = 0;
+        std::uint32_t wordSize = 0;
+    };
+    static std::uint32_t tagOf(std::string_view key) {
+        const auto hash = static_cast<std::uint64_t>(std::hash<std::string_view>{}(key));
+        return static_cast<std::uint32_t>(hash >> 32 ^ hash) | 1u;
+    }
+    std::size_t home(std::uint32_t tag) const {
+        return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 20) & (slots_.size() - 1);
+    }
+    Record recordAt(std::uint32_t at) const {
+        Record record;
+        std::memcpy(&record, buffer_.data() + at, sizeof(Record));
+        return record;
+    }
+    void store(std::uint32_t at, const Record& record) { std::memcpy(buffer_.data() + at, &record, sizeof(Record)); }
+    std::string_view keyOf(std::uint32_t at) const {
+        return std::string_view(buffer_.data() + at + sizeof(Record), recordAt(at).keySize);
+    }
+    std::string_view wordOf(const Record& record) const {
+        return std::string_view(buffer_.data() + record.wordAt, record.wordSize);
+    }
+    std::uint32_t put(std::string_view s) {
+        const auto at = static_cast<std::uint32_t>(buffer_.size());
+        buffer_.insert(buffer_.end(), s.begin(), s.end());
+        return at;
+    }
+    // A record for the key, its word not yet set.
+    std::uint32_t place(std::string_view key) {
+        const auto at = static_cast<std::uint32_t>(buffer_.size());
+        buffer_.resize(buffer_.size() + sizeof(Record));
+        store(at, {static_cast<std::uint32_t>(key.size()), 0, 0});
+        put(key);
+        return at;
+    }
+    // The slot of the key, or the empty slot where it would go.
+    std::size_t find(std::string_view key, std::uint32_t tag) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = home(tag);; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.tag == 0 || (slot.tag == tag && keyOf(slot.at) == key)) return at;
+        }
+    }
+    // Twice the slots; the keys are apart, so each goes to the first empty slot from its home.
+    void grow() {
+        const std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
+        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        for (const Slot& slot : old) {
+            if (slot.tag == 0) continue;
+            std::size_t at = home(slot.tag);
+            while (slots_[at].tag != 0) at = (at + 1) & (size - 1);
+            slots_[at] = slot;
+        }
+    }
+
+    std::vector<char> buffer_;
+    std::vector<Slot> slots_;  // open addressing, at most half full
+    std::size_t count_ = 0;
+};
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiWordByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// The words of the long forms, and for each long form the mask of its words' bits.
+struct LongFormWords {
+    std::vector<std::string_view> words;
+    std::array<std::uint64_t, contractable.size()> masks{};
+};
+
+const LongFormWords& longFormWords() {
+    static const LongFormWords table = [] {
+        LongFormWords out;
+        for (std::size_t k = 0; k < contractable.size(); ++k) {
+            for (std::string_view word : textops::splitAt(contractable[k].first, ' ')) {
+                auto at = std::find(out.words.begin(), out.words.end(), word);
+                if (at == out.words.end()) at = out.words.insert(at, word);
+                out.masks[k] |= std::uint64_t{1} << (at - out.words.begin());
+            }
+        }
+        return out;
+    }();
+    return table;
+}
+
+// The long-form words that stand in s, as a mask: each a whole run of ASCII letters, digits and
+// underscores or, with `afterDigits`, the letters that close such a run. Where a long form's
+// pattern matches, its words meet a word boundary, white space or a lookbehind's non-letter (which
+// may be a digit or an underscore), and none of those is an ASCII letter, digit or underscore
+// where a word boundary or white space is asked for: a character outside ASCII has no byte below
+// 0x80, nor does its case folding end in an ASCII letter unless it is a letter itself. So a form
+// whose words do not all stand is passed over without a pattern search, and a long text whose
+// words hold the form's only inside longer ones ("is" in "this") is read once, not once a form.
+std::uint64_t standingWords(std::string_view s, bool afterDigits) {
+    const std::vector<std::string_view>& words = longFormWords().words;
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        if (!isAsciiWordByte(s[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        for (; i < s.size() && isAsciiWordByte(s[i]); ++i)
+            if (afterDigits && !isAsciiLetter(s[i])) start = i + 1;
+        const std::string_view token = s.substr(start, i - start);
+        if (token.empty()) continue;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            if (words[k].size() == token.size() && words[k][0] == token[0] && words[k] == token)
+                mask |= std::uint64_t{1} << k;
+    }
+    return mask;
+}
+
 }  // namespace
 
 std::string restoringContractions(std::string_view draft, std::string_view output) {
@@ -44,17 +197,16 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
     std::string text(output);
     // A long form's patterns match only where each of its words stands (in the rewrite, in any
     // case), so a form missing a word is passed over without scanning the text for it.
-    std::string folded = text::caseFolded(text);
-    const auto holdsWordsOf = [](std::string_view longForm, std::string_view s) {
-        for (std::string_view word : textops::splitAt(longForm, ' '))
-            if (!textops::contains(s, word)) return false;
-        return true;
+    const std::uint64_t inDraft = standingWords(prepared, false);
+    std::uint64_t inText = standingWords(text::caseFolded(text), true);
+    const auto holdsWordsOf = [](std::size_t k, std::uint64_t standing) {
+        return (longFormWords().masks[k] & ~standing) == 0;
     };
     for (std::size_t k = 0; k < contractable.size(); ++k) {
         const std::string_view contraction = contractable[k].second;
         const auto& [used, found] = longFormPatterns()[k];
-        if (!used || (holdsWordsOf(contractable[k].first, prepared) && used->search(prepared))) continue;
-        if (!found || !holdsWordsOf(contractable[k].first, folded)) continue;
+        if (!used || (holdsWordsOf(k, inDraft) && used->search(prepared))) continue;
+        if (!found || !holdsWordsOf(k, inText)) continue;
         std::string replaced = found->replaceAll(text, [&](const text::Match& m, std::string_view s) {
             const std::string_view matched = m.str(s);
             const std::string_view first = text::graphemePrefix(matched, 1);
@@ -66,16 +218,19 @@ std::string restoringContractions(std::string_view draft, std::string_view outpu
         });
         if (replaced != text) {
             text = std::move(replaced);
-            folded = text::caseFolded(text);
+            inText = standingWords(text::caseFolded(text), true);
         }
     }
     return text;
 }
 
 std::string restoringSpelling(std::string_view draft, std::string_view output) {
-    std::unordered_map<std::string, std::string> byKey;  // asked of each word of the output
+    LastWordByKey byKey;  // asked of each word of the output
     forEachApostropheWord(draft, true, [&](const std::string& word) {
-        if (text::graphemeCount(word) >= 4) byKey[RewriteDiff::americanised(word)] = word;
+        // The output's words are asked by letters alone, and no spelling pair has a digit, so a
+        // key with an ASCII digit is never asked for: a draft of figures keeps none.
+        if (std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+        if (text::graphemeCount(word) >= 4) byKey.set(RewriteDiff::americanised(word), word);
     });
     if (byKey.empty()) return std::string(output);
     static const text::Regex* re = compiled(longWord);
@@ -87,10 +242,10 @@ std::string restoringSpelling(std::string_view draft, std::string_view output) {
         const std::string_view matched = m.str(output);
         const std::string low = text::lower(matched);
         const auto entry = byKey.find(RewriteDiff::americanised(low));
-        if (entry == byKey.end() || entry->second == low || !RewriteDiff::spellingVariant(entry->second, low)) return;
+        if (!entry || *entry == low || !RewriteDiff::spellingVariant(*entry, low)) return;
         const bool upper = guardtext::isUpperCharacter(text::graphemePrefix(matched, 1));
         text.append(output.substr(copied, m.whole.begin - copied));
-        text.append(upper ? text::capitalizedFirst(entry->second) : entry->second);
+        text.append(upper ? text::capitalizedFirst(*entry) : std::string(*entry));
         copied = m.whole.end;
     });
     if (!whole) return std::string(output);

@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -257,6 +258,20 @@ std::string_view graphemePrefix(std::string_view s, std::size_t n) {
 
 std::string_view graphemeSuffix(std::string_view s, std::size_t n) {
     if (n == 0) return s.substr(s.size());
+    // A short suffix of a long text: only the last n + 1 boundaries are kept, in a ring indexed by
+    // each boundary's number, rather than a list of every boundary of the text.
+    constexpr std::size_t kRing = 64;
+    if (n < kRing) {
+        std::array<std::size_t, kRing> ring{};
+        std::size_t boundaries = 1;  // the text's start is the first
+        forEachGraphemeEnd(s, [&](std::size_t e) {
+            ring[boundaries++ % (n + 1)] = e;
+            return true;
+        });
+        const std::size_t count = boundaries - 1;
+        if (n >= count) return s;
+        return s.substr(ring[(count - n) % (n + 1)]);
+    }
     const std::vector<std::size_t> b = graphemeBoundaries(s);
     const std::size_t count = b.size() - 1;
     if (n >= count) return s;

@@ -99,7 +99,7 @@ std::optional<text::Span> firstWholeBySearch(std::string_view text, const std::s
 
 TEST(References, OnePassFindsWhatSearchingEachFinds) {
     const std::vector<std::string> pieces = {"@", "#", "a", "A", "b", "B", ".", "_", " ", ", ", "x", "\n", "\u00E9",
-                                             "\u00C9", "(", "-", "1"};
+                                             "\u00C9", "(", "-", "1", "\u00DF", "S"};
     std::mt19937 rng(42);
     const auto text = [&] {
         std::string t;

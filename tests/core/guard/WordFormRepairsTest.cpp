@@ -26,6 +26,12 @@ TEST(RestoringContractions, Table) {
         {"ok", "The habit is good and i am in.", "The habit is good and I'm in."},
         // Long forms in any case, also where only case folding makes them equal ("\u017F" is s).
         {"ok", "It wa\u017F not here and WE ARE in.", "It wasn't here and We're in."},
+        // Long forms right after a digit, an underscore, a quote or a hyphen, or between spaces
+        // outside ASCII, are repaired; after a letter outside ASCII they are not words.
+        {"ok", "Item 5is not ready, and 7do not wait.", "Item 5isn't ready, and 7don't wait."},
+        {"ok", "The key_is not set; \"do not wait\" he said.", "The key_isn't set; \"don't wait\" he said."},
+        {"ok", "Caf\u00E9is not open. Stop-do not go.", "Caf\u00E9is not open. Stop-don't go."},
+        {"ok", "We\u00A0are\u00A0in now.", "We're\u00A0in now."},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::restoringContractions(c.draft, c.output), c.expected) << c.output;
 }

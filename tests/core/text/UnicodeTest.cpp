@@ -87,6 +87,10 @@ TEST(UnicodeCounts, BoundariesPrefixAndSuffix) {
         EXPECT_EQ(graphemePrefix(s, c.n), c.prefix);
         EXPECT_EQ(graphemeSuffix(s, c.n), c.suffix);
     }
+    // The suffix of a text many times its length, short and long.
+    const std::string longer = std::string(100, 'x') + s;
+    for (std::size_t n : {7, 63, 64, 106})
+        EXPECT_EQ(graphemeSuffix(longer, n), std::string(n - 6, 'x') + s) << n;
     const std::vector<std::string_view> gs = graphemes(s);
     ASSERT_EQ(gs.size(), 6u);
     EXPECT_EQ(gs[1], "\r\n");
