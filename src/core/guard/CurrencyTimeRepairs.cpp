@@ -112,7 +112,7 @@ bool holdsDigit(std::string_view text) {
     return false;
 }
 
-constexpr std::array<std::string_view, 15> currencyWords{"usd",    "eur",   "gbp",   "brl",   "cad",
+constexpr std::array<std::string_view, 15> currencyNames{"usd",    "eur",   "gbp",   "brl",   "cad",
                                                          "aud",    "chf",   "jpy",   "inr",   "dollar",
                                                          "pound",  "quid",  "bucks", "reais", "yen"};
 
@@ -121,7 +121,7 @@ constexpr std::array<std::string_view, 15> currencyWords{"usd",    "eur",   "gbp
 // than copied whole: a megabyte's copy costs more than the search.
 bool holdsCurrencyWord(std::string_view text) {
     const auto inFolded = [](std::string_view folded) {
-        for (std::string_view word : currencyWords)
+        for (std::string_view word : currencyNames)
             if (textops::contains(folded, word)) return true;
         return false;
     };
