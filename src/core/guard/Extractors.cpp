@@ -1,6 +1,7 @@
 #include "core/guard/Extractors.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -297,6 +298,8 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // The bytes with ASCII capitals lower-cased, eight at a time; whether any of the first `own` is
 // outside ASCII.
 bool lowerAscii(std::string_view from, char* to, std::size_t own) {
+    // The mask of the first `own` bytes of a word takes its low-order bytes as the first in memory.
+    static_assert(std::endian::native == std::endian::little);
     constexpr std::uint64_t kHigh = 0x8080808080808080u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
     std::uint64_t high = 0;
     std::size_t i = 0;
