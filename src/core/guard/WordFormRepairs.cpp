@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "core/guard/VoiceDetectors.h"
 #include "core/language/GuardText.h"
 #include "core/language/RewriteDiff.h"
+#include "core/text/HashSlots.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -41,100 +41,60 @@ const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
 }
 
 // The last draft word of each spelling key, for restoringSpelling: a draft brings a key per word,
-// so each key lies in one buffer with its word's place and the table holds where, eight bytes a
-// key, not a node and two strings apiece. A look-up reads its slot and the record it names.
+// so the keys and words lie in one buffer, each key's entry holds where, and the table finds the
+// entry: no node and no two strings apiece.
 class LastWordByKey {
 public:
     void set(std::string_view key, std::string_view word) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
-        const std::uint32_t tag = tagOf(key);
-        Slot& slot = slots_[find(key, tag)];
-        if (slot.tag == 0) {
-            slot = {tag, place(key)};
-            ++count_;
+        const std::uint32_t hash = hashOf(key);
+        std::uint32_t position = positionOf(key, hash);
+        if (position == 0) {
+            entries_.push_back({put(key), static_cast<std::uint32_t>(key.size()), 0, 0});
+            position = static_cast<std::uint32_t>(entries_.size());
+            slots_.insert(hash, position);
         }
-        Record record = recordAt(slot.at);
-        if (wordOf(record) == word) return;
+        Entry& entry = entries_[position - 1];
+        if (wordOf(entry) == word) return;
         // A word that is its key is read from the key; another goes to the buffer's end.
-        record.wordAt = key == word ? slot.at + std::uint32_t{sizeof(Record)} : put(word);
-        record.wordSize = static_cast<std::uint32_t>(word.size());
-        store(slot.at, record);
+        entry.wordAt = key == word ? entry.keyAt : put(word);
+        entry.wordSize = static_cast<std::uint32_t>(word.size());
     }
     // The last word set with the key, if any.
     std::optional<std::string_view> find(std::string_view key) const {
-        if (slots_.empty()) return std::nullopt;
-        const Slot& slot = slots_[find(key, tagOf(key))];
-        if (slot.tag == 0) return std::nullopt;
-        return wordOf(recordAt(slot.at));
+        const std::uint32_t position = positionOf(key, hashOf(key));
+        if (position == 0) return std::nullopt;
+        return wordOf(entries_[position - 1]);
     }
-    bool empty() const { return count_ == 0; }
+    bool empty() const { return entries_.empty(); }
 
 private:
-    struct Slot {
-        std::uint32_t tag = 0;  // from the key's hash, never 0 in a used slot
-        std::uint32_t at = 0;   // the key's record in the buffer
-    };
-    // Before the key's bytes in the buffer.
-    struct Record {
+    struct Entry {
+        std::uint32_t keyAt = 0;
         std::uint32_t keySize = 0;
         std::uint32_t wordAt = 0;
         std::uint32_t wordSize = 0;
     };
-    static std::uint32_t tagOf(std::string_view key) {
-        const auto hash = static_cast<std::uint64_t>(std::hash<std::string_view>{}(key));
-        return static_cast<std::uint32_t>(hash >> 32 ^ hash) | 1u;
+    static std::uint32_t hashOf(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
     }
-    std::size_t home(std::uint32_t tag) const {
-        return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 20) & (slots_.size() - 1);
+    std::uint32_t positionOf(std::string_view key, std::uint32_t hash) const {
+        return slots_.find(hash, [&](std::uint32_t position) {
+            const Entry& entry = entries_[position - 1];
+            return std::string_view(buffer_).substr(entry.keyAt, entry.keySize) == key;
+        });
     }
-    Record recordAt(std::uint32_t at) const {
-        Record record;
-        std::memcpy(&record, buffer_.data() + at, sizeof(Record));
-        return record;
-    }
-    void store(std::uint32_t at, const Record& record) { std::memcpy(buffer_.data() + at, &record, sizeof(Record)); }
-    std::string_view keyOf(std::uint32_t at) const {
-        return std::string_view(buffer_.data() + at + sizeof(Record), recordAt(at).keySize);
-    }
-    std::string_view wordOf(const Record& record) const {
-        return std::string_view(buffer_.data() + record.wordAt, record.wordSize);
+    std::string_view wordOf(const Entry& entry) const {
+        return std::string_view(buffer_).substr(entry.wordAt, entry.wordSize);
     }
     std::uint32_t put(std::string_view s) {
         const auto at = static_cast<std::uint32_t>(buffer_.size());
-        buffer_.insert(buffer_.end(), s.begin(), s.end());
+        buffer_.append(s);
         return at;
-    }
-    // A record for the key, its word not yet set.
-    std::uint32_t place(std::string_view key) {
-        const auto at = static_cast<std::uint32_t>(buffer_.size());
-        buffer_.resize(buffer_.size() + sizeof(Record));
-        store(at, {static_cast<std::uint32_t>(key.size()), 0, 0});
-        put(key);
-        return at;
-    }
-    // The slot of the key, or the empty slot where it would go.
-    std::size_t find(std::string_view key, std::uint32_t tag) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = home(tag);; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.tag == 0 || (slot.tag == tag && keyOf(slot.at) == key)) return at;
-        }
-    }
-    // Twice the slots; the keys are apart, so each goes to the first empty slot from its home.
-    void grow() {
-        const std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
-        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-        for (const Slot& slot : old) {
-            if (slot.tag == 0) continue;
-            std::size_t at = home(slot.tag);
-            while (slots_[at].tag != 0) at = (at + 1) & (size - 1);
-            slots_[at] = slot;
-        }
     }
 
-    std::vector<char> buffer_;
-    std::vector<Slot> slots_;  // open addressing, at most half full
-    std::size_t count_ = 0;
+    std::string buffer_;
+    std::vector<Entry> entries_;
+    text::HashSlots slots_;  // positions in entries_
 };
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
