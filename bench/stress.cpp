@@ -75,7 +75,7 @@ void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
                 spent += one;
             }
             if (eachInput())
-                std::fprintf(stderr, "%s\t%zu KB\t%s\t%.2f ms\n", stress::operations()[op].name.c_str(), size >> 10,
+                std::fprintf(stderr, "%s\t%zu KB\t%s\t%.4f ms\n", stress::operations()[op].name.c_str(), size >> 10,
                              stress::inputs()[k].name.c_str(), took * 1000);
             if (took > worst) {
                 worst = took;
