@@ -160,12 +160,22 @@ TEST_P(LiveFieldReading, ALongValueIsReadOnce) {
         60))
         << oneRead;
 
-    ComposerLocator locator(false);
-    const auto start = std::chrono::steady_clock::now();
-    const auto composer = locator.locate(app_->pid(), AppProfiles::profile(std::nullopt));
-    const double took = secondsSince(start);
-    ASSERT_TRUE(composer) << took;
-    EXPECT_EQ(composer->draft.size(), value->size());
+    // The least of three reads and of three locates: on a busy machine one slow moment of either
+    // would read as a second read of the value.
+    for (int round = 0; round < 2; ++round) {
+        const auto readStart = std::chrono::steady_clock::now();
+        if (accessibility()->string(*view, A::value)) oneRead = std::min(oneRead, secondsSince(readStart));
+    }
+    double took = 0;
+    for (int round = 0; round < 3; ++round) {
+        ComposerLocator locator(false);
+        const auto start = std::chrono::steady_clock::now();
+        const auto composer = locator.locate(app_->pid(), AppProfiles::profile(std::nullopt));
+        const double one = secondsSince(start);
+        took = round == 0 ? one : std::min(took, one);
+        ASSERT_TRUE(composer) << one;
+        EXPECT_EQ(composer->draft.size(), value->size());
+    }
     EXPECT_LT(took, 2 * oneRead + 0.3) << "more than one read of the value (one read " << oneRead << " s)";
     std::cout << app_->name() << ": locate on a " << value->size() << "-byte value " << took << " s (one read "
               << oneRead << " s)\n";
