@@ -11,6 +11,7 @@
 #include "core/guard/CurrencyTimeRepairs.h"
 #include "core/guard/InventedNames.h"
 #include "core/language/GuardText.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {
@@ -289,12 +290,6 @@ bool matchesTerm(std::string_view term, std::string_view straight) {
     return re && re->search(straight);
 }
 
-bool isAsciiLetterOrDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The bytes with ASCII capitals lower-cased, eight at a time; whether any of the first `own` is
 // outside ASCII.
 bool lowerAscii(std::string_view from, char* to, std::size_t own) {
@@ -314,25 +309,10 @@ bool lowerAscii(std::string_view from, char* to, std::size_t own) {
         std::memcpy(to + i, &x, 8);
     }
     for (; i < from.size(); ++i) {
-        to[i] = asciiLower(from[i]);
+        to[i] = text::asciiLower(from[i]);
         if (i < own) high |= static_cast<unsigned char>(from[i]);
     }
     return (high & kHigh) != 0;
-}
-
-// Where the needle (two bytes or more) first stands in the text at or after `from`, or npos: the
-// first byte found by memchr and the second compared before the rest.
-std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from) {
-    if (needle.size() < 2) return text.find(needle, from);
-    while (from + needle.size() <= text.size()) {
-        const void* hit = std::memchr(text.data() + from, needle[0], text.size() - needle.size() + 1 - from);
-        if (!hit) return std::string_view::npos;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (text[at + 1] == needle[1] && std::memcmp(text.data() + at + 2, needle.data() + 2, needle.size() - 2) == 0)
-            return at;
-        from = at + 1;
-    }
-    return std::string_view::npos;
 }
 
 }  // namespace
@@ -362,7 +342,7 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
             continue;
         }
         lowered[k].resize(t.size());
-        std::transform(t.begin(), t.end(), lowered[k].begin(), asciiLower);
+        std::transform(t.begin(), t.end(), lowered[k].begin(), [](char c) { return text::asciiLower(c); });
         longest = std::max(longest, t.size());
         ++open;
     }
@@ -395,12 +375,13 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
         for (std::size_t k = 0; k < terms.size() && open > 0; ++k) {
             if (answers[k] != Answer::open) continue;
             const std::string& t = lowered[k];
-            for (std::size_t at = findIn(block, t, 0); at < own; at = findIn(block, t, at + 1)) {
+            for (std::size_t at = block.find(t); at < own; at = block.find(t, at + 1)) {
                 const std::size_t i = start + at, j = i + t.size();
-                const unsigned char before = i > 0 ? static_cast<unsigned char>(straight[i - 1]) : ' ';
-                const unsigned char after = j < n ? static_cast<unsigned char>(straight[j]) : ' ';
-                if (isAsciiLetterOrDigit(before) || isAsciiLetterOrDigit(after)) continue;
-                answers[k] = before >= 0x80 || after >= 0x80 ? Answer::ask : Answer::yes;
+                const char before = i > 0 ? straight[i - 1] : ' ';
+                const char after = j < n ? straight[j] : ' ';
+                if (text::isAsciiLetterOrDigit(before) || text::isAsciiLetterOrDigit(after)) continue;
+                const auto outsideAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+                answers[k] = outsideAscii(before) || outsideAscii(after) ? Answer::ask : Answer::yes;
                 --open;
                 break;
             }

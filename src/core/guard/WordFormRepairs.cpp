@@ -10,6 +10,7 @@
 #include "core/language/GuardText.h"
 #include "core/language/RewriteDiff.h"
 #include "core/text/HashSlots.h"
+#include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -97,8 +98,7 @@ private:
     text::HashSlots slots_;  // positions in entries_
 };
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiWordByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool isAsciiWordByte(char c) { return text::isAsciiLetterOrDigit(c) || c == '_'; }
 
 // The words of the long forms, and for each long form the mask of its words' bits.
 struct LongFormWords {
@@ -139,7 +139,7 @@ std::uint64_t standingWords(std::string_view s, bool afterDigits) {
         }
         std::size_t start = i;
         for (; i < s.size() && isAsciiWordByte(s[i]); ++i)
-            if (afterDigits && !isAsciiLetter(s[i])) start = i + 1;
+            if (afterDigits && !text::isAsciiLetter(s[i])) start = i + 1;
         const std::string_view token = s.substr(start, i - start);
         if (token.empty()) continue;
         for (std::size_t k = 0; k < words.size(); ++k)

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/text/Strings.h"
 #include "core/text/Utf8Internal.h"
 
 namespace scrivlet::text {
@@ -27,10 +28,6 @@ struct Regex::Impl {
 namespace {
 
 using detail::Utf8Text;
-
-bool isAsciiAlnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 std::string describe(UErrorCode status, const UParseError& pe, std::string_view pattern) {
     std::string msg = "invalid regular expression (";
@@ -470,7 +467,7 @@ std::vector<TemplatePart> parseTemplate(const Regex::Impl& impl, std::string_vie
         ++i;  // past '$'
         if (i < n && t[i] == '{') {
             const std::size_t nameStart = ++i;
-            while (i < n && isAsciiAlnum(static_cast<unsigned char>(t[i]))) ++i;
+            while (i < n && isAsciiLetterOrDigit(t[i])) ++i;
             if (i >= n || t[i] != '}' || i == nameStart) fail("bad ${name}");
             const std::string_view name = t.substr(nameStart, i - nameStart);
             ++i;
@@ -623,7 +620,7 @@ std::string Regex::escape(std::string_view literal) {
     while (i < literal.size()) {
         const unsigned char b = static_cast<unsigned char>(literal[i]);
         if (b < 0x80) {
-            if (!isAsciiAlnum(b)) out.push_back('\\');
+            if (!isAsciiLetterOrDigit(static_cast<char>(b))) out.push_back('\\');
             out.push_back(static_cast<char>(b));
             ++i;
             continue;

@@ -15,6 +15,8 @@ inline bool endsWith(std::string_view s, std::string_view suffix) { return s.end
 // ASCII letters lower-cased, every other byte kept: for names that protocols define in ASCII
 // (schemes, hosts, header names), where full Unicode case mapping would be wrong.
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isAsciiLetterOrDigit(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
 inline std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = asciiLower(c);
