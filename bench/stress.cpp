@@ -4,6 +4,7 @@
 // whole guard pass (emoji, repairs, fidelity check, stream guards) and the whole notes pass on
 // an ordinary 200-word and 5,000-word draft and rewrite.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -86,6 +87,17 @@ void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
         state.SetLabel(stress::inputs()[which].name);
     }
 }
+
+// Freed memory stays with the process, as it does in a program that has run a while. Without
+// this the allocator hands a megabyte's blocks back to the system at each free, depending on
+// what ran before, and the next run touches fresh pages: on a virtual machine that costs 10 to
+// 25 microseconds a page, more than many operations themselves. Blocks up to the allocator's
+// highest threshold come from the heap, and the heap is not trimmed.
+const bool memoryKept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 const int registered = [] {
     for (std::size_t op = 0; op < stress::operations().size(); ++op) {
