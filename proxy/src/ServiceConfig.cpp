@@ -60,34 +60,38 @@ ServiceConfig parseServiceConfig(std::string_view text, const std::string& home)
             problem("not a setting (key = value): " + shown(line));
             continue;
         }
-        const std::string key(text::trim(line.substr(0, equals), text::TrimSet::spacesAndTabs));
-        std::string value(text::trim(line.substr(equals + 1), text::TrimSet::spacesAndTabs));
+        // Views into the text until a value is kept: a line is copied once, into the setting.
+        const std::string_view key = text::trim(line.substr(0, equals), text::TrimSet::spacesAndTabs);
+        const std::string_view value = text::trim(line.substr(equals + 1), text::TrimSet::spacesAndTabs);
         if (value.empty()) {
             problem(shown(key) + " has no value");
             continue;
         }
         UpstreamFlags one;
         if (key == "upstream") {
-            one.upstream = value;
+            one.upstream = std::string(value);
             if (!flagProblem(one).empty()) problem("upstream takes an http or https origin, not " + shown(value));
-            else v.upstream = value;
+            else v.upstream = std::move(one.upstream);
         } else if (key == "key-file") {
-            if (value.starts_with("~/")) value = home + value.substr(1);
-            if (!value.starts_with("/")) problem("key-file takes an absolute path (or one starting with ~/)");
-            else v.keyFile = value;
+            const bool inHome = value.starts_with("~/");
+            std::string path = inHome ? home : std::string();
+            path.append(inHome ? value.substr(1) : value);
+            if (!path.starts_with("/")) problem("key-file takes an absolute path (or one starting with ~/)");
+            else v.keyFile = std::move(path);
         } else if (key == "model-map") {
             const auto to = value.find('=');
-            if (to == std::string::npos || !modelName(value.substr(0, to)) || !modelName(value.substr(to + 1)))
+            if (to == std::string_view::npos || !modelName(value.substr(0, to)) || !modelName(value.substr(to + 1)))
                 problem("model-map takes FROM=TO, two model names without spaces, not " + shown(value));
-            else v.modelMaps.push_back(value);
+            else v.modelMaps.emplace_back(value);
         } else if (key == "learn-model") {
             if (!modelName(value)) problem("learn-model takes a model name without spaces");
-            else v.learnModel = value;
+            else v.learnModel = std::string(value);
         } else if (key == "connect-timeout" || key == "first-byte-timeout") {
-            (key == "connect-timeout" ? one.connectSeconds : one.firstByteSeconds) = value;
+            std::optional<std::string>& seconds = key == "connect-timeout" ? one.connectSeconds : one.firstByteSeconds;
+            seconds = std::string(value);
             if (auto why = flagProblem(one); !why.empty()) problem(why);
-            else (key == "connect-timeout" ? v.connectSeconds : v.firstByteSeconds) = value;
-        } else if (key.find("key") != std::string::npos && key != "key-file") {
+            else (key == "connect-timeout" ? v.connectSeconds : v.firstByteSeconds) = std::move(seconds);
+        } else if (key.find("key") != std::string_view::npos && key != "key-file") {
             // Never echoed: the line may hold the key itself.
             problem("the key does not go in this file: put it alone in a file only you may read (chmod 600) and "
                     "name that file with key-file");

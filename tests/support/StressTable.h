@@ -290,10 +290,16 @@ inline const std::vector<Operation>& operations() {
         // The stand-in's config file as a user may leave it: every setting and a comment holding
         // the text, the text as a line of its own, and the text as the whole file.
         {"service config file", "service", [](const std::string& d, const std::string&) {
+             std::string file;  // built in one piece, so the file costs one copy of each part
+             const std::string_view parts[] = {"upstream = ", d, "\nmodel-map = ", d,     "=",       d,
+                                               "\nlearn-model = ", d, "\nconnect-timeout = ", d, "\nkey-file = ~/",
+                                               d, "\n# ", d, "\n", d};
+             std::size_t bytes = 0;
+             for (std::string_view part : parts) bytes += part.size();
+             file.reserve(bytes);
+             for (std::string_view part : parts) file += part;
              std::size_t out = 0;
-             for (const std::string& text : {"upstream = " + d + "\nmodel-map = " + d + "=" + d + "\nlearn-model = " + d +
-                                                 "\nconnect-timeout = " + d + "\nkey-file = ~/" + d + "\n# " + d + "\n" + d,
-                                             d}) {
+             for (std::string_view text : {std::string_view(file), std::string_view(d)}) {
                  const auto config = proxy::parseServiceConfig(text, "/home/ana");
                  out += total(config.problems) + config.values.keyFile.value_or("").size();
              }
