@@ -251,6 +251,9 @@ Word wordOf(std::string_view piece) {
 // heap node nor a string per word, and a lookup touches one slot and one key.
 class KeyIds {
 public:
+    // Whether `key` is the key of `id`, asked without the table.
+    bool is(int id, std::string_view key) const { return keyOf(static_cast<std::size_t>(id)) == key; }
+
     int idOf(std::string_view key) {
         const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
         const std::uint32_t found = slots_.find(hash, [&](std::uint32_t position) { return keyOf(position - 1) == key; });
@@ -278,14 +281,30 @@ private:
 // The word pieces of a text and the id of each one's key, the pieces pointing into the text or
 // into `storage` when its apostrophes had to be straightened. Kept apart from `Word` so that a
 // long text costs a view and an id a word, not three strings.
+//
+// A rewrite's words mostly follow the draft's in order, so with the draft's ids to follow each
+// word is first compared with the keys of the draft's next few words and looked up in the table
+// only when it is none of them: on a long text most lookups become one comparison with a key
+// read in order, instead of a miss in a table larger than the cache.
 struct KeyedWords {
     std::string storage;
     std::vector<std::string_view> pieces;
     std::vector<int> ids;
 
-    KeyedWords(std::string_view text, KeyIds& idOfKey) {
+    KeyedWords(std::string_view text, KeyIds& idOfKey, const std::vector<int>* follow = nullptr) {
+        constexpr std::size_t kAhead = 4;  // a word or three dropped or changed, and the words meet again
+        std::size_t next = 0;              // the draft's word this one would repeat
         forEachStraightWord(guardtext::straightApostrophes(text, storage), [&](const WordParts& w) {
             pieces.push_back(w.raw);
+            if (follow) {
+                const std::size_t end = std::min(follow->size(), next + kAhead);
+                for (std::size_t k = next; k < end; ++k)
+                    if (idOfKey.is((*follow)[k], w.key)) {
+                        ids.push_back((*follow)[k]);
+                        next = k + 1;
+                        return;
+                    }
+            }
             ids.push_back(idOfKey.idOf(w.key));
         });
     }
@@ -335,7 +354,7 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
 Summary summary(std::string_view draft, std::string_view rewrite) {
     KeyIds ids;
     const KeyedWords d(draft, ids);
-    const KeyedWords r(rewrite, ids);
+    const KeyedWords r(rewrite, ids, &d.ids);
     const std::vector<int>& a = d.ids;
     const std::vector<int>& b = r.ids;
     Summary s;

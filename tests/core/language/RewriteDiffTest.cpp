@@ -51,33 +51,54 @@ TEST(RewriteDiff, EmptyAndIdenticalTexts) {
 }
 
 // Thousands of words, most of them distinct, some repeated and some capitalised: the counts are
-// those of the keys compared as strings.
+// those of the keys compared as strings. The rewrite is once another text and once the draft
+// edited throughout (words dropped, added, changed and moved), which it mostly follows.
 TEST(RewriteDiff, ManyDistinctWordsCountAsTheirKeys) {
     std::mt19937 rng(5);
-    const auto text = [&](std::vector<std::string>& keys) {
+    const auto textOf = [](const std::vector<std::string>& keys) {
         std::string out;
-        for (int k = 0; k < 3000; ++k) {
-            const std::string key = "w" + std::to_string(rng() % 2500);
-            keys.push_back(key);
-            out += (k % 7 ? key : "W" + key.substr(1)) + (k % 11 ? " " : ", ");
-        }
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            out += (k % 7 ? keys[k] : static_cast<char>(keys[k][0] - 'a' + 'A') + keys[k].substr(1)) +
+                   (k % 11 ? " " : ", ");
         return out;
     };
-    std::vector<std::string> d, r;
-    const std::string draft = text(d), rewrite = text(r);
-    std::map<std::string, int> count, ids;
-    int shared = 0;
-    for (const auto& k : d) ++count[k];
-    for (const auto& k : r)
-        if (count[k]-- > 0) ++shared;
-    std::vector<int> a, b;
-    for (const auto& k : d) a.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
-    for (const auto& k : r) b.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
-    const auto steps = alignment(a, b);
-    const Summary s = summary(draft, rewrite);
-    EXPECT_EQ(s.shared, shared);
-    EXPECT_EQ(s.aligned, std::count(steps.begin(), steps.end(), Step::aligned));
-    EXPECT_EQ(s.draftWords, 3000);
+    const auto randomKeys = [&] {
+        std::vector<std::string> keys;
+        for (int k = 0; k < 3000; ++k) keys.push_back("w" + std::to_string(rng() % 2500));
+        return keys;
+    };
+    const auto edited = [&](const std::vector<std::string>& from) {
+        std::vector<std::string> keys;
+        for (const std::string& key : from) {
+            switch (rng() % 12) {
+            case 0: break;                                                            // dropped
+            case 1: keys.push_back("n" + std::to_string(rng() % 50)); break;          // changed
+            case 2: keys.insert(keys.end(), {"n" + std::to_string(rng() % 50), key}); break;  // one added
+            case 3: keys.insert(keys.end() - (keys.empty() ? 0 : 1), key); break;     // moved back a word
+            default: keys.push_back(key);
+            }
+        }
+        return keys;
+    };
+    const std::vector<std::string> d = randomKeys();
+    for (const std::vector<std::string>& r : {randomKeys(), edited(d)}) {
+        std::map<std::string, int> count, ids;
+        int shared = 0;
+        for (const auto& k : d) ++count[k];
+        for (const auto& k : r)
+            if (count[k]-- > 0) ++shared;
+        std::vector<int> a, b;
+        for (const auto& k : d) a.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
+        for (const auto& k : r) b.push_back(ids.try_emplace(k, static_cast<int>(ids.size())).first->second);
+        const auto steps = alignment(a, b);
+        const Summary s = summary(textOf(d), textOf(r));
+        EXPECT_EQ(s.shared, shared);
+        EXPECT_EQ(s.aligned, std::count(steps.begin(), steps.end(), Step::aligned));
+        EXPECT_EQ(s.draftWords, 3000);
+        std::size_t changes = 0;
+        for (const Edit& e : s.edits) changes += e.removed.size() + e.added.size();
+        EXPECT_EQ(changes, std::count_if(steps.begin(), steps.end(), [](Step x) { return x != Step::aligned; }));
+    }
 }
 
 TEST(RewriteDiff, TheTieTakesTheRewriteWordFirst) {
