@@ -99,6 +99,17 @@ public:
             if (entries_[e].slot == slot) f(entries_[e].index);
     }
 
+    // For each key, whether no other key has its hash: then `forEach` of that hash calls f with
+    // that key alone. Read bucket by bucket, in the table's own order.
+    std::vector<char> alone(std::size_t keys) const {
+        std::vector<char> out(keys, 1);
+        for (std::size_t b = 0; b + 1 < starts_.size(); ++b)
+            for (std::uint32_t e = starts_[b]; e < starts_[b + 1]; ++e)
+                for (std::uint32_t o = e + 1; o < starts_[b + 1]; ++o)
+                    if (entries_[o].slot == entries_[e].slot) out[entries_[e].index] = out[entries_[o].index] = 0;
+        return out;
+    }
+
 private:
     struct Entry {
         std::uint64_t slot;
@@ -117,16 +128,24 @@ std::uint64_t slotOf(std::uint64_t hash, std::size_t length) { return hash * 31 
 // is the reference, not a copy.
 class ReferenceKeys {
 public:
-    explicit ReferenceKeys(const std::vector<std::string>& refs) : keys_(keysOf(refs, folds_)), byHash_(slotsOf(keys_)) {}
+    explicit ReferenceKeys(const std::vector<std::string>& refs)
+        : keys_(keysOf(refs, folds_)), slots_(slotsOf(keys_)), byHash_(slots_), alone_(byHash_.alone(keys_.size())) {}
 
     // Where each reference first stands whole in a text: at an "@" or "#" whose token, cut as
     // `references` cuts one from that character on, is the reference up to case. Each stretch of
     // reference characters is read once from its end, the tokens of its "@" and "#" found as
     // suffixes by hash, so the cost is linear in the text whatever the number of references.
+    //
+    // The references stand in the list in the order the draft first has them, and a text mostly
+    // keeps that order: a token is first compared with the next few references not yet found, and
+    // sought in the table only when it is none of them, so a text with many references reads the
+    // list in order instead of missing in a table larger than the cache.
     std::vector<std::optional<text::Span>> firstWhole(std::string_view text) const {
         std::vector<std::optional<text::Span>> out(keys_.size());
         if (keys_.empty()) return out;
         std::size_t left = keys_.size();
+        std::size_t next = 0;  // the reference the text would find next, in list order
+        constexpr std::size_t kAhead = 4;
         std::string candidate;
         forEachBodyRun(text, [&](const std::vector<Char>& run, const std::optional<Char>&) {
             if (left == 0) return;
@@ -141,13 +160,21 @@ public:
                 if ((c != "@" && c != "#") || end - i < 2) continue;
                 const text::Span span{run[i].begin, run[end - 1].end};
                 candidate.clear();
-                byHash_.forEach(slotOf(h.hash, h.length), [&](std::uint32_t k) {
+                const auto found = [&](std::uint32_t k) {
                     if (out[k]) return;  // found in an earlier run
                     if (candidate.empty()) candidate = text::caseFolded(text.substr(span.begin, span.size()));
                     if (candidate != keys_[k]) return;
                     out[k] = span;
                     --left;
-                });
+                    next = std::max<std::size_t>(next, k + 1);
+                };
+                const std::uint64_t slot = slotOf(h.hash, h.length);
+                // A key alone with its hash is all the table would offer for it.
+                const std::size_t ahead = std::min(keys_.size(), next + kAhead);
+                std::size_t k = next;
+                while (k < ahead && !(slots_[k] == slot && alone_[k])) ++k;
+                if (k < ahead) found(static_cast<std::uint32_t>(k));
+                else byHash_.forEach(slot, found);
             }
         });
         return out;
@@ -181,7 +208,9 @@ private:
 
     std::deque<std::string> folds_;  // the keys that differ from their reference; never moved
     std::vector<std::string_view> keys_;
+    std::vector<std::uint64_t> slots_;  // each key's hash, in list order
     KeyTable byHash_;
+    std::vector<char> alone_;  // each key: no other key has its hash
 };
 
 std::vector<std::string> referencesIn(std::string_view text) {

@@ -106,8 +106,7 @@ TEST(References, OnePassFindsWhatSearchingEachFinds) {
         for (std::size_t k = rng() % 40; k > 0; --k) t += pieces[rng() % pieces.size()];
         return t;
     };
-    for (int round = 0; round < 2000; ++round) {
-        const std::string draft = text(), rewrite = rng() % 2 ? text() : draft + " " + text();
+    const auto check = [](const std::string& draft, const std::string& rewrite) {
         List dropped;
         std::string restored = rewrite;
         std::vector<std::pair<text::Span, std::string>> changes;
@@ -121,6 +120,13 @@ TEST(References, OnePassFindsWhatSearchingEachFinds) {
         for (const auto& [at, spelling] : changes) restored.replace(at.begin, at.size(), spelling);
         ASSERT_EQ(droppedReferences(draft, rewrite), dropped) << draft << " | " << rewrite;
         ASSERT_EQ(restoringReferences(draft, rewrite), restored) << draft << " | " << rewrite;
+    };
+    // Two references that fold to one key ("ß" folds to "ss") are both found where either is.
+    check("@ß @SS", "@SS");
+    check("@SS @ß", "x @ss and @ß");
+    for (int round = 0; round < 2000; ++round) {
+        const std::string draft = text();
+        check(draft, rng() % 2 ? text() : draft + " " + text());
     }
 }
 
