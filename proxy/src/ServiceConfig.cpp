@@ -69,9 +69,8 @@ ServiceConfig parseServiceConfig(std::string_view text, const std::string& home)
         }
         UpstreamFlags one;
         if (key == "upstream") {
-            one.upstream = std::string(value);
-            if (!flagProblem(one).empty()) problem("upstream takes an http or https origin, not " + shown(value));
-            else v.upstream = std::move(one.upstream);
+            if (!isUpstreamOrigin(value)) problem("upstream takes an http or https origin, not " + shown(value));
+            else v.upstream = std::string(value);
         } else if (key == "key-file") {
             const bool inHome = value.starts_with("~/");
             std::string path = inHome ? home : std::string();

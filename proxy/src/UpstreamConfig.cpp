@@ -75,6 +75,12 @@ KeyFileRead readKeyFile(const std::string& path) {
     return out;
 }
 
+bool isUpstreamOrigin(std::string_view url) {
+    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    const auto parsed = Account::parseServiceUrl(url);
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https") && parsed->query.empty();
+}
+
 UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& environment) {
     UpstreamChoice choice;
     UpstreamOptions& o = choice.options;
@@ -98,11 +104,9 @@ UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& env
     std::optional<std::string> origin = flags.upstream ? flags.upstream : environment(kUpstreamVariable);
     if (origin && !origin->empty()) {
         while (!origin->empty() && origin->back() == '/') origin->pop_back();
-        const auto url = Account::parseServiceUrl(*origin);
-        if (!url || (url->scheme != "http" && url->scheme != "https") || !url->query.empty())
-            return refuse("the upstream " + *origin + " is not an http or https origin");
+        if (!isUpstreamOrigin(*origin)) return refuse("the upstream " + *origin + " is not an http or https origin");
         // The key would cross the network readable by anyone on the way.
-        if (!o.apiKey.empty() && !Account::safeForToken(*url))
+        if (!o.apiKey.empty() && !Account::safeForToken(*Account::parseServiceUrl(*origin)))
             return refuse("the upstream " + *origin + " would receive the key in clear text: use https, or http only to this machine");
         o.origin = *origin;
     } else if (!o.apiKey.empty()) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Upstream.h"
@@ -35,6 +36,10 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 Environment processEnvironment();
 
 UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& environment);
+
+// Whether a URL, its trailing slashes aside, is an http or https origin without a query: what the
+// upstream may be.
+bool isUpstreamOrigin(std::string_view url);
 
 // The key in a key file: its first line, white space trimmed. An error (one line) when the file
 // cannot be read, may be read or written by group or others, or holds no usable key.
