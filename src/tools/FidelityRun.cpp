@@ -82,7 +82,7 @@ Outcome outcomeOf(const FidelityRow& row) {
         case Op::keepingEmphasis: return text(G::keepingEmphasis(d, o));
         case Op::repairingDetails: return text(G::repairingDetails(d, o, cases::repairOptionsOf(row)));
         case Op::restoringDroppedMentions: {
-            auto restored = G::restoringDroppedMentions(d, o);
+            auto restored = G::restoringDroppedMentions(d, std::string(o));
             Outcome out = list(std::move(restored.restored));
             out.text = std::move(restored.text);
             return out;

@@ -202,7 +202,7 @@ inline const std::vector<Operation>& operations() {
         {"restoringDroppedMentions", "guard", [](const std::string& d, const std::string& a) {
              std::string dropped = a;
              std::erase(dropped, '@');
-             return OutputGuard::restoringDroppedMentions(d, dropped).text.size();
+             return OutputGuard::restoringDroppedMentions(d, std::move(dropped)).text.size();
          }},
         {"parametersLast", "guard",
          [](const std::string& d, const std::string& a) { return OutputGuard::parametersLast(d, a).size(); }},

@@ -297,11 +297,11 @@ std::vector<std::string> droppedReferences(std::string_view draft, std::string_v
     return out;
 }
 
-RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_view rewrite) {
-    RestoredMentions result{std::string(rewrite), {}};
+RestoredMentions restoringDroppedMentions(std::string_view draft, std::string rewrite) {
+    RestoredMentions result{std::move(rewrite), {}};
     const DraftReferences fromDraft(draft);
     const auto& [refs, keys, inDraftAll] = fromDraft;
-    std::vector<std::size_t> dropped = droppedFrom(refs, keys, rewrite);
+    std::vector<std::size_t> dropped = droppedFrom(refs, keys, result.text);
     std::erase_if(dropped, [&](std::size_t k) { return refs[k].front() != '@'; });
     // Each one is looked for by name in the whole rewrite; past a handful it is a list of
     // handles, not a message that lost its @s, and the rest stay as the rewrite has them.

@@ -27,7 +27,8 @@ struct RestoredMentions {
     std::string text;                   // the rewrite with the handles put back
     std::vector<std::string> restored;  // the handles put back, as the draft spells them
 };
-RestoredMentions restoringDroppedMentions(std::string_view draft, std::string_view rewrite);
+// The rewrite is taken, not copied: most often nothing is put back and it comes back as it went in.
+RestoredMentions restoringDroppedMentions(std::string_view draft, std::string rewrite);
 // "put back "@ana" as you typed it: the rewrite had dropped the @", or none for no handles.
 std::optional<std::string> mentionNote(const std::vector<std::string>& restored);
 

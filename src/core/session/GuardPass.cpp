@@ -92,13 +92,12 @@ std::string withAttachmentTags(std::string text, const std::vector<std::string>&
 
 // Handles that lost their @: put back only when the put-back earns a note.
 std::string withMentions(std::string_view draft, std::string text, std::vector<std::string>& notes) {
-    auto restored = OutputGuard::restoringDroppedMentions(draft, text);
+    auto restored = OutputGuard::restoringDroppedMentions(draft, std::move(text));
     if (auto note = OutputGuard::mentionNote(restored.restored)) {
         Log::line("  ✗ the rewrite dropped the @ from " + text::join(restored.restored, " ") + " — put back");
         notes.push_back(programNote(*note));
-        return std::move(restored.text);
     }
-    return text;
+    return std::move(restored.text);
 }
 
 // Capitals the user typed, unless that would change a mention.
