@@ -301,7 +301,7 @@ inline const std::vector<Operation>& operations() {
              std::size_t out = 0;
              for (std::string_view text : {std::string_view(file), std::string_view(d)}) {
                  const auto config = proxy::parseServiceConfig(text, "/home/ana");
-                 out += total(config.problems) + config.values.keyFile.value_or("").size();
+                 out += total(config.problems) + (config.values.keyFile ? config.values.keyFile->size() : 0);
              }
              return out;
          }},
