@@ -12,6 +12,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -125,7 +126,7 @@ bool holdsCurrencyWord(std::string_view text) {
             if (textops::contains(folded, word)) return true;
         return false;
     };
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (!text::isAscii(text))
         return inFolded(text::caseFolded(text));
     constexpr std::size_t kBlock = 4096;
     constexpr std::size_t kCarried = 5;  // the longest word less one
@@ -135,7 +136,7 @@ bool holdsCurrencyWord(std::string_view text) {
         const std::string_view block = text.substr(at, kBlock);
         for (std::size_t k = 0; k < block.size(); ++k) {
             const char c = block[k];
-            folded[held + k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            folded[held + k] = text::asciiLower(c);
         }
         const std::size_t filled = held + block.size();
         if (inFolded(std::string_view(folded.data(), filled))) return true;

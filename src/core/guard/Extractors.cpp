@@ -337,7 +337,7 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
     std::size_t longest = 0, open = 0;
     for (std::size_t k = 0; k < terms.size(); ++k) {
         const std::string_view t = terms[k];
-        if (t.empty() || std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        if (t.empty() || !text::isAscii(t)) {
             answers[k] = Answer::outside;
             continue;
         }

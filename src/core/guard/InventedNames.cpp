@@ -6,6 +6,7 @@
 
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
+#include "core/text/Strings.h"
 #include "core/text/Substrings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -71,7 +72,7 @@ std::vector<std::string> inventedNames(std::string_view draft, std::string_view 
         const std::string_view typed = m.str(output);
         // A word of ASCII is a character a byte (the word holds no line break), which spares a
         // long text the grapheme and case tables for each of its words.
-        const bool ascii = std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii = text::isAscii(typed);
         if (ascii ? !(typed[0] >= 'A' && typed[0] <= 'Z') : !guardtext::isUpperCharacter(text::graphemePrefix(typed, 1)))
             return;
         std::string w(typed);

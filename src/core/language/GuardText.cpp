@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/foundation/Log.h"
+#include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -132,7 +133,7 @@ bool certainlyAbsent(std::string_view phrase, std::string_view text) {
     // An ASCII phrase is sought byte by byte without lower-casing the whole text: the other
     // characters of such a text lower-case to characters outside ASCII, which never equal a byte
     // of the phrase.
-    if (std::any_of(phrase.begin(), phrase.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (!text::isAscii(phrase))
         return text::lower(text).find(text::lower(phrase)) == std::string::npos;
     return findIgnoringAsciiCase(text, phrase) == std::string_view::npos;
 }
@@ -140,7 +141,7 @@ bool certainlyAbsent(std::string_view phrase, std::string_view text) {
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 std::string folded(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (text::isAscii(text))
         return text::lower(text);  // nothing to decompose
     const std::string decomposed = text::nfd(text);
     std::string kept;

@@ -11,6 +11,7 @@
 #include "core/language/NoteText.h"
 #include "core/text/HashSlots.h"
 #include "core/text/Lcs.h"
+#include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -211,7 +212,7 @@ namespace {
 bool wordParts(std::string_view piece, std::string& key, std::string& letters) {
     key.clear();
     letters.clear();
-    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (text::isAscii(piece)) {
         // Within a piece of ASCII every character is one byte and one cluster, the letters
         // and digits are the ASCII ones, and lower-casing and composing change nothing else.
         for (char c : piece) {

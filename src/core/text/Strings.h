@@ -17,6 +17,12 @@ inline bool endsWith(std::string_view s, std::string_view suffix) { return s.end
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isAsciiLetterOrDigit(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
+// Whether every byte is ASCII: then each character is one byte.
+inline bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 inline std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = asciiLower(c);
