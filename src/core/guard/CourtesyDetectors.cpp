@@ -17,15 +17,6 @@
 
 namespace scrivlet::OutputGuard {
 
-namespace {
-
-template <std::size_t N>
-bool hasAny(const std::array<std::string_view, N>& terms, std::string_view text) {
-    return std::any_of(terms.begin(), terms.end(), [&](std::string_view t) { return has(t, text); });
-}
-
-}  // namespace
-
 std::vector<std::string> droppedCourtesy(std::string_view draft, std::string_view output) {
     std::vector<std::string> out;
     std::string cleaned = text::lower(draft);
@@ -49,8 +40,7 @@ std::vector<std::string> droppedCourtesy(std::string_view draft, std::string_vie
 
 std::vector<std::string> softenedFirmness(std::string_view draft, std::string_view output) {
     std::vector<std::string> out;
-    const std::vector<bool> please = hasEach(pleaseWords, draft);
-    const bool draftSaysPlease = std::find(please.begin(), please.end(), true) != please.end();
+    const bool draftSaysPlease = hasAny(pleaseWords, draft);
     const std::vector<bool> hedged = hasEach(hedges, output);
     for (std::size_t k = 0; k < hedges.size(); ++k) {
         if (hedges[k] == "kindly" && draftSaysPlease) continue;

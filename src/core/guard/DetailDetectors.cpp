@@ -94,8 +94,7 @@ std::vector<std::string> addedDates(std::string_view draft, std::string_view out
 bool mentionsCurrency(std::string_view text) {
     for (std::string_view symbol : {"£", "$", "€", "¥", "₹"})
         if (text.find(symbol) != std::string_view::npos) return true;
-    const std::vector<bool> named = hasEach(currencyWords, text);
-    return std::find(named.begin(), named.end(), true) != named.end();
+    return hasAny(currencyWords, text);
 }
 
 }  // namespace scrivlet::OutputGuard

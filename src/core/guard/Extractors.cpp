@@ -319,6 +319,11 @@ bool lowerAscii(std::string_view from, char* to, std::size_t own) {
 
 bool has(std::string_view term, std::string_view text) { return hasEach(std::span(&term, 1), text)[0]; }
 
+bool hasAny(std::span<const std::string_view> terms, std::string_view text) {
+    const std::vector<bool> found = hasEach(terms, text);
+    return std::find(found.begin(), found.end(), true) != found.end();
+}
+
 std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text) {
     // The detectors ask many terms of the same, possibly long, text: it is copied only when it has
     // a "’" to straighten.

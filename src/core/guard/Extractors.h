@@ -120,6 +120,8 @@ inline bool hasWord(std::string_view term, std::string_view text) { return has(t
 // has() for each of the terms, with the same answers: the text is read once for all of them, so
 // a list of terms costs about one pass over a long text rather than one pass a term.
 std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_view text);
+// Whether has() finds any of the terms, the text read once for all of them.
+bool hasAny(std::span<const std::string_view> terms, std::string_view text);
 // The sentences of a text, each trimmed, each holding at least one letter.
 std::vector<std::string> sentences(std::string_view text);
 // "a", "a" and "b", "a", "b" and "c" — the items in straight double quotes.

@@ -47,7 +47,7 @@ const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
 class LastWordByKey {
 public:
     void set(std::string_view key, std::string_view word) {
-        const std::uint32_t hash = hashOf(key);
+        const std::uint32_t hash = text::HashSlots::hashOf(key);
         std::uint32_t position = positionOf(key, hash);
         if (position == 0) {
             entries_.push_back({put(key), static_cast<std::uint32_t>(key.size()), 0, 0});
@@ -62,7 +62,7 @@ public:
     }
     // The last word set with the key, if any.
     std::optional<std::string_view> find(std::string_view key) const {
-        const std::uint32_t position = positionOf(key, hashOf(key));
+        const std::uint32_t position = positionOf(key, text::HashSlots::hashOf(key));
         if (position == 0) return std::nullopt;
         return wordOf(entries_[position - 1]);
     }
@@ -75,9 +75,6 @@ private:
         std::uint32_t wordAt = 0;
         std::uint32_t wordSize = 0;
     };
-    static std::uint32_t hashOf(std::string_view key) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
-    }
     std::uint32_t positionOf(std::string_view key, std::uint32_t hash) const {
         return slots_.find(hash, [&](std::uint32_t position) {
             const Entry& entry = entries_[position - 1];

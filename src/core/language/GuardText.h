@@ -137,20 +137,17 @@ inline void addOnce(std::vector<std::string>& list, std::string item) {
 class Findings {
 public:
     void addOnce(std::string item) {
-        const std::uint32_t hash = hashOf(item);
+        const std::uint32_t hash = text::HashSlots::hashOf(item);
         if (!holds(item, hash)) push(std::move(item), hash, true);
     }
     // Appends without the check, as push_back on the list does.
     void add(std::string item) {
-        const std::uint32_t hash = hashOf(item);
+        const std::uint32_t hash = text::HashSlots::hashOf(item);
         push(std::move(item), hash, !holds(item, hash));
     }
     std::vector<std::string> take() { return std::move(items_); }
 
 private:
-    static std::uint32_t hashOf(std::string_view item) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(item));
-    }
     bool holds(const std::string& item, std::uint32_t hash) const {
         return slots_.find(hash, [&](std::uint32_t position) { return items_[position - 1] == item; }) != 0;
     }

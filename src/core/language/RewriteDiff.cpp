@@ -256,7 +256,7 @@ public:
     bool is(int id, std::string_view key) const { return keyOf(static_cast<std::size_t>(id)) == key; }
 
     int idOf(std::string_view key) {
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+        const std::uint32_t hash = text::HashSlots::hashOf(key);
         const std::uint32_t found = slots_.find(hash, [&](std::uint32_t position) { return keyOf(position - 1) == key; });
         if (found != 0) return static_cast<int>(found - 1);
         spans_.push_back({static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size())});

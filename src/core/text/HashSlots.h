@@ -5,12 +5,17 @@
 // sought. The table is kept at most half full, so a probe is short.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace scrivlet::text {
 
 class HashSlots {
 public:
+    // The hash a slot keeps of a string entry.
+    static std::uint32_t hashOf(std::string_view s) { return static_cast<std::uint32_t>(std::hash<std::string_view>{}(s)); }
+
     // The position of an entry with this hash that `same(position)` accepts, or 0 for none.
     // Positions start at 1.
     template <class Same>
