@@ -146,10 +146,9 @@ private:
     // Marks inside marks are read recursively. The depth is bounded by the kinds of mark: a lazy
     // match ends at the first closer of its own kind, so no mark can hold another of its kind.
     // The marks are taken as one alternation of code, bold, italic, strike, underline and link.
-    void inlineText(std::string_view text, const json& attributes) {
+    // The text and every mark's content are views into the Markdown, which outlives the writing.
+    void inlineText(std::string_view s, const json& attributes) {
         static constexpr const char* kMarks[] = {"code", "bold", "italic", "strike", "underline", "link"};
-        // Views into the Markdown, which outlives the writing: no copy of a line or a mark's content.
-        const std::string_view s = text;
         patterns::FirstMarks marks(s, {&patterns::codeMarks(), &patterns::boldMarks(), &patterns::italicMarks(),
                                        &patterns::strikeMarks(), &patterns::underlineMarks(), &patterns::linkMarks()});
         std::size_t pos = 0;

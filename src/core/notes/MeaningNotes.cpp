@@ -51,9 +51,9 @@ const std::vector<Alternatives>& emphasis() {
 
 // Every word of the emphasis table and its alternatives, and a few more: only when the draft
 // has more of these than the rewrite does the emphasis test run at all.
-const std::set<std::string>& intensityVocabulary() {
-    static const std::set<std::string> set = [] {
-        std::set<std::string> s{"significantly", "particularly", "especially", "highly",
+const std::set<std::string, std::less<>>& intensityVocabulary() {
+    static const std::set<std::string, std::less<>> set = [] {
+        std::set<std::string, std::less<>> s{"significantly", "particularly", "especially", "highly",
                                 "entirely",      "fully",        "quite",      "deeply"};
         for (const Alternatives& e : emphasis()) {
             s.emplace(e.word);
@@ -137,7 +137,7 @@ public:
                 ++exact_[it->second];
                 if (first_[it->second] == kNone) first_[it->second] = at;
             }
-            intensity_ += intensityVocabulary().count(std::string(key));
+            intensity_ += intensityVocabulary().count(key);
             for (const std::size_t k : long_())
                 if (key.starts_with(asked()[k])) ++starting_[k];
             ++at;
