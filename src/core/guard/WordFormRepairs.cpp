@@ -9,8 +9,8 @@
 #include "core/guard/VoiceDetectors.h"
 #include "core/language/GuardText.h"
 #include "core/language/RewriteDiff.h"
-#include "core/text/HashSlots.h"
 #include "core/text/Strings.h"
+#include "core/text/StringIds.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -42,57 +42,44 @@ const std::array<LongFormPatterns, contractable.size()>& longFormPatterns() {
 }
 
 // The last draft word of each spelling key, for restoringSpelling: a draft brings a key per word,
-// so the keys and words lie in one buffer, each key's entry holds where, and the table finds the
-// entry: no node and no two strings apiece.
+// so the keys are numbered in one buffer and the words kept in another, with no node and no two
+// strings apiece.
 class LastWordByKey {
 public:
     void set(std::string_view key, std::string_view word) {
-        const std::uint32_t hash = text::HashSlots::hashOf(key);
-        std::uint32_t position = positionOf(key, hash);
-        if (position == 0) {
-            entries_.push_back({put(key), static_cast<std::uint32_t>(key.size()), 0, 0});
-            position = static_cast<std::uint32_t>(entries_.size());
-            slots_.insert(hash, position);
+        const std::size_t id = keys_.idOf(key);
+        if (id == words_.size()) words_.emplace_back();
+        if (wordOf(id) == word) return;
+        // A word that is its key is read from the key; another goes to the words' buffer.
+        if (key == word) {
+            words_[id] = {0, 0, true};
+            return;
         }
-        Entry& entry = entries_[position - 1];
-        if (wordOf(entry) == word) return;
-        // A word that is its key is read from the key; another goes to the buffer's end.
-        entry.wordAt = key == word ? entry.keyAt : put(word);
-        entry.wordSize = static_cast<std::uint32_t>(word.size());
+        words_[id] = {static_cast<std::uint32_t>(buffer_.size()), static_cast<std::uint32_t>(word.size()), false};
+        buffer_.append(word);
     }
     // The last word set with the key, if any.
     std::optional<std::string_view> find(std::string_view key) const {
-        const std::uint32_t position = positionOf(key, text::HashSlots::hashOf(key));
-        if (position == 0) return std::nullopt;
-        return wordOf(entries_[position - 1]);
+        const auto id = keys_.find(key);
+        if (!id) return std::nullopt;
+        return wordOf(*id);
     }
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return keys_.empty(); }
 
 private:
-    struct Entry {
-        std::uint32_t keyAt = 0;
-        std::uint32_t keySize = 0;
-        std::uint32_t wordAt = 0;
-        std::uint32_t wordSize = 0;
+    struct Word {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+        bool isKey = false;  // the word is its key
     };
-    std::uint32_t positionOf(std::string_view key, std::uint32_t hash) const {
-        return slots_.find(hash, [&](std::uint32_t position) {
-            const Entry& entry = entries_[position - 1];
-            return std::string_view(buffer_).substr(entry.keyAt, entry.keySize) == key;
-        });
-    }
-    std::string_view wordOf(const Entry& entry) const {
-        return std::string_view(buffer_).substr(entry.wordAt, entry.wordSize);
-    }
-    std::uint32_t put(std::string_view s) {
-        const auto at = static_cast<std::uint32_t>(buffer_.size());
-        buffer_.append(s);
-        return at;
+    std::string_view wordOf(std::size_t id) const {
+        const Word& w = words_[id];
+        return w.isKey ? keys_[id] : std::string_view(buffer_).substr(w.at, w.size);
     }
 
-    std::string buffer_;
-    std::vector<Entry> entries_;
-    text::HashSlots slots_;  // positions in entries_
+    text::StringIds keys_;
+    std::vector<Word> words_;  // by key id
+    std::string buffer_;       // the words that are not their keys
 };
 
 bool isAsciiWordByte(char c) { return text::isAsciiLetterOrDigit(c) || c == '_'; }

@@ -9,8 +9,8 @@
 
 #include "core/language/GuardText.h"
 #include "core/language/NoteText.h"
-#include "core/text/HashSlots.h"
 #include "core/text/Lcs.h"
+#include "core/text/StringIds.h"
 #include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -20,6 +20,7 @@ namespace scrivlet::RewriteDiff {
 namespace {
 
 using guardtext::Char;
+using text::StringIds;
 
 // --- Tables ---------------------------------------------------------------------------------
 
@@ -247,38 +248,6 @@ Word wordOf(std::string_view piece) {
     return w;
 }
 
-// Dense ids of word keys, in the order the keys are first seen. The keys live one after another
-// in one buffer and the table holds their ids, so a text of many distinct words costs neither a
-// heap node nor a string per word, and a lookup touches one slot and one key.
-class KeyIds {
-public:
-    // Whether `key` is the key of `id`, asked without the table.
-    bool is(int id, std::string_view key) const { return keyOf(static_cast<std::size_t>(id)) == key; }
-
-    int idOf(std::string_view key) {
-        const std::uint32_t hash = text::HashSlots::hashOf(key);
-        const std::uint32_t found = slots_.find(hash, [&](std::uint32_t position) { return keyOf(position - 1) == key; });
-        if (found != 0) return static_cast<int>(found - 1);
-        spans_.push_back({static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size())});
-        keys_.append(key);
-        slots_.insert(hash, static_cast<std::uint32_t>(spans_.size()));
-        return static_cast<int>(spans_.size() - 1);
-    }
-    std::size_t size() const { return spans_.size(); }
-
-private:
-    // A text's keys are far shorter than 4 GB.
-    struct Span {
-        std::uint32_t at = 0;
-        std::uint32_t length = 0;
-    };
-    std::string_view keyOf(std::size_t id) const { return std::string_view(keys_).substr(spans_[id].at, spans_[id].length); }
-
-    std::string keys_;
-    std::vector<Span> spans_;  // each id's key in keys_
-    text::HashSlots slots_;
-};
-
 // The word pieces of a text and the id of each one's key, the pieces pointing into the text or
 // into `storage` when its apostrophes had to be straightened. Kept apart from `Word` so that a
 // long text costs a view and an id a word, not three strings.
@@ -292,7 +261,7 @@ struct KeyedWords {
     std::vector<std::string_view> pieces;
     std::vector<int> ids;
 
-    KeyedWords(std::string_view text, KeyIds& idOfKey, const std::vector<int>* follow = nullptr) {
+    KeyedWords(std::string_view text, StringIds& idOfKey, const std::vector<int>* follow = nullptr) {
         constexpr std::size_t kAhead = 4;  // a word or three dropped or changed, and the words meet again
         std::size_t next = 0;              // the draft's word this one would repeat
         forEachStraightWord(guardtext::straightApostrophes(text, storage), [&](const WordParts& w) {
@@ -300,13 +269,13 @@ struct KeyedWords {
             if (follow) {
                 const std::size_t end = std::min(follow->size(), next + kAhead);
                 for (std::size_t k = next; k < end; ++k)
-                    if (idOfKey.is((*follow)[k], w.key)) {
+                    if (idOfKey[static_cast<std::size_t>((*follow)[k])] == w.key) {
                         ids.push_back((*follow)[k]);
                         next = k + 1;
                         return;
                     }
             }
-            ids.push_back(idOfKey.idOf(w.key));
+            ids.push_back(static_cast<int>(idOfKey.idOf(w.key)));
         });
     }
     KeyedWords(const KeyedWords&) = delete;
@@ -353,7 +322,7 @@ std::vector<Step> alignment(const std::vector<int>& a, const std::vector<int>& b
 }
 
 Summary summary(std::string_view draft, std::string_view rewrite) {
-    KeyIds ids;
+    StringIds ids;  // the keys of both texts
     const KeyedWords d(draft, ids);
     const KeyedWords r(rewrite, ids, &d.ids);
     const std::vector<int>& a = d.ids;
