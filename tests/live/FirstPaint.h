@@ -74,9 +74,12 @@ public:
     }
 
 private:
+    // The window's _NET_WM_PID, which its maker sets just after creating it: asked again for up
+    // to a quarter of a second, as a busy machine may run the maker late (the events meanwhile
+    // wait their turn; a window nobody names, a frame of the window manager's, costs that wait).
     pid_t pidOf(Window w) {
         const Atom atom = XInternAtom(d_, "_NET_WM_PID", False);
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 250; ++attempt) {
             Atom type = None;
             int format = 0;
             unsigned long count = 0, after = 0;
