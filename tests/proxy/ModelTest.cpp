@@ -442,22 +442,33 @@ TEST_F(ModelLimits, ASilentModelIsTheStandInsOwnErrorWellInsideTheProgramsLimit)
     EXPECT_NE(log().find("no new text came for 300 ms"), std::string::npos) << log();
 }
 
-TEST_F(ModelLimits, ARewriteBehindBusyTransfersHearsWhyAndTheSlotsComeBack) {
+// The limits with a second to wait: the transfers that hold the slots write a piece every 50 ms,
+// and a busy machine that pauses one of them for a few hundred milliseconds must not end it.
+class ModelLimitsOfASecond : public ModelLimits {
+protected:
+    proxy::UpstreamOptions upstream() override {
+        auto u = ModelLimits::upstream();
+        u.firstByteLimit = 1000ms;
+        return u;
+    }
+};
+
+TEST_F(ModelLimitsOfASecond, ARewriteBehindBusyTransfersHearsWhyAndTheSlotsComeBack) {
     registered();
-    // Two transfers that keep writing for a while hold both slots.
-    std::vector<std::string> pieces(8, " more");
+    // Two transfers that keep writing for two seconds hold both slots.
+    std::vector<std::string> pieces(40, " more");
     pieces.front() = "Busy";
-    fake.script(Reply::answer(pieces, 60ms));
-    fake.script(Reply::answer(pieces, 60ms));
+    fake.script(Reply::answer(pieces, 50ms));
+    fake.script(Reply::answer(pieces, 50ms));
     std::future<Outcome> busy[2];
     for (auto& f : busy) f = std::async(std::launch::async, [this] { return rewrite(); });
     for (int i = 0; i < 5000 && piecesArrived < 2; ++i) std::this_thread::sleep_for(1ms);
     const auto start = std::chrono::steady_clock::now();
     const Outcome waited = rewrite();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1700ms);
     ASSERT_TRUE(waited.error);
     EXPECT_EQ(waited.message(),
-              "API error 504: the model did not answer within 300 ms (all 2 model requests stayed busy)");
+              "API error 504: the model did not answer within 1 s (all 2 model requests stayed busy)");
     for (auto& f : busy) EXPECT_EQ(f.get().message().substr(0, 18), "answer: Busy more ");
     EXPECT_EQ(rewrite().message(), std::string("answer: ") + testing::FakeUpstream::kDefaultAnswer);
 }
