@@ -57,6 +57,7 @@ const std::string kRule = "shorter";
 // What the program logs as it starts its service, and as a panel shows a finished rewrite.
 const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
 const std::string kDoneLine = "  badge done on ";
+const std::string kTapLine = "trail: hotkey: double tap";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
 
 class LiveService : public ::testing::Test {
@@ -182,7 +183,13 @@ protected:
         EXPECT_TRUE(accessibility()->setValue(*entry, draft));
         EXPECT_TRUE(waitUntil([&] { return value() == draft; }, 5));
         const std::size_t done = occurrences(log(), kDoneLine);
-        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        // A busy machine can hold the key tool between the two taps for longer than a double tap
+        // may last: a double tap the program did not hear is tapped again.
+        const std::size_t heard = occurrences(log(), kTapLine);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+            if (waitUntil([&] { return occurrences(log(), kTapLine) > heard; }, 5)) break;
+        }
         EXPECT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 40)) << "the panel did not show done";
         return value().value_or("");
     }
