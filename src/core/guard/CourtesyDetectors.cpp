@@ -54,7 +54,8 @@ std::vector<std::string> softenedFirmness(std::string_view draft, std::string_vi
 
     static const text::Regex* asked = compiled(askedInDraft);
     static const text::Regex* request = compiled(askedYou);
-    if (asked && request && !asked->search(d)) {
+    const bool draftAsks = !guardtext::certainlyNoWordStarting(askingModals, d) && asked && asked->search(d);
+    if (asked && request && !draftAsks && !guardtext::certainlyNoWordStarting(askingModals, o)) {
         // Whether the draft gives each verb as an instruction, read once per verb: an answer that
         // repeats a request thousands of times would otherwise search the draft for each.
         std::map<std::string, bool> instructed;
@@ -73,7 +74,7 @@ std::vector<std::string> softenedFirmness(std::string_view draft, std::string_vi
     }
 
     static const text::Regex* modal = compiled(modalPronoun);
-    if (modal) {
+    if (modal && !guardtext::certainlyNoWordStarting(modalPronouns, o)) {
         std::map<std::string, bool> firmer;  // by pronoun, modal and verb, read once each
         for (const text::Match& m : modal->findAll(o)) {
             const std::string pronoun = text::Regex::escape(text::lower(m.group(o, 1)));

@@ -41,6 +41,10 @@ inline constexpr std::array<std::string_view, 16> eventWords{
     "complaint", "lodge", "notice", "legal action", "lawyer", "solicitor", "attorney", "ombudsman", "escalate",
     "escalating", "chargeback", "dispute", "sue", "court", "regulator", "trading standards"};
 
+// The words askedYou and askedInDraft begin with, and those modalPronoun begins with: a text
+// without a word that starts so is not searched.
+inline constexpr std::array<std::string_view, 4> askingModals{"could", "can", "would", "will"};
+inline constexpr std::array<std::string_view, 3> modalPronouns{"we", "i", "they"};
 // A request put to the reader; group 2 is its verb.
 inline constexpr FixedPattern askedYou{
     "askedYou", R"re((?<![\p{L}])(could|can|would|will)\s+you\s+(?:please\s+|kindly\s+)?(\p{L}+))re",

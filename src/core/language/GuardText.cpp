@@ -138,6 +138,25 @@ bool certainlyAbsent(std::string_view phrase, std::string_view text) {
     return findIgnoringAsciiCase(text, phrase) == std::string_view::npos;
 }
 
+bool certainlyNoWordStarting(std::span<const std::string_view> leads, std::string_view text) {
+    bool afterLetter = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            if (text::isLetter(text::nextScalar(text, i))) return false;
+            afterLetter = false;
+            continue;
+        }
+        const bool letter = text::isAsciiLetter(text[i]);
+        if (letter && !afterLetter)
+            for (std::string_view lead : leads)
+                if (findIgnoringAsciiCase(text.substr(i, lead.size()), lead) == 0) return false;
+        afterLetter = letter;
+        ++i;
+    }
+    return true;
+}
+
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 std::string folded(std::string_view text) {

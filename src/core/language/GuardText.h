@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -115,6 +116,13 @@ std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle
 // of either is outside ASCII (so that matching ignoring case is ASCII case folding) and the phrase
 // is nowhere in the text. False means only that a pattern search is needed to tell.
 bool certainlyAbsent(std::string_view phrase, std::string_view text);
+
+// True when no word of the text begins with one of the leads (lower-case ASCII), matched ignoring
+// case: when every letter of the text is ASCII (so that matching ignoring case is ASCII case
+// folding) and no word, a run of letters, starts with a lead. False means only that a pattern
+// search is needed to tell. A pattern that matches only where one of a few words follows no
+// letter is spared its search of a long text that holds none of them.
+bool certainlyNoWordStarting(std::span<const std::string_view> leads, std::string_view text);
 
 // Whole-word tests that look at the characters around an occurrence.
 bool isLetterOrNumber(char32_t c);

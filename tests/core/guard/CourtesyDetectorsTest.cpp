@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/language/GuardText.h"
 #include "support/SuiteRows.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +39,44 @@ TEST(SoftenedFirmness, Table) {
         {"we will ship it friday", "We might ship it on Friday.", {"we might ship"}},
         {"we might ship it friday", "We might ship it on Friday.", {}},  // the writer's own modal
         {"just do it", "Could you do it?", {}},  // a verb under three letters is not judged
+        {"we will ship it friday", "(WE MIGHT SHIP it) on Friday.", {"we might ship"}},
+        {"we will ship it friday", "2we might ship it on Friday.", {"we might ship"}},  // a digit is no letter
+        {"we will ship it friday", "Qwe might ship it on Friday.", {}},  // inside a word
+        {"Send the caf\u00E9 menu.", "Caf\u00E9: could you send the menu?", {"could you send"}},
+        {"Send the caf\u00E9 menu.", "Could you send the caf\u00E9 menu?", {"could you send"}},
+        {"could you send it", "Could you send it?", {}},  // the writer asked too
+        {"caf\u00E9: could you send it", "Could you send it?", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputGuard::softenedFirmness(c.draft, c.output), c.expected) << c.output;
+}
+
+// The lead words kept beside each pattern: wherever the quick test says no word begins with one,
+// the pattern finds nothing, and where the pattern matches, the quick test never says so.
+TEST(SoftenedFirmness, LeadWordsAnswerForTheirPatterns) {
+    const std::string texts[] = {
+        "could you send it", "COULD YOU SEND IT", "Can u check", "\"will you\" they asked", "we might go",
+        "I may go", "They should go", "qcould you send it", "qwe might go", "go2 can you", "x_can you",
+        "\xFF" "can you", "\xF0\x9F\x98\x80" "can you", "caf\u00E9 can you", "\u017Fcan you", "nothing here",
+        "", "we", "i\tcould\nbe able to go",
+    };
+    const std::pair<const OutputGuard::FixedPattern*, std::span<const std::string_view>> patterns[] = {
+        {&OutputGuard::askedYou, OutputGuard::askingModals},
+        {&OutputGuard::askedInDraft, OutputGuard::askingModals},
+        {&OutputGuard::modalPronoun, OutputGuard::modalPronouns},
+    };
+    for (const auto& [pattern, leads] : patterns) {
+        const text::Regex* re = OutputGuard::compiled(*pattern);
+        ASSERT_TRUE(re) << pattern->name;
+        for (const std::string& t : texts) {
+            if (guardtext::certainlyNoWordStarting(leads, t)) {
+                EXPECT_FALSE(re->search(t)) << pattern->name << ": " << t;
+            }
+        }
+    }
+    EXPECT_TRUE(guardtext::certainlyNoWordStarting(OutputGuard::askingModals, "qcould you send it"));
+    EXPECT_TRUE(guardtext::certainlyNoWordStarting(OutputGuard::modalPronouns, "\xF0\x9F\x98\x80 ok, go"));
+    EXPECT_FALSE(guardtext::certainlyNoWordStarting(OutputGuard::askingModals, "\xFF" "can you"));
+    EXPECT_FALSE(guardtext::certainlyNoWordStarting(OutputGuard::modalPronouns, "caf\u00E9 go"));  // a letter outside ASCII
 }
 
 TEST(AskCount, CountsSentencesThatAsk) {
