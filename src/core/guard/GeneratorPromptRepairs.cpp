@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/language/GuardText.h"
+#include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -105,9 +106,10 @@ const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
     return patterns;
 }
 
-// For each term, whether the text holds it. The text is read a block at a time and every term
-// sought in a block while it is in the nearest cache, rather than the whole text once a term;
-// each block carries the start of the next, so that a term that begins in a block is seen whole.
+// For each term, whether the case-folded text holds it. The text is read a block at a time and
+// every term sought in a block while it is in the nearest cache, rather than the whole text once a
+// term; each block carries the start of the next, so that a term that begins in a block is seen
+// whole. An ASCII text is folded a block at a time as it is read, another only whole.
 std::vector<bool> heldIn(const std::vector<std::string_view>& terms, std::string_view text) {
     std::vector<bool> out(terms.size(), false);
     std::size_t longest = 0, left = 0;
@@ -116,10 +118,22 @@ std::vector<bool> heldIn(const std::vector<std::string_view>& terms, std::string
         if (terms[k].empty()) out[k] = true;
         else ++left;
     }
+    std::string wholeFolded;
+    if (!text::isAscii(text)) {
+        wholeFolded = text::caseFolded(text);
+        text = wholeFolded;
+    }
     constexpr std::size_t kBlock = std::size_t{16} << 10;
+    std::string blockFolded;
     for (std::size_t start = 0; start < text.size() && left > 0; start += kBlock) {
         const std::size_t own = std::min(kBlock, text.size() - start);
-        const std::string_view block = text.substr(start, own + longest - 1);
+        std::string_view block = text.substr(start, own + longest - 1);
+        if (wholeFolded.empty()) {
+            blockFolded.assign(block);
+            for (char& c : blockFolded)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            block = blockFolded;
+        }
         for (std::size_t k = 0; k < terms.size(); ++k) {
             if (out[k]) continue;
             const std::size_t at = block.find(terms[k]);
@@ -152,16 +166,22 @@ bool mayFollowCommaAndSpaces(std::string_view text, std::string_view next) {
 
 std::string strippingStyleWords(std::string_view draft, std::string_view output) {
     const std::string lowDraft = text::lower(draft);
-    std::string text(output);
+    // The output as it stands after each step, copied only once a step changes it.
+    std::string_view text = output;
+    std::string changed;
+    const auto take = [&](std::string next) {
+        changed = std::move(next);
+        text = changed;
+    };
     // A term matches only where the case-folded text holds it, so the patterns run only for the
     // few terms present rather than once each over a long text.
     const std::vector<std::string_view>& terms = styleTermsLongestFirst();
-    std::vector<bool> held = heldIn(terms, text::caseFolded(text));
+    std::vector<bool> held = heldIn(terms, text);
     for (std::size_t k = 0; k < terms.size(); ++k) {
         if (textops::contains(lowDraft, terms[k]) || !held[k]) continue;
         if (const auto& re = styleTermPatterns()[k]) {
-            text = re->replaceAll(text, "");
-            held = heldIn(terms, text::caseFolded(text));
+            take(re->replaceAll(text, ""));
+            held = heldIn(terms, text);
         }
     }
     // Each tidying pattern runs only where a comma gives it something to match: on a long text
@@ -169,9 +189,9 @@ std::string strippingStyleWords(std::string_view draft, std::string_view output)
     static const text::Regex leadingComma("^\\s*,\\s*");
     static const text::Regex doubledComma(",\\s*,");
     static const text::Regex commaBeforeFlag(",\\s*(--)");
-    if (mayFollowSpaces(text, 0, ",")) text = leadingComma.replaceAll(text, "");
-    if (mayFollowCommaAndSpaces(text, ",")) text = doubledComma.replaceAll(text, ",");
-    if (mayFollowCommaAndSpaces(text, "--")) text = commaBeforeFlag.replaceAll(text, " $1");
+    if (mayFollowSpaces(text, 0, ",")) take(leadingComma.replaceAll(text, ""));
+    if (mayFollowCommaAndSpaces(text, ",")) take(doubledComma.replaceAll(text, ","));
+    if (mayFollowCommaAndSpaces(text, "--")) take(commaBeforeFlag.replaceAll(text, " $1"));
     return std::string(text::trim(text, text::TrimSet::spacesAndTabs));
 }
 
