@@ -12,6 +12,7 @@
 #include "core/guard/InventedNames.h"
 #include "core/language/GuardText.h"
 #include "core/text/Strings.h"
+#include "core/text/TermStarts.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::OutputGuard {
@@ -290,31 +291,6 @@ bool matchesTerm(std::string_view term, std::string_view straight) {
     return re && re->search(straight);
 }
 
-// The bytes with ASCII capitals lower-cased, eight at a time; whether any of the first `own` is
-// outside ASCII.
-bool lowerAscii(std::string_view from, char* to, std::size_t own) {
-    // The mask of the first `own` bytes of a word takes its low-order bytes as the first in memory.
-    static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t kHigh = 0x8080808080808080u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= from.size(); i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, from.data() + i, 8);
-        if (i < own) high |= i + 8 <= own ? x : x & (~std::uint64_t{0} >> (8 * (8 - (own - i))));
-        // A byte is a capital when it is ASCII, at least "A" and not above "Z".
-        const std::uint64_t seven = x & kLow7;
-        const std::uint64_t capital = (seven + 0x3F3F3F3F3F3F3F3Fu) & ~(seven + 0x2525252525252525u) & ~x & kHigh;
-        x |= capital >> 2;
-        std::memcpy(to + i, &x, 8);
-    }
-    for (; i < from.size(); ++i) {
-        to[i] = text::asciiLower(from[i]);
-        if (i < own) high |= static_cast<unsigned char>(from[i]);
-    }
-    return (high & kHigh) != 0;
-}
-
 }  // namespace
 
 bool has(std::string_view term, std::string_view text) { return hasEach(std::span(&term, 1), text)[0]; }
@@ -352,46 +328,40 @@ std::vector<bool> hasEach(std::span<const std::string_view> terms, std::string_v
         ++open;
     }
 
-    // The text a block at a time, lower-cased into a buffer small enough to stay in the nearest
-    // cache while every term is sought in it; each block carries the start of the next, so that a
-    // term that begins in a block is seen whole.
-    constexpr std::size_t kBlock = std::size_t{16} << 10;
-    std::string block;
+    // Every term sought in one pass over the text, lower-cased a block at a time.
+    std::vector<std::string_view> sought(terms.size());
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        if (answers[k] == Answer::open) sought[k] = lowered[k];
+    const text::TermStarts starts(sought);
     std::size_t scanned = 0;  // where the search for letters outside ASCII has come to
-    for (std::size_t start = 0; start < n && open > 0; start += kBlock) {
-        const std::size_t own = std::min(kBlock, n - start);
-        const std::size_t end = std::min(n, start + own + longest - 1);
-        block.resize(end - start);
-        if (!lowerAscii(straight.substr(start, end - start), block.data(), own))
-            scanned = std::max(scanned, start + own);
-        while (scanned < start + own) {
-            if (static_cast<unsigned char>(straight[scanned]) < 0x80) {
-                ++scanned;
-                continue;
+    if (open > 0)
+        text::forEachLoweredBlock(straight, longest - 1, [&](std::string_view block, std::size_t start, std::size_t own,
+                                                              bool outsideAscii) {
+            if (!outsideAscii) scanned = std::max(scanned, start + own);
+            while (scanned < start + own) {
+                if (static_cast<unsigned char>(straight[scanned]) < 0x80) {
+                    ++scanned;
+                    continue;
+                }
+                if (text::isLetter(text::nextScalar(straight, scanned))) {
+                    // Every term not yet found goes to the pattern.
+                    for (Answer& a : answers)
+                        if (a == Answer::open) a = Answer::ask;
+                    return false;
+                }
             }
-            if (text::isLetter(text::nextScalar(straight, scanned))) {
-                // Every term not yet found goes to the pattern.
-                for (Answer& a : answers)
-                    if (a == Answer::open) a = Answer::ask;
-                open = 0;
-                break;
-            }
-        }
-        for (std::size_t k = 0; k < terms.size() && open > 0; ++k) {
-            if (answers[k] != Answer::open) continue;
-            const std::string& t = lowered[k];
-            for (std::size_t at = block.find(t); at < own; at = block.find(t, at + 1)) {
-                const std::size_t i = start + at, j = i + t.size();
+            starts.forEach(block, own, [&](std::size_t k, std::size_t at) {
+                if (answers[k] != Answer::open) return true;
+                const std::size_t i = start + at, j = i + lowered[k].size();
                 const char before = i > 0 ? straight[i - 1] : ' ';
                 const char after = j < n ? straight[j] : ' ';
-                if (text::isAsciiLetterOrDigit(before) || text::isAsciiLetterOrDigit(after)) continue;
-                const auto outsideAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-                answers[k] = outsideAscii(before) || outsideAscii(after) ? Answer::ask : Answer::yes;
-                --open;
-                break;
-            }
-        }
-    }
+                if (text::isAsciiLetterOrDigit(before) || text::isAsciiLetterOrDigit(after)) return true;
+                const auto outside = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+                answers[k] = outside(before) || outside(after) ? Answer::ask : Answer::yes;
+                return --open > 0;
+            });
+            return open > 0;
+        });
 
     std::vector<bool> out(terms.size(), false);
     for (std::size_t k = 0; k < terms.size(); ++k)

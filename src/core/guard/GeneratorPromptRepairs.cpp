@@ -6,6 +6,7 @@
 
 #include "core/language/GuardText.h"
 #include "core/text/Strings.h"
+#include "core/text/TermStarts.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -106,41 +107,35 @@ const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
     return patterns;
 }
 
-// For each term, whether the case-folded text holds it. The text is read a block at a time and
-// every term sought in a block while it is in the nearest cache, rather than the whole text once a
-// term; each block carries the start of the next, so that a term that begins in a block is seen
-// whole. An ASCII text is folded a block at a time as it is read, another only whole.
+// For each term, whether the case-folded text holds it, sought in one pass for all the terms. An
+// ASCII text is folded a block at a time as it is read, another whole.
 std::vector<bool> heldIn(const std::vector<std::string_view>& terms, std::string_view text) {
     std::vector<bool> out(terms.size(), false);
-    std::size_t longest = 0, left = 0;
+    std::size_t longest = 1, left = 0;
     for (std::size_t k = 0; k < terms.size(); ++k) {
         longest = std::max(longest, terms[k].size());
         if (terms[k].empty()) out[k] = true;
         else ++left;
     }
-    std::string wholeFolded;
-    if (!text::isAscii(text)) {
-        wholeFolded = text::caseFolded(text);
-        text = wholeFolded;
-    }
-    constexpr std::size_t kBlock = std::size_t{16} << 10;
-    std::string blockFolded;
-    for (std::size_t start = 0; start < text.size() && left > 0; start += kBlock) {
-        const std::size_t own = std::min(kBlock, text.size() - start);
-        std::string_view block = text.substr(start, own + longest - 1);
-        if (wholeFolded.empty()) {
-            blockFolded.assign(block);
-            for (char& c : blockFolded)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            block = blockFolded;
-        }
-        for (std::size_t k = 0; k < terms.size(); ++k) {
-            if (out[k]) continue;
-            const std::size_t at = block.find(terms[k]);
-            if (at == std::string_view::npos || at >= own) continue;
-            out[k] = true;
-            --left;
-        }
+    const text::TermStarts starts(terms);
+    const auto seek = [&](std::string_view folded, std::size_t own) {
+        starts.forEach(folded, own, [&](std::size_t k, std::size_t) {
+            if (!out[k]) {
+                out[k] = true;
+                --left;
+            }
+            return left > 0;
+        });
+        return left > 0;
+    };
+    if (left == 0) return out;
+    if (text::isAscii(text)) {
+        text::forEachLoweredBlock(text, longest - 1, [&](std::string_view block, std::size_t, std::size_t own, bool) {
+            return seek(block, own);
+        });
+    } else {
+        const std::string folded = text::caseFolded(text);
+        seek(folded, folded.size());
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
+#include "core/text/TermStarts.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -139,22 +140,22 @@ bool certainlyAbsent(std::string_view phrase, std::string_view text) {
 }
 
 bool certainlyNoWordStarting(std::span<const std::string_view> leads, std::string_view text) {
-    bool afterLetter = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            if (text::isLetter(text::nextScalar(text, i))) return false;
-            afterLetter = false;
-            continue;
-        }
-        const bool letter = text::isAsciiLetter(text[i]);
-        if (letter && !afterLetter)
-            for (std::string_view lead : leads)
-                if (findIgnoringAsciiCase(text.substr(i, lead.size()), lead) == 0) return false;
-        afterLetter = letter;
-        ++i;
-    }
-    return true;
+    if (!text::isAscii(text) && !lettersAreAscii(text)) return false;
+    // Every lead sought in one pass over the text, lower-cased a block at a time. A byte outside
+    // ASCII is no letter here, so it ends a word.
+    std::size_t longest = 1;
+    for (std::string_view lead : leads) longest = std::max(longest, lead.size());
+    const text::TermStarts starts(leads);
+    bool found = false;
+    text::forEachLoweredBlock(text, longest - 1, [&](std::string_view block, std::size_t start, std::size_t own, bool) {
+        starts.forEach(block, own, [&](std::size_t, std::size_t at) {
+            const std::size_t i = start + at;
+            found = i == 0 || !text::isAsciiLetter(text[i - 1]);
+            return !found;
+        });
+        return !found;
+    });
+    return !found;
 }
 
 bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }

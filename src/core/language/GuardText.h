@@ -117,7 +117,7 @@ std::size_t findIgnoringAsciiCase(std::string_view text, std::string_view needle
 // is nowhere in the text. False means only that a pattern search is needed to tell.
 bool certainlyAbsent(std::string_view phrase, std::string_view text);
 
-// True when no word of the text begins with one of the leads (lower-case ASCII), matched ignoring
+// True when no word of the text begins with one of the leads (lower-case ASCII letters), matched ignoring
 // case: when every letter of the text is ASCII (so that matching ignoring case is ASCII case
 // folding) and no word, a run of letters, starts with a lead. False means only that a pattern
 // search is needed to tell. A pattern that matches only where one of a few words follows no

@@ -50,6 +50,9 @@ TEST(StrippingStyleWords, Table) {
     const std::string pad(16 * 1024 - 5, 'x');
     EXPECT_EQ(OutputGuard::strippingStyleWords("a ship", pad + ", Cinematic"), pad);
     EXPECT_EQ(OutputGuard::strippingStyleWords("a ship", pad + pad + ", 8k, dusk"), pad + pad + ", dusk");
+    // A text outside ASCII is folded whole; a term may end it.
+    EXPECT_EQ(OutputGuard::strippingStyleWords("a ship", pad + ", caf\u00E9 au lait, CINEMATIC, 4K"),
+              pad + ", caf\u00E9 au lait");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst().front(), "oil painting style");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst().back(), "4k");
     EXPECT_EQ(OutputGuard::styleTermsLongestFirst()[12], "award-winning");  // equal lengths keep table order
