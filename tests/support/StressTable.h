@@ -288,16 +288,21 @@ inline const std::vector<Operation>& operations() {
                     Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));
          }},
         // The stand-in's config file as a user may leave it: every setting and a comment holding
-        // the text, the text as a line of its own, and the text as the whole file.
+        // the text, the text as a line of its own, and the text as the whole file. The file is
+        // made once for a text, as the inputs are, so that what is timed is its reading.
         {"service config file", "service", [](const std::string& d, const std::string&) {
-             std::string file;  // built in one piece, so the file costs one copy of each part
-             const std::string_view parts[] = {"upstream = ", d, "\nmodel-map = ", d,     "=",       d,
-                                               "\nlearn-model = ", d, "\nconnect-timeout = ", d, "\nkey-file = ~/",
-                                               d, "\n# ", d, "\n", d};
-             std::size_t bytes = 0;
-             for (std::string_view part : parts) bytes += part.size();
-             file.reserve(bytes);
-             for (std::string_view part : parts) file += part;
+             thread_local std::string madeFor, file;
+             if (file.empty() || madeFor != d) {
+                 const std::string_view parts[] = {"upstream = ", d, "\nmodel-map = ", d,     "=",       d,
+                                                   "\nlearn-model = ", d, "\nconnect-timeout = ", d, "\nkey-file = ~/",
+                                                   d, "\n# ", d, "\n", d};
+                 std::size_t bytes = 0;
+                 for (std::string_view part : parts) bytes += part.size();
+                 file.clear();
+                 file.reserve(bytes);
+                 for (std::string_view part : parts) file += part;
+                 madeFor = d;
+             }
              std::size_t out = 0;
              for (std::string_view text : {std::string_view(file), std::string_view(d)}) {
                  const auto config = proxy::parseServiceConfig(text, "/home/ana");
