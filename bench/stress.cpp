@@ -8,8 +8,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,40 +53,68 @@ bool eachInput() {
     return each;
 }
 
-void worstInput(benchmark::State& state, std::size_t op, std::size_t size) {
+constexpr std::array<std::size_t, 3> kSizes{std::size_t{8} << 10, std::size_t{64} << 10, std::size_t{1} << 20};
+
+// The least of several runs of an operation on one sample: the cost a long-running process pays
+// each time, without the other tenants' noise of one run or the first touch of fresh memory.
+// Three runs at least, and as many more as fit in 15 ms, up to 25: a run of a tenth of a
+// millisecond is thrown off by a single interruption, and three of them say little.
+double leastOf(std::size_t op, const Sample& s) {
+    double least = 0, spent = 0;
+    for (int round = 0; round < 3 || (spent < 0.015 && round < 25); ++round) {
+        const double start = cpuSeconds();
+        benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
+        const double one = cpuSeconds() - start;
+        least = round == 0 ? one : std::min(least, one);
+        spent += one;
+    }
+    return least;
+}
+
+// An operation's slowest input at each size, and its time.
+struct Worst {
+    std::array<double, kSizes.size()> seconds{};
+    std::array<std::size_t, kSizes.size()> input{};
+};
+
+// Each input is measured at the three sizes side by side, twice over, keeping each size's least:
+// the host's slow periods last minutes, and a size measured minutes after another could fall in
+// one alone, so that its growth from the other would be the host's and not the operation's.
+const Worst& worstOf(std::size_t op) {
+    static std::vector<std::optional<Worst>> measured(stress::operations().size());
+    if (measured[op]) return *measured[op];
     // Patterns built from the text are compiled once on a small input first, as a long-running
     // process has them compiled.
     for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
         const Sample& s = sample(k, 1024);
         benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
     }
-    for (auto _ : state) {
-        double worst = 0;
-        std::size_t which = 0;
-        for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
-            const Sample& s = sample(k, size);
-            // The least of several runs: the cost a long-running process pays each time, without
-            // the other tenants' noise of one run or the first touch of fresh memory. Three runs at
-            // least, and as many more as fit in 30 ms, up to 50: a run of a tenth of a millisecond
-            // is thrown off by a single interruption, and three of them say little.
-            double took = 0, spent = 0;
-            for (int round = 0; round < 3 || (spent < 0.03 && round < 50); ++round) {
-                const double start = cpuSeconds();
-                benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
-                const double one = cpuSeconds() - start;
-                took = round == 0 ? one : std::min(took, one);
-                spent += one;
+    Worst worst;
+    for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
+        std::array<double, kSizes.size()> took{};
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t z = 0; z < kSizes.size(); ++z) {
+                const double one = leastOf(op, sample(k, kSizes[z]));
+                took[z] = pass == 0 ? one : std::min(took[z], one);
             }
+        for (std::size_t z = 0; z < kSizes.size(); ++z) {
             if (eachInput())
-                std::fprintf(stderr, "%s\t%zu KB\t%s\t%.4f ms\n", stress::operations()[op].name.c_str(), size >> 10,
-                             stress::inputs()[k].name.c_str(), took * 1000);
-            if (took > worst) {
-                worst = took;
-                which = k;
+                std::fprintf(stderr, "%s\t%zu KB\t%s\t%.4f ms\n", stress::operations()[op].name.c_str(), kSizes[z] >> 10,
+                             stress::inputs()[k].name.c_str(), took[z] * 1000);
+            if (took[z] > worst.seconds[z]) {
+                worst.seconds[z] = took[z];
+                worst.input[z] = k;
             }
         }
-        state.SetIterationTime(worst);
-        state.SetLabel(stress::inputs()[which].name);
+    }
+    return *(measured[op] = worst);
+}
+
+void worstInput(benchmark::State& state, std::size_t op, std::size_t z) {
+    for (auto _ : state) {
+        const Worst& worst = worstOf(op);
+        state.SetIterationTime(worst.seconds[z]);
+        state.SetLabel(stress::inputs()[worst.input[z]].name);
     }
 }
 
@@ -101,10 +131,11 @@ const bool memoryKept = [] {
 
 const int registered = [] {
     for (std::size_t op = 0; op < stress::operations().size(); ++op) {
-        for (std::size_t size : {std::size_t{8} << 10, std::size_t{64} << 10, std::size_t{1} << 20}) {
+        for (std::size_t z = 0; z < kSizes.size(); ++z) {
+            const std::size_t size = kSizes[z];
             const std::string name = stress::operations()[op].name + "/" +
                                      (size >= (1u << 20) ? "1MB" : std::to_string(size >> 10) + "KB");
-            benchmark::RegisterBenchmark(name.c_str(), [op, size](benchmark::State& st) { worstInput(st, op, size); })
+            benchmark::RegisterBenchmark(name.c_str(), [op, z](benchmark::State& st) { worstInput(st, op, z); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
