@@ -57,11 +57,11 @@ constexpr std::array<std::size_t, 3> kSizes{std::size_t{8} << 10, std::size_t{64
 
 // The least of several runs of an operation on one sample: the cost a long-running process pays
 // each time, without the other tenants' noise of one run or the first touch of fresh memory.
-// Three runs at least, and as many more as fit in 15 ms, up to 25: a run of a tenth of a
-// millisecond is thrown off by a single interruption, and three of them say little.
+// Two runs at least, and as many more as fit in 10 ms, up to 17: a run of a tenth of a
+// millisecond is thrown off by a single interruption, and a few of them say little.
 double leastOf(std::size_t op, const Sample& s) {
     double least = 0, spent = 0;
-    for (int round = 0; round < 3 || (spent < 0.015 && round < 25); ++round) {
+    for (int round = 0; round < 2 || (spent < 0.010 && round < 17); ++round) {
         const double start = cpuSeconds();
         benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
         const double one = cpuSeconds() - start;
@@ -77,9 +77,11 @@ struct Worst {
     std::array<std::size_t, kSizes.size()> input{};
 };
 
-// Each input is measured at the three sizes side by side, twice over, keeping each size's least:
-// the host's slow periods last minutes, and a size measured minutes after another could fall in
-// one alone, so that its growth from the other would be the host's and not the operation's.
+// Each input is measured at the three sizes side by side, in three passes over all the inputs,
+// each size keeping its least. The host has slow periods, some minutes long and some of a few
+// seconds in which only what works outside a core's own cache (the 1 MB inputs) slows down: a
+// size measured apart from another could fall in one alone, and its growth from the other would
+// be the host's and not the operation's; the passes, seconds apart, let one of them miss it.
 const Worst& worstOf(std::size_t op) {
     static std::vector<std::optional<Worst>> measured(stress::operations().size());
     if (measured[op]) return *measured[op];
@@ -89,20 +91,21 @@ const Worst& worstOf(std::size_t op) {
         const Sample& s = sample(k, 1024);
         benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
     }
-    Worst worst;
-    for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
-        std::array<double, kSizes.size()> took{};
-        for (int pass = 0; pass < 2; ++pass)
+    std::vector<std::array<double, kSizes.size()>> took(stress::inputs().size());
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t k = 0; k < stress::inputs().size(); ++k)
             for (std::size_t z = 0; z < kSizes.size(); ++z) {
                 const double one = leastOf(op, sample(k, kSizes[z]));
-                took[z] = pass == 0 ? one : std::min(took[z], one);
+                took[k][z] = pass == 0 ? one : std::min(took[k][z], one);
             }
+    Worst worst;
+    for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
         for (std::size_t z = 0; z < kSizes.size(); ++z) {
             if (eachInput())
                 std::fprintf(stderr, "%s\t%zu KB\t%s\t%.4f ms\n", stress::operations()[op].name.c_str(), kSizes[z] >> 10,
-                             stress::inputs()[k].name.c_str(), took[z] * 1000);
-            if (took[z] > worst.seconds[z]) {
-                worst.seconds[z] = took[z];
+                             stress::inputs()[k].name.c_str(), took[k][z] * 1000);
+            if (took[k][z] > worst.seconds[z]) {
+                worst.seconds[z] = took[k][z];
                 worst.input[z] = k;
             }
         }
