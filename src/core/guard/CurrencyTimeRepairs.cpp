@@ -13,6 +13,7 @@
 #include "core/guard/Extractors.h"
 #include "core/language/GuardText.h"
 #include "core/text/Strings.h"
+#include "core/text/TermStarts.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 
@@ -117,34 +118,10 @@ constexpr std::array<std::string_view, 15> currencyNames{"usd",    "eur",   "gbp
                                                          "aud",    "chf",   "jpy",   "inr",   "dollar",
                                                          "pound",  "quid",  "bucks", "reais", "yen"};
 
-// Whether the case-folded text holds one of the currency words. A text all in ASCII folds byte by
-// byte, so it is folded a block at a time (with the tail a word may straddle carried over) rather
-// than copied whole: a megabyte's copy costs more than the search.
+// Whether the case-folded text holds one of the currency words.
 bool holdsCurrencyWord(std::string_view text) {
-    const auto inFolded = [](std::string_view folded) {
-        for (std::string_view word : currencyNames)
-            if (textops::contains(folded, word)) return true;
-        return false;
-    };
-    if (!text::isAscii(text))
-        return inFolded(text::caseFolded(text));
-    constexpr std::size_t kBlock = 4096;
-    constexpr std::size_t kCarried = 5;  // the longest word less one
-    std::array<char, kCarried + kBlock> folded{};
-    std::size_t held = 0;
-    for (std::size_t at = 0; at < text.size(); at += kBlock) {
-        const std::string_view block = text.substr(at, kBlock);
-        for (std::size_t k = 0; k < block.size(); ++k) {
-            const char c = block[k];
-            folded[held + k] = text::asciiLower(c);
-        }
-        const std::size_t filled = held + block.size();
-        if (inFolded(std::string_view(folded.data(), filled))) return true;
-        held = std::min(kCarried, filled);
-        std::copy(folded.begin() + static_cast<std::ptrdiff_t>(filled - held),
-                  folded.begin() + static_cast<std::ptrdiff_t>(filled), folded.begin());
-    }
-    return false;
+    const std::vector<bool> held = text::foldedHolds(currencyNames, text);
+    return std::find(held.begin(), held.end(), true) != held.end();
 }
 
 // Whether the text may hold an amount marked with a currency: every amount has a digit, and every

@@ -107,39 +107,6 @@ const std::vector<std::optional<text::Regex>>& styleTermPatterns() {
     return patterns;
 }
 
-// For each term, whether the case-folded text holds it, sought in one pass for all the terms. An
-// ASCII text is folded a block at a time as it is read, another whole.
-std::vector<bool> heldIn(const std::vector<std::string_view>& terms, std::string_view text) {
-    std::vector<bool> out(terms.size(), false);
-    std::size_t longest = 1, left = 0;
-    for (std::size_t k = 0; k < terms.size(); ++k) {
-        longest = std::max(longest, terms[k].size());
-        if (terms[k].empty()) out[k] = true;
-        else ++left;
-    }
-    const text::TermStarts starts(terms);
-    const auto seek = [&](std::string_view folded, std::size_t own) {
-        starts.forEach(folded, own, [&](std::size_t k, std::size_t) {
-            if (!out[k]) {
-                out[k] = true;
-                --left;
-            }
-            return left > 0;
-        });
-        return left > 0;
-    };
-    if (left == 0) return out;
-    if (text::isAscii(text)) {
-        text::forEachLoweredBlock(text, longest - 1, [&](std::string_view block, std::size_t, std::size_t own, bool) {
-            return seek(block, own);
-        });
-    } else {
-        const std::string folded = text::caseFolded(text);
-        seek(folded, folded.size());
-    }
-    return out;
-}
-
 // Whether `next` may stand at `from` after white space: the bytes skipped are the ASCII controls
 // and space and every byte outside ASCII, which may belong to a white space character, so a
 // false answer is certain.
@@ -171,12 +138,12 @@ std::string strippingStyleWords(std::string_view draft, std::string_view output)
     // A term matches only where the case-folded text holds it, so the patterns run only for the
     // few terms present rather than once each over a long text.
     const std::vector<std::string_view>& terms = styleTermsLongestFirst();
-    std::vector<bool> held = heldIn(terms, text);
+    std::vector<bool> held = text::foldedHolds(terms, text);
     for (std::size_t k = 0; k < terms.size(); ++k) {
         if (textops::contains(lowDraft, terms[k]) || !held[k]) continue;
         if (const auto& re = styleTermPatterns()[k]) {
             take(re->replaceAll(text, ""));
-            held = heldIn(terms, text);
+            held = text::foldedHolds(terms, text);
         }
     }
     // Each tidying pattern runs only where a comma gives it something to match: on a long text

@@ -110,4 +110,8 @@ void forEachLoweredBlock(std::string_view text, std::size_t overlap, F&& f) {
     }
 }
 
+// For each term (given case-folded), whether the case-folded text holds it, all sought in one
+// pass. An ASCII text is folded a block at a time as it is read, another whole.
+std::vector<bool> foldedHolds(std::span<const std::string_view> terms, std::string_view text);
+
 }  // namespace scrivlet::text
