@@ -1,6 +1,7 @@
 # What `cmake --install` lays out, and the Debian package CPack makes of the same:
 #   bin/scrivlet, bin/scrivlet-proxy
 #   share/scrivlet/prompts/*.md                 the prompt blocks the stand-in serves
+#   share/doc/lumeno/README.md
 #   share/applications/io.harborkit.scrivlet.desktop
 #   share/icons/hicolor/<n>x<n>/apps/io.harborkit.scrivlet.png
 # Included after the targets exist.
@@ -13,6 +14,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS})
 install(TARGETS scrivlet scrivlet-proxy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/proxy/prompts/ DESTINATION ${SCRIVLET_PROMPTS_INSTALL_DIR}
         DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS} FILES_MATCHING PATTERN "*.md")
+# The README, which says how to set a model up: the panel of a copy without one points to it.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumeno)
 
 # The icons are drawn by the kit's brand mark at build time, one PNG per size of the icon theme.
 set(SCRIVLET_ICON_SIZES 16 22 24 32 48 64 128 256 512)

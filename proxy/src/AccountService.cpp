@@ -173,23 +173,23 @@ void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
     each(store_->items("feedback"), [&](const std::string&, const json& body) { feedback_.push_back(body); });
 }
 
-void AccountService::saveAccount(const std::string& email) {
+bool AccountService::saveAccount(const std::string& email) {
     const Account& a = accounts_[email];
-    persist(store_, [&](ServiceStore::Change& c) {
+    return persist(store_, [&](ServiceStore::Change& c) {
         c.put("account", email, {{"name", a.name}, {"created", a.created}, {"team", a.team}});
     });
 }
 
-void AccountService::saveTeam(const std::string& id) {
+bool AccountService::saveTeam(const std::string& id) {
     const Team& t = teams_[id];
-    persist(store_, [&](ServiceStore::Change& c) {
+    return persist(store_, [&](ServiceStore::Change& c) {
         c.put("team", id, {{"name", t.name}, {"owner", t.owner}, {"rules", t.rules}});
     });
 }
 
-void AccountService::saveSession(const std::string& token) {
+bool AccountService::saveSession(const std::string& token) {
     const auto session = sessions_.find(token);
-    persist(store_, [&](ServiceStore::Change& c) {
+    return persist(store_, [&](ServiceStore::Change& c) {
         if (session == sessions_.end()) c.erase("session", token);
         else c.put("session", token, session->second);
     });
@@ -209,8 +209,33 @@ void AccountService::writeData(ServiceStore::Change& c, const std::string& owner
     c.put("meta", "profileVersions", profileVersions_);
 }
 
-void AccountService::saveData(const std::string& owner) {
-    persist(store_, [&](ServiceStore::Change& c) { writeData(c, owner); });
+bool AccountService::saveData(const std::string& owner) {
+    return persist(store_, [&](ServiceStore::Change& c) { writeData(c, owner); });
+}
+
+bool AccountService::changeData(const std::string& owner, httplib::Response& res,
+                                const std::function<bool(Data&)>& change) {
+    const bool existed = data_.count(owner) != 0;
+    Data& data = data_[owner];
+    // What a change may touch; the counted batches, which only grow, are left out of the copy.
+    const json rules = data.rules, profile = data.profile, stats = data.stats;
+    const std::string updated = data.updated;
+    const bool imported = data.imported;
+    const auto versions = profileVersions_;
+    if (!change(data)) return false;
+    if (saveData(owner)) return true;
+    if (!existed) {
+        data_.erase(owner);
+    } else {
+        data.rules = rules;
+        data.profile = profile;
+        data.stats = stats;
+        data.updated = updated;
+        data.imported = imported;
+    }
+    profileVersions_ = versions;
+    StandIn::notSaved(res, store_.get());
+    return false;
 }
 
 void AccountService::createAccount(const std::string& email, const std::string& name,
@@ -220,37 +245,57 @@ void AccountService::createAccount(const std::string& email, const std::string& 
     if (made) it->second.created = created.value_or(nowRfc3339());
     else if (created) it->second.created = *created;
     if (!name.empty()) it->second.name = name;
-    saveAccount(email);
+    [[maybe_unused]] const bool saved = saveAccount(email);  // tests' set-up: a refusal is in the log
 }
 
-void AccountService::signIn(const std::string& token, const std::string& email) {
-    createAccount(email);
+bool AccountService::signIn(const std::string& token, const std::string& email) {
     std::lock_guard lock(mutex_);
+    const auto hadAccount = accounts_.find(email) != accounts_.end();
+    Account& account = accounts_[email];
+    if (!hadAccount) account.created = nowRfc3339();
+    const auto hadSession = sessions_.find(token);
+    const std::optional<std::string> sessionBefore =
+        hadSession == sessions_.end() ? std::nullopt : std::optional<std::string>(hadSession->second);
     // An account that holds nothing yet takes over what the install gathered while signed out.
     const std::string before = ownerLocked(token);
     sessions_[token] = email;
     const std::string after = ownerLocked(token);
     const auto gathered = data_.find(before);
-    if (before != after && before.starts_with("install:") && gathered != data_.end() &&
-        (!data_.count(after) || data_[after].empty())) {
+    const bool takesOver = before != after && before.starts_with("install:") && gathered != data_.end() &&
+                           (!data_.count(after) || data_[after].empty());
+    std::optional<Data> gatheredData, afterData;
+    if (takesOver) {
+        gatheredData = gathered->second;
+        if (const auto a = data_.find(after); a != data_.end()) afterData = a->second;
         data_[after] = gathered->second;
         data_.erase(before);
-        // One change: a stop between its parts would lose what the install gathered.
-        persist(store_, [&](ServiceStore::Change& c) {
+    }
+    // One change: a stop between its parts would lose what the install gathered.
+    const bool saved = persist(store_, [&](ServiceStore::Change& c) {
+        c.put("account", email, {{"name", account.name}, {"created", account.created}, {"team", account.team}});
+        if (takesOver) {
             writeData(c, before);
             writeData(c, after);
             c.moveItems("batch", before, after);
-            c.put("session", token, email);
-        });
-        return;
+        }
+        c.put("session", token, email);
+    });
+    if (saved) return true;
+    if (!hadAccount) accounts_.erase(email);
+    if (sessionBefore) sessions_[token] = *sessionBefore;
+    else sessions_.erase(token);
+    if (takesOver) {
+        data_[before] = std::move(*gatheredData);
+        if (afterData) data_[after] = std::move(*afterData);
+        else data_.erase(after);
     }
-    saveSession(token);
+    return false;
 }
 
 void AccountService::signOut(const std::string& token) {
     std::lock_guard lock(mutex_);
     sessions_.erase(token);
-    saveSession(token);
+    [[maybe_unused]] const bool saved = saveSession(token);  // tests' set-up: a refusal is in the log
 }
 
 void AccountService::makeTeam(const std::string& team, const std::string& owner,
@@ -261,9 +306,9 @@ void AccountService::makeTeam(const std::string& team, const std::string& owner,
     teams_[team] = Team{team, owner};
     accounts_[owner].team = team;
     for (const auto& member : members) accounts_[member].team = team;
-    saveTeam(team);
-    saveAccount(owner);
-    for (const auto& member : members) saveAccount(member);
+    // Tests' set-up: a refusal is in the log.
+    [[maybe_unused]] bool saved = saveTeam(team) && saveAccount(owner);
+    for (const auto& member : members) saved = saveAccount(member) && saved;
 }
 
 std::optional<std::string> AccountService::signedInEmail(const std::string& token) const {
@@ -282,7 +327,7 @@ json AccountService::teamRules(const std::string& team) const {
 void AccountService::setTeamRules(const std::string& team, json rules) {
     std::lock_guard lock(mutex_);
     teams_[team].rules = std::move(rules);
-    saveTeam(team);
+    [[maybe_unused]] const bool saved = saveTeam(team);  // tests' set-up: a refusal is in the log
 }
 
 std::vector<json> AccountService::signalBatches() const {
@@ -324,7 +369,12 @@ std::string AccountService::ownerLocked(const std::string& token) const {
     auto [it, inserted] = installOwners_.try_emplace(token);
     if (inserted) {
         it->second = "install:" + randomHex(8);
-        persist(store_, [&](ServiceStore::Change& c) { c.put("owner", token, it->second); });
+        // Not kept when it cannot be saved: the next call makes another, as the next start would.
+        if (!persist(store_, [&](ServiceStore::Change& c) { c.put("owner", token, it->second); })) {
+            std::string unsaved = std::move(it->second);
+            installOwners_.erase(it);
+            return unsaved;
+        }
     }
     return it->second;
 }
@@ -432,7 +482,21 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
         const int port = session->port;
         const std::string code = session->code;
         lock.unlock();
-        signIn(token, email);
+        if (!signIn(token, email)) {
+            // The page may be sent again: the sign-in did not happen.
+            lock.lock();
+            if (const auto again = browser_.find(state); again != browser_.end()) {
+                again->second.done = false;
+                again->second.code.clear();
+            }
+            lock.unlock();
+            res.status = 507;
+            res.set_content(endPage("Lumeno", "Lumeno could not save this sign-in: its state file refused it (" +
+                                                  htmlEscaped(store_ ? store_->lastError() : std::string()) +
+                                                  "). Make room and try again."),
+                            "text/html");
+            return;
+        }
         if (port != 0) {
             res.status = 302;
             res.set_header("Location", "http://127.0.0.1:" + std::to_string(port) + "/done?code=" + code);
@@ -511,17 +575,19 @@ void AccountService::installReports(StandIn& standIn) {
             }
         }
         std::lock_guard lock(mutex_);
+        if (!persist(store_, [&](ServiceStore::Change& c) { c.append("contribution", token, *body); }))
+            return StandIn::notSaved(res, store_.get());
         contributions_[token].push_back(*body);
-        persist(store_, [&](ServiceStore::Change& c) { c.append("contribution", token, *body); });
         reply(res, {{"ok", true}});
     });
 
     standIn.addEndpoint("DELETE", "v1/contribute", [this](const httplib::Request&, httplib::Response& res,
                                                           const std::string& token) {
         std::lock_guard lock(mutex_);
+        if (!persist(store_, [&](ServiceStore::Change& c) { c.eraseItems("contribution", token); }))
+            return StandIn::notSaved(res, store_.get());
         const auto removed = contributions_[token].size();
         contributions_.erase(token);
-        persist(store_, [&](ServiceStore::Change& c) { c.eraseItems("contribution", token); });
         reply(res, {{"removed", removed}});
     });
 
@@ -536,8 +602,9 @@ void AccountService::installReports(StandIn& standIn) {
             return;
         }
         std::lock_guard lock(mutex_);
+        if (!persist(store_, [&](ServiceStore::Change& c) { c.append("feedback", "", *body); }))
+            return StandIn::notSaved(res, store_.get());
         feedback_.push_back(*body);
-        persist(store_, [&](ServiceStore::Change& c) { c.append("feedback", "", *body); });
         reply(res, {{"ok", true}});
     });
 }
@@ -556,8 +623,11 @@ void AccountService::installStats(StandIn& standIn) {
                                                      const std::string& token) {
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        data_[owner].stats = Data().stats;
-        saveData(owner);
+        if (!changeData(owner, res, [](Data& data) {
+                data.stats = Data().stats;
+                return true;
+            }))
+            return;
         reply(res, {{"ok", true}});
     });
 
@@ -573,22 +643,24 @@ void AccountService::installStats(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        auto& data = data_[owner];
-        if (data.imported) {
+        if (data_[owner].imported) {
             reply(res, {{"imported", false}});
             return;
         }
-        data.imported = true;
-        for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
-            addCount(data.stats, key, (*body)[key].get<long long>());
-        }
-        for (const char* key : {"days", "apps"}) {
-            if (!body->contains(key) || !(*body)[key].is_object()) continue;
-            for (const auto& [name, count] : (*body)[key].items()) {
-                if (count.is_number_integer()) addCount(data.stats[key], name, count.get<long long>());
-            }
-        }
-        saveData(owner);
+        if (!changeData(owner, res, [&](Data& data) {
+                data.imported = true;
+                for (const char* key : {"rewrites", "draftWords", "resultWords"}) {
+                    addCount(data.stats, key, (*body)[key].get<long long>());
+                }
+                for (const char* key : {"days", "apps"}) {
+                    if (!body->contains(key) || !(*body)[key].is_object()) continue;
+                    for (const auto& [name, count] : (*body)[key].items()) {
+                        if (count.is_number_integer()) addCount(data.stats[key], name, count.get<long long>());
+                    }
+                }
+                return true;
+            }))
+            return;
         reply(res, {{"imported", true}});
     });
 
@@ -605,10 +677,13 @@ void AccountService::installStats(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
         auto& data = data_[owner];
-        if (!data.batches.insert(batch->get<std::string>()).second) {
+        if (data.batches.count(batch->get<std::string>())) {
             reply(res, {{"counted", 0}});  // this batch was counted before
             return;
         }
+        // The counts are put back when the state file refuses them: the batch may come again.
+        const json statsBefore = data.stats;
+        data.batches.insert(batch->get<std::string>());
         long long counted = 0;
         for (const auto& e : *events) {
             if (!e.is_object() || !e.value("day", json()).is_string() || !e.value("app", json()).is_string() ||
@@ -624,10 +699,14 @@ void AccountService::installStats(StandIn& standIn) {
             const std::string app = e["app"];
             if (!app.empty()) addCount(data.stats["apps"], app, 1);
         }
-        persist(store_, [&](ServiceStore::Change& c) {
-            writeData(c, owner);
-            c.append("batch", owner, *batch);
-        });
+        if (!persist(store_, [&](ServiceStore::Change& c) {
+                writeData(c, owner);
+                c.append("batch", owner, *batch);
+            })) {
+            data.stats = statsBefore;
+            data.batches.erase(batch->get<std::string>());
+            return StandIn::notSaved(res, store_.get());
+        }
         reply(res, {{"counted", counted}});
     });
 }
@@ -641,9 +720,19 @@ void AccountService::install(StandIn& standIn) {
     standIn.addEndpoint("POST", "v1/auth/signout", [this](const httplib::Request&, httplib::Response& res,
                                                           const std::string& token) {
         std::lock_guard lock(mutex_);
-        sessions_.erase(token);
+        const auto session = sessions_.find(token);
+        if (session == sessions_.end()) {
+            codes_.erase(token);
+            reply(res, {{"ok", true}});
+            return;
+        }
+        const std::string email = session->second;
+        sessions_.erase(session);
+        if (!saveSession(token)) {
+            sessions_[token] = email;  // still signed in, as the file says
+            return StandIn::notSaved(res, store_.get());
+        }
         codes_.erase(token);
-        saveSession(token);
         reply(res, {{"ok", true}});
     });
 
@@ -686,7 +775,7 @@ void AccountService::install(StandIn& standIn) {
         codes_.erase(pending);  // accepted once
         const std::string address = email.get<std::string>();
         lock.unlock();
-        signIn(token, address);
+        if (!signIn(token, address)) return StandIn::notSaved(res, store_.get());
         reply(res, accountReply(token));
     });
 
@@ -714,8 +803,12 @@ void AccountService::install(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         Team* team = ownedTeam(token, res);
         if (!team) return;
+        json before = std::move(team->rules);
         team->rules = *rules;
-        saveTeam(idOf(team));
+        if (!saveTeam(idOf(team))) {
+            team->rules = std::move(before);
+            return StandIn::notSaved(res, store_.get());
+        }
         reply(res, {{"ok", true}});
     });
 
@@ -731,8 +824,12 @@ void AccountService::install(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         Team* team = ownedTeam(token, res);
         if (!team) return;
+        std::string before = std::move(team->name);
         team->name = name.get<std::string>();
-        saveTeam(idOf(team));
+        if (!saveTeam(idOf(team))) {
+            team->name = std::move(before);
+            return StandIn::notSaved(res, store_.get());
+        }
         reply(res, {{"name", team->name}});
     });
 
@@ -806,8 +903,11 @@ void AccountService::install(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        data_[owner].rules = *rules;
-        saveData(owner);
+        if (!changeData(owner, res, [&](Data& data) {
+                data.rules = *rules;
+                return true;
+            }))
+            return;
         reply(res, {{"ok", true}});
     });
 
@@ -833,21 +933,27 @@ void AccountService::install(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        auto& data = data_[owner];
-        data.profile = *profile;
-        data.updated = nowRfc3339() + "/" + std::to_string(++profileVersions_);  // opaque to the client
-        saveData(owner);
-        reply(res, {{"updated", data.updated}});
+        std::string updated;
+        if (!changeData(owner, res, [&](Data& data) {
+                data.profile = *profile;
+                data.updated = nowRfc3339() + "/" + std::to_string(++profileVersions_);  // opaque to the client
+                updated = data.updated;
+                return true;
+            }))
+            return;
+        reply(res, {{"updated", updated}});
     });
 
     standIn.addEndpoint("DELETE", "v1/profile", [this](const httplib::Request&, httplib::Response& res,
                                                        const std::string& token) {
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        auto& data = data_[owner];
-        data.profile = nullptr;
-        data.updated.clear();
-        saveData(owner);
+        if (!changeData(owner, res, [](Data& data) {
+                data.profile = nullptr;
+                data.updated.clear();
+                return true;
+            }))
+            return;
         reply(res, {{"ok", true}});
     });
 
@@ -861,8 +967,9 @@ void AccountService::install(StandIn& standIn) {
             return;
         }
         std::lock_guard lock(mutex_);
+        if (!persist(store_, [&](ServiceStore::Change& c) { c.append("signal", "", *body); }))
+            return StandIn::notSaved(res, store_.get());
         signals_.push_back(*body);
-        persist(store_, [&](ServiceStore::Change& c) { c.append("signal", "", *body); });
         reply(res, {{"ok", true}});
     });
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,8 @@ public:
     // Creates the account when new (created now unless a creation time is given as text).
     void createAccount(const std::string& email, const std::string& name = {},
                        const std::optional<std::string>& created = std::nullopt);
-    void signIn(const std::string& token, const std::string& email);
+    // False when the state file refused the sign-in: nothing of it is kept.
+    bool signIn(const std::string& token, const std::string& email);
     void signOut(const std::string& token);
     // Makes a team with its owner and members (accounts are created as needed).
     void makeTeam(const std::string& team, const std::string& owner, const std::vector<std::string>& members = {});
@@ -125,12 +127,16 @@ private:
     unsigned long long profileVersions_ = 0;
     std::string ownerLocked(const std::string& token) const;
 
-    // The write-through of each kind of record, called under mutex_.
+    // The write-through of each kind of record, called under mutex_. False when the state file
+    // refused it: the caller puts its memory back and answers notSaved.
     std::shared_ptr<ServiceStore> store_;
-    void saveAccount(const std::string& email);
-    void saveTeam(const std::string& team);
-    void saveSession(const std::string& token);
-    void saveData(const std::string& owner);
+    bool saveAccount(const std::string& email);
+    bool saveTeam(const std::string& team);
+    bool saveSession(const std::string& token);
+    bool saveData(const std::string& owner);
+    // A change to one owner's data: made by `change` (which may answer an error and return false),
+    // saved, and put back as it was when the state file refuses it. Under mutex_.
+    bool changeData(const std::string& owner, httplib::Response& res, const std::function<bool(Data&)>& change);
     void writeData(ServiceStore::Change& change, const std::string& owner) const;
 };
 

@@ -26,6 +26,9 @@ struct ServiceConfig {
     UpstreamFlags values;  // what it sets, as the flags would
     // One line each, naming the line: "line 3: no such setting: upstrem".
     std::vector<std::string> problems;
+    // The lines of the kept upstream and key-file settings (0: not set), to name in a refusal.
+    std::size_t upstreamLine = 0;
+    std::size_t keyFileLine = 0;
 };
 
 // The settings in the text of a config file. `home` replaces a leading "~/" of the key file.
@@ -37,5 +40,10 @@ std::string defaultConfigPath();
 // The model flags and variables of this start, with the file's settings under them: a flag or a
 // variable that sets a thing hides the file's setting of it; model maps add up, a flag's winning.
 UpstreamFlags withConfig(const UpstreamFlags& flags, const ServiceConfig& config, const Environment& environment);
+
+// Why a start echoes though the file set a model up, in one line that names the file (and the
+// line where it can): the refusal of the file's model settings (`refusal`), else the first line the
+// file could not use. Empty when the file set no model up.
+std::string echoReason(const std::string& path, const ServiceConfig& config, const std::string& refusal);
 
 }  // namespace scrivlet::proxy

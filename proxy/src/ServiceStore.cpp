@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -120,6 +121,29 @@ Attempt attempt(const std::string& path) {
     return a;
 }
 
+// Why a file beside `path` cannot be written ("No space left on device"), found by writing one of
+// 64 KB and removing it; empty when that works. SQLite's "disk I/O error" does not say it.
+std::string writeFailure(const std::string& path) {
+    std::string name = path + ".probe-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::strerror(errno);
+    const std::string zeros(64 * 1024, '\0');
+    std::string why;
+    for (std::size_t done = 0; done < zeros.size();) {
+        const ssize_t n = ::write(fd, zeros.data() + done, zeros.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing more could be written";
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(name.c_str());
+    return why;
+}
+
 // Creates the file for its owner alone when missing; an existing one is narrowed to its owner.
 std::string ownerOnlyFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -167,7 +191,35 @@ ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log)
 
 ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log& log) {
     struct stat st{};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const bool existed = ::lstat(path.c_str(), &st) == 0;
+    if (existed && S_ISLNK(st.st_mode))
+        return {nullptr, "the state file " + path + " is a symbolic link, which is not followed (another account could "
+                         "point it anywhere): name the file itself with --state"};
+    if (existed && !S_ISREG(st.st_mode))
+        return {nullptr, "the state file " + path + " is not a file (" +
+                             (S_ISDIR(st.st_mode) ? "a folder" : "a pipe, socket or device") +
+                             "): remove it or name another file with --state"};
+    if (existed && ::access(path.c_str(), R_OK | W_OK) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return {nullptr, "the state file " + path + " cannot be written (mode " + mode + ", " + std::strerror(errno) +
+                             "): make it yours and writable (chmod 600) or name another file with --state"};
+    }
+    // A journal left by a start that failed on a read-only file has that file's mode (SQLite gives
+    // its -wal and -shm the database's): once the file is writable again they must be too.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat journal{};
+        const std::string name = path + suffix;
+        if (::lstat(name.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) && journal.st_uid == ::geteuid() &&
+            (journal.st_mode & 07777) != 0600)
+            ::chmod(name.c_str(), 0600);
+    }
+    // A file of no bytes holds nothing: what it held is gone (cut short, or made by something
+    // else). It is used, but not without a word.
+    bool afresh = existed && st.st_size == 0;
+    if (afresh && log)
+        log("scrivlet-proxy: the state file " + path + " is empty (0 bytes), so nothing kept before is in it: "
+            "starting afresh on it");
     // Mode 0600 from the start (SQLite gives its -wal and -shm files the database's own mode).
     if (!existed) {
         if (auto why = ownerOnlyFile(path); !why.empty())
@@ -188,11 +240,20 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
         ::unlink((path + "-shm").c_str());
         if (log) log("scrivlet-proxy: the state file " + path + " could not be read (" + a.error + "); kept it as " +
                      aside + " and started afresh");
+        afresh = true;
         if (auto why = ownerOnlyFile(path); !why.empty())
             return {nullptr, "the state file " + path + " cannot be made: " + why};
         a = attempt(path);
     }
-    if (a.code != SQLITE_OK) return {nullptr, "the state file " + path + " cannot be opened: " + a.error};
+    if (a.code != SQLITE_OK) {
+        std::string why = a.error;
+        const int primary = a.code & 0xFF;
+        if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) {
+            if (const std::string write = writeFailure(path); !write.empty())
+                why += " (a file beside it cannot be written either: " + write + ")";
+        }
+        return {nullptr, "the state file " + path + " cannot be opened: " + why};
+    }
     if (a.version > kSchemaVersion) {
         sqlite3_close_v2(a.db);
         return {nullptr, "the state file " + path + " was written by a newer scrivlet-proxy (layout " +
@@ -201,7 +262,7 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
     }
     if (existed) ownerOnlyFile(path);
     for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
-    return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}};
+    return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}, afresh};
 }
 
 ServiceStore::~ServiceStore() {
@@ -287,9 +348,15 @@ bool ServiceStore::write(const std::function<void(Change&)>& writes) {
     if (!ok) {
         const std::string why = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        lastError_ = why;
         if (log_) log_("scrivlet-proxy: a change could not be saved in " + path_ + ": " + why);
     }
     return ok;
+}
+
+std::string ServiceStore::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
 }
 
 }  // namespace scrivlet::proxy

@@ -27,6 +27,7 @@ public:
     struct Opened {
         std::shared_ptr<ServiceStore> store;  // none: `error` says why
         std::string error;                    // one line
+        bool afresh = false;                  // what the file held is gone: kept aside, or it was empty
     };
     // Opens the database at `path`, creating it (mode 0600, its folder 0700) when missing. A file
     // that is no readable database is kept aside as "<path>.unreadable-<UTC time>" with a line in
@@ -66,8 +67,9 @@ public:
         bool failed_ = false;
     };
     // Runs the writes in one transaction and commits it. False (with a log line, and nothing of
-    // the change written) when the database refused it.
+    // the change written) when the database refused it; lastError() then says why.
     bool write(const std::function<void(Change&)>& writes);
+    std::string lastError() const;
 
 private:
     ServiceStore(sqlite3* db, std::string path, Log log) : db_(db), path_(std::move(path)), log_(std::move(log)) {}
@@ -77,12 +79,16 @@ private:
     int lockFd_ = -1;  // "<path>.lock", held while open
     std::string path_;
     Log log_;
+    std::string lastError_;
     mutable std::mutex mutex_;
 };
 
-// Writes through to the store when there is one; a stand-in without one keeps memory only.
-inline void persist(const std::shared_ptr<ServiceStore>& store, const std::function<void(ServiceStore::Change&)>& writes) {
-    if (store) store->write(writes);
+// Writes through to the store when there is one; a stand-in without one keeps memory only. False
+// when the store refused the change: the caller puts its memory back as it was and answers so, for
+// a change the service keeps only in memory would be gone at its next start.
+[[nodiscard]] inline bool persist(const std::shared_ptr<ServiceStore>& store,
+                                  const std::function<void(ServiceStore::Change&)>& writes) {
+    return !store || store->write(writes);
 }
 
 // Where the stand-in keeps its state unless told otherwise: "$XDG_DATA_HOME/Scrivlet/service.sqlite3".

@@ -130,7 +130,16 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     addLearnEndpoint(*this);
     addShellEndpoints(*this);
     accounts_.install(*this);
-    server_.set_default_headers({{kModelHeader, model_.configured() ? "model" : "echo"}});
+    httplib::Headers heads = {{kModelHeader, model_.configured() ? "model" : "echo"}};
+    if (!model_.configured() && !options_.echoReason.empty()) {
+        // A header's value is one line of visible ASCII.
+        std::string reason = options_.echoReason.substr(0, 400);
+        for (char& c : reason)
+            if (c < ' ' || c > '~') c = '?';
+        heads.emplace(kEchoReasonHeader, reason);
+    }
+    if (options_.startedAfresh) heads.emplace(kStateHeader, "afresh");
+    server_.set_default_headers(heads);
     if (options_.store) {
         for (const auto& [token, install] : options_.store->records("install")) {
             if (install.is_object())
@@ -226,10 +235,11 @@ void StandIn::holdNext(const std::string& method, const std::string& path, std::
 std::string StandIn::registerInstall(const std::string& device, const std::string& os) {
     Install install{randomToken(), device, os};
     std::lock_guard lock(mutex_);
+    if (!persist(options_.store, [&](ServiceStore::Change& c) {
+            c.put("install", install.token, {{"device", install.device}, {"os", install.os}});
+        }))
+        return {};
     installs_[install.token] = install;
-    persist(options_.store, [&](ServiceStore::Change& c) {
-        c.put("install", install.token, {{"device", install.device}, {"os", install.os}});
-    });
     return install.token;
 }
 
@@ -320,6 +330,12 @@ void StandIn::jsonError(httplib::Response& res, int status, const std::string& t
     res.status = status;
     const json body = {{"type", "error"}, {"error", {{"type", type}, {"message", message}}}};
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void StandIn::notSaved(httplib::Response& res, const ServiceStore* store) {
+    const std::string why = store ? store->lastError() : std::string();
+    jsonError(res, 507, "storage_error",
+              "the change could not be saved, so nothing of it was kept" + (why.empty() ? std::string() : ": " + why));
 }
 
 void StandIn::record(const httplib::Request& req, bool withBody) {
@@ -465,6 +481,7 @@ void StandIn::handleInstall(const httplib::Request& req, httplib::Response& res)
     }
     const std::string token =
         registerInstall(req.get_header_value("X-Lumeno-Device"), req.get_header_value("X-Scrivlet-OS"));
+    if (token.empty()) return notSaved(res, options_.store.get());
     res.set_content(json{{"token", token}}.dump(), "application/json");
 }
 

@@ -67,6 +67,11 @@ inline constexpr const char* kSecretVariable = Account::kSecretVariable;
 // Every answer of the stand-in says whether a model writes its rewrites ("model") or the drafts
 // come back as they were sent ("echo"), so the program can tell its user.
 inline constexpr const char* kModelHeader = "X-Scrivlet-Model";
+// Beside "echo": why the model that was set up was refused (a line naming the config file).
+inline constexpr const char* kEchoReasonHeader = "X-Scrivlet-Echo-Reason";
+// "afresh" when this start found nothing of what its state file held (a damaged file was kept
+// aside, or the file was empty): whoever signs in now is new to it.
+inline constexpr const char* kStateHeader = "X-Scrivlet-State";
 
 struct Options {
     std::string basePath;  // "" or a path such as "/api"
@@ -81,6 +86,11 @@ struct Options {
     std::chrono::milliseconds gateLimit{30000};
     AccountOptions accounts;
     UpstreamOptions upstream;  // no origin: no model
+    // Without a model: why the one set up was refused, for the program to show; empty when none
+    // was set up.
+    std::string echoReason;
+    // The state file's earlier content was lost at this start (see kStateHeader).
+    bool startedAfresh = false;
     // Where installs, accounts and the synced data are kept across starts; none: in memory only.
     std::shared_ptr<ServiceStore> store;
     // Where the stand-in's lines go (failures of the model, and with `verbose` each answer).
@@ -116,7 +126,8 @@ public:
     // test can act while that request is in flight; once the gate opens it is served as usual.
     void holdNext(const std::string& method, const std::string& path, std::shared_ptr<Gate> gate);
 
-    // Registers an install directly, as "v1/install" would; answers its token.
+    // Registers an install directly, as "v1/install" would; answers its token (empty when the state file
+    // refused it).
     std::string registerInstall(const std::string& device = {}, const std::string& os = {});
     bool knowsToken(const std::string& token) const;
     std::vector<Install> installs() const;
@@ -143,6 +154,8 @@ public:
     // Writes a reply into a response (used by the built-in endpoints and scripted answers).
     void serve(const Reply& reply, httplib::Response& res);
     static void jsonError(httplib::Response& res, int status, const std::string& type, const std::string& message);
+    // The answer to a change the state file refused (a full disk, say): 507, with the store's reason.
+    static void notSaved(httplib::Response& res, const ServiceStore* store);
 
 private:
     httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);

@@ -104,7 +104,19 @@ UpstreamChoice chooseUpstream(const UpstreamFlags& flags, const Environment& env
     std::optional<std::string> origin = flags.upstream ? flags.upstream : environment(kUpstreamVariable);
     if (origin && !origin->empty()) {
         while (!origin->empty() && origin->back() == '/') origin->pop_back();
-        if (!isUpstreamOrigin(*origin)) return refuse("the upstream " + *origin + " is not an http or https origin");
+        // Text without a scheme is not quoted: it may be the key, put where the address goes.
+        if (!isUpstreamOrigin(*origin))
+            return refuse(origin->find("://") == std::string::npos
+                              ? std::string("the upstream is not an http or https address")
+                              : "the upstream " + *origin + " is not an http or https origin");
+        // The server's documentation often gives its API's address, with the version in it; the
+        // stand-in adds "/v1/messages" itself.
+        for (const std::string_view tail : {"/v1/messages", "/v1"}) {
+            if (origin->ends_with(tail)) {
+                origin->resize(origin->size() - tail.size());
+                break;
+            }
+        }
         // The key would cross the network readable by anyone on the way.
         if (!o.apiKey.empty() && !Account::safeForToken(*Account::parseServiceUrl(*origin)))
             return refuse("the upstream " + *origin + " would receive the key in clear text: use https, or http only to this machine");

@@ -138,12 +138,14 @@ int main(int argc, char** argv) {
     const std::string config = configPath.value_or(defaultConfigPath());
     const ServiceConfig settings = readServiceConfig(config, configPath.has_value());
     for (const auto& problem : settings.problems) std::cerr << "scrivlet-proxy: " << config << " " << problem << "\n";
+    std::string refusal;
     if (settings.found) {
         UpstreamChoice configured = chooseUpstream(withConfig(flags, settings, environment), environment);
         if (configured.error.empty()) {
             upstream = std::move(configured);
         } else {
             std::cerr << "scrivlet-proxy: " << config << ": " << configured.error << "; its model settings are left out\n";
+            refusal = configured.error;
         }
     }
 
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
     const auto log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
     const std::string state = statePath.value_or(testMode ? kInMemory : defaultStatePath());
     std::shared_ptr<ServiceStore> store;
+    bool afresh = false;
     if (state != kInMemory) {
         auto opened = ServiceStore::open(state, log);
         if (!opened.store) {
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         store = std::move(opened.store);
+        afresh = opened.afresh;
     }
 
     Options options;
@@ -185,6 +189,9 @@ int main(int argc, char** argv) {
     options.accounts.testMode = testMode;
     options.keepBodies = testMode;
     options.upstream = upstream.options;
+    // The program says why it echoes though the person set a model up.
+    options.echoReason = echoReason(config, settings, refusal);
+    options.startedAfresh = afresh;
     options.verbose = verbose;
     options.log = log;
     StandIn standIn(options);

@@ -63,15 +63,15 @@ namespace {
 
 // Runs in the child between vfork and exec: it shares this process's memory and runs on the
 // caller's stack, so it makes plain system calls only and writes nothing but `failed`.
-[[noreturn]] void becomeChild(const char* path, char* const* argv, char* const* envp, int in, int out, pid_t parent,
-                              volatile int* failed) {
+[[noreturn]] void becomeChild(const char* path, char* const* argv, char* const* envp, int in, int out, int err,
+                              pid_t parent, volatile int* failed) {
     // The parent-death signal follows the thread that started the child. A parent gone already
     // (before the signal was set) would never send it: the child ends at once instead.
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) {
         *failed = ESRCH;
         ::_exit(127);
     }
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || (err >= 0 && ::dup2(err, 2) < 0)) {
         *failed = errno;
         ::_exit(127);
     }
@@ -102,7 +102,8 @@ void closeIfOpen(int& fd) {
 }  // namespace
 
 std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv,
-                                                       const std::vector<std::string>& extraEnvironment) {
+                                                       const std::vector<std::string>& extraEnvironment,
+                                                       bool pipeErrors) {
     if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return StartFailure{"no absolute path to start"};
     if (::access(argv[0].c_str(), X_OK) != 0)
         return StartFailure{std::strerror(errno)};
@@ -118,10 +119,11 @@ std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::st
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0) return StartFailure{std::string("no pipe: ") + std::strerror(errno)};
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || (pipeErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
         const int error = errno;
-        ::close(in[0]);
-        ::close(in[1]);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) ::close(fd);
         return StartFailure{std::string("no pipe: ") + std::strerror(error)};
     }
     // No signal handler of this process may run in the child while it shares this memory.
@@ -131,17 +133,19 @@ std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::st
     const pid_t parent = ::getpid();
     volatile int failed = 0;
     const pid_t pid = ::vfork();
-    if (pid == 0) becomeChild(args[0], args.data(), environment.data(), in[0], out[1], parent, &failed);
+    if (pid == 0) becomeChild(args[0], args.data(), environment.data(), in[0], out[1], err[1], parent, &failed);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(in[0]);
     ::close(out[1]);
-    BoundChild child{pid, in[1], out[0]};
+    if (err[1] >= 0) ::close(err[1]);
+    BoundChild child{pid, in[1], out[0], err[0]};
     if (pid < 0 || failed != 0) {
         const int error = pid < 0 ? forkError : failed;
         if (pid > 0) ::waitpid(pid, nullptr, 0);
         closeIfOpen(child.input);
         closeIfOpen(child.output);
+        closeIfOpen(child.errors);
         return StartFailure{std::strerror(error)};
     }
     return child;
@@ -168,6 +172,7 @@ void endBoundChild(BoundChild& child, double grace) {
         child.pid = -1;
     }
     closeIfOpen(child.output);
+    closeIfOpen(child.errors);
 }
 
 }  // namespace scrivlet::platform

@@ -31,6 +31,7 @@ struct BoundChild {
     pid_t pid = -1;
     int input = -1;
     int output = -1;
+    int errors = -1;  // its standard error, when asked for; else it shares this process's
 };
 // Starts argv[0] (an absolute path, not searched for). Answers the child, or why it could not
 // be started (the system's words for an executable that is missing or cannot run).
@@ -39,10 +40,11 @@ struct StartFailure {
 };
 // `extraEnvironment` ("NAME=value") is added to this process's environment for the child alone.
 std::variant<BoundChild, StartFailure> startBoundChild(const std::vector<std::string>& argv,
-                                                       const std::vector<std::string>& extraEnvironment = {});
+                                                       const std::vector<std::string>& extraEnvironment = {},
+                                                       bool pipeErrors = false);
 
 // Ends a child started above: closes its input, then SIGTERM and at most `grace` seconds'
-// wait, then SIGKILL; reaps it and closes its output. Safe on an already ended child.
+// wait, then SIGKILL; reaps it and closes its output and errors. Safe on an already ended child.
 void endBoundChild(BoundChild& child, double grace = 2.0);
 
 }  // namespace scrivlet::platform

@@ -21,6 +21,7 @@ for f in bin/scrivlet bin/scrivlet-proxy; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
 done
 [ -s "$prefix/share/scrivlet/prompts/team-rules-head.md" ] || fail "the prompt blocks are not installed"
+[ -s "$prefix/share/doc/lumeno/README.md" ] || fail "the README is not installed"
 entry="$prefix/share/applications/$id.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
@@ -54,7 +55,7 @@ open_folders=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^d/ && (substr($1, 6, 1) 
 [ -z "$open_folders" ] || fail "the package's folders are writable by others: $open_folders"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in ./usr/bin/scrivlet ./usr/bin/scrivlet-proxy ./usr/share/applications/$id.desktop \
-         ./usr/share/scrivlet/prompts/team-rules-head.md; do
+         ./usr/share/scrivlet/prompts/team-rules-head.md ./usr/share/doc/lumeno/README.md; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
 for n in $sizes; do

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,11 +21,15 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <sqlite3.h>
+
 #include "FakeUpstream.h"
 #include "LiveApps.h"
+#include "ProxyProgram.h"
 #include "support/ProcessEnded.h"
 #include "ProgramRun.h"
 #include "TrayHost.h"
+#include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
 #include "platform/Accessibility.h"
@@ -139,6 +144,35 @@ protected:
     platform::AXElement app() const { return accessibility()->application(program->pid()); }
     bool showsText(const std::string& text) const {
         return findElement(app(), [&](const platform::AXElement& e) { return hasText(e, text); }).has_value();
+    }
+    // Whether any of its windows (the caret panel among them) shows a text holding `part`.
+    bool showsTextWith(const std::string& part) const {
+        return findElement(app(), [&](const platform::AXElement& e) {
+                   for (auto attribute : {platform::AXAttribute::title, platform::AXAttribute::value,
+                                          platform::AXAttribute::description})
+                       if (accessibility()->string(e, attribute).value_or("").find(part) != std::string::npos) return true;
+                   return false;
+               }).has_value();
+    }
+
+    // Started with no service variables when its service cannot start: its tray item docks all the
+    // same, and the menu's first line and a panel say why, in the stand-in's words; the stand-in's
+    // lines are in the program's log.
+    void launchSayingWhy(const std::string& why) {
+        ++runs;
+        program = ProgramRun::start(logPath(), {}, {});
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(tray->waitForIcon(program->pid(), 30)) << "the tray item did not dock";
+        EXPECT_TRUE(waitUntil([&] {
+            return logged(std::string("tray: first line \u2014 ") + Account::kCompanionFailed + why);
+        }, 40)) << "the menu's first line does not give the stand-in's reason: " << why;
+        EXPECT_TRUE(logged("service: scrivlet-proxy: " + why)) << "the stand-in's line is not in the program's log";
+        EXPECT_TRUE(waitUntil([&] { return showsTextWith(why); }, 20)) << "no panel gives the reason";
+    }
+    // The state file the stand-in keeps by default.
+    static std::string statePath() {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        return std::string(data ? data : "") + "/Scrivlet/service.sqlite3";
     }
 
     // The sign-in window's button, then the browser's form; the window says so and closes, and
@@ -316,6 +350,49 @@ TEST_F(LiveService, ATokenTheServiceDoesNotKnowIsReplaced) {
     EXPECT_TRUE(logged("✓ registered with the rewrite service"));
     ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
     EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
+}
+
+// The stand-in's own reason reaches the person, in the tray's first line and in a panel: a state
+// file from a newer version, one held by a stand-in started by hand, and a model the config file
+// sets up that the stand-in refuses (a key file others may read), named with the file and line.
+TEST_F(LiveService, TheStandInsReasonIsShownInTheTrayAndThePanel) {
+    std::filesystem::create_directories(std::filesystem::path(statePath()).parent_path());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(statePath().c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_NO_FATAL_FAILURE(launchSayingWhy("the state file " + statePath() + " was written by a newer scrivlet-proxy"));
+    shoot("reason-newer");
+    ASSERT_NO_FATAL_FAILURE(quit());
+    std::filesystem::remove(statePath());
+
+    {
+        scrivlet::testing::TempDir handDir;
+        proxy::ProxyProgram byHand(handDir, {"--port", "0", "--state", statePath()}, {});
+        ASSERT_FALSE(byHand.origin().empty()) << byHand.err();
+        ASSERT_NO_FATAL_FAILURE(launchSayingWhy("the state file " + statePath() + " is in use by another scrivlet-proxy"));
+        ASSERT_NO_FATAL_FAILURE(quit());
+    }
+
+    scrivlet::testing::FakeUpstream model;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config);
+    const std::string folder = std::string(config) + "/Lumeno";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/model.key") << "sk-live-test-key\n";
+    ::chmod((folder + "/model.key").c_str(), 0644);
+    std::ofstream(folder + "/service.conf") << "upstream = " << model.origin() << "\nkey-file = " << folder << "/model.key\n";
+    const std::string why = folder + "/service.conf line 2: the key file " + folder + "/model.key is open to group or others";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_TRUE(waitUntil([&] { return logged(std::string("tray: first line \u2014 ") + Account::kRefusedMenuLine + why); }, 30))
+        << "the menu's first line does not name the file and its line";
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
+    EXPECT_EQ(rewriteInGtk(kDraft), kEchoed);
+    EXPECT_TRUE(waitUntil([&] { return showsTextWith(why); }, 5)) << "the panel does not name the file and its line";
+    shoot("reason-refused");
+    EXPECT_TRUE(model.requests().empty());
 }
 
 }  // namespace

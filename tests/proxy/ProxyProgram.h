@@ -29,11 +29,13 @@ using namespace std::chrono_literals;
 class ProxyProgram {
 public:
     // With `holdInput` its standard input is a pipe this object holds, closed by closeInput() or
-    // when the object goes; otherwise it shares the test's.
+    // when the object goes; otherwise it shares the test's. `through`, when given, is a command
+    // (an absolute path first) that runs the program with its arguments after its own.
     ProxyProgram(const testing::TempDir& dir, std::vector<std::string> args, std::map<std::string, std::string> env,
-                 bool holdInput = false)
+                 bool holdInput = false, std::vector<std::string> through = {})
         : out_((dir / "out.txt").string()), err_((dir / "err.txt").string()) {
         args.insert(args.begin(), SCRIVLET_PROXY_PROGRAM);
+        args.insert(args.begin(), through.begin(), through.end());
         std::vector<std::string> environment;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -55,7 +57,7 @@ public:
             posix_spawn_file_actions_adddup2(&actions, input[0], 0);
             input_ = input[1];
         }
-        if (posix_spawn(&pid_, SCRIVLET_PROXY_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (input[0] >= 0) ::close(input[0]);
     }

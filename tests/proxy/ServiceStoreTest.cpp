@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "ProxyProgram.h"
+#include "core/account/AuthorisedCall.h"
+#include "core/account/ServiceAnswers.h"
+#include "core/account/ServiceOrigin.h"
+#include "core/account/Account.h"
+#include "platform/Notifications.h"
+#include "platform/SecretStore.h"
 #include "StandIn.h"
 #include "StandInCalls.h"
 #include "support/TempDir.h"
@@ -184,6 +194,155 @@ TEST(ServiceStore, AKillDuringWritesLosesNothingCommitted) {
     }
 }
 
+// The helper's stand-in (full_disk_service), whose disk fills up at the test's word.
+class FullDiskService {
+public:
+    explicit FullDiskService(const std::string& path) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::string program = FULL_DISK_SERVICE;
+        char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        origin = line();
+        secret = line();
+        token = line();
+        port = origin.empty() ? 0 : std::stoi(origin.substr(origin.rfind(':') + 1));
+    }
+    ~FullDiskService() {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            int status = 0;
+            for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                ::kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+        if (output_ >= 0) ::close(output_);
+    }
+    // From now on no file of the service's can grow.
+    bool fill() {
+        const std::string word = "full\n";
+        return ::write(input_, word.data(), word.size()) == static_cast<ssize_t>(word.size()) && line() == "full";
+    }
+    std::pair<int, json> call(const std::string& method, const std::string& path, const json& body = nullptr) {
+        return callStandInAt(port, secret, method, path, token, body);
+    }
+    std::string origin, secret, token;
+    int port = 0;
+
+private:
+    // The next line it prints, waiting at most 30 s (empty without one).
+    std::string line() {
+        std::string text;
+        char c = 0;
+        pollfd p{output_, POLLIN, 0};
+        while (::poll(&p, 1, 30000) == 1 && ::read(output_, &c, 1) == 1 && c != '\n') text += c;
+        return text;
+    }
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+// A full disk: every change is answered 507 with the store's reason, the stand-in's memory keeps
+// none of it (what it answers is what the file holds, as a restart shows), and the program hears
+// it as a change not kept, with the service's reason.
+TEST(ServiceStore, OnAFullDiskEveryChangeIsRefusedAndNothingOfItIsKept) {
+    testing::TempDir dir;
+    const std::string path = (dir / "service.sqlite3").string();
+    const json events = json::array({{{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 12}, {"after", 10}}});
+    const json rules = {{"global", "Sign with the team name."}, {"perSurface", json::object()}, {"items", json::array()}};
+    const auto seen = [](const auto& call) {
+        json out;
+        for (const char* path : {"v1/account", "v1/rules/personal", "v1/profile", "v1/stats", "v1/rules", "v1/devices"})
+            out[path] = call(path);
+        for (auto& device : out["v1/devices"]["devices"]) device.erase("seen");  // the time of asking
+        return out;
+    };
+    json before;
+    std::string token;
+    {
+        FullDiskService s(path);
+        ASSERT_GT(s.port, 0) << "the helper did not start";
+        token = s.token;
+        ASSERT_EQ(s.call("PUT", "v1/rules/personal", {{"rules", json::array({{{"id", "r1"}, {"text", "Say hi"}, {"app", ""}}})}}).first, 200);
+        ASSERT_EQ(s.call("PUT", "v1/profile", {{"profile", {{"voice", "warm"}}}}).first, 200);
+        ASSERT_EQ(s.call("POST", "v1/stats", {{"batch", "b1"}, {"events", events}}).first, 200);
+        ASSERT_EQ(s.call("POST", "v1/contribute", {{"draft", "d"}, {"rewrite", "r"}, {"mode", "email"}, {"model", "m"}}).first, 200);
+        const auto get = [&](const char* path) { return s.call("GET", path).second; };
+        before = seen(get);
+        ASSERT_TRUE(s.fill());
+
+        struct Change {
+            const char* method;
+            const char* path;
+            json body;
+        };
+        const Change changes[] = {
+            {"PUT", "v1/rules/personal", {{"rules", json::array({{{"id", "r2"}, {"text", "Be brief"}, {"app", ""}}})}}},
+            {"PUT", "v1/profile", {{"profile", {{"voice", "brisk"}}}}},
+            {"DELETE", "v1/profile", nullptr},
+            {"POST", "v1/stats", {{"batch", "b2"}, {"events", events}}},
+            {"DELETE", "v1/stats", nullptr},
+            {"POST", "v1/stats/import", {{"rewrites", 5}, {"draftWords", 50}, {"resultWords", 40}}},
+            {"PUT", "v1/rules", rules},
+            {"POST", "v1/team", {{"name", "Writers"}}},
+            {"POST", "v1/contribute", {{"draft", "d2"}, {"rewrite", "r2"}, {"mode", "email"}, {"model", "m"}}},
+            {"DELETE", "v1/contribute", nullptr},
+            {"POST", "v1/feedback", {{"message", "Lovely"}}},
+            {"POST", "v1/signals", {{"counts", {{"taps", 3}}}, {"events", json::array()}}},
+            {"POST", "v1/install", json::object()},
+            {"POST", "v1/auth/signout", json::object()},
+        };
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.path);
+            const auto [status, answer] = s.call(c.method, c.path, c.body);
+            EXPECT_EQ(status, 507) << answer.dump();
+            const std::string message = answer.is_object() ? answer["error"].value("message", "") : "";
+            EXPECT_TRUE(message.starts_with("the change could not be saved, so nothing of it was kept: ")) << message;
+        }
+        EXPECT_EQ(seen(get), before) << "the stand-in's memory kept a change its file did not";
+
+        // The program's own call: not taken as done, and the person is told in the service's words.
+        testing::ScopedEnv origin("SCRIVLET_PROXY_ORIGIN", s.origin.c_str());
+        testing::ScopedEnv secret(Account::kSecretVariable, s.secret.c_str());
+        Account::resetOriginForTesting();
+        auto store = std::make_shared<platform::MemorySecretStore>();
+        store->saveInstallToken(s.token);
+        Account::installStore(store);
+        Account::testing::resetServiceAnswers();
+        std::atomic<int> told{0};
+        auto observer = platform::NotificationCenter::standard().observe(
+            Account::kServiceNotSaved, platform::Delivery::postingThread, [&](const platform::Notification&) { ++told; });
+        EXPECT_FALSE(Account::jsonCall("PUT", "v1/rules/personal", json{{"rules", json::array()}}).ok);
+        EXPECT_EQ(told.load(), 1);
+        EXPECT_TRUE(Account::notSavedMessage().starts_with(std::string(Account::kNotSavedPrefix) +
+                                                           "the change could not be saved, so nothing of it was kept: "))
+            << Account::notSavedMessage();
+        Account::installStore(nullptr);
+        Account::testing::resetServiceAnswers();
+        Account::resetOriginForTesting();
+    }
+    Service again(path);
+    EXPECT_EQ(seen([&](const char* p) { return again.call("GET", p, token).second; }), before)
+        << "the file and the memory of the full stand-in differ";
+    EXPECT_EQ(again.standIn.installs().size(), 1u);
+    EXPECT_EQ(again.standIn.accounts().contributions(token).size(), 1u);
+    EXPECT_TRUE(again.standIn.accounts().feedback().empty());
+    EXPECT_TRUE(again.standIn.accounts().signalBatches().empty());
+}
+
 TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOrBusyOneIsLeftAlone) {
     testing::TempDir dir;
     const std::string damaged = (dir / "damaged.sqlite3").string();
@@ -242,6 +401,94 @@ json account(ProxyProgram& proxy, const std::string& token) {
     httplib::Client program(proxy.origin());
     const auto res = program.Get("/v1/account", {{kSecretHeader, proxy.secret()}, {"Authorization", "Bearer " + token}});
     return res ? json::parse(res->body, nullptr, false) : json();
+}
+
+// State files it cannot use as they are: each start says which file and what is wrong with it,
+// and one it can use after all (an empty file, journals left by a read-only start) starts. Run as
+// an account without root's powers, which a read-only file would not stop.
+TEST(ProxyProgramState, AStateFileItCannotUseIsNamedWithWhatIsWrong) {
+    const bool root = ::geteuid() == 0;
+    // Under /tmp itself: the tests' own temporary folder is closed to other accounts.
+    std::optional<testing::ScopedEnv> top;
+    if (root) top.emplace("TMPDIR", "/tmp");
+    testing::TempDir dir;
+    top.reset();
+    constexpr uid_t kNobody = 65534;
+    if (root) ::chmod(dir.path().c_str(), 0711);
+    std::vector<std::string> asUser;
+    if (root) asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::vector<std::string> through;
+        bool starts;
+        std::string said;  // after the file's path
+        mode_t journals = 0;  // the -wal and -shm files' mode after the start, when checked
+        bool afresh = false;  // its answers say it started afresh
+    };
+    const auto database = [](const std::string& path) {
+        ServiceStore::open(path, {});
+        for (const char* suffix : {"", "-wal", "-shm", ".lock"}) ::chmod((path + suffix).c_str(), 0600);
+    };
+    const Case cases[] = {
+        {"a link", [&](const std::string& path) {
+             database(path + "-real");
+             std::filesystem::create_symlink(path + "-real", path);
+         }, asUser, false, " is a symbolic link, which is not followed"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, asUser, false,
+         " is not a file (a folder)"},
+        {"read-only", [&](const std::string& path) {
+             database(path);
+             ::chmod(path.c_str(), 0400);
+         }, asUser, false, " cannot be written (mode 0400"},
+        {"journals a read-only start left", [&](const std::string& path) {
+             database(path);
+             for (const char* suffix : {"-wal", "-shm"}) {
+                 std::ofstream(path + suffix).close();
+                 ::chmod((path + suffix).c_str(), 0400);
+             }
+         }, asUser, true, "", 0600},
+        {"empty", [](const std::string& path) { std::ofstream(path).close(); }, asUser, true,
+         " is empty (0 bytes), so nothing kept before is in it", 0, true},
+        {"damaged", [](const std::string& path) { std::ofstream(path) << std::string(8192, 'x'); }, asUser, true,
+         " could not be read (file is not a database); kept it as ", 0, true},
+        // A disk with no room: no file of the program's may grow (a write past the limit fails
+        // instead of ending it).
+        {"a full disk", {}, {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=2048 \"$0\" \"$@\""}, false,
+         " cannot be opened: disk I/O error (a file beside it cannot be written either: File too large)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / ("state-" + std::to_string(++n));
+        std::filesystem::create_directory(folder);
+        const std::string path = (folder / "service.sqlite3").string();
+        if (c.make) c.make(path);
+        if (root && !c.through.empty() && c.through == asUser) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                ::lchown(entry.path().c_str(), kNobody, kNobody);
+            ::chown(folder.c_str(), kNobody, kNobody);
+        }
+        ProxyProgram proxy(dir, {"--port", "0", "--state", path}, {}, false, c.through);
+        if (c.starts) {
+            const std::string origin = proxy.origin();
+            ASSERT_FALSE(origin.empty()) << proxy.err();
+            for (const char* suffix : {"-wal", "-shm"}) {
+                if (c.journals) {
+                    EXPECT_EQ(modeOf(path + suffix), c.journals) << suffix;
+                }
+            }
+            const auto res = httplib::Client(origin).Get("/v1/auth/methods", {{kSecretHeader, proxy.secret()}});
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->get_header_value(kStateHeader), c.afresh ? "afresh" : "");
+            proxy.stop();
+        } else {
+            EXPECT_EQ(proxy.endsWithin(10s), 1) << proxy.err();
+        }
+        if (!c.said.empty()) {
+            EXPECT_NE(proxy.err().find("the state file " + path + c.said), std::string::npos) << proxy.err();
+        }
+    }
 }
 
 TEST(ProxyProgramState, ASecondStartIsStillSignedIn) {

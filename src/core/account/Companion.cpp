@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +22,7 @@ namespace {
 
 // An origin or a secret is a few dozen bytes; a line far longer is not one.
 constexpr std::size_t kMaxLine = 512;
+constexpr std::string_view kEndedEarly = "it ended before it printed its origin and secret";
 
 bool visibleAscii(std::string_view s) {
     for (char c : s)
@@ -55,7 +58,7 @@ std::variant<CompanionLines, std::string> readCompanionLines(int fd, double seco
         char buffer[256];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return "it ended before it printed its origin and secret";
+        if (n <= 0) return std::string(kEndedEarly);
         for (ssize_t i = 0; i < n && lines.size() < 2; ++i) {
             if (buffer[i] == '\n') {
                 lines.push_back(std::move(pending));
@@ -74,6 +77,91 @@ std::variant<CompanionLines, std::string> readCompanionLines(int fd, double seco
     if (!visibleAscii(lines[1])) return "its second line is not a secret";
     return CompanionLines{lines[0], lines[1]};
 }
+
+// Reads the companion's standard error while it is open: each line into the program's log (or,
+// with the log off, to the program's standard error as before), the last kept as its reason.
+struct Companion::Errors {
+    int input = -1;
+    int wake = -1;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    std::string last;
+
+    explicit Errors(int fd) : input(fd), wake(::eventfd(0, EFD_CLOEXEC)) {
+        if (input < 0 || wake < 0) {
+            ended = true;
+            return;
+        }
+        thread = std::thread([this] { run(); });
+    }
+    ~Errors() {
+        const std::uint64_t one = 1;
+        if (wake >= 0) [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+        if (thread.joinable()) thread.join();
+        if (input >= 0) ::close(input);
+        if (wake >= 0) ::close(wake);
+    }
+    // Its last line once its standard error ended, waiting at most `seconds` for the end; none
+    // when it said nothing.
+    std::optional<std::string> lastLine(double seconds) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return ended; });
+        if (last.empty()) return std::nullopt;
+        return last;
+    }
+
+private:
+    void take(std::string line) {
+        // One line of visible text: it reaches the log, the tray and a panel.
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (line.find_first_not_of(' ') == std::string::npos) return;
+        if (Log::enabled()) {
+            Log::line("service: " + line);
+        } else {
+            const std::string out = line + "\n";
+            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, out.data(), out.size());
+        }
+        std::lock_guard lock(mutex);
+        constexpr std::string_view kOwnName = "scrivlet-proxy: ";
+        last = line.starts_with(kOwnName) ? line.substr(kOwnName.size()) : line;
+    }
+    void run() {
+        // A line longer than this is cut: it is one line of a log, not a file.
+        constexpr std::size_t kLongest = 2000;
+        std::string pending;
+        bool cut = false;
+        pollfd p[2] = {{input, POLLIN, 0}, {wake, POLLIN, 0}};
+        for (;;) {
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+            if (p[1].revents) break;
+            if (!p[0].revents) continue;
+            char buffer[1024];
+            const ssize_t n = ::read(input, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\n') {
+                    if (!cut || !pending.empty()) take(std::move(pending));
+                    pending.clear();
+                    cut = false;
+                } else if (pending.size() < kLongest) {
+                    pending += buffer[i];
+                } else if (!cut) {
+                    take(std::move(pending) + "...");
+                    pending.clear();
+                    cut = true;
+                }
+            }
+        }
+        if (!pending.empty()) take(std::move(pending));
+        std::lock_guard lock(mutex);
+        ended = true;
+        changed.notify_all();
+    }
+};
 
 // Waits for the companion's output to end, which it does only when the companion ends.
 struct Companion::Watch {
@@ -107,12 +195,13 @@ std::optional<std::string> Companion::start() {
     bool named = false;  // the reason names the executable already
     std::vector<std::string> environment;
     if (modelKey()) environment.push_back(*modelKey());
-    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment);
+    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment, true);
     if (auto* failure = std::get_if<platform::StartFailure>(&started)) {
         why = executable_ + ": " + failure->why;
         named = true;
     } else {
         child_ = std::get<platform::BoundChild>(started);
+        errors_ = std::make_shared<Errors>(child_.errors >= 0 ? ::dup(child_.errors) : -1);
         auto lines = readCompanionLines(child_.output, wait_);
         if (auto* got = std::get_if<CompanionLines>(&lines)) {
             if (useCompanion(got->origin, got->secret)) {
@@ -147,6 +236,9 @@ std::optional<std::string> Companion::start() {
             why = std::get<std::string>(lines);
         }
         platform::endBoundChild(child_);
+        // One that ended by itself said why on its standard error, in its last line.
+        if (why == kEndedEarly)
+            if (auto said = errors_->lastLine(2.0)) why = *said;
     }
     companionUnavailable(named ? why : executable_ + ": " + why);
     return std::string(kCompanionFailed) + why;
@@ -156,6 +248,9 @@ void Companion::stop() {
     stopped_ = true;
     watch_.reset();
     platform::endBoundChild(child_);
+    // Its last lines, written as it ended, still go to the log.
+    if (errors_) errors_->lastLine(0.5);
+    errors_.reset();
 }
 
 void Companion::ended(std::uint64_t generation) {
@@ -163,7 +258,8 @@ void Companion::ended(std::uint64_t generation) {
     watch_.reset();
     platform::endBoundChild(child_, 0.2);
     if (restarts_ >= 1) {
-        const std::string why = "it stopped twice while Lumeno ran";
+        std::string why = "it stopped twice while Lumeno ran";
+        if (auto said = errors_ ? errors_->lastLine(1.0) : std::nullopt) why += "; its last line: " + *said;
         companionUnavailable(why);
         if (trouble_) trouble_(std::string(kCompanionFailed) + why);
         return;

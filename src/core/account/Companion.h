@@ -2,7 +2,8 @@
 // The service stand-in the program starts for itself when no origin is configured: the
 // executable beside the program's own, run with "--port 0 --companion". It prints its origin, then
 // its secret, on its standard output and nothing more; the program hands both to its service
-// calls. It ends with the program: stopped at quit, its input closing and the kernel's
+// calls. What it says on its standard error goes into the program's log (to the program's own
+// standard error while the log is off), and its last line is the reason shown when it ends. It ends with the program: stopped at quit, its input closing and the kernel's
 // parent-death signal when the program dies. One that dies while the program runs is started
 // again once; when that fails too, the person is told.
 #include <sys/types.h>
@@ -56,6 +57,7 @@ public:
 
 private:
     struct Watch;
+    struct Errors;
     void ended(std::uint64_t generation);
 
     std::string executable_;
@@ -64,6 +66,7 @@ private:
     double wait_;
     platform::BoundChild child_;
     std::shared_ptr<Watch> watch_;
+    std::shared_ptr<Errors> errors_;
     std::uint64_t generation_ = 0;
     int restarts_ = 0;
     bool stopped_ = false;

@@ -272,12 +272,13 @@ std::optional<TransportError> perform(const Request& request, const Sink& sink) 
                             if (sink.onHead) sink.onHead(std::move(head));
                         },
                         [&](std::string_view bytes) {
-                            if (status == 401 && refusal.size() < Account::kRefusalPrefix)
+                            if ((status == 401 || status == Account::kNotSavedStatus) &&
+                                refusal.size() < Account::kRefusalPrefix)
                                 refusal.append(bytes.substr(0, Account::kRefusalPrefix - refusal.size()));
                             return sink.onData ? sink.onData(bytes) : true;
                         }};
     auto failure = transfer(request, observed);
-    if (status == 401) Account::noteServiceRefusal(request, status, refusal);
+    if (status == 401 || status == Account::kNotSavedStatus) Account::noteServiceRefusal(request, status, refusal);
     return failure;
 }
 

@@ -1,12 +1,16 @@
 #include "core/account/ServiceAnswers.h"
 
 #include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/foundation/Log.h"
+#include "core/prompts/PromptBlocks.h"
 #include "core/text/Strings.h"
 #include "platform/Notifications.h"
 
@@ -16,8 +20,24 @@ namespace {
 std::atomic<ModelState> gModel{ModelState::unknown};
 std::atomic<bool> gEchoNoted{false};
 std::atomic<bool> gRegisterInline{false};
+std::atomic<bool> gAfresh{false};
 
 constexpr std::string_view kUnknownToken = "unknown or missing install token";
+
+std::mutex gNotSavedMutex;
+std::string gNotSaved;
+std::string gEchoReason;  // under gNotSavedMutex
+
+// The message of an answer's error object; none when the body has no such shape.
+std::optional<std::string> errorMessage(std::string_view body) {
+    const auto top = nlohmann::json::parse(body, nullptr, false);
+    if (!top.is_object()) return std::nullopt;
+    const auto error = top.find("error");
+    if (error == top.end() || !error->is_object()) return std::nullopt;
+    const auto message = error->find("message");
+    if (message == error->end() || !message->is_string()) return std::nullopt;
+    return message->get<std::string>();
+}
 
 std::optional<std::string> bearerSent(const Http::Request& request) {
     const auto value = Http::headerValue(request.headers, "Authorization");
@@ -39,19 +59,47 @@ void registerAnew() {
 
 ModelState modelState() { return gModel.load(); }
 
+bool serviceStartedAfresh() { return gAfresh.load(); }
+
+std::string echoMenuLine() {
+    std::lock_guard lock(gNotSavedMutex);
+    return gEchoReason.empty() ? std::string(kEchoMenuLine) : kRefusedMenuLine + gEchoReason;
+}
+
+std::string echoPanelLine() {
+    {
+        std::lock_guard lock(gNotSavedMutex);
+        if (!gEchoReason.empty()) return kRefusedPanelLine + gEchoReason;
+    }
+    const auto readme = readmePath();
+    return std::string(kEchoPanelLine) +
+           (readme ? " " + *readme + " says how to add one." : std::string(" The README says how to add one."));
+}
+
+std::optional<std::string> readmePath() {
+    std::error_code error;
+    std::filesystem::path readme;
+    // <prefix>/share/scrivlet/prompts beside an installed copy: its README is <prefix>/share/doc/lumeno.
+    if (const auto prompts = Prompts::installedPromptsDirectory())
+        readme = (*prompts / ".." / ".." / "doc" / "lumeno" / "README.md").lexically_normal();
+    else
+        readme = Prompts::sourceRoot() / "README.md";
+    if (!std::filesystem::is_regular_file(readme, error)) return std::nullopt;
+    return readme.string();
+}
+
 bool takeEchoNote() {
     if (gModel.load() != ModelState::echo) return false;
     return !gEchoNoted.exchange(true);
 }
 
 bool isUnknownTokenAnswer(int status, std::string_view body) {
-    if (status != 401) return false;
-    const auto top = nlohmann::json::parse(body, nullptr, false);
-    if (!top.is_object()) return false;
-    const auto error = top.find("error");
-    if (error == top.end() || !error->is_object()) return false;
-    const auto message = error->find("message");
-    return message != error->end() && message->is_string() && message->get<std::string>() == kUnknownToken;
+    return status == 401 && errorMessage(body) == kUnknownToken;
+}
+
+std::string notSavedMessage() {
+    std::lock_guard lock(gNotSavedMutex);
+    return gNotSaved;
 }
 
 bool onServiceOrigin(std::string_view url) {
@@ -65,11 +113,36 @@ void noteServiceHead(const Http::Head& head) {
     const auto value = Http::headerValue(head.headers, kModelHeader);
     if (!value) return;  // an operator's service says nothing, and nothing changes
     const ModelState next = *value == "echo" ? ModelState::echo : ModelState::model;
-    if (gModel.exchange(next) == next) return;
+    gAfresh = Http::headerValue(head.headers, kStateHeader) == "afresh";
+    bool reasonChanged = false;
+    {
+        std::string reason;
+        if (next == ModelState::echo)
+            for (const char c : Http::headerValue(head.headers, kEchoReasonHeader).value_or("").substr(0, 400))
+                reason += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        std::lock_guard lock(gNotSavedMutex);
+        reasonChanged = reason != gEchoReason;
+        gEchoReason = std::move(reason);
+    }
+    if (gModel.exchange(next) == next && !reasonChanged) return;
     platform::NotificationCenter::standard().post(kModelStateChanged);
 }
 
 void noteServiceRefusal(const Http::Request& request, int status, std::string_view bodyStart) {
+    if (status == kNotSavedStatus) {
+        // The service's words, on one line of printable text: they reach the tray and a panel.
+        std::string why;
+        for (const char c : errorMessage(bodyStart).value_or("it could not save a change").substr(0, 300))
+            why += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        const std::string message = kNotSavedPrefix + why;
+        {
+            std::lock_guard lock(gNotSavedMutex);
+            gNotSaved = message;
+        }
+        Log::line("✗ " + message);
+        platform::NotificationCenter::standard().post(kServiceNotSaved);
+        return;
+    }
     if (!isUnknownTokenAnswer(status, bodyStart)) return;
     const auto sent = bearerSent(request);
     const auto s = store();
@@ -89,7 +162,13 @@ void noteServiceRefusal(const Http::Request& request, int status, std::string_vi
 
 namespace testing {
 void resetServiceAnswers(bool registerInline) {
+    {
+        std::lock_guard lock(gNotSavedMutex);
+        gNotSaved.clear();
+        gEchoReason.clear();
+    }
     gModel = ModelState::unknown;
+    gAfresh = false;
     gEchoNoted = false;
     gRegisterInline = registerInline;
 }

@@ -7,6 +7,7 @@
 // nothing changes for it. A 401 naming the install token means the service forgot this install
 // (a stand-in started on a new state file, say): the token is dropped, a new one registered, and
 // the program asks the person to sign in again; the local rules, statistics and memory stay.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,23 @@ ModelState modelState();
 // Posted on the standard notification center when the model state changes.
 inline constexpr const char* kModelStateChanged = "io.harborkit.scrivlet.modelStateChanged";
 
-// The tray menu's first line and the panel's line while the service echoes.
+// The tray menu's first line and the panel's line while the service echoes. A stand-in whose
+// config file set a model up that it refused says why ("X-Scrivlet-Echo-Reason": the file, the
+// line and what is wrong), and both lines say that instead.
 inline constexpr const char* kEchoMenuLine = "No model set up \u2014 rewrites echo your draft";
-inline constexpr const char* kEchoPanelLine =
-    "No model is set up, so this is your draft as written. The README says how to add one.";
+inline constexpr const char* kEchoPanelLine = "No model is set up, so this is your draft as written.";
+inline constexpr const char* kEchoReasonHeader = "x-scrivlet-echo-reason";
+inline constexpr const char* kRefusedMenuLine = "Model refused \u2014 rewrites echo your draft: ";
+inline constexpr const char* kRefusedPanelLine = "The model you set up was refused, so this is your draft as written: ";
+std::string echoMenuLine();
+std::string echoPanelLine();
+// Whether the stand-in said it started afresh ("X-Scrivlet-State: afresh"): its state file's
+// accounts, stats and rules are gone, so nobody is returning to it.
+inline constexpr const char* kStateHeader = "x-scrivlet-state";
+bool serviceStartedAfresh();
+
+// The README where this copy has one (an installed copy's share/doc/lumeno, a build's checkout).
+std::optional<std::string> readmePath();
 // The echo line for the panel, once per run: the first call while the service echoes answers
 // true, every later call false.
 bool takeEchoNote();
@@ -36,6 +50,14 @@ inline constexpr const char* kServiceForgotInstall =
 // Posted on the standard notification center once a forgotten token was dropped.
 inline constexpr const char* kInstallForgotten = "io.harborkit.scrivlet.installForgotten";
 
+// A change the service could not keep (a stand-in whose state file is on a full disk answers 507
+// with its reason): the sentence for the person is kNotSavedPrefix and the service's own words.
+inline constexpr const char* kNotSavedPrefix = "Lumeno\u2019s service: ";
+inline constexpr int kNotSavedStatus = 507;
+// Posted on the standard notification center at each such answer; notSavedMessage() is its sentence.
+inline constexpr const char* kServiceNotSaved = "io.harborkit.scrivlet.serviceNotSaved";
+std::string notSavedMessage();
+
 // True for the service's answer that it does not know the install token sent: status 401 with
 // an error whose message is "unknown or missing install token". A stand-in's refusal of a call
 // without its secret is another type and is not this.
@@ -45,7 +67,7 @@ bool isUnknownTokenAnswer(int status, std::string_view body);
 bool onServiceOrigin(std::string_view url);
 
 // Http::perform's report of an answer from the service origin: the head of the final answer, and
-// when it was a 401, the start of its body (at most kRefusalPrefix bytes).
+// when it was a 401 or a 507, the start of its body (at most kRefusalPrefix bytes).
 inline constexpr std::size_t kRefusalPrefix = 4096;
 void noteServiceHead(const Http::Head& head);
 void noteServiceRefusal(const Http::Request& request, int status, std::string_view bodyStart);

@@ -857,7 +857,7 @@ void addEchoNote(std::vector<std::string>& notes) {
     if (!Account::takeEchoNote()) return;
     Log::line("  no model behind the service: the draft came back as written");
     // A program note: the panel shows it in every layout.
-    notes.push_back(std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine);
+    notes.push_back(std::string(RewriteTrailer::programNotePrefix) + Account::echoPanelLine());
 }
 
 }  // namespace

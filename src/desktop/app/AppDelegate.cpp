@@ -166,6 +166,12 @@ void AppDelegate::watchMemoryAndAccount() {
     observers_.push_back(parts_->observe(Account::kInstallForgotten, weakly([](AppDelegate& d) {
         d.showSignIn(Account::kServiceForgotInstall);
     })));
+    // A change the service could not keep is said at once, and stays the menu's first line; the
+    // same refusal again (a sync retried) raises no second panel.
+    observers_.push_back(parts_->observe(Account::kServiceNotSaved, weakly([](AppDelegate& d) {
+        const std::string message = Account::notSavedMessage();
+        if (d.serviceTrouble_ != message) d.serviceTrouble(message);
+    })));
 }
 
 // Activation, wake, display wake and screen changes.
@@ -382,7 +388,7 @@ void AppDelegate::rebuildMenu() {
     state.canCheckForUpdates = parts_->canCheckForUpdates();
     state.displayVersion = parts_->displayVersion();
     if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
-    else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::kEchoMenuLine;
+    else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::echoMenuLine();
     if (state.serviceNote != shownServiceNote_) {
         shownServiceNote_ = state.serviceNote;
         if (!shownServiceNote_.empty()) Log::line("tray: first line — " + shownServiceNote_);

@@ -211,13 +211,20 @@ TEST_F(CompanionTest, OneThatCannotStartIsReportedAndNothingIsSent) {
     struct Case {
         std::string executable;
         std::string why;
+        std::vector<std::string> said = {};  // its lines in the log, before the program's own
     };
     const Case cases[] = {
         {(dir / "missing").string(), "No such file or directory"},
         {script("silent", "exec sleep 30\n"), "printed no origin and secret within"},
         {script("talks", "echo listening on port 4000\necho ready\nexec cat >/dev/null\n"),
          "not an origin on this machine"},
-        {script("refuses", "echo 'error: the state file cannot be read' >&2\nexit 1\n"), "ended before"},
+        // Its own reason, its last line on standard error, is the one shown; every line is logged.
+        {script("refuses", "echo 'scrivlet-proxy: serving 3 prompt blocks' >&2\n"
+                           "printf 'scrivlet-proxy: the state file /s/service.sqlite3 is in use by another\\033[2J "
+                           "scrivlet-proxy\\n' >&2\nexit 1\n"),
+         "start: the state file /s/service.sqlite3 is in use by another [2J scrivlet-proxy",
+         {"service: scrivlet-proxy: serving 3 prompt blocks",
+          "service: scrivlet-proxy: the state file /s/service.sqlite3 is in use by another [2J scrivlet-proxy"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
@@ -230,9 +237,11 @@ TEST_F(CompanionTest, OneThatCannotStartIsReportedAndNothingIsSent) {
         EXPECT_NE(message->find(c.why), std::string::npos) << *message;
         EXPECT_EQ(origin(), std::nullopt);
         EXPECT_EQ(companion.pid(), -1) << "a stand-in that never answered is not left running";
-        const auto lines = log.messages();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_TRUE(lines[0].starts_with("✗ the rewrite service could not start: " + c.executable)) << lines[0];
+        auto lines = log.messages();
+        ASSERT_EQ(lines.size(), c.said.size() + 1);
+        EXPECT_TRUE(lines.back().starts_with("✗ the rewrite service could not start: " + c.executable)) << lines.back();
+        lines.pop_back();
+        EXPECT_EQ(lines, c.said);
     }
 }
 

@@ -416,7 +416,7 @@ TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
 // the draft back: the first rewrite of the run says so, whether the echo changed the draft or
 // not; later ones do not.
 TEST_F(RewriterRoad, AnEchoingServiceIsNamedOnTheFirstRewriteOfTheRunOnly) {
-    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::kEchoPanelLine;
+    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::echoPanelLine();
     struct Step {
         bool newRun;
         std::string draft;

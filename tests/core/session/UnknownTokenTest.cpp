@@ -150,6 +150,26 @@ TEST_F(ForgottenInstall, TheModelHeaderSaysWhetherDraftsAreEchoed) {
     EXPECT_FALSE(Account::takeEchoNote()) << "once a run";
     Account::noteServiceHead(head(std::nullopt));
     EXPECT_EQ(Account::modelState(), ModelState::echo);
+
+    // Without a model set up, the panel points to the README this copy has; a model the config
+    // file set up and the stand-in refused is named with the stand-in's reason, on both lines.
+    EXPECT_EQ(Account::echoMenuLine(), Account::kEchoMenuLine);
+    const auto readme = Account::readmePath();
+    ASSERT_TRUE(readme) << "a build's checkout has its README";
+    EXPECT_EQ(Account::echoPanelLine(), std::string(Account::kEchoPanelLine) + " " + *readme + " says how to add one.");
+    const std::string why = "/home/ana/.config/Lumeno/service.conf line 2: the key file /home/ana/m.key is open to "
+                            "group or others (mode 0644): chmod 600 it";
+    int changes = 0;
+    const auto observer = platform::NotificationCenter::standard().observe(
+        Account::kModelStateChanged, platform::Delivery::postingThread, [&](const platform::Notification&) { ++changes; });
+    Http::Head refused = head("echo");
+    refused.headers.push_back({"x-scrivlet-echo-reason", why + "\x1b[2J"});
+    Account::noteServiceHead(refused);
+    EXPECT_EQ(changes, 1) << "the tray follows a new reason";
+    EXPECT_EQ(Account::echoMenuLine(), std::string(Account::kRefusedMenuLine) + why + " [2J");
+    EXPECT_EQ(Account::echoPanelLine(), std::string(Account::kRefusedPanelLine) + why + " [2J");
+    Account::noteServiceHead(head("model"));
+    EXPECT_EQ(Account::echoMenuLine(), Account::kEchoMenuLine) << "a model that runs leaves no reason behind";
 }
 
 }  // namespace

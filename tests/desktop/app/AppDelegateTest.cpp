@@ -85,6 +85,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "observe io.harborkit.scrivlet.accountChanged",            // 17
         "observe io.harborkit.scrivlet.modelStateChanged",         // the service's model
         "observe io.harborkit.scrivlet.installForgotten",          // the service forgot the token
+        "observe io.harborkit.scrivlet.serviceNotSaved",           // the service kept no change
         "createMonitor",                                           // 18
         "observe platform.workspace.didActivateApplication",       // 19
         "observe platform.workspace.didWake", "observe platform.workspace.screensDidWake",
@@ -458,6 +459,28 @@ TEST_F(AppDelegateTest, TheMenusFirstLineSaysWhenNoServiceOrNoModelRuns) {
             EXPECT_EQ(menu[0].tag, 1);
         }
     }
+    Account::testing::resetServiceAnswers();
+}
+
+// A change the service answered as not saved (its disk is full): the panel says so at once, in the
+// service's words, and the menu's first line keeps saying it.
+TEST_F(AppDelegateTest, AChangeTheServiceCouldNotSaveIsSaidInThePanelAndTheMenu) {
+    Account::testing::resetServiceAnswers();
+    auto d = launch(allSeams());
+    calls->clear();
+    Http::Request request;
+    request.url = "http://127.0.0.1:9/v1/rules/personal";
+    Account::noteServiceRefusal(request, 507,
+                                R"({"type":"error","error":{"type":"storage_error","message":"the change could not be )"
+                                R"(saved, so nothing of it was kept: database or disk is full\n"}})");
+    parts->observers.at(Account::kServiceNotSaved)();
+    const std::string said =
+        "Lumeno\u2019s service: the change could not be saved, so nothing of it was kept: database or disk is full ";
+    EXPECT_EQ(count("failure " + said), 1);
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_EQ(parts->lastMenu[0].title, said);
+    parts->observers.at(Account::kServiceNotSaved)();  // the same refusal of a retried sync
+    EXPECT_EQ(count("failure " + said), 1);
     Account::testing::resetServiceAnswers();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/account/ServiceAnswers.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignInTexts.h"
 #include "core/foundation/Log.h"
@@ -86,6 +87,8 @@ SignInController::SignInController(std::shared_ptr<SignInAccount> account, Hooks
     : account_(std::move(account)), hooks_(std::move(hooks)) {}
 
 bool SignInController::returning() const {
+    // A stand-in that lost its state file's content keeps no stats, rules or streak to come back to.
+    if (Account::serviceStartedAfresh()) return false;
     if (hooks_.everCompleted && hooks_.everCompleted()) return true;
     return account_->era() == LoginGate::Era::existing;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
 #include "core/formats/LogCapture.h"
 #include "desktop/windows/account/SignInController.h"
@@ -105,6 +106,7 @@ TEST_F(SignInControllerTest, StartAnswersGiveStageNoteAndButton) {
         std::optional<std::string> note;
         std::string title;
         std::string button;
+        bool serviceAfresh = false;  // the stand-in lost what its state file held
     };
     const std::vector<Case> cases = {
         {"started, fresh install", Account::BrowserStarted{"s", "https://lumeno.example/signin/app?s=s"}, std::nullopt,
@@ -117,9 +119,18 @@ TEST_F(SignInControllerTest, StartAnswersGiveStageNoteAndButton) {
          "Welcome back to Lumeno", "Try again"},
         {"offline, onboarded", Account::BrowserOffline{}, LoginGate::Era::newInstall, true, Stage::start, kOffline,
          "Welcome back to Lumeno", "Try again"},
+        // Nothing of the person's is waiting at a service that started afresh.
+        {"offline, onboarded, the service afresh", Account::BrowserOffline{}, LoginGate::Era::existing, true,
+         Stage::start, kOffline, "Let\u2019s get you set up", "Try again", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        Account::testing::resetServiceAnswers();
+        if (c.serviceAfresh) {
+            Http::Head head;
+            head.headers = {{"x-scrivlet-model", "echo"}, {"x-scrivlet-state", "afresh"}};
+            Account::noteServiceHead(head);
+        }
         account = std::make_shared<FakeAccount>();
         account->start = c.answer;
         account->installEra = c.era;
@@ -147,6 +158,7 @@ TEST_F(SignInControllerTest, StartAnswersGiveStageNoteAndButton) {
             EXPECT_TRUE(controller->polling());
         }
     }
+    Account::testing::resetServiceAnswers();
 }
 
 TEST_F(SignInControllerTest, ADoubleClickStartsOnceAndTheButtonWaits) {
