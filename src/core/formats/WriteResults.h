@@ -60,6 +60,14 @@ struct WriteError {
     bool operator==(const WriteError&) const = default;
 };
 
+// How an undo of a written rewrite ended, for the session to tell the user what happened.
+enum class Reverted {
+    restored,     // the field was seen holding its text again
+    onClipboard,  // not put back: the text is on the clipboard for 30 s, then the user's own comes back
+    leftAsIs,     // not put back, and the field was left as it is
+    appLeft,      // the application left the front before the undo was done: no more keys went to it
+};
+
 class WriteException : public std::exception {
 public:
     explicit WriteException(WriteError error);

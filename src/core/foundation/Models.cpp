@@ -33,6 +33,9 @@ std::string WriteFailure::errorDescription() const {
         case Kind::notInPlace:
             return "A terminal pastes only at its cursor, so the selected text was left as it is. The rewrite is on your "
                    "clipboard.";
+        case Kind::notInParagraph:
+            return "This paragraph is part of a longer document, and the rewrite could not be written into the paragraph "
+                   "alone, so your document was left as it is.";
         case Kind::notImplemented: return "Rewriting isn't supported on this platform yet.";
     }
     return "Rewriting isn't supported on this platform yet.";

@@ -157,6 +157,7 @@ struct WriteFailure {
         selectionMoved,
         fieldChanged,
         notInPlace,  // a terminal selection that is not its typed line: left as it is
+        notInParagraph,  // one paragraph of a document that could not be written alone: left as it is
         notImplemented,
     };
 
@@ -170,6 +171,7 @@ struct WriteFailure {
     static WriteFailure selectionMoved() { return {Kind::selectionMoved, {}}; }
     static WriteFailure fieldChanged() { return {Kind::fieldChanged, {}}; }
     static WriteFailure notInPlace() { return {Kind::notInPlace, {}}; }
+    static WriteFailure notInParagraph() { return {Kind::notInParagraph, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
 
     // The user-facing message of the case; always present.

@@ -418,6 +418,23 @@ void Rewriter::askToLogIn() {
     publish();
 }
 
+std::optional<std::string> Rewriter::undoFailed(TextWriter::Reverted how, const std::string& app, bool terminal) {
+    const std::string named = app.empty() ? std::string("the app") : app;
+    switch (how) {
+        case TextWriter::Reverted::restored: return std::nullopt;
+        case TextWriter::Reverted::onClipboard:
+            return std::string("The undo could not put your text back. Your original text is on the clipboard: paste it "
+                               "with ") +
+                   (terminal ? "Ctrl+Shift+V" : "Ctrl+V") + " within 30 seconds, after which your own clipboard comes back.";
+        case TextWriter::Reverted::leftAsIs:
+            return "The undo could not put your text back, so it was left as it is. Ctrl+Z in " + named +
+                   " can take the rewrite back.";
+        case TextWriter::Reverted::appLeft:
+            return "You left " + named + " before the undo was done, so your text was not put back.";
+    }
+    return std::nullopt;
+}
+
 void Rewriter::fail(const std::string& message) {
     Trail::note("fail: " + std::string(text::graphemePrefix(message, 60)));
     if (!mainQueue().isMainThread()) {
@@ -729,13 +746,16 @@ void Rewriter::RunTask::operator()() const {
 // A rerun or a re-roll puts the field back first, before anything is sent.
 bool Rewriter::RunTask::putBackFirst() const {
     const Session& s = run->session;
-    if (!run->revertFirst || surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName})) return true;
+    if (!run->revertFirst) return true;
+    const auto how = surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
+    const auto message = undoFailed(how, s.appName, s.composer.isTerminal || s.composer.isTUI);
+    if (!message) return true;
     Log::line("  ✗ the field could not be put back — not rerunning");
-    post([token = run->token](Rewriter& self) {
+    post([token = run->token, message = *message](Rewriter& self) {
         if (self.shared_->runToken.load() != token) return;
         self.inFlight_ = false;
         self.cancelStuckGuard();
-        self.fail(std::string(kKeptWriting));
+        self.fail(message);
         self.publish();
     });
     return false;
@@ -1449,7 +1469,11 @@ void Rewriter::undoOnMain(bool putBack) {
                     return;
                 }
             }
-            surface->revert(original, composer, target);
+            const auto how = surface->revert(original, composer, target);
+            if (auto message = undoFailed(how, target.appName, composer.isTerminal || composer.isTUI)) {
+                Log::line("  ✗ the undo did not put the field back — telling the user");
+                if (auto self = weak.lock()) self->fail(*message);
+            }
         });
     }
     session_.reset();

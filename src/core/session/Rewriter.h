@@ -197,6 +197,10 @@ public:
     static constexpr std::string_view kFieldUnreadable = "Lumeno could not read the text in this field.";
     // The panel's message when the field no longer held the rewrite as the undo was about to write.
     static constexpr std::string_view kUndoLeftAlone = "Your text changed after the rewrite, so the undo left it as it is.";
+    // The panel's message when an undo could not put the field back: what happened and what the
+    // user can do (`app` names the application; a terminal pastes with Ctrl+Shift+V). None when
+    // the field was restored.
+    static std::optional<std::string> undoFailed(TextWriter::Reverted how, const std::string& app, bool terminal);
 
 private:
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/formats/WriteResults.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Models.h"
 #include "core/session/ClaudeClient.h"
@@ -69,8 +70,9 @@ public:
     virtual std::shared_ptr<StreamingTextWriter> streamingWriter(const Composer& composer,
                                                                  const std::optional<WriteTarget>& target,
                                                                  std::optional<std::string> mode) = 0;
-    // Puts the field back to `original`; true when it saw the field restored.
-    virtual bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) = 0;
+    // Puts the field back to `original`, and says how that ended.
+    virtual TextWriter::Reverted revert(std::string_view original, const Composer& composer,
+                                        const std::optional<WriteTarget>& target) = 0;
     // Replaces the pasteboard with plain text (no restore), under the write lock.
     virtual void putOnPasteboard(std::string_view plain) = 0;
 };

@@ -247,8 +247,8 @@ std::shared_ptr<StreamingTextWriter> DesktopTextSurface::streamingWriter(const C
     return writer;
 }
 
-bool DesktopTextSurface::revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
-    return TextWriter::revert(original, composer, target);
+TextWriter::Reverted DesktopTextSurface::revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    return TextWriter::revertReported(original, composer, target);
 }
 
 void DesktopTextSurface::putOnPasteboard(std::string_view plain) {

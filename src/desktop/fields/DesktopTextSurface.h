@@ -38,7 +38,7 @@ public:
     std::optional<std::string> currentValue(const Composer& composer) override;
     std::shared_ptr<StreamingTextWriter> streamingWriter(const Composer& composer, const std::optional<WriteTarget>& target,
                                                          std::optional<std::string> mode) override;
-    bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) override;
+    TextWriter::Reverted revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) override;
     void putOnPasteboard(std::string_view plain) override;
 
     std::optional<std::string> firstName() override;

@@ -216,7 +216,7 @@ RevertOutcome revertTerminalSelection(const Composer& composer, const std::optio
         return {true, false};
     } catch (const WriteException& e) {
         Log::line(std::string("  ✗ terminal undo: ") + e.what());
-        return {false, false};
+        return {false, false, detail::stoppedByAppChange(e)};
     }
 }
 

@@ -361,7 +361,7 @@ RevertOutcome revertTUILine(std::string_view original, const Composer& composer,
         return {true, false};
     } catch (const WriteException& e) {
         Log::line(std::string("  ✗ TUI undo: ") + e.what());
-        return {false, false};
+        return {false, false, detail::stoppedByAppChange(e)};
     }
 }
 

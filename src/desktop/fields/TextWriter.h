@@ -149,6 +149,9 @@ std::vector<std::string> tuiPieces(std::string_view text, std::size_t size);
 // false when a frontmost check stopped it, when it left the field alone, and when it left the text
 // on the clipboard for the user.
 bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
+// The same, saying how it ended: restored, the text left on the clipboard (for 30 s), the field
+// left as it is, or stopped because the application left the front.
+Reverted revertReported(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
 // Waits until the element's value stops changing (40 ms polls), at most `within`.
 void awaitStable(const platform::AXElement& element, platform::Seconds within);
 

@@ -45,6 +45,13 @@ public:
           pause_(composer.preferClipboard ? 0.25 : 0.025) {}
 
     Outcome run() {
+        auto outcome = strategies();
+        outcome.appLeft = !outcome.restored && !outcome.leftOnClipboard && appLeft_;
+        return outcome;
+    }
+
+private:
+    Outcome strategies() {
         if (ownField()) return practiceField();
         if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText)
             if (auto split = QuotedReply::split(original_)) return replyTop(*split);
@@ -53,7 +60,6 @@ public:
         return wholeValue();
     }
 
-private:
     bool ownField() {
         if (PracticeComposer::isPractice(composer_)) return true;
         auto pid = platform::Accessibility::current()->pid(element_);
@@ -78,6 +84,7 @@ private:
     bool inFront(ClipboardScope* scope) {
         if (detail::targetInFront(target_, element_)) return true;
         if (scope) scope->restore(Seconds(0.4));
+        appLeft_ = true;
         return false;
     }
 
@@ -262,6 +269,13 @@ private:
         return false;
     }
 
+    Outcome paragraphNotSelected(ClipboardScope& scope) {
+        Log::line("  ✗ undo: the field's own text would not be selected — the document is left as it is; the draft is "
+                  "on the clipboard");
+        scope.restore(Seconds(30));
+        return {false, true};
+    }
+
     Outcome wholeValue() {
         // Only the field's own blocks, as they were read, go back exactly: any other text would
         // go back plain and lose them.
@@ -280,8 +294,7 @@ private:
         if (composer_.preferClipboard) awaitStable(element_, Seconds(0.5));
         const auto before = baseline(original_, composer_.readStrategy);
         if (!inFront(&scope)) return {};
-        detail::selectAll();
-        detail::pause(pause_);
+        if (!detail::selectWholeField(element_, pause_, std::nullopt)) return paragraphNotSelected(scope);
         if (!inFront(&scope)) return {};
         detail::paste();
         if (restored(before)) {
@@ -291,8 +304,7 @@ private:
         Log::line("  undo missed — settling and trying once more");
         awaitStable(element_, Seconds(1.0));
         if (!inFront(&scope)) return {};
-        detail::selectAll();
-        detail::pause(pause_);
+        if (!detail::selectWholeField(element_, pause_, std::nullopt)) return paragraphNotSelected(scope);
         if (!inFront(&scope)) return {};
         detail::paste();
         if (restored(before)) {
@@ -309,6 +321,7 @@ private:
     std::optional<WriteTarget> target_;
     AXElement element_;
     double pause_;
+    bool appLeft_ = false;
 };
 
 }  // namespace
@@ -357,6 +370,13 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
 
 bool revert(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
     return detail::revertDetailed(original, composer, target).restored;
+}
+
+Reverted revertReported(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
+    const auto outcome = detail::revertDetailed(original, composer, target);
+    if (outcome.restored) return Reverted::restored;
+    if (outcome.leftOnClipboard) return Reverted::onClipboard;
+    return outcome.appLeft ? Reverted::appLeft : Reverted::leftAsIs;
 }
 
 }  // namespace scrivlet::TextWriter

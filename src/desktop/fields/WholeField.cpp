@@ -76,8 +76,13 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
     detail::requireInFront(target, element, &scope);
-    detail::selectAll();
-    detail::pause(preferClipboard ? 0.25 : 0.025);
+    // Where select-all takes more than the field (a paragraph of a document), the paste would
+    // delete every paragraph that was not read: only the field's own text is selected there.
+    if (!detail::selectWholeField(element, preferClipboard ? 0.25 : 0.025, original)) {
+        Log::line("  ✗ the field's own text would not be selected as the draft — not pasting; the document is left as it is");
+        scope.restore(Seconds(0.1));
+        throw WriteException(WriteFailure::notInParagraph());
+    }
     auto selectedCount = [&](const std::optional<AXElement>& e) {
         auto s = e ? AX::string(*e, "AXSelectedText") : std::nullopt;
         return s ? count(*s) + " chars" : std::string("not reported");
@@ -167,6 +172,13 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     if (text::isBlank(text)) {
         Log::line("  ✗ the rewrite is empty — nothing written");
         fail(WriteError::bothStrategiesFailed(original));
+    }
+
+    // A paragraph of a document is rewritten as one paragraph: a rewrite of several would make
+    // new paragraphs beside it, which neither the paragraph's own selection nor its undo reach.
+    if (text.find('\n') != std::string_view::npos && detail::isDocumentParagraph(element)) {
+        Log::line("  ✗ the field is one paragraph of a document and the rewrite has several — nothing written");
+        throw WriteException(WriteFailure::notInParagraph());
     }
 
     // Text the user typed while the rewrite streamed must not be written over.

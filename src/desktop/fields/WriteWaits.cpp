@@ -270,6 +270,70 @@ void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command =
 void paste() { Keys::tap(Keys::Code::v, {.command = true}, true); }
 void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }
 
+bool stoppedByAppChange(const WriteException& e) {
+    return (e.writeError() && e.writeError()->kind == WriteError::Kind::appChanged) ||
+           (e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::appChanged);
+}
+
+bool isDocumentParagraph(const AXElement& element) {
+    auto isText = [](const std::string& role) { return role == "AXTextArea" || role == "AXTextField"; };
+    if (!element || !isText(AX::role(element))) return false;
+    const auto parent = AX::parent(element);
+    return parent && *parent && isText(AX::role(*parent));
+}
+
+namespace {
+
+// The paragraph's own text selection over all of its text, given 60 ms to take: true when the
+// paragraph then reports exactly that selection and (given `expected`) reads as `expected`.
+bool selectParagraph(const AXElement& element, std::optional<std::string_view> expected) {
+    const auto value = AX::string(element, "AXValue");
+    if (!value) return false;
+    if (expected && normalised(*value) != normalised(*expected)) return false;
+    if (!ax()->setSelectedRange(element, Range16{0, text::utf16Length(*value)})) return false;
+    pause(0.060);
+    const auto selected = AX::string(element, "AXSelectedText");
+    return selected && normalised(*selected) == normalised(*value);
+}
+
+// Whether a text object beside the element (a sibling, at most 64 looked at) reports all of its
+// text selected: the select-all took more than the field. (A sibling's own partial selection, as
+// a browser keeps one in each input, is no sign of it.)
+bool selectionReachesPast(const AXElement& element) {
+    const auto parent = AX::parent(element);
+    if (!parent || !*parent) return false;
+    std::size_t looked = 0;
+    for (const auto& sibling : AX::children(*parent)) {
+        if (++looked > 64) break;
+        if (ax()->isEqual(sibling, element)) continue;
+        const auto role = AX::role(sibling);
+        if (role != "AXTextArea" && role != "AXTextField") continue;
+        const auto selected = AX::string(sibling, "AXSelectedText");
+        if (selected && !selected->empty() && selected == AX::string(sibling, "AXValue")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool selectWholeField(const AXElement& element, double settle, std::optional<std::string_view> expected) {
+    bool reachedPast = false;
+    if (!isDocumentParagraph(element)) {
+        selectAll();
+        pause(settle);
+        if (!selectionReachesPast(element)) return true;
+        reachedPast = true;
+        Log::line("  the select-all reached past the field into the text beside it — selecting the field's own text instead");
+    } else {
+        Log::line("  the field is one paragraph of a document — selecting that paragraph alone");
+    }
+    if (selectParagraph(element, expected)) return true;
+    // Nothing is pasted now; a selection reaching past the field must not stay for the next key
+    // the user types.
+    if (reachedPast) press(Keys::Code::left);
+    return false;
+}
+
 namespace {
 
 // Another window of the application has the focus: both the field's window and the focused one

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/WriteResults.h"
 #include "core/foundation/Models.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/SyntheticKeys.h"
@@ -33,6 +34,18 @@ inline double since(platform::MonoTime start) { return platform::Seconds(now() -
 void selectAll(std::source_location from = std::source_location::current());
 void paste();
 void press(Keys::Code code, Keys::Modifiers modifiers = {});
+
+// Whether the element is one paragraph of a document: a text object inside another text object,
+// as a word processor shows each paragraph of its page. There select-all takes the whole
+// document, not the paragraph that was read, so a write or an undo selects the paragraph alone.
+bool isDocumentParagraph(const platform::AXElement& element);
+// Selects the field's whole text for a paste: select-all and `settle` seconds for it to take,
+// unless the field is one paragraph of a document, or the select-all reached past it (another
+// text object beside it reports a selection): then the field's own text selection is set over
+// all of its text instead. False, with nothing left selected beyond the field, when that
+// selection did not take or the field does not read as `expected` (when given): nothing may be
+// pasted then.
+bool selectWholeField(const platform::AXElement& element, double settle, std::optional<std::string_view> expected);
 
 inline std::optional<std::int32_t> pidOf(const std::optional<WriteTarget>& target) {
     return target ? std::optional<std::int32_t>(target->pid) : std::nullopt;
@@ -72,7 +85,10 @@ int filledLines(std::string_view text);
 struct RevertOutcome {
     bool restored = false;
     bool leftOnClipboard = false;
+    bool appLeft = false;  // a frontmost check stopped it
 };
+// Whether a write path stopped because its application (or its window) left the front.
+bool stoppedByAppChange(const WriteException& e);
 RevertOutcome revertDetailed(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
 // The revert of a terminal program's input line: the line it holds now is cleared and the
 // original typed back, as the rewrite was written.

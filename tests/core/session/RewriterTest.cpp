@@ -26,6 +26,7 @@
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
 #include "core/text/Dates.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "platform/Defaults.h"
 #include "platform/ThreadStarter.h"
@@ -46,7 +47,7 @@ struct Field {
     std::mutex mutex;
     std::string value;
     std::string pasteboard = "what the user had copied";
-    bool revertWorks = true;
+    TextWriter::Reverted revertEnds = TextWriter::Reverted::restored;  // how every revert ends
     double revertDelay = 0;  // virtual seconds a revert takes
     double readDelay = 0;    // virtual seconds the application takes to answer a read
     int writes = 0;
@@ -155,16 +156,16 @@ public:
                                                          std::optional<std::string>) override {
         return std::make_shared<FieldWriter>(field);
     }
-    bool revert(std::string_view original, const Composer&, const std::optional<WriteTarget>&) override {
+    TextWriter::Reverted revert(std::string_view original, const Composer&, const std::optional<WriteTarget>&) override {
         if (field->revertDelay > 0) platform::Clock::current().sleep(Seconds(field->revertDelay));
         {
             std::lock_guard g(field->mutex);
             field->revertedOnMain = field->revertedOnMain || platform::MainQueue::current().isMainThread();
             field->events.push_back("revert");
         }
-        if (!field->revertWorks) return false;
+        if (field->revertEnds != TextWriter::Reverted::restored) return field->revertEnds;
         field->set(std::string(original));
-        return true;
+        return TextWriter::Reverted::restored;
     }
     void putOnPasteboard(std::string_view plain) override {
         std::lock_guard g(field->mutex);
@@ -391,16 +392,54 @@ TEST_F(RewriterRoad, RerunOverAHandEditLeavesTheRewriteOnThePasteboard) {
     EXPECT_EQ(rewrites().size(), 1u);
 }
 
-TEST_F(RewriterRoad, ARerunWhoseRevertFailsSendsNothing) {
-    standIn->scriptRewrite(Reply::answer({kRewrite}));
-    fireOn(kDraft);
-    field->revertWorks = false;
-    EXPECT_TRUE(key(TriggerKey::formality(3)));
-    settle();
-    quiet();
-    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is.");
-    EXPECT_EQ(rewrites().size(), 1u);
-    EXPECT_EQ(field->pasteboard, "what the user had copied");
+// An undo that could not put the field back is never silent: the undo from the panel and the
+// put-back before a rerun both show the user what happened and what to do, each way it can end,
+// and a rerun whose put-back failed sends nothing.
+TEST_F(RewriterRoad, AnUndoThatCouldNotPutTheFieldBackSaysSoOnEveryPath) {
+    using TextWriter::Reverted;
+    struct Case {
+        Reverted how;
+        const char* says;
+    };
+    const Case cases[] = {
+        {Reverted::onClipboard, "Your original text is on the clipboard: paste it with Ctrl+V within 30 seconds"},
+        {Reverted::leftAsIs, "so it was left as it is. Ctrl+Z in "},
+        {Reverted::appLeft, "before the undo was done, so your text was not put back."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        field->revertEnds = Reverted::restored;
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        field->revertEnds = c.how;
+
+        // The undo from the panel.
+        EXPECT_TRUE(key(TriggerKey::undo()));
+        quiet();
+        EXPECT_EQ(field->get(), kRewrite);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_TRUE(text::contains(panel->phase.text, c.says)) << panel->phase.text;
+        EXPECT_EQ(panel->phase.text, Rewriter::undoFailed(c.how, "Notes", false));
+        panel->dismiss();
+
+        // The put-back before a rerun.
+        field->revertEnds = Reverted::restored;
+        field->set(kDraft);
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        const auto sent = rewrites().size();
+        field->revertEnds = c.how;
+        EXPECT_TRUE(key(TriggerKey::formality(3)));
+        settle();
+        quiet();
+        EXPECT_EQ(panel->phase.text, Rewriter::undoFailed(c.how, "Notes", false));
+        EXPECT_EQ(rewrites().size(), sent);
+        EXPECT_EQ(field->pasteboard, "what the user had copied");
+        panel->dismiss();
+        field->set(kDraft);
+    }
+    EXPECT_FALSE(Rewriter::undoFailed(Reverted::restored, "Notes", false));
+    EXPECT_TRUE(text::contains(*Rewriter::undoFailed(Reverted::onClipboard, "Konsole", true), "Ctrl+Shift+V"));
 }
 
 TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {

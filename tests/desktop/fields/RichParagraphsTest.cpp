@@ -224,14 +224,14 @@ TEST_F(RichParagraphs, AnUndoThatCannotPutTheFieldBackExactlySaysSo) {
     const auto c = describe(field);
     ASSERT_TRUE(c);
     const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
-    EXPECT_FALSE(TextWriter::revert(written.before, *c, kTarget));
+    EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::onClipboard);
     EXPECT_TRUE(logged("✗ undo: the field reads"));
     EXPECT_TRUE(logged("undo could not restore the draft — it is still on the clipboard"));
     EXPECT_EQ(clipboard(), c->draft);
 
     // Text other than the field's paragraphs as they were read is never pasted over them plain.
     const std::string before = desktop.text(field);
-    EXPECT_FALSE(TextWriter::revert("something else", *c, kTarget));
+    EXPECT_EQ(TextWriter::revertReported("something else", *c, kTarget), TextWriter::Reverted::onClipboard);
     EXPECT_EQ(desktop.text(field), before);
     EXPECT_TRUE(logged("the text to put back is not the field's paragraphs as they were read"));
 }

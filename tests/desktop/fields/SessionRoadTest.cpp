@@ -341,25 +341,46 @@ TEST_F(Road, AfterAnEditElsewhereInTheFieldCommandZAndEscBelongToTheApplication)
     EXPECT_EQ(rewrites().size(), 1u);
 }
 
-TEST_F(Road, ARerunWhoseRevertFailsLeavesTheOriginalOnTheClipboardAndSendsNothing) {
+// An undo that cannot put the field back, from Esc and before a rerun: the panel says what
+// happened and that the original is on the clipboard to paste, it is there, the rerun sends
+// nothing, and the user's own clipboard comes back 30 s later.
+TEST_F(Road, AnUndoThatCannotPutTheFieldBackSaysWhereTheOriginalIs) {
     const std::string draft = "can we move the weekly sync to thursday afternoon instead";
-    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
-    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon instead?"}));
-    trigger();
-    ASSERT_EQ(desktop->text(f), "Can we move the weekly sync to Thursday afternoon instead?");
-    // From now on the field takes neither a value set nor a paste: the revert cannot put it back.
-    desktop->setBehaviour(f, {.ignoresValueSet = true, .ignoresPaste = true});
-    userKey(keyDown(18, "1"));
-    fx->runFor(Seconds(0.1));
-    settle();
-    quiet();
-    EXPECT_TRUE(lastKeySwallowed(18));
-    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
-    EXPECT_EQ(panel->phase.text, "You kept writing, so your text was left as it is.");
-    EXPECT_EQ(rewrites().size(), 1u);
-    EXPECT_EQ(clipboard(), draft);
-    fx->advance(Seconds(30));
-    EXPECT_EQ(clipboard(), kUsersClipboard);
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    struct Path {
+        const char* name;
+        std::function<void()> undo;
+    };
+    const Path paths[] = {
+        {"Esc", [&] { escape(); }},
+        {"a rerun",
+         [&] {
+             userKey(keyDown(18, "1"));
+             fx->runFor(Seconds(0.1));
+             settle();
+             quiet();
+         }},
+    };
+    const auto notes = window(kNotes, "com.example.notes", "Notes", "Draft");
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const auto f = field(notes, {.text = draft});
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        trigger();
+        ASSERT_EQ(desktop->text(f), rewrite);
+        const auto sent = rewrites().size();
+        // From now on the field takes neither a value set nor a paste: the revert cannot put it back.
+        desktop->setBehaviour(f, {.ignoresValueSet = true, .ignoresPaste = true});
+        path.undo();
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(panel->phase.text, Rewriter::undoFailed(TextWriter::Reverted::onClipboard, "Notes", false));
+        EXPECT_EQ(rewrites().size(), sent);
+        EXPECT_EQ(clipboard(), draft);
+        fx->advance(Seconds(30));
+        EXPECT_EQ(clipboard(), kUsersClipboard);
+        panel->dismiss();
+        desktop->destroy(f);
+    }
 }
 
 TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {

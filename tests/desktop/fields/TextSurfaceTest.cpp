@@ -196,7 +196,7 @@ TEST_F(PracticeSurface, APartRewriteReplacesThatPartAndTheUndoAndThePanelReachTh
     EXPECT_TRUE(anchor.caret);
     EXPECT_EQ(surface.conversation(*c, 2500, false), std::vector<std::string>{});
 
-    EXPECT_TRUE(surface.revert(c->originalFullValue, *c, target));
+    EXPECT_EQ(surface.revert(c->originalFullValue, *c, target), TextWriter::Reverted::restored);
     EXPECT_EQ(practice->text, "keep this. fix teh rest");
     EXPECT_TRUE(desktop.keyLog().empty());
     noAccessibilityCallSince(timeouts, at, "writing");

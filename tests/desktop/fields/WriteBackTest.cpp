@@ -366,7 +366,7 @@ TEST_P(WriteBackFrontChange, NoKeyReachesWhatCameForward) {
     auto comp = composer(f, c.draft);
     comp.preferClipboard = c.preferClipboard;
     if (c.undo) {
-        EXPECT_FALSE(TextWriter::revert(c.draft, comp, kMailTarget));
+        EXPECT_EQ(TextWriter::revertReported(c.draft, comp, kMailTarget), TextWriter::Reverted::appLeft);
     } else {
         const auto message = failure([&] { TextWriter::replaceWholeField(rewrite, comp, c.draft, kMailTarget); });
         EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
@@ -849,15 +849,21 @@ TEST_F(WriteBack, UndoOfAValueFieldIsOneSetAndAnIgnoredSetFallsBackToAPaste) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+// The user had copied an image with its text: the undo that fails twice says the original is on
+// the clipboard, and 30 s later the user's own items come back byte for byte.
 TEST_F(WriteBack, UndoRefusedTwiceLeavesTheOriginalOnTheClipboard) {
+    const std::vector<PasteboardItem> users{{{std::string(PasteboardType::plainText), testing::bytes("a chart")},
+                                             {std::string("public.png"), Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}}}};
+    Pasteboard::current()->replaceItems(users);
     const auto f = field({.text = "Hello, world.", .behaviour = {.ignoresValueSet = true, .ignoresPaste = true}});
-    EXPECT_FALSE(TextWriter::revert("hello wrld", composer(f, "hello wrld"), kMailTarget));
+    EXPECT_EQ(TextWriter::revertReported("hello wrld", composer(f, "hello wrld"), kMailTarget),
+              TextWriter::Reverted::onClipboard);
     EXPECT_TRUE(logged("  undo missed — settling and trying once more"));
     EXPECT_TRUE(logged("  ✗ undo could not restore the draft — it is still on the clipboard"));
     env.advance(Seconds(29));
     EXPECT_EQ(clipboard(), "hello wrld");
     env.advance(Seconds(1));
-    EXPECT_EQ(clipboard(), "the user's own clipboard");
+    EXPECT_EQ(Pasteboard::current()->items(), users);
 }
 
 TEST_F(WriteBack, UndoInThePracticeFieldSetsItAtOnce) {
@@ -928,7 +934,7 @@ TEST_F(WriteBack, SelectionUndoAfterAnEditElsewhereLeavesTheField) {
     c.softLineBreaks = true;
     c.originalFullValue = "before. the fix works after";
     c.selectedRange = Range16{8, 13};
-    EXPECT_FALSE(TextWriter::revert(c.originalFullValue, c, kMailTarget));
+    EXPECT_EQ(TextWriter::revertReported(c.originalFullValue, c, kMailTarget), TextWriter::Reverted::onClipboard);
     EXPECT_EQ(desktop.text(f), "BEFORE! The fix works. after");
     EXPECT_EQ(clipboard(), "the fix works");
     EXPECT_TRUE(desktop.keyLog().empty());
@@ -939,9 +945,52 @@ TEST_F(ReplyTop, UndoNeverFlattensAReplyWhoseThreadIsStillThere) {
     const auto f = mailField("Thanks, that works for the whole team.\n" + kThread);
     desktop.setCopies(kMail, false);  // the selection cannot be proven to be the top
     auto c = reply(f, draft);
-    EXPECT_FALSE(TextWriter::revert(draft + "\n" + kThread, c, kMailTarget));
+    EXPECT_EQ(TextWriter::revertReported(draft + "\n" + kThread, c, kMailTarget), TextWriter::Reverted::leftAsIs);
     EXPECT_TRUE(logged("so it is left alone rather than flattened to plain text"));
     EXPECT_EQ(desktop.text(f), "Thanks, that works for the whole team.\n" + kThread);
+}
+
+// An undo with nothing it can type into (no element, a terminal program's line with no terminal
+// to type into, a terminal selection whose line cannot be found) leaves the text on the clipboard
+// and says so; the user's own clipboard comes back 30 s later.
+TEST_F(WriteBack, UndoWithNothingToTypeIntoSaysTheTextIsOnTheClipboard) {
+    struct Case {
+        const char* name;
+        std::function<Composer()> composer;
+        std::optional<WriteTarget> target;
+    };
+    const Case cases[] = {
+        {"no element",
+         [] {
+             Composer c(nullptr, "AXTextArea", std::nullopt);
+             c.draft = c.originalFullValue = "hello wrld";
+             return c;
+         },
+         kMailTarget},
+        {"a terminal program's line with no terminal",
+         [this] {
+             auto c = composer(field({.text = "Hello, world."}), "hello wrld");
+             c.isTUI = c.isTerminal = true;
+             return c;
+         },
+         std::nullopt},
+        {"a terminal selection whose line cannot be found",
+         [this] {
+             auto c = composer(field({.text = "Hello, world."}), "hello wrld");
+             c.isTerminal = c.isSelection = true;
+             return c;
+         },
+         kMailTarget},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        userCopied("the user's own clipboard");
+        EXPECT_EQ(TextWriter::revertReported("hello wrld", k.composer(), k.target), TextWriter::Reverted::onClipboard);
+        EXPECT_EQ(clipboard(), "hello wrld");
+        EXPECT_TRUE(desktop.keyLog().empty());
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
 }
 
 // --- one write at a time ---------------------------------------------------------------------

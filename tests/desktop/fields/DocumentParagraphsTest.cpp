@@ -1,0 +1,185 @@
+// A word processor's document, in the shape its page shows over AT-SPI: an editable document
+// holding one text object per paragraph, each with its own text and styled runs, the caret's
+// paragraph focused. Its select-all takes the whole document, not the paragraph that was read, so
+// a rewrite and its undo must replace that paragraph alone and never touch the others.
+#include <gtest/gtest.h>
+
+#include "FieldTestSupport.h"
+#include "core/formats/WriteResults.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/TextWriter.h"
+#include "platform/Keys.h"
+#include "platform/Pasteboard.h"
+
+namespace scrivlet {
+namespace {
+
+namespace PasteboardType = platform::PasteboardType;
+using platform::Seconds;
+using platform::fixture::ElementId;
+using platform::fixture::FixtureDesktop;
+
+constexpr std::int32_t kWriter = 5501;
+const WriteTarget kTarget{kWriter, "Writer"};
+
+// The document as recorded: each paragraph's text and its styled stretches.
+struct Para {
+    std::string text;
+    std::vector<FixtureDesktop::StyleRun> styles;
+};
+const std::vector<Para>& recorded() {
+    static const std::vector<Para> paragraphs = {
+        {"hi sam, the budget draft is ready for review", {{.range = {12, 12}, .bold = true}}},
+        {"the numbers for march are in the second tab", {}},
+        {"pls send comments by monday", {{.range = {21, 6}, .italic = true}}},
+    };
+    return paragraphs;
+}
+
+class DocumentParagraphs : public testing::FieldTest {
+protected:
+    DocumentParagraphs() {
+        desktop.addApp({kWriter, "org.example.writer", "Writer"});
+        window = desktop.addWindow(kWriter, {.title = "budget.odt"});
+        open("AXTextArea");
+    }
+    // The document afresh. Its role: a text area where the page reports itself editable, a group
+    // where it does not (then only the select-all shows that it reaches past the paragraph).
+    void open(const std::string& role) {
+        if (document) desktop.destroy(document);
+        paragraphs.clear();
+        document = desktop.addElement(window, {.role = role, .editable = role == "AXTextArea"});
+        for (const auto& p : recorded())
+            paragraphs.push_back(desktop.addTextField(
+                document, {.role = "AXTextArea", .text = p.text, .styles = p.styles, .editable = true,
+                           .behaviour = {.documentParagraph = true}}));
+        desktop.setFrontmost(kWriter);
+        auto board = platform::Pasteboard::current();
+        board->clear();
+        board->setString(PasteboardType::plainText, "the user's own clipboard");
+    }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (auto id : paragraphs) out.push_back(desktop.text(id));
+        return out;
+    }
+    std::optional<Composer> locate(std::size_t caretIn) {
+        desktop.focus(paragraphs[caretIn]);
+        desktop.setText(paragraphs[caretIn], recorded()[caretIn].text, Range16{3, 0});
+        ComposerLocator locator(true);
+        return locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    }
+    // The ⌘-presses of a key since the last mark.
+    std::size_t presses(std::uint16_t code) const {
+        const auto log = desktop.keyLog();
+        std::size_t n = 0;
+        for (std::size_t i = mark; i < log.size(); ++i)
+            if (log[i].keyCode == code && log[i].flags == platform::KeyFlag::command) ++n;
+        return n;
+    }
+    void markKeys() { mark = desktop.keyLog().size(); }
+    std::string clipboard() const {
+        return platform::Pasteboard::current()->string(PasteboardType::plainText).value_or("<none>");
+    }
+
+    ElementId window = 0;
+    ElementId document = 0;
+    std::vector<ElementId> paragraphs;
+    std::size_t mark = 0;
+};
+
+// The caret in the first, a middle and the last paragraph: the draft is that paragraph, the
+// rewrite replaces it and nothing else, and the undo puts back exactly what it held, with the
+// other paragraphs untouched throughout and the user's clipboard back.
+TEST_F(DocumentParagraphs, ARewriteAndItsUndoTouchOnlyTheParagraphThatWasRead) {
+    const std::vector<std::string> rewrites = {
+        "Hi Sam, the **budget draft** is ready for review.",
+        "The numbers for March are in the second tab.",
+        "Please send comments by *Monday*.",
+    };
+    for (const std::string role : {"AXTextArea", "AXGroup"})
+    for (std::size_t at = 0; at < recorded().size(); ++at) {
+        SCOPED_TRACE("a document read as " + role + ", the caret in paragraph " + std::to_string(at + 1));
+        open(role);
+        markKeys();
+        const auto before = texts();
+        auto c = locate(at);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->draft, recorded()[at].text);
+        EXPECT_EQ(c->originalFullValue, recorded()[at].text);
+
+        const auto written = TextWriter::write(rewrites[at], *c, c->originalFullValue, kTarget);
+        auto expected = before;
+        expected[at] = text::replaceAll(text::replaceAll(rewrites[at], "**", ""), "*", "");
+        EXPECT_EQ(texts(), expected);
+        EXPECT_TRUE(logged(role == "AXTextArea" ? "the field is one paragraph of a document — selecting that paragraph alone"
+                                                : "the select-all reached past the field into the text beside it"));
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        EXPECT_EQ(texts(), before);
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
+// Where the paragraph alone cannot be written, nothing is: a paragraph that does not report the
+// selection set on it, and a rewrite of several paragraphs, are refused with the message; the
+// document stays as it was and gets no key. An undo that cannot select the paragraph leaves the
+// text on the clipboard and says so.
+TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
+    const std::string refused = WriteFailure::notInParagraph().errorDescription();
+    auto failure = [](auto&& call) {
+        try {
+            call();
+        } catch (const TextWriter::WriteException& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    struct Case {
+        const char* name;
+        bool reportsNoSelection;
+        std::string rewrite;
+    };
+    const Case cases[] = {
+        {"a paragraph that does not report its selection", true, "Hi Sam, the **budget draft** is ready for review."},
+        {"a rewrite of several paragraphs", false, "Hi Sam,\nthe **budget draft** is ready for review."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        markKeys();
+        const auto before = texts();
+        // The styled paragraph: written by a paste, as its styling needs.
+        auto c = locate(0);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->preferClipboard);
+        desktop.setBehaviour(paragraphs[0], {.reportsNoSelection = k.reportsNoSelection, .documentParagraph = true});
+        EXPECT_EQ(failure([&] { TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget); }), refused);
+        EXPECT_EQ(texts(), before);
+        EXPECT_EQ(presses(platform::KeyCode::a) + presses(platform::KeyCode::v), 0u);
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+
+    // The paragraph holds a rewrite its value set does not take back, and does not report the
+    // selection either: the undo pastes nothing over the document.
+    auto c = locate(1);
+    ASSERT_TRUE(c);
+    desktop.setText(paragraphs[1], "The numbers for March are in the second tab.");
+    desktop.setBehaviour(paragraphs[1], {.ignoresValueSet = true, .reportsNoSelection = true, .documentParagraph = true});
+    const auto before = texts();
+    markKeys();
+    EXPECT_EQ(TextWriter::revertReported(recorded()[1].text, *c, kTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(presses(platform::KeyCode::a) + presses(platform::KeyCode::v), 0u);
+    EXPECT_EQ(clipboard(), recorded()[1].text);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+}  // namespace
+}  // namespace scrivlet
