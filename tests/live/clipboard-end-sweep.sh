@@ -9,8 +9,11 @@
 #   - during writes, with SIGTERM, SIGINT, SIGHUP, SIGKILL, SIGSEGV and SIGABRT: the program writes
 #     into the test application's field through the clipboard again and again (--probe
 #     live_gtk_app --write --cycles 50 with GW_FORCE_CLIPBOARD=1), the signal comes 1 to 7 s in;
-#   - after the restore, with SIGKILL, SIGSEGV, SIGABRT and SIGHUP: the signal comes as soon as the
-#     log says the saved clipboard is put back, the program then being its only owner.
+#   - after the restore, with SIGKILL, SIGSEGV, SIGABRT and SIGHUP: the program's paste staging
+#     (clipboard_holder, beside GTK_APP: the user's clipboard saved, the draft staged, the restore
+#     due after a second, then the program idles as after a write) is signalled as soon as the
+#     clipboard serves the user's HTML again, the program then being its only owner. The probe's
+#     writes follow each other without the restore in between (the next write takes it over).
 # Once the program ended, the clipboard must hold the user's text and HTML. Prints one line a run
 # and a table; the status is 1 when any run lost the clipboard. The last leg, the tray item's
 # Quit, needs the whole program signed in and its tray: QUIT_SWEEP is bench_quit_sweep_live, run
@@ -19,6 +22,7 @@ set -u
 "$1" -- bash -c '
   set -u
   scrivlet=$1 gtk=$2 runs=$3
+  holder=$(dirname "$gtk")/clipboard_holder
   QT_QPA_PLATFORM=xcb "$gtk" >/dev/null 2>&1 &
   app=$!
   trap "kill $app 2>/dev/null" EXIT
@@ -49,14 +53,20 @@ set -u
       wantHtml=$(printf "$wantHtml")
       copy "$want" "$wantHtml"
       out=$TMPDIR/out-$when-$how-$run.txt err=$TMPDIR/err-$when-$how-$run.txt
-      GW_FORCE_CLIPBOARD=1 GW_DEBUG=1 "$scrivlet" --probe live_gtk_app --write --cycles 50 >"$out" 2>"$err" &
-      pid=$!
       started=$(date +%s%N)
       if [ "$when" = during ]; then
+        GW_FORCE_CLIPBOARD=1 GW_DEBUG=1 "$scrivlet" --probe live_gtk_app --write --cycles 50 >"$out" 2>"$err" &
+        pid=$!
         at=$((1000 + RANDOM % 6000))
         sleep "$(printf "%d.%03d" $((at / 1000)) $((at % 1000)))"
       else
-        for _ in $(seq 3000); do grep -q "the saved clipboard is put back" "$err" && break; sleep 0.01; done
+        GW_DEBUG=1 "$holder" 1 "$scrivlet" >"$out" 2>"$err" &
+        pid=$!
+        for _ in $(seq 200); do [ "$(xclip -o -selection clipboard 2>/dev/null)" = "the draft" ] && break; sleep 0.05; done
+        for _ in $(seq 200); do
+          [ "$(xclip -o -selection clipboard -t text/html 2>/dev/null)" = "$wantHtml" ] && break
+          sleep 0.05
+        done
         at=$((($(date +%s%N) - started) / 1000000))
       fi
       kill -s "$how" "$pid" 2>/dev/null
