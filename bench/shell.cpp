@@ -26,7 +26,11 @@ std::string report(std::size_t bytes) {
                            {"usedImages", {{{"name", "libsystem"}}, {{"name", "Scrivlet"}}, {{"name", "libc"}}}},
                            {"threads", nlohmann::json::array()}};
     const std::string header = R"({"app_version":"2.1","os_version":"Debian 12","bug_type":"309"})";
-    while (header.size() + body.dump().size() < bytes) body["threads"].push_back({{"frames", frames}});
+    // Every thread dumps to the same length, and a comma joins it to the one before: the report's
+    // size is counted, not dumped again for each thread added.
+    const nlohmann::json thread = {{"frames", frames}};
+    const std::size_t empty = header.size() + body.dump().size(), each = thread.dump().size() + 1;
+    for (std::size_t size = empty; size < bytes; size += each) body["threads"].push_back(thread);
     body["faultingThread"] = body["threads"].size() - 1;
     return header + "\n" + body.dump();
 }

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -351,11 +352,24 @@ int main(int argc, char** argv) {
         {"LibreOffice Writer", "soffice"},
         {"Thunderbird new message", "thunderbird", true, Reset::pastedHtml},
     };
+    // An application is asked for by a part of its name as the table shows it, or by its program.
+    auto named = [](const Application& a, const char* asked) {
+        return text::contains(a.name, asked) || text::contains(a.program, asked);
+    };
     std::vector<Application> chosen;
     for (const auto& a : all) {
         bool asked = argc <= 2;
-        for (int i = 2; i < argc; ++i) asked = asked || text::contains(a.name, argv[i]);
-        if (asked && installed(a.program)) chosen.push_back(a);
+        for (int i = 2; i < argc; ++i) asked = asked || named(a, argv[i]);
+        if (!asked) continue;
+        if (installed(a.program)) chosen.push_back(a);
+        else if (argc > 2) std::fprintf(stderr, "bench_apps_live: %s is not installed (%s)\n", a.name.c_str(), a.program.c_str());
+    }
+    for (int i = 2; i < argc; ++i)
+        if (std::none_of(all.begin(), all.end(), [&](const Application& a) { return named(a, argv[i]); }))
+            std::fprintf(stderr, "bench_apps_live: no application here is called %s\n", argv[i]);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "bench_apps_live: none of the applications asked for is installed; nothing was measured\n");
+        return 1;
     }
     launchQt("bench_apps_live");
     auto start = TrayedSession::start("bench_apps_live");
@@ -398,6 +412,13 @@ int main(int argc, char** argv) {
                     of(primary).c_str(), a.rich ? of(bold).c_str() : "n/a", of(undo).c_str(), time.c_str());
     }
     std::printf("load %s", load);
+    // A bench that measured nothing did not measure the program: it fails, and says what it missed.
+    int status = 0;
+    for (const auto& a : chosen)
+        if (results[a.name].empty()) {
+            std::fprintf(stderr, "bench_apps_live: nothing was measured in %s\n", a.name.c_str());
+            status = 1;
+        }
     if (const char* keep = std::getenv("APPS_LIVE_LOG")) fs::copy_file(log, keep, fs::copy_options::overwrite_existing);
 
     quit(*run);
@@ -406,5 +427,5 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     session->standIn->stop();
     fs::remove_all(folder);
-    return 0;
+    return status;
 }

@@ -58,7 +58,8 @@ void keeperPeak(const char* exe, std::size_t size) {
     }
     ::close(ends[1]);
     const platform::PasteboardItem item{{"image/png", noise(size, 7)}};
-    platform::Bytes input(8, 0);  // the time it was taken at: none, so now
+    platform::Bytes input(9, 0);  // to own at once ('K'), and the time it was taken at: none, so now
+    input[0] = 'K';
     const auto encoded = platform::PasteboardWire::encode(item);
     input.insert(input.end(), encoded.begin(), encoded.end());
     for (std::size_t at = 0; at < input.size();) {

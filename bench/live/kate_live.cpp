@@ -56,14 +56,16 @@ std::optional<double> find(const std::string& log, const std::string& text, std:
     return stampMs(log.substr(begin, 16));
 }
 
-void printRow(const char* label, std::vector<double> v, const char* goal) {
+// False when nothing was measured.
+bool printRow(const char* label, std::vector<double> v, const char* goal) {
     if (v.empty()) {
         std::printf("%-36s none measured\n", label);
-        return;
+        return false;
     }
     const auto p = percentiles(v);
     std::printf("%-36s p50 %.0f ms, p95 %.0f ms, worst %.0f ms over %zu (goal %s)\n", label, p.p50, p.p95,
                 *std::max_element(v.begin(), v.end()), v.size(), goal);
+    return true;
 }
 
 }  // namespace
@@ -126,8 +128,9 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     std::printf("load %s", load);
-    printRow("tap to written (Kate)", tapToWritten, "p50 <= 700 ms at load <= 3");
-    printRow("check to select-all (Kate)", checkToSelectAll, "< 100 ms");
+    // A bench that measured nothing fails.
+    const bool measured = printRow("tap to written (Kate)", tapToWritten, "p50 <= 700 ms at load <= 3") &
+                          printRow("check to select-all (Kate)", checkToSelectAll, "< 100 ms");
 
     quit(*run);
     if (argc > 2) std::filesystem::copy_file(log, argv[2], std::filesystem::copy_options::overwrite_existing);
@@ -137,5 +140,5 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return 0;
+    return measured ? 0 : 1;
 }

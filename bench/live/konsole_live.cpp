@@ -33,14 +33,16 @@ double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void printRow(const char* label, const std::vector<double>& v) {
+// False when nothing was measured.
+bool printRow(const char* label, const std::vector<double>& v) {
     if (v.empty()) {
         std::printf("%-28s none measured\n", label);
-        return;
+        return false;
     }
     const auto p = percentiles(v);
     std::printf("%-28s p50 %.0f ms, worst %.0f ms over %zu\n", label, p.p50, *std::max_element(v.begin(), v.end()),
                 v.size());
+    return true;
 }
 
 }  // namespace
@@ -78,13 +80,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
         auto start = std::chrono::steady_clock::now();
         auto screen = ComposerLocator::terminalScreen(pid);
-        screenRead.push_back(msSince(start));
-        if (!screen) std::fprintf(stderr, "round %d: no screen\n", i + 1);
+        const double screenMs = msSince(start);
+        if (screen) screenRead.push_back(screenMs);
+        else std::fprintf(stderr, "round %d: no screen\n", i + 1);
         start = std::chrono::steady_clock::now();
         auto composer = surface.selectionComposer(pid, true);
         surface.terminalShowsInputBox(pid);
-        toComposer.push_back(msSince(start));
-        if (!composer) std::fprintf(stderr, "round %d: no selection read\n", i + 1);
+        const double composerMs = msSince(start);
+        if (composer) toComposer.push_back(composerMs);
+        else std::fprintf(stderr, "round %d: no selection read\n", i + 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     char load[64] = {};
@@ -93,9 +97,9 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     std::printf("load %s", load);
-    printRow("screen read (Konsole)", screenRead);
-    printRow("trigger to composer (Konsole)", toComposer);
+    // Only the reads that found what they looked for are timed; a bench that measured nothing fails.
+    const bool measured = printRow("screen read (Konsole)", screenRead) & printRow("trigger to composer (Konsole)", toComposer);
     konsole.reset();
     std::filesystem::remove_all(folder);
-    return 0;
+    return measured ? 0 : 1;
 }

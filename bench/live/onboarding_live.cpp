@@ -10,9 +10,11 @@
 // and the figures are printed over all triggers, over those without the pause, and over all with
 // the pause taken off those that had it.
 //
-// Then the same in a second run of the program whose practice field is read through the
-// accessibility bus, as another program's field is (SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY): a
-// few triggers, each to its request or to the log's "no composer found". Measures; asserts nothing.
+// Then what the in-process read avoids: the practice field of a second run of the program read
+// through the accessibility bus from this process, with the program's own locate, as the program
+// reads another program's field: a few reads, each timed, and how many found the field's text.
+// The program cannot read itself through the bus: its windows answer on its main thread, which
+// would be waiting for that answer. A bench that timed no request or read nothing fails.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +32,9 @@
 #include "SignedIn.h"
 #include "StandIn.h"
 #include "TrayHost.h"
+#include "core/foundation/AppProfiles.h"
+#include "core/text/Strings.h"
+#include "desktop/fields/DesktopTextSurface.h"
 #include "backends/x11/SecretServiceStore.h"
 
 // Last: its macros (Status, Bool, None) clash with the headers above.
@@ -43,7 +48,7 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kTriggers = 20;
-constexpr int kTriggersThroughAccessibility = 3;
+constexpr int kReadsThroughAccessibility = 5;
 constexpr const char* kPauseLine = "the rewrite starts after its hand-off pause";
 constexpr const char* kNoComposer = "\xE2\x9C\x97 no composer found";
 
@@ -166,6 +171,26 @@ std::vector<Trigger> triggers(Display* d, const std::string& log, proxy::StandIn
     return out;
 }
 
+// `count` reads of the program's focused field through the accessibility bus, each timed; `found`
+// counts those that held `draft`.
+std::vector<double> readsThroughAccessibility(pid_t program, const std::string& draft, int count, std::size_t& found) {
+    DesktopTextSurface surface;
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const AppIdentity identity = surface.identity(program);
+        const AppProfile profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
+        const auto composer = surface.locate(program, profile);
+        out.push_back(msSince(start));
+        const bool read = composer && (text::contains(composer->draft, draft) || text::contains(composer->originalFullValue, draft));
+        found += read ? 1 : 0;
+        std::printf("  read %2d: %8.1f ms, %s\n", i + 1, out.back(),
+                    read ? "the practice field's text" : composer ? "another text" : "no field found");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return out;
+}
+
 void summary(const char* what, const std::vector<double>& v) {
     if (v.empty()) {
         std::printf("%-52s none\n", what);
@@ -212,22 +237,28 @@ int main() {
     summary("  all triggers", all);
     summary("  those without the pill's hand-off pause", unpaused);
     summary("  all, less the pause where it applied", lessPause);
+    // A bench that measured nothing fails.
+    bool measured = !all.empty();
 
-    // The same field read through the accessibility bus, from the thread Qt answers it on.
+    // The same field read through the accessibility bus from this process.
     {
         const std::string log = folder + "/through-accessibility.log";
-        auto run = toPracticePage(log, "SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY=1");
+        // Qt puts a program's windows on the accessibility bus only while a screen reader runs,
+        // which the live desktop has not: without this the field is on no bus to read.
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        auto run = toPracticePage(log, {});
+        ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         if (!run) return 1;
-        std::printf("practice field read through the accessibility bus (what the in-process read avoids):\n");
-        const auto through = triggers(d, log, standIn, kTriggersThroughAccessibility, 60);
-        std::vector<double> ms;
-        std::size_t requested = 0;
-        for (const auto& t : through) {
-            ms.push_back(t.ms);
-            requested += t.requested ? 1 : 0;
-        }
-        summary("  second tap to request or failure", ms);
-        std::printf("  %zu of %zu triggers reached the service\n", requested, through.size());
+        std::printf("practice field read through the accessibility bus from another process (what the in-process read avoids):\n");
+        const std::string draft = "can we move the weekly sync to thursday afternoon";
+        runTool({"xdotool", "key", "ctrl+a"});
+        runTool({"xdotool", "type", "--delay", "5", draft});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::size_t found = 0;
+        const auto ms = readsThroughAccessibility(run->pid(), draft, kReadsThroughAccessibility, found);
+        summary("  locating the field", ms);
+        std::printf("  %zu of %zu reads found the practice field's text\n", found, ms.size());
+        measured = measured && found > 0;
         quit(*run);
     }
     XCloseDisplay(d);
@@ -236,5 +267,6 @@ int main() {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return 0;
+    if (!measured) std::fprintf(stderr, "bench_onboarding_live: a part of the bench timed no request\n");
+    return measured ? 0 : 1;
 }

@@ -5,9 +5,11 @@
 //   - the tick: the program's CPU time (user and system, from /proc) and its wake-ups thread by
 //     thread over the span (60 s by default) with no text field focused, with the pill standing by
 //     the GTK 3 entry and by the Qt 6 entry, each beside the test application's own CPU over the
-//     same span. Nothing is typed during a span, which starts once the pill has come to rest. The pill stands
-//     by a selection for as long as it lasts (a tap shows it at the caret for 1.2 s only), so a
-//     word of the entry is selected first and the pill is seen on screen before the span starts;
+//     same span, and 10 s after an application the pill stood by was killed (goal under 1 a
+//     second). Nothing is typed during a span, which starts once the pill has come to rest. The
+//     pill stands by a selection for as long as it lasts (a tap shows it at the caret for 1.2 s
+//     only), so a word of the entry is selected first and the pill is seen on screen before the
+//     span starts;
 //   - the delay the pill adds to a trigger: from the second tap of the right Control (faked with
 //     XTest, the first 100 ms before it) to the rewrite request's arrival at the stand-in, over 20
 //     triggers with the pill probing and 20 with "showTypingPill" off, p50 and p95. The first tap
@@ -108,7 +110,7 @@ bool pillMapped(Display* d, pid_t pid) {
 // CPU of the program and of the application (when any) over the span, as % of one core, and the
 // program's wake-ups (its threads' voluntary context switches; those of a thread that ended
 // meanwhile are not counted).
-void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField) {
+void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField, int wakeUpGoal = 10) {
     const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
     const auto w0 = procThreadWakeUps(program);
     const auto t0 = std::chrono::steady_clock::now();
@@ -120,7 +122,7 @@ void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goa
     std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
     if (app > 0) std::printf(", the application %.2f %%", double(a1 - a0) / hz / span * 100);
-    std::printf("; wake-ups (goal <= 10 a second):\n");
+    std::printf("; wake-ups (goal <= %d a second):\n", wakeUpGoal);
     const long long total = printThreadWakeUps(w0, w1, program, span);
     std::printf("    %-40s %6lld, %.1f a second\n", "all threads", total, double(total) / span);
 }
@@ -183,6 +185,20 @@ Delays triggerDelays(proxy::StandIn& standIn, const std::string& log, LiveApp& a
     return delays;
 }
 
+// A test application in front, a few keys in its entry, then its first word selected: the pill
+// stands by the selection (`shows` says whether it was seen to). None when it did not start.
+std::unique_ptr<LiveApp> pillBy(AppKind kind, pid_t program, bool& shows) {
+    auto app = LiveApp::start(kind);
+    if (!app || !app->activate(30) || !app->focused()) {
+        std::fprintf(stderr, "bench_pill_live: the test application did not start\n");
+        return nullptr;
+    }
+    runTool({"xdotool", "type", "--delay", "40", "standing by "});
+    if (const auto entry = app->focused()) accessibility()->setSelectedRange(*entry, Range16{0, 8});
+    shows = waitUntil([&] { return pillShows(program); }, 5);
+    return app;
+}
+
 // The program started and armed, with its log in that file; none when it did not arm.
 std::unique_ptr<ProgramRun> startArmed(const std::string& log) {
     auto run = ProgramRun::start(log, {}, kAtLogin);
@@ -225,15 +241,9 @@ int main(int argc, char** argv) {
     printCpu("tick, no text field focused", run->pid(), 0, seconds, false);
     std::unique_ptr<LiveApp> gtk;
     for (const AppKind kind : {AppKind::gtk, AppKind::qt}) {
-        auto app = LiveApp::start(kind);
-        if (!app || !app->activate(30) || !app->focused()) {
-            std::fprintf(stderr, "bench_pill_live: the test application did not start\n");
-            return 1;
-        }
-        // A few keys in the entry, then its first word selected: the pill stands by the selection.
-        runTool({"xdotool", "type", "--delay", "40", "standing by "});
-        if (const auto entry = app->focused()) accessibility()->setSelectedRange(*entry, Range16{0, 8});
-        const bool shows = waitUntil([&] { return pillShows(run->pid()); }, 5);
+        bool shows = false;
+        auto app = pillBy(kind, run->pid(), shows);
+        if (!app) return 1;
         // Nothing is typed from here on: the span starts once the pill has settled to its rest.
         std::this_thread::sleep_for(std::chrono::duration<double>(panel::TypingPill::kSettle.count() + 1));
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
@@ -241,6 +251,20 @@ int main(int argc, char** argv) {
         if (!shows) std::printf("    (the pill did not show by the entry)\n");
         else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
         if (kind == AppKind::gtk) gtk = std::move(app);
+    }
+
+    // The pill lets go of an application that ends under it: another GTK 3 application, the pill
+    // by its selection, killed; the span starts 10 s after its end, with nothing else in front
+    // (the first one put away: the window manager would make it active).
+    {
+        for (const auto& w : visibleWindows(gtk->pid())) runTool({"xdotool", "windowminimize", "--sync", w.id});
+        bool shows = false;
+        auto app = pillBy(AppKind::gtk, run->pid(), shows);
+        if (!app) return 1;
+        ::kill(app->pid(), SIGKILL);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        printCpu("tick, 10 s after the application ended", run->pid(), 0, seconds, false, 1);
+        if (!shows) std::printf("    (the pill did not show by the entry before the end)\n");
     }
 
     // The delay the pill adds to a trigger, in the GTK 3 entry.
@@ -265,10 +289,13 @@ int main(int argc, char** argv) {
 
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");
+    // A bench that measured nothing fails.
+    const bool measured = !probing.all.empty() && !off.all.empty();
+    if (!measured) std::fprintf(stderr, "bench_pill_live: no trigger was timed %s\n", probing.all.empty() ? "with the pill" : "without the pill");
     gtk.reset();
     tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return 0;
+    return measured ? 0 : 1;
 }

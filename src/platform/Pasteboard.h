@@ -43,6 +43,11 @@ public:
     // Asks the desktop's clipboard manager, where one runs, to keep a copy of what the program put
     // there, so the clipboard outlives this process however it ends. Does not wait for the answer.
     virtual void saveToManager() {}
+    // What the clipboard is to hold should the program end without handing it over (killed,
+    // crashed): the user's clipboard as saved before a write. Where no clipboard manager runs, a
+    // backend hands a copy to a process that puts it back once the program is gone and no other
+    // program owns the clipboard. saveToManager() hands it what the program put there since.
+    virtual void keepAfterAnyEnd(const std::vector<PasteboardItem>& items) { (void)items; }
     // The first item's data of a type; absent when no item has it.
     virtual std::optional<Bytes> data(std::string_view type) = 0;
     // The same as text (UTF-8).

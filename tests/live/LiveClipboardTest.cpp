@@ -384,9 +384,10 @@ TEST_F(LiveClipboard, AKeeperThatComesAfterTheUsersCopyLeavesItAlone) {
     keepersEnd(5);
 }
 
-// A process ending by a signal, or killed after a restore, while it holds the clipboard with a
-// restore due: the user's clipboard (xclip's) survives it, and a copy the user made while the
-// restore was due is not overwritten.
+// A process ending by a signal, killed or crashing while it holds the clipboard with a restore due
+// (a failed undo leaves the draft there for 30 s) or after the restore: the user's clipboard, text
+// and HTML from an owner that let it go, survives it, and a copy the user made while the restore
+// was due is not overwritten.
 TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
     struct Case {
         const char* name;
@@ -401,12 +402,20 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         {"SIGINT without a manager: the keeper serves the saved clipboard", false, 30, SIGINT, false, "user text"},
         {"a manager keeps the restored clipboard of a program killed later", true, 0.2, SIGKILL, false, "user text"},
         {"a copy made while the restore was due stays", false, 3.0, SIGTERM, true, "newer"},
+        {"SIGHUP ends it as SIGTERM does", false, 30, SIGHUP, false, "user text"},
+        {"SIGKILL with the draft on the clipboard: the standing keeper puts the saved one back", false, 30, SIGKILL,
+         false, "user text"},
+        {"SIGKILL after the restore without a manager", false, 0.2, SIGKILL, false, "user text"},
+        {"SIGSEGV after the restore without a manager", false, 0.2, SIGSEGV, false, "user text"},
+        {"SIGABRT after the restore without a manager", false, 0.2, SIGABRT, false, "user text"},
     };
+    const std::string html = "<b>user</b> text";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<SmallManager> manager;
         if (c.manager) manager.emplace();
-        auto user = xclipIn("UTF8_STRING", "user text");
+        auto user = std::make_unique<x11::X11Clipboard>();
+        user->writeItems({{{std::string(Type::plainText), bytes("user text")}, {std::string(Type::html), bytes(html)}}});
         Child holder({CLIPBOARD_HOLDER, std::to_string(c.restoreDelay), SCRIVLET_EXE});
         const auto started = std::chrono::steady_clock::now();
         // A short restore may come before a reader sees the draft: then the manager's question
@@ -415,12 +424,17 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         std::unique_ptr<BackgroundTool> newer;
         if (c.userCopiesFirst) newer = xclipIn("UTF8_STRING", "newer");
         if (c.restoreDelay < 10) std::this_thread::sleep_until(started + std::chrono::duration<double>(c.restoreDelay + 0.5));
+        // After the restore the holder alone serves the user's clipboard.
+        if (!c.manager && c.restoreDelay < 1) { ASSERT_TRUE(waitUntil([] { return xclipOut("text/html") == "<b>user</b> text"; }, 10)); }
         if (c.manager && c.signal == SIGKILL) { ASSERT_TRUE(waitUntil([&] { return manager->asked.load(); }, 5)); }
         holder.signal(c.signal);
         auto status = holder.ended(10);
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
-        EXPECT_EQ(xclipOut("UTF8_STRING"), c.expected);
+        // A keeper is a new process: on a loaded machine it holds the clipboard a moment later.
+        EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == c.expected; }, 10))
+            << "the clipboard holds: " << xclipOut("UTF8_STRING").value_or("(nothing)");
+        if (!c.userCopiesFirst) { EXPECT_EQ(xclipOut("text/html"), html); }
         if (c.manager) { EXPECT_TRUE(manager->asked); }
         user.reset();
         newer.reset();

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +305,35 @@ TEST_F(LiveWorkspace, ScreensFromQtAndActivationOnTheQtMainQueue) {
     turnUntil([&] { return std::find(activated.begin(), activated.end(), gtk_->pid()) != activated.end(); }, 10);
     EXPECT_NE(std::find(activated.begin(), activated.end(), gtk_->pid()), activated.end());
     platform::MainQueue::install(nullptr);
+}
+
+// A window manager may go on naming the active window after its application was killed (openbox
+// does): the front application remembered between asks is then read again, and is no longer the
+// dead one (the typing pill would otherwise go on probing it).
+TEST_F(LiveWorkspace, AKilledFrontApplicationIsNoLongerFrontmost) {
+    auto workspace = std::dynamic_pointer_cast<x11::X11Workspace>(platform::Workspace::current());
+    ASSERT_TRUE(workspace);
+    workspace->watch();
+    // The suite's applications are put away (this test runs last), so that the window manager has
+    // no other window to make active when this one goes.
+    for (const auto* other : {gtk_.get(), qt_.get()})
+        ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", std::to_string(*windowOf(other->pid()))}), 0);
+    auto app = LiveApp::start(AppKind::gtk);
+    ASSERT_TRUE(app);
+    const auto pid = app->pid();
+    ASSERT_TRUE(waitUntil([&] { return windowOf(pid).has_value(); }, 90)) << "the application showed no window";
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*windowOf(pid))}), 0);
+    ASSERT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == pid; }, 10));
+    ::kill(pid, SIGKILL);
+    std::optional<platform::RunningApp> front;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            front = workspace->frontmost();
+            return !front || front->pid != pid;
+        },
+        10))
+        << "the killed application is still the front one";
+    app.reset();
 }
 
 }  // namespace

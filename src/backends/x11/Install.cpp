@@ -121,7 +121,12 @@ void stopDesktopOnSignals(std::function<void()> first) {
         action.sa_handler = &onTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            // A program started to outlive its terminal (nohup) goes on ignoring the hang-up.
+            struct sigaction was {};
+            if (sig == SIGHUP && ::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+            ::sigaction(sig, &action, nullptr);
+        }
     });
 }
 

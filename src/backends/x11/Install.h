@@ -26,7 +26,7 @@ std::optional<std::string> installDesktop();
 // it before it returns from main, while everything that logs is still alive.
 void stopDesktop();
 
-// On SIGTERM and SIGINT: runs `first` (putting back the user's clipboard), then stopDesktop(),
+// On SIGTERM, SIGINT and SIGHUP: runs `first` (putting back the user's clipboard), then stopDesktop(),
 // on a thread of its own, and ends the process as the signal would have. Once per process.
 void stopDesktopOnSignals(std::function<void()> first);
 

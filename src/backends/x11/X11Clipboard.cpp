@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,163 @@ std::string atomName(Display* d, Atom a) {
     return out;
 }
 
+struct KeeperCommand {
+    std::mutex mutex;
+    std::vector<std::string> argv;
+};
+
+KeeperCommand& keeperCommand() {
+    static auto* k = new KeeperCommand;  // never destroyed: read while the program ends
+    return *k;
+}
+
+// How long the ending program waits for its keeper to take the clipboard over.
+constexpr double kKeeperTakesOver = 5.0;
+// What the keeper answers on its input once it owns the clipboard.
+constexpr std::uint8_t kKeeperOwns = 1;
+
+// Sends the bytes to the keeper's input; false when they could not all be sent in time.
+bool sendAll(int fd, const Bytes& bytes) {
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += std::size_t(n);
+    }
+    return true;
+}
+
+// What the keeper's input begins with: the item to own at once (the program ends), or the items
+// to stand by with until the program's end closes the input.
+constexpr std::uint8_t kKeepNow = 'K';
+constexpr std::uint8_t kStandBy = 'S';
+
+void putLittleEndian(Bytes& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+std::uint64_t littleEndian(const std::uint8_t* at) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= std::uint64_t(at[i]) << (8 * i);
+    return value;
+}
+
+// Reads up to `size` bytes; fewer only at the input's end.
+std::size_t readFull(int fd, std::uint8_t* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    return got;
+}
+
+// The standing keeper, fed by a thread of its own: starting it and writing a large item to it
+// must never hold the service thread, which answers the pastes under way. Each message is the
+// program's clipboard window and the item, its length first; the last one counts. An empty item
+// stands it down.
+class Standby {
+public:
+    ~Standby() { end(); }
+
+    void offer(PasteboardItem item, unsigned long window) {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        next_ = Next{std::move(item), window};
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        changed_.notify_all();
+    }
+
+    // The program ends: the keeper is stood down (the program hands its clipboard over itself).
+    void end() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Next {
+        PasteboardItem item;
+        unsigned long window;
+    };
+
+    void run() {
+        for (;;) {
+            std::optional<Next> next;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return next_ || ending_; });
+                if (!next_) break;
+                next.swap(next_);
+            }
+            send(next->item, next->window);
+        }
+        if (fd_ < 0) return;
+        send({}, 0);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    void send(const PasteboardItem& item, unsigned long window) {
+        if (fd_ < 0 && !start()) return;
+        const Bytes encoded = platform::PasteboardWire::encode(item);
+        Bytes message;
+        message.reserve(16 + encoded.size());
+        putLittleEndian(message, window);
+        putLittleEndian(message, encoded.size());
+        message.insert(message.end(), encoded.begin(), encoded.end());
+        if (sendAll(fd_, message)) return;
+        platform::logLine("clipboard: the standing keeper did not take the clipboard's copy; it is ended");
+        ::kill(pid_, SIGTERM);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool start() {
+        std::vector<std::string> argv;
+        {
+            auto& k = keeperCommand();
+            std::lock_guard lock(k.mutex);
+            argv = k.argv;
+        }
+        if (argv.empty()) return false;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);  // the one that failed, ended by now
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+        auto pid = platform::startDetached(argv, ends[1]);
+        ::close(ends[1]);
+        if (!pid) {
+            ::close(ends[0]);
+            platform::logLine("clipboard: the standing keeper could not be started");
+            return false;
+        }
+        fd_ = ends[0];
+        pid_ = *pid;
+        if (sendAll(fd_, Bytes{kStandBy})) return true;
+        ::kill(pid_, SIGTERM);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Next> next_;
+    bool ending_ = false;
+    std::thread thread_;
+    // The keeper, on the thread alone.
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
 // A type's data shared between the item owned and its offer.
 using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
 
@@ -271,6 +429,12 @@ struct X11Clipboard::Service {
         Clock::time_point deadline;
     };
     std::optional<Job> job;
+
+    // Without a clipboard manager: the copy that outlives a kill of this program.
+    Standby standby;
+    void standBy(PasteboardItem item) {
+        if (XGetSelectionOwner(d, manager) == None) standby.offer(std::move(item), window);
+    }
 
     Service(double stall, double handOver) : stallSeconds(stall), handOverSeconds(handOver) {}
     ~Service() {
@@ -931,7 +1095,20 @@ void X11Clipboard::saveToManager() {
     auto* s = service_.get();
     // Not waited for: the service serves the manager's reads on its own.
     s->post([s](bool alive) {
-        if (alive && s->owned && !s->owned->item.empty()) s->handOver([](bool) {});
+        if (!alive || !s->owned || s->owned->item.empty()) return;
+        if (!s->handOver([](bool) {})) s->standBy(copied(s->owned->item));
+    });
+}
+
+void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) {
+    {
+        auto& k = keeperCommand();
+        std::lock_guard lock(k.mutex);
+        if (k.argv.empty()) return;  // nothing could keep it
+    }
+    auto* s = service_.get();
+    s->post([s, item = merged({}, items)](bool alive) mutable {
+        if (alive) s->standBy(std::move(item));
     });
 }
 
@@ -999,35 +1176,6 @@ std::optional<std::string> X11Clipboard::selectionText() {
 
 namespace {
 
-struct KeeperCommand {
-    std::mutex mutex;
-    std::vector<std::string> argv;
-};
-
-KeeperCommand& keeperCommand() {
-    static auto* k = new KeeperCommand;  // never destroyed: read while the program ends
-    return *k;
-}
-
-// How long the ending program waits for its keeper to take the clipboard over.
-constexpr double kKeeperTakesOver = 5.0;
-// What the keeper answers on its input once it owns the clipboard.
-constexpr std::uint8_t kKeeperOwns = 1;
-
-// Sends the bytes to the keeper's input; false when they could not all be sent in time.
-bool sendAll(int fd, const Bytes& bytes) {
-    timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += std::size_t(n);
-    }
-    return true;
-}
-
 // Whether the keeper answered that it owns the clipboard within the time.
 bool keeperOwns(int fd, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -1067,8 +1215,8 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
     auto pid = platform::startDetached(argv, ends[1]);
     ::close(ends[1]);
-    Bytes input;
-    for (int i = 0; i < 8; ++i) input.push_back(std::uint8_t(std::uint64_t(since) >> (8 * i)));
+    Bytes input{kKeepNow};
+    putLittleEndian(input, since);
     const Bytes encoded = platform::PasteboardWire::encode(item);
     input.insert(input.end(), encoded.begin(), encoded.end());
     const bool sent = pid && sendAll(ends[0], input) && ::shutdown(ends[0], SHUT_WR) == 0;
@@ -1081,16 +1229,13 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
 }
 
 int X11Clipboard::keep(int input, double lifetimeSeconds) {
+    std::uint8_t mode = 0;
+    if (readFull(input, &mode, 1) != 1) return 2;
+    if (mode == kStandBy) return keepStanding(input, lifetimeSeconds);
+    if (mode != kKeepNow) return 2;
     std::uint8_t head[8];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(input, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 2;
-        got += std::size_t(n);
-    }
-    std::uint64_t since = 0;
-    for (int i = 0; i < 8; ++i) since |= std::uint64_t(head[i]) << (8 * i);
+    if (readFull(input, head, sizeof head) != sizeof head) return 2;
+    const std::uint64_t since = littleEndian(head);
     auto item = platform::PasteboardWire::read(input);
     if (!item) return 2;
     if (item->empty()) return 1;
@@ -1103,6 +1248,46 @@ int X11Clipboard::keep(int input, double lifetimeSeconds) {
     });
     if (!owns || clipboard.awaitTaken(0)) return 1;  // taken since, or no display
     (void)!::send(input, &kKeeperOwns, 1, MSG_NOSIGNAL);
+    clipboard.awaitTaken(lifetimeSeconds);
+    return 0;
+}
+
+int X11Clipboard::keepStanding(int input, double lifetimeSeconds) {
+    std::optional<PasteboardItem> last;
+    Window program = None;
+    for (;;) {
+        std::uint8_t head[16];
+        const std::size_t got = readFull(input, head, sizeof head);
+        if (got == 0) break;  // the program's end
+        const std::uint64_t size = littleEndian(head + 8);
+        if (got < sizeof head || size > platform::PasteboardWire::kMaxBytes) break;
+        Bytes bytes(size);
+        // A message cut by a kill in the middle of its sending: the one before it counts.
+        if (readFull(input, bytes.data(), size) != size) break;
+        auto item = platform::PasteboardWire::decode(bytes);
+        if (!item) return 2;
+        last = std::move(*item);
+        program = Window(littleEndian(head));
+    }
+    if (!last || last->empty()) return 0;  // stood down, or nothing to keep
+    X11Clipboard clipboard;
+    auto* s = clipboard.service_.get();
+    // A killed program's window owns the clipboard until the X server has seen its connection
+    // close, which may come a moment after its end closed our input.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const auto owner = s->ask<std::optional<Window>>(std::nullopt, [s](std::function<void(std::optional<Window>)> reply) {
+            reply(XGetSelectionOwner(s->d, s->clipboard));
+        });
+        if (!owner) return 1;  // no display
+        if (*owner == None) break;
+        if (*owner != program || Clock::now() >= deadline) return 1;  // another program's clipboard
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool owns = s->ask<bool>(false, [s, item = std::move(*last)](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item)));
+    });
+    if (!owns) return 1;
     clipboard.awaitTaken(lifetimeSeconds);
     return 0;
 }
@@ -1122,6 +1307,8 @@ void X11Clipboard::stopService(Service& service) {
             return;
         }
     }
+    // The program hands its clipboard over itself from here on.
+    s->standby.end();
     // What is still ours once the manager had its chance: the data no one else keeps, and when we
     // took the clipboard.
     using Left = std::optional<std::pair<PasteboardItem, Time>>;

@@ -49,8 +49,14 @@ public:
     void clear() override;
     void writeItems(std::vector<platform::PasteboardItem> items) override;
     void replaceItems(std::vector<platform::PasteboardItem> items) override;
-    // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded).
+    // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded); without a
+    // manager, what we own goes to the standing keeper (below) instead.
     void saveToManager() override;
+    // Without a clipboard manager, the items go to the standing keeper: the keeping mode started
+    // once and fed each time, which takes the clipboard with the last of them when this program's
+    // end closes its input while the clipboard has no owner (a kill or a crash took ours), and
+    // does nothing when another program owns it or the program stood it down as it ended.
+    void keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) override;
     std::optional<platform::Bytes> data(std::string_view type) override;
     std::optional<std::string> string(std::string_view type) override;
     void setData(std::string_view type, platform::Bytes data) override;
@@ -76,7 +82,8 @@ public:
     // The keeper's work, with what the ending program sent on `input`: owns the clipboard with the
     // item, at the time the program took it (so not when another program took it since), answers
     // on `input` that it does, and keeps it until another program takes it or the lifetime ends.
-    // Answers 0, 1 when it never got the clipboard, 2 when the input was cut or malformed.
+    // Answers 0, 1 when it never got the clipboard, 2 when the input was cut or malformed. As the
+    // standing keeper it reads items until its input ends, then acts on the last.
     static int keep(int input, double lifetimeSeconds);
 
     struct Service;
@@ -88,6 +95,7 @@ private:
         int input;  // our end of its input, for its answer
     };
     static std::optional<Keeper> startKeeper(const platform::PasteboardItem& item, unsigned long since);
+    static int keepStanding(int input, double lifetimeSeconds);
     std::shared_ptr<Service> service_;
 };
 

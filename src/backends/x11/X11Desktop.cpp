@@ -319,7 +319,8 @@ void X11Workspace::watch() {
                 const Window now = named ? static_cast<Window>(*named) : None;
                 if (now != followed) {
                     if (followed != None) XSelectInput(d, followed, NoEventMask);
-                    if (now != None) XSelectInput(d, now, PropertyChangeMask);  // ahead of the bump
+                    // Its end too: a window manager may go on naming a window that is gone.
+                    if (now != None) XSelectInput(d, now, PropertyChangeMask | StructureNotifyMask);  // ahead of the bump
                     followed = now;
                 }
                 frontWatched = now != None;
@@ -331,6 +332,12 @@ void X11Workspace::watch() {
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
+                    if (e.type == DestroyNotify && e.xdestroywindow.window == followed) {
+                        // Its application is no longer in front, whatever the root still names.
+                        followed = None;
+                        ++frontGeneration;
+                        continue;
+                    }
                     if (e.type != PropertyNotify) continue;
                     if (e.xproperty.window != root) {
                         if (e.xproperty.window == followed && feedsIdentity(d, e.xproperty.atom)) ++frontGeneration;

@@ -134,8 +134,13 @@ int run(int& argc, char** argv, Backend backend) {
                               }});
     presence.begin();
 
-    // SIGTERM and SIGINT are the menu's quit: the last flush, then the desktop's hand-over.
+    // SIGTERM, SIGINT and SIGHUP (a closed terminal, the session's end) are the menu's quit: the
+    // last flush, then the desktop's hand-over.
     std::unique_ptr<QSocketNotifier> quitNotifier;
+    // A program started to outlive its terminal (nohup) goes on ignoring the hang-up.
+    std::vector<int> quitSignals{SIGTERM, SIGINT};
+    if (struct sigaction was {}; ::sigaction(SIGHUP, nullptr, &was) != 0 || was.sa_handler != SIG_IGN)
+        quitSignals.push_back(SIGHUP);
     if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         quitNotifier = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
         QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application, [&weak] {
@@ -150,7 +155,7 @@ int run(int& argc, char** argv, Backend backend) {
         action.sa_handler = &onQuitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
+        for (int sig : quitSignals) ::sigaction(sig, &action, nullptr);
     }
 
     // A relaunch after a permission grant quits through the application, flush and hand-over included.
@@ -168,7 +173,7 @@ int run(int& argc, char** argv, Backend backend) {
         if (companionTrouble) delegate->serviceTrouble(*companionTrouble);
     });
     const int status = QApplication::exec();
-    for (int sig : {SIGTERM, SIGINT}) ::signal(sig, SIG_DFL);
+    for (int sig : quitSignals) ::signal(sig, SIG_DFL);
     Install::setTerminateHook(nullptr);
     quitNotifier.reset();
     weak.reset();

@@ -81,6 +81,7 @@ void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& s
         return;
     }
     replaceWith(pasteboard, snapshot);
+    Log::line("  clipboard: the saved clipboard is put back");
 }
 
 // Takes what is pending off the list and puts it back on `pasteboard`.
@@ -144,6 +145,9 @@ void ClipboardScope::stash() {
     }
     const auto count = pasteboard->changeCount();
     saved_ = std::make_shared<const Snapshot>(pasteboard->items());
+    // From here on the program may own the clipboard with its own text: should it be killed
+    // before the snapshot goes back, the snapshot still does.
+    pasteboard->keepAfterAnyEnd(*saved_);
     const auto selectionCount = pasteboard->selectionChangeCount();
     selection_ = std::make_shared<const Selection>(Selection{pasteboard->selectionText(), selectionCount});
     p.open.push_back({token_, saved_, count, selection_});

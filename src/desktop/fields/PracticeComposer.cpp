@@ -48,10 +48,6 @@ Composer blank() { return Composer(std::make_shared<Ref>(), kRole, std::nullopt)
 bool isPractice(const Composer& composer) { return dynamic_cast<const Ref*>(composer.ref().get()) != nullptr; }
 
 bool isOwnProcess(std::int32_t pid) {
-    // For the live bench only: this process read through the accessibility bus as any other
-    // program is, to show what that costs.
-    static const bool throughAccessibility = std::getenv("SCRIVLET_PRACTICE_THROUGH_ACCESSIBILITY") != nullptr;
-    if (throughAccessibility) return false;
     auto workspace = platform::Workspace::current();
     return workspace && pid == workspace->ownPid();
 }
