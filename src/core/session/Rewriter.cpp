@@ -28,6 +28,7 @@
 #include "core/prompts/Rules.h"
 #include "core/prompts/UserMessage.h"
 #include "core/session/GuardPass.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Regex.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -124,6 +125,21 @@ int countMatches(std::string_view pattern, std::string_view text) {
 std::string fieldLogName(const AppProfile& profile, const AppIdentity& app) {
     const bool known = !profile.name().empty() && profile.name() != AppProfile::generic().name();
     return known || app.name.empty() || app.name == "?" ? profile.name() : app.name;
+}
+
+// What the guard sees of an answer: none of the characters that hide or reorder text unless the
+// draft holds them (the client took out the control characters already).
+std::string guardInput(const std::string& answer, std::string_view draft) {
+    std::string text = text::fromOutside(answer, draft);
+    return text == answer ? text : text::trimmed(text);
+}
+
+// The model's change notes as the panel may show them: the same, a line each.
+std::vector<std::string> outsideNotes(const std::vector<std::string>& notes, std::string_view draft) {
+    std::vector<std::string> out;
+    for (const auto& note : notes)
+        if (std::string line = text::outsideNoteLine(note, draft); !line.empty()) out.push_back(std::move(line));
+    return out;
 }
 
 // Runs `body` with the controller on the main queue, when the controller still exists then.
@@ -719,7 +735,7 @@ void Rewriter::RunTask::operator()() const {
     if (!putBackFirst()) return;
     ClaudeClient::Result result = streamReply();
     if (auto* error = std::get_if<ClientError>(&result)) return requestFailed(*error);
-    const std::string& reply = std::get<std::string>(result);
+    const std::string reply = guardInput(std::get<std::string>(result), run->session.originalDraft);
     if (shared->runToken.load() != run->token) return;
     const RewritePass::PassOutcome outcome = passGuard(reply);
     if (outcome.kind == RewritePass::PassOutcome::Kind::write) writeBack(outcome.text);
@@ -917,7 +933,8 @@ void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& 
     Stats::note(s.originalDraft, text, Stats::place(s.appName, run->context.profile.name()));
 
     const bool meaning = run->context.mode != RewriteMode::aiPrompt && !refinedWith_;
-    std::vector<std::string> notes = RewriteTrailer::truthful(run->writer->added(), s.originalDraft, text, meaning);
+    const std::vector<std::string> modelNotes = outsideNotes(run->writer->added(), s.originalDraft);
+    std::vector<std::string> notes = RewriteTrailer::truthful(modelNotes, s.originalDraft, text, meaning);
     if (run->context.mode == RewriteMode::aiPrompt) notes = RewriteTrailer::flaggingAdditions(notes, s.originalDraft, text);
 
     if (run->instruction) {

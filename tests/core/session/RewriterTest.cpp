@@ -26,10 +26,12 @@
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
 #include "core/text/Dates.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Unicode.h"
 #include "platform/Defaults.h"
 #include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "proxy/FakeUpstream.h"
 #include "proxy/ServiceFixture.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
@@ -283,6 +285,56 @@ TEST_F(RewriterRoad, TriggerBecomesWrittenTextAndEscUndoesIt) {
     EXPECT_EQ(field->get(), kDraft);
     EXPECT_FALSE(rewriter->session());
     EXPECT_FALSE(panel->visible);
+}
+
+// A model's answer may hold terminal controls, escape sequences and characters that hide or
+// reorder text, split anywhere over its pieces, in the rewrite and in its change notes. The field
+// gets the text without them (without only those the draft lacks, for the invisible ones), the
+// guard sees the same, so it finds nothing to retry, and the panel's notes hold none of them.
+TEST_F(RewriterRoad, ControlsAndInvisiblesFromTheModelReachNeitherTheFieldNorTheGuardNorThePanel) {
+    struct Case {
+        const char* what;
+        std::string draft;
+        std::vector<std::string> pieces;
+        std::string written;
+        std::string note;  // a model note the panel shows, when not empty
+    };
+    const std::string isolated = "can we move the \u2067weekly\u2069 sync\u200B to thursday afternoon instead";
+    const Case cases[] = {
+        {"C0, C1 and CSI, split over pieces", kDraft,
+         {"Can we \x1b[3", "1mmove the\u0085 weekly sync\x07 to Thurs\x08" "day afternoon instead?\x1b[0m"}, kRewrite, ""},
+        {"OSC and DCS with their parameters", kDraft,
+         {"Can we move the weekly sync\x1b]0;PWNED-TITLE\x07 to Thursday\x1b]52;c;cHduZWQ=",
+          "\x1b\\ afternoon instead?\x1bP1$r0m\x1b\\\u009B2J"},
+         kRewrite, ""},
+        {"carriage returns", "first thing\nsecond thing\nthird thing",
+         {"First thing\r\nSecond thing\r", "Third thing"}, "First thing\nSecond thing\nThird thing", ""},
+        {"an override, an isolate and zero-width characters the draft lacks", kDraft,
+         {"Can we move the \u202Eweekly\u202C sync\u200B to \u2066Thursday\u2069 after\uFEFFnoon instead?"}, kRewrite, ""},
+        {"the same the draft holds", isolated,
+         {"Can we move the \u2067weekly\u2069 sync\u200B to Thursday afternoon instead?"},
+         "Can we move the \u2067weekly\u2069 sync\u200B to Thursday afternoon instead?", ""},
+        {"a change note holding controls", kDraft,
+         {kRewrite + "\n<<<ADDED>>>\nturned it into\x1b[31m a ques", "tion\x07\u202E\r\n"}, kRewrite,
+         "turned it into a question"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t sent = rewrites().size();
+        standIn->scriptRewrite(Reply::answer(c.pieces));
+        fireOn(c.draft);
+        EXPECT_EQ(field->get(), c.written) << text::debugQuoted(field->get());
+        EXPECT_EQ(rewrites().size(), sent + 1) << "the guard asked again: it saw what the field did not get";
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        for (std::string note : panel->phase.added) {
+            if (note.starts_with(RewriteTrailer::programNotePrefix)) note.erase(0, RewriteTrailer::programNotePrefix.size());
+            EXPECT_EQ(note, text::outsideNoteLine(note, "")) << text::debugQuoted(note);
+        }
+        if (!c.note.empty()) {
+            EXPECT_NE(std::find(panel->phase.added.begin(), panel->phase.added.end(), c.note), panel->phase.added.end())
+                << ::testing::PrintToString(panel->phase.added);
+        }
+    }
 }
 
 TEST_F(RewriterRoad, RefusalsOfTheTrigger) {
