@@ -46,6 +46,8 @@ using platform::Seconds;
 
 struct Rewriter::Shared {
     std::atomic<int> runToken{0};
+    // The token of the last run the stuck guard gave up: its request is closed.
+    std::atomic<int> givenUp{-1};
 };
 
 // Everything one run carries from the main thread to its worker, its stream and its outcome.
@@ -479,16 +481,21 @@ PanelAnchor Rewriter::windowAnchor() {
 void Rewriter::armStuckGuard(int token) {
     cancelStuckGuard();
     stuckGuard_ = mainQueue().postAfter(Seconds(45), [weak = weak_from_this(), token] {
-        auto self = weak.lock();
-        if (!self || !self->inFlight_ || self->shared_->runToken.load() != token) return;
-        Log::line("  ✗ run " + std::to_string(token) + " never finished — releasing the trigger");
-        Trail::note("run " + std::to_string(token) + " never finished — released");
-        self->inFlight_ = false;
-        // The run is given up: its late reply must not write over whatever the user did since.
-        self->shared_->runToken.fetch_add(1);
-        self->fail("That rewrite did not come back. Try again.");
-        self->publish();
+        if (auto self = weak.lock()) self->giveUp(token);
     });
+}
+
+void Rewriter::giveUp(int token) {
+    if (!inFlight_ || shared_->runToken.load() != token) return;
+    Log::line("  ✗ run " + std::to_string(token) + " never finished — releasing the trigger");
+    Trail::note("run " + std::to_string(token) + " never finished — released");
+    inFlight_ = false;
+    // The run is given up: its request is closed, so the model stops working (and spending) for
+    // it, and its late reply must not write over whatever the user did since.
+    shared_->givenUp.store(token);
+    shared_->runToken.fetch_add(1);
+    fail("That rewrite did not come back. Try again.");
+    publish();
 }
 
 void Rewriter::cancelStuckGuard() {
@@ -771,6 +778,7 @@ ClaudeClient::Rewrite Rewriter::RunTask::request() const {
     request.app = run->rulesApp;
     request.practice = run->session.pid == ownPid;
     request.requestID = run->requestID;
+    request.wanted = [shared = shared, token = run->token] { return shared->givenUp.load() != token; };
     return request;
 }
 
@@ -792,7 +800,8 @@ ClaudeClient::Result Rewriter::RunTask::streamReply() const {
 }
 
 void Rewriter::RunTask::requestFailed(const ClientError& error) const {
-    Log::line("  ✗ " + error.errorDescription());
+    // A run given up was told to the user then; its closed request is no failure of its own.
+    if (shared->givenUp.load() != run->token) Log::line("  ✗ " + error.errorDescription());
     run->writer->rollback();
     post([token = run->token, message = error.errorDescription(), retryable = isRetryable(error),
           formality = run->formality](Rewriter& self) { self.failRequest(token, message, retryable, formality); });

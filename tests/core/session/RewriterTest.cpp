@@ -52,6 +52,7 @@ struct Field {
     double revertDelay = 0;  // virtual seconds a revert takes
     double readDelay = 0;    // virtual seconds the application takes to answer a read
     int writes = 0;
+    std::atomic<int> fed{0};  // pieces of a streamed answer the writer was given
     bool revertedOnMain = false;
     std::vector<std::string> events;  // "revert", in order with what else a test notes
 
@@ -76,6 +77,7 @@ public:
     void feed(std::string_view piece) override {
         std::lock_guard g(mutex_);
         streamed_ += piece;
+        ++field_->fed;
     }
     WriteOutcome finish(const std::optional<std::string>& authoritative) override {
         std::lock_guard g(mutex_);
@@ -426,7 +428,41 @@ TEST_F(RewriterRoad, AReplyAfterTheStuckGuardIsNeverWritten) {
     EXPECT_FALSE(rewriter->inFlight());
     quiet();
     EXPECT_EQ(field->get(), kDraft);
-    EXPECT_EQ(rewrites().size(), 2u);
+    // The given-up run's request was closed before the service had it.
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+// The stand-in in front of a model that may write for ever.
+class RewriterRoadWithModel : public RewriterRoad {
+protected:
+    proxy::Options standInOptions() override {
+        proxy::Options o = RewriterRoad::standInOptions();
+        o.upstream.origin = model.origin();
+        return o;
+    }
+    testing::FakeUpstream model;
+};
+
+// A run the stuck guard gives up closes its request, so the stand-in ends the model's call: the
+// model stops writing (on the user's key) at once, not when it finishes.
+TEST_F(RewriterRoadWithModel, AGivenUpRunEndsTheModelsCall) {
+    model.scriptEndless();
+    field->set(kDraft);
+    rewriter->fire();
+    // The pump checks in small steps: nothing is posted to the main queue while the answer streams.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (field->fed.load() == 0 && std::chrono::steady_clock::now() < deadline) env->runFor(Seconds(0.05));
+    ASSERT_GT(field->fed.load(), 0) << "no piece of the answer reached the writer within 30 s";
+    const auto gaveUp = std::chrono::steady_clock::now();
+    rewriter->giveUpForTesting();
+    EXPECT_EQ(panel->phase.text, "That rewrite did not come back. Try again.");
+    const auto hungUp = model.waitHungUp(60s);
+    ASSERT_TRUE(hungUp) << "the model still wrote a minute after the run was given up";
+    EXPECT_LT(*hungUp - gaveUp, 2s);
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_TRUE(logged("never finished — releasing the trigger"));
+    EXPECT_FALSE(logged("Connection problem"));
 }
 
 TEST_F(RewriterRoad, RerunOverAHandEditLeavesTheRewriteOnThePasteboard) {
