@@ -136,24 +136,38 @@ std::string errorEvent(const std::string& type, const std::string& message) {
     return "event: error\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
 }
 
+// Every text of an event (names and values) without the key.
+void scrubStrings(json& value, const KeyScrub& scrub) {
+    if (value.is_string()) {
+        value = scrub(value.get_ref<const std::string&>());
+    } else if (value.is_array()) {
+        for (auto& item : value) scrubStrings(item, scrub);
+    } else if (value.is_object()) {
+        json out = json::object();
+        for (auto& [name, item] : value.items()) {
+            scrubStrings(item, scrub);
+            out[scrub(name)] = std::move(item);
+        }
+        value = std::move(out);
+    }
+}
+
+std::string eventText(const std::string& type, const json& data) {
+    return (plainName(type) ? "event: " + type + "\n" : std::string()) + "data: " +
+           data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+}
+
 }  // namespace
 
 Model::Model(UpstreamOptions options, Log log, bool verbose)
-    : options_(std::move(options)), log_(std::move(log)), verbose_(verbose), slots_(options_.maxConcurrent) {}
+    : options_(std::move(options)), scrub_(options_.apiKey), log_(std::move(log)), verbose_(verbose),
+      slots_(options_.maxConcurrent) {}
 
 void Model::log(const std::string& line) const {
     if (log_) log_("scrivlet-proxy: " + withoutKey(line));
 }
 
-std::string Model::withoutKey(std::string text) const {
-    if (options_.apiKey.empty()) return text;
-    // The key as it is, and as it reads inside a JSON string the stand-in writes.
-    const std::string escaped = json(options_.apiKey).dump().substr(1);
-    for (const std::string& key : {options_.apiKey, escaped.substr(0, escaped.size() - 1)}) {
-        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) text.replace(at, key.size(), "[key]");
-    }
-    return text;
-}
+std::string Model::withoutKey(std::string text) const { return scrub_(text); }
 
 UpstreamCall::Setup Model::setup(const httplib::Request& req) {
     UpstreamCall::Setup s;
@@ -196,7 +210,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
     auto refuse = [&](const Refusal& r) {
         log("rewrite with " + model + ": " + std::to_string(r.status) + " " + r.message);
         if (!r.retryAfter.empty()) res.set_header("retry-after", r.retryAfter);
-        StandIn::jsonError(res, r.status, r.type, withoutKey(r.message));
+        StandIn::jsonError(res, r.status, withoutKey(r.type), withoutKey(r.message));
     };
     const auto scrub = [this](std::string text) { return withoutKey(std::move(text)); };
     if (const auto* failure = std::get_if<UpstreamCall::Failure>(&head)) {
@@ -228,8 +242,14 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         std::chrono::steady_clock::time_point progress = std::chrono::steady_clock::now();
         bool complete = false;  // a stop reason or "message_stop" came
         bool stopEvent = false;
+        // The text as the program joins it, the key scrubbed: each piece's end waits for the next.
+        KeyScrub::Stream keyless;
+        json index = 0;  // of the last text piece
+        // The events that end the answer wait for the text still held back, and go after it.
+        std::string closing;
+        explicit Stream(const KeyScrub& scrub) : keyless(scrub) {}
     };
-    auto stream = std::make_shared<Stream>();
+    auto stream = std::make_shared<Stream>(scrub_);
     stream->call = std::move(call);
     res.status = 200;
     res.set_chunked_content_provider("text/event-stream", [this, stream, model](std::size_t, httplib::DataSink& sink) {
@@ -256,7 +276,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
             // Every event is read as JSON and written anew: what counts as text is what the program
             // will read as text, however the model server spelled it, and the key is scrubbed from
             // the text as the program will read it. What is not JSON the program does not read.
-            const json data = platform::parseJson(eventData(*event));
+            json data = platform::parseJson(eventData(*event));
             if (!data.is_object()) continue;
             const std::string type = textMember(data, "type");
             const std::string piece = deltaText(data);
@@ -280,8 +300,18 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
                         withoutKey(error != data.end() && error->is_object() ? textMember(*error, "message") : ""),
                         kMessageGraphemes)));
             }
-            const std::string out = (plainName(type) ? "event: " + type + "\n" : std::string()) + "data: " +
-                                    withoutKey(data.dump(-1, ' ', false, json::error_handler_t::replace)) + "\n\n";
+            if (!piece.empty()) {
+                const std::string passed = s.keyless.take(piece);
+                if (const auto at = data.find("index"); at != data.end() && at->is_number_integer()) s.index = *at;
+                if (passed.empty()) continue;
+                data["delta"]["text"] = passed;
+            }
+            scrubStrings(data, scrub_);
+            const std::string out = eventText(type, data);
+            if (type == "message_delta" || type == "message_stop") {
+                s.closing += out;
+                continue;
+            }
             s.sent += out.size();
             if (s.sent > kStreamBytes)
                 return cutOff("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
@@ -312,6 +342,18 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         if (!s.complete) return cutOff("the stream ended before the answer was complete");
         if (!s.stopEvent) log("rewrite with " + model + ": the stream ended without message_stop");
         if (verbose_) log("rewrite with " + model + ": 200, " + std::to_string(s.events) + " events");
+        std::string last;
+        if (const std::string rest = s.keyless.flush(); !rest.empty()) {
+            const json data = {{"type", "content_block_delta"},
+                               {"index", s.index},
+                               {"delta", {{"type", "text_delta"}, {"text", rest}}}};
+            last = eventText("content_block_delta", data);
+        }
+        last += s.closing;
+        if (!last.empty() && !sink.write(last.data(), last.size())) {
+            s.call->cancel();
+            return false;
+        }
         sink.done();
         return true;
     });
@@ -332,7 +374,7 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
     UpstreamCall call(s, headers(nullptr), body.dump(-1, ' ', false, json::error_handler_t::replace));
     auto refusal = [&](const Refusal& r) {
         log("distillation with " + name + ": " + std::to_string(r.status) + " " + r.message);
-        return Answer{std::nullopt, r.status, r.type, withoutKey(r.message)};
+        return Answer{std::nullopt, r.status, withoutKey(r.type), withoutKey(r.message)};
     };
     const auto scrub = [this](std::string text) { return withoutKey(std::move(text)); };
     const auto head = call.head();

@@ -4,8 +4,9 @@
 // the shapes its client reads: the upstream's status and Messages error body before the stream,
 // an "error" event inside it, a connection dropped mid-body for a stream that broke.
 //
-// The upstream's key goes only into the "x-api-key" header: it is never logged and is scrubbed
-// from any text passed back. The program's install token never goes upstream.
+// The upstream's key goes only into the "x-api-key" header: it is never logged, and any run of it
+// is scrubbed from every text passed back (KeyScrub), a stream's text as the program joins it.
+// The program's install token never goes upstream.
 #include <httplib.h>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "KeyScrub.h"
 #include "Upstream.h"
 
 namespace scrivlet::proxy {
@@ -56,6 +58,7 @@ private:
     void log(const std::string& line) const;
 
     UpstreamOptions options_;
+    KeyScrub scrub_;
     Log log_;
     bool verbose_;
     UpstreamSlots slots_;

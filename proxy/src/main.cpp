@@ -39,11 +39,13 @@
 #include <string>
 #include <thread>
 
+#include "KeyScrub.h"
 #include "PromptBlocks.h"
 #include "ServiceConfig.h"
 #include "ServiceStore.h"
 #include "StandIn.h"
 #include "UpstreamConfig.h"
+#include "core/text/OutsideText.h"
 
 namespace {
 
@@ -169,7 +171,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    const auto log = [](const std::string& line) { std::cerr << line + "\n" << std::flush; };
+    // Every line the stand-in writes goes through here: the model server's words reach them, so
+    // each is one line, its control characters escaped, and without the key.
+    const KeyScrub scrub(upstream.options.apiKey);
+    const auto log = [scrub](const std::string& line) {
+        std::cerr << scrivlet::text::oneLine(scrub(line)) + "\n" << std::flush;
+    };
     const std::string state = statePath.value_or(testMode ? kInMemory : defaultStatePath());
     std::shared_ptr<ServiceStore> store;
     bool afresh = false;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <future>
 #include <thread>
 
@@ -29,6 +30,12 @@ struct Outcome {
     std::optional<std::string> answer;
     std::optional<ClientError> error;
     std::string message() const { return error ? error->errorDescription() : "answer: " + answer.value_or("?"); }
+    // All the program is shown: the message, every piece and the error's body.
+    std::string seen() const {
+        std::string all = message();
+        for (const auto& p : pieces) all += p;
+        return error ? all + error->body() : all;
+    }
 };
 
 ClaudeClient::Rewrite sampleRewrite() {
@@ -107,7 +114,7 @@ protected:
 TEST_F(ModelUpstream, TheClientGetsTheModelsTextStreamedAndTheModelSeesOnlyWhatAMessagesServerReads) {
     const std::string token = registered();
     auto hold = std::make_shared<proxy::Gate>();
-    Reply reply = Reply::answer({"See you ", "tomorrow."});
+    Reply reply = Reply::answer({"See you tomorrow at the ", "office."});
     reply.steps.insert(reply.steps.begin() + 3, proxy::Step{"", {}, hold});  // after the first piece
     fake.script(reply);
 
@@ -122,8 +129,9 @@ TEST_F(ModelUpstream, TheClientGetsTheModelsTextStreamedAndTheModelSeesOnlyWhatA
     hold->open();
     const Outcome out = outcome.get();
     call.join();
-    EXPECT_EQ(out.message(), "answer: See you tomorrow.");
-    EXPECT_EQ(out.pieces, (std::vector<std::string>{"See you ", "tomorrow."}));
+    EXPECT_EQ(out.message(), "answer: See you tomorrow at the office.");
+    // The last 15 characters of each piece wait for the next, where a key cut in two would go on.
+    EXPECT_EQ(out.pieces, (std::vector<std::string>{"See you t", "omorrow", " at the office."}));
 
     ASSERT_EQ(fake.requests().size(), 1u);
     const auto seen = fake.requests().front();
@@ -268,8 +276,10 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
 
     // One request at a time: a second waits for the first one's slot no longer than the limit,
     // while the first keeps writing for a second (a piece every 25 ms keeps it from falling silent).
+    // The first piece is long enough that some of it goes on at once (the last 15 characters of
+    // each piece wait for the next).
     std::vector<std::string> pieces(40, ".");
-    pieces.front() = "First";
+    pieces.front() = "First...........";
     fake.script(Reply::answer(pieces, 25ms));
     std::promise<Outcome> first;
     std::thread call([&] { first.set_value(rewrite()); });
@@ -285,7 +295,7 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
     out = rewrite();
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->kind(), ClientError::Kind::transport);
-    EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40, 'a')});
+    EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40 - 15, 'a')});
 
     // The request that found no slot never reached the model.
     EXPECT_EQ(fake.requests().size(), 3u);
@@ -457,7 +467,7 @@ TEST_F(ModelLimitsOfASecond, ARewriteBehindBusyTransfersHearsWhyAndTheSlotsComeB
     registered();
     // Two transfers that keep writing for two seconds hold both slots.
     std::vector<std::string> pieces(40, " more");
-    pieces.front() = "Busy";
+    pieces.front() = "Busy more more more";
     fake.script(Reply::answer(pieces, 50ms));
     fake.script(Reply::answer(pieces, 50ms));
     std::future<Outcome> busy[2];
@@ -565,10 +575,7 @@ TEST_F(HostileUpstream, TheKeyNeverLeavesWhereverTheModelServerPutsIt) {
     for (const auto& reply : replies) {
         // The program's view: what it shows, and every byte of the answer.
         fake.script(reply);
-        const Outcome out = rewrite();
-        std::string seen = out.message();
-        for (const auto& p : out.pieces) seen += p;
-        if (out.error) seen += out.error->body();
+        const std::string seen = rewrite().seen();
         EXPECT_EQ(seen.find(key), std::string::npos) << seen.substr(0, 300);
         EXPECT_EQ(seen.find(key.substr(8, 40)), std::string::npos) << seen.substr(0, 300);
         // The same answer, raw, with its head, as far as it came (a stream that breaks is cut off).
@@ -605,6 +612,100 @@ TEST_F(HostileUpstream, TheKeyNeverLeavesWhereverTheModelServerPutsIt) {
     EXPECT_EQ(log().find(escapedKey().substr(8, 40)), std::string::npos);
 }
 
+// Whether a text holds a run of 16 characters of the key, in any case, each plain or
+// percent-encoded: the lower-cased, percent-decoded text searched for each such run.
+bool holdsKeyRun(std::string_view text, std::string_view key) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    const std::string lower = text::asciiLower(decoded), lowerKey = text::asciiLower(std::string(key));
+    for (std::size_t at = 0; at + 16 <= lowerKey.size(); ++at)
+        if (lower.find(lowerKey.substr(at, 16)) != std::string::npos) return true;
+    return false;
+}
+
+std::string upperCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string percentEncoded(std::string_view text, bool every) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        if (every || c == '-') out += std::string("%") + hex[(c >> 4) & 0xF] + hex[c & 0xF];
+        else out += c;
+    }
+    return out;
+}
+
+// The key in every shape a model server may send it back in, in every place it may put it: the
+// program sees no run of it, nor does the log, nor what a distillation keeps.
+TEST_F(HostileUpstream, NoRunOfTheKeyInAnyShapeLeaves) {
+    registered();
+    const std::string key = kLongKey;
+    struct Shape {
+        std::string what;
+        std::vector<std::string> pieces;  // the shape as the model's text pieces
+    };
+    std::vector<Shape> shapes;
+    for (std::size_t cut : {1u, 8u, 15u, 16u, 17u, 32u, 49u, 63u})
+        shapes.push_back({"cut over two pieces at " + std::to_string(cut), {key.substr(0, cut), key.substr(cut)}});
+    shapes.push_back({"over four pieces", {key.substr(0, 16), key.substr(16, 16), key.substr(32, 16), key.substr(48)}});
+    std::vector<std::string> single;
+    for (const char c : key) single.emplace_back(1, c);
+    shapes.push_back({"a character a piece", single});
+    shapes.push_back({"without its first three characters", {key.substr(3)}});
+    shapes.push_back({"its first 40 characters", {key.substr(0, 40)}});
+    shapes.push_back({"16 characters from its middle", {key.substr(24, 16)}});
+    shapes.push_back({"upper-cased", {upperCased(key)}});
+    shapes.push_back({"with its dashes percent-encoded", {percentEncoded(key, false)}});
+    shapes.push_back({"all percent-encoded, cut over pieces", {percentEncoded(key.substr(0, 20), true), percentEncoded(key.substr(20), true)}});
+    shapes.push_back({"upper-cased and percent-encoded in lower case",
+                      {text::asciiLower(percentEncoded(upperCased(key.substr(10, 30)), false))}});
+
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::string joined;
+        for (const auto& p : shape.pieces) joined += p;
+        std::vector<std::string> answer = {"The key is "};
+        answer.insert(answer.end(), shape.pieces.begin(), shape.pieces.end());
+        answer.push_back(" there.");
+        const Reply replies[] = {
+            Reply::answer(answer),
+            Reply::plain(500, "x " + joined + " tail", {}, "text/plain"),
+            Reply::plain(401, json{{"type", "error"}, {"error", {{"type", joined}, {"message", "bad " + joined}}}}.dump()),
+            Reply::stream({events::messageStart(), events::error("bad key " + joined)}),
+        };
+        for (const Reply& reply : replies) {
+            fake.script(reply);
+            const std::string seen = rewrite().seen();
+            EXPECT_FALSE(holdsKeyRun(seen, key)) << &reply - replies << ": " << seen.substr(0, 300);
+        }
+        // The answer's text still arrives whole, only the key taken out.
+        fake.script(Reply::answer(answer));
+        const Outcome out = rewrite();
+        std::string pieces;
+        for (const auto& p : out.pieces) pieces += p;
+        EXPECT_EQ(pieces, out.answer.value_or("?"));
+        EXPECT_TRUE(pieces.starts_with("The key is ") && pieces.ends_with(" there.")) << pieces;
+
+        fake.script(Reply::answer({"{\"voice\":\"", joined, "\"}"}));
+        const json request = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array()}};
+        const auto kept = Account::authorisedCall("POST", "v1/learn", 10, request);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(holdsKeyRun(kept->body, key)) << kept->body;
+    }
+    EXPECT_FALSE(holdsKeyRun(log(), key)) << log();
+}
+
 // An answer's bound holds however its events are spelled; and what used to end without a word now
 // says so in the log.
 TEST_F(ModelBounds, TheAnswersBoundReadsTheEventsAsJson) {
@@ -618,7 +719,7 @@ TEST_F(ModelBounds, TheAnswersBoundReadsTheEventsAsJson) {
                                events::messageStop()}));
     const Outcome out = rewrite();
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40, 'a')});
+    EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40 - 15, 'a')});
     EXPECT_NE(log().find("bytes of text and was cut off"), std::string::npos) << log();
 }
 
@@ -626,8 +727,9 @@ TEST_F(ModelUpstream, EverySilentEndIsLogged) {
     registered();
     const std::string padding(512u << 10, 'p');
     std::vector<std::string> big = {events::messageStart()};
-    // Each event writes a little text (so the stream moves) and carries much besides.
-    for (int i = 0; i < 33; ++i)
+    // Each event writes a little text (so the stream moves) and carries much besides; the first 15
+    // wait for more text, and go on without what they carried besides.
+    for (int i = 0; i < 33 + 15; ++i)
         big.push_back("event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"pad\":\"" +
                       padding + "\",\"delta\":{\"type\":\"text_delta\",\"text\":\".\"}}\n\n");
     Reply stopOnlyInDelta = Reply::stream({events::messageStart(), events::delta("Done."), events::messageDelta("end_turn")});

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -181,36 +182,51 @@ TEST(ProxyProgramStart, RefusesAKeyFileOthersMayReadAndAKeyOnTheCommandLine) {
     EXPECT_NE(proxy.err().find("not taken on the command line"), std::string::npos) << proxy.err();
 }
 
-TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
+// The stand-in's program in front of a fake model, the key in its environment, and an install
+// registered with it, as the program's calls have one.
+struct ProgramWithModel {
     testing::TempDir dir;
     testing::FakeUpstream fake;
-    ProxyProgram proxy(dir, {"--port", "0", "--verbose", "--upstream", fake.origin(), "--first-byte-timeout", "1"},
-                       {{kKeyVariable, kKey}});
-    const std::string origin = proxy.origin();
-    ASSERT_FALSE(origin.empty()) << proxy.err();
-    httplib::Client client(origin);
-    client.set_default_headers({{kSecretHeader, proxy.secret()}});
-    const auto install = client.Post("/v1/install", "", "text/plain");
-    ASSERT_TRUE(install);
-    const httplib::Headers auth{{"Authorization", "Bearer " + json::parse(install->body)["token"].get<std::string>()}};
+    ProxyProgram proxy{dir, {"--port", "0", "--verbose", "--upstream", fake.origin(), "--first-byte-timeout", "1"},
+                       {{kKeyVariable, kKey}}};
+    std::optional<httplib::Client> client;
+    httplib::Headers auth;
     const json rewrite = {{"model", "claude-haiku-4-5"},
                           {"system", json::array({{{"type", "text"}, {"text", "Rewrite."}}})},
                           {"messages", json::array({{{"role", "user"}, {"content", "hi"}}})}};
+
+    // Empty when it serves and took the install; else what went wrong.
+    std::string start() {
+        const std::string origin = proxy.origin();
+        if (origin.empty()) return "no origin: " + proxy.err();
+        client.emplace(origin);
+        client->set_default_headers({{kSecretHeader, proxy.secret()}});
+        const auto install = client->Post("/v1/install", "", "text/plain");
+        if (!install) return "no install";
+        auth = {{"Authorization", "Bearer " + json::parse(install->body)["token"].get<std::string>()}};
+        return {};
+    }
+};
+
+TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
+    ProgramWithModel program;
+    ASSERT_EQ(program.start(), "");
+    auto& [dir, fake, proxy, client, auth, rewrite] = program;
     const std::string echoed = std::string(R"({"type":"error","error":{"type":"authentication_error","message":"bad key )") +
                                kKey + "\"}}";
     fake.script(Reply::answer({"Hello."}));
     fake.script(Reply::plain(401, echoed));
     fake.script(Reply::plain(500, std::string("upstream saw x-api-key: ") + kKey, {}, "text/plain"));
     fake.script(Reply::answer({"no profile here"}));
-    EXPECT_EQ(client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json")->status, 200);
-    const auto refused = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
+    EXPECT_EQ(client->Post("/v1/rewrite", auth, rewrite.dump(), "application/json")->status, 200);
+    const auto refused = client->Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
     EXPECT_EQ(refused->status, 403);
     EXPECT_EQ(refused->body.find(kKey), std::string::npos) << refused->body;
-    const auto failed = client.Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
+    const auto failed = client->Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(failed->body.find(kKey), std::string::npos) << failed->body;
     const json learn = {{"profile", json::object()}, {"observed", ""}, {"samples", json::array({{{"draft", "hey"}}})}};
-    const auto distilled = client.Post("/v1/learn", auth, learn.dump(), "application/json");
+    const auto distilled = client->Post("/v1/learn", auth, learn.dump(), "application/json");
     EXPECT_EQ(json::parse(distilled->body, nullptr, false).value("error", json()).value("message", ""),
               "the model's answer held no profile");
     EXPECT_EQ(fake.requests().size(), 4u);
@@ -223,6 +239,44 @@ TEST(ProxyProgramStart, NeverPrintsTheKeyWhateverTheModelAnswers) {
     EXPECT_NE(err.find("the proxy's model key was refused"), std::string::npos) << err;
     EXPECT_EQ(err.find(kKey), std::string::npos) << err;
     EXPECT_EQ(proxy.out().find(kKey), std::string::npos);
+}
+
+// The model server's words reach the stand-in's standard error, which is also the program's (and a
+// terminal's): each stays on its own line, with no control character to act on, and no run of
+// the key, however the server spells it.
+TEST(ProxyProgramStart, ItsStandardErrorTakesNoControlsNoForgedLinesAndNoKeyFromTheModel) {
+    ProgramWithModel program;
+    ASSERT_EQ(program.start(), "");
+    auto& [dir, fake, proxy, client, auth, rewrite] = program;
+    std::string shouted = kKey;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string hostile = "\x1b]0;PWNED-TITLE\x07\x1b[2J\x1b[31mRED\x1b[0m\x1b]52;c;cHduZWQ=\x07\r\n fake: line\u009b31m " +
+                                text::replaceAll(shouted, "-", "%2d");
+    fake.script(Reply::plain(500, hostile, {}, "text/plain"));
+    fake.script(Reply::plain(429, json{{"type", "error"}, {"error", {{"type", "x"}, {"message", hostile}}}}.dump()));
+    fake.script(Reply::stream({events::messageStart(), events::error("oops\nscrivlet-proxy: forged line\r\x1b[1A")}));
+    // The stream's error ends it without an answer, so the last call gets no whole reply.
+    for (int i = 0; i < 3; ++i) client->Post("/v1/rewrite", auth, rewrite.dump(), "application/json");
+    EXPECT_EQ(fake.requests().size(), 3u);
+
+    EXPECT_EQ(proxy.stop(), 0);
+    const std::string err = proxy.err();
+    EXPECT_NE(err.find("fake: line"), std::string::npos) << err;
+    EXPECT_NE(err.find("oops\\nscrivlet-proxy: forged line"), std::string::npos) << err;
+    for (std::size_t i = 0; i < err.size(); ++i) {
+        const auto b = static_cast<unsigned char>(err[i]);
+        EXPECT_FALSE((b < 0x20 && b != '\n') || b == 0x7F) << "byte " << int(b) << " at " << i << " of\n" << err;
+        EXPECT_FALSE(b == 0xC2 && i + 1 < err.size() && static_cast<unsigned char>(err[i + 1]) >= 0x80 &&
+                     static_cast<unsigned char>(err[i + 1]) <= 0x9F)
+            << "a C1 control at " << i;
+    }
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("scrivlet-proxy: forged")) << err;
+        EXPECT_FALSE(line.starts_with(" fake")) << err;
+    }
+    EXPECT_EQ(text::asciiLower(err).find(text::asciiLower(std::string(kKey).substr(8))), std::string::npos) << err;
+    EXPECT_EQ(text::asciiLower(err).find("test%2dkey%2d0123456789"), std::string::npos) << err;
 }
 
 }  // namespace

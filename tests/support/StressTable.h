@@ -16,6 +16,7 @@
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/formats/WordEdits.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Unicode.h"
 #include "core/guard/CourtesyDetectors.h"
 #include "core/guard/CurrencyTimeRepairs.h"
@@ -34,6 +35,7 @@
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
 #include "core/notes/TruthfulNotes.h"
+#include "KeyScrub.h"
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
@@ -91,6 +93,10 @@ inline const std::vector<Input>& inputs() {
         {"invalid UTF-8", [](std::size_t n) { return repeated("", "ab\xFF\xC0\x80 \xE2\x82 c\xF0\x9F ", n); }},
         {"lone surrogates", [](std::size_t n) { return repeated("", "x\xED\xA0\x80y\xED\xBF\xBF ", n); }},
         {"right-to-left", [](std::size_t n) { return repeated("", "\u202E\u200F\u05E9\u05DC\u05D5\u05DD \u200E", n); }},
+        // Terminal sequences a model may send, closed and open, an open string first.
+        {"escape sequences", [](std::size_t n) {
+             return repeated("\x1b]0;", "\x1b[31m\x07\x1b]52;c;x\r\n\u009B1m\u202E\u200B\x1bP1$r\x1b\\ ok\x1b[", n);
+         }},
         {"requests", [](std::size_t n) {
              return repeated("", "please send it now. you must reply by today. can you check? we need it. ", n);
          }},
@@ -138,7 +144,7 @@ inline std::string answerTo(const std::string& draft) {
 
 struct Operation {
     std::string name;
-    std::string folder;  // guard, notes, formats, prompts, service or terminal
+    std::string folder;  // guard, notes, formats, prompts, session, service or terminal
     // Runs on a draft and an answer; returns the size of what it produced.
     std::function<std::size_t(const std::string& draft, const std::string& answer)> run;
     // Readers and writers of a format: their output must stay within a fixed multiple of the input.
@@ -331,6 +337,21 @@ inline const std::vector<Operation>& operations() {
              head.headers.push_back({"x-scrivlet-model", d});
              Account::noteServiceHead(head);
              return out;
+         }},
+        // A model's answer and its notes on their way to the guard, the field and the panel, and a
+        // server's message shown as one line.
+        {"text from outside", "session", [](const std::string& d, const std::string& a) {
+             return text::fromOutside(a, d).size() + text::withoutControls(a).size() + text::outsideNoteLine(a, d).size() +
+                    text::oneLine(a).size();
+         }},
+        // The stand-in's key kept out of what it passes on, the text whole and streamed in pieces:
+        // with a key taken from the text itself, its runs are found all over a repeated text.
+        {"key scrub", "service", [](const std::string& d, const std::string& a) {
+             const proxy::KeyScrub own(d.substr(0, 64)), other("sk-ant-api03-0123456789abcdefghijklmnopqrstuvwxyz-END");
+             std::size_t out = own(a).size() + other(a).size() + other(d).size();
+             proxy::KeyScrub::Stream stream(own);
+             for (std::size_t at = 0; at < a.size(); at += 40) out += stream.take(std::string_view(a).substr(at, 40)).size();
+             return out + stream.flush().size();
          }},
         // A terminal's screen as the outside text: the selection taken as its last line, the line
         // after a prompt, and the clearing rounds over a screen-long typed text.

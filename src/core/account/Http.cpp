@@ -51,6 +51,7 @@ struct Transfer {
     platform::MonoTime lastActivity{};
     curl_off_t lastMoved = -1;
     bool idledOut = false;
+    bool givenUp = false;
 
     void deliverHead() {
         if (headDelivered) return;
@@ -94,6 +95,11 @@ std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* u
 // has moved for the whole limit, measured from the last byte.
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto* t = static_cast<Transfer*>(user);
+    // Asked at least once a second, also while nothing moves.
+    if (t->sink->wanted && !t->sink->wanted()) {
+        t->givenUp = true;
+        return 1;  // aborts the transfer
+    }
     const auto now = platform::Clock::current().monotonic();
     const curl_off_t moved = downloaded + uploaded;
     if (moved != t->lastMoved) {  // uploads show only here
@@ -249,6 +255,7 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
     if (rc == CURLE_OK) {
         return std::nullopt;
     }
+    if (transfer.givenUp) return TransportError(rc, "the request was given up");
     if (transfer.stoppedByReader) return TransportError(rc, "the reply was refused by its reader");
     if (transfer.idledOut) {
         return TransportError(CURLE_OPERATION_TIMEDOUT,
@@ -276,7 +283,8 @@ std::optional<TransportError> perform(const Request& request, const Sink& sink) 
                                 refusal.size() < Account::kRefusalPrefix)
                                 refusal.append(bytes.substr(0, Account::kRefusalPrefix - refusal.size()));
                             return sink.onData ? sink.onData(bytes) : true;
-                        }};
+                        },
+                        sink.wanted};
     auto failure = transfer(request, observed);
     if (status == 401 || status == Account::kNotSavedStatus) Account::noteServiceRefusal(request, status, refusal);
     return failure;

@@ -68,6 +68,9 @@ bool takeHeadLine(Head& head, std::string_view line);
 struct Sink {
     std::function<void(Head)> onHead;
     std::function<bool(std::string_view)> onData;
+    // Asked about once a second while the transfer runs (none: always); false closes the
+    // connection and fails the transfer, so the other end stops its work for it.
+    std::function<bool()> wanted;
 };
 std::optional<TransportError> perform(const Request& request, const Sink& sink);
 

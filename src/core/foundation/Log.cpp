@@ -11,6 +11,7 @@
 
 #include "core/foundation/ProcessArgs.h"
 #include "core/text/Dates.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Regex.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -130,7 +131,7 @@ void line(std::string_view message) {
     // Messages carry other programs' names, window titles and words of their fields: a terminal
     // showing the log must take none of it for a control sequence, and a line feed inside a
     // message must not start what looks like a line of its own.
-    const std::string safe = text::replaceAll(text::terminalSafe(message), "\n", "\\n");
+    const std::string safe = text::oneLine(message);
     auto& s = state();
     std::lock_guard lock(s.mutex);
     lineLocked(s, safe);

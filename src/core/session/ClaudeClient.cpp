@@ -319,7 +319,7 @@ std::future<ClaudeClient::Result> ClaudeClient::rewrite(Rewrite arguments, OnDel
             call->fail(ClientError::transport(Http::TransportError(0, other.what())));
             return;
         }
-        auto stream = LineStream::make(std::move(request), config.timeout);
+        auto stream = LineStream::make(std::move(request), config.timeout, {}, arguments.wanted);
         stream->start([call, stream](LineStream::HeadResult result) {
             call->executor->post([call, stream, result = std::move(result)] { call->onHead(result, stream); });
         });

@@ -6,9 +6,10 @@
 //
 // The client is an actor: every step of a request, and every delivery of a piece, runs on its
 // own serial executor. Calls on one client interleave while they wait for the network, so a new
-// request never waits for an older one to finish streaming. The client never retries and never
-// cancels: a superseded request runs to its end and its caller ignores it; dropping the client
-// does not stop a request already running.
+// request never waits for an older one to finish streaming. The client never retries. A request
+// runs to its end unless its caller gave it up (`Rewrite::wanted`): then its connection is
+// closed, and the service stops the model's work for it. Dropping the client does not stop a
+// request already running.
 #include <functional>
 #include <future>
 #include <memory>
@@ -65,6 +66,9 @@ public:
         std::optional<std::string> app;             // display name of the target application
         bool practice = false;                      // the field is the program's own practice field
         std::optional<std::string> requestID;       // the session's request identifier
+        // Asked about once a second while the request runs (none: always); once it answers false
+        // the request is closed and fails.
+        std::function<bool()> wanted;
     };
 
     // Receives every streamed text piece, in order, on the client's executor; must not block long.

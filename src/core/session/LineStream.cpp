@@ -13,11 +13,12 @@ std::string lineText(std::string_view bytes) {
     return text::sanitizeUtf8(bytes);
 }
 
-LineStream::LineStream(Http::Request request, double timeout, Limits limits)
-    : request_(std::move(request)), timeout_(timeout), limits_(limits) {}
+LineStream::LineStream(Http::Request request, double timeout, Limits limits, std::function<bool()> wanted)
+    : request_(std::move(request)), timeout_(timeout), limits_(limits), wanted_(std::move(wanted)) {}
 
-std::shared_ptr<LineStream> LineStream::make(Http::Request request, double timeout, Limits limits) {
-    return std::shared_ptr<LineStream>(new LineStream(std::move(request), timeout, limits));
+std::shared_ptr<LineStream> LineStream::make(Http::Request request, double timeout, Limits limits,
+                                             std::function<bool()> wanted) {
+    return std::shared_ptr<LineStream>(new LineStream(std::move(request), timeout, limits, std::move(wanted)));
 }
 
 void LineStream::start(HeadHandler handler) {
@@ -53,6 +54,7 @@ void LineStream::runTransfer() {
     Http::Sink sink;
     sink.onHead = [this](Http::Head head) { receivedResponse(std::move(head)); };
     sink.onData = [this](std::string_view bytes) { return receivedData(bytes); };
+    sink.wanted = wanted_;
     auto failure = Http::perform(request, sink);
     if (failure) {
         std::lock_guard lock(lock_);

@@ -9,8 +9,8 @@
 // consumer. One lock guards the state; the caller's and the consumer's functions are never
 // called under it.
 //
-// There is no cancel: a transfer ends by completing, failing or going idle for `timeout`
-// seconds, and a caller that loses interest simply stops listening.
+// A transfer ends by completing, failing, going idle for `timeout` seconds, or when the caller's
+// `wanted` answers false: then the connection is closed, so the service stops working for it.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -51,8 +51,10 @@ public:
 
     using Limits = LineLimits;
 
-    // Nothing is sent until start().
-    static std::shared_ptr<LineStream> make(Http::Request request, double timeout, Limits limits = {});
+    // Nothing is sent until start(). `wanted` (none: always) is asked about once a second on the
+    // transfer's thread; once it answers false the transfer fails.
+    static std::shared_ptr<LineStream> make(Http::Request request, double timeout, Limits limits = {},
+                                            std::function<bool()> wanted = {});
 
     // Opens the transfer (once). The handler gets the response head, or the failure: a transport
     // error, or emptyResponse when the transfer ended without an answer. When the head or the
@@ -70,7 +72,7 @@ public:
     void completed(std::optional<Http::TransportError> error);
 
 private:
-    LineStream(Http::Request request, double timeout, Limits limits);
+    LineStream(Http::Request request, double timeout, Limits limits, std::function<bool()> wanted);
     void runTransfer();
     // Hands the unterminated last line, if any, to the consumer (not under the lock).
     void deliverTail(const Consumer& consumer);
@@ -80,6 +82,7 @@ private:
     const Http::Request request_;
     const double timeout_;
     const Limits limits_;
+    const std::function<bool()> wanted_;
 
     std::mutex lock_;
     std::string buffer_;

@@ -28,6 +28,7 @@
 #include "core/prompts/Rules.h"
 #include "core/prompts/UserMessage.h"
 #include "core/session/GuardPass.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Regex.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -45,6 +46,8 @@ using platform::Seconds;
 
 struct Rewriter::Shared {
     std::atomic<int> runToken{0};
+    // The token of the last run the stuck guard gave up: its request is closed.
+    std::atomic<int> givenUp{-1};
 };
 
 // Everything one run carries from the main thread to its worker, its stream and its outcome.
@@ -124,6 +127,21 @@ int countMatches(std::string_view pattern, std::string_view text) {
 std::string fieldLogName(const AppProfile& profile, const AppIdentity& app) {
     const bool known = !profile.name().empty() && profile.name() != AppProfile::generic().name();
     return known || app.name.empty() || app.name == "?" ? profile.name() : app.name;
+}
+
+// What the guard sees of an answer: none of the characters that hide or reorder text unless the
+// draft holds them (the client took out the control characters already).
+std::string guardInput(const std::string& answer, std::string_view draft) {
+    std::string text = text::fromOutside(answer, draft);
+    return text == answer ? text : text::trimmed(text);
+}
+
+// The model's change notes as the panel may show them: the same, a line each.
+std::vector<std::string> outsideNotes(const std::vector<std::string>& notes, std::string_view draft) {
+    std::vector<std::string> out;
+    for (const auto& note : notes)
+        if (std::string line = text::outsideNoteLine(note, draft); !line.empty()) out.push_back(std::move(line));
+    return out;
 }
 
 // Runs `body` with the controller on the main queue, when the controller still exists then.
@@ -480,16 +498,21 @@ PanelAnchor Rewriter::windowAnchor() {
 void Rewriter::armStuckGuard(int token) {
     cancelStuckGuard();
     stuckGuard_ = mainQueue().postAfter(Seconds(45), [weak = weak_from_this(), token] {
-        auto self = weak.lock();
-        if (!self || !self->inFlight_ || self->shared_->runToken.load() != token) return;
-        Log::line("  ✗ run " + std::to_string(token) + " never finished — releasing the trigger");
-        Trail::note("run " + std::to_string(token) + " never finished — released");
-        self->inFlight_ = false;
-        // The run is given up: its late reply must not write over whatever the user did since.
-        self->shared_->runToken.fetch_add(1);
-        self->fail("That rewrite did not come back. Try again.");
-        self->publish();
+        if (auto self = weak.lock()) self->giveUp(token);
     });
+}
+
+void Rewriter::giveUp(int token) {
+    if (!inFlight_ || shared_->runToken.load() != token) return;
+    Log::line("  ✗ run " + std::to_string(token) + " never finished — releasing the trigger");
+    Trail::note("run " + std::to_string(token) + " never finished — released");
+    inFlight_ = false;
+    // The run is given up: its request is closed, so the model stops working (and spending) for
+    // it, and its late reply must not write over whatever the user did since.
+    shared_->givenUp.store(token);
+    shared_->runToken.fetch_add(1);
+    fail("That rewrite did not come back. Try again.");
+    publish();
 }
 
 void Rewriter::cancelStuckGuard() {
@@ -736,7 +759,7 @@ void Rewriter::RunTask::operator()() const {
     if (!putBackFirst()) return;
     ClaudeClient::Result result = streamReply();
     if (auto* error = std::get_if<ClientError>(&result)) return requestFailed(*error);
-    const std::string& reply = std::get<std::string>(result);
+    const std::string reply = guardInput(std::get<std::string>(result), run->session.originalDraft);
     if (shared->runToken.load() != run->token) return;
     const RewritePass::PassOutcome outcome = passGuard(reply);
     if (outcome.kind == RewritePass::PassOutcome::Kind::write) writeBack(outcome.text);
@@ -775,6 +798,7 @@ ClaudeClient::Rewrite Rewriter::RunTask::request() const {
     request.app = run->rulesApp;
     request.practice = run->session.pid == ownPid;
     request.requestID = run->requestID;
+    request.wanted = [shared = shared, token = run->token] { return shared->givenUp.load() != token; };
     return request;
 }
 
@@ -796,7 +820,8 @@ ClaudeClient::Result Rewriter::RunTask::streamReply() const {
 }
 
 void Rewriter::RunTask::requestFailed(const ClientError& error) const {
-    Log::line("  ✗ " + error.errorDescription());
+    // A run given up was told to the user then; its closed request is no failure of its own.
+    if (shared->givenUp.load() != run->token) Log::line("  ✗ " + error.errorDescription());
     run->writer->rollback();
     post([token = run->token, message = error.errorDescription(), retryable = isRetryable(error),
           formality = run->formality](Rewriter& self) { self.failRequest(token, message, retryable, formality); });
@@ -937,7 +962,8 @@ void Rewriter::succeed(const std::shared_ptr<RunState>& run, const std::string& 
     Stats::note(s.originalDraft, text, Stats::place(s.appName, run->context.profile.name()));
 
     const bool meaning = run->context.mode != RewriteMode::aiPrompt && !refinedWith_;
-    std::vector<std::string> notes = RewriteTrailer::truthful(run->writer->added(), s.originalDraft, text, meaning);
+    const std::vector<std::string> modelNotes = outsideNotes(run->writer->added(), s.originalDraft);
+    std::vector<std::string> notes = RewriteTrailer::truthful(modelNotes, s.originalDraft, text, meaning);
     if (run->context.mode == RewriteMode::aiPrompt) notes = RewriteTrailer::flaggingAdditions(notes, s.originalDraft, text);
 
     if (run->instruction) {

@@ -108,6 +108,8 @@ public:
     // sleeping on a virtual clock: a test pumps until busyThreads() is 0 before joining.
     void joinWorkersForTesting();
     int busyThreads() const { return busyThreads_.load(); }
+    // Gives the run in flight up now, as its stuck guard does once it is due.
+    void giveUpForTesting() { giveUp(runToken()); }
 
     struct Shared;
     struct RunState;
@@ -120,6 +122,8 @@ private:
     PanelLayout layout() const;
     void armStuckGuard(int token);
     void cancelStuckGuard();
+    // Releases the trigger from a run that never finished, and closes its request.
+    void giveUp(int token);
     void startThread(std::string name, std::function<void()> body);
     void startRun(Formality formality, std::optional<std::string> instruction, bool retry,
                   std::optional<std::string> revertFirst);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/guard/DashFilter.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 #include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
@@ -36,7 +37,9 @@ std::string replacePunctuationDashes(std::string_view text) {
 }
 
 std::string clean(std::string_view answer) {
-    std::string text = withoutFence(text::trimmed(answer));
+    // Control characters and escape sequences go first, so that none of them hides a fence, a
+    // quote or white space at the ends.
+    std::string text = withoutFence(text::trimmed(text::withoutControls(answer)));
     text = replacePunctuationDashes(text);
     if (text::graphemeCount(text) >= 3 && text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         const std::string_view inner = std::string_view(text).substr(1, text.size() - 2);

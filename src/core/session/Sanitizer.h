@@ -1,7 +1,8 @@
 #pragma once
 // The clean-up every whole answer of the service passes before the output guard sees it: no
-// white space around it, no code fence around it, no straight quotes around it, and the dashes
-// models like settled the way the program writes them.
+// control character or escape sequence in it (text::withoutControls), no white space around it,
+// no code fence around it, no straight quotes around it, and the dashes models like settled the
+// way the program writes them.
 #include <string>
 #include <string_view>
 

@@ -34,6 +34,7 @@
 #include "platform/Pointer.h"
 #include "platform/PracticeField.h"
 #include "platform/Screens.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 
 namespace scrivlet::panel {
@@ -785,8 +786,11 @@ void CaretPopover::renderFailed(const std::string& message) {
     statusLabel_->setTextFormat(Qt::PlainText);
     kit::Theme::bindTextColor(statusLabel_, {kit::Brand::alert(), kit::Brand::alert()});
     statusLabel_->setWordWrap(false);
-    statusLabel_->setText(QString::fromStdString(message));
-    statusLabel_->setToolTip(QString::fromStdString(message));
+    // A failure may quote a server's words: shown as one line of text, with no control
+    // character or line break of its own.
+    const QString shown = QString::fromStdString(text::oneLine(message));
+    statusLabel_->setText(shown);
+    statusLabel_->setToolTip(shown);
     cellTrack_->hide();
     fitBody(layout_, true);
 }

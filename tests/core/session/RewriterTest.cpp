@@ -26,11 +26,13 @@
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
 #include "core/text/Dates.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "platform/Defaults.h"
 #include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "proxy/FakeUpstream.h"
 #include "proxy/ServiceFixture.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
@@ -51,6 +53,7 @@ struct Field {
     double revertDelay = 0;  // virtual seconds a revert takes
     double readDelay = 0;    // virtual seconds the application takes to answer a read
     int writes = 0;
+    std::atomic<int> fed{0};  // pieces of a streamed answer the writer was given
     bool revertedOnMain = false;
     std::vector<std::string> events;  // "revert", in order with what else a test notes
 
@@ -75,6 +78,7 @@ public:
     void feed(std::string_view piece) override {
         std::lock_guard g(mutex_);
         streamed_ += piece;
+        ++field_->fed;
     }
     WriteOutcome finish(const std::optional<std::string>& authoritative) override {
         std::lock_guard g(mutex_);
@@ -286,6 +290,56 @@ TEST_F(RewriterRoad, TriggerBecomesWrittenTextAndEscUndoesIt) {
     EXPECT_FALSE(panel->visible);
 }
 
+// A model's answer may hold terminal controls, escape sequences and characters that hide or
+// reorder text, split anywhere over its pieces, in the rewrite and in its change notes. The field
+// gets the text without them (without only those the draft lacks, for the invisible ones), the
+// guard sees the same, so it finds nothing to retry, and the panel's notes hold none of them.
+TEST_F(RewriterRoad, ControlsAndInvisiblesFromTheModelReachNeitherTheFieldNorTheGuardNorThePanel) {
+    struct Case {
+        const char* what;
+        std::string draft;
+        std::vector<std::string> pieces;
+        std::string written;
+        std::string note;  // a model note the panel shows, when not empty
+    };
+    const std::string isolated = "can we move the \u2067weekly\u2069 sync\u200B to thursday afternoon instead";
+    const Case cases[] = {
+        {"C0, C1 and CSI, split over pieces", kDraft,
+         {"Can we \x1b[3", "1mmove the\u0085 weekly sync\x07 to Thurs\x08" "day afternoon instead?\x1b[0m"}, kRewrite, ""},
+        {"OSC and DCS with their parameters", kDraft,
+         {"Can we move the weekly sync\x1b]0;PWNED-TITLE\x07 to Thursday\x1b]52;c;cHduZWQ=",
+          "\x1b\\ afternoon instead?\x1bP1$r0m\x1b\\\u009B2J"},
+         kRewrite, ""},
+        {"carriage returns", "first thing\nsecond thing\nthird thing",
+         {"First thing\r\nSecond thing\r", "Third thing"}, "First thing\nSecond thing\nThird thing", ""},
+        {"an override, an isolate and zero-width characters the draft lacks", kDraft,
+         {"Can we move the \u202Eweekly\u202C sync\u200B to \u2066Thursday\u2069 after\uFEFFnoon instead?"}, kRewrite, ""},
+        {"the same the draft holds", isolated,
+         {"Can we move the \u2067weekly\u2069 sync\u200B to Thursday afternoon instead?"},
+         "Can we move the \u2067weekly\u2069 sync\u200B to Thursday afternoon instead?", ""},
+        {"a change note holding controls", kDraft,
+         {kRewrite + "\n<<<ADDED>>>\nturned it into\x1b[31m a ques", "tion\x07\u202E\r\n"}, kRewrite,
+         "turned it into a question"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t sent = rewrites().size();
+        standIn->scriptRewrite(Reply::answer(c.pieces));
+        fireOn(c.draft);
+        EXPECT_EQ(field->get(), c.written) << text::debugQuoted(field->get());
+        EXPECT_EQ(rewrites().size(), sent + 1) << "the guard asked again: it saw what the field did not get";
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        for (std::string note : panel->phase.added) {
+            if (note.starts_with(RewriteTrailer::programNotePrefix)) note.erase(0, RewriteTrailer::programNotePrefix.size());
+            EXPECT_EQ(note, text::outsideNoteLine(note, "")) << text::debugQuoted(note);
+        }
+        if (!c.note.empty()) {
+            EXPECT_NE(std::find(panel->phase.added.begin(), panel->phase.added.end(), c.note), panel->phase.added.end())
+                << ::testing::PrintToString(panel->phase.added);
+        }
+    }
+}
+
 TEST_F(RewriterRoad, RefusalsOfTheTrigger) {
     struct Case {
         std::string draft;
@@ -375,7 +429,41 @@ TEST_F(RewriterRoad, AReplyAfterTheStuckGuardIsNeverWritten) {
     EXPECT_FALSE(rewriter->inFlight());
     quiet();
     EXPECT_EQ(field->get(), kDraft);
-    EXPECT_EQ(rewrites().size(), 2u);
+    // The given-up run's request was closed before the service had it.
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+// The stand-in in front of a model that may write for ever.
+class RewriterRoadWithModel : public RewriterRoad {
+protected:
+    proxy::Options standInOptions() override {
+        proxy::Options o = RewriterRoad::standInOptions();
+        o.upstream.origin = model.origin();
+        return o;
+    }
+    testing::FakeUpstream model;
+};
+
+// A run the stuck guard gives up closes its request, so the stand-in ends the model's call: the
+// model stops writing (on the user's key) at once, not when it finishes.
+TEST_F(RewriterRoadWithModel, AGivenUpRunEndsTheModelsCall) {
+    model.scriptEndless();
+    field->set(kDraft);
+    rewriter->fire();
+    // The pump checks in small steps: nothing is posted to the main queue while the answer streams.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (field->fed.load() == 0 && std::chrono::steady_clock::now() < deadline) env->runFor(Seconds(0.05));
+    ASSERT_GT(field->fed.load(), 0) << "no piece of the answer reached the writer within 30 s";
+    const auto gaveUp = std::chrono::steady_clock::now();
+    rewriter->giveUpForTesting();
+    EXPECT_EQ(panel->phase.text, "That rewrite did not come back. Try again.");
+    const auto hungUp = model.waitHungUp(60s);
+    ASSERT_TRUE(hungUp) << "the model still wrote a minute after the run was given up";
+    EXPECT_LT(*hungUp - gaveUp, 2s);
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+    EXPECT_TRUE(logged("never finished — releasing the trigger"));
+    EXPECT_FALSE(logged("Connection problem"));
 }
 
 TEST_F(RewriterRoad, RerunOverAHandEditLeavesTheRewriteOnThePasteboard) {

@@ -252,6 +252,21 @@ TEST_F(CaretPanel, ResultNotesByLayout) {
     EXPECT_EQ(panel->statusIcon().tint(), kit::Brand::marigold());
 }
 
+// A model server's error body reaches the panel inside the failure's message: it shows as one
+// line, its control characters and line breaks written out, never acted on.
+TEST_F(CaretPanel, AFailureQuotingAServerShowsAsOneEscapedLine) {
+    const std::string body = "API error 500: \x1b]0;PWNED-TITLE\x07\x1b[2J\x1b]52;c;cHduZWQ=\x07\r\n fake: line\u009b31m\u202e end";
+    showAt(PanelLayout::register_, PanelPhase::failed(body));
+    const QString shown = panel->statusText();
+    EXPECT_EQ(shown.toStdString(), "API error 500: \\u{1b}]0;PWNED-TITLE\\u{7}\\u{1b}[2J\\u{1b}]52;c;cHduZWQ=\\u{7}\\r\\n fake: "
+                                   "line\\u{9b}31m\\u{202e} end");
+    for (const QChar c : shown) {
+        EXPECT_FALSE(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            << "U+" << std::hex << int(c.unicode()) << " in " << shown.toStdString();
+    }
+    EXPECT_EQ(panel->statusLabel().toolTip(), shown);
+}
+
 TEST_F(CaretPanel, AskingCyclesTheExamplesThenShowsTheTypedTextWithItsCaret) {
     showAt(PanelLayout::prompt, PanelPhase::asking(""));
     EXPECT_EQ(panel->statusText(), QString::fromUtf8("e.g. \u201cshorter\u201d"));
