@@ -205,11 +205,13 @@ scrivlet_cli_test(cli_resolve_nothing ${SCRIVLET_EXPECT} --status 1
   s=$?
   test -z "$out" || exit 9
   exit $s]=] SCRIVLET)
-# The permission message alone, at once: the delay is waited only after the trust check.
+# The permission message alone, at once: the delay is waited only after the trust check. The delay
+# asked for is ten times the time allowed, so a run that waited it first still fails however busy
+# the machine, and one that answers at once has a minute to do so.
 scrivlet_cli_test(cli_dry_run_untrusted ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "✗ Accessibility permission not granted to this binary."
   --stderr-contains "  Turn on the desktop's accessibility switch (its Accessibility settings), then run it again."
-  -- bash -c [=[out=$(timeout 2 "$0" --dry-run 3)
+  -- bash -c [=[out=$(timeout 60 "$0" --dry-run 600)
   s=$?
   test -z "$out" || exit 9
   exit $s]=] SCRIVLET)

@@ -339,6 +339,36 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
     }
 }
 
+std::string doubleTapAndFollow(const std::function<std::string()>& log, bool untilWritten, double ceiling) {
+    struct Step {
+        const char* line;
+        const char* what;
+    };
+    static const Step steps[] = {
+        {"trail: hotkey: double tap", "the double tap heard"},
+        {"trigger fired", "the trigger fired"},
+        {"  run #", "the request sent"},
+        {"  wrote via ", "the rewrite written"},
+        {"  badge done on ", "the panel showing done"},
+    };
+    const std::string before = log();
+    const auto count = [&](const Step& s) { return occurrences(log(), s.line); };
+    const auto came = [&](const Step& s) { return count(s) > occurrences(before, s.line); };
+    for (int attempt = 0; attempt < 3 && !came(steps[0]); ++attempt) {
+        if (runTool({"xdotool", "key", "--delay", "100", "105", "105"}) != 0) return "the key tool failed";
+        waitUntil([&] { return came(steps[0]); }, 5);
+    }
+    for (const Step& step : steps) {
+        if (untilWritten && &step == &steps[4]) break;
+        if (!waitUntil([&] { return came(step); }, ceiling)) {
+            const std::string now = log();
+            return std::string("waited for ") + step.what + " (\"" + step.line + "\"); the log ends:\n" +
+                   now.substr(now.size() > 3000 ? now.size() - 3000 : 0);
+        }
+    }
+    return {};
+}
+
 UserKeyboard::UserKeyboard() {
     Display* d = XOpenDisplay(nullptr);
     display_ = d;

@@ -126,6 +126,15 @@ std::size_t occurrences(const std::string& text, const std::string& part);
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 
+// The program's rewrite by a double tap of the right Control (key code 105), followed step by step
+// in its log (`log` reads it whole): the double tap heard (tapped again, up to three times, when a
+// busy machine held the key tool between the two taps longer than a double tap may last), the
+// trigger fired, the request sent, the text written and, unless `untilWritten`, the panel done.
+// Each step may take up to `ceiling` seconds. Answers empty when every step came, else which step
+// did not come and the log's last lines.
+std::string doubleTapAndFollow(const std::function<std::string()>& log, bool untilWritten = false,
+                               double ceiling = 90);
+
 // The same on the main thread: turns the installed main queue (Qt's loop, when that is the main
 // queue) for 20 ms at a time until the condition holds or the time passes.
 bool turnUntil(const std::function<bool()>& condition, double seconds);

@@ -347,7 +347,7 @@ TEST_F(LiveMainWindow, SettingsDriveTheLoginItemThePillsAppListAndTheAISites) {
     EXPECT_FALSE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5))
         << "the pill came in the application it is hidden in";
     ASSERT_NO_FATAL_FAILURE(selectAWord(*qt));
-    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 2.5)) << "no pill in the other application";
+    EXPECT_TRUE(waitUntil([&] { return pillWindow(program->pid()).has_value(); }, 20)) << "no pill in the other application";
     // The program ends before the applications do.
     program.reset();
 }

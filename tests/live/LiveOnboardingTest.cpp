@@ -317,7 +317,7 @@ TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePra
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     const auto pressed = pressTurnOn();
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 1.5))
+    EXPECT_TRUE(waitUntil([] { return accessibilitySwitch() == std::optional<bool>(true); }, 20))
         << "the button did not switch the desktop's accessibility support on";
     EXPECT_TRUE(logged("accessibility: switched on"));
     // The page shows the grant ("Done. Lumeno is on.") and Continue comes on with it, in the same

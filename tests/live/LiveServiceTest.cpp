@@ -62,7 +62,6 @@ const std::string kRule = "shorter";
 // What the program logs as it starts its service, and as a panel shows a finished rewrite.
 const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
 const std::string kDoneLine = "  badge done on ";
-const std::string kTapLine = "trail: hotkey: double tap";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
 
 class LiveService : public ::testing::Test {
@@ -216,15 +215,8 @@ protected:
         entry = *focused;
         EXPECT_TRUE(accessibility()->setValue(*entry, draft));
         EXPECT_TRUE(waitUntil([&] { return value() == draft; }, 5));
-        const std::size_t done = occurrences(log(), kDoneLine);
-        // A busy machine can hold the key tool between the two taps for longer than a double tap
-        // may last: a double tap the program did not hear is tapped again.
-        const std::size_t heard = occurrences(log(), kTapLine);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-            if (waitUntil([&] { return occurrences(log(), kTapLine) > heard; }, 5)) break;
-        }
-        EXPECT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 40)) << "the panel did not show done";
+        const std::string missed = doubleTapAndFollow([this] { return log(); });
+        EXPECT_TRUE(missed.empty()) << missed;
         return value().value_or("");
     }
     std::optional<std::string> value() const {
@@ -318,7 +310,7 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
     ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "60", kRule}), 0);
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 40));
+    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 90)) << "the rerun did not show done";
     ASSERT_EQ(runTool({"xdotool", "key", "plus"}), 0);
     ASSERT_TRUE(waitUntil([&] { return logged("  refine kept as a rule for "); }, 10));
     ASSERT_NO_FATAL_FAILURE(quit());

@@ -223,8 +223,8 @@ protected:
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
         standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-        // The right Control by its key code: by name xdotool also presses the left one.
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        const std::string missed = doubleTapAndFollow([this] { return log(); }, true);
+        ASSERT_TRUE(missed.empty()) << missed;
         ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
         app->stop();
     }

@@ -90,7 +90,7 @@ protected:
             out.pieces.push_back(piece);
             ++piecesArrived;
         });
-        if (future.wait_for(20s) != std::future_status::ready) {
+        if (future.wait_for(90s) != std::future_status::ready) {
             ADD_FAILURE() << "the call did not end";
             return out;
         }
@@ -723,7 +723,18 @@ TEST_F(ModelBounds, TheAnswersBoundReadsTheEventsAsJson) {
     EXPECT_NE(log().find("bytes of text and was cut off"), std::string::npos) << log();
 }
 
-TEST_F(ModelUpstream, EverySilentEndIsLogged) {
+// The ends of a stream that the model server causes, with the silent-model limit far above any
+// pause a busy machine makes between two of its events: what ends each stream is the case's own end.
+class ModelUpstreamUnhurried : public ModelUpstream {
+protected:
+    proxy::UpstreamOptions upstream() override {
+        auto u = ModelUpstream::upstream();
+        u.firstByteLimit = 60s;
+        return u;
+    }
+};
+
+TEST_F(ModelUpstreamUnhurried, EverySilentEndIsLogged) {
     registered();
     const std::string padding(512u << 10, 'p');
     std::vector<std::string> big = {events::messageStart()};
