@@ -279,6 +279,8 @@ const std::string kLongRewrite = "Can we move the weekly sync to Thursday aftern
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveKonsoleLine,
                          ::testing::Values(KonsoleLineCase{"row_3", "echo hi", kSentence, kRewrite},
+                                           KonsoleLineCase{"two_line_prompt", "PS1='~/notes on main\\n$ '", kSentence,
+                                                           kRewrite},
                                            KonsoleLineCase{"wrapped", "", kLong, kLongRewrite}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -213,6 +213,23 @@ TEST_F(LiveTerminals, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
     report("xfce4-terminal", "an editor's line", false, got.empty() ? "none" : ::testing::PrintToString(got), seconds);
 }
 
+// Nothing selected at a shell with a typed line: nothing is asked, no key reaches the shell and
+// the line is still there.
+TEST_F(LiveTerminals, NothingSelectedAsksNothingAndSendsNoKey) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    settle();
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(commentedLine(), "#echo " + kDraft);
+    report("xfce4-terminal", "nothing selected", false, interrupts(), seconds);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
 TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
     ASSERT_NO_FATAL_FAILURE(startShell());
     standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
