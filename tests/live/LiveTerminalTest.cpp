@@ -213,6 +213,27 @@ TEST_F(LiveTerminals, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
     report("xfce4-terminal", "an editor's line", false, got.empty() ? "none" : ::testing::PrintToString(got), seconds);
 }
 
+// python3's prompt ">>> " with a line typed after it: it reads as a shell's, but python3 is the
+// terminal's foreground, so the line is left as it is (no BackSpace took any of it).
+TEST_F(LiveTerminals, APythonLineIsLeftAloneWithTheRewriteOnTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "/usr/bin/python3 -q\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(">>>") != std::string::npos; }, 20)) << screenText();
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(">>> " + kDraft) != std::string::npos; }, 10)) << screenText();
+    ASSERT_NO_FATAL_FAILURE(select(kDraft));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+        << log();
+    settle();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite);
+    const bool kept = screenText().find(">>> " + kDraft) != std::string::npos;
+    EXPECT_TRUE(kept) << screenText();
+    report("xfce4-terminal", "python3's line", false, kept ? "none" : "the line changed", seconds);
+}
+
 // Nothing selected at a shell with a typed line: nothing is asked, no key reaches the shell and
 // the line is still there.
 TEST_F(LiveTerminals, NothingSelectedAsksNothingAndSendsNoKey) {

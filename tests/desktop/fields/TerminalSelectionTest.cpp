@@ -121,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
              TerminalForeground::unknown, false, "what the terminal runs in its foreground is not known"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An editor started after the rewrite: the undo types nothing into it, and the draft waits on the
+// clipboard.
+class ShellLineUndo : public testing::FieldTest {};
+
+TEST_F(ShellLineUndo, TypesNothingOnceAProgramIsInTheForeground) {
+    const std::string screen = kAfterScrolling + kPrompt + kTyped;
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .cursorAtEnd = true});
+    desktop.setText(t.screen, screen, Range16{text::utf16Length(screen) - text::utf16Length(kTyped), text::utf16Length(kTyped)});
+    desktop.setFrontmost(kTerm);
+    DesktopTextSurface surface;
+    const auto composer = surface.selectionComposer(kTerm, true);
+    ASSERT_TRUE(composer);
+    TextWriter::write("echo Can we move it?", *composer, std::nullopt, kTermTarget);
+    desktop.setTerminalForeground(kTerm, TerminalForeground::program);
+    const std::size_t keys = desktop.keyLog().size();
+    EXPECT_FALSE(TextWriter::revert(kTyped, *composer, kTermTarget));
+    EXPECT_EQ(desktop.keyLog().size(), keys);
+    EXPECT_EQ(desktop.text(t.screen), kAfterScrolling + kPrompt + "echo Can we move it?");
+    EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kTyped);
+    EXPECT_TRUE(logged("  ✗ undo: a program, not a shell, runs in the terminal's foreground — the draft is on the clipboard"));
+}
+
 }  // namespace shell_line
 }  // namespace
 }  // namespace scrivlet
