@@ -39,6 +39,15 @@ struct RunningApp {
     bool operator==(const RunningApp&) const = default;
 };
 
+// What a terminal application runs in the foreground of its terminals: a line of the screen is a
+// shell's typed line only while a shell is what its terminal runs in the foreground (an editor,
+// a REPL, ssh or tmux show lines that start as a prompt does).
+enum class TerminalForeground {
+    shell,    // a shell, in every terminal it runs (which one is in front cannot be told)
+    program,  // another program, in at least one of them
+    unknown,  // no terminal of its own with a shell found, or the system cannot be asked
+};
+
 namespace WorkspaceNotification {
 inline constexpr std::string_view didActivateApplication = "platform.workspace.didActivateApplication";
 inline constexpr std::string_view didWake = "platform.workspace.didWake";
@@ -65,6 +74,8 @@ public:
     // (its own desktop entry, or one of an application the table knows by that identifier), or
     // none when no such application is installed.
     virtual std::optional<std::string> installedApplicationName(std::string_view identifier) = 0;
+    // What the terminal application runs in the foreground of its terminals.
+    virtual TerminalForeground terminalForeground(std::int32_t /*pid*/) { return TerminalForeground::unknown; }
 
     static std::shared_ptr<Workspace> current();
     static void install(std::shared_ptr<Workspace> workspace);  // nullptr: none

@@ -244,6 +244,71 @@ TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
 }
 
+// The typed line below the first row, and wrapped over rows: the selection and the cursor are
+// both read in cells of the screen, and a wrapped line reads as one line, as PRIMARY holds it.
+struct KonsoleLineCase {
+    const char* name;
+    std::string before;  // a command entered first, or none
+    std::string typed;
+    std::string rewrite;
+};
+
+class LiveKonsoleLine : public LiveKonsoleRewrite, public ::testing::WithParamInterface<KonsoleLineCase> {};
+
+TEST_P(LiveKonsoleLine, IsRewrittenInPlace) {
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open());
+    if (!c.before.empty()) ASSERT_NO_FATAL_FAILURE(enter(c.before));
+    ASSERT_TRUE(konsole->type(c.typed));
+    ASSERT_NO_FATAL_FAILURE(select(c.typed, "$ "));
+    standIn->scriptRewrite(Reply::answer({c.rewrite}));
+    const double ms = doubleTapAndSettle();
+    ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    const std::string entered = promptLineAsEntered();
+    report(c.name, "history \"" + entered + "\"", "none", ms);
+    EXPECT_EQ(entered, "#" + c.rewrite) << kInPlaceRule;
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+}
+
+const std::string kLong = kSentence + ", or on friday morning if the whole team can make it then, since the review of the "
+                                      "quarterly plan has moved to thursday and most of us would rather not miss it either";
+const std::string kLongRewrite = "Can we move the weekly sync to Thursday afternoon, or Friday morning if the whole team "
+                                 "can make it? The quarterly plan review moved to Thursday, and most of us would rather "
+                                 "not miss it.";
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiveKonsoleLine,
+                         ::testing::Values(KonsoleLineCase{"row_3", "echo hi", kSentence, kRewrite},
+                                           KonsoleLineCase{"two_line_prompt", "PS1='~/notes on main\\n$ '", kSentence,
+                                                           kRewrite},
+                                           KonsoleLineCase{"wrapped", "", kLong, kLongRewrite}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// nano, started from the shell, showing a file whose line starts "# ": the line reads as a
+// prompt's, but nano is the terminal's foreground, so it gets no key and the rewrite goes to the
+// clipboard.
+TEST_F(LiveKonsoleRewrite, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
+    if (!fs::exists("/usr/bin/nano")) GTEST_SKIP() << "nano is not installed (scripts/setup-konsole)";
+    const auto file = dir / "notes.md";
+    std::ofstream(file) << "# " << kSentence << "\n";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("nano --ignorercfiles +1,60 " + file.string()));
+    ASSERT_NO_FATAL_FAILURE(select(kSentence, "# "));
+    double ms = 0;
+    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+        << log();
+    const std::string shown = konsole->screenText().value_or("");
+    const bool unchanged = shown.find("# " + kSentence) != std::string::npos && shown.find("Modified") == std::string::npos;
+    report("nano, a line starting \"# \"", unchanged ? "no (the line as it was)" : "the line changed", "none", ms);
+    EXPECT_TRUE(unchanged) << shown << kInPlaceRule;
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite) << kInPlaceRule;
+    // nano leaves without saving anything.
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+x"}), 0);
+    EXPECT_EQ(readWhole(file.string()), "# " + kSentence + "\n");
+}
+
 // A full-screen program's input box, typed into with nothing selected, while another accessibility
 // client reads the screen every 50 ms: the program gets one BackSpace a character of the draft and
 // the rewrite in one paste, nothing else.

@@ -1,7 +1,9 @@
 // Terminals on a private desktop, with the session wired as the application wires it and the
 // service stand-in scripted with the rewrite. In a VTE terminal (xfce4-terminal): a selected
-// typed bash line is rewritten in place (the shell's history holds the rewrite alone); a
-// selection in earlier output is left as it is with the rewrite on the clipboard; the input box
+// typed bash line is rewritten in place (the shell's history holds the rewrite alone), also under
+// output that scrolled off the top, wrapped over rows and under a two-line prompt; a selection in
+// earlier output, and a line of a program started from the shell that reads like a prompt's, are
+// left as they are with the rewrite on the clipboard; the input box
 // of a full-screen program of the test's own, which logs every byte it gets, is cleared by exactly
 // as many BackSpaces as it held while another accessibility client reads the screen every 50 ms;
 // and no ^C reaches a shell or a program. xterm is refused at once.
@@ -63,10 +65,10 @@ protected:
         ASSERT_TRUE(turnUntil([&] { return (screen = accessibility()->focusedElement(app)) && !screen->isNull(); }, 30));
     }
     // A bash of its own: private history file, a prompt of known text, interrupts noted in a file.
-    void startShell(const std::string& firstOutput = "") {
+    void startShell(const std::string& firstOutput = "", const std::string& promptAbove = "") {
         const auto rc = dir / "bashrc";
         std::ofstream(rc) << "HISTFILE='" << (dir / "history").string() << "'\nHISTSIZE=100\nPROMPT_COMMAND='history -a'\n"
-                          << "PS1='" << kPrompt << "'\ntrap 'echo INT >> \"" << (dir / "interrupted").string() << "\"' INT\n"
+                          << "PS1='" << (promptAbove.empty() ? "" : promptAbove + "\\n") << kPrompt << "'\ntrap 'echo INT >> \"" << (dir / "interrupted").string() << "\"' INT\n"
                           << (firstOutput.empty() ? "" : "echo '" + firstOutput + "'\n");
         ASSERT_NO_FATAL_FAILURE(startXfceTerminal({"bash", "--noprofile", "--rcfile", rc.string(), "-i"}));
         ASSERT_TRUE(turnUntil([&] { return screenText().find(kPrompt) != std::string::npos; }, 20)) << screenText();
@@ -130,21 +132,122 @@ protected:
     std::optional<platform::AXElement> screen;
 };
 
-TEST_F(LiveTerminals, ASelectedTypedLineIsRewrittenInPlace) {
-    ASSERT_NO_FATAL_FAILURE(startShell());
-    standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
-    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
-    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
-    ASSERT_NO_FATAL_FAILURE(select("echo " + kDraft));
+// The typed line wherever it stands: on the first rows of a new window, under output that has
+// scrolled off the top (where the terminal reports an empty selection range), wrapped over rows,
+// under a prompt of two lines.
+struct TypedLineCase {
+    const char* name;
+    std::string before;       // a command entered first, or none
+    std::string lastOutput;   // the last line it prints
+    std::string promptAbove;  // the first line of a two-line prompt, or none
+    std::string draft;        // what follows "echo "
+    std::string rewrite;
+};
+
+class LiveTypedLine : public LiveTerminals, public ::testing::WithParamInterface<TypedLineCase> {};
+
+TEST_P(LiveTypedLine, IsRewrittenInPlace) {
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startShell("", c.promptAbove));
+    if (!c.before.empty()) {
+        ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", c.before + "\n"}), 0);
+        // The prompt again after the command's output.
+        ASSERT_TRUE(turnUntil(
+            [&] {
+                const std::string shown = screenText();
+                const auto at = shown.rfind("\n" + c.lastOutput + "\n");
+                return at != std::string::npos && shown.find("user@host:~$", at) != std::string::npos;
+            },
+            10))
+            << screenText();
+    }
+    standIn->scriptRewrite(Reply::answer({"echo " + c.rewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + c.draft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(c.draft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(select("echo " + c.draft));
     const double seconds = trigger();
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
     EXPECT_NE(log().find("  terminal family: Linux terminals on VTE"), std::string::npos);
     EXPECT_NE(log().find("  the line reads the rewrite where the draft was"), std::string::npos);
     settle();
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
-    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), "echo " + kDraft);
-    EXPECT_EQ(commentedLine(), "#echo " + kRewrite);
-    report("xfce4-terminal", "typed line", true, interrupts(), seconds);
+    EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), "echo " + c.draft);
+    EXPECT_EQ(commentedLine(), "#echo " + c.rewrite);
+    report("xfce4-terminal", c.name, true, interrupts(), seconds);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+const std::string kLongDraft = kDraft + ", or friday morning if the whole team can make it then";
+const std::string kLongRewrite = kRewrite + " Or Friday morning, if the whole team can make it then?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveTypedLine,
+    ::testing::Values(TypedLineCase{"typed_line", "", "", "", kDraft, kRewrite},
+                      TypedLineCase{"row_3", "echo hi", "hi", "", kDraft, kRewrite},
+                      TypedLineCase{"typed_line_after_output", "seq 1 40", "40", "", kDraft, kRewrite},
+                      TypedLineCase{"wrapped_after_output", "seq 1 40", "40", "", kLongDraft, kLongRewrite},
+                      TypedLineCase{"two_line_prompt", "seq 1 40", "40", "~/notes on main", kDraft, kRewrite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program started from the shell shows a line starting "# " with its cursor at the end, as an
+// editor shows a Markdown heading: the line reads as a prompt's, but no shell is in the
+// terminal's foreground, so the program gets no key and the rewrite goes to the clipboard.
+TEST_F(LiveTerminals, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
+    const auto bytes = dir / "bytes";
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", std::string(BYTE_BOX) + " " + bytes.string() + " '# " + kDraft + "'\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("byte box: notes.md") != std::string::npos; }, 20)) << screenText();
+    ASSERT_NO_FATAL_FAILURE(select(kDraft));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_EQ(panel->phase.text, WriteFailure::notInPlace().errorDescription());
+    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+        << log();
+    settle();
+    turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
+    const std::string got = readWhole(bytes.string());
+    EXPECT_EQ(got, "") << "bytes the program got: " << ::testing::PrintToString(got);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite);
+    EXPECT_NE(screenText().find("# " + kDraft), std::string::npos) << screenText();
+    report("xfce4-terminal", "an editor's line", false, got.empty() ? "none" : ::testing::PrintToString(got), seconds);
+}
+
+// python3's prompt ">>> " with a line typed after it: it reads as a shell's, but python3 is the
+// terminal's foreground, so the line is left as it is (no BackSpace took any of it).
+TEST_F(LiveTerminals, APythonLineIsLeftAloneWithTheRewriteOnTheClipboard) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "/usr/bin/python3 -q\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(">>>") != std::string::npos; }, 20)) << screenText();
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(">>> " + kDraft) != std::string::npos; }, 10)) << screenText();
+    ASSERT_NO_FATAL_FAILURE(select(kDraft));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+        << log();
+    settle();
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite);
+    const bool kept = screenText().find(">>> " + kDraft) != std::string::npos;
+    EXPECT_TRUE(kept) << screenText();
+    report("xfce4-terminal", "python3's line", false, kept ? "none" : "the line changed", seconds);
+}
+
+// Nothing selected at a shell with a typed line: nothing is asked, no key reaches the shell and
+// the line is still there.
+TEST_F(LiveTerminals, NothingSelectedAsksNothingAndSendsNoKey) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+    settle();
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    EXPECT_EQ(commentedLine(), "#echo " + kDraft);
+    report("xfce4-terminal", "nothing selected", false, interrupts(), seconds);
     EXPECT_FALSE(fs::exists(dir / "interrupted"));
 }
 

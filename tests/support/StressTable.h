@@ -42,6 +42,7 @@
 #include "desktop/fields/TerminalLine.h"
 #ifdef SCRIVLET_STRESS_X11
 #include "desktop/fields/KonsoleSelection.h"
+#include "platform/TerminalJobs.h"
 #include "backends/x11/KonsoleGrid.h"
 #endif
 
@@ -353,8 +354,9 @@ inline const std::vector<Operation>& operations() {
              for (std::size_t at = 0; at < a.size(); at += 40) out += stream.take(std::string_view(a).substr(at, 40)).size();
              return out + stream.flush().size();
          }},
-        // A terminal's screen as the outside text: the selection taken as its last line, the line
-        // after a prompt, and the clearing rounds over a screen-long typed text.
+        // A terminal's screen as the outside text: the selection taken as its last line, and found
+        // at the cursor, the line after a prompt, the clearing rounds over a screen-long typed text;
+        // and the text as a process's stat line.
         {"terminal line", "terminal", [](const std::string& d, const std::string& a) {
              const std::string screen = d + "\n$ " + a;
              const std::size_t end = text::utf16Length(screen);
@@ -362,6 +364,8 @@ inline const std::vector<Operation>& operations() {
              std::size_t out = 0;
              if (auto line = TerminalLine::typedSelection(screen, {from, end - from}, end)) out += line->typed.size();
              if (auto now = TerminalLine::typedNow(screen, "$ ")) out += now->size();
+             if (auto found = TerminalLine::selectionAtCursor(screen, a, end)) out += found->length;
+             if (auto stat = platform::TerminalJobs::parseStat(d)) out += stat->name.size();
              out += TerminalLine::clearingRound(d, d, 0).count + TerminalLine::clearingRound(a, d, 1).count;
              return out;
          }},
@@ -385,7 +389,8 @@ inline const std::vector<Operation>& operations() {
              const std::string shown = grid->text();
              const auto all = grid->selection(0, rows * kColumns - 1);
              const auto cell = grid->toCell(text::utf16Length(shown));
-             return shown.size() + (all ? all->length : 0) + std::size_t(cell > 0) +
+             const auto caret = x11::caretToUtf16(grid, shown, rows * kColumns - 1, x11::OffsetUnit::utf16);
+             return shown.size() + caret + (all ? all->length : 0) + std::size_t(cell > 0) +
                     std::size_t(KonsoleSelection::compare(shown, a) == KonsoleSelection::Agreement::same);
          }},
 #endif

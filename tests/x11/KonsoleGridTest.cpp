@@ -9,6 +9,7 @@
 
 #include "core/text/Unicode.h"
 #include "backends/x11/KonsoleGrid.h"
+#include "desktop/fields/TerminalLine.h"
 
 namespace scrivlet::x11 {
 namespace {
@@ -119,7 +120,8 @@ TEST(KonsoleGrid, SelectionsReadAsTheTextTheScreenShowsThere) {
         EXPECT_EQ(grid->columns, kColumns);
         EXPECT_EQ(grid->rows, kRows);
         const std::string shown = grid->text();
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), kRows - 1) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), kRows - 1 - std::count(grid->wraps.begin(), grid->wraps.end(), true))
+            << shown;
         const auto range = grid->selection(c.first, c.last);
         ASSERT_TRUE(range);
         EXPECT_EQ(at(shown, *range), c.want) << shown;
@@ -139,6 +141,86 @@ TEST(KonsoleGrid, TheCaretStandsWhereTheScreenShowsIt) {
     EXPECT_EQ(shown.substr(0, grid->toUtf16(cell(2, 2))), "$ ls\na.txt\n$ ");
     // Past the last row: the text's end.
     EXPECT_EQ(grid->toUtf16(cell(kRows + 3, 0)), text::utf16Length(shown));
+}
+
+// A line of the shell cut into the rows it fills, each but the last wrapping into the next.
+std::vector<FakeDisplay::Line> wrapped(const std::string& line) {
+    std::vector<FakeDisplay::Line> rows{{""}};
+    long used = 0;
+    for (char32_t c : text::scalars(line)) {
+        if (used + cellWidth(c) > kColumns) {
+            rows.back().wraps = true;
+            rows.push_back({""});
+            used = 0;
+        }
+        rows.back().text += text::fromScalar(c);
+        used += cellWidth(c);
+    }
+    return rows;
+}
+
+// The typed line selected from its first letter to its last, with the cursor after it, wherever
+// the prompt stands: the selection and the caret both come in cells of the shown screen, and both
+// must land on the text's cursor line for the line to be taken as the typed one (the caret read
+// as an offset of the text stood rows away from the selection below the first row).
+TEST(KonsoleGrid, TheTypedLineAndItsCursorMeetWhereverThePromptStands) {
+    const std::string sentence = "can we move the weekly sync to thursday afternoon instead";
+    struct Case {
+        const char* name;
+        std::vector<FakeDisplay::Line> above;  // the shown rows above the prompt's
+        std::string prompt;
+        std::string typed;
+        int history = 8;
+    };
+    const std::vector<Case> cases = {
+        {"the prompt on the first row", {}, "$ ", "echo hi there"},
+        {"the prompt on row 2", {{"$ clear"}}, "$ ", "echo " + sentence.substr(0, 30)},
+        {"the prompt on row 3", {{"$ echo hi"}, {"hi"}}, "$ ", "echo can we move it"},
+        {"the prompt on a middle row", {{"$ seq 1 2"}, {"1"}, {"2"}}, "$ ", "echo ok", 0},
+        {"a two-line prompt", {{"$ ls"}, {"user@host ~/notes"}}, "❯ ", "echo can we"},
+        // 64 cells over two rows, and a line whose first row ends in a blank.
+        {"a typed line wrapped over two rows", {{"$ seq 1 40"}}, "$ ", "echo " + sentence},
+        {"wrapped where a blank fills the row's last cell", {}, "$ ", "echo can we move the weekly sync to a day"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = c.above;
+        const auto line = wrapped(c.prompt + c.typed);
+        rows.insert(rows.end(), line.begin(), line.end());
+        const auto display = shell(c.history, rows);
+        const auto grid = readCellGrid(display.calls());
+        ASSERT_TRUE(grid);
+        const std::string shown = grid->text();
+        ASSERT_NE(shown.find(c.prompt + c.typed), std::string::npos) << "the typed line reads as one line:\n" << shown;
+        // Cells of the typed text's first and last letters, and of the cursor after it.
+        const long promptRow = static_cast<long>(c.above.size());
+        long first = -1, last = -1;
+        long cellNow = promptRow * kColumns, letters = 0;
+        const long promptLetters = static_cast<long>(text::scalars(c.prompt).size());
+        for (const auto& row : line) {
+            for (char32_t ch : text::scalars(row.text)) {
+                if (letters == promptLetters) first = cellNow;
+                last = cellNow;
+                cellNow += cellWidth(ch);
+                ++letters;
+            }
+            cellNow = (cellNow + kColumns - 1) / kColumns * kColumns;
+        }
+        const long caretCell = last + 1;
+        const auto range = grid->selection(first, last);
+        ASSERT_TRUE(range);
+        EXPECT_EQ(at(shown, *range), c.typed);
+        const std::size_t caret = caretToUtf16(grid, shown, caretCell, OffsetUnit::utf16);
+        std::string why;
+        const auto typed = TerminalLine::typedSelection(shown, *range, caret, &why);
+        ASSERT_TRUE(typed) << why << "\n" << shown;
+        EXPECT_EQ(typed->typed, c.typed);
+        EXPECT_EQ(TerminalLine::typedNow(shown, typed->before), c.typed);
+        // Back from the text to the cells: the first letter's.
+        EXPECT_EQ(grid->toCell(range->location), first);
+    }
+    // A display without a grid counts its caret in its unit over its text.
+    EXPECT_EQ(caretToUtf16(std::nullopt, "añade 😀 esto", 8, OffsetUnit::codePoints), 9u);
 }
 
 TEST(KonsoleGrid, WhatIsNoGridIsNotRead) {

@@ -1241,8 +1241,7 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
         const auto caret = [&]() -> std::optional<std::size_t> {
             gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
             if (failed(error) || at < 0) return std::nullopt;
-            if (t->grid) return t->grid->toUtf16(at);
-            return toUtf16(t->text, at, t->unit);
+            return caretToUtf16(t->grid, t->text, at, t->unit);
         };
         gint n = atspi_text_get_n_selections(t->iface.get(), &error);
         if (failed(error) || n < 0) return std::nullopt;
@@ -1278,7 +1277,8 @@ std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& elem
         GError* error = nullptr;
         gint at = atspi_text_get_caret_offset(t->iface.get(), &error);
         if (failed(error) || at < 0) return std::nullopt;
-        return toUtf16(t->text, at, t->unit);
+        // A terminal counting in cells places its caret in cells too, as its selection.
+        return caretToUtf16(t->grid, t->text, at, t->unit);
     });
 }
 

@@ -51,6 +51,10 @@ std::string_view withoutTrailingBlanks(std::string_view line) {
 
 }  // namespace
 
+std::size_t caretToUtf16(const std::optional<CellGrid>& grid, std::string_view text, long at, OffsetUnit unit) {
+    return grid ? grid->toUtf16(at) : x11::toUtf16(text, at, unit);
+}
+
 int cellWidth(char32_t c) {
     if (c == 0x200B || text::isMark(c) || (c >= 0x200C && c <= 0x200F)) return 0;
     if (wideEastAsian(c) || text::isEmojiPresentation(c)) return 2;
@@ -60,7 +64,7 @@ int cellWidth(char32_t c) {
 std::string CellGrid::text() const {
     std::string out;
     for (std::size_t r = 0; r < lines.size(); ++r) {
-        if (r) out += '\n';
+        if (r && !wrapsAt(r - 1)) out += '\n';
         out += lines[r];
     }
     return out;
@@ -70,8 +74,9 @@ std::size_t CellGrid::toUtf16(long cell) const {
     if (columns <= 0 || cell < 0) return 0;
     const long row = cell / columns;
     std::size_t offset = 0;
-    for (long r = 0; r < row && r < static_cast<long>(lines.size()); ++r) offset += text::utf16Length(lines[r]) + 1;
-    if (row >= static_cast<long>(lines.size())) return offset == 0 ? 0 : offset - 1;
+    for (long r = 0; r < row && r < static_cast<long>(lines.size()); ++r)
+        offset += text::utf16Length(lines[r]) + (wrapsAt(static_cast<std::size_t>(r)) ? 0 : 1);
+    if (row >= static_cast<long>(lines.size())) return offset == 0 || wrapsAt(lines.size() - 1) ? offset : offset - 1;
     return offset + prefix16(lines[row], cell % columns);
 }
 
@@ -79,9 +84,10 @@ long CellGrid::toCell(std::size_t offset16) const {
     std::size_t start = 0;
     for (std::size_t r = 0; r < lines.size(); ++r) {
         const std::size_t length = text::utf16Length(lines[r]);
-        if (offset16 <= start + length || r + 1 == lines.size())
+        // The end of a row that wraps is the next row's first cell.
+        if (offset16 < start + length || (offset16 == start + length && !wrapsAt(r)) || r + 1 == lines.size())
             return static_cast<long>(r) * columns + cellsOf(lines[r], std::min(offset16 - start, length));
-        start += length + 1;
+        start += length + (wrapsAt(r) ? 0 : 1);
     }
     return 0;
 }
@@ -128,15 +134,31 @@ std::optional<CellGrid> readCellGrid(const CellGridCalls& calls) {
         grid.lines = std::move(pieces);
         return grid;
     }
-    // A row wrapped into the next: each row alone.
+    // A row wrapped into the next: each row alone, and which of them run on into the next.
+    long joined = 0;
     for (long r = 0; r < grid.rows; ++r) {
         const long at = origin + r * grid.columns;
         const auto row = calls.text(at, at + grid.columns - 1);
         if (!row) return std::nullopt;
         std::string_view line = *row;
         // One row never holds a line break but at its end.
-        if (const auto cut = line.find('\n'); cut != std::string_view::npos) line = line.substr(0, cut);
-        grid.lines.emplace_back(withoutTrailingBlanks(line));
+        const auto cut = line.find('\n');
+        if (cut != std::string_view::npos) line = line.substr(0, cut);
+        std::string shown(withoutTrailingBlanks(line));
+        // A row wraps only when it is full: a wide character that did not fit may leave its last cell.
+        const long cells = cellsOf(shown, text::utf16Length(shown));
+        const bool wraps = cut == std::string_view::npos && r + 1 < grid.rows && cells >= grid.columns - 1;
+        // Its blanks at the end are part of the line it runs on in.
+        if (wraps) shown.append(static_cast<std::size_t>(std::max(0L, grid.columns - cells)), ' ');
+        joined += wraps ? 1 : 0;
+        grid.lines.push_back(std::move(shown));
+        grid.wraps.push_back(wraps);
+    }
+    // The joins must make the lines the whole read has; otherwise each row stands alone.
+    if (static_cast<long>(pieces.size()) != grid.rows - joined) {
+        for (long r = 0; r < grid.rows; ++r)
+            if (grid.wraps[r]) grid.lines[r] = std::string(withoutTrailingBlanks(grid.lines[r]));
+        grid.wraps.assign(grid.lines.size(), false);
     }
     return grid;
 }

@@ -8,8 +8,10 @@
 // at those cells from that text, is some other stretch of it (one character short, at best).
 //
 // The grid here is the shown screen read as the user sees it: each shown row's text, trailing
-// blanks dropped, joined by "\n", with the cells mapped to offsets of that text and back. It is
-// read through calls handed in, so the mapping is tested without a display.
+// blanks dropped, joined by "\n" (a row that wraps into the next runs on into it without one, as
+// a terminal's text reads elsewhere, so a long typed line is one line), with the cells mapped to
+// offsets of that text and back. It is read through calls handed in, so the mapping is tested
+// without a display.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/x11/AtspiUnits.h"
 #include "platform/Geometry.h"
 
 namespace scrivlet::x11 {
@@ -29,9 +32,12 @@ struct CellGrid {
     long columns = 0;
     long rows = 0;
     long top = 0;                    // the scroll-back's line shown in the first row
-    std::vector<std::string> lines;  // each shown row, trailing blanks dropped
+    // Each shown row, trailing blanks dropped, but for a row that wraps: it fills its columns.
+    std::vector<std::string> lines;
+    std::vector<bool> wraps;  // whether row r runs on into row r + 1 (rows past its end do not)
 
-    // The rows joined by "\n": what the screen reads as.
+    bool wrapsAt(std::size_t row) const { return row < wraps.size() && wraps[row]; }
+    // The rows joined by "\n", a wrapping row and the next without it: what the screen reads as.
     std::string text() const;
     // A cell of the screen (row × columns + column) as a UTF-16 offset into text(): a cell past a
     // row's text is that row's end, one inside a wide character that character's start, one past
@@ -46,6 +52,10 @@ struct CellGrid {
     std::optional<Range16> selection(long first, long last) const;
 };
 
+// A caret offset the display answers, as a UTF-16 offset of the text read (`text`): a cell of the
+// shown screen where that text is a grid's, else an offset in the toolkit's unit.
+std::size_t caretToUtf16(const std::optional<CellGrid>& grid, std::string_view text, long at, OffsetUnit unit);
+
 // The display's own calls, in its cells.
 struct CellGridCalls {
     std::function<std::optional<long>()> characterCount;        // rows × columns of the shown screen
@@ -57,7 +67,9 @@ struct CellGridCalls {
 // The shown screen: its size from the first and the last cell's rectangles (a count that is not
 // their product is no grid), the first shown line from the scroll bar, and its rows from one read
 // of the screen's cells, or one read a row where that read does not come as one line a row (a
-// long line wrapped over rows comes as one). None when a call fails.
+// long line wrapped over rows comes as one): a row read alone that fills its columns and ends
+// without a line break wraps into the next, where the rows so joined make as many lines as the
+// one read has. None when a call fails.
 std::optional<CellGrid> readCellGrid(const CellGridCalls& calls);
 
 }  // namespace scrivlet::x11

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/TerminalJobs.h"
 #include "platform/Notifications.h"
 #include "platform/PlatformLog.h"
 #include "backends/x11/AppAliases.h"
@@ -285,6 +286,10 @@ std::optional<std::string> X11Workspace::openURLFailure(std::string_view address
     auto status = launchAndWait({*opener, std::string(address)}, 10.0);
     if (!status || *status == 0) return std::nullopt;  // still running: the handler took it
     return "xdg-open ended with status " + std::to_string(*status);
+}
+
+platform::TerminalForeground X11Workspace::terminalForeground(std::int32_t pid) {
+    return platform::TerminalJobs::foregroundOf(pid, platform::TerminalJobs::processes());
 }
 
 std::optional<std::string> X11Workspace::installedApplicationName(std::string_view identifier) {

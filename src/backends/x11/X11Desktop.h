@@ -23,6 +23,8 @@ public:
     std::optional<std::string> openURLFailure(std::string_view address) override;
     bool activate(std::int32_t pid) override;
     std::optional<std::string> installedApplicationName(std::string_view identifier) override;
+    // From /proc: the foreground groups of the terminals its children run on.
+    platform::TerminalForeground terminalForeground(std::int32_t pid) override;
     // Starts watching the active window (activation notifications); idempotent.
     void watch();
 

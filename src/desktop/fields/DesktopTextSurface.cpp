@@ -14,6 +14,7 @@
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/StreamingWriter.h"
 #include "desktop/fields/TUIInput.h"
+#include "desktop/fields/TerminalLine.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "platform/Accessibility.h"
@@ -48,6 +49,26 @@ Composer terminalComposer(const platform::AXElement& element, std::string draft)
     c.preferClipboard = true;
     c.isTerminal = true;
     return c;
+}
+
+// A terminal selection whose place the terminal does not report (an empty range once output has
+// scrolled off the top, or none for a selection read by copying): placed where it ends at the
+// cursor, so that a selected typed line is still known as that line; elsewhere its place stays
+// unknown and the rewrite goes to the clipboard.
+void placeAtCursor(Composer& c, const platform::AXElement& screen) {
+    if (c.selectedRange && c.selectedRange->length > 0) return;
+    auto ax = platform::Accessibility::current();
+    const auto caret = ax ? ax->caretOffset(screen) : std::nullopt;
+    const auto range = caret ? TerminalLine::selectionAtCursor(c.originalFullValue, c.draft, *caret) : std::nullopt;
+    if (!range) {
+        c.selectedRange.reset();
+        Log::line("  the terminal does not say where its selection stands, and it does not end at the cursor");
+        return;
+    }
+    const auto b = text::byteOffsetOfUtf16(c.originalFullValue, range->location);
+    c.draft = c.originalFullValue.substr(b, text::byteOffsetOfUtf16(c.originalFullValue, range->end()) - b);
+    c.selectedRange = range;
+    Log::line("  the terminal does not say where its selection stands: it ends at the cursor");
 }
 
 }  // namespace
@@ -123,8 +144,10 @@ std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDe
 std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, bool isTerminal) {
     if (PracticeComposer::isOwnProcess(pid)) return PracticeComposer::selection(isTerminal);
     if (isTerminal && keysUnknown(pid)) return std::nullopt;
-    if (isTerminal && KonsoleSelection::applies(pid)) return KonsoleSelection::composer(pid);
-    return ComposerLocator::selectionComposer(pid, isTerminal);
+    auto c = isTerminal && KonsoleSelection::applies(pid) ? KonsoleSelection::composer(pid)
+                                                           : ComposerLocator::selectionComposer(pid, isTerminal);
+    if (c && isTerminal) placeAtCursor(*c, elementOf(*c));
+    return c;
 }
 
 bool DesktopTextSurface::exposesSelection(std::int32_t pid) {
@@ -152,6 +175,7 @@ std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t p
     Composer c = terminalComposer(*focused, *copied);
     c.isSelection = true;
     c.originalFullValue = AX::string(*focused, "AXValue").value_or("");
+    placeAtCursor(c, *focused);
     return c;
 }
 

@@ -71,6 +71,16 @@ std::optional<InputLine> typedSelection(std::string_view screen, Range16 selecti
     return InputLine{std::string(before), std::string(screen.substr(from, at - from))};
 }
 
+std::optional<Range16> selectionAtCursor(std::string_view screen, std::string_view selected, std::size_t caret) {
+    const auto wanted = text::trim(selected, text::TrimSet::whitespaceAndNewlines);
+    if (wanted.empty() || caret > text::utf16Length(screen)) return std::nullopt;
+    std::size_t end = text::byteOffsetOfUtf16(screen, caret);
+    while (end > 0 && (screen[end - 1] == ' ' || screen[end - 1] == '\t')) --end;
+    if (end < wanted.size() || screen.substr(end - wanted.size(), wanted.size()) != wanted) return std::nullopt;
+    const std::size_t from = end - wanted.size();
+    return Range16{text::utf16Offset(screen, from), text::utf16Length(wanted)};
+}
+
 std::optional<std::string> promptBefore(std::string_view screen, Range16 selection) {
     const std::size_t length = text::utf16Length(screen);
     if (selection.location > length || selection.length > length - selection.location) return std::nullopt;

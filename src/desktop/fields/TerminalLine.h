@@ -29,6 +29,12 @@ struct InputLine {
 std::optional<InputLine> typedSelection(std::string_view screen, Range16 selection, std::size_t caret,
                                         std::string* why = nullptr);
 
+// Where a selection stands when the terminal does not say (its range reads empty once output has
+// scrolled off, or the selection was read by copying it): the selected text, blanks and line
+// breaks at its ends aside, when it ends at the cursor (blanks the cursor stands after aside);
+// none otherwise. Whether it is the whole typed line is typedSelection's to say.
+std::optional<Range16> selectionAtCursor(std::string_view screen, std::string_view selected, std::size_t caret);
+
 // The prompt before a selection on its line (the blanks the selection starts with included), as
 // typedSelection gives it; none when the selection is outside the screen.
 std::optional<std::string> promptBefore(std::string_view screen, Range16 selection);

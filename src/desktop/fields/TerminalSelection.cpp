@@ -12,6 +12,7 @@
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::TextWriter {
 
@@ -33,6 +34,18 @@ std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
     platform::Pasteboard::current()->replaceItems(
         {{{std::string(platform::PasteboardType::plainText), platform::Bytes(rewrite.begin(), rewrite.end())}}});
     throw WriteException(WriteFailure::notInPlace());
+}
+
+// Why a line that reads as a prompt's typed line may be something else: none when a shell is what
+// the terminal runs in its foreground (an editor's line starting "#" or ">" reads as a prompt).
+std::optional<std::string> notAtAShell(std::int32_t pid) {
+    auto workspace = platform::Workspace::current();
+    switch (workspace ? workspace->terminalForeground(pid) : platform::TerminalForeground::unknown) {
+        case platform::TerminalForeground::shell: return std::nullopt;
+        case platform::TerminalForeground::program: return "a program, not a shell, runs in the terminal's foreground";
+        case platform::TerminalForeground::unknown: break;
+    }
+    return "what the terminal runs in its foreground is not known";
 }
 
 class Line {
@@ -185,6 +198,7 @@ Result replaceTerminalSelection(std::string_view rewrite, const Composer& compos
     std::string why;
     const auto line = TerminalLine::typedSelection(*screen, range, *caret, &why);
     if (!line) leaveAsItIs(rewrite, why);
+    if (const auto why = notAtAShell(target->pid)) leaveAsItIs(rewrite, *why);
     Log::line("  terminal selection is the typed line (" + std::to_string(chars(line->typed)) + " chars after the prompt)");
     detail::requireInFront(target, element);
     Line(line->before, element, target).retype(line->typed, rewrite);
@@ -201,6 +215,10 @@ RevertOutcome revertTerminalSelection(const Composer& composer, const std::optio
         composer.selectedRange ? TerminalLine::promptBefore(composer.originalFullValue, *composer.selectedRange) : std::nullopt;
     if (!target || !element || !before) {
         giveBack(draft, "  ✗ undo: the terminal's line cannot be found — the draft is on the clipboard");
+        return {false, true};
+    }
+    if (const auto why = notAtAShell(target->pid)) {
+        giveBack(draft, "  ✗ undo: " + *why + " — the draft is on the clipboard");
         return {false, true};
     }
     const Line line(*before, element, target);

@@ -5,6 +5,8 @@
 // an input box at the bottom of the screen holding what was typed: BackSpace takes the last
 // character, a bracketed paste is typed in, Return empties the box. It ends, giving the terminal
 // back as it was, when its terminal goes away or on SIGTERM or SIGHUP.
+// byte_box LOG LINE: the same, but drawn as an editor shows a file: a title, then LINE with what
+// was typed after it, the cursor at its end, and no box.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,6 +19,7 @@
 namespace {
 
 std::string typed;
+std::string editorLine;  // drawn instead of the box when given
 termios saved{};
 
 void out(const std::string& s) {
@@ -49,6 +52,10 @@ std::size_t columnsOf(const std::string& s) {
 }
 
 void draw() {
+    if (!editorLine.empty()) {
+        out("\x1b[H\x1b[2J  byte box: notes.md\r\n\r\n" + editorLine + typed);
+        return;
+    }
     winsize size{};
     ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
     const int rows = size.ws_row > 6 ? size.ws_row : 24;
@@ -79,6 +86,7 @@ void eraseLast() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    if (argc > 2) editorLine = argv[2];
     std::FILE* log = std::fopen(argv[1], "ab");
     if (!log) return 1;
     if (::tcgetattr(STDIN_FILENO, &saved) != 0) return 1;

@@ -1,0 +1,45 @@
+#pragma once
+// What a terminal application runs in the foreground, asked of the system: each terminal it runs
+// is a pseudo-terminal whose first process (its child) names, in /proc/<pid>/stat, the terminal's
+// foreground process group. A shell waiting at its prompt is that group alone; a program it
+// started (an editor, python3, ssh, tmux) is a group of its own, or shares the shell's group when
+// the shell runs without job control. The reading is split from the decision so the decision is
+// tested on a table of processes.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Workspace.h"
+
+namespace scrivlet::platform::TerminalJobs {
+
+// The fields of one process's stat line this needs.
+struct ProcessStat {
+    pid_t pid = 0;
+    std::string name;  // the executable's name, as the kernel keeps it (15 bytes at most)
+    pid_t parent = 0;
+    pid_t group = 0;
+    int terminal = 0;        // the controlling terminal's device number; 0: none
+    pid_t foreground = -1;   // that terminal's foreground process group; -1: none
+
+    bool operator==(const ProcessStat&) const = default;
+};
+
+// One /proc/<pid>/stat line; none when it does not read as one.
+std::optional<ProcessStat> parseStat(std::string_view line);
+
+// Whether the executable's name is a shell's.
+bool isShell(std::string_view name);
+
+// The terminal application `terminal`'s foreground among these processes: shell when every
+// terminal of a child of it has a foreground group made only of shells; program when one has
+// anything else; unknown when no child of it has a terminal.
+TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes);
+
+// Every process of the system, from /proc (those that end while it is read are left out).
+std::vector<ProcessStat> processes();
+
+}  // namespace scrivlet::platform::TerminalJobs
