@@ -26,9 +26,10 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
 
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
-        // A field read as its blocks gets every line back as a block, the last one too.
+        // A field read as its blocks gets every line back as a block, the last one too, each in
+        // the element of the draft's block it stands for.
         const std::string html = ComposerLocator::readAsBlocks(composer)
-                                     ? Formatting::blockHtml(text)
+                                     ? Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML))
                                      : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
         // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
         setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
