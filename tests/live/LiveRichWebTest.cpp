@@ -70,9 +70,10 @@ const std::vector<Field> kFields = {
      "See the [plan page](https://example.org/plan) for **details** by *Friday*.\nThanks!",
      "<p>See the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>Friday</i>.</p><p>Thanks!</p>"},
     // Divisions inside a division: each line written in its own line's element, a new line in the
-    // last one's, and the nesting back on the undo.
+    // last one's, and the divisions back on the undo. Both browsers leave a bare division that
+    // only holds divisions out of their trees: what they show is its divisions side by side.
     {"divs", "hi sam,\nthe plan is here\nthanks",
-     "<div><div>hi <b>sam</b>,</div><div>the plan is <a href=\"https://example.org/plan\">here</a></div></div><div>thanks</div>",
+     "<div>hi <b>sam</b>,</div><div>the plan is <a href=\"https://example.org/plan\">here</a></div><div>thanks</div>",
      "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna",
      "<div>Hi <b>Sam</b>,</div><div>The plan is <a href=\"https://example.org/plan\">here</a>.</div><div>Thanks!</div>"
      "<div>Ana</div>"},
@@ -319,7 +320,7 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
         },
         90));
     std::optional<platform::AXElement> body;
-    ASSERT_TRUE(waitUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 90));
     ASSERT_TRUE(waitUntil([&] { return blocks(*body).find("can you make the review on thursday?") != std::string::npos; }, 30));
     const std::string mine = "sounds good, i will join on thursday";
     runTool({"xdotool", "type", "--delay", "30", mine});

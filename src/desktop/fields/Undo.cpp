@@ -108,6 +108,7 @@ private:
             detail::press(Keys::Code::left);
             return restoreWholeBody(scope, "the selection did not read as the text above the quote");
         }
+        detail::keepNextBlockOut(*copied);
         const auto before = baseline(split.mine, ReadStrategy::descendantText);
         // A reply read as its blocks gets the user's blocks back as they were read, not plain text.
         const bool asBlocks = ComposerLocator::readAsBlocks(composer_) && text::trimEnd(split.mine) == composer_.draft;

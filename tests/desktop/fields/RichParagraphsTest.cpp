@@ -318,9 +318,12 @@ TEST_F(RichParagraphs, AMailReplyIsRewrittenAboveItsQuoteAndUndoneExactly) {
         const char* name;
         const char* role;
         AppProfile profile;
+        FixtureDesktop::FieldBehaviour behaviour;
     } clients[] = {
-        {"the mail client", "AXTextArea", AppProfiles::byBundle().at("org.mozilla.Thunderbird")},
-        {"web mail", "AXGroup", testing::testProfile("com.google.Chrome", RewriteMode::email)},
+        // Its ⇧⌥↓ selects up to the start of the cite header's block, as the mail client's does.
+        {"the mail client", "AXTextArea", AppProfiles::byBundle().at("org.mozilla.Thunderbird"),
+         {.paragraphObjects = true, .paragraphSelectionTakesBreak = true}},
+        {"web mail", "AXGroup", testing::testProfile("com.google.Chrome", RewriteMode::email), {.paragraphObjects = true}},
     };
     for (const auto& client : clients) {
         SCOPED_TRACE(client.name);
@@ -328,7 +331,7 @@ TEST_F(RichParagraphs, AMailReplyIsRewrittenAboveItsQuoteAndUndoneExactly) {
         profile = client.profile;
         const ElementId body = desktop.addTextField(
             window, {.role = client.role, .valueSettable = false, .editable = true, .html = mine + quote,
-                     .behaviour = {.paragraphObjects = true}});
+                     .behaviour = client.behaviour});
         desktop.focus(body);
         const std::string whole = blocks(body);
         const auto c = describe(body);
