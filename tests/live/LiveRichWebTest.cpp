@@ -47,6 +47,9 @@ const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><t
 </body></html>
 )";
 
+const std::string kUsersClipboard = "what the user copied before";
+const std::string kEarlierPrimary = "a line the user selected in another window";
+
 struct Field {
     const char* id;
     std::string draft;
@@ -161,6 +164,10 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         EXPECT_EQ(composer->originalHTML, field.blocks);
         EXPECT_FALSE(composer->unreadable);
         const WriteTarget target{browser->pid(), name};
+        // The user's clipboard and an earlier selection of another window, which both stay.
+        auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+        auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+        ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; }, 10));
 
         const auto began = std::chrono::steady_clock::now();
         const auto written = TextWriter::write(field.rewrite, *composer, composer->originalFullValue, target);
@@ -175,9 +182,15 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
         const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
         EXPECT_EQ(blocks(*composer), field.blocks);
-        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
-                  << " s\n";
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+        const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(primaryKept);
+        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
+                  << " s, clipboard kept " << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
+        userClipboard.reset();
+        userPrimary.reset();
         browser.reset();
     }
 }
@@ -344,6 +357,9 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
     ASSERT_TRUE(whole.starts_with(*composer->originalHTML)) << whole;
     const std::string quote = whole.substr(composer->originalHTML->size());
     const WriteTarget target{mail->pid(), surface.identity(mail->pid()).name};
+    auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+    auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+    ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; }, 10));
 
     const auto began = std::chrono::steady_clock::now();
     const auto written = TextWriter::write("Sounds good, I will join on Thursday.", *composer, composer->originalFullValue, target);
@@ -355,7 +371,13 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
     EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
     const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
     EXPECT_EQ(blocks(*body), whole);
-    std::cout << "thunderbird reply: write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+    turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+    const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+    const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+    EXPECT_TRUE(clipboardKept);
+    EXPECT_TRUE(primaryKept);
+    std::cout << "thunderbird reply: write " << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept "
+              << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
 }
 
 }  // namespace

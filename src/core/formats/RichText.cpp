@@ -423,6 +423,42 @@ void BlockText::closeBlock() {
     lineBreak();
 }
 
+std::string lastBlockInline(std::string_view html) {
+    // Where the last outermost block opens, and whether a block opened inside it.
+    std::size_t depth = 0, lastOpen = std::string_view::npos, contentAt = 0;
+    std::string_view lastName;
+    bool holdsBlocks = false;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        const std::size_t end = html.find('>', at);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = html.substr(at + 1, end - at - 1);
+        const bool closing = tag.starts_with('/');
+        if (closing) tag.remove_prefix(1);
+        tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
+        if (tag != "p" && tag != "div" && tag != "ul" && tag != "ol" && tag != "li") continue;
+        if (closing) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (depth == 0) {
+            lastOpen = at;
+            lastName = tag;
+            contentAt = end + 1;
+            holdsBlocks = false;
+        } else {
+            holdsBlocks = true;
+        }
+        ++depth;
+    }
+    if (lastOpen == std::string_view::npos || holdsBlocks || (lastName != "p" && lastName != "div")) return std::string(html);
+    const std::string close = "</" + std::string(lastName) + ">";
+    if (!html.ends_with(close) || contentAt > html.size() - close.size()) return std::string(html);
+    std::string_view words = html.substr(contentAt, html.size() - close.size() - contentAt);
+    // An empty block's line break is no word.
+    if (words == "<br>") words = {};
+    return std::string(html.substr(0, lastOpen)) + std::string(words);
+}
+
 std::vector<std::string> lineElements(std::string_view html) {
     std::vector<std::string> out;
     struct Open {

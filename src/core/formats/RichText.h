@@ -90,6 +90,11 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
 // break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of
 // a field give the same HTML only when its blocks, words and styling are the same. Linear in the
 // text added.
+// The HTML with its last outermost block written as its words alone, when it is a paragraph or a
+// division holding no block: pasted over the words of a field's paragraphs, a last block of its
+// own would leave the paragraph the selection ends in behind it, empty. Otherwise unchanged. Linear.
+std::string lastBlockInline(std::string_view html);
+
 class BlockText;
 
 // The element of each line a field's blocks show, in order, from the HTML BlockText wrote: "p" or

@@ -3,6 +3,7 @@
 // reply whose quoted thread is still in the field is never flattened to plain text.
 #include <chrono>
 
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
@@ -112,8 +113,14 @@ private:
         const auto before = baseline(split.mine, ReadStrategy::descendantText);
         // A reply read as its blocks gets the user's blocks back as they were read, not plain text.
         const bool asBlocks = ComposerLocator::readAsBlocks(composer_) && text::trimEnd(split.mine) == composer_.draft;
-        if (asBlocks) stageWithFormats(composer_.draft, composer_.softLineBreaks);
-        else putOnPasteboard(split.mine);
+        if (asBlocks) {
+            // The paste goes over the words of the user's paragraphs only, as the write's did.
+            setStagedHTML(RichText::lastBlockInline(*composer_.originalHTML));
+            stage(composer_.draft, composer_.wantsRichText, composer_.softLineBreaks, {});
+            setStagedHTML(std::nullopt);
+        } else {
+            putOnPasteboard(split.mine);
+        }
         if (!inFront(&scope)) return {};
         detail::paste();
         const bool landed = awaitLanded(element_, verificationNeedle(split.mine), ReadStrategy::descendantText,

@@ -268,6 +268,19 @@ TEST(BlockTextTest, OutermostBlocksStartWhereTheirTextAndHTMLBegin) {
     EXPECT_EQ(b.html().substr(0, b.starts()[1].html), "<p>mine</p>");
 }
 
+// Pasted over the words of a field's paragraphs, the last block goes in as its words alone.
+TEST(BlockTextTest, TheLastBlockGoesInAsItsWords) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<meta charset=\"utf-8\"><p>A <b>b</b></p>", "<meta charset=\"utf-8\">A <b>b</b>"},
+        {"<p>A</p><div>B <a href=\"u\">c</a></div>", "<p>A</p>B <a href=\"u\">c</a>"},
+        {"<p>A</p><p><br></p>", "<p>A</p>"},
+        {"<p>A</p><ul><li>b</li></ul>", "<p>A</p><ul><li>b</li></ul>"},
+        {"<div><div>a</div></div>", "<div><div>a</div></div>"},
+        {"plain", "plain"},
+    };
+    for (const auto& [html, inline_] : cases) EXPECT_EQ(lastBlockInline(html), inline_) << html;
+}
+
 // The element of each line the blocks show, as a write puts each line back in its draft line's.
 TEST(BlockTextTest, LineElementsFollowTheLinesTheBlocksShow) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
