@@ -167,7 +167,9 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         // The user's clipboard and an earlier selection of another window, which both stay.
         auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
         auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
-        ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; }, 10));
+        ASSERT_TRUE(waitUntil(
+            [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
+            10));
 
         const auto began = std::chrono::steady_clock::now();
         const auto written = TextWriter::write(field.rewrite, *composer, composer->originalFullValue, target);
@@ -359,7 +361,9 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
     const WriteTarget target{mail->pid(), surface.identity(mail->pid()).name};
     auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
     auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
-    ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; }, 10));
+    ASSERT_TRUE(waitUntil(
+            [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
+            10));
 
     const auto began = std::chrono::steady_clock::now();
     const auto written = TextWriter::write("Sounds good, I will join on Thursday.", *composer, composer->originalFullValue, target);
