@@ -299,7 +299,7 @@ inline const std::vector<Operation>& operations() {
          }},
         {"block elements of nested divisions", "formats", [](const std::string&, const std::string& a) {
              // A division every 48 bytes, each inside the one before up to 64 deep, then all
-             // closed; the rewrite's lines take their elements.
+             // closed; the rewrite's lines take their elements, and the last block goes in inline.
              std::string html;
              std::size_t depth = 0;
              for (std::size_t at = 0; at < a.size(); at += 48) {
@@ -310,7 +310,7 @@ inline const std::vector<Operation>& operations() {
              }
              for (; depth > 0; --depth) html += "</div>";
              const auto elements = RichText::lineElements(html);
-             return elements.size() + Formatting::blockHtml(a, elements).size();
+             return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size();
          }, true},
         {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
              return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
