@@ -1,7 +1,8 @@
 // A real browser's rich field, whose text sits in paragraph elements under the editable element,
 // on a page of the test's own: read as its paragraphs with their bold and italics, rewritten with
-// them kept, and undone to exactly the paragraphs, words and styling it had. The same for the mail
-// client's new message, whose To and Subject stay as they were. The browsers come from
+// them kept, and undone to exactly the paragraphs, words and styling it had; its links and nested
+// divisions too. The same for the mail client's new message, whose To and Subject stay as they
+// were, and for its reply, whose quote stays as it was. The browsers come from
 // scripts/setup-firefox (firefox-esr; chromium and thunderbird are driven too when they are
 // installed); this test has a label of its own and is not part of the plain live run.
 #include <gtest/gtest.h>
@@ -40,9 +41,14 @@ struct Browser {
 const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>rich field</title></head><body>
 <div id="bold" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
 <div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
+<div id="link" contenteditable="true" aria-label="message"><p>see the <a href="https://example.org/plan">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p></div>
+<div id="divs" contenteditable="true" aria-label="notes"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
 <script>document.getElementById(location.hash.slice(1)).focus();</script>
 </body></html>
 )";
+
+const std::string kUsersClipboard = "what the user copied before";
+const std::string kEarlierPrimary = "a line the user selected in another window";
 
 struct Field {
     const char* id;
@@ -61,6 +67,19 @@ const std::vector<Field> kFields = {
      "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p>",
      "Items:\n- One\n- **Two** more\n\nSee you at <u>noon</u>.",
      "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul><p><br></p><p>See you at <u>noon</u>.</p>"},
+    // A link among bold and italic words: read with its address, written and put back as a link.
+    {"link", "see the plan page for details by friday\nthanks",
+     "<p>see the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p>",
+     "See the [plan page](https://example.org/plan) for **details** by *Friday*.\nThanks!",
+     "<p>See the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>Friday</i>.</p><p>Thanks!</p>"},
+    // Divisions inside a division: each line written in its own line's element, a new line in the
+    // last one's, and the divisions back on the undo. Both browsers leave a bare division that
+    // only holds divisions out of their trees: what they show is its divisions side by side.
+    {"divs", "hi sam,\nthe plan is here\nthanks",
+     "<div>hi <b>sam</b>,</div><div>the plan is <a href=\"https://example.org/plan\">here</a></div><div>thanks</div>",
+     "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna",
+     "<div>Hi <b>Sam</b>,</div><div>The plan is <a href=\"https://example.org/plan\">here</a>.</div><div>Thanks!</div>"
+     "<div>Ana</div>"},
 };
 
 class LiveRichWeb : public ::testing::TestWithParam<Browser> {
@@ -145,6 +164,12 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         EXPECT_EQ(composer->originalHTML, field.blocks);
         EXPECT_FALSE(composer->unreadable);
         const WriteTarget target{browser->pid(), name};
+        // The user's clipboard and an earlier selection of another window, which both stay.
+        auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+        auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+        ASSERT_TRUE(waitUntil(
+            [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
+            10));
 
         const auto began = std::chrono::steady_clock::now();
         const auto written = TextWriter::write(field.rewrite, *composer, composer->originalFullValue, target);
@@ -159,9 +184,15 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
         const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
         EXPECT_EQ(blocks(*composer), field.blocks);
-        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
-                  << " s\n";
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+        const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(primaryKept);
+        std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
+                  << " s, clipboard kept " << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
+        userClipboard.reset();
+        userPrimary.reset();
         browser.reset();
     }
 }
@@ -282,6 +313,75 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
     EXPECT_EQ(AX::string(*subject, "AXValue"), "sync");
     EXPECT_EQ(AX::string(*to, "AXTitle"), toBefore);
     std::cout << "thunderbird: write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+}
+
+// A reply to a message, written on top of the quote: the user's part alone is the draft (the quote
+// is never sent), the rewrite lands above the cite header and the cited block without touching
+// them, and the undo gives back the body exactly.
+TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
+    std::ofstream(dir / "profile" / "user.js", std::ios::app) << "user_pref(\"mail.identity.id1.reply_on_top\", 1);\n";
+    std::ofstream(dir / "message.eml") << "From: Ana Ruiz <ana@example.org>\r\nTo: Test <test@example.com>\r\n"
+                                          "Subject: review\r\nDate: Mon, 14 Dec 2026 09:12:00 +0000\r\n"
+                                          "Message-ID: <review@example.org>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                                          "can you make the review on thursday?\r\n\r\nthanks, ana\r\n";
+    mail = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1", kProgram, "--profile",
+                                  (dir / "profile").string(), (dir / "message.eml").string()});
+    ASSERT_TRUE(mail);
+    // The message's window, then the reply: Ctrl+R asked again until its window shows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runTool({"xdotool", "search", "--name", "^review", "windowactivate", "--sync", "key", "ctrl+r"});
+            return waitUntil([&] { return toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("") != ""; }, 3);
+        },
+        90));
+    std::optional<platform::AXElement> body;
+    ASSERT_TRUE(waitUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 90));
+    ASSERT_TRUE(waitUntil([&] { return blocks(*body).find("can you make the review on thursday?") != std::string::npos; }, 30));
+    const std::string mine = "sounds good, i will join on thursday";
+    runTool({"xdotool", "type", "--delay", "30", mine});
+    std::string whole;
+    ASSERT_TRUE(waitUntil([&] { return (whole = blocks(*body)).find(mine) != std::string::npos; }, 10)) << blocks(*body);
+
+    std::optional<Composer> composer;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const AppIdentity identity = surface.identity(mail->pid());
+            const AppProfile profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
+            composer = surface.locate(mail->pid(), profile);
+            return composer && composer->draft == mine;
+        },
+        30))
+        << (composer ? composer->draft : "no field");
+    EXPECT_TRUE(composer->isReplyFragment);
+    ASSERT_TRUE(composer->originalHTML);
+    EXPECT_EQ(composer->originalHTML->find("review"), std::string::npos) << *composer->originalHTML;
+    EXPECT_EQ(composer->formattedDraft.value_or(mine).find("review"), std::string::npos);
+    ASSERT_TRUE(whole.starts_with(*composer->originalHTML)) << whole;
+    const std::string quote = whole.substr(composer->originalHTML->size());
+    const WriteTarget target{mail->pid(), surface.identity(mail->pid()).name};
+    auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+    auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+    ASSERT_TRUE(waitUntil(
+            [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
+            10));
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto written = TextWriter::write("Sounds good, I will join on Thursday.", *composer, composer->originalFullValue, target);
+    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_TRUE(waitUntil([&] { return blocks(*body).ends_with(quote) && blocks(*body).find("Sounds good, I will join on Thursday.") != std::string::npos; }, 3))
+        << blocks(*body);
+
+    const auto undoBegan = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+    const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+    EXPECT_EQ(blocks(*body), whole);
+    turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+    const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+    const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+    EXPECT_TRUE(clipboardKept);
+    EXPECT_TRUE(primaryKept);
+    std::cout << "thunderbird reply: write " << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept "
+              << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/formats/Formatting.h"
+#include "core/formats/Markup.h"
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/formats/WordEdits.h"
@@ -83,6 +84,11 @@ inline const std::vector<Input>& inputs() {
         {"spaces", [](std::size_t n) { return repeated("a photo", " ", n - 16) + " watercolor --ar"; }},
         {"unclosed marks", [](std::size_t n) { return repeated("", "**a *b _c `d ~~e [f](g ", n); }},
         {"unclosed lists", [](std::size_t n) { return repeated("", "<ul><li>x", n); }},
+        {"distinct tags", [](std::size_t n) {
+             std::string out;
+             for (std::size_t k = 0; out.size() < n; ++k) out += "<" + distinctWord('t', k) + " u>i](x/" + distinctWord('u', k) + ") ";
+             return out;
+         }},
         {"amounts", [](std::size_t n) { return repeated("", "$12.50 and \u20AC3,400 or 8k at 9:30 ", n); }},
         {"flags", [](std::size_t n) { return repeated("a cat ", "--ar 16:9 --v 6 cat::2 ", n); }},
         {"handles", [](std::size_t n) {
@@ -290,6 +296,29 @@ inline const std::vector<Operation>& operations() {
                                       i % 7 == 0 ? std::optional<std::string>("https://example.com/a") : std::nullopt});
              return RichText::styledHTML(a, stretches).size();
          }},
+        {"markup shelved and restored", "formats", [](const std::string& d, const std::string& a) {
+             Formatting::MarkupShelf shelf;
+             const std::string draft = shelf.shelve(d);
+             return draft.size() + shelf.restore(shelf.shelve(a)).size();
+         }, true},
+        {"tags a write would show", "formats", [](const std::string& d, const std::string& a) {
+             return Formatting::unknownTag(d, a, true).value_or("").size();
+         }},
+        {"block elements of nested divisions", "formats", [](const std::string&, const std::string& a) {
+             // A division every 48 bytes, each inside the one before up to 64 deep, then all
+             // closed; the rewrite's lines take their elements, and the last block goes in inline.
+             std::string html;
+             std::size_t depth = 0;
+             for (std::size_t at = 0; at < a.size(); at += 48) {
+                 html += "<div>";
+                 html.append(a, at, 48);
+                 if (++depth == 64)
+                     for (; depth > 0; --depth) html += "</div>";
+             }
+             for (; depth > 0; --depth) html += "</div>";
+             const auto elements = RichText::lineElements(html);
+             return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size();
+         }, true},
         {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
              return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
                     Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));

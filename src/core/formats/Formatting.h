@@ -44,8 +44,10 @@ std::string html(std::string_view markdown, const Style& style, bool softBreaks,
 
 // The HTML that puts light Markdown into a field made of blocks (a web editor's paragraphs) as
 // those blocks: every line a block of its own, the last one too: list lines items of a list (by
-// their indent), a blank line an empty paragraph, every other line a paragraph. No CSS.
-std::string blockHtml(std::string_view markdown);
+// their indent), a blank line an empty block, every other line a block. Line n takes the element
+// `elements` gives line n of the draft ("p" or "div"; a list item's "" gives the element of the
+// draft line before it), a line past them the last one's; "p" where there is none. No CSS.
+std::string blockHtml(std::string_view markdown, const std::vector<std::string>& elements = {});
 
 // The lines `html` renders: outer blank lines removed, and blank lines beside list lines dropped
 // unless the draft itself kept a blank line beside a list.

@@ -285,8 +285,16 @@ std::string html(std::string_view markdown, const Style& style, bool softBreaks,
     return HtmlWriter(style, softBreaks).write(lineViews(markdown, draft));
 }
 
-std::string blockHtml(std::string_view markdown) {
+std::string blockHtml(std::string_view markdown, const std::vector<std::string>& elements) {
     std::string out;
+    // The element of line n: the draft's line n's, else that of the nearest draft line before it
+    // that had one (past the draft's lines, its last one's).
+    std::string_view element = "p";
+    std::size_t n = 0;
+    const auto nextElement = [&] {
+        if (n < elements.size() && (elements[n] == "p" || elements[n] == "div")) element = elements[n];
+        ++n;
+    };
     std::vector<bool> open;  // the lists open, true for an ordered one, innermost last
     auto closeLists = [&](std::size_t keep) {
         while (open.size() > keep) {
@@ -295,6 +303,7 @@ std::string blockHtml(std::string_view markdown) {
         }
     };
     for (const auto& line : split(markdown, '\n')) {
+        nextElement();
         if (const auto item = RichText::listItem(line)) {
             const std::size_t depth = leadingSpaces(line) / 2;
             closeLists(depth + 1);
@@ -308,7 +317,9 @@ std::string blockHtml(std::string_view markdown) {
             continue;
         }
         closeLists(0);
-        out += isBlank(line) ? std::string("<p><br></p>") : "<p>" + inlineHtml(line) + "</p>";
+        out.append("<").append(element).append(">");
+        out += isBlank(line) ? std::string("<br>") : inlineHtml(line);
+        out.append("</").append(element).append(">");
     }
     closeLists(0);
     return "<meta charset=\"utf-8\">" + out;

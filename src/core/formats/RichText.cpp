@@ -395,7 +395,8 @@ void BlockText::lineBreak() {
 
 void BlockText::openBlock(Block kind) {
     lineBreak();
-    html_ += kind == Block::list ? "<ul>" : kind == Block::listItem ? "<li>" : "<p>";
+    if (opened_.empty()) starts_.push_back({text_.size(), html_.size()});
+    html_ += kind == Block::list ? "<ul>" : kind == Block::listItem ? "<li>" : kind == Block::division ? "<div>" : "<p>";
     opened_.push_back({kind, text_.size(), html_.size()});
     afterBlock_ = true;
 }
@@ -413,13 +414,91 @@ void BlockText::closeBlock() {
             html_.resize(open.htmlAt);
             html_ += "<br>";
         }
-        html_ += open.kind == Block::listItem ? "</li>" : "</p>";
+        html_ += open.kind == Block::listItem ? "</li>" : open.kind == Block::division ? "</div>" : "</p>";
     }
     if (open.textAt == text_.size()) {
         text_.push_back('\n');
         return;
     }
     lineBreak();
+}
+
+std::string lastBlockInline(std::string_view html) {
+    // Where the last outermost block opens, and whether a block opened inside it.
+    std::size_t depth = 0, lastOpen = std::string_view::npos, contentAt = 0;
+    std::string_view lastName;
+    bool holdsBlocks = false;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        const std::size_t end = html.find('>', at);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = html.substr(at + 1, end - at - 1);
+        const bool closing = tag.starts_with('/');
+        if (closing) tag.remove_prefix(1);
+        tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
+        if (tag != "p" && tag != "div" && tag != "ul" && tag != "ol" && tag != "li") continue;
+        if (closing) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (depth == 0) {
+            lastOpen = at;
+            lastName = tag;
+            contentAt = end + 1;
+            holdsBlocks = false;
+        } else {
+            holdsBlocks = true;
+        }
+        ++depth;
+    }
+    if (lastOpen == std::string_view::npos || holdsBlocks || (lastName != "p" && lastName != "div")) return std::string(html);
+    const std::string close = "</" + std::string(lastName) + ">";
+    if (!html.ends_with(close) || contentAt > html.size() - close.size()) return std::string(html);
+    std::string_view words = html.substr(contentAt, html.size() - close.size() - contentAt);
+    // An empty block's line break is no word.
+    if (words == "<br>") words = {};
+    return std::string(html.substr(0, lastOpen)) + std::string(words);
+}
+
+std::vector<std::string> lineElements(std::string_view html) {
+    std::vector<std::string> out;
+    struct Open {
+        std::string name;
+        bool holdsBlocks = false;
+        std::size_t breaks = 0;
+        bool empty = true;  // nothing but "<br>" inside so far
+    };
+    std::vector<Open> open;
+    for (std::size_t at = 0; at < html.size();) {
+        if (html[at] != '<') {
+            if (!open.empty()) open.back().empty = false;
+            at = std::min(html.find('<', at), html.size());
+            continue;
+        }
+        const std::size_t end = html.find('>', at);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = html.substr(at + 1, end - at - 1);
+        at = end + 1;
+        const bool closing = tag.starts_with('/');
+        if (closing) tag.remove_prefix(1);
+        tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
+        const bool block = tag == "p" || tag == "div" || tag == "li";
+        if (tag == "br" && !open.empty()) ++open.back().breaks;
+        else if (!block && !open.empty() && tag != "ul" && tag != "ol") open.back().empty = false;
+        if (!block) continue;
+        if (!closing) {
+            if (!open.empty()) open.back().holdsBlocks = true;
+            open.push_back({std::string(tag)});
+            continue;
+        }
+        if (open.empty()) continue;
+        const Open closed = std::move(open.back());
+        open.pop_back();
+        if (closed.holdsBlocks) continue;
+        // An empty block shows its one line as a lone "<br>".
+        const std::size_t lines = closed.empty ? 1 : closed.breaks + 1;
+        out.insert(out.end(), lines, closed.name == "li" ? std::string() : closed.name);
+    }
+    return out;
 }
 
 }  // namespace scrivlet::RichText

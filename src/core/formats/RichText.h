@@ -84,20 +84,40 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
 // follow each other as they are, a block (a paragraph, a list item, a division) stands on lines of
 // its own (a bulleted item's shown bullet written "- "), and an empty block is an empty line;
 // spaces alone between blocks are no text. Beside
-// the text it writes the same field as HTML: each block as its element ("<p>", "<ul>"/"<ol>",
-// "<li>"; a list item's shown marker left out), the runs' styling as "<b>", "<i>" and "<u>", a
-// line break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of
+// the text it writes the same field as HTML: each block as its element ("<p>", "<div>",
+// "<ul>"/"<ol>", "<li>"; a list item's shown marker left out, a division inside a division kept
+// inside it), the runs' styling as "<b>", "<i>" and "<u>" and their links as "<a href>", a line
+// break inside a block as "<br>". That HTML is what a rich paste puts back, and two reads of
 // a field give the same HTML only when its blocks, words and styling are the same. Linear in the
 // text added.
+// The HTML with its last outermost block written as its words alone, when it is a paragraph or a
+// division holding no block: pasted over the words of a field's paragraphs, a last block of its
+// own would leave the paragraph the selection ends in behind it, empty. Otherwise unchanged. Linear.
+std::string lastBlockInline(std::string_view html);
+
+class BlockText;
+
+// The element of each line a field's blocks show, in order, from the HTML BlockText wrote: "p" or
+// "div" for a line of a paragraph or a division (a line break inside one makes a second line of
+// it), "" for a list item's. A division that holds blocks of its own shows no line. Linear.
+std::vector<std::string> lineElements(std::string_view blockHtml);
+
 class BlockText {
 public:
-    enum class Block { paragraph, list, listItem };
+    enum class Block { paragraph, division, list, listItem };
     // A run of text; `styles` mark stretches of it (UTF-16 ranges of this run).
     void run(std::string_view text, const std::vector<StyledStretch>& styles = {});
     void openBlock(Block kind = Block::paragraph);
     void closeBlock();
     const std::string& text() const { return text_; }
     const std::string& html() const { return html_; }
+    // Where each outermost block begins, in the text and in the HTML: the HTML before one is
+    // whole blocks, and the text before it their lines.
+    struct Start {
+        std::size_t text = 0;
+        std::size_t html = 0;
+    };
+    const std::vector<Start>& starts() const { return starts_; }
 
 private:
     void lineBreak();
@@ -110,6 +130,7 @@ private:
         std::size_t htmlAt;  // the HTML's length where its content began
     };
     std::vector<Open> opened_;
+    std::vector<Start> starts_;
 };
 
 }  // namespace scrivlet::RichText

@@ -58,6 +58,10 @@ const std::vector<AppProfile>& table() {
             {"search", "subject", "to:", "cc"}, false, false),
         row("com.superhuman.electron", "Superhuman", M::email, T::unknown, std::nullopt, {"body"}, {"search", "subject"},
             false, false),
+        // The Linux desktop's mail client: its compose window's body is the message, its address
+        // and subject lines are not.
+        row("org.mozilla.Thunderbird", "Thunderbird", M::email, T::unknown, std::nullopt, {"message body", "body"},
+            {"search", "subject", "to", "cc"}, false, false),
         row("notion.id", "Notion", M::document, T::unknown, std::nullopt, {}, {"search"}, true, true),
         row("md.obsidian", "Obsidian", M::document, T::unknown, std::nullopt, {}, {"search"}, false, false),
         row("net.shinyfrog.bear", "Bear", M::document, T::unknown, std::nullopt, {}, {"search"}, false, false),

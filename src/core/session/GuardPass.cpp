@@ -2,6 +2,7 @@
 
 #include "core/account/Team.h"
 #include "core/formats/Formatting.h"
+#include "core/formats/Markup.h"
 #include "core/foundation/Log.h"
 #include "core/guard/Capitals.h"
 #include "core/guard/Commentary.h"
@@ -153,21 +154,29 @@ std::string withDetails(const PassInput& in, std::string text) {
 
 // What would be written once every repair has run: the body, dash-filtered as the stream was,
 // then each repair over the result of the one before.
+// The repairs edit words only: the markup of the draft and of the rewrite (tags, links'
+// addresses) is shelved while they run, so that no pattern reads a letter of it as a word.
 std::string repairedText(const PassInput& in, std::vector<std::string>& notes) {
     const Composer& composer = *in.composer;
-    const std::string_view draft = in.draft;
     std::string text = OutputGuard::shipped(in.reply);
     text = withAttachmentTags(std::move(text), composer.mentions);
+    Formatting::MarkupShelf shelf;
+    const std::string shelvedDraft = shelf.shelve(in.draft);
+    PassInput shelved = in;
+    shelved.draft = shelvedDraft;
+    const std::string_view draft = shelvedDraft;
+    text = shelf.shelve(text);
     text = OutputGuard::restoringReferences(draft, text);
     text = withMentions(draft, std::move(text), notes);
     text = withCapitals(draft, std::move(text), composer.mentions);
-    if (composer.style) text = withLinks(draft, std::move(text));
+    // Links are put back where their marks and addresses are seen.
+    if (composer.style) text = shelf.shelve(withLinks(in.draft, shelf.restore(text)));
     // A selection keeps the edges it was cut with.
     if (composer.isSelection) text = OutputGuard::restoringEdges(draft, text);
     // The writer greeting themselves.
     text = OutputGuard::strippingSelfGreeting(text, in.context->signerFirstName, draft);
-    text = withoutAddedEmoji(in, std::move(text));
-    return withDetails(in, std::move(text));
+    text = withoutAddedEmoji(shelved, std::move(text));
+    return shelf.restore(withDetails(shelved, std::move(text)));
 }
 
 // --- the checks ------------------------------------------------------------------------------------
@@ -275,6 +284,13 @@ PassOutcome guardPass(const PassInput& in) {
         text.clear();
     }
     if (text::isBlank(text)) return noRewrite(std::move(out), in);
+
+    // A tag the field would show as text (one the writer does not write as markup, and the draft
+    // never held) is never written.
+    if (auto tag = Formatting::unknownTag(draft, text, in.composer->style.has_value())) {
+        Log::line("  ✗ the rewrite holds markup the field would show as text (" + text::debugQuoted(*tag) + ") — not written");
+        return fail(std::move(out), std::string(kMarkupFailure), "markup");
+    }
 
     // Commentary, by the stream's watch or by the whole text.
     if (in.watchTripped || OutputGuard::looksLikeCommentary(text, draft, mode)) return commentaryOrDrift(std::move(out), in, text);

@@ -72,6 +72,8 @@ inline constexpr std::string_view kCommentaryFailure =
     "Your draft is untouched. Give it a little more to work with and try again.";
 inline constexpr std::string_view kDriftFailure =
     "That rewrite answered the thread instead of your draft, so nothing was changed.";
+inline constexpr std::string_view kMarkupFailure =
+    "That rewrite came back with markup your field would show as text, so nothing was changed.";
 inline constexpr std::string_view kLeftAlone = "left it alone";
 
 }  // namespace scrivlet::RewritePass

@@ -201,15 +201,18 @@ std::string mentionLine(std::string_view where, std::size_t count) {
 
 // The styled (and, with `links`, linked) stretches of an object's own text, as the application
 // reports them; none when it reports its text otherwise than it was read (the runs would mark the
-// wrong words).
+// wrong words). A link's underline is the link's look, not a mark of its own: it is left out.
 std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& node, std::string_view text,
                                                                bool links = false) {
     const auto attributed = platform::Accessibility::current()->attributedText(node, Range16{0, text::utf16Length(text)});
     if (!attributed || attributed->error != 0 || attributed->text != text) return std::nullopt;
     std::vector<RichText::StyledStretch> out;
-    for (const auto& run : attributed->runs)
-        if (run.bold || run.italic || run.underline || (links && run.link))
-            out.push_back({run.range, run.bold, run.italic, run.underline, links ? run.link : std::nullopt});
+    for (const auto& run : attributed->runs) {
+        const bool linked = links && run.link;
+        const bool underline = run.underline && !linked;
+        if (run.bold || run.italic || underline || linked)
+            out.push_back({run.range, run.bold, run.italic, underline, linked ? run.link : std::nullopt});
+    }
     return out;
 }
 
@@ -457,6 +460,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     }
 
     // The whole field.
+    Blocks blocks;
     c.draft = value;
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
@@ -464,8 +468,8 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         // A rich field whose text sits in objects (paragraphs, lists) is read with its blocks and
         // styling: its write and its undo paste them back as they were.
         const bool blocksKept = onlyObjects && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
-        auto blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
-        auto shown = std::move(blocks.text);
+        blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
+        auto shown = blocks.text;
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
             c.draft = shown;
             c.originalFullValue = std::move(shown);
@@ -486,6 +490,16 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
     ReplySplit reply;
     if (profile.mode == RewriteMode::email) reply = splitMailReply(c, fromChildren, profile.forceClipboard());
+    if (c.isReplyFragment && readAsBlocks(c) && !cutToDraft(blocks, c)) {
+        c.draft.clear();
+        c.originalFullValue.clear();
+        c.quotedThread.clear();
+        c.formattedDraft.reset();
+        c.originalHTML.reset();
+        c.style.reset();
+        c.isReplyFragment = false;
+        c.unreadable = true;
+    }
     // The environment is consulted only when nothing else decided.
     c.preferClipboard = fromChildren || profile.forceClipboard() || std::getenv("GW_FORCE_CLIPBOARD") != nullptr;
     c.isEmpty = text::isBlank(c.draft);
@@ -530,6 +544,7 @@ bool ComposerLocator::readAsBlocks(const Composer& c) {
 bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
     // What a paste of words cannot put back, the field would lose on the write or on the undo.
     const char* lost = blocks.objects    ? "an object that shows no words (an image)"
+                       : !blocks.links    ? "a link whose address could not be read"
                        : !blocks.complete ? "more than could be read"
                        : !blocks.styled   ? "text whose styling could not be read"
                                           : nullptr;
@@ -549,6 +564,31 @@ bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
     c.preferClipboard = true;
     Log::line("  the field's paragraphs are kept as blocks: " + std::to_string(chars(blocks.html)) + " chars of HTML");
     return true;
+}
+
+bool ComposerLocator::cutToDraft(const Blocks& blocks, Composer& c) {
+    // The user's part is the text's first lines; the quote begins at the first block after them.
+    const std::size_t mine = text::trimEnd(c.draft).size();
+    for (const auto& start : blocks.starts) {
+        if (start.text < mine) continue;
+        if (!c.originalFullValue.starts_with(text::trimEnd(c.draft)) ||
+            !text::isBlank(std::string_view(c.originalFullValue).substr(mine, start.text - mine)))
+            break;
+        const std::string html = blocks.html.substr(0, start.html);
+        c.draft = std::string(text::trimEnd(c.draft));
+        c.formattedDraft.reset();
+        c.style.reset();
+        c.originalHTML.reset();
+        c.customClipboardType.reset();
+        c.originalCustom.reset();
+        takeBlocks(Blocks{.text = c.draft, .html = html}, c);
+        Log::line("  mail reply: the formats are cut with the draft: " + std::to_string(chars(html)) +
+                  " chars of HTML above the quote");
+        return true;
+    }
+    Log::line("  the reply's quote does not begin at a block of its own — not read; a rewrite would take it with the "
+              "draft, so nothing is written into it");
+    return false;
 }
 
 void ComposerLocator::readStyling(const AXElement& element, Composer& c) {
@@ -634,6 +674,31 @@ std::string ComposerLocator::descendantText(const AXElement& element, std::size_
 
 namespace {
 
+// The stretches of a run of `length` UTF-16 units inside a link, each carrying the link's address
+// and none its underline, the words between them too.
+std::vector<RichText::StyledStretch> linked(const std::vector<RichText::StyledStretch>& styles, std::size_t length,
+                                            const std::string& address) {
+    std::vector<RichText::StyledStretch> out;
+    std::size_t at = 0;
+    for (auto s : styles) {
+        if (s.range.location < at || s.range.end() > length) continue;
+        if (s.range.location > at) out.push_back({Range16{at, s.range.location - at}, false, false, false, address});
+        s.underline = false;
+        s.link = address;
+        at = s.range.end();
+        out.push_back(std::move(s));
+    }
+    if (at < length) out.push_back({Range16{at, length - at}, false, false, false, address});
+    return out;
+}
+
+// The link whose stretch holds the UTF-16 offset.
+std::optional<std::string> linkAt(const std::vector<RichText::StyledStretch>& styles, std::size_t offset) {
+    for (const auto& s : styles)
+        if (s.link && s.range.location <= offset && offset < s.range.end()) return s.link;
+    return std::nullopt;
+}
+
 // The stretches that fall inside [from, from + length) of the object's text, moved to that piece.
 // The stretches come in order and the pieces are asked for in order: `first` is where the next
 // piece's stretches begin, so the pieces of one text cost one walk of its stretches.
@@ -660,14 +725,17 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     std::size_t total = 0;
     RichText::BlockText text;
     Blocks out;
+    // The address of the link being walked: its words carry it.
+    std::optional<std::string> inLink;
     const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
-        text.run(run, styles);
+        if (inLink) text.run(run, linked(styles, text::utf16Length(run), *inLink));
+        else text.run(run, styles);
     };
     const auto stylesOf = [&](const AXElement& node, std::string_view value) {
         if (!styling) return std::vector<RichText::StyledStretch>{};
-        auto runs = styledRuns(node, value);
+        auto runs = styledRuns(node, value, true);
         if (!runs) out.styled = false;
         return runs.value_or(std::vector<RichText::StyledStretch>{});
     };
@@ -697,9 +765,21 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                 return;
             }
         }
-        const bool block = level > 0 && role != "AXLink";
+        // A link's words carry its address: the one its parent's text gives the object character
+        // standing for it, else its own. A link whose address cannot be read cannot be put back.
+        const bool link = role == "AXLink";
+        const auto outerLink = inLink;
+        if (link && styling && !inLink) {
+            inLink = AX::url(node, Attr::url);
+            if (!inLink) out.links = false;
+        }
+        const bool block = level > 0 && !link;
         using Block = RichText::BlockText::Block;
-        if (block) text.openBlock(role == "AXList" ? Block::list : role == "AXListItem" ? Block::listItem : Block::paragraph);
+        if (block)
+            text.openBlock(role == "AXList"       ? Block::list
+                           : role == "AXListItem" ? Block::listItem
+                           : role == "AXGroup"    ? Block::division
+                                                  : Block::paragraph);
         if (ownText) {
             // The element's text is its own; each object character in it stands for the next child
             // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
@@ -726,19 +806,31 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                     return total < limit;
                 },
                 [&](std::size_t index) {
-                    if (index < objects.size()) self(self, objects[index], level + 1);
-                    else out.objects = true;
+                    if (index >= objects.size()) {
+                        out.objects = true;
+                    } else {
+                        const auto around = inLink;
+                        if (auto address = linkAt(styles, at - 1)) inLink = std::move(address);
+                        self(self, objects[index], level + 1);
+                        inLink = around;
+                    }
                     return total < limit;
                 });
         } else {
             for (const auto& child : children) self(self, child, level + 1);
         }
         if (block) text.closeBlock();
+        inLink = outerLink;
     };
     visit(visit, element, 0);
     if (total >= limit) out.complete = false;
+    const std::size_t lead = text.text().size() - text::trimStart(text.text()).size();
     out.text = text::trimmed(text.text());
     out.html = text.html();
+    for (auto start : text.starts()) {
+        start.text = std::min(start.text > lead ? start.text - lead : 0, out.text.size());
+        out.starts.push_back(start);
+    }
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/foundation/AppProfiles.h"
+#include "core/formats/RichText.h"
 #include "core/foundation/Models.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "platform/Accessibility.h"
@@ -89,14 +90,18 @@ public:
     // stops once `limit` characters are gathered; the last run is kept whole, so the result may
     // run past the limit.
     static std::string descendantText(const platform::AXElement& element, std::size_t limit);
-    // The same walk, with the blocks and (when `styling`) the styled runs written as HTML as well
-    // (RichText::BlockText): what a rich paste needs to put the field back as it was.
+    // The same walk, with the blocks and (when `styling`) the styled runs and links written as HTML
+    // as well (RichText::BlockText): what a rich paste needs to put the field back as it was. A
+    // division is written as one, any other block that is neither a list nor an item as a paragraph.
     struct Blocks {
         std::string text;
         std::string html;
         bool styled = true;     // every text's styling was read (or none was asked for)
         bool complete = true;   // the walk reached every object (no limit, depth or budget cut it)
         bool objects = false;   // an object that shows no words (an image) is part of the field
+        bool links = true;      // every link's address was read (or no styling was asked for)
+        // Where each outermost block begins in `text` (trimmed as it is) and in `html`.
+        std::vector<RichText::BlockText::Start> starts;
     };
     static Blocks descendantBlocks(const platform::AXElement& element, std::size_t limit, bool styling);
     // Whether the composer was read as its blocks (a rich field whose text sits in paragraph
@@ -136,6 +141,10 @@ private:
     // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
     // with a log line, when the field holds what a paste cannot put back.
     static bool takeBlocks(const Blocks& blocks, Composer& composer);
+    // Cuts a reply read as its blocks to the user's part above the quote (its HTML and Markdown
+    // with the draft), so that neither the request nor a paste carries the quoted thread; false,
+    // with a log line, when the quote does not begin at a block of its own.
+    static bool cutToDraft(const Blocks& blocks, Composer& composer);
 
     struct CacheKey {
         std::int32_t pid = 0;

@@ -26,10 +26,13 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
 
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
-        // A field read as its blocks gets every line back as a block, the last one too.
-        const std::string html = ComposerLocator::readAsBlocks(composer)
-                                     ? Formatting::blockHtml(text)
-                                     : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
+        // A field read as its blocks gets every line back as a block, the last one too, each in
+        // the element of the draft's block it stands for.
+        std::string html = ComposerLocator::readAsBlocks(composer)
+                               ? Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML))
+                               : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
+        // Above a quote the paste goes over the words of the user's paragraphs only.
+        if (composer.isReplyFragment && ComposerLocator::readAsBlocks(composer)) html = RichText::lastBlockInline(html);
         // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
         setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
         if (composer.customClipboardType == "slack/texty") {

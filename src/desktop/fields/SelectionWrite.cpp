@@ -203,6 +203,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
         fail(WriteError::bothStrategiesFailed(full));
     }
     Log::line("  reply-top: selection verified as the draft by ⌘C (" + std::to_string(chars(*copied)) + " chars)");
+    detail::keepNextBlockOut(*copied);
     std::optional<LandingBaseline> baseline;
     if (auto before = readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};

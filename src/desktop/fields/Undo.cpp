@@ -3,6 +3,7 @@
 // reply whose quoted thread is still in the field is never flattened to plain text.
 #include <chrono>
 
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
@@ -115,13 +116,24 @@ private:
             detail::press(Keys::Code::left);
             return restoreWholeBody(scope, "the selection did not read as the text above the quote");
         }
+        detail::keepNextBlockOut(*copied);
         const auto before = baseline(split.mine, ReadStrategy::descendantText);
-        putOnPasteboard(split.mine);
+        // A reply read as its blocks gets the user's blocks back as they were read, not plain text.
+        const bool asBlocks = ComposerLocator::readAsBlocks(composer_) && text::trimEnd(split.mine) == composer_.draft;
+        if (asBlocks) {
+            // The paste goes over the words of the user's paragraphs only, as the write's did.
+            setStagedHTML(RichText::lastBlockInline(*composer_.originalHTML));
+            stage(composer_.draft, composer_.wantsRichText, composer_.softLineBreaks, {});
+            setStagedHTML(std::nullopt);
+        } else {
+            putOnPasteboard(split.mine);
+        }
         if (!inFront(&scope)) return {};
         detail::paste();
         const bool landed = awaitLanded(element_, verificationNeedle(split.mine), ReadStrategy::descendantText,
                                         detail::pidOf(target_), before)
-                                .has_value();
+                                .has_value() &&
+                            (!asBlocks || sameTop(split.quoted));
         const bool threadKept = awaitDescendantText(element_, text::graphemePrefix(split.quoted, detail::kThreadProbe));
         Log::line("  reply-top undo: restored=" + flag(landed) + " threadKept=" + flag(threadKept));
         if (threadKept) {
@@ -274,6 +286,27 @@ private:
                   "on the clipboard");
         scope.restore(Seconds(30));
         return {false, true};
+    }
+
+    // A reply read as its blocks is back only when the blocks above its quote read as they were
+    // read and the quote's block follows them directly (no paragraph gained between), given 0.5 s.
+    bool sameTop(std::string_view quoted) {
+        const std::string& top = *composer_.originalHTML;
+        const std::string_view header = text::trim(quoted.substr(0, std::min(quoted.find('\n'), quoted.size())));
+        const auto deadline = detail::now() + std::chrono::milliseconds(500);
+        for (;;) {
+            const auto now = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true);
+            if (now.html.starts_with(top))
+                for (const auto& start : now.starts)
+                    if (start.html == top.size() && std::string_view(now.text).substr(start.text).starts_with(header))
+                        return true;
+            if (detail::now() >= deadline) {
+                Log::line("  ✗ undo: the field reads " + text::debugQuoted(text::graphemePrefix(now.html, 240)) +
+                          " where it read " + text::debugQuoted(text::graphemePrefix(top, 240)) + " above the quote");
+                return false;
+            }
+            detail::pause(0.040);
+        }
     }
 
     Outcome wholeValue() {

@@ -419,6 +419,12 @@ int filledLines(std::string_view s) {
     return std::max(n, 1);
 }
 
+void keepNextBlockOut(std::string_view copied) {
+    if (!copied.ends_with('\n')) return;
+    press(Keys::Code::left, {.shift = true});
+    pause(0.025);
+}
+
 void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
                           std::string_view draft, std::string_view original, std::string_view giveBackText) {
     auto now = readField(element, composer.readStrategy);

@@ -79,6 +79,10 @@ bool focusMovedAway(const platform::AXElement& element, const platform::AXElemen
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.
 int filledLines(std::string_view text);
+// A selection grown a paragraph at a time can end past the last paragraph's break, at the start
+// of the block below it (as the mail client's ⇧⌥↓ does): a paste of blocks there merges that block
+// into the pasted ones. When the copied selection ends with its break, one ⇧← takes it out.
+void keepNextBlockOut(std::string_view copied);
 
 // What a revert did, for the write paths that must know whether the original is already on the
 // clipboard.

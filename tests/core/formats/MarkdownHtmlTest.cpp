@@ -205,5 +205,22 @@ TEST(BlockHtml, EveryLineIsABlock) {
     for (const auto& [markdown, html] : cases) EXPECT_EQ(blockHtml(markdown), kMeta + html) << markdown;
 }
 
+// Line n of the rewrite takes the element of the draft's line n; lines past the draft take the
+// last one's, list items keep theirs, and nothing but a paragraph or a division is ever written.
+TEST(BlockHtml, EachLineTakesTheElementOfTheDraftsLine) {
+    struct Case {
+        std::vector<std::string> elements;
+        std::string markdown, html;
+    };
+    const Case cases[] = {
+        {{"div", "div"}, "One\nTwo\nThree", "<div>One</div><div>Two</div><div>Three</div>"},
+        {{"p", "div"}, "One\n\nThree", "<p>One</p><div><br></div><div>Three</div>"},
+        {{"div", "", ""}, "Items:\n- a\nAfter [plan](https://x.example/a?b=1&c=2)",
+         "<div>Items:</div><ul><li>a</li></ul><div>After <a href=\"https://x.example/a?b=1&amp;c=2\">plan</a></div>"},
+        {{"div", "script onload=x", "h1"}, "a\nb\nc", "<div>a</div><div>b</div><div>c</div>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(blockHtml(c.markdown, c.elements), kMeta + c.html) << c.markdown;
+}
+
 }  // namespace
 }  // namespace scrivlet::Formatting

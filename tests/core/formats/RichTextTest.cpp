@@ -227,6 +227,21 @@ TEST(BlockTextTest, BlocksAndStyledRunsBecomeTextAndHTML) {
              b.closeBlock();
          },
          "- not an item \u2014 \U0001F600\n", "<p>- not an item \u2014 <b>\U0001F600</b></p>"},
+        {"divisions inside a division, and a linked run",
+         [](BlockText& b) {
+             b.openBlock(Block::division);
+             b.openBlock(Block::division);
+             b.run("see the plan", {{{8, 4}, false, false, false, "https://x.example/?a=1&b=\"2\""}});
+             b.closeBlock();
+             b.openBlock(Block::division);
+             b.closeBlock();
+             b.closeBlock();
+             b.openBlock();
+             b.run("end");
+             b.closeBlock();
+         },
+         "see the plan\n\nend\n",
+         "<div><div>see the <a href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\">plan</a></div><div><br></div></div><p>end</p>"},
     };
     for (const auto& row : rows) {
         BlockText b;
@@ -234,6 +249,48 @@ TEST(BlockTextTest, BlocksAndStyledRunsBecomeTextAndHTML) {
         EXPECT_EQ(b.text(), row.text) << row.name;
         EXPECT_EQ(b.html(), row.html) << row.name;
     }
+}
+
+// The outermost blocks are where a field can be cut: each start is where its text and HTML begin.
+TEST(BlockTextTest, OutermostBlocksStartWhereTheirTextAndHTMLBegin) {
+    using Block = BlockText::Block;
+    BlockText b;
+    b.openBlock();
+    b.run("mine");
+    b.closeBlock();
+    b.openBlock(Block::division);
+    b.openBlock();
+    b.run("quoted");
+    b.closeBlock();
+    b.closeBlock();
+    ASSERT_EQ(b.starts().size(), 2u);
+    EXPECT_EQ(b.text().substr(b.starts()[1].text), "quoted\n");
+    EXPECT_EQ(b.html().substr(0, b.starts()[1].html), "<p>mine</p>");
+}
+
+// Pasted over the words of a field's paragraphs, the last block goes in as its words alone.
+TEST(BlockTextTest, TheLastBlockGoesInAsItsWords) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<meta charset=\"utf-8\"><p>A <b>b</b></p>", "<meta charset=\"utf-8\">A <b>b</b>"},
+        {"<p>A</p><div>B <a href=\"u\">c</a></div>", "<p>A</p>B <a href=\"u\">c</a>"},
+        {"<p>A</p><p><br></p>", "<p>A</p>"},
+        {"<p>A</p><ul><li>b</li></ul>", "<p>A</p><ul><li>b</li></ul>"},
+        {"<div><div>a</div></div>", "<div><div>a</div></div>"},
+        {"plain", "plain"},
+    };
+    for (const auto& [html, inline_] : cases) EXPECT_EQ(lastBlockInline(html), inline_) << html;
+}
+
+// The element of each line the blocks show, as a write puts each line back in its draft line's.
+TEST(BlockTextTest, LineElementsFollowTheLinesTheBlocksShow) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"<div><div>a</div><div><br></div></div><p>end</p>", {"div", "div", "p"}},
+        {"<p>a<br>b</p><ul><li>x</li><li><b>y</b></li></ul><div>z</div>", {"p", "p", "", "", "div"}},
+        {"<p><a href=\"u\">a</a></p><p></p>", {"p", "p"}},
+        {"plain text, no block", {}},
+        {"<div><p>unclosed", {}},
+    };
+    for (const auto& [html, elements] : cases) EXPECT_EQ(lineElements(html), elements) << html;
 }
 
 }  // namespace

@@ -246,8 +246,8 @@ TEST_F(AppProfilesTest, BundleIDsByName) {
 
 TEST_F(AppProfilesTest, TableAndLists) {
     const auto& table = AppProfiles::table();
-    ASSERT_EQ(table.size(), 21u);
-    EXPECT_EQ(AppProfiles::byBundle().size(), 21u) << "a bundle identifier appears twice";
+    ASSERT_EQ(table.size(), 22u);
+    EXPECT_EQ(AppProfiles::byBundle().size(), 22u) << "a bundle identifier appears twice";
     for (const AppProfile& p : table) {
         EXPECT_EQ(AppProfiles::profile(p.bundleID()), p);
         EXPECT_FALSE(p.mediaCapableChat) << p.bundleID();

@@ -142,5 +142,37 @@ TEST(GuardPass, AttachmentTagsComeBackAsTheMentionsTheyStoodFor) {
     EXPECT_EQ(out.text.find("[image"), std::string::npos) << out.text;
 }
 
+// A rich draft's markup is no text: the repair that turns a lone "u" into "you" leaves the "u" of
+// "<u>" alone, and a link's address is kept as it was; a tag neither the writer writes nor the
+// draft held is never written, in a rich field or a plain one.
+TEST(GuardPass, RepairsNeverEditMarkupAndATagTheFieldWouldShowIsRefused) {
+    Attempt rich(RewriteMode::generic, "u see the <u>plan page</u> and [the guide](https://x.example/u/i-guide)");
+    rich.composer.style = Formatting::Style{};
+    auto kept = rich.pass("u can see the <u>plan page</u> and [the guide](https://x.example/u/i-guide).");
+    ASSERT_EQ(kept.kind, Kind::write);
+    EXPECT_EQ(kept.text, "You can see the <u>plan page</u> and [the guide](https://x.example/u/i-guide).");
+
+    const struct {
+        bool rich;
+        std::string draft, answer;
+    } refused[] = {
+        {true, "see the <u>plan page</u> for details", "See the <you>plan page</u> for details."},
+        {true, "see the plan page for details", "See the <span class=\"x\">plan page</span> for details."},
+        {false, "see the plan page for details", "See the <u>plan page</u> for details."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.answer);
+        Attempt attempt(RewriteMode::generic, c.draft);
+        if (c.rich) attempt.composer.style = Formatting::Style{};
+        auto out = attempt.pass(c.answer);
+        EXPECT_EQ(out.kind, Kind::fail);
+        EXPECT_EQ(out.message, std::string(kMarkupFailure));
+        EXPECT_EQ(out.failureReason, "markup");
+    }
+    // A tag the user wrote as text may stay.
+    Attempt plain(RewriteMode::generic, "wrap it in a <div> tag");
+    EXPECT_EQ(plain.pass("Wrap it in a <div> tag.").kind, Kind::write);
+}
+
 }  // namespace
 }  // namespace scrivlet::RewritePass

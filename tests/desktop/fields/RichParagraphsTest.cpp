@@ -10,6 +10,7 @@
 
 #include "FieldTestSupport.h"
 #include "core/formats/Formatting.h"
+#include "core/foundation/AppProfiles.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -34,7 +35,14 @@ struct Run {
     std::string text;
     bool bold = false, italic = false, underline = false;
     bool image = false;  // an image object, U+FFFC in the paragraph's text
+    // A link: U+FFFC in the paragraph's text, which carries the address (none: the application
+    // gives none), for a link object holding the words, shown underlined.
+    std::optional<std::string> link = std::nullopt;
+    bool isLink = false;
 };
+Run linkRun(std::string words, std::optional<std::string> address) {
+    return {.text = std::move(words), .link = std::move(address), .isLink = true};
+}
 struct Paragraph {
     std::vector<Run> runs;
     bool item = false;  // a list item ("• " is its first run, as both browsers show it)
@@ -77,7 +85,18 @@ const std::vector<Shape>& shapes() {
          "<p>first</p><p><br></p><p>last</p>",
          "First\n\nLast",
          "<p>First</p><p><br></p><p>Last</p>"},
+        {"a link among bold and italic",
+         {{{{"see the "}, linkRun("plan page", "https://example.org/plan?a=1&b=2"), {" for "}, {"details", true},
+            {" by "}, {"friday", false, true}}},
+          {{{"thanks"}}}},
+         "see the plan page for details by friday\nthanks",
+         "<p>see the <a href=\"https://example.org/plan?a=1&amp;b=2\">plan page</a> for <b>details</b> by <i>friday</i></p>"
+         "<p>thanks</p>",
+         "See the [plan page](https://example.org/plan?a=1&b=2) for **details** by *Friday*.\nThanks!",
+         "<p>See the <a href=\"https://example.org/plan?a=1&amp;b=2\">plan page</a> for <b>details</b> by "
+         "<i>Friday</i>.</p><p>Thanks!</p>"},
         {"text mixed with an image", {{{{"before "}, {"", false, false, false, true}, {" after"}}}}, "", "", "", ""},
+        {"a link whose address cannot be read", {{{{"see the "}, linkRun("plan", std::nullopt)}}}, "", "", "", ""},
     };
     return table;
 }
@@ -120,17 +139,27 @@ protected:
             }
             std::string text;
             std::vector<Style> styles;
+            std::vector<FixtureDesktop::LinkRun> links;
             for (const auto& r : p.runs) {
-                const std::string shown = r.image ? kObj : r.text;
-                if (r.bold || r.italic || r.underline)
+                const std::string shown = r.image || r.isLink ? kObj : r.text;
+                if (r.link) links.push_back({{text::utf16Length(text), 1}, *r.link});
+                else if (r.bold || r.italic || r.underline)
                     styles.push_back({{text::utf16Length(text), text::utf16Length(shown)}, r.bold, r.italic, r.underline});
                 text += shown;
             }
-            const ElementId node =
-                desktop.addTextField(p.item ? list : field, {.role = p.item ? "AXListItem" : "AXTextField", .text = text, .styles = styles});
+            const ElementId node = desktop.addTextField(
+                p.item ? list : field, {.role = p.item ? "AXListItem" : "AXTextField", .text = text, .links = links, .styles = styles});
             for (const auto& r : p.runs) {
-                if (r.image) desktop.addElement(node, {.role = "AXImage"});
-                else if (chromium) desktop.addTextField(node, {.role = "AXStaticText", .text = r.text});
+                if (r.image) {
+                    desktop.addElement(node, {.role = "AXImage"});
+                } else if (r.isLink) {
+                    // Both engines show a link underlined, as the toolkit reports it.
+                    const ElementId link = desktop.addTextField(
+                        node, {.role = "AXLink", .text = r.text, .styles = {{{0, text::utf16Length(r.text)}, r.bold, r.italic, true}}});
+                    if (chromium) desktop.addTextField(link, {.role = "AXStaticText", .text = r.text});
+                } else if (chromium) {
+                    desktop.addTextField(node, {.role = "AXStaticText", .text = r.text});
+                }
             }
         }
         desktop.focus(field);
@@ -142,18 +171,25 @@ protected:
     ElementId editor(const Shape& shape, FixtureDesktop::FieldBehaviour behaviour = {}, std::string role = "AXGroup") {
         std::string text;
         std::vector<Style> styles;
+        std::vector<FixtureDesktop::LinkRun> links;
         for (std::size_t i = 0; i < shape.paragraphs.size(); ++i) {
             if (i) text += "\n";
             for (const auto& r : shape.paragraphs[i].runs) {
                 const std::string shown = r.text == "\n" ? "" : r.text;
+                if (r.link) links.push_back({{text::utf16Length(text), text::utf16Length(shown)}, *r.link});
                 if (r.bold || r.italic || r.underline)
                     styles.push_back({{text::utf16Length(text), text::utf16Length(shown)}, r.bold, r.italic, r.underline});
                 text += shown;
             }
         }
         behaviour.paragraphObjects = true;
-        const ElementId field = desktop.addTextField(
-            window, {.role = role, .text = text, .styles = styles, .valueSettable = false, .editable = true, .behaviour = behaviour});
+        const ElementId field = desktop.addTextField(window, {.role = role,
+                                                              .text = text,
+                                                              .links = links,
+                                                              .styles = styles,
+                                                              .valueSettable = false,
+                                                              .editable = true,
+                                                              .behaviour = behaviour});
         desktop.focus(field);
         return field;
     }
@@ -189,6 +225,7 @@ TEST_F(RichParagraphs, TheRecordedShapesReadAsTheirTextWithBlocksAndStyling) {
             EXPECT_TRUE(ComposerLocator::readAsBlocks(*c));
         }
     EXPECT_TRUE(logged("an object that shows no words (an image)"));
+    EXPECT_TRUE(logged("a link whose address could not be read"));
 }
 
 TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
@@ -234,6 +271,105 @@ TEST_F(RichParagraphs, AnUndoThatCannotPutTheFieldBackExactlySaysSo) {
     EXPECT_EQ(TextWriter::revertReported("something else", *c, kTarget), TextWriter::Reverted::onClipboard);
     EXPECT_EQ(desktop.text(field), before);
     EXPECT_TRUE(logged("the text to put back is not the field's paragraphs as they were read"));
+}
+
+// Divisions inside a division, with a link among bold words: the write keeps each line in its
+// draft line's element (a line the draft did not have takes the last one's) and the links, and
+// the undo puts back the divisions as they were nested. An editor that pastes divisions as
+// paragraphs cannot be put back: the undo's check sees the elements and says so.
+TEST_F(RichParagraphs, NestedDivisionsKeepTheirElementsThroughTheWriteAndTheUndo) {
+    const std::string html = "<div><div>hi <b>sam</b>,</div><div>the plan is <a href=\"https://example.org/plan\">here</a></div>"
+                             "</div><div>thanks</div>";
+    for (bool flattens : {false, true}) {
+        SCOPED_TRACE(flattens ? "an editor that flattens divisions" : "an editor that keeps them");
+        const ElementId field = desktop.addTextField(
+            window, {.role = "AXGroup",
+                     .valueSettable = false,
+                     .editable = true,
+                     .html = html,
+                     .behaviour = {.paragraphObjects = true, .divisionsAsParagraphs = flattens}});
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->draft, "hi sam,\nthe plan is here\nthanks");
+        ASSERT_EQ(c->originalHTML, html);
+        EXPECT_EQ(c->formattedDraft, "hi **sam**,\nthe plan is [here](https://example.org/plan)\nthanks");
+        const auto written =
+            TextWriter::write("Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna", *c, c->originalFullValue, kTarget);
+        if (!flattens)
+            EXPECT_EQ(blocks(field), "<div>Hi <b>Sam</b>,</div><div>The plan is <a href=\"https://example.org/plan\">here</a>.</div>"
+                                     "<div>Thanks!</div><div>Ana</div>");
+        EXPECT_EQ(TextWriter::revert(written.before, *c, kTarget), !flattens);
+        if (!flattens) EXPECT_EQ(blocks(field), html);
+        EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), c->draft);
+        desktop.destroy(field);
+    }
+    EXPECT_TRUE(logged("✗ undo: the field reads"));
+}
+
+// A mail reply read as its blocks (the mail client's message body, a web mail editor's field):
+// the user's part above the quote is the draft with its own blocks, the quote is neither sent nor
+// written, and the undo puts the user's blocks back exactly above the untouched quote.
+TEST_F(RichParagraphs, AMailReplyIsRewrittenAboveItsQuoteAndUndoneExactly) {
+    const std::string mine = "<p>sounds good, i will join on <b>thursday</b></p><p>see <a href=\"https://example.org/a\">the agenda</a></p>";
+    const std::string quote = "<div>On Mon, 14 Dec 2026 at 09:12, Ana Ruiz &lt;ana@example.org&gt; wrote:<br></div>"
+                              "<p>can you make the review on thursday?</p><p>thanks, ana</p>";
+    const struct {
+        const char* name;
+        const char* role;
+        AppProfile profile;
+        FixtureDesktop::FieldBehaviour behaviour;
+    } clients[] = {
+        // Its ⇧⌥↓ selects up to the start of the cite header's block, as the mail client's does.
+        {"the mail client", "AXTextArea", AppProfiles::byBundle().at("org.mozilla.Thunderbird"),
+         {.paragraphObjects = true, .paragraphSelectionTakesBreak = true}},
+        {"web mail", "AXGroup", testing::testProfile("com.google.Chrome", RewriteMode::email), {.paragraphObjects = true}},
+    };
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.name);
+        EXPECT_EQ(client.profile.mode, RewriteMode::email);
+        profile = client.profile;
+        const ElementId body = desktop.addTextField(
+            window, {.role = client.role, .valueSettable = false, .editable = true, .html = mine + quote,
+                     .behaviour = client.behaviour});
+        desktop.focus(body);
+        const std::string whole = blocks(body);
+        const auto c = describe(body);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(c->isReplyFragment);
+        EXPECT_EQ(c->draft, "sounds good, i will join on thursday\nsee the agenda");
+        EXPECT_EQ(c->originalHTML, mine);
+        EXPECT_EQ(c->formattedDraft, "sounds good, i will join on **thursday**\nsee [the agenda](https://example.org/a)");
+        EXPECT_NE(c->quotedThread.find("can you make the review on thursday?"), std::string::npos);
+
+        const auto written = TextWriter::write("Sounds good, I will join on **Thursday**.\nSee [the agenda](https://example.org/a).",
+                                               *c, c->originalFullValue, kTarget);
+        EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
+        EXPECT_EQ(blocks(body), "<p>Sounds good, I will join on <b>Thursday</b>.</p><p>See <a href=\"https://example.org/a\">the "
+                                "agenda</a>.</p>" + whole.substr(mine.size()));
+        EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
+        EXPECT_EQ(blocks(body), whole);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(body);
+    }
+}
+
+// A quote that begins inside the user's block cannot be cut from the draft: the reply is refused.
+TEST_F(RichParagraphs, AReplyWhoseQuoteSharesABlockWithTheDraftIsRefused) {
+    profile = AppProfiles::byBundle().at("org.mozilla.Thunderbird");
+    const ElementId body = desktop.addTextField(
+        window, {.role = "AXTextArea", .valueSettable = false, .editable = true,
+                 .html = "<p>sounds <b>good</b><br>On Mon, 14 Dec 2026 at 09:12, Ana Ruiz &lt;ana@example.org&gt; wrote:<br>"
+                         "can you make it?</p>",
+                 .behaviour = {.paragraphObjects = true}});
+    desktop.focus(body);
+    const auto c = describe(body);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->unreadable);
+    EXPECT_EQ(c->draft, "");
+    EXPECT_FALSE(c->originalHTML);
+    EXPECT_TRUE(logged("the reply's quote does not begin at a block of its own"));
 }
 
 }  // namespace
