@@ -211,20 +211,18 @@ std::optional<json> distilledProfile(const json& request) {
     if (n && lowerOpenings * 10 > n * 6) voice += ", usually starting in lower case";
     voice += ".";
 
-    std::vector<std::string> observations;
+    // The observed lines are instructions worded for the model ("The user writes briefly; do not make
+    // their drafts longer"), not observations about the writer: plain rules cannot reword them, so
+    // they leave the observations empty and the program shows the writer's own sentences for them.
     std::vector<std::string> vocabulary = strings(profile->value("vocabulary", json::array()));
-    for (const auto& line : split(observed->get<std::string>(), "\n")) {
-        if (line.starts_with(kTermsLine)) {
+    for (const auto& line : split(observed->get<std::string>(), "\n"))
+        if (line.starts_with(kTermsLine))
             for (const auto& term : split(line.substr(kTermsLine.size()), ", ")) addDistinct(vocabulary, term, kVocabulary);
-        } else if (line.starts_with("- ")) {
-            addDistinct(observations, line.substr(2), kObservations);
-        }
-    }
 
     json perSurface = profile->value("perSurface", json::object());
     if (!perSurface.is_object()) perSurface = json::object();
     return json{{"voice", voice},
-                {"observations", observations},
+                {"observations", json::array()},
                 {"vocabulary", vocabulary},
                 {"preferences", preferences},
                 {"perSurface", perSurface}};

@@ -2,6 +2,9 @@
 // two drawn marks.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <cmath>
+
 #include "KitTestSupport.h"
 #include "desktop/kit/Brand.h"
 
@@ -86,6 +89,26 @@ TEST_F(BrandImages, ApplicationIconIsTheWhiteMarkOnAnOrangeTile) {
         EXPECT_EQ(tile.alpha(), 255);
         EXPECT_GT(tile.red(), 200);
         EXPECT_LT(tile.blue(), 80);
+    }
+}
+
+// The tray's tile is edged so that it stands out at 3:1 or more on a light and on a black panel,
+// all round its edge (the orange alone reads about 2:1 on a light panel).
+TEST_F(BrandImages, TheTrayTileHasAnEdgeThatStandsOutOnLightAndBlackPanels) {
+    for (const QColor panel : {QColor(0xF2, 0xF2, 0xF2), QColor(Qt::black)}) {
+        for (int pixels : {16, 22, 24, 32, 48}) {
+            SCOPED_TRACE(panel.name().toStdString() + " " + std::to_string(pixels));
+            QImage shown(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(panel);
+            QPainter(&shown).drawImage(0, 0, Brand::trayIcon(pixels));
+            const double side = pixels <= 24 ? pixels : pixels * 0.875;
+            const int first = int(std::ceil((pixels - side) / 2));
+            const int last = pixels - 1 - first;
+            // The first opaque pixel inward from each side, halfway along it.
+            const QColor edges[] = {shown.pixelColor(first, pixels / 2), shown.pixelColor(last, pixels / 2),
+                                    shown.pixelColor(pixels / 2, first), shown.pixelColor(pixels / 2, last)};
+            for (const QColor& e : edges) EXPECT_GE(testing::contrast(e, panel), 3.0) << e.name().toStdString();
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "KitTestSupport.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 
 #include "desktop/kit/AppMark.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Charts.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/render/RenderHarness.h"
 
 namespace scrivlet::kit::testing {
@@ -20,6 +22,7 @@ public:
         static char name[] = "test_desktop";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        Keyboard::install();
     }
     void TearDown() override {
         delete app_;
@@ -104,6 +107,15 @@ int countPixels(const QImage& image, const QRectF& region, const QColor& color, 
         for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
             if (near(image.pixelColor(x, y), color, tolerance)) ++n;
     return n;
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor over(const QColor& top, const QColor& background) {

@@ -45,6 +45,8 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3);
 ::testing::AssertionResult colorNear(const QColor& actual, const QColor& expected, int tolerance = 3);
 // How many device pixels of a region (in points) are within the tolerance of a colour.
 int countPixels(const QImage& image, const QRectF& region, const QColor& color, int tolerance = 24);
+// The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
+double contrast(const QColor& a, const QColor& b);
 // The colour a translucent colour shows over an opaque background.
 QColor over(const QColor& top, const QColor& background);
 

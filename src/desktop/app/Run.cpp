@@ -27,6 +27,7 @@
 #include "desktop/app/StatusItem.h"
 #include "desktop/app/WelcomeBackSeam.h"
 #include "desktop/kit/DesktopSettings.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/shell/Install.h"
 
 namespace scrivlet::app {
@@ -53,6 +54,7 @@ int run(int& argc, char** argv, Backend backend) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
+    kit::Keyboard::install();
 
     if (backend.makeMainQueue) platform::MainQueue::install(backend.makeMainQueue());
     // The live desktop's tests leave the machine's system bus alone.

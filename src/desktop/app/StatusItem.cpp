@@ -20,7 +20,7 @@ namespace {
 // tray commonly asks for, so none is scaled from another.
 QIcon trayIcon() {
     QIcon icon;
-    for (int pixels : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(kit::Brand::applicationIcon(pixels)));
+    for (int pixels : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(kit::Brand::trayIcon(pixels)));
     return icon;
 }
 

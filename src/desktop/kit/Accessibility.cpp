@@ -1,6 +1,8 @@
 #include "desktop/kit/Accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QVariant>
 #include <QWidget>
 #include <mutex>
@@ -10,19 +12,102 @@ namespace scrivlet::kit::Accessibility {
 
 namespace {
 constexpr const char* kRoleProperty = "scrivlet.accessibleRole";
+constexpr const char* kNamedComboProperty = "scrivlet.namedComboBox";
+
+class ControlInterface final : public QAccessibleWidget {
+public:
+    ControlInterface(QWidget* w, Control* control) : QAccessibleWidget(w, control->accessibleRole()), control_(control) {}
+
+    QAccessible::Role role() const override { return control_->accessibleRole(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAccessible::State own = control_->accessibleState();
+        s.checkable = own.checkable;
+        s.checked = own.checked;
+        s.selected = own.selected;
+        s.selectable = own.selectable;
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        const QAccessible::State own = control_->accessibleState();
+        names.prepend(own.checkable ? toggleAction() : pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) {
+            if (widget()->isEnabled()) control_->accessiblePress();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    Control* control_;
+};
+
+// A combo box named by what it chooses, with its chosen item as its value and its list as its child.
+class NamedComboInterface final : public QAccessibleWidget {
+public:
+    explicit NamedComboInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool open = box()->view() && box()->view()->isVisible();
+        s.expandable = true;
+        s.expanded = open;
+        s.collapsed = !open;
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        names.prepend(showMenuAction());
+        names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == showMenuAction()) {
+            if (box()->isEnabled()) box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
+    if (auto* control = dynamic_cast<Control*>(w)) return new ControlInterface(w, control);
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->property(kNamedComboProperty).toBool())
+        return new NamedComboInterface(box);
     const QVariant v = w->property(kRoleProperty);
     if (!v.isValid()) return nullptr;
     return new QAccessibleWidget(w, static_cast<QAccessible::Role>(v.toInt()));
 }
-}  // namespace
 
-void expose(QWidget* w, QAccessible::Role role, const QString& name) {
+// Before the first widget it serves is asked for: Qt keeps the interface it made for a widget.
+void install() {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(factory); });
+}
+}  // namespace
+
+Control::Control() { install(); }
+
+void expose(QWidget* w, QAccessible::Role role, const QString& name) {
+    install();
     w->setProperty(kRoleProperty, static_cast<int>(role));
     w->setAccessibleName(name);
 }
@@ -31,6 +116,20 @@ std::optional<QAccessible::Role> role(const QWidget* w) {
     const QVariant v = w->property(kRoleProperty);
     if (!v.isValid()) return std::nullopt;
     return static_cast<QAccessible::Role>(v.toInt());
+}
+
+void checkedChanged(QWidget* w) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void nameComboBox(QComboBox* box, const QString& name) {
+    install();
+    box->setProperty(kNamedComboProperty, true);
+    box->setAccessibleName(name);
 }
 
 }  // namespace scrivlet::kit::Accessibility

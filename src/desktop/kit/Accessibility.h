@@ -1,9 +1,11 @@
 #pragma once
-// Accessibility roles for the kit's drawn views, which Qt would otherwise expose as plain
-// widgets: the spinner is a progress indicator, the mascot an image.
+// Accessibility for the kit's drawn views, which Qt would otherwise expose as plain widgets with
+// no role, name or state: the spinner is a progress indicator, the mascot an image, a drawn check
+// box a check box with its checked state and a press action.
 #include <QAccessible>
 #include <optional>
 
+class QComboBox;
 class QWidget;
 
 namespace scrivlet::kit::Accessibility {
@@ -12,5 +14,25 @@ namespace scrivlet::kit::Accessibility {
 void expose(QWidget* w, QAccessible::Role role, const QString& name);
 // The role set with expose(), or none.
 std::optional<QAccessible::Role> role(const QWidget* w);
+
+// A control the kit draws itself. The widget that derives from it (a QWidget too) is exposed with
+// its role, its accessible name, the state it reports beside the widget's own (focus, enabled,
+// visible) and a press action that does what a click does.
+class Control {
+public:
+    Control();
+    virtual ~Control() = default;
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // Checkable, checked and the like; empty for a plain button.
+    virtual QAccessible::State accessibleState() const { return {}; }
+    virtual void accessiblePress() = 0;
+};
+
+// Tells assistive technology that the control's checked state changed.
+void checkedChanged(QWidget* w);
+
+// Names a combo box by what it chooses; its value stays the chosen item. (Qt's own names a combo
+// box on this platform by its current item.)
+void nameComboBox(QComboBox* box, const QString& name);
 
 }  // namespace scrivlet::kit::Accessibility

@@ -89,9 +89,10 @@ const DynamicColor& label() {
     return c;
 }
 // Secondary text stands at 4.5:1 or more on the windows' cards and tiles in both appearances (the
-// desktop's own secondary grey, black at 0.5 and white at 0.55, read at about 3.9:1 and 4.3:1 there).
+// desktop's own secondary grey, black at 0.5 and white at 0.55, read at about 3.9:1 and 4.3:1 there;
+// white at 0.62 read 4.47:1 on a done challenge's tinted tile).
 const DynamicColor& secondaryLabel() {
-    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.56), withAlpha(QColor(255, 255, 255), 0.62)};
+    static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.56), withAlpha(QColor(255, 255, 255), 0.66)};
     return c;
 }
 const DynamicColor& tertiaryLabel() {

@@ -1,6 +1,7 @@
 #include "desktop/kit/Brand.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -131,7 +132,8 @@ QImage tinted(const QImage& image, const QColor& color) {
     return out;
 }
 
-QImage applicationIcon(int pixels) {
+namespace {
+QImage iconTile(int pixels, bool edged) {
     QImage img(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     if (pixels <= 0) return img;
@@ -148,12 +150,23 @@ QImage applicationIcon(int pixels) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(tile, side * 0.225, side * 0.225);
+    if (edged) {
+        const double width = std::max(1.0, side / 16);
+        const QRectF edge = tile.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        p.setPen(QPen(emberDeep(), width));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(edge, side * 0.225 - width / 2, side * 0.225 - width / 2);
+    }
     // The mark's strokes are weighed for a menu bar; on a tile they read a little bolder.
     Mark mark = menuBarMarkShape(side);
     mark.lineWidth *= 1.35;
     draw(p, mark, tile.topLeft(), onEmber());
     return img;
 }
+}  // namespace
+
+QImage applicationIcon(int pixels) { return iconTile(pixels, false); }
+QImage trayIcon(int pixels) { return iconTile(pixels, true); }
 
 }  // namespace Brand
 }  // namespace scrivlet::kit

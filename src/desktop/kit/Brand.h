@@ -76,6 +76,9 @@ QImage tinted(const QImage& image, const QColor& color);
 // white on an orange rounded tile, inset so it sits among the desktop's other icons. The desktop
 // entry's PNGs are drawn with it.
 QImage applicationIcon(int pixels);
+// The same tile with a deep edge, for the tray: the orange alone fades into a light panel (under
+// 3:1 on #f2f2f2), the edge stands at 3:1 or more on light and black panels alike.
+QImage trayIcon(int pixels);
 
 }  // namespace Brand
 }  // namespace scrivlet::kit

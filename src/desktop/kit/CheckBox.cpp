@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/Symbols.h"
 
 namespace scrivlet::kit {
@@ -22,12 +24,31 @@ CheckBox::CheckBox(const QString& title, bool isOn, bool enabled, std::function<
     setMinimumHeight(static_cast<int>(kBox.bottom() + 1));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEnabled(enabled);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
     restyle();
 }
 
 void CheckBox::setOn(bool on) {
+    const bool changed = on != on_;
     on_ = on;
     restyle();
+    if (changed) Accessibility::checkedChanged(this);
+}
+
+QAccessible::State CheckBox::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = on_;
+    return s;
+}
+
+void CheckBox::flip() {
+    if (!isEnabled()) return;
+    on_ = !on_;
+    restyle();
+    Accessibility::checkedChanged(this);
+    if (action_) action_(*this);
 }
 
 CheckBox::BoxStyle CheckBox::boxStyle() const {
@@ -69,10 +90,13 @@ void CheckBox::leaveEvent(QEvent* e) {
 }
 
 void CheckBox::mousePressEvent(QMouseEvent* e) {
-    if (!isEnabled() || e->button() != Qt::LeftButton) return;
-    on_ = !on_;
-    restyle();
-    if (action_) action_(*this);
+    if (e->button() != Qt::LeftButton) return;
+    flip();
+}
+
+void CheckBox::keyPressEvent(QKeyEvent* e) {
+    if (Keyboard::isPressKey(e)) flip();
+    else QWidget::keyPressEvent(e);
 }
 
 void CheckBox::paintEvent(QPaintEvent*) {

@@ -25,6 +25,7 @@ SegmentPicker::SegmentPicker(const QStringList& titles, int selected, std::funct
     for (int i = 0; i < titles.size(); ++i) {
         auto* b = new TextButton(titles[i]);
         b->setFixedHeight(28);
+        b->setAccessibleRole(QAccessible::RadioButton);
         b->setProperty("tag", i);
         connect(b, &QAbstractButton::clicked, this, [this, b] { pick(b); });
         buttons_.push_back(b);
@@ -41,6 +42,7 @@ QSize SegmentPicker::sizeHint() const { return row_->sizeHint(); }
 void SegmentPicker::restyle(bool animated) {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         const bool on = static_cast<int>(i) == selected_;
+        buttons_[i]->setChosen(on);
         buttons_[i]->setTitleStyle(Fonts::system(12.5, on ? Weight::semibold : Weight::medium),
                                    on ? Brand::onEmber() : SystemColor::secondaryLabel().resolve(this));
         buttons_[i]->setMinimumWidth(buttons_[i]->titleWidth() + 22);

@@ -9,7 +9,26 @@ namespace scrivlet::kit {
 TextButton::TextButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
+}
+
+void TextButton::setChosen(bool chosen) {
+    if (chosen == chosen_) return;
+    chosen_ = chosen;
+    Accessibility::checkedChanged(this);
+}
+
+QAccessible::State TextButton::accessibleState() const {
+    QAccessible::State s;
+    if (role_ == QAccessible::RadioButton) {
+        s.checkable = true;
+        s.checked = chosen_;
+    } else if (role_ == QAccessible::PageTab) {
+        s.selectable = true;
+        s.selected = chosen_;
+    }
+    return s;
 }
 
 void TextButton::setTitleStyle(const QFont& font, const QColor& color) {

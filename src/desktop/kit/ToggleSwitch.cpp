@@ -8,27 +8,38 @@
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/Keyboard.h"
 
 namespace scrivlet::kit {
 
 ToggleSwitch::ToggleSwitch(bool isOn, std::function<void(bool)> action, QWidget* parent)
     : QWidget(parent), on_(isOn), action_(std::move(action)) {
     setFixedSize(kWidth, kHeight);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("switch"));
 }
 
 void ToggleSwitch::setOn(bool on) {
+    const bool changed = on != on_;
     on_ = on;
     update();
+    if (changed) Accessibility::checkedChanged(this);
 }
 
 void ToggleSwitch::toggle() {
     if (!isEnabled()) return;
     on_ = !on_;
     update();
+    Accessibility::checkedChanged(this);
     if (action_) action_(on_);
+}
+
+QAccessible::State ToggleSwitch::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = on_;
+    return s;
 }
 
 QColor ToggleSwitch::trackColor() const {
@@ -48,7 +59,7 @@ void ToggleSwitch::mousePressEvent(QMouseEvent* e) {
 }
 
 void ToggleSwitch::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space) toggle();
+    if (Keyboard::isPressKey(e)) toggle();
     else QWidget::keyPressEvent(e);
 }
 

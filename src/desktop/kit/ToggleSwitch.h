@@ -1,12 +1,15 @@
 #pragma once
 // A drawn on/off switch: a rounded track with a round knob that sits at the right, on an orange
-// track, when the switch is on. A click or the space bar flips it and runs its action.
+// track, when the switch is on. A click, Space or Return flips it and runs its action; assistive
+// technology hears a check box.
 #include <QWidget>
 #include <functional>
 
+#include "desktop/kit/Accessibility.h"
+
 namespace scrivlet::kit {
 
-class ToggleSwitch final : public QWidget {
+class ToggleSwitch final : public QWidget, public Accessibility::Control {
 public:
     static constexpr int kWidth = 32;
     static constexpr int kHeight = 18;
@@ -23,6 +26,10 @@ public:
     QSize sizeHint() const override { return {kWidth, kHeight}; }
     // The track's fill now.
     QColor trackColor() const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QAccessible::State accessibleState() const override;
+    void accessiblePress() override { toggle(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -27,6 +27,7 @@ UnderlineTabs::UnderlineTabs(const QStringList& titles, int selected, std::funct
     for (int i = 0; i < titles.size(); ++i) {
         auto* b = new TextButton(titles[i]);
         b->setProperty("tag", i);
+        b->setAccessibleRole(QAccessible::PageTab);
         connect(b, &QAbstractButton::clicked, this, [this, b] { tap(b); });
         buttons_.push_back(b);
         row_->addWidget(b);
@@ -57,6 +58,7 @@ QSize UnderlineTabs::sizeHint() const {
 void UnderlineTabs::restyle(bool animated) {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         const bool on = static_cast<int>(i) == selected_;
+        buttons_[i]->setChosen(on);
         buttons_[i]->setTitleStyle(Fonts::system(14, on ? Weight::semibold : Weight::regular),
                                    (on ? SystemColor::label() : SystemColor::secondaryLabel()).resolve(this));
     }

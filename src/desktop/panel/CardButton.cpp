@@ -20,7 +20,8 @@ CardButton::CardButton(const QString& title, std::function<void()> action, QWidg
     : QAbstractButton(parent), action_(std::move(action)) {
     setText(title);
     setFont(kit::Fonts::system(12));
-    setFocusPolicy(Qt::NoFocus);
+    // A panel never takes the focus; in a window the button is reached with Tab.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -420,6 +420,7 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
                        windowAlpha(), presentedOpacity(), exitingSince_ ? "true" : "false"));
     if (phase.kind != PanelPhase::Kind::notice) removeSignInCard();
     layout_ = layout;
+    shownCaret_ = anchor.caret;
     apply(phase, layout, formality);
     wasWorking_ = phase.kind == PanelPhase::Kind::working;
     for (auto* c : cells_) c->setSelected(c->formality() == formality);
@@ -1077,7 +1078,7 @@ void CaretPopover::moveClear(const Rect& written) {
         return;
     }
     const Size body = lerp_ ? lerp_->to : bodySize();
-    const auto origin = panel::moveClear(written, body, screens());
+    const auto origin = panel::moveClear(written, body, screens(), shownCaret_);
     if (!origin) {
         logLine(kNoRoomLine);
         return;

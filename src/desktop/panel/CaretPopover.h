@@ -275,6 +275,7 @@ private:
     platform::MonoTime lerpStart_;
     std::optional<Rect> home_;
     std::optional<Point> parked_;
+    std::optional<Rect> shownCaret_;  // the caret the panel was last shown by; moving clear keeps to it
     std::optional<Rect> placedAgainst_;
     double growthAnchorX_ = 0;
     std::function<std::optional<PanelAnchor>()> liveAnchor_;

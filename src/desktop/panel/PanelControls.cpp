@@ -147,7 +147,7 @@ FormalityCell::FormalityCell(Formality formality, QWidget* parent)
     spinner_->move(int(std::lround(width() - 9.5 - 4.5)), 5);
     spinner_->hide();
     const QString label = toneName(formality) + ", press " + toneDigit(formality);
-    kit::Accessibility::expose(this, QAccessible::Button, label);
+    setAccessibleName(label);
     setToolTip(toneName(formality) + QString::fromUtf8("  \u00b7  key ") + toneDigit(formality));
     refresh();
 }
@@ -157,6 +157,13 @@ double FormalityCell::iconAlpha() const { return selected_ ? 1.0 : hovered_ ? 0.
 void FormalityCell::setSelected(bool on) {
     selected_ = on;
     refresh();
+}
+
+QAccessible::State FormalityCell::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = selected_;
+    return s;
 }
 
 void FormalityCell::refresh() {
@@ -212,7 +219,7 @@ void FormalityCell::paintEvent(QPaintEvent*) {
 }
 
 void FormalityCell::mousePressEvent(QMouseEvent* e) {
-    if (onClick) onClick(formality_);
+    accessiblePress();
     e->accept();
 }
 
@@ -318,7 +325,7 @@ UndoControl::UndoControl(QWidget* parent) : QWidget(parent), icon_(new QWidget),
     icon_->setFixedSize(int(std::ceil(kit::Symbols::size("arrow.uturn.backward", 13).width())), 13);
     icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     captionStack(this, icon_, caption_);
-    kit::Accessibility::expose(this, QAccessible::Button, "Undo rewrite, press escape");
+    setAccessibleName(QStringLiteral("Undo rewrite, press escape"));
     setToolTip(QString::fromUtf8("Undo this rewrite  \u00b7  esc"));
     refresh();
 }
@@ -342,7 +349,7 @@ void UndoControl::paintEvent(QPaintEvent*) {
 }
 
 void UndoControl::mousePressEvent(QMouseEvent* e) {
-    if (onClick) onClick();
+    accessiblePress();
     e->accept();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/foundation/Enums.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Fonts.h"
 #include "platform/Geometry.h"
@@ -55,7 +56,7 @@ QString tabKeyLabel();
 
 // One register (tone) cell: the tone's mascot, its name, its digit key, and a badge while that
 // tone is rewritten or has just been written.
-class FormalityCell final : public QWidget {
+class FormalityCell final : public QWidget, public kit::Accessibility::Control {
 public:
     enum class Badge { none, working, done };
     static constexpr double kHeight = 42;
@@ -73,6 +74,13 @@ public:
     Badge badge() const { return badge_; }
     void setBadge(Badge badge);
     std::function<void(Formality)> onClick;
+
+    // One of three radio buttons, checked while selected.
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    QAccessible::State accessibleState() const override;
+    void accessiblePress() override {
+        if (onClick) onClick(formality_);
+    }
 
     double iconAlpha() const;
     const kit::MiniSpinner& spinner() const { return *spinner_; }
@@ -131,10 +139,14 @@ public:
 };
 
 // The undo arrow over the Escape key cap.
-class UndoControl final : public QWidget {
+class UndoControl final : public QWidget, public kit::Accessibility::Control {
 public:
     explicit UndoControl(QWidget* parent = nullptr);
     std::function<void()> onClick;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void accessiblePress() override {
+        if (onClick) onClick();
+    }
     bool isHovered() const { return hovered_; }
 
 protected:

@@ -63,6 +63,7 @@ RuleChipButton::RuleChipButton(const std::string& title, QWidget* parent)
     setToolTip("Keep this as a rule. Change or remove it in Rules.");
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(text_);
     motion_.setFrameCallback([this] { update(); });
     const Size s = fittingSize();
     resize(int(s.width), int(s.height));
@@ -87,6 +88,7 @@ QRectF RuleChipButton::bodyRect() const {
 void RuleChipButton::done(const std::string& text) {
     saved_ = true;
     text_ = QString::fromStdString(text);
+    setAccessibleName(text_);
     mark_ = "checkmark.circle.fill";
     markSize_ = 13;
     const Size s = fittingSize();
@@ -183,7 +185,11 @@ void RuleChipButton::mousePressEvent(QMouseEvent* e) {
 void RuleChipButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool acts = pressedInBody_ && bodyRect().contains(e->position());
     pressedInBody_ = false;
-    if (saved_ || !acts || !onClick) return;
+    if (acts) accessiblePress();
+}
+
+void RuleChipButton::accessiblePress() {
+    if (saved_ || !onClick) return;
     // The acceptance may take the chip away: keep it only for the call.
     auto click = onClick;
     click();

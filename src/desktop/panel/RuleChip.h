@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "platform/Geometry.h"
 #include "platform/MainQueue.h"
@@ -20,12 +21,14 @@ namespace scrivlet::panel {
 // The chip's view: a rounded glass body with the mark and the title, drawn inside a transparent
 // margin of kChipMargin on every side (room for its shadow and the ring it sends out). Only a press
 // begun and released on the body takes the offer.
-class RuleChipButton final : public QWidget {
+class RuleChipButton final : public QWidget, public kit::Accessibility::Control {
 public:
     explicit RuleChipButton(const std::string& title, QWidget* parent = nullptr);
 
     // The acceptance; called on a click on the body while the chip is not saved.
     std::function<void()> onClick;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void accessiblePress() override;
     bool saved() const { return saved_; }
     const QString& text() const { return text_; }
     const std::string& markSymbol() const { return mark_; }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/foundation/Log.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/render/RenderCheck.h"
 
 namespace scrivlet::render {
@@ -50,7 +51,9 @@ std::unique_ptr<QApplication> newApplication() {
     static int argc = 1;
     static char name[] = "scrivlet";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    kit::Keyboard::install();
+    return app;
 }
 
 std::unique_ptr<QApplication> offscreenApplication() {

@@ -78,8 +78,9 @@ std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state) {
         menu.push_back(item("Open Accessibility settings…", MenuAction::openAccessibility));
         menu.push_back(separator());
     }
-    menu.push_back(item("Open Lumeno", MenuAction::showSettings,
-                        "Your overview, writing profile, settings and team rules.", "Ctrl+,"));
+    // Without a key beside it: Ctrl+, opens the window from inside the program's windows only, and
+    // the tray's menu would show it as part of the title.
+    menu.push_back(item("Open Lumeno", MenuAction::showSettings, "Your overview, writing profile, settings and team rules."));
     const auto& profile = state.profile;
     if (profile && profile->signedIn) {
         const std::string* name = present(profile->name);

@@ -2,13 +2,16 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/Keyboard.h"
 
 namespace scrivlet::windows {
 
@@ -27,6 +30,28 @@ Animation opacityTo(double from, double to, double duration) {
     return a;
 }
 
+// The chip's remove mark: a button to the keyboard and to assistive technology too. Tab reaches
+// it (and shows it, as the pointer does); Space or Return presses it.
+class RemoveMark final : public LayerView, public Accessibility::Control {
+public:
+    RemoveMark(QWidget* parent, std::function<void()> press) : LayerView(parent), press_(std::move(press)) {
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void accessiblePress() override {
+        if (press_) press_();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (Keyboard::isPressKey(e)) accessiblePress();
+        else LayerView::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> press_;
+};
+
 }  // namespace
 
 Chip::Chip(const std::string& word, bool removable, std::function<void()> onRemove, QWidget* parent)
@@ -43,7 +68,7 @@ Chip::Chip(const std::string& word, bool removable, std::function<void()> onRemo
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (!removable) return;
 
-    remove_ = new LayerView(this);
+    remove_ = new RemoveMark(this, [this] { pressRemove(); });
     remove_->setObjectName(QStringLiteral("remove"));
     remove_->setFixedSize(kButton, kButton);
     remove_->setSymbol("xmark", 8.5, Weight::bold, SystemColor::secondaryLabel());
@@ -74,7 +99,7 @@ void Chip::enterEvent(QEnterEvent* e) {
 }
 
 void Chip::leaveEvent(QEvent* e) {
-    hover(false);
+    hover(remove_ && remove_->hasFocus());
     LayerView::leaveEvent(e);
 }
 
@@ -84,6 +109,8 @@ void Chip::resizeEvent(QResizeEvent* e) {
 }
 
 bool Chip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == remove_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        hover(event->type() == QEvent::FocusIn || underMouse());
     if (watched == remove_ && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && remove_->rect().contains(mouse->position().toPoint())) pressRemove();

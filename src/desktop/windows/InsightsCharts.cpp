@@ -153,7 +153,8 @@ DayColumn::DayColumn(const Insights::Column& day, QWidget* parent) : QWidget(par
     pal.setColor(QPalette::Window, labelAt(this, 0.13));
     hairline->setPalette(pal);
     letter_ = PaneViews::label(q(day.letter), Fonts::system(9.5, day.today ? Weight::semibold : Weight::regular),
-                        day.today ? SystemColor::label() : SystemColor::tertiaryLabel());
+                        // The letters name the days: text that must be read, so the secondary colour.
+                        day.today ? SystemColor::label() : SystemColor::secondaryLabel());
     letter_->setAlignment(Qt::AlignHCenter);
     stack->addWidget(well);
     stack->addWidget(hairline);

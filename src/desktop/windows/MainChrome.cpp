@@ -236,6 +236,9 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
+    // Tab goes from control to control (the sheet scrolls to each); a click on the sheet gives it
+    // the keys that scroll it.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
     // A slim scroller without arrows, grey enough for both appearances.
     scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 11px; margin: 3px 3px 3px 0; }"
@@ -375,7 +378,9 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list and the arrow keys move between its rows, which picks each at once.
+    list_->setFocusPolicy(Qt::TabFocus);
+    list_->setAccessibleName(QStringLiteral("Sidebar"));
     list_->setUniformItemSizes(true);
     list_->setItemDelegate(new RowDelegate(tabs_, list_));
     clearBackground(list_);
@@ -387,17 +392,20 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
         auto* item = new QListWidgetItem(QString::fromUtf8(title(tab).data(), int(title(tab).size())), list_);
         item->setSizeHint(QSize(234, int(kRowHeight)));
     }
-    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    auto pickRow = [this](int row) {
         if (row < 0 || row >= int(tabs_.size()) || !onSelect_) return;
         onSelect_(tabs_[std::size_t(row)]);
-    });
+    };
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, pickRow);
+    // Return on the row already picked shows its tab again, as a click on it does.
+    QObject::connect(list_, &QListWidget::activated, this, [pickRow](const QModelIndex& index) { pickRow(index.row()); });
 
     daily_ = new kit::SidebarDaily(this);
 
     if (auto v = Install::displayVersion()) {
         version_ = new QLabel(QString::fromStdString(*v), this);
         version_->setFont(kit::Fonts::system(10.5));
-        kit::Theme::bindTextColor(version_, kit::SystemColor::tertiaryLabel());
+        kit::Theme::bindTextColor(version_, kit::SystemColor::secondaryLabel());
     }
 }
 
@@ -439,11 +447,30 @@ void Sidebar::setAccountBlock(QWidget* block) {
     if (account_) {
         account_->setParent(this);
         account_->show();
+        // The block fills itself again when the account changes: its new controls are chained then.
+        account_->installEventFilter(this);
+        chainAccount();
     }
     layOutChildren();
 }
 
 void Sidebar::resizeEvent(QResizeEvent*) { layOutChildren(); }
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == account_ && e->type() == QEvent::LayoutRequest) chainAccount();
+    return QWidget::eventFilter(watched, e);
+}
+
+// Read with the sidebar: its rows, then the account at its foot, then the pane.
+void Sidebar::chainAccount() {
+    if (!account_) return;
+    QWidget* after = list_;
+    for (QWidget* w : account_->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        QWidget::setTabOrder(after, w);
+        after = w;
+    }
+}
 
 void Sidebar::layOutChildren() {
     const int h = height();

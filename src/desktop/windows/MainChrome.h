@@ -150,10 +150,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void layOutChildren();
     void paintIcon();
+    // Puts the account block's controls right after the rows in the Tab order.
+    void chainAccount();
 
     std::vector<Tab> tabs_;
     std::function<void(Tab)> onSelect_;

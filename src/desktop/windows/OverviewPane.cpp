@@ -320,7 +320,10 @@ QWidget* OverviewPane::profileCard(double width, double height) {
     auto* profileLayout = column(profile, 5);
     parts_.profileLede = secondary("Lumeno is learning how you write.", width - 40, 11.5);
     parts_.profileBar = new ProgressLine(120);
-    parts_.profileNote = label({}, Fonts::system(11.5, Weight::medium), SystemColor::secondaryLabel());
+    // The note wraps beside the bar where the card is narrow, rather than losing its last letters.
+    parts_.profileNote = new WrappingLabel({}, width - 40 - 120 - 10, 2);
+    parts_.profileNote->setFont(Fonts::system(11.5, Weight::medium));
+    Theme::bindTextColor(parts_.profileNote, SystemColor::secondaryLabel());
     auto* barRow = new QWidget;
     auto* barLayout = row(barRow, 10);
     barLayout->addWidget(parts_.profileBar, 0, Qt::AlignVCenter);
@@ -358,7 +361,7 @@ void OverviewPane::fillFigures() {
     if (parts_.totalWordsLabel) parts_.totalWordsLabel->setText(q(f.totalWordsLabel));
     setNumber(parts_.streak, f.streak);
     if (parts_.profileBar) parts_.profileBar->setFraction(f.profileFraction);
-    if (parts_.profileNote) parts_.profileNote->setText(q(f.profileNote));
+    if (parts_.profileNote) parts_.profileNote->setFullText(q(f.profileNote));
     if (parts_.profileLede) parts_.profileLede->setFullText(q(f.profileLede));
 }
 
@@ -489,6 +492,9 @@ QWidget* OverviewPane::feedbackCard() {
     box->setStyleSheet("QPlainTextEdit { background: transparent; }");
     box->document()->setDocumentMargin(2);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A note is one paragraph: Tab leaves the field for the next control instead of typing a tab.
+    box->setTabChangesFocus(true);
+    box->setAccessibleName(QString::fromUtf8(Overview::kFeedbackTitle));
     Theme::bindTextColor(box, SystemColor::label());
     parts_.feedbackBox = box;
 

@@ -70,7 +70,7 @@ public:
         kit::StreakWeek* streakDays = nullptr;
         kit::ProgressLine* profileBar = nullptr;
         kit::WrappingLabel* profileLede = nullptr;
-        QLabel* profileNote = nullptr;
+        kit::WrappingLabel* profileNote = nullptr;
         QPlainTextEdit* feedbackBox = nullptr;
         QLabel* feedbackGhost = nullptr;
         kit::WrappingLabel* feedbackStatus = nullptr;

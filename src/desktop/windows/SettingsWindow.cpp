@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/CheckBox.h"
 #include "desktop/kit/Fonts.h"
@@ -97,8 +98,10 @@ QWidget* SettingsWindow::check(const QString& title, const QString& note, bool i
     return row;
 }
 
-QComboBox* SettingsWindow::popup(const std::vector<std::string>& titles, int selected, std::function<void(int)> chosen) {
+QComboBox* SettingsWindow::popup(const char* name, const std::vector<std::string>& titles, int selected,
+                                 std::function<void(int)> chosen) {
     auto* button = new QComboBox;
+    Accessibility::nameComboBox(button, QString::fromUtf8(name));
     button->setFixedWidth(240);
     button->setFont(Fonts::system(13));
     for (const auto& t : titles) button->addItem(q(t));
@@ -138,13 +141,13 @@ QWidget* SettingsWindow::build() {
     // 1. Tone, prompts, model, trigger.
     parts_.tone = new TonePicker(Page::tone(), [](Formality tone) { Page::pickTone(tone); });
     std::vector<std::string> expansion(Page::kExpansionTitles.begin(), Page::kExpansionTitles.end());
-    parts_.expansion = popup(expansion, Page::expansionIndex(), [](int index) { Page::pickExpansion(index); });
+    parts_.expansion = popup(Page::kPromptsTitle, expansion, Page::expansionIndex(), [](int index) { Page::pickExpansion(index); });
     parts_.model = ModelPicker::control(Page::model(), true, handlers_, onSelf([](SettingsWindow& self, ModelChoice m) {
                                             Page::pickModel(m);
                                             if (self.onChange) self.onChange();
                                         }));
     auto inForce = trigger ? trigger() : std::nullopt;
-    parts_.trigger = popup(Page::triggerTitles(), Page::triggerIndex(inForce), onSelf([](SettingsWindow& self, int index) {
+    parts_.trigger = popup(Page::kTriggerTitle, Page::triggerTitles(), Page::triggerIndex(inForce), onSelf([](SettingsWindow& self, int index) {
                                // Lasts until the program ends: nothing is stored.
                                if (self.setTrigger) self.setTrigger(Page::triggerAt(index));
                            }));

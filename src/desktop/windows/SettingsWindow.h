@@ -76,7 +76,8 @@ private:
     QWidget* section(const QString& title, const QString& note, QWidget* control);
     QWidget* check(const QString& title, const QString& note, bool isOn, bool enabled,
                    std::function<void(kit::CheckBox&)> changed, kit::CheckBox** made = nullptr);
-    QComboBox* popup(const std::vector<std::string>& titles, int selected, std::function<void(int)> chosen);
+    // A pop-up list named `name` to assistive technology.
+    QComboBox* popup(const char* name, const std::vector<std::string>& titles, int selected, std::function<void(int)> chosen);
     QWidget* optionsCard();
 
     SettingsPage::Switches switches_;

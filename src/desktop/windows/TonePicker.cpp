@@ -2,16 +2,19 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <array>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/KeycapView.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/LayerView.h"
 #include "desktop/kit/Mascot.h"
 #include "desktop/kit/MascotView.h"
@@ -33,19 +36,41 @@ const char* toneName(Formality tone) {
     return "";
 }
 
-// A tile that reports a click released over it.
-class ToneTile final : public LayerView {
+// A tile that reports a click released over it, or Space or Return while it has the focus; to
+// assistive technology it is one of three radio buttons.
+class ToneTile final : public LayerView, public Accessibility::Control {
 public:
-    explicit ToneTile(std::function<void()> clicked) : clicked_(std::move(clicked)) { setCursor(Qt::PointingHandCursor); }
+    ToneTile(const QString& name, std::function<void()> clicked, std::function<bool()> chosen)
+        : clicked_(std::move(clicked)), chosen_(std::move(chosen)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(name);
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    QAccessible::State accessibleState() const override {
+        QAccessible::State s;
+        s.checkable = true;
+        s.checked = chosen_ && chosen_();
+        return s;
+    }
+    void accessiblePress() override {
+        if (clicked_) clicked_();
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked_) clicked_();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) accessiblePress();
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (Keyboard::isPressKey(e)) accessiblePress();
+        else LayerView::keyPressEvent(e);
+    }
 
 private:
     std::function<void()> clicked_;
+    std::function<bool()> chosen_;
 };
 
 }  // namespace
@@ -58,9 +83,12 @@ TonePicker::TonePicker(Formality selected, std::function<void(Formality)> onPick
     QPointer<TonePicker> weak = this;
     for (std::size_t i = 0; i < kTones.size(); ++i) {
         const Formality tone = kTones[i];
-        auto* tile = new ToneTile([weak, tone] {
-            if (weak) weak->pick(tone);
-        });
+        auto* tile = new ToneTile(
+            toneName(tone),
+            [weak, tone] {
+                if (weak) weak->pick(tone);
+            },
+            [weak, tone] { return weak && weak->selected() == tone; });
         auto* mascot = new MascotView(40, std::nullopt, Mascot::pose(tone));
         mascot->play(Mascot::Motion::none, Mascot::pose(tone));
         auto* caption = new QWidget;
@@ -89,6 +117,7 @@ TonePicker::TonePicker(Formality selected, std::function<void(Formality)> onPick
 void TonePicker::pick(Formality tone) {
     selected_ = tone;
     restyle();
+    for (const auto& t : tiles_) Accessibility::checkedChanged(t.tile);
     for (const auto& t : tiles_)
         if (t.tone == tone) t.mascot->play(Mascot::Motion::nodWave, Mascot::pose(tone));
     if (onPick_) onPick_(tone);

@@ -135,7 +135,29 @@ TEST_F(Distillation, StandInDistilsAProfile) {
     EXPECT_EQ(p.voice, "Writes short, direct messages, usually starting in lower case.");
     EXPECT_EQ(p.preferences, std::vector<std::string>{"keep it short"});
     EXPECT_EQ(p.vocabulary, (std::vector<std::string>{"Kelp", "QA", "build"}));
-    EXPECT_FALSE(p.observations.empty());
+    // The observed lines are worded for the model; plain rules leave the observations to the program.
+    EXPECT_TRUE(p.observations.empty());
+}
+
+// The profile's lines after a distillation by plain rules, from drafts that qualify for every claim
+// shown to the user: they are the writer's own sentences, never the model's third-person wording.
+TEST_F(Distillation, PlainRulesLeaveTheProfileLinesInTheWritersWords) {
+    for (int i = 0; i < 8; ++i)
+        Memory::record("hey team\nwe'll ship the colour fix today! we don't wait.\n- one\n- two\ncheers", "Slack", "Chat",
+                       std::nullopt, std::nullopt, 1, {});
+    const auto claims = Memory::snapshot().habits.claims(Habits::kFloor);
+    ASSERT_TRUE(claims);
+    std::size_t shown = 0;
+    for (const auto& c : *claims) shown += c.shownToUser;
+    ASSERT_GE(shown, 8u) << "the drafts qualify for too few claims to show the wording";
+    ASSERT_TRUE(Memory::distilNow());
+    const auto lines = Memory::learnedForDisplay();
+    ASSERT_GE(lines.size(), shown);
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.starts_with("You ")) << line;
+        for (const char* wrong : {"You writes", "You uses", "You opens", "You signs", "You never uses", "their", "they"})
+            EXPECT_EQ(line.find(wrong), std::string::npos) << line;
+    }
 }
 
 TEST_F(Distillation, SuccessAppliesTheProfileAndDropsTheDraftsSent) {

@@ -38,7 +38,7 @@ std::vector<std::string> titles(const std::vector<MenuItem>& menu) {
 const MenuItem kSeparator{.separator = true};
 const MenuItem kTriggerItem{.enabled = false, .tag = 1};
 const MenuItem kOpen{.title = "Open Lumeno", .action = MenuAction::showSettings,
-                     .toolTip = "Your overview, writing profile, settings and team rules.", .shortcut = "Ctrl+,"};
+                     .toolTip = "Your overview, writing profile, settings and team rules."};
 const MenuItem kFieldReport{
     .title = "Copy field report", .action = MenuAction::copyFieldReport,
     .toolTip = "For support. No draft text is included. Paste it to support@" + Account::webHost() + "."};

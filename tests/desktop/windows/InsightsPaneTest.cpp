@@ -274,6 +274,17 @@ TEST_F(InsightsPaneTest, RendersInBothAppearances) {
         DayBar* bar = pane.dayChart()->bars().back();
         const QPoint foot = bar->mapTo(view, QPoint(bar->width() / 2, bar->height() - 2));
         EXPECT_TRUE(kit::testing::colorNear(kit::testing::pixelAt(image, foot.x(), foot.y()), bar->color(), 12));
+        // The days' letters are read: their strongest pixel stands at 4.5:1 on the card beside them.
+        for (DayColumn* column : pane.dayChart()->columns()) {
+            QLabel* letter = column->letter();
+            const QRect r(letter->mapTo(view, QPoint(0, 0)), letter->size());
+            const QColor ground = kit::testing::pixelAt(image, r.left() - 1, r.center().y());
+            double best = 1;
+            for (double y = r.top(); y < r.bottom(); y += 0.5)
+                for (double x = r.left(); x < r.right(); x += 0.5)
+                    best = std::max(best, kit::testing::contrast(kit::testing::pixelAt(image, x, y), ground));
+            EXPECT_GE(best, 4.5) << letter->text().toStdString() << (a == Appearance::dark ? " dark" : " light");
+        }
 
         // A day's tip over its column, and the list of the places under "Everything else".
         hover(pane.dayChart()->columns()[10]);

@@ -25,6 +25,7 @@
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/CountUpLabel.h"
 #include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/LayerView.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/kit/ProgressLine.h"
@@ -47,15 +48,7 @@ namespace {
 using namespace std::chrono;
 using kit::Appearance;
 
-// WCAG relative luminance and contrast ratio of two opaque colours.
-double luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using kit::testing::contrast;
 
 class OverviewPaneTest : public kit::testing::KitTest {
 protected:
@@ -197,19 +190,33 @@ TEST_F(OverviewPaneTest, OnASmallScreenThePanesFitTheWindow) {
     struct Case {
         double across;
         double column;
-    } cases[] = {{1024, 711}, {1280, PaneViews::kColumn}};
+    } cases[] = {{1024, 711}, {1280, PaneViews::kColumn}, {1366, PaneViews::kColumn}};
     for (const Case& c : cases) {
         desktop.setScreens({{{0, 0, c.across, 768}, {0, 0, c.across, 768}}});
         auto window = MainWindow::create();
-        window->setPane(Tab::overview, std::make_shared<OverviewPane>());
+        auto overview = std::make_shared<OverviewPane>();
+        window->setPane(Tab::overview, overview);
         for (Tab tab : {Tab::overview, Tab::insights}) {
             window->show(tab);
             ASSERT_NE(window->window(), nullptr);
             render::layOut(*window->window());
-            EXPECT_EQ(window->window()->width(), c.across - 20);
+            EXPECT_EQ(window->window()->width(), std::min(c.across - 20, MainWindow::kWidth));
             EXPECT_EQ(PaneViews::columnWidth(), c.column);
             EXPECT_EQ(render::RenderCheck::widgetFaults(*window->window()), std::vector<std::string>{})
                 << c.across << ", " << title(tab);
+            if (tab != Tab::overview) continue;
+            // The profile card's caption, in its longest forms, stands whole inside the card.
+            auto* note = overview->parts().profileNote;
+            QWidget* card = overview->parts().profileCard;
+            for (const char* caption : {"Updates in 10 rewrites", "Full profile on your next rewrite"}) {
+                note->setFullText(caption);
+                render::layOut(*window->window());
+                const QRect r(note->mapTo(card, QPoint(0, 0)), note->size());
+                EXPECT_FALSE(note->text().contains(QChar(0x2026))) << c.across << ": " << caption;
+                EXPECT_EQ(note->text().simplified(), QString(caption)) << c.across;
+                EXPECT_LE(r.right(), card->width() - 20) << c.across << ": " << caption;
+                EXPECT_GE(note->width(), note->sizeHint().width()) << c.across << ": " << caption;
+            }
         }
     }
     PaneViews::setColumnWidth(PaneViews::kColumn);
@@ -286,6 +293,7 @@ struct Surface {
     std::string name;
     QWidget* area;   // the filled view
     QWidget* text;   // a label on it
+    double floor = 0;  // the least contrast; 0: 4.5, or 3 for secondary text
 };
 
 QColor strongest(const QImage& image, const QRect& rect, const QColor& background) {
@@ -332,7 +340,13 @@ TEST_F(OverviewPaneTest, RendersInBothAppearancesWithReadableCards) {
             {"profile card (secondary)", p.profileCard, p.totalWordsLabel},
             {"feedback box (secondary)", p.feedbackFrame, p.feedbackGhost},
         };
-        for (const auto& s : surfaces) {
+        // The challenges' tiles: their titles and hints carry meaning, at 4.5:1.
+        std::vector<Surface> all = surfaces;
+        for (auto* tile : p.challengeBox->findChildren<kit::LayerView*>())
+            for (auto* words : tile->findChildren<kit::WrappingLabel*>())
+                all.push_back({"challenge item \"" + words->fullText().toStdString() + "\"", tile, words, 4.5});
+        EXPECT_GT(all.size(), surfaces.size() + 3) << "the challenge tiles' words";
+        for (const auto& s : all) {
             ASSERT_TRUE(s.area && s.text) << s.name;
             const QPoint corner = s.area->mapTo(view, QPoint(0, 0));
             const QRect textRect(s.text->mapTo(view, QPoint(0, 0)), s.text->size());
@@ -342,7 +356,8 @@ TEST_F(OverviewPaneTest, RendersInBothAppearancesWithReadableCards) {
             const double ratio = contrast(ink, surface);
             std::cout << (a == Appearance::dark ? "dark " : "light ") << s.name << ": surface " << surface.name().toStdString()
                       << ", text " << ink.name().toStdString() << ", contrast " << std::round(ratio * 10) / 10 << "\n";
-            EXPECT_GE(ratio, s.name.find("secondary") == std::string::npos ? 4.5 : 3.0) << s.name;
+            const double floor = s.floor > 0 ? s.floor : s.name.find("secondary") == std::string::npos ? 4.5 : 3.0;
+            EXPECT_GE(ratio, floor) << s.name;
         }
     }
 }

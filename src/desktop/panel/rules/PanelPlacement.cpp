@@ -140,14 +140,16 @@ Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens,
     return placed;
 }
 
-std::optional<Point> moveClear(const Rect& r, Size body, const Screens& screens) {
+std::optional<Point> moveClear(const Rect& r, Size body, const Screens& screens, const std::optional<Rect>& caret) {
     const Rect vf = usableAreaFor(r, screens);
     double y = r.maxY() + 8;
     if (y + body.height > vf.maxY() - 4) {
         y = r.y - 8 - body.height;
         if (y < vf.y + 4) return std::nullopt;
     }
-    double x = std::max(r.x - 6, vf.x + 4);
+    double x = r.x - 6;
+    if (caret && caret->maxX() + 6 > x + body.width) x = caret->maxX() + 6 - body.width;
+    x = std::max(x, vf.x + 4);
     x = std::min(x, vf.maxX() - body.width - 4);
     return Point{x - kMargin, y - kMargin};
 }

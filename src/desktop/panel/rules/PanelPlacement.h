@@ -41,8 +41,11 @@ struct Nudge {
 std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens);
 
 // The window origin that takes a body of `body` size off the written text; none when neither
-// above nor below fits.
-std::optional<Point> moveClear(const Rect& written, Size body, const Screens& screens);
+// above nor below fits. The body starts under the text's start, unless that leaves the caret past
+// its far end (a line wider than the body, or scrolled sideways so that the visible text starts
+// at the field's edge): then it ends at the caret.
+std::optional<Point> moveClear(const Rect& written, Size body, const Screens& screens,
+                               const std::optional<Rect>& caret = std::nullopt);
 inline constexpr const char* kNoRoomLine = "  no room above or below the rewrite \u2014 panel stays";
 
 // Caret following: whether the field (or caret) moved enough to place the panel again. Its right

@@ -55,7 +55,7 @@ public:
         setText(title);
         setFont(kit::Fonts::system(11, Weight::medium));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override {
         const QFontMetricsF m(font());
@@ -212,7 +212,7 @@ void AccountBlock::rebuild() {
         logIn->setFont(kit::Fonts::system(11));
         const QPixmap person = symbolPixmap("person.crop.circle", 11, Weight::regular, SystemColor::label().resolve(this));
         if (!person.isNull()) logIn->setIcon(QIcon(person));
-        logIn->setFocusPolicy(Qt::NoFocus);
+        logIn->setFocusPolicy(Qt::TabFocus);
         auto show = options_.logIn;
         kit::connectHandler(logIn, handlers_, [show] {
             if (show) show();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/Symbols.h"
 #include "desktop/kit/WrappingLabel.h"
 
@@ -36,6 +38,7 @@ OptionCard::OptionCard(int index, const QString& label, const QString& detail, s
       action_(std::move(action)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
     setAccessibleDescription(detail);
     const double width = options.width;
@@ -153,8 +156,34 @@ void OptionCard::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
 }
 
+void OptionCard::setChosen(bool chosen) {
+    if (chosen == chosen_) return;
+    chosen_ = chosen;
+    kit::Accessibility::checkedChanged(this);
+}
+
+QAccessible::Role OptionCard::accessibleRole() const {
+    return hasCheckbox_ ? QAccessible::CheckBox : QAccessible::RadioButton;
+}
+
+QAccessible::State OptionCard::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = chosen_;
+    return s;
+}
+
+void OptionCard::keyPressEvent(QKeyEvent* e) {
+    if (kit::Keyboard::isPressKey(e)) accessiblePress();
+    else QWidget::keyPressEvent(e);
+}
+
 void OptionCard::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
+    accessiblePress();
+}
+
+void OptionCard::accessiblePress() {
     // The box gives a little under the press and springs back; the action goes out on the press.
     pressScale_ = kPressScale;
     repaint();

@@ -3,11 +3,14 @@
 // shows whether it is the chosen answer and lights up under the pointer. The writing-preferences
 // survey uses the full form; the rules quiz uses the compact form, with a check box on questions
 // that take several answers. The card acts on the press itself and leaves the meaning of the press
-// to its owner, who sets `chosen` and asks for a restyle.
+// to its owner, who sets `chosen` and asks for a restyle. Space or Return presses a focused card;
+// assistive technology hears a radio button, or a check box on a question of several answers.
 #include <QColor>
 #include <QWidget>
 #include <functional>
 #include <string>
+
+#include "desktop/kit/Accessibility.h"
 
 namespace scrivlet::kit {
 class WrappingLabel;
@@ -15,7 +18,7 @@ class WrappingLabel;
 
 namespace scrivlet::onboarding {
 
-class OptionCard final : public QWidget {
+class OptionCard final : public QWidget, public kit::Accessibility::Control {
 public:
     struct Options {
         double width = 516;
@@ -28,7 +31,7 @@ public:
 
     int index() const { return index_; }
     bool chosen() const { return chosen_; }
-    void setChosen(bool chosen) { chosen_ = chosen; }
+    void setChosen(bool chosen);
     bool hovered() const { return hovered_; }
     bool hasCheckbox() const { return hasCheckbox_; }
     bool compact() const { return compact_; }
@@ -49,6 +52,10 @@ public:
     // Repaints from `chosen`, `hovered` and the appearance.
     void restyle();
 
+    QAccessible::Role accessibleRole() const override;
+    QAccessible::State accessibleState() const override;
+    void accessiblePress() override;
+
     // The box's scale while the pointer presses it (1 otherwise).
     double pressScale() const { return pressScale_; }
     static constexpr double kPressScale = 0.985;
@@ -61,6 +68,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     QRectF tickRect() const;

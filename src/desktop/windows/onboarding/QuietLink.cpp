@@ -16,7 +16,7 @@ QuietLink::QuietLink(const QString& title, double pointSize, bool underlined, QW
     f.setUnderline(underlined);
     setFont(f);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize QuietLink::sizeHint() const {

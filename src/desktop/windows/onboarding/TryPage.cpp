@@ -10,6 +10,7 @@
 
 #include "core/session/Rewriter.h"
 #include "desktop/fields/CaretBounds.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/CheckBox.h"
@@ -89,6 +90,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     kit::Theme::bindTextColor(hint_, kit::SystemColor::secondaryLabel());
 
     picker_ = new QComboBox;
+    kit::Accessibility::nameComboBox(picker_, QString::fromUtf8(kRowLabel));
     picker_->setFont(kit::Fonts::system(12));
     picker_->setIconSize(QSize(16, 16));
     for (const auto& row : standIns()) picker_->addItem(row.title);

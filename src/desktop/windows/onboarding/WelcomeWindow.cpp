@@ -388,6 +388,8 @@ void WelcomeWindow::buildBar(Root& root) {
     kit::connectHandler(backButton_, handlers_, [this, alive] {
         if (!alive.expired()) back();
     });
+    // "Back" stands left of the forward button: Tab reaches it first.
+    QWidget::setTabOrder(backButton_, nextButton_);
     auto* later = new QuietLink(QStringLiteral("Set up later"), 12, false, bar);
     later->setObjectName(QStringLiteral("later"));
     later->hide();

@@ -348,6 +348,25 @@ TEST(PanelPlacement, MoveClearAboveElseBelowElseStays) {
     EXPECT_EQ(right->x, 1440 - 300 - 4 - 34);
 }
 
+// A line scrolled sideways: what shows of the rewrite runs from the field's left edge to the caret
+// at its right end. The body ends at the caret instead of starting at the field's edge; a caret
+// the body already reaches changes nothing.
+TEST(PanelPlacement, MoveClearKeepsToTheCaretsEndOfAWideLine) {
+    struct Case {
+        Rect caret;
+        double x;
+    } cases[] = {
+        {{904, 63, 2, 18}, 906 + 6 - 300 - 34},  // the caret 900 points along the visible line
+        {{150, 63, 2, 18}, 5 - 6 - 34},         // within the body's reach: under the text's start
+        {{1435, 63, 2, 18}, 1440 - 300 - 4 - 34},  // at the screen's edge: the body stays on screen
+    };
+    for (const auto& c : cases) {
+        const auto at = moveClear({5, 63, 1200, 18}, {300, 62}, kScreens, c.caret);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->x, std::max(c.x, 4.0 - 34)) << c.caret.x;
+    }
+}
+
 TEST(PanelPlacement, LerpRoundsToWholePointsAndEndsOnTheTarget) {
     const SizeLerp lerp{{200, 62}, {392, 38}, std::pair{Point{0, 0}, Point{10, -5}}};
     auto f = lerpFrame(lerp, 0.16);  // halfway in time, 87.5 % of the way

@@ -1,0 +1,136 @@
+#include "desktop/kit/Keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+
+#include "desktop/kit/Brand.h"
+
+namespace scrivlet::kit::Keyboard {
+
+namespace {
+
+// Places the ring above the control (so a neighbour or the control's parent does not cover it)
+// and kRingMargin outside it.
+class RingStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin) return kRingMargin;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+        if (hint == SH_FocusFrame_AboveWidget) return 1;
+        if (hint == SH_FocusFrame_Mask) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+class Ring final : public QFocusFrame {
+public:
+    explicit Ring(QWidget* window) : QFocusFrame(window) {
+        style_ = new RingStyle;
+        style_->setParent(this);
+        setStyle(style_);
+        setObjectName(QStringLiteral("focusRing"));
+    }
+
+protected:
+    // The frame hides itself while the control is scrolled out of its parent's view and does not
+    // come back when the control is scrolled in (the pane scrolls to a control after it took the
+    // focus): it shows again once it stands in view.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const bool handled = QFocusFrame::eventFilter(watched, e);
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && widget() && widget()->isVisible() && !isVisible() &&
+            parentWidget() && parentWidget()->rect().intersects(geometry())) {
+            raise();
+            show();
+        }
+        return handled;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!widget()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double half = kRingWidth / 2;
+        const QRectF band = QRectF(rect()).adjusted(half, half, -half, -half);
+        p.setPen(QPen(ringColor().resolve(widget()), kRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(band, 7, 7);
+    }
+
+private:
+    RingStyle* style_;
+};
+
+// Lives as a child of the application; moves the ring to each newly focused control and makes
+// Return press a focused button.
+class Follower final : public QObject {
+public:
+    explicit Follower(QApplication* app) : QObject(app) {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+        app->installEventFilter(this);
+        follow(QApplication::focusWidget());
+    }
+
+    QWidget* target() const { return ring_ && ring_->isVisible() ? ring_->widget() : nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        button->click();
+        return true;
+    }
+
+private:
+    void follow(QWidget* now) {
+        // Panels take no focus; a control in one that got it anyway (a window shown without a
+        // window manager) gets no ring either.
+        const Qt::WindowType kind = now ? now->window()->windowType() : Qt::Widget;
+        const bool panel = now && (now->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ||
+                                   (kind != Qt::Window && kind != Qt::Dialog));
+        if (!now || panel || now->isWindow() || !now->parentWidget()) {
+            if (ring_) ring_->setWidget(nullptr);
+            return;
+        }
+        // The ring is made again when the window it lay in took it down with it.
+        if (!ring_) ring_ = new Ring(now->window());
+        ring_->setWidget(now);
+        ring_->update();
+    }
+
+    QPointer<Ring> ring_;
+};
+
+QPointer<Follower>& follower() {
+    static QPointer<Follower> f;
+    return f;
+}
+
+}  // namespace
+
+void install() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || follower()) return;
+    follower() = new Follower(app);
+}
+
+const DynamicColor& ringColor() { return Brand::emberText(); }
+
+QWidget* ringTarget() { return follower() ? follower()->target() : nullptr; }
+
+bool isPressKey(const QKeyEvent* e) {
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;
+    return e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+}  // namespace scrivlet::kit::Keyboard

@@ -1,0 +1,503 @@
+// The windows by keyboard and by screen reader, on the fixture desktop: Tab and Shift+Tab visit every
+// control a mouse can use once each, in reading order, with the focus ring around it; Space and
+// Return work the drawn controls; and every control has a role, a name, its state and an action in
+// the window's accessibility tree.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <set>
+#include <sstream>
+
+#include "../KitTestSupport.h"
+#include "core/account/AccountProfile.h"
+#include "core/memory/Memory.h"
+#include "desktop/kit/Accessibility.h"
+#include "desktop/kit/CheckBox.h"
+#include "desktop/kit/Keyboard.h"
+#include "desktop/kit/SegmentPicker.h"
+#include "desktop/kit/UnderlineTabs.h"
+#include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/PanelControls.h"
+#include "desktop/panel/RuleChip.h"
+#include "desktop/windows/MainChrome.h"
+#include "desktop/windows/MainWindow.h"
+#include "desktop/windows/MemoryWindow.h"
+#include "desktop/windows/OverviewPane.h"
+#include "desktop/windows/SettingsWindow.h"
+#include "desktop/windows/TonePicker.h"
+#include "desktop/windows/WritingPane.h"
+#include "desktop/windows/account/AccountBlock.h"
+#include "desktop/windows/account/SignInWindow.h"
+#include "desktop/windows/onboarding/WelcomeWindow.h"
+#include "desktop/windows/rules/RulesEditor.h"
+#include "desktop/windows/rules/TeamPane.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
+#include "platform/fixture/FixtureKeyboardLayout.h"
+
+// Its own namespace: the tests compile together, and their helpers' names would meet.
+namespace scrivlet::windows::keyboard {
+namespace {
+
+using kit::Appearance;
+using kit::testing::KitTest;
+
+// --- what a mouse can use, and how the window reads to assistive technology
+
+bool isControl(QWidget* w) {
+    if (qobject_cast<QScrollBar*>(w)) return false;
+    if (dynamic_cast<kit::Accessibility::Control*>(w)) return true;
+    // A picture that plays at a click (the sidebar's mascot cheers) is no control.
+    if (kit::Accessibility::role(w) == QAccessible::Graphic) return false;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+        qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w))
+        return true;
+    if (auto* text = qobject_cast<QTextEdit*>(w)) return !text->isReadOnly();
+    // A label with links: each link is a stop of its own.
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) && label->text().contains("<a ");
+    // A drawn view that answers clicks shows the pointing hand.
+    return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+}
+
+// The caret panel's controls take no focus, in the panel and in onboarding's practice of it: their
+// keys (1 to 3, Escape) work them, and the reader reads them.
+bool panelOnly(QWidget* w) {
+    return dynamic_cast<panel::FormalityCell*>(w) || dynamic_cast<panel::UndoControl*>(w) ||
+           dynamic_cast<panel::RuleChipButton*>(w);
+}
+
+// The controls on screen in the window, outermost only (a combo box's own line, a list's viewport
+// and the parts of a drawn card are the control itself).
+std::vector<QWidget*> controlsIn(QWidget* root) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || !w->isEnabled() || !isControl(w) || w->window() != root->window()) continue;
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (isControl(p)) inner = true;
+        if (!inner) out.push_back(w);
+    }
+    return out;
+}
+
+std::string describe(QWidget* w) {
+    std::ostringstream s;
+    s << w->metaObject()->className();
+    if (!w->accessibleName().isEmpty()) s << " \"" << w->accessibleName().toStdString() << "\"";
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) s << " \"" << b->text().toStdString() << "\"";
+    return s.str();
+}
+
+void collectTree(QAccessibleInterface* node, std::set<QObject*>& seen, int depth = 0) {
+    if (!node || depth > 60 || !seen.insert(node->object()).second) return;
+    for (int i = 0; i < node->childCount(); ++i) collectTree(node->child(i), seen, depth + 1);
+}
+
+// What a screen reader misses: a control out of the tree, without a role, a name, its checked
+// state or an action.
+std::vector<std::string> readerFaults(QWidget* root) {
+    std::vector<std::string> faults;
+    std::set<QObject*> tree;
+    collectTree(QAccessible::queryAccessibleInterface(root), tree);
+    static const std::set<QAccessible::Role> kNoRole = {QAccessible::NoRole, QAccessible::Client, QAccessible::Grouping,
+                                                       QAccessible::Pane};
+    for (QWidget* w : controlsIn(root)) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        if (!i) {
+            faults.push_back(describe(w) + ": no interface");
+            continue;
+        }
+        if (!tree.count(w)) faults.push_back(describe(w) + ": not in the window's tree");
+        if (kNoRole.count(i->role())) faults.push_back(describe(w) + ": no role (" + std::to_string(i->role()) + ")");
+        const QString name = i->text(QAccessible::Name);
+        if (name.trimmed().isEmpty()) faults.push_back(describe(w) + ": no name");
+        if (auto* box = qobject_cast<QComboBox*>(w); box && name == box->currentText())
+            faults.push_back(describe(w) + ": named by its value \"" + name.toStdString() + "\"");
+        if (auto* control = dynamic_cast<kit::Accessibility::Control*>(w)) {
+            const QAccessible::State own = control->accessibleState();
+            const QAccessible::State told = i->state();
+            if (own.checkable && (!told.checkable || told.checked != own.checked))
+                faults.push_back(describe(w) + ": checked state not told");
+            if (own.selectable && told.selected != own.selected) faults.push_back(describe(w) + ": selection not told");
+        }
+        auto* actions = i->actionInterface();
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+                           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w);
+        if (!field && (!actions || actions->actionNames().isEmpty())) faults.push_back(describe(w) + ": no action");
+    }
+    return faults;
+}
+
+// --- the keyboard
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
+}
+
+void activate(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+}
+
+// The controls Tab (or Shift+Tab) visits from where the focus is, once round.
+std::vector<QWidget*> walk(QWidget* window, bool backward, std::vector<std::string>& ringFaults) {
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < 400; ++i) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        if (backward) press(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        else press(from, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        // A label's links are stops inside one widget.
+        if (now && !seen.empty() && now == seen.back()) continue;
+        if (!now || (seen.size() > 1 && now == seen.front())) break;
+        seen.push_back(now);
+        if (kit::Keyboard::ringTarget() != now) ringFaults.push_back(describe(now) + ": no focus ring");
+    }
+    return seen;
+}
+
+std::string names(const std::vector<QWidget*>& list) {
+    std::string out;
+    for (QWidget* w : list) out += "\n  " + describe(w);
+    return out;
+}
+
+// Reading order: a control on a later line comes later; on the same line, further right.
+bool readsBefore(QWidget* a, QWidget* b, QWidget* window) {
+    const QRect ra(a->mapTo(window, QPoint(0, 0)), a->size());
+    const QRect rb(b->mapTo(window, QPoint(0, 0)), b->size());
+    const bool sameLine = ra.top() < rb.bottom() && rb.top() < ra.bottom();
+    return sameLine ? ra.left() <= rb.left() : ra.top() < rb.top();
+}
+
+// Walks the window both ways and checks the rounds against the controls on screen. `columns`
+// splits the window into parts read one after the other (the sidebar before the pane); a control
+// belongs to the first whose widget holds it.
+void checkWalk(QWidget* window, QWidget* area, const std::vector<QWidget*>& columns, const std::string& what) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> ringFaults;
+    const std::vector<QWidget*> forward = walk(window, false, ringFaults);
+    const std::vector<QWidget*> backward = walk(window, true, ringFaults);
+    EXPECT_TRUE(ringFaults.empty()) << ringFaults.front();
+
+    std::vector<QWidget*> expected;
+    for (QWidget* w : controlsIn(area))
+        if (!panelOnly(w)) expected.push_back(w);
+    std::set<QWidget*> visited(forward.begin(), forward.end());
+    EXPECT_EQ(visited.size(), forward.size()) << "a control visited twice:" << names(forward);
+    for (QWidget* w : expected)
+        EXPECT_TRUE(visited.count(w)) << describe(w) << " is not reached with Tab; the round:" << names(forward);
+    for (QWidget* w : forward)
+        EXPECT_TRUE(isControl(w)) << describe(w) << " takes the focus but is no control; the round:" << names(forward);
+
+    // Shift+Tab goes the same round the other way.
+    std::vector<QWidget*> reversed(forward.rbegin(), forward.rend());
+    std::rotate(reversed.begin(), std::find(reversed.begin(), reversed.end(), backward.empty() ? nullptr : backward.front()),
+                reversed.end());
+    EXPECT_EQ(backward, reversed) << "forward:" << names(forward) << "\nbackward:" << names(backward);
+
+    // Reading order, column by column, starting from the first control of the first column.
+    auto columnOf = [&](QWidget* w) {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (columns[c]->isAncestorOf(w)) return int(c);
+        return int(columns.size());
+    };
+    std::vector<QWidget*> round = forward;
+    auto first = std::min_element(round.begin(), round.end(), [&](QWidget* a, QWidget* b) {
+        return columnOf(a) != columnOf(b) ? columnOf(a) < columnOf(b) : readsBefore(a, b, window);
+    });
+    if (first != round.end()) std::rotate(round.begin(), first, round.end());
+    for (std::size_t i = 1; i < round.size(); ++i) {
+        const int a = columnOf(round[i - 1]), b = columnOf(round[i]);
+        const bool ordered = a != b ? a < b : readsBefore(round[i - 1], round[i], window);
+        EXPECT_TRUE(ordered) << describe(round[i - 1]) << " before " << describe(round[i]) << ":" << names(round);
+    }
+}
+
+// --- the main window, with the panes the program gives it
+
+class SidebarAccount final : public account::BlockAccount {
+public:
+    std::optional<Account::Profile> profile() override {
+        return Account::Profile{true, "ines.moreau@example.org", "In\u00e8s Moreau", std::nullopt};
+    }
+    std::optional<std::string> teamName() override { return std::nullopt; }
+    bool onTeam() override { return false; }
+    void signOut() override { ++signOuts; }
+    int signOuts = 0;
+};
+
+class KeyboardMainWindow : public KitTest {
+protected:
+    KeyboardMainWindow() : desktop(env.clockPtr()) {
+        desktop.install();
+        Memory::setFileOverride((folder() / "memory.json").string());
+        Account::testing::resetProfile();
+        rulesEditor = rules::RulesEditor::create();
+        window = MainWindow::create();
+        window->setPane(Tab::overview, std::make_shared<OverviewPane>());
+        window->setPane(Tab::settings, std::make_shared<SettingsWindow>());
+        rulesEditor->setEmbedded(true);
+        WritingPane::Parts parts;
+        std::weak_ptr<rules::RulesEditor> editor = rulesEditor;
+        parts.rules = [editor]() -> QWidget* {
+            auto e = editor.lock();
+            return e ? e->pane() : nullptr;
+        };
+        auto writing = std::make_shared<WritingPane>(std::move(parts));
+        std::weak_ptr<MemoryWindow> learnt = memory;
+        writing->setProfile([learnt]() -> QWidget* {
+            auto m = learnt.lock();
+            return m ? m->pane() : nullptr;
+        });
+        window->setPane(Tab::writing, writing);
+        window->setAccountBlock([this]() -> QWidget* {
+            account::AccountBlock::Options o;
+            o.account = account;
+            o.background = [](std::function<void()> job) { job(); };
+            return new account::AccountBlock(std::move(o));
+        });
+    }
+    ~KeyboardMainWindow() override {
+        window->forget();
+        window.reset();
+        rulesEditor.reset();
+        Memory::setFileOverride(std::nullopt);
+    }
+
+    QWidget* top() const { return window->window(); }
+    Sidebar* sidebar() const { return top()->findChild<Sidebar*>(); }
+    QWidget* pane() const { return top()->findChild<QStackedWidget*>()->currentWidget(); }
+    // The first view of the type on the pane (by dynamic_cast: the kit's views carry no meta-object
+    // of their own, so Qt's own search would take any widget for them).
+    template <class T>
+    T* find(const std::function<bool(T*)>& wanted) const {
+        for (QWidget* w : pane()->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<T*>(w); t && w->isVisibleTo(top()) && wanted(t)) return t;
+        return nullptr;
+    }
+
+    platform::fixture::ScopedDefaultsStore defaults;
+    platform::fixture::FixtureDesktop desktop;
+    std::shared_ptr<SidebarAccount> account = std::make_shared<SidebarAccount>();
+    std::shared_ptr<rules::RulesEditor> rulesEditor;
+    std::shared_ptr<MemoryWindow> memory = std::make_shared<MemoryWindow>();
+    std::shared_ptr<MainWindow> window;
+};
+
+TEST_F(KeyboardMainWindow, TabVisitsEveryControlOfEveryTabInReadingOrderWithTheRing) {
+    for (Tab tab : {Tab::overview, Tab::insights, Tab::writing, Tab::settings}) {
+        window->show(tab);
+        activate(top());
+        QApplication::focusWidget() ? QApplication::focusWidget()->clearFocus() : void();
+        checkWalk(top(), top(), {sidebar(), pane()}, std::string(title(tab)));
+        EXPECT_EQ(readerFaults(top()), std::vector<std::string>{}) << title(tab);
+        if (tab != Tab::writing) continue;
+        // The learnt profile, behind the pane's second tab.
+        auto* tabs = find<kit::UnderlineTabs>([](auto*) { return true; });
+        ASSERT_TRUE(tabs);
+        tabs->buttons()[1]->click();
+        QApplication::processEvents();
+        checkWalk(top(), top(), {sidebar(), pane()}, "What Lumeno has learned");
+        EXPECT_EQ(readerFaults(top()), std::vector<std::string>{}) << "What Lumeno has learned";
+    }
+}
+
+TEST_F(KeyboardMainWindow, TheFocusRingStandsOutInBothAppearances) {
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        kit::Theme::setApplication(a);
+        window->show(Tab::settings);
+        activate(top());
+        step(1);  // past the pane's arrival
+        QApplication::processEvents();
+        for (QWidget* target : {static_cast<QWidget*>(find<kit::CheckBox>([](auto*) { return true; })),
+                                static_cast<QWidget*>(find<QComboBox>([](auto*) { return true; })),
+                                static_cast<QWidget*>(sidebar()->list())}) {
+            ASSERT_TRUE(target);
+            for (QWidget* p = target->parentWidget(); p; p = p->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(target, 0, 60);
+            target->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_EQ(kit::Keyboard::ringTarget(), target) << describe(target);
+            const QImage image = top()->grab().toImage();
+            if (const char* keep = std::getenv("SCRIVLET_KEEP_RENDERS"))
+                image.save(QString::fromUtf8(keep) + "/ring-" + QString::number(int(a)) + "-" +
+                           QString::fromStdString(describe(target)).left(20).replace(' ', '_').replace('"', "") + ".png");
+            const double scale = image.devicePixelRatio();
+            const QRect r(target->mapTo(top(), QPoint(0, 0)), target->size());
+            // The ring's band, halfway along the top edge, against the ground just outside it.
+            const int x = r.center().x();
+            const QColor ring = image.pixelColor(int(x * scale), int((r.top() - kit::Keyboard::kRingMargin + 1) * scale));
+            const QColor ground = image.pixelColor(int(x * scale), int((r.top() - kit::Keyboard::kRingMargin - 3) * scale));
+            EXPECT_GE(kit::testing::contrast(ring, ground), 3.0) << describe(target) << ": ring " << ring.name().toStdString() << " on "
+                                  << ground.name().toStdString();
+        }
+    }
+}
+
+TEST_F(KeyboardMainWindow, SpaceAndReturnWorkTheDrawnControls) {
+    window->show(Tab::settings);
+    activate(top());
+    // A check box flips with either key, and says so to assistive technology.
+    auto* box = find<kit::CheckBox>([](auto*) { return true; });
+    ASSERT_TRUE(box);
+    for (int key : {Qt::Key_Space, Qt::Key_Return}) {
+        const bool was = box->isOn();
+        box->setFocus(Qt::TabFocusReason);
+        press(box, key);
+        EXPECT_NE(box->isOn(), was) << key;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->state().checked, box->isOn());
+    }
+    // A tone card is picked, and is the one checked radio button of the three.
+    auto* tones = find<TonePicker>([](auto*) { return true; });
+    ASSERT_TRUE(tones);
+    for (const auto& tile : tones->tiles()) {
+        tile.tile->setFocus(Qt::TabFocusReason);
+        press(tile.tile, tile.tone == Formality::formal ? Qt::Key_Return : Qt::Key_Space);
+        EXPECT_EQ(tones->selected(), tile.tone);
+        for (const auto& other : tones->tiles()) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(other.tile);
+            EXPECT_EQ(i->role(), QAccessible::RadioButton);
+            EXPECT_EQ(i->state().checked, other.tone == tile.tone) << i->text(QAccessible::Name).toStdString();
+        }
+    }
+    // "Quick" and "Deep": Return on the other segment picks it.
+    auto* picker = find<kit::SegmentPicker>([](auto*) { return true; });
+    ASSERT_TRUE(picker);
+    const int other = 1 - picker->selected();
+    picker->buttons()[std::size_t(other)]->setFocus(Qt::TabFocusReason);
+    press(picker->buttons()[std::size_t(other)], Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(picker->selected(), other);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(picker->buttons()[std::size_t(other)])->state().checked);
+    // The combo boxes are named by what they choose.
+    std::set<QString> comboNames;
+    for (auto* combo : pane()->findChildren<QComboBox*>())
+        comboNames.insert(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name));
+    EXPECT_EQ(comboNames, (std::set<QString>{"AI prompts", "Trigger"}));
+
+    // The sidebar: the arrow keys move to a tab and show it; its rows carry their names.
+    QListWidget* list = sidebar()->list();
+    list->setFocus(Qt::TabFocusReason);
+    press(list, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_NE(window->current(), Tab::settings);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    std::set<QString> rowNames;
+    std::function<void(QAccessibleInterface*)> read = [&](QAccessibleInterface* n) {
+        for (int i = 0; i < n->childCount(); ++i) {
+            rowNames.insert(n->child(i)->text(QAccessible::Name));
+            read(n->child(i));
+        }
+    };
+    read(rows);
+    EXPECT_TRUE(rowNames.count("Overview") && rowNames.count("Settings")) << rowNames.size();
+
+    // "Log out" with Return.
+    const auto logOut = top()->findChild<Sidebar*>()->findChildren<QAbstractButton*>();
+    QAbstractButton* button = nullptr;
+    for (auto* b : logOut)
+        if (b->text() == "Log out") button = b;
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    press(button, Qt::Key_Return);
+    step(0.3);
+    EXPECT_EQ(account->signOuts, 1);
+}
+
+TEST_F(KeyboardMainWindow, ATabInTheFeedbackFieldMovesTheFocus) {
+    window->show(Tab::overview);
+    activate(top());
+    auto* field = find<QPlainTextEdit>([](auto*) { return true; });
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), "Tell us what to fix");
+    field->setFocus(Qt::TabFocusReason);
+    press(field, Qt::Key_Tab, Qt::NoModifier, "\t");
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->toPlainText(), "");
+    press(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// --- onboarding, the sign-in window and the caret panel
+
+class KeyboardOtherWindows : public KitTest {
+protected:
+    KeyboardOtherWindows() : desktop(env.clockPtr()), layout(platform::fixture::FixtureKeyboardLayout::usANSI()) {
+        desktop.install();
+    }
+    platform::fixture::FixtureDesktop desktop;
+    platform::fixture::ScopedKeyboardLayout layout;
+    std::vector<std::function<void()>> jobs;
+};
+
+TEST_F(KeyboardOtherWindows, EveryOnboardingPageByKeyboardAndReader) {
+    for (int page = 0; page < onboarding::WelcomeWindow::kPageCount; ++page) {
+        onboarding::WelcomeWindow::Options options;
+        options.isSignedIn = [] { return false; };
+        options.background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        onboarding::WelcomeWindow welcome(options);
+        welcome.setHasAccessibility([] { return true; });
+        QWidget* root = welcome.renderForReview(page);
+        ASSERT_TRUE(root);
+        activate(root);
+        const std::string what = "onboarding page " + std::to_string(page);
+        checkWalk(root, root, {root}, what);
+        EXPECT_EQ(readerFaults(root), std::vector<std::string>{}) << what;
+        root->hide();
+    }
+}
+
+TEST_F(KeyboardOtherWindows, TheSignInWindowByKeyboardAndReader) {
+    for (const char* stage : {"start", "browser", "notOpened", "offline"}) {
+        account::SignInWindow::Options options;
+        options.background = [this](std::string, std::function<void()> job) { jobs.push_back(std::move(job)); };
+        account::SignInWindow window(options);
+        QWidget* root = window.renderForReview(stage);
+        ASSERT_TRUE(root);
+        activate(root);
+        checkWalk(root, root, {root}, std::string("sign-in ") + stage);
+        EXPECT_EQ(readerFaults(root), std::vector<std::string>{}) << stage;
+        root->hide();
+    }
+}
+
+// The caret panel takes no focus; it is read by the reader only.
+TEST_F(KeyboardOtherWindows, TheCaretPanelToTheReader) {
+    panel::CaretPopover panel;
+    panel.show({Rect{400, 420, 2, 16}, Rect{300, 400, 500, 60}}, PanelLayout::register_,
+               PanelPhase::done({}), Formality::neutral);
+    QWidget* root = panel.body()->window();
+    EXPECT_EQ(readerFaults(root), std::vector<std::string>{});
+    int tones = 0;
+    for (auto* w : root->findChildren<QWidget*>()) {
+        auto* cell = dynamic_cast<panel::FormalityCell*>(w);
+        if (!cell) continue;
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(cell);
+        EXPECT_EQ(i->role(), QAccessible::RadioButton);
+        tones += i->state().checked;
+    }
+    EXPECT_EQ(tones, 1) << "the tone in use is the one checked";
+    panel.dismiss();
+}
+
+}  // namespace
+}  // namespace scrivlet::windows::keyboard
