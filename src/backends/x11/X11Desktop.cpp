@@ -26,6 +26,7 @@
 #include "backends/x11/DesktopEntries.h"
 #include "backends/x11/Install.h"
 #include "backends/x11/Launch.h"
+#include "backends/x11/PrivateOpen.h"
 #include "backends/x11/WakeFd.h"
 #include "backends/x11/WindowFacts.h"
 #include "backends/x11/X11Props.h"
@@ -285,6 +286,10 @@ std::optional<std::string> X11Workspace::openURLFailure(std::string_view address
     auto status = launchAndWait({*opener, std::string(address)}, 10.0);
     if (!status || *status == 0) return std::nullopt;  // still running: the handler took it
     return "xdg-open ended with status " + std::to_string(*status);
+}
+
+std::optional<std::string> X11Workspace::openPrivateURLFailure(std::string_view address) {
+    return openPrivately(address);
 }
 
 std::optional<std::string> X11Workspace::installedApplicationName(std::string_view identifier) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/account/ServiceOrigin.h"
+#include "platform/Paths.h"
 #include "core/foundation/Log.h"
 
 namespace scrivlet::Account {
@@ -107,7 +108,15 @@ std::optional<std::string> Companion::start() {
     bool named = false;  // the reason names the executable already
     std::vector<std::string> environment;
     if (modelKey()) environment.push_back(*modelKey());
-    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment);
+    dropSocketFolder();
+    std::vector<std::string> arguments{executable_, "--port", "0", "--companion"};
+    std::string socket;
+    if (auto folder = platform::makePrivateFolder("lumeno")) {
+        socketFolder_ = *folder;
+        socket = *folder + "/service.sock";
+        arguments.insert(arguments.end(), {"--socket", socket});
+    }
+    auto started = platform::startBoundChild(arguments, environment);
     if (auto* failure = std::get_if<platform::StartFailure>(&started)) {
         why = executable_ + ": " + failure->why;
         named = true;
@@ -115,7 +124,7 @@ std::optional<std::string> Companion::start() {
         child_ = std::get<platform::BoundChild>(started);
         auto lines = readCompanionLines(child_.output, wait_);
         if (auto* got = std::get_if<CompanionLines>(&lines)) {
-            if (useCompanion(got->origin, got->secret)) {
+            if (useCompanion(got->origin, got->secret, socket)) {
                 Log::line("✓ the rewrite service started (process " + std::to_string(child_.pid) + ") at " + got->origin);
                 auto watch = std::make_shared<Watch>();
                 watch->output = ::dup(child_.output);
@@ -148,6 +157,7 @@ std::optional<std::string> Companion::start() {
         }
         platform::endBoundChild(child_);
     }
+    dropSocketFolder();
     companionUnavailable(named ? why : executable_ + ": " + why);
     return std::string(kCompanionFailed) + why;
 }
@@ -156,6 +166,14 @@ void Companion::stop() {
     stopped_ = true;
     watch_.reset();
     platform::endBoundChild(child_);
+    dropSocketFolder();
+}
+
+void Companion::dropSocketFolder() {
+    if (socketFolder_.empty()) return;
+    ::unlink((socketFolder_ + "/service.sock").c_str());
+    ::rmdir(socketFolder_.c_str());
+    socketFolder_.clear();
 }
 
 void Companion::ended(std::uint64_t generation) {
@@ -164,7 +182,8 @@ void Companion::ended(std::uint64_t generation) {
     platform::endBoundChild(child_, 0.2);
     if (restarts_ >= 1) {
         const std::string why = "it stopped twice while Lumeno ran";
-        companionUnavailable(why);
+        dropSocketFolder();
+        companionStopped(why);
         if (trouble_) trouble_(std::string(kCompanionFailed) + why);
         return;
     }
