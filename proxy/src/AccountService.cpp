@@ -465,7 +465,15 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
     }, false, StandIn::Caller::browser);
 
     // The form spends its state: a second post, one without it, or one after the window is refused.
-    standIn.addEndpoint("POST", "signin", [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+    standIn.addEndpoint("POST", "signin", [this, &standIn](const httplib::Request& req, httplib::Response& res,
+                                                           const std::string&) {
+        // Only the stand-in's own page posts this form: another site's page that learnt a state
+        // must not finish the sign-in under its own address.
+        if (!standIn.fromOwnPage(req)) {
+            res.status = 403;
+            res.set_content("This sign-in cannot be completed from another page.", "text/plain");
+            return;
+        }
         const std::string state = req.get_param_value("state");
         const std::string email = req.get_param_value("email");
         std::unique_lock lock(mutex_);

@@ -7,6 +7,13 @@
 
 #include "platform/BoundedJson.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -19,6 +26,14 @@ constexpr std::size_t kKeptRequests = 1000;
 // Serving threads: every streamed rewrite holds one for as long as the model writes, and the
 // program's other calls must not wait behind them.
 constexpr std::size_t kServingThreads = 32;
+// The TCP port's threads once the program's calls come over the socket: the browser's pages only.
+constexpr std::size_t kBrowserThreads = 4;
+// The bodies of the program's other calls (its rewrites and distillations may be larger), and of
+// the browser's sign-in form.
+constexpr std::size_t kCallBody = 4u << 20;
+constexpr std::size_t kPageBody = 16u << 10;
+// The addresses given a refusal line of their own in each period; the rest are counted.
+constexpr std::size_t kRefusedAddressesLogged = 8;
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {
@@ -44,8 +59,6 @@ std::string loggable(std::string_view text) {
     for (char c : text.substr(0, 80)) out += c >= ' ' && c <= '~' ? c : '?';
     return text.size() > 80 ? out + "..." : out;
 }
-
-constexpr std::size_t kRefusedPeersRemembered = 256;
 
 // The pieces the echo answer streams in: each word with the spaces after it.
 std::vector<std::string> wordPieces(const std::string& text) {
@@ -114,12 +127,22 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     // 256 bits from the system's random source.
     if (options_.secret.empty()) options_.secret = randomHex(32);
     while (!options_.basePath.empty() && options_.basePath.back() == '/') options_.basePath.pop_back();
-    server_.set_payload_max_length(options_.maxRequestBody);
+    // Without the socket the port serves the program too; with it, the browser's small pages only.
+    const bool browserOnly = !options_.socketPath.empty();
+    server_.set_payload_max_length(browserOnly ? kPageBody : options_.maxRequestBody);
+    local_.set_payload_max_length(options_.maxRequestBody);
     // Each event is written on its own; without this a small write waits for the last one's ack.
     server_.set_tcp_nodelay(true);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+    server_.new_task_queue = [browserOnly] { return new httplib::ThreadPool(browserOnly ? kBrowserThreads : kServingThreads); };
+    local_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+    local_.set_address_family(AF_UNIX);
+    // One request per connection: a refused request's body is never read, and the program opens a
+    // connection for each call anyway. Kept open, the unread body would be read as the next request.
+    onEachServer([](httplib::Server& s) { s.set_keep_alive_max_count(1); });
     server_.set_pre_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res); });
+        [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res, false); });
+    local_.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res, true); });
     addEndpoint("POST", "v1/install",
                 [this](const httplib::Request& req, httplib::Response& res, const std::string&) {
                     handleInstall(req, res);
@@ -130,6 +153,8 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     addLearnEndpoint(*this);
     addShellEndpoints(*this);
     accounts_.install(*this);
+    boundBody("POST", "v1/rewrite", options_.maxRequestBody);
+    boundBody("POST", "v1/learn", options_.maxRequestBody);
     httplib::Headers heads = {{kModelHeader, model_.configured() ? "model" : "echo"}};
     if (!model_.configured() && !options_.echoReason.empty()) {
         // A header's value is one line of visible ASCII.
@@ -139,7 +164,7 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
         heads.emplace(kEchoReasonHeader, reason);
     }
     if (options_.startedAfresh) heads.emplace(kStateHeader, "afresh");
-    server_.set_default_headers(heads);
+    onEachServer([&heads](httplib::Server& s) { s.set_default_headers(heads); });
     if (options_.store) {
         for (const auto& [token, install] : options_.store->records("install")) {
             if (install.is_object())
@@ -161,6 +186,18 @@ int StandIn::start(int port) {
         port_ = -1;
     }
     if (port_ <= 0) throw std::runtime_error("the stand-in could not listen on 127.0.0.1");
+    if (!options_.socketPath.empty()) {
+        // Its folder keeps every other account out; a socket left by an earlier run goes.
+        struct stat folder {};
+        const std::string parent = std::filesystem::path(options_.socketPath).parent_path().string();
+        if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+            folder.st_uid != ::geteuid() || (folder.st_mode & 077) != 0)
+            throw std::runtime_error("the socket's folder " + parent + " is not a folder only this user can enter");
+        struct stat old {};
+        if (::lstat(options_.socketPath.c_str(), &old) == 0 && S_ISSOCK(old.st_mode)) ::unlink(options_.socketPath.c_str());
+        if (!local_.bind_to_port(options_.socketPath, 80))
+            throw std::runtime_error("the stand-in could not listen on " + options_.socketPath + ": " + std::strerror(errno));
+    }
     // Last in the routing order: scripted answers for paths no endpoint serves.
     const auto anyPath = [this](const httplib::Request& req, httplib::Response& res) {
         record(req, true);
@@ -171,19 +208,25 @@ int StandIn::start(int port) {
         }
     };
     const std::string everything = options_.basePath + "/.*";
-    server_.Get(everything, anyPath);
-    server_.Post(everything, anyPath);
-    server_.Put(everything, anyPath);
-    server_.Delete(everything, anyPath);
+    onEachServer([&](httplib::Server& s) {
+        s.Get(everything, anyPath);
+        s.Post(everything, anyPath);
+        s.Put(everything, anyPath);
+        s.Delete(everything, anyPath);
+    });
     // Connections made from here on wait in the socket's backlog until the loop takes them. The
     // loop must be running before start() returns: a stop() that came earlier would find nothing
     // to stop and the loop would then run for ever.
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        server_.listen_after_bind();
-        ended->store(true);
-    });
-    while (!server_.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto serve = [](httplib::Server& s, std::thread& thread) {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        thread = std::thread([&s, ended] {
+            s.listen_after_bind();
+            ended->store(true);
+        });
+        while (!s.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    serve(server_, thread_);
+    if (!options_.socketPath.empty()) serve(local_, localThread_);
     return port_;
 }
 
@@ -195,8 +238,12 @@ void StandIn::stop() {
     }
     for (auto& g : gates) g->open();
     model_.stop();
-    server_.stop();
+    onEachServer([](httplib::Server& s) { s.stop(); });
     if (thread_.joinable()) thread_.join();
+    if (localThread_.joinable()) {
+        localThread_.join();
+        ::unlink(options_.socketPath.c_str());
+    }
 }
 
 std::string StandIn::origin() const { return "http://127.0.0.1:" + std::to_string(port_) + options_.basePath; }
@@ -303,11 +350,26 @@ void StandIn::addEndpoint(const std::string& method, const std::string& path, Ha
         openPaths_.insert(path);
         if (caller == Caller::browser) browserPaths_.insert(path);
     }
-    if (method == "GET") server_.Get(pattern, wrapped);
-    else if (method == "POST") server_.Post(pattern, wrapped);
-    else if (method == "PUT") server_.Put(pattern, wrapped);
-    else if (method == "DELETE") server_.Delete(pattern, wrapped);
-    else throw std::invalid_argument("no such method: " + method);
+    if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
+        throw std::invalid_argument("no such method: " + method);
+    onEachServer([&](httplib::Server& s) {
+        if (method == "GET") s.Get(pattern, wrapped);
+        else if (method == "POST") s.Post(pattern, wrapped);
+        else if (method == "PUT") s.Put(pattern, wrapped);
+        else s.Delete(pattern, wrapped);
+    });
+}
+
+void StandIn::boundBody(const std::string& method, const std::string& path, std::size_t maxBody) {
+    std::lock_guard lock(mutex_);
+    bodyBounds_[{method, path}] = maxBody;
+}
+
+std::size_t StandIn::bodyBound(const httplib::Request& req, const std::string& path, bool browser) const {
+    std::lock_guard lock(mutex_);
+    const auto it = bodyBounds_.find({req.method, path});
+    if (it != bodyBounds_.end()) return it->second;
+    return browser ? kPageBody : kCallBody;
 }
 
 std::string StandIn::pathBelowBase(const std::string& path) const {
@@ -375,10 +437,22 @@ std::optional<Reply> StandIn::fixedReply(const httplib::Request& req) const {
     return it->second;
 }
 
-bool StandIn::ownHost(const std::string& host) const {
+bool StandIn::ownAuthority(const std::string& authority) const {
     const std::string port = ":" + std::to_string(port_);
-    const std::string h = lowerAscii(host);
+    const std::string h = lowerAscii(authority);
     return h == "127.0.0.1" + port || h == "[::1]" + port || h == "localhost" + port;
+}
+
+bool StandIn::ownHost(const httplib::Request& req) const {
+    // Two would let a check read one and a handler or a later hop the other.
+    return req.get_header_value_count("Host") == 1 && ownAuthority(req.get_header_value("Host"));
+}
+
+bool StandIn::fromOwnPage(const httplib::Request& req) const {
+    const auto count = req.get_header_value_count("Origin");
+    if (count == 0) return true;
+    const std::string origin = req.get_header_value("Origin");
+    return count == 1 && lowerAscii(origin).starts_with("http://") && ownAuthority(origin.substr(7));
 }
 
 bool StandIn::carriesSecret(const httplib::Request& req) const {
@@ -387,23 +461,40 @@ bool StandIn::carriesSecret(const httplib::Request& req) const {
 }
 
 void StandIn::logRefusal(const httplib::Request& req, const std::string& why) {
-    const std::string peer = req.remote_addr + ":" + std::to_string(req.remote_port);
+    // The address alone: a peer has a new port for each connection.
+    const std::string peer = req.remote_addr.empty() ? std::string("the socket") : loggable(req.remote_addr);
+    std::vector<std::string> lines;
     {
         std::lock_guard lock(mutex_);
-        if (refusedPeers_.size() >= kRefusedPeersRemembered) refusedPeers_.clear();
-        if (!refusedPeers_.insert(peer).second) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - refusals_.periodStart >= options_.refusalCountEvery) {
+            if (refusals_.leftOut > 0) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - refusals_.periodStart).count();
+                lines.push_back("scrivlet-proxy: refused " + std::to_string(refusals_.leftOut) +
+                                " more requests in the last " + std::to_string(seconds) + " s (not logged one by one)");
+            }
+            refusals_ = {{}, 0, now};
+        }
+        if (refusals_.logged.size() < kRefusedAddressesLogged && refusals_.logged.insert(peer).second) {
+            lines.push_back("scrivlet-proxy: refused " + loggable(req.method) + " " + loggable(req.path) + " from " +
+                            peer + ": " + why);
+        } else {
+            ++refusals_.leftOut;
+        }
     }
     if (options_.log)
-        options_.log("scrivlet-proxy: refused " + loggable(req.method) + " " + loggable(req.path) + " from " + peer +
-                     ": " + why);
+        for (const auto& line : lines) options_.log(line);
 }
 
-httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& req, httplib::Response& res) {
+httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& req, httplib::Response& res,
+                                                        bool local) {
     // A name that merely resolves to this machine is a page's own name pointed here: refused before
-    // anything is read or answered.
-    const std::string host = req.get_header_value("Host");
-    if (!ownHost(host)) {
-        logRefusal(req, "the Host " + (host.empty() ? std::string("(none)") : loggable(host)) + " is not this stand-in's");
+    // anything is read or answered. (Every refusal ends its connection: its body is never read.)
+    if (!ownHost(req)) {
+        const std::string host = req.get_header_value("Host");
+        logRefusal(req, req.get_header_value_count("Host") > 1
+                            ? std::string("more than one Host")
+                            : "the Host " + (host.empty() ? std::string("(none)") : loggable(host)) + " is not this stand-in's");
         jsonError(res, 421, "host_error", "this stand-in answers only at its own origin");
         return httplib::Server::HandlerResponse::Handled;
     }
@@ -413,6 +504,20 @@ httplib::Server::HandlerResponse StandIn::beforeRouting(const httplib::Request& 
         std::lock_guard lock(mutex_);
         open = openPaths_.count(path) != 0;
         browser = browserPaths_.count(path) != 0;
+    }
+    if (!local && !browser && !options_.socketPath.empty()) {
+        logRefusal(req, "not a page of the browser's");
+        jsonError(res, 403, "permission_error", "this port serves only the browser's sign-in pages");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    // Each body within its route's bound, and of a length known before it is read.
+    const std::size_t bound = bodyBound(req, path, browser);
+    const std::string length = req.get_header_value("Content-Length");
+    if ((req.has_header("Transfer-Encoding") && bound < options_.maxRequestBody) ||
+        (!length.empty() && (length.size() > 18 || std::strtoull(length.c_str(), nullptr, 10) > bound))) {
+        logRefusal(req, "a body over " + std::to_string(bound) + " bytes, or of no stated length");
+        jsonError(res, 413, "request_too_large", "the body is larger than this endpoint takes");
+        return httplib::Server::HandlerResponse::Handled;
     }
     if (!browser && !carriesSecret(req)) {
         logRefusal(req, req.has_header(kSecretHeader) ? "a wrong secret" : "no secret");

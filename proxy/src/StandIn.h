@@ -78,6 +78,12 @@ struct Options {
     std::string secret;    // empty: a fresh random one is made
     PromptBlocks blocks;
     std::size_t maxRequestBody = 32u << 20;  // window captures make requests large
+    // Where the program's calls come in: a Unix socket, in a folder only its user can enter. With
+    // one the TCP port serves only the browser's pages, so that whatever other processes hold open
+    // there never stands between the program and its service; without one it serves everything.
+    std::string socketPath;
+    // How often the refusals the log leaves out are counted in one line.
+    std::chrono::milliseconds refusalCountEvery{60000};
     // Whether requests, their bodies and the expanded prompts are kept for requests() (tests read
     // them). They hold drafts and window captures, so the program keeps them only in its test mode,
     // and never more than `keptBodyBytes` of bodies and prompts in all: the oldest go first.
@@ -105,8 +111,8 @@ public:
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
-    // Binds 127.0.0.1 (port 0: any free port) and serves on a thread of its own. Answers the
-    // port; throws std::runtime_error when the port cannot be bound.
+    // Binds 127.0.0.1 (port 0: any free port), and the socket when one is named, and serves on
+    // threads of its own. Answers the port; throws std::runtime_error when either cannot be bound.
     int start(int port = 0);
     // Opens every gate, stops serving and waits for the serving thread.
     void stop();
@@ -151,18 +157,33 @@ public:
     void addEndpoint(const std::string& method, const std::string& path, Handler handler, bool needsToken = true,
                      Caller caller = Caller::program);
 
+    // The largest body a request of that method and path may carry: `maxBody` when given, else a
+    // few MB for the program's calls and a few KB for the browser's pages.
+    void boundBody(const std::string& method, const std::string& path, std::size_t maxBody);
+
     // Writes a reply into a response (used by the built-in endpoints and scripted answers).
     void serve(const Reply& reply, httplib::Response& res);
     static void jsonError(httplib::Response& res, int status, const std::string& type, const std::string& message);
     // The answer to a change the state file refused (a full disk, say): 507, with the store's reason.
     static void notSaved(httplib::Response& res, const ServiceStore* store);
+    // Whether a request carries no Origin, or only the stand-in's own: a form another page (or a
+    // page from no origin, "null") posted is neither.
+    bool fromOwnPage(const httplib::Request& req) const;
 
 private:
-    httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);
-    bool ownHost(const std::string& host) const;
+    // `local`: the request came over the socket.
+    httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res, bool local);
+    bool ownHost(const httplib::Request& req) const;
+    bool ownAuthority(const std::string& authority) const;  // "127.0.0.1:<port>" and its other names
     bool carriesSecret(const httplib::Request& req) const;
-    // One line per refused peer (its address and port), not one per request.
+    std::size_t bodyBound(const httplib::Request& req, const std::string& path, bool browser) const;
+    // A line for the first refusal of each address (a few addresses in each period), and one line
+    // now and then that counts the refusals left out.
     void logRefusal(const httplib::Request& req, const std::string& why);
+    template <class Fn> void onEachServer(Fn fn) {
+        fn(server_);
+        fn(local_);
+    }
     void record(const httplib::Request& req, bool withBody);
     void trimKept();  // under mutex_
     std::optional<Reply> fixedReply(const httplib::Request& req) const;
@@ -173,8 +194,10 @@ private:
     void keepGates(const Reply& reply);
 
     Options options_;
-    httplib::Server server_;
+    httplib::Server server_;  // the TCP port
+    httplib::Server local_;   // the socket, when there is one
     std::thread thread_;
+    std::thread localThread_;
     int port_ = 0;
 
     mutable std::mutex mutex_;
@@ -188,7 +211,12 @@ private:
     std::deque<RecordedRequest> requests_;
     std::deque<std::string> expanded_;
     std::size_t keptBytes_ = 0;  // bodies and expanded prompts kept
-    std::set<std::string> refusedPeers_;
+    std::map<std::pair<std::string, std::string>, std::size_t> bodyBounds_;  // by method and path
+    struct Refusals {
+        std::set<std::string> logged;  // the addresses given a line in this period
+        std::size_t leftOut = 0;
+        std::chrono::steady_clock::time_point periodStart{};
+    } refusals_;
     std::vector<std::shared_ptr<Gate>> gates_;
     AccountService accounts_{options_.accounts};
     Model model_{options_.upstream, options_.log, options_.verbose};

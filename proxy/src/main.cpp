@@ -4,7 +4,7 @@
 //                  [--upstream URL] [--api-key-file PATH] [--model-map FROM=TO]...
 //                  [--forward-extensions] [--learn-model NAME]
 //                  [--connect-timeout S] [--first-byte-timeout S]
-//                  [--config PATH] [--state PATH] [--companion]
+//                  [--config PATH] [--state PATH] [--companion] [--socket PATH]
 //
 // --test-mode: the e-mail sign-in answers with its code, so tests sign in without mail, and the
 // requests are kept (within a few MB) for a test to read.
@@ -21,12 +21,15 @@
 // only, as --test-mode does unless it is given a --state.
 // --companion: started by the program, which holds the other end of standard input; the stand-in
 // ends when that closes (the program quit or died) as on SIGTERM.
+// --socket PATH: the program's calls come over a Unix socket at PATH, in a folder only this user
+// can enter; the TCP port then serves only the browser's sign-in pages.
 //
 // Prints its origin ("http://127.0.0.1:<port>") as the first line of standard output once it
 // accepts connections, and the secret every call must carry (the program reads it from
 // SCRIVLET_PROXY_SECRET) as the second; only its starter reads that pipe. Serves until it gets
 // SIGINT or SIGTERM.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +56,7 @@ int usage() {
     std::cerr << "usage: scrivlet-proxy [--port N] [--prompts DIR] [--test-mode] [--verbose] [--upstream URL]\n"
                  "                      [--api-key-file PATH] [--model-map FROM=TO]... [--forward-extensions]\n"
                  "                      [--learn-model NAME] [--connect-timeout S] [--first-byte-timeout S]\n"
-                 "                      [--config PATH] [--state PATH|:memory:] [--companion]\n";
+                 "                      [--config PATH] [--state PATH|:memory:] [--companion] [--socket PATH]\n";
     return 2;
 }
 
@@ -73,6 +76,16 @@ void endWithStandardInput() {
     }).detach();
 }
 
+// Connections other processes hold open on the TCP port each take a descriptor; at the usual soft
+// limit of 1,024 they would leave none for the program's own calls on the socket.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +98,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> configPath;
     std::optional<std::string> statePath;
     bool companion = false;
+    std::string socketPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -119,6 +133,8 @@ int main(int argc, char** argv) {
             statePath = argv[++i];
         } else if (arg == "--companion") {
             companion = true;
+        } else if (arg == "--socket" && hasValue) {
+            socketPath = argv[++i];
         } else if (arg.starts_with("--api-key")) {
             // Never echoed: the argument may be the key itself.
             std::cerr << "scrivlet-proxy: the key is not taken on the command line, where every user's process list "
@@ -201,6 +217,8 @@ int main(int argc, char** argv) {
     options.startedAfresh = afresh;
     options.verbose = verbose;
     options.log = log;
+    options.socketPath = socketPath;
+    raiseDescriptorLimit();
     StandIn standIn(options);
     try {
         standIn.start(port);

@@ -108,6 +108,22 @@ bool makeFolders(const std::string& path, mode_t mode) {
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> makePrivateFolder(std::string_view prefix) {
+    // A socket's address holds 107 bytes: room for the folder and a short name within it.
+    constexpr std::size_t kLongest = 80;
+    std::vector<std::string> parents;
+    if (const auto runtime = runtimeDir()) parents.push_back(*runtime);
+    parents.push_back(tempDir());
+    parents.push_back("/tmp");
+    for (const auto& parent : parents) {
+        std::string name = parent + "/" + std::string(prefix) + "-XXXXXX";
+        if (name.size() > kLongest) continue;
+        // mkdtemp makes it 0700, whatever the umask.
+        if (::mkdtemp(name.data())) return name;
+    }
+    return std::nullopt;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     static std::atomic<unsigned long> counter{0};
     std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);

@@ -23,6 +23,11 @@ std::string tempDir();                    // $TMPDIR, else /tmp
 // Creates the folder and any missing parents, new ones with `mode`. True when it exists after.
 bool makeFolders(const std::string& path, mode_t mode = 0700);
 
+// A new folder that only this user can enter ("<prefix>-XXXXXX", mode 0700), in the runtime folder
+// when there is one, else in the temporary folder; none when it cannot be made. Its path stays
+// short enough for a Unix socket's address inside it.
+std::optional<std::string> makePrivateFolder(std::string_view prefix);
+
 // Writes the bytes to "<path>.tmp-<pid>-<n>" in the same folder, fsyncs it, renames it over
 // `path` and fsyncs the folder, so a reader sees either the old file or the whole new one.
 // The file gets `mode` (regardless of the umask). False (and no temporary file left, errno telling

@@ -68,6 +68,10 @@ public:
     virtual std::optional<std::string> openURLFailure(std::string_view address) = 0;
     // The same, answering whether a handler took it.
     bool openURL(std::string_view address) { return !openURLFailure(address); }
+    // Opens in the web browser an address that carries a secret (a sign-in's one-time state)
+    // without putting it where another account can read it (a command line, a file of theirs to
+    // read); none when the browser took it.
+    virtual std::optional<std::string> openPrivateURLFailure(std::string_view address) { return openURLFailure(address); }
     // Brings another application forward; false when there is no such application.
     virtual bool activate(std::int32_t pid) = 0;
     // The localized name of the installed application an identifier of the app table reaches

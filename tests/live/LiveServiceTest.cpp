@@ -1,6 +1,6 @@
 // The program and the rewrite service it starts for itself, on a private desktop with a fresh home:
 // `scrivlet` started with no service variables, as the desktop entry starts it, runs the stand-in
-// beside its executable, and a test browser (an `xdg-open` first on PATH) fills the stand-in's
+// beside its executable, and a test browser (the http handler xdg-mime names) fills the stand-in's
 // sign-in form. Without a model the tray menu and the first rewrite say so; with the tests' fake
 // model named in the config file neither does, the installed copy keeps its sign-in and its rules
 // across a restart, and a stored token the service does not know is replaced with a sentence that
@@ -41,10 +41,9 @@ namespace {
 
 using proxy::Reply;
 
-const char* kBrowser = R"SH(#!/bin/sh
+const std::string kBrowser = std::string("#!/bin/sh\n") + kPageAddress + R"SH(
 # The test browser: reads the sign-in page, fills its form and follows the redirects to the page
 # the sign-in ends on.
-url="$1"
 echo "$url" >> "$(dirname "$0")/opened"
 page=$(curl -s --max-time 10 "$url") || exit 1
 state=$(printf '%s' "$page" | sed -n 's/.*name=state value="\([^"]*\)".*/\1/p')
@@ -78,6 +77,7 @@ protected:
         std::filesystem::create_directories(shim);
         std::ofstream(shim / "xdg-open") << kBrowser;
         ::chmod((shim / "xdg-open").c_str(), 0755);
+        ASSERT_TRUE(installTestBrowser(shim.string(), (shim / "xdg-open").string()));
         const char* path = std::getenv("PATH");
         pathEnv.emplace("PATH", (shim.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
         tray = TrayHost::start(dir.path().string());

@@ -1,5 +1,5 @@
 // The sign-in window in the running program on a private desktop: `scrivlet` without a mode on a
-// fresh home, against the service stand-in, with a test browser (an `xdg-open` first on PATH that
+// fresh home, against the service stand-in, with a test browser (the http handler xdg-mime names, that
 // fills the stand-in's sign-in form with an address and follows its redirect to the program's
 // loopback listener). The gate shows the real window at launch; its button, pressed at the place
 // the accessibility tree gives, signs in; the window says so, closes and hands over. A second copy
@@ -21,9 +21,8 @@
 namespace scrivlet::live {
 namespace {
 
-const char* kBrowser = R"SH(#!/bin/sh
+const std::string kBrowser = std::string("#!/bin/sh\n") + kPageAddress + R"SH(
 # The test browser: reads the sign-in page, fills its form and follows the redirect.
-url="$1"
 echo "$url" >> "$(dirname "$0")/opened"
 page=$(curl -s --max-time 10 "$url") || exit 1
 state=$(printf '%s' "$page" | sed -n 's/.*name=state value="\([^"]*\)".*/\1/p')
@@ -33,10 +32,9 @@ curl -s -L --max-time 10 --data-urlencode "state=$state" --data-urlencode "email
 exit 0
 )SH";
 
-// A desktop whose opener cannot start a browser: it notes the address and ends with status 4, as
-// xdg-open does when no handler is found.
-const char* kNoBrowser = R"SH(#!/bin/sh
-echo "$1" >> "$(dirname "$0")/opened"
+// A desktop whose browser cannot start: it notes the address and ends with status 4.
+const std::string kNoBrowser = std::string("#!/bin/sh\n") + kPageAddress + R"SH(
+echo "$url" >> "$(dirname "$0")/opened"
 exit 4
 )SH";
 
@@ -61,6 +59,7 @@ protected:
         const auto shim = dir / "browser";
         std::filesystem::create_directories(shim);
         useBrowser(kBrowser);
+        ASSERT_TRUE(installTestBrowser(shim.string(), (shim / "xdg-open").string()));
         const char* path = std::getenv("PATH");
         pathEnv.emplace("PATH", (shim.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
     }
@@ -73,7 +72,7 @@ protected:
         ServiceFixture::TearDown();
     }
     std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
-    void useBrowser(const char* script) {
+    void useBrowser(const std::string& script) {
         const auto opener = dir / "browser" / "xdg-open";
         std::ofstream(opener, std::ios::trunc) << script;
         ::chmod(opener.c_str(), 0755);
@@ -136,7 +135,7 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
         << "the sign-in window did not come back in place of the main window";
 }
 
-// xdg-open ends with status 4: the window says the browser did not open and shows the address,
+// The browser ends with status 4: the window says the browser did not open and shows the address,
 // "Copy" puts it on the clipboard, the log has the status; with a browser again, "Open the page
 // again" opens the page, the log naming the host really opened, and the sign-in completes.
 TEST_F(LiveSignIn, ABrowserThatCannotOpenLeavesTheAddressToCopy) {
@@ -158,7 +157,7 @@ TEST_F(LiveSignIn, ABrowserThatCannotOpenLeavesTheAddressToCopy) {
         copy = withText("Copy");
         return copy && withText(url);
     }, 10)) << "the address and \"Copy\" are not shown";
-    EXPECT_NE(log().find("sign-in page not opened in a browser (" + host + "): xdg-open ended with status 4"),
+    EXPECT_NE(log().find("sign-in page not opened in a browser (" + host + "): test-browser.desktop ended with status 4"),
               std::string::npos);
     EXPECT_EQ(log().find(" is open in your browser"), std::string::npos);
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -89,6 +90,22 @@ bool signInWithEmailCode(int port, const std::string& token, const std::string& 
     auto verified =
         client.Post("/v1/auth/verify", auth, nlohmann::json{{"email", email}, {"code", code}}.dump(), "application/json");
     return verified && verified->status == 200;
+}
+
+bool installTestBrowser(const std::string& shim, const std::string& opener) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const auto apps = (data && *data ? std::filesystem::path(data)
+                                     : std::filesystem::path(home ? home : "/tmp") / ".local" / "share") /
+                      "applications";
+    std::error_code error;
+    std::filesystem::create_directories(apps, error);
+    std::ofstream(apps / "test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << opener << " %u\n";
+    const auto query = std::filesystem::path(shim) / "xdg-mime";
+    std::ofstream(query) << "#!/bin/sh\necho test-browser.desktop\n";
+    ::chmod(query.c_str(), 0755);
+    return std::filesystem::exists(apps / "test-browser.desktop", error);
 }
 
 bool installDesktopEntries() {

@@ -55,4 +55,12 @@ inline const std::string kGtkName = "Live GTK Notes";
 inline const std::string kQtName = "Live Qt Notes";
 bool installDesktopEntries();
 
+// The desktop's web browser for the program's sign-in: `opener` (a script in `shim`, a folder put
+// first on PATH) as the http handler xdg-mime names, with its desktop entry in the data home. The
+// program hands it a page of its own (a file:// address); kPageAddress finds the address in it.
+bool installTestBrowser(const std::string& shim, const std::string& opener);
+inline constexpr const char* kPageAddress =
+    "url=\"$1\"\n"
+    "case \"$url\" in file://*) url=$(sed -n 's/.*url=\\([^\"]*\\)\".*/\\1/p' \"${url#file://}\" | head -n 1);; esac\n";
+
 }  // namespace scrivlet::live

@@ -90,6 +90,7 @@ public:
         waitpid(pid_, &status_, 0);
         return ended();
     }
+    pid_t pid() const { return pid_; }
     // Its origin and its secret, the two lines it prints once it serves.
     std::string origin() { return line(0); }
     std::string secret() { return line(1); }

@@ -104,15 +104,16 @@ TEST_F(StandInGuard, RefusesEveryRequestWithoutItsSecretOrForAnotherHostBeforeAn
         {"another port", "Host: 127.0.0.1:1\r\nX-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
         {"no port", "Host: 127.0.0.1\r\nX-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
         {"no Host at all", "X-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
+        {"its own Host, then another", "Host: " + host() + "\r\nHost: evil.example\r\nX-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
+        {"another Host, then its own", "Host: evil.example\r\nHost: " + host() + "\r\nX-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
+        {"its own Host twice", "Host: " + host() + "\r\nHost: " + host() + "\r\nX-Scrivlet-Proxy-Secret: " + secret + "\r\n", 421},
     };
     const std::size_t installs = standIn.installs().size();
-    std::size_t refusals = 0;
     for (const auto& c : cases) {
         for (const std::string path : {"/v1/install", "/v1/auth/methods", "/v1/nothing-here", "/signin"}) {
             const RawAnswer answer = raw(standIn.port(), "POST " + path + " HTTP/1.1\r\n" + c.headers, "email=a@b.c");
             // The sign-in form needs no secret, only its state (missing here).
             const bool refused = path != "/signin" || c.status != 401;
-            refusals += refused ? 1 : 0;
             EXPECT_EQ(answer.status, refused ? c.status : 400) << c.name << " " << path << "\n" << answer.text;
             if (c.status == 401 && path != "/signin") {
                 EXPECT_EQ(answer.body()["error"]["type"], "proxy_secret_error") << c.name;
@@ -130,19 +131,46 @@ TEST_F(StandInGuard, RefusesEveryRequestWithoutItsSecretOrForAnotherHostBeforeAn
     }
     EXPECT_EQ(standIn.installs().size(), installs + 4);
 
-    // One line per refused peer, and never the secret.
+    // One line for the address, whatever its ports, and never the secret.
     const auto lines = logged();
-    EXPECT_EQ(lines.size(), refusals) << "one per refused connection";
-    for (const auto& line : lines) {
-        EXPECT_TRUE(line.starts_with("scrivlet-proxy: refused ")) << line;
-        EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        EXPECT_EQ(line.find(secret.substr(0, 16)), std::string::npos) << line;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("scrivlet-proxy: refused POST /v1/install from 127.0.0.1: ")) << lines[0];
+    EXPECT_EQ(lines[0].find(secret.substr(0, 16)), std::string::npos) << lines[0];
+}
+
+TEST(StandInRefusals, TenThousandAddAFewLinesAndWhatIsLeftOutIsCounted) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    Options o;
+    o.log = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    o.refusalCountEvery = 1500ms;
+    StandIn standIn(o);
+    standIn.start();
+    const std::string head = "POST /v1/install HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(standIn.port()) + "\r\n";
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(raw(standIn.port(), head).status, 401) << i;
+    const auto periods = (std::chrono::steady_clock::now() - start) / o.refusalCountEvery;
+    {
+        std::lock_guard lock(mutex);
+        // A line for the address, then a count in each period after the first.
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(1 + 2 * periods)) << lines.size();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "scrivlet-proxy: refused POST /v1/install from 127.0.0.1: no secret");
+        lines.clear();
     }
-    // A peer that keeps trying on one connection is one line.
-    httplib::Client keepAlive("127.0.0.1", standIn.port());
-    keepAlive.set_keep_alive(true);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(keepAlive.Get("/v1/account")->status, 401);
-    EXPECT_EQ(logged().size(), lines.size() + 1);
+    // The next period's first refusal says how many went unsaid (one at least: this one).
+    raw(standIn.port(), head);
+    std::this_thread::sleep_for(o.refusalCountEvery);
+    raw(standIn.port(), head);
+    std::lock_guard lock(mutex);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& count = lines[lines.size() - 2];
+    EXPECT_TRUE(count.starts_with("scrivlet-proxy: refused ")) << count;
+    EXPECT_NE(count.find(" more requests in the last "), std::string::npos) << count;
+    EXPECT_EQ(lines.back(), "scrivlet-proxy: refused POST /v1/install from 127.0.0.1: no secret");
 }
 
 TEST_F(StandInGuard, TheSecretAloneIsNotATokenAndATokenAloneIsNotTheSecret) {
@@ -182,7 +210,16 @@ TEST_F(StandInGuard, TheBrowsersPagesServeOnlyASignInTheProgramStartedOnce) {
     EXPECT_EQ(post({{"state", ""}, {"email", "eve@example.org"}}), 400);            // an empty one
     EXPECT_EQ(post({{"state", std::string(24, 'A')}, {"email", "eve@example.org"}}), 400);  // one never issued
     EXPECT_FALSE(standIn.accounts().signedInEmail(token));
-    EXPECT_EQ(post({{"state", state}, {"email", "noor@example.org"}}), 200);
+    // Another site's page, or a page from no origin, cannot post it; the stand-in's own page can.
+    for (const std::string origin : {"http://evil.example", "null", "http://127.0.0.1:1"}) {
+        const auto res = browser.Post("/signin", {{"Origin", origin}}, "state=" + state + "&email=eve%40example.org",
+                                      "application/x-www-form-urlencoded");
+        EXPECT_EQ(res->status, 403) << origin;
+    }
+    EXPECT_FALSE(standIn.accounts().signedInEmail(token));
+    const auto own = browser.Post("/signin", {{"Origin", "http://" + host()}}, "state=" + state + "&email=noor%40example.org",
+                                  "application/x-www-form-urlencoded");
+    EXPECT_EQ(own->status, 200);
     EXPECT_EQ(standIn.accounts().signedInEmail(token), "noor@example.org");
     // Spent: neither the form nor the page serve it again.
     EXPECT_EQ(post({{"state", state}, {"email", "eve@example.org"}}), 400);

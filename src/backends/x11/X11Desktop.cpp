@@ -27,6 +27,7 @@
 #include "backends/x11/DesktopEntries.h"
 #include "backends/x11/Install.h"
 #include "backends/x11/Launch.h"
+#include "backends/x11/PrivateOpen.h"
 #include "backends/x11/WakeFd.h"
 #include "backends/x11/WindowFacts.h"
 #include "backends/x11/X11Props.h"
@@ -290,6 +291,10 @@ std::optional<std::string> X11Workspace::openURLFailure(std::string_view address
 
 platform::TerminalForeground X11Workspace::terminalForeground(std::int32_t pid) {
     return platform::TerminalJobs::foregroundOf(pid, platform::TerminalJobs::processes());
+}
+
+std::optional<std::string> X11Workspace::openPrivateURLFailure(std::string_view address) {
+    return openPrivately(address);
 }
 
 std::optional<std::string> X11Workspace::installedApplicationName(std::string_view identifier) {

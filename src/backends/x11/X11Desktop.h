@@ -21,6 +21,7 @@ public:
     std::int32_t ownPid() override;
     std::optional<std::string> userFullName() override;
     std::optional<std::string> openURLFailure(std::string_view address) override;
+    std::optional<std::string> openPrivateURLFailure(std::string_view address) override;
     bool activate(std::int32_t pid) override;
     std::optional<std::string> installedApplicationName(std::string_view identifier) override;
     // From /proc: the foreground groups of the terminals its children run on.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/account/ServiceOrigin.h"
+#include "platform/Paths.h"
 #include "core/foundation/Log.h"
 
 namespace scrivlet::Account {
@@ -195,7 +196,15 @@ std::optional<std::string> Companion::start() {
     bool named = false;  // the reason names the executable already
     std::vector<std::string> environment;
     if (modelKey()) environment.push_back(*modelKey());
-    auto started = platform::startBoundChild({executable_, "--port", "0", "--companion"}, environment, true);
+    dropSocketFolder();
+    std::vector<std::string> arguments{executable_, "--port", "0", "--companion"};
+    std::string socket;
+    if (auto folder = platform::makePrivateFolder("lumeno")) {
+        socketFolder_ = *folder;
+        socket = *folder + "/service.sock";
+        arguments.insert(arguments.end(), {"--socket", socket});
+    }
+    auto started = platform::startBoundChild(arguments, environment, true);
     if (auto* failure = std::get_if<platform::StartFailure>(&started)) {
         why = executable_ + ": " + failure->why;
         named = true;
@@ -204,7 +213,7 @@ std::optional<std::string> Companion::start() {
         errors_ = std::make_shared<Errors>(child_.errors >= 0 ? ::dup(child_.errors) : -1);
         auto lines = readCompanionLines(child_.output, wait_);
         if (auto* got = std::get_if<CompanionLines>(&lines)) {
-            if (useCompanion(got->origin, got->secret)) {
+            if (useCompanion(got->origin, got->secret, socket)) {
                 Log::line("✓ the rewrite service started (process " + std::to_string(child_.pid) + ") at " + got->origin);
                 auto watch = std::make_shared<Watch>();
                 watch->output = ::dup(child_.output);
@@ -240,6 +249,7 @@ std::optional<std::string> Companion::start() {
         if (why == kEndedEarly)
             if (auto said = errors_->lastLine(2.0)) why = *said;
     }
+    dropSocketFolder();
     companionUnavailable(named ? why : executable_ + ": " + why);
     return std::string(kCompanionFailed) + why;
 }
@@ -251,6 +261,14 @@ void Companion::stop() {
     // Its last lines, written as it ended, still go to the log.
     if (errors_) errors_->lastLine(0.5);
     errors_.reset();
+    dropSocketFolder();
+}
+
+void Companion::dropSocketFolder() {
+    if (socketFolder_.empty()) return;
+    ::unlink((socketFolder_ + "/service.sock").c_str());
+    ::rmdir(socketFolder_.c_str());
+    socketFolder_.clear();
 }
 
 void Companion::ended(std::uint64_t generation) {
@@ -260,7 +278,8 @@ void Companion::ended(std::uint64_t generation) {
     if (restarts_ >= 1) {
         std::string why = "it stopped twice while Lumeno ran";
         if (auto said = errors_ ? errors_->lastLine(1.0) : std::nullopt) why += "; its last line: " + *said;
-        companionUnavailable(why);
+        dropSocketFolder();
+        companionStopped(why);
         if (trouble_) trouble_(std::string(kCompanionFailed) + why);
         return;
     }

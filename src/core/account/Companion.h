@@ -1,9 +1,11 @@
 #pragma once
 // The service stand-in the program starts for itself when no origin is configured: the
-// executable beside the program's own, run with "--port 0 --companion". It prints its origin, then
-// its secret, on its standard output and nothing more; the program hands both to its service
-// calls. What it says on its standard error goes into the program's log (to the program's own
-// standard error while the log is off), and its last line is the reason shown when it ends. It ends with the program: stopped at quit, its input closing and the kernel's
+// executable beside the program's own, run with "--port 0 --companion --socket PATH". It prints its
+// origin, then its secret, on its standard output and nothing more; the program hands both to its
+// service calls, which go over the socket, in a folder of its own that only this user can enter
+// (the TCP port serves the browser's pages). What it says on its standard error goes into the
+// program's log (to the program's own standard error while the log is off), and its last line is
+// the reason shown when it ends. It ends with the program: stopped at quit, its input closing and the kernel's
 // parent-death signal when the program dies. One that dies while the program runs is started
 // again once; when that fails too, the person is told.
 #include <sys/types.h>
@@ -59,8 +61,10 @@ private:
     struct Watch;
     struct Errors;
     void ended(std::uint64_t generation);
+    void dropSocketFolder();
 
     std::string executable_;
+    std::string socketFolder_;  // empty: none
     Post post_;
     Trouble trouble_;
     double wait_;

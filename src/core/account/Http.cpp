@@ -203,6 +203,9 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
         raw = curl_slist_append(raw, "Expect:");
     }
     std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
+    // The companion's calls go over its socket, which only this user can reach: whatever other
+    // processes hold open on its TCP port does not stand in their way.
+    const std::optional<std::string> unixSocket = Account::socketFor(request.url);
 
     char errorText[CURL_ERROR_SIZE] = {0};
     Transfer transfer;
@@ -234,6 +237,7 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
     const LoopbackTarget target = loopbackTarget(request.url);
     std::unique_ptr<curl_slist, SlistDeleter> pinned;
     if (target.loopback) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    if (unixSocket) curl_easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, unixSocket->c_str());
     if (!target.pin.empty()) {
         pinned.reset(curl_slist_append(nullptr, target.pin.c_str()));
         curl_easy_setopt(c, CURLOPT_RESOLVE, pinned.get());

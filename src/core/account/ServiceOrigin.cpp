@@ -53,6 +53,8 @@ struct Chosen {
     bool fromEnvironment = false;
     std::optional<std::string> taken;   // the secret taken out of the environment at start
     std::optional<std::string> secret;  // the secret of the chosen origin
+    std::optional<std::string> socket;  // the companion's socket
+    bool stopped = false;               // the companion stopped for good
 };
 
 // Decides the origin and its secret, once. Under the mutex.
@@ -67,6 +69,7 @@ void decide(Chosen& c) {
     c.url = std::move(choice.url);
     c.fromEnvironment = choice.fromEnvironment;
     c.secret.reset();
+    c.socket.reset();
     if (c.taken) {
         c.secret = c.taken;
     } else if (const char* secret = std::getenv(kSecretVariable); secret && *secret) {
@@ -238,17 +241,35 @@ void takeSecretFromEnvironment() {
     ::unsetenv(kSecretVariable);
 }
 
+namespace {
+
+// Whether `url` is on the chosen origin, and that origin came from the environment or the
+// companion. Under the mutex.
+bool onChosenStandIn(const Chosen& c, std::string_view url) {
+    if (!c.url || !c.fromEnvironment) return false;
+    const auto target = parseServiceUrl(url);
+    return target && target->scheme == c.url->scheme &&
+           text::asciiLower(target->authority) == text::asciiLower(c.url->authority);
+}
+
+}  // namespace
+
 std::optional<std::string> secretFor(std::string_view url) {
     auto& c = chosen();
     std::lock_guard lock(c.mutex);
     decide(c);
     // Only the stand-in named by the environment gets it: never the built-in service, never
     // another host a call happens to reach.
-    if (!c.secret || !c.url || !c.fromEnvironment) return std::nullopt;
-    const auto target = parseServiceUrl(url);
-    if (!target || target->scheme != c.url->scheme || text::asciiLower(target->authority) != text::asciiLower(c.url->authority))
-        return std::nullopt;
+    if (!c.secret || !onChosenStandIn(c, url)) return std::nullopt;
     return c.secret;
+}
+
+std::optional<std::string> socketFor(std::string_view url) {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    decide(c);
+    if (!c.socket || !onChosenStandIn(c, url)) return std::nullopt;
+    return c.socket;
 }
 
 bool originConfigured(std::optional<std::string_view> environmentValue, std::string_view builtIn) {
@@ -262,7 +283,7 @@ bool originConfigured() {
     return originConfigured(env ? std::optional<std::string_view>(env) : std::nullopt, builtInOrigin());
 }
 
-bool useCompanion(std::string_view origin, std::string_view secret) {
+bool useCompanion(std::string_view origin, std::string_view secret, std::string_view socket) {
     auto url = parseServiceUrl(origin);
     if (!url || url->scheme != "http" || !isLoopbackHost(url->host) || secret.empty()) return false;
     auto& c = chosen();
@@ -271,6 +292,8 @@ bool useCompanion(std::string_view origin, std::string_view secret) {
     c.url = std::move(url);
     c.fromEnvironment = true;  // a stand-in of this user's: it gets the secret
     c.secret = std::string(secret);
+    if (socket.empty()) c.socket.reset();
+    else c.socket = std::string(socket);
     return true;
 }
 
@@ -280,7 +303,21 @@ void companionUnavailable(std::string_view why) {
     c.decided = true;
     c.url.reset();
     c.secret.reset();
+    c.socket.reset();
     Log::line("✗ the rewrite service could not start: " + std::string(why) + "; nothing is sent to the service");
+}
+
+void companionStopped(std::string_view why) {
+    companionUnavailable(why);
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.stopped = true;
+}
+
+bool serviceStopped() {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    return c.stopped;
 }
 
 void resetOriginForTesting() {
@@ -289,7 +326,9 @@ void resetOriginForTesting() {
     c.decided = false;
     c.url.reset();
     c.secret.reset();
+    c.socket.reset();
     c.taken.reset();
+    c.stopped = false;
 }
 
 }  // namespace scrivlet::Account

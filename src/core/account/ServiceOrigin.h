@@ -72,6 +72,9 @@ void takeSecretFromEnvironment();
 // The secret a request to `url` carries; none unless the URL is on the chosen origin (same scheme
 // and authority), that origin came from the environment, and a secret was given.
 std::optional<std::string> secretFor(std::string_view url);
+// The Unix socket a request to `url` goes over in place of the origin's TCP port: the companion's,
+// for a URL on its origin; none otherwise.
+std::optional<std::string> socketFor(std::string_view url);
 
 // Whether an origin is configured: SCRIVLET_PROXY_ORIGIN names one, or this build has an origin
 // of its own (not a reserved ".invalid" name). Without one the program starts its companion.
@@ -79,10 +82,19 @@ bool originConfigured();
 bool originConfigured(std::optional<std::string_view> environmentValue, std::string_view builtIn);
 // The companion's origin and secret (from its standard output) become this process's: every call
 // goes there with the secret, from the next call on. A restarted companion hands over new ones.
-// False, and nothing changes, when the origin is not http to this machine.
-bool useCompanion(std::string_view origin, std::string_view secret);
+// The program's calls go over the companion's `socket` when one is given (its TCP port then
+// serves only the browser's pages). False, and nothing changes, when the origin is not http to
+// this machine.
+bool useCompanion(std::string_view origin, std::string_view secret, std::string_view socket = {});
 // The companion could not start: nothing is sent anywhere (never to the built-in origin).
 void companionUnavailable(std::string_view why);
+// It stopped too often and is not started again in this run: as companionUnavailable, and
+// serviceStopped() answers true from now on.
+void companionStopped(std::string_view why);
+bool serviceStopped();
+// What a rewrite says once it has stopped for good (in place of the connection problem).
+inline constexpr const char* kServiceStoppedMessage =
+    "The rewrite service stopped. Quit Lumeno and start it again to restart it. Your text is unchanged.";
 
 // Tests: forget the choice (and a secret taken), so the next call reads the environment again.
 void resetOriginForTesting();

@@ -10,6 +10,7 @@
 #include "core/account/AuthorisedCall.h"
 #include "core/account/LoopbackCatcher.h"
 #include "core/account/ServiceAnswers.h"
+#include "core/text/PercentEncoding.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/foundation/Log.h"
 
@@ -28,21 +29,7 @@ std::shared_ptr<LoopbackCatcher> replaceCatcher(std::shared_ptr<LoopbackCatcher>
 }
 
 // A query value with everything but the unreserved characters escaped.
-std::string queryValue(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
+std::string queryValue(std::string_view value) { return text::percentEncoded(value); }
 
 // A service's words for the log: printable ASCII, bounded.
 std::string loggable(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account/ServiceAnswers.h"
+#include "core/account/ServiceOrigin.h"
 #include "core/text/Unicode.h"
 #include "platform/BoundedJson.h"
 
@@ -79,7 +80,10 @@ std::string ClientError::errorDescription() const {
             // The service forgot this computer: the program registers anew and asks for a sign-in.
             if (Account::isUnknownTokenAnswer(status_, body_)) return Account::kServiceForgotInstall;
             return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(shownBody(body_), 200));
-        case Kind::transport: return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
+        case Kind::transport:
+            // Nothing can reach it for the rest of the run: the person learns what brings it back.
+            if (Account::serviceStopped()) return Account::kServiceStoppedMessage;
+            return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
         case Kind::notRegistered: return "Not set up yet. Check your connection and try again.";
         case Kind::serviceCapped: return "Lumeno is over its monthly budget. Try again next month.";
         case Kind::emptyResponse: return "The model returned nothing.";

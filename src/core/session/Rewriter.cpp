@@ -7,6 +7,7 @@
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
 #include "core/account/ServiceAnswers.h"
+#include "core/account/ServiceOrigin.h"
 #include "core/account/SignInTexts.h"
 #include "core/account/Stats.h"
 #include "core/formats/Formatting.h"
@@ -524,8 +525,9 @@ void Rewriter::cancelStuckGuard() {
 
 bool Rewriter::isRetryable(const ClientError& error) {
     switch (error.kind()) {
+        // A service that stopped for good answers no retry until Lumeno starts again.
+        case ClientError::Kind::transport: return !Account::serviceStopped();
         case ClientError::Kind::rateLimited:
-        case ClientError::Kind::transport:
         case ClientError::Kind::notRegistered:
         case ClientError::Kind::emptyResponse: return true;
         case ClientError::Kind::httpError: return error.status() == 408 || error.status() == 429 || error.status() >= 500;

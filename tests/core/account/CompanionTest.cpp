@@ -57,9 +57,10 @@ protected:
     // its own origin and secret.
     std::string standIn() {
         const std::string starts = (dir / "starts").string();
-        return script("stand-in", "[ \"$*\" = \"--port 0 --companion\" ] || exit 3\n"
+        return script("stand-in", "[ \"$1 $2 $3 $4\" = \"--port 0 --companion --socket\" ] || exit 3\n"
                                   "n=$(( $(cat '" + starts + "' 2>/dev/null || echo 0) + 1 ))\n"
                                   "echo $n > '" + starts + "'\n"
+                                  "printf '%s' \"$5\" > '" + starts + ".socket'\n"
                                   "printf '%s' \"$ANTHROPIC_API_KEY\" > '" + starts + ".key'\n"
                                   "echo http://127.0.0.1:$((40000 + n))\n"
                                   "echo secret-$n\n"
@@ -173,12 +174,24 @@ TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithThePr
     EXPECT_EQ(secretFor("http://127.0.0.1:40001/v1/rewrite"), "secret-1");
     EXPECT_EQ(secretFor("http://127.0.0.1:40002/v1/rewrite"), std::nullopt);
     EXPECT_EQ(secretFor("https://api.lumeno.invalid/v1/rewrite"), std::nullopt);
+    // Its calls go over its socket, in a folder of its own that only this user can enter.
+    std::ifstream named(dir / "starts.socket");
+    const std::string socket(std::istreambuf_iterator<char>(named), {});
+    EXPECT_TRUE(socket.ends_with("/service.sock")) << socket;
+    EXPECT_EQ(socketFor("http://127.0.0.1:40001/v1/rewrite"), socket);
+    EXPECT_EQ(socketFor("http://127.0.0.1:40002/v1/rewrite"), std::nullopt);
+    const std::string folder = socket.substr(0, socket.rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
 
     std::ifstream seen(dir / "starts.key");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), {}), "sk-for-the-service-only");
 
     companion.stop();
     EXPECT_TRUE(scrivlet::testing::processEnded(pid));
+    EXPECT_NE(::stat(folder.c_str(), &st), 0) << "its folder goes with it";
     // Stopped at quit, it is not started again.
     EXPECT_FALSE(runPosted(300ms));
     EXPECT_TRUE(told.empty());
@@ -198,12 +211,14 @@ TEST_F(CompanionTest, OneThatDiesIsStartedAgainOnceThenThePersonIsTold) {
     EXPECT_EQ(origin()->text(), "http://127.0.0.1:40002");
     EXPECT_EQ(secretFor("http://127.0.0.1:40002/v1/rewrite"), "secret-2");
     EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(serviceStopped());
 
     ::kill(second, SIGKILL);
     ASSERT_TRUE(runPosted());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], std::string(kCompanionFailed) + "it stopped twice while Lumeno ran");
     EXPECT_EQ(origin(), std::nullopt) << "nothing goes anywhere else, the built-in origin included";
+    EXPECT_TRUE(serviceStopped()) << "a rewrite now says what starts it again";
     EXPECT_FALSE(runPosted(300ms));
 }
 

@@ -1,5 +1,9 @@
 #include "core/session/ClientError.h"
 
+#include "core/account/Account.h"
+#include "core/account/ServiceOrigin.h"
+#include "core/session/Rewriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +43,15 @@ TEST(ClientError, ShowsItsMessages) {
         EXPECT_EQ(c.error.errorDescription(), c.message);
         EXPECT_EQ(std::string(c.error.what()), c.message);
     }
+}
+
+TEST(ClientError, OnceTheServiceStoppedForGoodSaysWhatStartsItAgain) {
+    Account::companionStopped("it stopped twice while Lumeno ran");
+    const ClientError error = ClientError::transport(Account::refusedOriginError());
+    EXPECT_EQ(std::string(error.what()),
+              "The rewrite service stopped. Quit Lumeno and start it again to restart it. Your text is unchanged.");
+    EXPECT_FALSE(Rewriter::isRetryable(error));
+    Account::resetOriginForTesting();
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
     void stopBrowserSignIn() override { Account::stopBrowserSignIn(); }
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
     std::optional<std::string> openPage(const std::string& url) override {
-        return platform::Workspace::current()->openURLFailure(url);
+        // The address carries the sign-in's state: whoever reads it can finish the sign-in.
+        return platform::Workspace::current()->openPrivateURLFailure(url);
     }
     std::optional<Account::Profile> profile() override { return Account::profile(); }
     std::string webHost() override { return Account::webHost(); }
