@@ -22,9 +22,11 @@ const std::vector<AppAlias>& appAliases() {
         {{"notion", "notion-app", "notion-app-enhanced"}, "notion.id", "Notion"},
         {{"obsidian", "md.obsidian"}, "md.obsidian", "Obsidian"},
         {{"teams-for-linux", "microsoft teams - preview"}, "com.microsoft.teams", "Teams"},
-        // Mail and chat applications of the Linux desktop, so the first challenges can name them.
+        // The mail client of the Linux desktop has a row of its own in the app table (its compose
+        // window is mail).
         {{"thunderbird", "org.mozilla.thunderbird", "net.thunderbird.thunderbird", "thunderbird-esr"},
-         "org.mozilla.Thunderbird", "Thunderbird", ClipboardKeys::standard, true},
+         "org.mozilla.Thunderbird", "Thunderbird"},
+        // Mail and chat applications of the Linux desktop, so the first challenges can name them.
         {{"org.gnome.evolution", "evolution"}, "org.gnome.Evolution", "Evolution", ClipboardKeys::standard, true},
         {{"org.gnome.geary", "geary"}, "org.gnome.Geary", "Geary", ClipboardKeys::standard, true},
         {{"signal", "signal-desktop", "org.signal.signal"}, "org.signal.Signal", "Signal", ClipboardKeys::standard, true},

@@ -68,7 +68,10 @@ private:
 };
 
 // Lives as a child of the application; moves the ring to each newly focused control and makes
-// Return press a focused button.
+// Return press a button the keyboard moved the focus to. A button that took the focus otherwise (a
+// click, a page that put it there, or the toolkit passing it on from a control that was disabled or
+// hidden, which it does as if Tab had been pressed) leaves Return to the window, whose default
+// action it is.
 class Follower final : public QObject {
 public:
     explicit Follower(QApplication* app) : QObject(app) {
@@ -81,17 +84,32 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) {
+            if (auto* w = qobject_cast<QWidget*>(watched)) leftUsable_ = w->isEnabled() && w->isVisible();
+            return false;
+        }
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                tabbedTo_ = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && leftUsable_ ? w : nullptr;
+            leftUsable_ = true;
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        if (!button || button != tabbedTo_ || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+            return false;
         button->click();
         return true;
     }
 
 private:
+    QPointer<QWidget> tabbedTo_;
+    bool leftUsable_ = true;  // whether the control the focus last left could still have kept it
+
     void follow(QWidget* now) {
         // Panels take no focus; a control in one that got it anyway (a window shown without a
         // window manager) gets no ring either.

@@ -152,9 +152,11 @@ DayColumn::DayColumn(const Insights::Column& day, QWidget* parent) : QWidget(par
     QPalette pal = hairline->palette();
     pal.setColor(QPalette::Window, labelAt(this, 0.13));
     hairline->setPalette(pal);
+    // The letters name the days: text that must be read. At this size a letter's strokes are thinner
+    // than a pixel, so the secondary colour never shows whole on the screen: the label colour, with
+    // today's letter set apart by its weight.
     letter_ = PaneViews::label(q(day.letter), Fonts::system(9.5, day.today ? Weight::semibold : Weight::regular),
-                        // The letters name the days: text that must be read, so the secondary colour.
-                        day.today ? SystemColor::label() : SystemColor::secondaryLabel());
+                        SystemColor::label());
     letter_->setAlignment(Qt::AlignHCenter);
     stack->addWidget(well);
     stack->addWidget(hairline);
