@@ -528,6 +528,8 @@ TEST_F(RewriterRoad, AnUndoThatCouldNotPutTheFieldBackSaysSoOnEveryPath) {
     }
     EXPECT_FALSE(Rewriter::undoFailed(Reverted::restored, "Notes", false));
     EXPECT_TRUE(text::contains(*Rewriter::undoFailed(Reverted::onClipboard, "Konsole", true), "Ctrl+Shift+V"));
+    // The tone picks above taught the application a tone, which the memory keeps for the tests after.
+    EXPECT_TRUE(Memory::forget());
 }
 
 TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
