@@ -85,6 +85,15 @@ TEST_F(StandInCrowd, TheProgramsRewritesGoThroughWhileAnotherProcessHoldsThePort
     EXPECT_EQ(std::get<Http::Response>(overTcp).status, 403);
 }
 
+// The stand-in's peak with every refused body unread: 50 MB, and four times that under the address
+// sanitizer, whose shadow memory and freed-block quarantine the process carries too (reading the
+// bodies took 800 MB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBound = 200 * 1024;
+#else
+constexpr long kPeakBound = 50 * 1024;
+#endif
+
 TEST(StandInBodies, ARefusedBodyIsNeverRead) {
     // 32 bodies of 30 MB without the secret, each sent whole without waiting for the answer: on
     // the port that serves everything, and on the one that serves the browser's pages alone.
@@ -127,7 +136,7 @@ TEST(StandInBodies, ARefusedBodyIsNeverRead) {
         for (auto& t : senders) t.join();
         const long peak = peakKilobytes(proxy.pid());
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, 50 * 1024) << "kB at the peak";
+        EXPECT_LT(peak, kPeakBound) << "kB at the peak";
     }
 }
 
