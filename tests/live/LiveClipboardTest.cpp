@@ -430,7 +430,14 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         holder.signal(c.signal);
         auto status = holder.ended(10);
         ASSERT_TRUE(status);
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+        // Under the address sanitizer a segmentation fault is the sanitizer's report, which ends the
+        // process by abort.
+#if defined(__SANITIZE_ADDRESS__)
+        const int ending = c.signal == SIGSEGV ? SIGABRT : c.signal;
+#else
+        const int ending = c.signal;
+#endif
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending) << *status;
         // A keeper is a new process: on a loaded machine it holds the clipboard a moment later.
         EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == c.expected; }, 10))
             << "the clipboard holds: " << xclipOut("UTF8_STRING").value_or("(nothing)");
