@@ -10,27 +10,13 @@
 
 #include "backends/x11/DesktopEntries.h"
 #include "backends/x11/Launch.h"
+#include "core/formats/FormatsText.h"
 #include "core/text/PercentEncoding.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
 
 namespace scrivlet::x11 {
 namespace {
-
-std::string htmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string fileUrl(const std::string& path) { return "file://" + text::percentEncoded(path, "/"); }
 
@@ -92,7 +78,7 @@ std::optional<std::string> pagesFolder() {
 }  // namespace
 
 std::string forwardingPage(std::string_view address) {
-    const std::string target = htmlEscaped(address);
+    const std::string target = formats::detail::escapeAttribute(address);
     return "<!doctype html><html><head><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
            "<meta http-equiv=\"refresh\" content=\"0;url=" + target + "\"><title>Lumeno</title></head>"
            "<body><p><a href=\"" + target + "\">Continue to sign in to Lumeno</a></p></body></html>\n";
