@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
 
 #include "desktop/kit/Brand.h"
 
@@ -76,6 +79,12 @@ class Follower final : public QObject {
 public:
     explicit Follower(QApplication* app) : QObject(app) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+        // The toolkit drops a window's activation that comes while a pop-up is open, as when the
+        // tray's menu opens a window: the window then has the desktop's keyboard focus, and Tab
+        // moves through its controls, but no control ever has the application's focus, so no
+        // ring shows and a screen reader hears nothing. Once no pop-up is open, the window the
+        // keys go to is made the active one.
+        connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { claimActivation(0); });
         app->installEventFilter(this);
         follow(QApplication::focusWidget());
     }
@@ -107,6 +116,26 @@ protected:
     }
 
 private:
+    // Tried again while a pop-up is closing, for a second at most.
+    void claimActivation(int tries) {
+        QTimer::singleShot(tries == 0 ? 0 : 50, this, [this, tries] {
+            if (QApplication::activePopupWidget()) {
+                if (tries < 20) claimActivation(tries + 1);
+                return;
+            }
+            activateFocusWindow();
+        });
+    }
+    static void activateFocusWindow() {
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (!focus || !focus->isVisible()) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() != focus || !w->isVisible() || w->windowType() == Qt::Popup) continue;
+            if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+            return;
+        }
+    }
+
     QPointer<QWidget> tabbedTo_;
     bool leftUsable_ = true;  // whether the control the focus last left could still have kept it
 
@@ -120,6 +149,12 @@ private:
             if (ring_) ring_->setWidget(nullptr);
             return;
         }
+        // A control that takes the focus is scrolled into view: Tab from outside a scrolled pane
+        // (the sidebar) into it goes past the pane's own scrolling, which follows the focus only
+        // when it moves inside the pane.
+        for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(now))
+                area->ensureWidgetVisible(now);
         // The ring is made again when the window it lay in took it down with it.
         if (!ring_) ring_ = new Ring(now->window());
         ring_->setWidget(now);
