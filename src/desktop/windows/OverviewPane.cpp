@@ -471,6 +471,24 @@ void OverviewPane::fillChallenges() {
     }
     parts_.challengeBox->layout()->addWidget(header);
     parts_.challengeBox->layout()->addWidget(tiles);
+    // Filled again after the pane was built, the new close button joins the end of the window's
+    // Tab order: it goes back before the banner's button, which follows the card on screen, by
+    // chaining that button and every control after it behind the close button.
+    if (!parts_.hero || parts_.hero->window() != close->window()) return;
+    QWidget* first = nullptr;
+    for (QWidget* w : parts_.hero->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+            first = w;
+            break;
+        }
+    std::vector<QWidget*> following;
+    for (QWidget* w = first; w && w != close && w != close->window(); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) following.push_back(w);
+    QWidget* previous = close;
+    for (QWidget* w : following) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 // --- Feedback -------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "../KitTestSupport.h"
+#include "core/account/AccountData.h"
 #include "core/account/AccountProfile.h"
 #include "core/memory/Memory.h"
 #include "desktop/kit/Accessibility.h"
@@ -41,6 +42,7 @@
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 #include "desktop/windows/rules/RulesEditor.h"
 #include "desktop/windows/rules/TeamPane.h"
+#include "platform/Notifications.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "platform/fixture/FixtureKeyboardLayout.h"
@@ -309,6 +311,18 @@ TEST_F(KeyboardMainWindow, TabVisitsEveryControlOfEveryTabInReadingOrderWithTheR
         QApplication::focusWidget() ? QApplication::focusWidget()->clearFocus() : void();
         checkWalk(top(), top(), {sidebar(), pane()}, std::string(title(tab)));
         EXPECT_EQ(readerFaults(top()), std::vector<std::string>{}) << title(tab);
+        if (tab == Tab::overview) {
+            // The challenges filled again, as the account's answer does once the window is up,
+            // and the pane scrolled to its end: Tab from the sidebar scrolls the control it
+            // reaches into view.
+            platform::NotificationCenter::standard().post(AccountData::kChanged);
+            env.runPending();
+            auto* area = find<QScrollArea>([](auto*) { return true; });
+            ASSERT_TRUE(area);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            checkWalk(top(), top(), {sidebar(), pane()}, "Overview, its challenges filled again");
+        }
         if (tab != Tab::writing) continue;
         // The learnt profile, behind the pane's second tab.
         auto* tabs = find<kit::UnderlineTabs>([](auto*) { return true; });
