@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "KeyboardWalk.h"
 #include "LiveApps.h"
 #include "ProgramFixture.h"
 #include "core/account/DeviceID.h"
@@ -311,6 +312,28 @@ TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionP
     EXPECT_TRUE(onboardingWindow().has_value());
 }
 
+
+// Page by page to the permission page by keyboard alone: Tab and Shift+Tab go round each page's
+// controls with a ring, the reader names each, and Tab to Continue and Space pages on.
+TEST_F(LiveOnboarding, EveryPageByKeyboardAndReader) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return logged("app is armed"); }, 20));
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window->id}), 0);
+    const KeyboardWalk walk(program->pid());
+    for (int page = 0; page < 6; ++page) {
+        const std::string what = "page " + std::to_string(page + 1);
+        ASSERT_TRUE(walk.tabTo("push button", "Continue")) << what << ": Tab never reached Continue:" << listed(readControls(program->pid()));
+        ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), what));
+        if (page == 5) break;
+        ASSERT_TRUE(walk.tabTo("push button", "Continue")) << what;
+        const std::vector<ReadControl> before = readControls(program->pid());
+        ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
+        std::vector<ReadControl> after;
+        ASSERT_TRUE(waitUntil([&] { return listed(after = readControls(program->pid())) != listed(before); }, 20))
+            << what << ": Space on Continue did not page on";
+    }
+    EXPECT_TRUE(logged("accessibility (permission page shown)"));
+}
 
 TEST_F(LiveOnboardingAccessibilityOff, TheButtonSwitchesAccessibilityOnAndThePracticeRewriteGoesThroughTheStandIn) {
     ASSERT_EQ(accessibilitySwitch(), std::optional<bool>(false)) << "the desktop's accessibility support is not off";

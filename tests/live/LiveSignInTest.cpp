@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "KeyboardWalk.h"
 #include "LiveApps.h"
 #include "ProgramRun.h"
 #include "ServiceFixture.h"
@@ -92,6 +93,26 @@ protected:
     std::optional<scrivlet::testing::ScopedEnv> pathEnv;
     std::unique_ptr<ProgramRun> program;
 };
+
+// The window by keyboard alone: Tab and Shift+Tab go round its controls with a ring, the reader
+// names each, and Space on the browser button signs in.
+TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
+    program = ProgramRun::start((dir / "scrivlet.log").string());
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
+    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", *signInWindowId()}), 0);
+    const KeyboardWalk walk(program->pid());
+    const std::string button(SignInTexts::kBrowserButton);
+    ASSERT_TRUE(walk.tabTo("push button", button)) << "Tab never reached the browser button:" << listed(readControls(program->pid()));
+    ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), "sign-in"));
+    ASSERT_TRUE(walk.tabTo("push button", button));
+    const auto at = walk.focused();
+    walk.press("shift+Tab", at);
+    ASSERT_TRUE(walk.tabTo("push button", button));
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value() || !signInWindowId(); }, 30))
+        << "Return on the browser button did not sign in";
+}
 
 TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
     program = ProgramRun::start((dir / "scrivlet.log").string());

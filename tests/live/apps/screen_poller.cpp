@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "ApplicationsOf.h"
+
 namespace {
 
 void collect(AtspiAccessible* node, int depth, std::vector<AtspiAccessible*>& texts) {
@@ -16,12 +18,7 @@ void collect(AtspiAccessible* node, int depth, std::vector<AtspiAccessible*>& te
         texts.push_back(static_cast<AtspiAccessible*>(g_object_ref(node)));
         g_object_unref(text);
     }
-    const gint n = atspi_accessible_get_child_count(node, nullptr);
-    for (gint i = 0; i < n && i < 200; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        collect(child, depth + 1, texts);
-        if (child) g_object_unref(child);
-    }
+    forEachChild(node, 200, [&](AtspiAccessible* child) { collect(child, depth + 1, texts); });
 }
 
 }  // namespace
@@ -33,14 +30,7 @@ int main(int argc, char** argv) {
     std::vector<AtspiAccessible*> texts;
     for (;;) {
         if (texts.empty()) {
-            AtspiAccessible* desktop = atspi_get_desktop(0);
-            const gint n = atspi_accessible_get_child_count(desktop, nullptr);
-            for (gint i = 0; i < n; ++i) {
-                AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-                if (app && static_cast<int>(atspi_accessible_get_process_id(app, nullptr)) == pid) collect(app, 0, texts);
-                if (app) g_object_unref(app);
-            }
-            g_object_unref(desktop);
+            forEachApplicationOf(pid, [&](AtspiAccessible* app) { collect(app, 0, texts); });
         }
         for (AtspiAccessible* node : texts) {
             AtspiText* text = atspi_accessible_get_text_iface(node);
