@@ -16,7 +16,8 @@
 //     shows the pill at the caret; a double tap while the pill shows starts the rewrite after the
 //     0.16 s hand-off pause only where a compositing manager runs (the live desktop has none), and
 //     the triggers that paused are also printed less the pause.
-// Measures; asserts nothing.
+// Measures; asserts nothing, but a span the pill was not seen by its entry, or the program did not
+// last, and a run that timed no trigger measured nothing: it says so and fails.
 #include <signal.h>
 #include <unistd.h>
 
@@ -254,8 +255,11 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(panel::TypingPill::kSettle.count() + 1));
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
         spans = printCpu(label, run->pid(), app->pid(), seconds, true) && spans;
-        if (!shows) std::printf("    (the pill did not show by the entry)\n");
-        else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
+        // A span without the pill by the entry timed the program idle, not the pill's tick.
+        if (!shows) {
+            std::fprintf(stderr, "bench_pill_live: %s: the pill did not show by the entry\n", label);
+            spans = false;
+        } else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
         if (kind == AppKind::gtk) gtk = std::move(app);
     }
 
@@ -270,7 +274,10 @@ int main(int argc, char** argv) {
         ::kill(app->pid(), SIGKILL);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         spans = printCpu("tick, 10 s after the application ended", run->pid(), 0, seconds, false, 1) && spans;
-        if (!shows) std::printf("    (the pill did not show by the entry before the end)\n");
+        if (!shows) {
+            std::fprintf(stderr, "bench_pill_live: the pill did not show by the entry before the application's end\n");
+            spans = false;
+        }
     }
 
     // The delay the pill adds to a trigger, in the GTK 3 entry.
