@@ -188,7 +188,9 @@ void notesPass(benchmark::State& state, std::size_t words) {
 
 // Word edits between two texts of the given number of words a side that differ throughout (words
 // drawn at random from a few hundred), so the whole of both goes through the common-subsequence
-// walk: its time grows with the product of the two, its memory with their sum.
+// walk: its time grows with the product of the two, its memory with their sum. A draft takes at
+// most 4,000 characters, some 860 of these words: the row's first sizes show the growth up to that
+// limit, the others how it goes on beyond it (the counter "characters" is one side's length).
 void wordEditsThroughout(benchmark::State& state) {
     const auto words = static_cast<std::size_t>(state.range(0));
     std::mt19937 rng(18);
@@ -200,8 +202,12 @@ void wordEditsThroughout(benchmark::State& state) {
     const std::string from = text(), to = text();
     for (auto _ : state) benchmark::DoNotOptimize(TextWriter::edits(from, to));
     state.counters["edits"] = static_cast<double>(TextWriter::edits(from, to).size());
+    state.counters["characters"] = static_cast<double>(from.size());
 }
-BENCHMARK(wordEditsThroughout)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(wordEditsThroughout)
+    ->Arg(100)->Arg(200)->Arg(430)->Arg(860)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 BENCHMARK_CAPTURE(guardPass, whole_guard_200_words, 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(guardPass, whole_guard_5000_words, 5000)->Unit(benchmark::kMillisecond);

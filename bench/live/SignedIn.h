@@ -97,6 +97,23 @@ struct TrayedSession {
     }
 };
 
+// The GTK 3 test application in front with its entry focused, where the benches rewrite; none
+// (with a line on stderr naming the bench) when it did not come up so.
+struct FocusedEntry {
+    std::unique_ptr<LiveApp> app;
+    platform::AXElement entry;
+
+    static std::optional<FocusedEntry> start(const char* bench) {
+        auto app = LiveApp::start(AppKind::gtk);
+        const auto entry = app && app->activate(30) ? app->focused() : std::nullopt;
+        if (!entry) {
+            std::fprintf(stderr, "%s: the GTK 3 test application did not come up with its entry focused\n", bench);
+            return std::nullopt;
+        }
+        return FocusedEntry{std::move(app), *entry};
+    }
+};
+
 // Ends the program as a session would, and says whether it ended within 10 s.
 inline bool quit(ProgramRun& run) {
     kill(run.pid(), SIGTERM);

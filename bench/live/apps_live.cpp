@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "Installed.h"
 #include "LiveApps.h"
 #include "MailProfile.h"
 #include "Percentiles.h"
@@ -332,10 +333,6 @@ private:
     UserKeyboard keyboard_;
 };
 
-bool installed(const std::string& program) {
-    return runTool({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,17 +353,25 @@ int main(int argc, char** argv) {
     auto named = [](const Application& a, const char* asked) {
         return text::contains(a.name, asked) || text::contains(a.program, asked);
     };
+    // One asked for by name and not measured (not installed, or no such name) fails the bench, once
+    // the others are measured.
     std::vector<Application> chosen;
+    int status = 0;
     for (const auto& a : all) {
         bool asked = argc <= 2;
         for (int i = 2; i < argc; ++i) asked = asked || named(a, argv[i]);
         if (!asked) continue;
         if (installed(a.program)) chosen.push_back(a);
-        else if (argc > 2) std::fprintf(stderr, "bench_apps_live: %s is not installed (%s)\n", a.name.c_str(), a.program.c_str());
+        else if (argc > 2) {
+            std::fprintf(stderr, "bench_apps_live: %s is not installed (%s)\n", a.name.c_str(), a.program.c_str());
+            status = 1;
+        }
     }
     for (int i = 2; i < argc; ++i)
-        if (std::none_of(all.begin(), all.end(), [&](const Application& a) { return named(a, argv[i]); }))
+        if (std::none_of(all.begin(), all.end(), [&](const Application& a) { return named(a, argv[i]); })) {
             std::fprintf(stderr, "bench_apps_live: no application here is called %s\n", argv[i]);
+            status = 1;
+        }
     if (chosen.empty()) {
         std::fprintf(stderr, "bench_apps_live: none of the applications asked for is installed; nothing was measured\n");
         return 1;
@@ -413,7 +418,6 @@ int main(int argc, char** argv) {
     }
     std::printf("load %s", load);
     // A bench that measured nothing did not measure the program: it fails, and says what it missed.
-    int status = 0;
     for (const auto& a : chosen)
         if (results[a.name].empty()) {
             std::fprintf(stderr, "bench_apps_live: nothing was measured in %s\n", a.name.c_str());

@@ -3,7 +3,8 @@
 // offers a 3840×2160 image in 14 encodings beside a line of text, as a screenshot tool or an
 // image editor does: the snapshot runs before every paste and copy. Then, given the program
 // (SCRIVLET_EXE), the peak memory of the keeper the program leaves serving a 100 MB image after
-// it ends, against the item's size. Measures; asserts nothing.
+// it ends, against the item's size. Measures; asserts nothing, but a snapshot that kept nothing or
+// a keeper that never owned the clipboard measured nothing: it says so and fails.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -45,10 +46,11 @@ long peakKB(pid_t pid) {
 }
 
 // The keeper started as the ending program starts it, with an item of `size` bytes on its input;
-// its peak once it answered that it owns the clipboard.
-void keeperPeak(const char* exe, std::size_t size) {
+// its peak once it answered that it owns the clipboard. False when it never did, or its peak could
+// not be read.
+bool keeperPeak(const char* exe, std::size_t size) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(ends[1], STDIN_FILENO);
@@ -76,6 +78,10 @@ void keeperPeak(const char* exe, std::size_t size) {
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
     ::close(ends[0]);
+    if (!owns || peak < 0)
+        std::fprintf(stderr, "bench_clipboard_live: the keeper (%s) %s\n", exe,
+                     owns ? "ended before its peak was read" : "never answered that it owns the clipboard");
+    return owns && peak >= 0;
 }
 
 }  // namespace
@@ -104,6 +110,7 @@ int main() {
 
     std::vector<double> ms;
     std::size_t kept = 0, types = 0;
+    int empty = 0;
     for (int run = 0; run < 5; ++run) {
         x11::X11Clipboard reader;
         const auto start = std::chrono::steady_clock::now();
@@ -116,10 +123,16 @@ int main() {
                 ++types;
             }
         std::printf("  run %d: %.0f ms, %zu types, %.1f MB\n", run + 1, ms.back(), types, double(kept) / MB);
+        // The line of text is always kept: a snapshot without it read nothing from the owner, and
+        // its time is that of a failed read.
+        if (types == 0) ++empty;
     }
     std::sort(ms.begin(), ms.end());
     std::printf("snapshot: median %.0f ms (min %.0f, max %.0f), %zu types kept, %.1f MB\n", ms[ms.size() / 2], ms.front(),
                 ms.back(), types, double(kept) / MB);
-    if (const char* exe = std::getenv("SCRIVLET_EXE")) keeperPeak(exe, 100 * MB);
-    return 0;
+    if (empty > 0)
+        std::fprintf(stderr, "bench_clipboard_live: %d of %zu snapshots kept nothing of the offer\n", empty, ms.size());
+    bool measured = empty == 0;
+    if (const char* exe = std::getenv("SCRIVLET_EXE")) measured = keeperPeak(exe, 100 * MB) && measured;
+    return measured ? 0 : 1;
 }

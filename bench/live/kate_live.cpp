@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Installed.h"
 #include "LiveApps.h"
 #include "Percentiles.h"
 #include "ProgramRun.h"
@@ -73,6 +74,10 @@ bool printRow(const char* label, std::vector<double> v, const char* goal) {
 int main(int argc, char** argv) {
     const int triggers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!installed("kate")) {
+        std::fprintf(stderr, "bench_kate_live: Kate is not installed (apt-get install kate); nothing was measured\n");
+        return 1;
+    }
     launchQt("bench_kate_live");
     auto start = TrayedSession::start("bench_kate_live");
     if (!start) return 1;

@@ -13,7 +13,8 @@
 //     included, so an open of the window finds it read or reads it on its way);
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
 //     threads, from /proc) and CPU share over the idle span (60 s by default).
-// Measures; asserts nothing.
+// Measures; asserts nothing, but an open that did not paint, map or list the window, or a span the
+// program or the window did not last, measured nothing: it says so and fails.
 #include <signal.h>
 #include <unistd.h>
 
@@ -85,12 +86,17 @@ std::map<std::string, Switches> switches(pid_t pid) {
     return out;
 }
 
-// The wake-ups over the span, in all and per thread.
-void reportWakeUps(const char* what, pid_t pid, int seconds) {
+// The wake-ups over the span, in all and per thread. False when the program ended meanwhile: its
+// threads' counts are gone with it, and the span's nought would read as a quiet program.
+bool reportWakeUps(const char* what, pid_t pid, int seconds) {
     const auto before = switches(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto after = switches(pid);
+    if (after.empty()) {
+        std::fprintf(stderr, "bench_main_window_live: %s: the program ended during the span\n", what);
+        return false;
+    }
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Switches total;
     std::vector<std::pair<Switches, std::string>> perThread;
@@ -107,6 +113,7 @@ void reportWakeUps(const char* what, pid_t pid, int seconds) {
     std::sort(perThread.begin(), perThread.end(), [](const auto& a, const auto& b) { return a.first.all > b.first.all; });
     for (const auto& [count, thread] : perThread)
         std::printf("    %-48s %lld (voluntary %lld)\n", thread.c_str(), count.all, count.woken);
+    return true;
 }
 
 // The process's visible windows at least 600 wide (the main window, not the tray's menu).
@@ -121,6 +128,14 @@ struct Open {
     double shown = -1;    // the window listed as visible (polled through xdotool)
     double mapped = -1;   // mapped, seen on the X server
     double painted = -1;  // first drawn into
+
+    // Whether every step came; else a line on stderr naming those that did not.
+    bool complete(const char* what) const {
+        const std::pair<double, const char*> steps[] = {{painted, "painted"}, {mapped, "mapped"}, {shown, "listed as visible"}};
+        for (const auto& [figure, step] : steps)
+            if (figure < 0) std::fprintf(stderr, "bench_main_window_live: open, %s: the window was not %s\n", what, step);
+        return painted >= 0 && mapped >= 0 && shown >= 0;
+    }
 };
 
 // "Open Lumeno" from the tray item's menu; milliseconds from the key that picks it to the main
@@ -201,16 +216,20 @@ int main(int argc, char** argv) {
     }
     const pid_t pid = run->pid();
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-    reportWakeUps("wake-ups before the window opens, for comparison", pid, 10);
+    bool measured = reportWakeUps("wake-ups before the window opens, for comparison", pid, 10);
 
     const Open cold = openMs(*tray, *icon, pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     auto shown = mainWindows(pid);
-    if (shown.empty()) return 1;
+    if (shown.empty()) {
+        std::fprintf(stderr, "bench_main_window_live: the main window did not open from the tray's menu\n");
+        return 1;
+    }
     closeWindow(shown.front().id);
     waitUntil([&] { return mainWindows(pid).empty(); }, 10);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const Open warm = openMs(*tray, *icon, pid);
+    measured = cold.complete("first build") & warm.complete("after a close") & measured;
     for (const auto& [what, open, goal] : {std::tuple{"first build", cold, 500}, std::tuple{"after a close", warm, 150}}) {
         std::printf("%-52s %.0f ms (goal <= %d ms)\n", (std::string("open to first paint, ") + what).c_str(), open.painted, goal);
         std::printf("%-52s %.0f ms\n", (std::string("open to window mapped, ") + what).c_str(), open.mapped);
@@ -219,8 +238,11 @@ int main(int argc, char** argv) {
 
     // The window open and untouched.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds);
-    std::printf("window still open: %s\n", mainWindows(pid).empty() ? "no" : "yes");
+    measured = reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds) && measured;
+    const bool stillOpen = !mainWindows(pid).empty();
+    std::printf("window still open: %s\n", stillOpen ? "yes" : "no");
+    if (!stillOpen) std::fprintf(stderr, "bench_main_window_live: the window closed during the span with it open\n");
+    measured = measured && stillOpen;
 
     kill(pid, SIGTERM);
     run->waitForEnd(10);
@@ -229,5 +251,5 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 // shimmer, spinner, mascot) and of one size-animation tick, the main thread's CPU share while the
 // working phase runs 10 s, the resident memory the panel adds, that a hidden panel draws no
 // frame, and one tick of a size animation that moves the panel clear with the rule chip riding
-// along (the chip's own window moved each tick). Percentiles over repeated runs. Measures; asserts nothing.
+// along (the chip's own window moved each tick). Percentiles over repeated runs. Measures; asserts
+// nothing, but a show or update that never painted, or a figure with no sample, measured nothing:
+// it says so and fails.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,11 +69,17 @@ bool turnUntil(const std::function<bool()>& condition, double ms = 3000) {
     return true;
 }
 
-void report(const char* what, std::vector<double> v, const char* unit) {
+// False, with a line on stderr, when there is no sample to report.
+bool report(const char* what, std::vector<double> v, const char* unit) {
+    if (v.empty()) {
+        std::fprintf(stderr, "bench_panel_live: %s: nothing measured\n", what);
+        return false;
+    }
     std::sort(v.begin(), v.end());
     auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
     std::printf("%-46s p50 %7.3f %s  p95 %7.3f %s  max %7.3f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
                 v.back(), unit, v.size());
+    return true;
 }
 
 }  // namespace
@@ -88,21 +96,24 @@ int main() {
     panel->body()->installEventFilter(&counter);
 
     // Show (working) and update (done) to mapped and painted.
+    // A show or update that did not paint within the wait is left out: its time is the wait's.
     std::vector<double> showMs, updateMs;
+    int unpainted = 0;
     for (int i = 0; i < 40; ++i) {
         const auto layout = i % 2 ? PanelLayout::prompt : PanelLayout::register_;
         counter.paints = 0;
         QElapsedTimer t;
         t.start();
         panel->show(anchor, layout, PanelPhase::working(), Formality::neutral);
-        turnUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed() && counter.paints > 0; });
-        showMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (turnUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed() && counter.paints > 0; }))
+            showMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        else ++unpainted;
         turn(30);
         counter.paints = 0;
         t.restart();
         panel->update(PanelPhase::done({"Guessed: a gym nearby"}), Formality::neutral);
-        turnUntil([&] { return counter.paints > 0; });
-        updateMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (turnUntil([&] { return counter.paints > 0; })) updateMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        else ++unpainted;
         turn(400);
         panel->dismiss();
         turn(30);
@@ -172,15 +183,22 @@ int main() {
     turn(2000);
 
     std::printf("caret panel on %s, compositor: %s\n", qgetenv("DISPLAY").constData(), panel->compositing() ? "yes" : "no");
-    report("show (working) to mapped and painted", showMs, "ms");
-    report("update (done) to painted", updateMs, "ms");
-    report("one working frame (CPU)", frameMs, "ms");
-    report("one size-animation tick (CPU)", tickMs, "ms");
-    report("one tick moving the rule chip along (CPU)", chipTickMs, "ms");
+    bool measured = report("show (working) to mapped and painted", showMs, "ms") &
+                    report("update (done) to painted", updateMs, "ms") & report("one working frame (CPU)", frameMs, "ms") &
+                    report("one size-animation tick (CPU)", tickMs, "ms") &
+                    report("one tick moving the rule chip along (CPU)", chipTickMs, "ms");
+    if (unpainted > 0) {
+        std::fprintf(stderr, "bench_panel_live: %d of 80 shows and updates did not paint within 3 s\n", unpainted);
+        measured = false;
+    }
+    if (workingPaints == 0) {
+        std::fprintf(stderr, "bench_panel_live: the working phase drew no frame in 10 s\n");
+        measured = false;
+    }
     std::printf("%-46s %.1f %% of one core (%d paints of the body)\n", "main thread while working 10 s", share,
                 workingPaints);
     std::printf("%-46s %.0f KiB built, %.0f KiB after 40 shows\n", "resident memory added by the panel", built - before,
                 afterShows - before);
     std::printf("%-46s %d paints, %zu driven layers\n", "hidden 2 s", counter.paints, kit::FrameDriver::activeLayers());
-    return 0;
+    return measured ? 0 : 1;
 }

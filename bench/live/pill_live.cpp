@@ -16,7 +16,8 @@
 //     shows the pill at the caret; a double tap while the pill shows starts the rewrite after the
 //     0.16 s hand-off pause only where a compositing manager runs (the live desktop has none), and
 //     the triggers that paused are also printed less the pause.
-// Measures; asserts nothing.
+// Measures; asserts nothing, but a span the pill was not seen by its entry, or the program did not
+// last, and a run that timed no trigger measured nothing: it says so and fails.
 #include <signal.h>
 #include <unistd.h>
 
@@ -109,8 +110,9 @@ bool pillMapped(Display* d, pid_t pid) {
 
 // CPU of the program and of the application (when any) over the span, as % of one core, and the
 // program's wake-ups (its threads' voluntary context switches; those of a thread that ended
-// meanwhile are not counted).
-void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField, int wakeUpGoal = 10) {
+// meanwhile are not counted). False when the program ended meanwhile: a program without threads
+// would read as a quiet one.
+bool printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goalByField, int wakeUpGoal = 10) {
     const long long p0 = procCpuTicks(program), a0 = app > 0 ? procCpuTicks(app) : 0;
     const auto w0 = procThreadWakeUps(program);
     const auto t0 = std::chrono::steady_clock::now();
@@ -118,6 +120,10 @@ void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goa
     const long long p1 = procCpuTicks(program), a1 = app > 0 ? procCpuTicks(app) : 0;
     const auto w1 = procThreadWakeUps(program);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (p1 < 0 || w1.empty()) {
+        std::fprintf(stderr, "bench_pill_live: %s: the program ended during the span\n", label);
+        return false;
+    }
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::printf("%-40s program %.2f %% of one core over %.0f s (goal <= %s %%)", label,
                 double(p1 - p0) / hz / span * 100, span, goalByField ? "1.5" : "1");
@@ -125,6 +131,7 @@ void printCpu(const char* label, pid_t program, pid_t app, int seconds, bool goa
     std::printf("; wake-ups (goal <= %d a second):\n", wakeUpGoal);
     const long long total = printThreadWakeUps(w0, w1, program, span);
     std::printf("    %-40s %6lld, %.1f a second\n", "all threads", total, double(total) / span);
+    return true;
 }
 
 struct Delays {
@@ -238,7 +245,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pill_live: the program did not arm\n");
         return 1;
     }
-    printCpu("tick, no text field focused", run->pid(), 0, seconds, false);
+    bool spans = printCpu("tick, no text field focused", run->pid(), 0, seconds, false);
     std::unique_ptr<LiveApp> gtk;
     for (const AppKind kind : {AppKind::gtk, AppKind::qt}) {
         bool shows = false;
@@ -247,9 +254,12 @@ int main(int argc, char** argv) {
         // Nothing is typed from here on: the span starts once the pill has settled to its rest.
         std::this_thread::sleep_for(std::chrono::duration<double>(panel::TypingPill::kSettle.count() + 1));
         const char* label = kind == AppKind::gtk ? "tick, pill by the GTK 3 entry" : "tick, pill by the Qt 6 entry";
-        printCpu(label, run->pid(), app->pid(), seconds, true);
-        if (!shows) std::printf("    (the pill did not show by the entry)\n");
-        else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
+        spans = printCpu(label, run->pid(), app->pid(), seconds, true) && spans;
+        // A span without the pill by the entry timed the program idle, not the pill's tick.
+        if (!shows) {
+            std::fprintf(stderr, "bench_pill_live: %s: the pill did not show by the entry\n", label);
+            spans = false;
+        } else if (!pillShows(run->pid())) std::printf("    (the pill left the entry during the span)\n");
         if (kind == AppKind::gtk) gtk = std::move(app);
     }
 
@@ -263,8 +273,11 @@ int main(int argc, char** argv) {
         if (!app) return 1;
         ::kill(app->pid(), SIGKILL);
         std::this_thread::sleep_for(std::chrono::seconds(10));
-        printCpu("tick, 10 s after the application ended", run->pid(), 0, seconds, false, 1);
-        if (!shows) std::printf("    (the pill did not show by the entry before the end)\n");
+        spans = printCpu("tick, 10 s after the application ended", run->pid(), 0, seconds, false, 1) && spans;
+        if (!shows) {
+            std::fprintf(stderr, "bench_pill_live: the pill did not show by the entry before the application's end\n");
+            spans = false;
+        }
     }
 
     // The delay the pill adds to a trigger, in the GTK 3 entry.
@@ -290,8 +303,9 @@ int main(int argc, char** argv) {
     quit(*run);
     platform::Defaults::standard().remove("showTypingPill");
     // A bench that measured nothing fails.
-    const bool measured = !probing.all.empty() && !off.all.empty();
-    if (!measured) std::fprintf(stderr, "bench_pill_live: no trigger was timed %s\n", probing.all.empty() ? "with the pill" : "without the pill");
+    const bool measured = spans && !probing.all.empty() && !off.all.empty();
+    if (probing.all.empty() || off.all.empty())
+        std::fprintf(stderr, "bench_pill_live: no trigger was timed %s\n", probing.all.empty() ? "with the pill" : "without the pill");
     gtk.reset();
     tray.reset();
     x11::SecretServiceStore().removeInstallToken();

@@ -7,7 +7,8 @@
 //     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
 //     settled (after the crash-report upload 20 s into the run);
 //   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application.
-// Measures; asserts nothing.
+// Measures; asserts nothing, but a step that did not come (a launch that did not dock, a rewrite
+// that did not finish, the program gone before a figure was read) fails the bench, named.
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,9 +82,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_program_live: launch %d did not dock\n", i);
             return 1;
         }
+        const std::size_t timed = startMs.size();
         for (const auto& d : tray->docks())
             if (d.pid == run->pid()) startMs.push_back(double(d.micros - run->startedMicros()) / 1000);
-        if (!quit(*run)) return 1;
+        if (startMs.size() == timed) {
+            std::fprintf(stderr, "bench_program_live: launch %d docked but its dock request was not listed\n", i);
+            return 1;
+        }
+        if (!quit(*run)) {
+            std::fprintf(stderr, "bench_program_live: launch %d did not end within 10 s of its SIGTERM\n", i);
+            return 1;
+        }
     }
     std::printf("%-44s median %.0f ms, min %.0f, max %.0f over %d launches (goal <= 400 ms)\n",
                 "start to tray (exec to dock request)", median(startMs),
@@ -108,6 +117,11 @@ int main(int argc, char** argv) {
     const long long ticks1 = procCpuTicks(pid);
     const auto after = procThreadWakeUps(pid);
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // A program that ended has no threads left to count: the span's nought would read as a quiet one.
+    if (ticks1 < 0 || after.empty()) {
+        std::fprintf(stderr, "bench_program_live: the program ended during the idle span\n");
+        return 1;
+    }
     const double cpu = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / span * 100;
     std::printf("%-44s %.2f %% of one core over %.0f s (goal < 0.5 %%)\n", "idle CPU", cpu, span);
     std::printf("%-44s %zu threads:\n", "idle wake-ups (voluntary context switches)", after.size());
@@ -116,15 +130,15 @@ int main(int argc, char** argv) {
     std::printf("%-44s %lld KiB\n", "VmRSS idle", statusField(status, "VmRSS"));
 
     // Ten rewrites in the GTK 3 test application, each from a fresh draft.
-    auto app = LiveApp::start(AppKind::gtk);
-    if (!app || !app->activate(30)) return 1;
-    const auto entry = app->focused();
-    if (!entry) return 1;
+    auto gtk = FocusedEntry::start("bench_program_live");
+    if (!gtk) return 1;
+    auto& app = gtk->app;
+    const auto& entry = gtk->entry;
     for (int i = 0; i < kRewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i + 1) + ".";
-        accessibility()->setValue(*entry, draft);
-        waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
+        accessibility()->setValue(entry, draft);
+        waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5);
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
         runTool({"xdotool", "key", "--delay", "100", "105", "105"});
@@ -136,7 +150,12 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("%-44s %lld KiB\n", "VmRSS after ten rewrites", statusField(status, "VmRSS"));
+    const long long rewritten = statusField(status, "VmRSS");
+    if (rewritten < 0) {
+        std::fprintf(stderr, "bench_program_live: the program ended after the rewrites\n");
+        return 1;
+    }
+    std::printf("%-44s %lld KiB\n", "VmRSS after ten rewrites", rewritten);
 
     quit(*run);
     app.reset();

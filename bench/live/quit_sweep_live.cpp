@@ -7,7 +7,8 @@
 // the double tap the tray item's menu is opened and its "Quit Lumeno" clicked. Once the program
 // ended, the clipboard must hold the user's text, byte for byte. Prints one line a run (where in
 // the write the Quit came, from the program's log) and the count; the status is 1 when any run lost
-// the clipboard. 24 runs unless given.
+// the clipboard, and when no run's double tap started a write (the Quit then never met one). 24
+// runs unless given.
 #include <unistd.h>
 
 #include <chrono>
@@ -98,13 +99,13 @@ int main(int argc, char** argv) {
     auto& tray = start->tray;
     const std::string& folder = session->folder;
     proxy::StandIn& standIn = *session->standIn;
-    auto app = LiveApp::start(AppKind::gtk);
-    if (!app || !app->activate(30)) return 1;
-    const auto entry = app->focused();
-    if (!entry) return 1;
+    auto gtk = FocusedEntry::start("bench_quit_sweep_live");
+    if (!gtk) return 1;
+    auto& app = gtk->app;
+    const auto& entry = gtk->entry;
 
     std::mt19937 random(std::random_device{}());
-    int kept = 0, lost = 0, unquit = 0;
+    int kept = 0, lost = 0, unquit = 0, triggered = 0;
     std::map<std::string, int> phases;
     for (int i = 1; i <= runs; ++i) {
         const std::string log = folder + "/quit-" + std::to_string(i) + ".log";
@@ -118,10 +119,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the trigger is ignored just after arming
         app->activate(10);
         const std::string draft = "can we move the weekly sync to thursday afternoon, run " + std::to_string(i);
-        accessibility()->setValue(*entry, draft);
+        accessibility()->setValue(entry, draft);
         const std::string want = "the user\u2019s text, run " + std::to_string(i) + " of Quit";
         auto user = xclipIn("UTF8_STRING", want);
-        if (!user) return 1;
+        if (!user) {
+            std::fprintf(stderr, "bench_quit_sweep_live: run %d: the user's text could not be copied\n", i);
+            return 1;
+        }
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon? Run " +
                                                     std::to_string(i) + "."}));
         runTool({"xdotool", "key", "--delay", "100", "105", "105"});
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
             }
         }
         const std::string text = readWhole(log);
+        if (text.find("trigger fired") != std::string::npos) ++triggered;
         std::optional<std::string> got;
         waitUntil([&] { return (got = xclipOut("UTF8_STRING")) == want; }, 5);
         user.reset();
@@ -164,11 +169,13 @@ int main(int argc, char** argv) {
     std::printf("\nending    runs  clipboard kept  lost  not ended\nQuit     %5d  %14d  %4d  %9d\nload %s", runs, kept,
                 lost, unquit, load);
 
+    if (triggered == 0) std::fprintf(stderr, "bench_quit_sweep_live: no run's double tap started a write\n");
+
     platform::Defaults::standard().remove("showTypingPill");
     app.reset();
     tray.reset();
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return lost == 0 && unquit == 0 ? 0 : 1;
+    return lost == 0 && unquit == 0 && triggered > 0 ? 0 : 1;
 }

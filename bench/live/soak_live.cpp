@@ -169,10 +169,10 @@ int main(int argc, char** argv) {
     if (!run) return 1;
     const pid_t pid = run->pid();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    auto app = LiveApp::start(AppKind::gtk);
-    if (!app || !app->activate(30)) return 1;
-    const auto entry = app->focused();
-    if (!entry) return 1;
+    auto gtk = FocusedEntry::start("bench_soak_live");
+    if (!gtk) return 1;
+    auto& app = gtk->app;
+    const auto& entry = gtk->entry;
 
     const double hz = double(sysconf(_SC_CLK_TCK));
     std::vector<Row> rows;
@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= rewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i);
         const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i) + ".";
-        accessibility()->setValue(*entry, draft);
-        waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == draft; }, 5);
+        accessibility()->setValue(entry, draft);
+        waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5);
         tail.mark();
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
         // On a loaded machine a double tap now and then arrives too slowly to count as one: it is

@@ -2,7 +2,9 @@
 // and the Qt 6 test application, what one accessibility call, the composer search, a conversation
 // read, a value set with read-back, a staged paste, a clipboard snapshot and restore, and a posted
 // key cost on a real desktop (medians over repeated runs), and what reads made on a worker cost
-// while Qt's loop turns on the main thread, as in the program. Measures; asserts nothing.
+// while Qt's loop turns on the main thread, as in the program. Measures; asserts nothing, but a
+// step whose effect never came (a paste the field did not show, a key not seen, an empty snapshot,
+// no composer found) is timed as a wait, not as the step: it says so, and the bench fails.
 #include <QEventLoop>
 #include <QGuiApplication>
 
@@ -56,6 +58,13 @@ double medianMs(int runs, const std::function<void()>& body) {
 
 platform::Bytes bytes(std::string_view s) { return platform::Bytes(s.begin(), s.end()); }
 
+// Whether every step measured came to its end: any that did not was named on stderr.
+bool everyStepCame = true;
+void missed(const char* app, const std::string& what) {
+    std::fprintf(stderr, "bench_x11_live: %s: %s\n", app, what.c_str());
+    everyStepCame = false;
+}
+
 // Waits (spinning briefly) until the condition holds; false after 5 s.
 bool spinUntil(const std::function<bool()>& condition) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -73,7 +82,7 @@ void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
     auto pasteboard = platform::Pasteboard::current();
     auto poster = platform::KeyPoster::current();
     app.activate();
-    int n = 0;
+    int n = 0, unpasted = 0;
     double paste = medianMs(20, [&] {
         std::string text = "staged paste " + std::to_string(n++);
         pasteboard->clear();
@@ -81,8 +90,9 @@ void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
                                  {std::string(Type::plainText), bytes(text)}}});
         poster->press(platform::KeyCode::a, platform::KeyFlag::command);
         poster->press(platform::KeyCode::v, platform::KeyFlag::command);
-        spinUntil([&] { return ax->string(field, platform::AXAttribute::value) == text; });
+        if (!spinUntil([&] { return ax->string(field, platform::AXAttribute::value) == text; })) ++unpasted;
     });
+    if (unpasted > 0) missed(app.name(), std::to_string(unpasted) + " of 20 staged pastes never showed in the field");
     std::printf("%s: staged paste (stage, Ctrl+A, Ctrl+V, until the field reads it) %.3f ms\n", app.name(), paste);
 
     for (std::size_t size : {std::size_t(1000), std::size_t(1) << 20}) {
@@ -93,6 +103,7 @@ void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
                            {std::string(Type::webCustomData), bytes(std::string(size, 'c'))}}});
         std::vector<platform::PasteboardItem> snapshot;
         double take = medianMs(10, [&] { snapshot = pasteboard->items(); });
+        if (snapshot.empty()) missed(app.name(), "the clipboard snapshot of " + std::to_string(size) + " bytes a type was empty");
         double restore = medianMs(10, [&] {
             pasteboard->clear();
             pasteboard->writeItems(snapshot);
@@ -107,12 +118,14 @@ void clipboardAndKeys(LiveApp& app, const platform::AXElement& field) {
         if (e.isOwn && e.kind == platform::KeyEvent::Kind::keyDown) ++seen;
         return false;
     });
+    int unseen = 0;
     double key = medianMs(50, [&] {
         int before = seen;
         poster->press(platform::KeyCode::right, 0);
-        spinUntil([&] { return seen > before; });
+        if (!spinUntil([&] { return seen > before; })) ++unseen;
     });
     source->stop();
+    if (unseen > 0) missed(app.name(), std::to_string(unseen) + " of 50 posted keys never reached the key source");
     std::printf("%s: key posted until the key source sees it %.3f ms\n", app.name(), key);
 }
 
@@ -163,6 +176,7 @@ void pillFigures(const LiveApp& app) {
     for (int i = 0; i < 200; ++i) cold.push_back(timed([&] { pill::Probe().look(request); }));
     pill::Probe probe;
     if (auto first = probe.look(request)) request.known = first->known;
+    else missed(app.name(), "the pill probe found nothing by the focused entry");
     for (int i = 0; i < 200; ++i) warm.push_back(timed([&] { probe.look(request); }));
     std::sort(cold.begin(), cold.end());
     std::sort(warm.begin(), warm.end());
@@ -176,7 +190,7 @@ void pillFigures(const LiveApp& app) {
             break;
         }
     if (!window) {
-        std::printf("%s: one-window query: no window of the application listed\n", app.name());
+        missed(app.name(), "one-window query: no window of the application listed");
         return;
     }
     std::printf("%s: one-window query (owner watch) %.3f ms\n", app.name(),
@@ -200,7 +214,10 @@ int main() {
     }
     for (AppKind kind : {AppKind::gtk, AppKind::qt}) {
         auto app = LiveApp::start(kind);
-        if (!app) return 1;
+        if (!app) {
+            std::fprintf(stderr, "bench_x11_live: the %s test application did not start\n", kind == AppKind::gtk ? "GTK 3" : "Qt 6");
+            return 1;
+        }
         auto focused = app->focused();
         if (!focused) {
             std::fprintf(stderr, "bench_x11_live: %s: no focused element\n", app->name());
@@ -231,6 +248,7 @@ int main() {
             composer = locator.locate(app->pid(), AppProfiles::profile(std::nullopt));
         });
         std::printf("%s: ComposerLocator::locate %.3f ms\n", app->name(), locate);
+        if (!composer) missed(app->name(), "ComposerLocator::locate found no composer");
 #ifdef HAVE_CONVERSATION_READER
         double conversation = composer ? medianMs(20, [&] {
             ContextExtractor::conversation(*composer, 4000, ContextExtractor::ThreadOrder::fromEnd);
@@ -244,5 +262,5 @@ int main() {
                     app->name());
 #endif
     }
-    return 0;
+    return everyStepCame ? 0 : 1;
 }

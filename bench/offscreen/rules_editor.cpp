@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "../support/BenchRun.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/rules/RulesEditorView.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -61,7 +62,5 @@ BENCHMARK(BM_PaneRebuild)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     scrivlet::render::prepareEnvironment();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return scrivlet::bench::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "core/guard/WordFormRepairs.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -211,6 +212,10 @@ std::string restoringDigits(std::string_view draft, std::string_view output) {
     static const text::Regex* numbers = compiled(draftNumber);
     std::string text(output);
     if (!numbers) return text;
+    // Each number is looked for once: a second sight of it in the draft finds the text as the
+    // first left it (its digits there, or no spelling to put them in), and looking again would
+    // cost a search of the whole text for every number the draft repeats.
+    std::bitset<101> looked;
     for (const text::Match& m : numbers->findAll(draft)) {
         // \d also takes digits of other scripts; only the ASCII ones are read as a number here.
         int n = 0;
@@ -219,7 +224,8 @@ std::string restoringDigits(std::string_view draft, std::string_view output) {
             ascii = ascii && c >= '0' && c <= '9';
             n = n * 10 + (c - '0');
         }
-        if (!ascii || n < 10 || n > 100) continue;
+        if (!ascii || n < 10 || n > 100 || looked[static_cast<std::size_t>(n)]) continue;
+        looked.set(static_cast<std::size_t>(n));
         const std::string digits = std::to_string(n);
         // Numbers from 10 to 100 and their spellings: a small, fixed set of shared patterns.
         const auto inDigits = guardtext::builtPattern("\\b" + digits + "\\b", text::Regex::none);

@@ -66,6 +66,8 @@ TEST(RestoringDigits, Table) {
         {"it costs 3.50, at 10:30 on 12/05, up 50%", "It costs three fifty, at ten thirty on twelve, up fifty percent.",
          "It costs three fifty, at ten thirty on twelve, up fifty percent."},
         {"we need 12", "We need 12.", "We need 12."},
+        // A number the draft repeats puts its digits back once, where the spelling first stands.
+        {"send 25, then 25", "Send twenty-five, then twenty-five.", "Send 25, then twenty-five."},
         {"room 7 and 250 chairs", "Room seven and two hundred fifty chairs.", "Room seven and two hundred fifty chairs."},
         {"\u0665\u0660 seats", "fifty seats", "fifty seats"},  // digits of another script are not read
     };
