@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "LiveApps.h"
+#include "apps/TestAppTexts.h"
 #include "ServiceFixture.h"
 #include "core/account/AccountData.h"
 #include "core/foundation/Log.h"
@@ -236,15 +237,20 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
 // rewrite written over it, reach far past the entry's edge. The panel places itself by the part
 // of the entry that shows: beside the entry and over it, within the window's height, not off to the
 // screen's edge or over the window's title.
-class LiveLongLine : public LivePanel {};
-
-TEST_P(LiveLongLine, ThePanelStaysBesideTheFieldWithinItsWindow) {
+// The draft said `times` over on one line, and its rewrite.
+std::pair<std::string, std::string> longLine(int times) {
     std::string draft, rewrite;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < times; ++i) {
         draft += (i ? ", then " : "") + kDraft;
         rewrite += (i ? ", then " : "") + std::string("Can we move the weekly sync to Thursday afternoon instead");
     }
-    rewrite += "?";
+    return {draft, rewrite + "?"};
+}
+
+class LiveLongLine : public LivePanel {};
+
+TEST_P(LiveLongLine, ThePanelStaysBesideTheFieldWithinItsWindow) {
+    const auto [draft, rewrite] = longLine(4);
     app = LiveApp::start(GetParam());
     ASSERT_TRUE(app && app->activate(30));
     const auto focused = app->focused();
@@ -287,6 +293,67 @@ TEST_P(LiveLongLine, ThePanelStaysBesideTheFieldWithinItsWindow) {
     EXPECT_FALSE(intersects(body, field));
     EXPECT_LT(std::min(std::abs(body.y - field.maxY()), std::abs(field.y - body.maxY())), 20);
 }
+
+// One line of about 590 characters in the mail view, which does not wrap, with the caret at its
+// end (Ctrl+End): the view scrolls sideways, and the rewrite written there is measured thousands of
+// pixels left of the view. The panel keeps to the caret's end of the line that shows.
+class LiveSidewaysLine : public LivePanel {};
+
+TEST_P(LiveSidewaysLine, ThePanelKeepsToTheCaret) {
+    const auto [draft, rewrite] = longLine(9);
+    app = LiveApp::start(GetParam());
+    ASSERT_TRUE(app && app->activate(30));
+    ASSERT_TRUE(app->focused());
+    // A click into the mail view, as a user puts the caret there.
+    const auto mailView = findElement(app->application(), [](const platform::AXElement& e) {
+        return accessibility()->string(e, platform::AXAttribute::role) == std::optional<std::string>("AXTextArea");
+    });
+    ASSERT_TRUE(mailView) << "no mail view";
+    ASSERT_TRUE(clickCentre(*mailView));
+    std::optional<platform::AXElement> view;
+    ASSERT_TRUE(waitUntil([&] { return (view = app->focused(1)) && accessibility()->isEqual(*view, *mailView); }, 20))
+        << "the mail view never had the focus";
+    entry = *view;
+    ASSERT_TRUE(accessibility()->setValue(entry, draft));
+    ASSERT_TRUE(clickCentre(entry));
+    turnUntil([] { return false; }, 0.3);
+    // Ctrl+End; the caret is put there through accessibility too, which scrolls the view to it
+    // (the key, typed into this view, moved the caret without scrolling).
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+End"}), 0);
+    turnUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(accessibility()->setSelectedRange(entry, Range16{draft.size(), 0}));
+    ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(entry) == std::optional<std::size_t>(draft.size()); }, 10))
+        << "the caret is not at the line's end";
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    // The view scrolled sideways: the line's end shows inside the view.
+    const auto viewAt = accessibility()->frame(entry);
+    ASSERT_TRUE(viewAt);
+    std::optional<Rect> end;
+    ASSERT_TRUE(waitUntil([&] { return (end = accessibility()->boundsForRange(entry, Range16{draft.size() - 1, 1})) &&
+                                       end->x > viewAt->x && end->x < viewAt->x + viewAt->width; }, 10))
+        << "the view did not scroll to the line's end: its last character at " << (end ? end->x : -1) << ", the view from "
+        << viewAt->x << " to " << viewAt->x + viewAt->width;
+
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(
+        turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 60))
+        << log();
+    ASSERT_EQ(accessibility()->string(entry, platform::AXAttribute::value), rewrite);
+    // Let any move the panel makes as it stretches land.
+    turnUntil([] { return false; }, 1);
+
+    const auto caret = accessibility()->boundsForRange(entry, Range16{rewrite.size() - 1, 1});
+    ASSERT_TRUE(caret) << "no bounds for the line's last character";
+    const Rect caretBL = bottomLeft(*caret);
+    const Rect body = panel::bodyOf(panel->frame());
+    const double across = caretBL.maxX() < body.x ? body.x - caretBL.maxX() : caretBL.maxX() > body.maxX() ? caretBL.maxX() - body.maxX() : 0;
+    EXPECT_LE(across, 100) << "panel " << body.x << "," << body.y << " " << body.width << "x" << body.height << ", caret at "
+                           << caretBL.maxX() << "," << caretBL.y << "\n" << log();
+    EXPECT_LT(std::min(std::abs(body.y - caretBL.maxY()), std::abs(caretBL.y - body.maxY())), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtk, LiveSidewaysLine, ::testing::Values(AppKind::gtk),
+                         [](const auto&) { return std::string("gtk"); });
 
 INSTANTIATE_TEST_SUITE_P(Gtk, LiveLongLine, ::testing::Values(AppKind::gtk),
                          [](const auto&) { return std::string("gtk"); });
