@@ -44,9 +44,9 @@ struct ReadControl {
     bool tabStop() const { return is("focusable") && is("enabled") && role != "list item"; }
 };
 
-inline std::vector<ReadControl> readControls(int pid, bool focusOnly = false) {
-    std::vector<std::string> args{CONTROL_READER, std::to_string(pid)};
-    if (focusOnly) args.push_back("focus");
+// What the reader lists: the controls, the focus, or the labels ("controls", "focus", "labels").
+inline std::vector<ReadControl> readControls(int pid, const std::string& what = "controls") {
+    std::vector<std::string> args{CONTROL_READER, std::to_string(pid), what};
     std::vector<ReadControl> out;
     std::istringstream in(toolOutput(args).value_or(""));
     for (std::string line; std::getline(in, line);) {
@@ -93,7 +93,7 @@ public:
         std::optional<ReadControl> now;
         waitUntil(
             [&] {
-                const auto list = readControls(pid_, true);
+                const auto list = readControls(pid_, "focus");
                 if (list.empty()) return false;
                 // The deepest focused node is the control; its window is focused too. The toolkit
                 // reports a list's current row focused whether or not the list has the focus: a

@@ -326,11 +326,11 @@ TEST_F(LiveOnboarding, EveryPageByKeyboardAndReader) {
         ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), what));
         if (page == 5) break;
         ASSERT_TRUE(walk.tabTo("push button", "Continue")) << what;
-        const std::vector<ReadControl> before = readControls(program->pid());
+        // The page's words change.
+        const std::string before = listed(readControls(program->pid(), "labels"));
         ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
-        std::vector<ReadControl> after;
-        ASSERT_TRUE(waitUntil([&] { return listed(after = readControls(program->pid())) != listed(before); }, 20))
-            << what << ": Space on Continue did not page on";
+        ASSERT_TRUE(waitUntil([&] { return listed(readControls(program->pid(), "labels")) != before; }, 20))
+            << what << ": Space on Continue did not page on; the page says:" << before;
     }
     EXPECT_TRUE(logged("accessibility (permission page shown)"));
 }

@@ -1,8 +1,9 @@
 // Reads an application's controls over AT-SPI as a screen reader does, from a process of its own:
 // one line for each control on screen (buttons, check boxes, radio buttons, combo boxes, page
 // tabs, list items, text fields, links), and with "focus" one line for whatever holds the keyboard
-// focus, control or not.
-//   control_reader PID [focus]
+// focus, control or not, and with "labels" one line for each label or heading on screen (what a
+// page says).
+//   control_reader PID [focus|labels]
 // A line: role <TAB> name <TAB> states, comma-separated <TAB> actions' count <TAB> x,y,w,h on screen
 #include <atspi/atspi.h>
 
@@ -88,30 +89,38 @@ void print(AtspiAccessible* node, const Read& read) {
 }
 
 // Depth and breadth are bounded: a broken tree (a cycle, a list of millions) ends the read.
-void visit(AtspiAccessible* node, int depth, bool focusOnly) {
+enum class Mode { controls, focus, labels };
+
+bool isLabel(AtspiRole role) { return role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_HEADING || role == ATSPI_ROLE_STATIC; }
+
+void visit(AtspiAccessible* node, int depth, Mode mode) {
     if (!node || depth > 40) return;
     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
     const Read read = statesOf(node);
-    if (read.showing && (focusOnly ? read.focused : isControl(role))) print(node, read);
+    const bool wanted = mode == Mode::focus ? read.focused : mode == Mode::labels ? isLabel(role) : isControl(role);
+    if (read.showing && wanted) print(node, read);
     // What is not showing (the other tabs' panes, a closed pop-up) is nothing a reader is shown.
     if (!read.showing && depth > 1) return;
-    forEachChild(node, 500, [&](AtspiAccessible* child) { visit(child, depth + 1, focusOnly); });
+    forEachChild(node, 500, [&](AtspiAccessible* child) { visit(child, depth + 1, mode); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: control_reader PID [focus]\n");
+        std::fprintf(stderr, "usage: control_reader PID [focus|labels]\n");
         return 2;
     }
     const int pid = std::atoi(argv[1]);
-    const bool focusOnly = argc > 2 && std::strcmp(argv[2], "focus") == 0;
+    const Mode mode = argc < 3                          ? Mode::controls
+                      : std::strcmp(argv[2], "focus") == 0 ? Mode::focus
+                      : std::strcmp(argv[2], "labels") == 0 ? Mode::labels
+                                                           : Mode::controls;
     if (atspi_init() < 0) return 1;
     forEachApplicationOf(pid, [&](AtspiAccessible* app) {
         // Every state read afresh: a cached state set can be one the application has since changed.
         atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        visit(app, 0, focusOnly);
+        visit(app, 0, mode);
     });
     return 0;
 }
