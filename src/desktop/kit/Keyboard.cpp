@@ -129,11 +129,9 @@ private:
     static void activateFocusWindow() {
         QWindow* focus = QGuiApplication::focusWindow();
         if (!focus || !focus->isVisible()) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowHandle() != focus || !w->isVisible() || w->windowType() == Qt::Popup) continue;
-            if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
-            return;
-        }
+        QWidget* w = QWidget::find(focus->winId());
+        if (w && w->isWindow() && w->isVisible() && w->windowType() != Qt::Popup && QApplication::activeWindow() != w)
+            QApplication::setActiveWindow(w);
     }
 
     QPointer<QWidget> tabbedTo_;
