@@ -137,9 +137,21 @@ void PillKey::light() {
         motion_.add("dip", kit::Animation::keyframed("dip", {0, 1, 0}, {0, 0.3, 1}, 0.22));
         if (parentWidget()) parentWidget()->update();
     }
+    drawnLit_ = false;
+    restLater();
+}
+
+void PillKey::restLater() {
+    restAfterDrawn_ = false;
     QPointer<PillKey> self(this);
     restTimer_ = platform::MainQueue::current().postAfter(platform::Seconds(kRestAfter), [self] {
-        if (self) self->rest(true);
+        if (!self) return;
+        if (!self->drawnLit_ && self->isVisible()) {
+            self->restTimer_.reset();
+            self->restAfterDrawn_ = true;
+            return;
+        }
+        self->rest(true);
     });
 }
 
@@ -156,11 +168,16 @@ void PillKey::rest(bool animated) {
     }
     glow_ = 0;
     lit_ = false;
+    restAfterDrawn_ = false;
     update();
     if (parentWidget()) parentWidget()->update();
 }
 
 void PillKey::paintEvent(QPaintEvent*) {
+    if (lit_ && !drawnLit_) {
+        drawnLit_ = true;
+        if (restAfterDrawn_) restLater();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());

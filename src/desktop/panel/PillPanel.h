@@ -23,7 +23,9 @@ class QLabel;
 namespace scrivlet::panel {
 
 // One key cap of the trigger: at rest, or lit in deep ember with a glow and a small dip, going
-// back to rest 0.55 s after the last light.
+// back to rest 0.55 s after the last light. On a busy machine the cap's window can reach the screen
+// later than that: a cap not yet drawn lit when its rest comes stays lit for 0.55 s from the frame
+// that first shows it, so the light is seen however late the window appears.
 class PillKey final : public QWidget {
 public:
     static constexpr double kHeight = 15;
@@ -40,7 +42,7 @@ public:
 
     // --- state, as tests read it
     bool isLit() const { return lit_; }
-    bool restPending() const { return restTimer_ != nullptr; }
+    bool restPending() const { return restTimer_ != nullptr || restAfterDrawn_; }
     QColor fill() const;    // as drawn now
     QColor border() const;  // as drawn now
     QColor labelColour() const;
@@ -56,8 +58,11 @@ protected:
 
 private:
     void animateTo(std::pair<QColor, QColor> colours, double duration);
+    void restLater();
     QString label_;
     bool lit_ = false;
+    bool drawnLit_ = false;       // a frame has shown this light
+    bool restAfterDrawn_ = false; // the rest came before any frame did: it waits for the first
     std::pair<QColor, QColor> from_, to_;
     double glow_ = 0;
     kit::AnimationLayer motion_;

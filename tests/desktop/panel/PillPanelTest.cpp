@@ -429,6 +429,35 @@ TEST_F(PillPanels, ACapRestsHalfASecondAfterItsLastLight) {
     EXPECT_FALSE(key.isLit());
 }
 
+// On a busy machine the window can reach the screen after the rest was due: the light then lasts
+// from the first frame that shows it, not from the press.
+TEST_F(PillPanels, ACapShownLateStaysLitFromItsFirstFrame) {
+    QWidget window;
+    window.resize(80, 40);
+    PillKey key(30, &window);
+    window.show();
+    key.light();
+    advance(0.6);
+    EXPECT_TRUE(key.isLit()) << "rested before any frame showed it";
+    EXPECT_TRUE(key.restPending());
+    window.grab();  // a frame drawn
+    advance(0.5);
+    EXPECT_TRUE(key.isLit());
+    advance(0.06);
+    EXPECT_FALSE(key.isLit());
+    EXPECT_FALSE(key.restPending());
+
+    // Drawn lit in time, it rests as ever; hidden, it never waits for a frame.
+    key.light();
+    window.grab();  // a frame drawn
+    advance(0.56);
+    EXPECT_FALSE(key.isLit());
+    window.hide();
+    key.light();
+    advance(0.56);
+    EXPECT_FALSE(key.isLit());
+}
+
 TEST_F(PillPanels, ThePillNamesItselfAndItsMoreButton) {
     auto p = pill(false);
     EXPECT_EQ(p->accessibleName(), QStringLiteral("Rewrite with Lumeno"));
