@@ -139,6 +139,24 @@ protected:
                  "80", "1"});
         return {double(wx), double(wy)};
     }
+    // The pill's window once two looks 0.3 s apart find it in the same place.
+    std::optional<WindowBox> settledPill() {
+        std::optional<WindowBox> last, now;
+        waitUntil(
+            [&] {
+                last = now;
+                now = pillWindow(program->pid());
+                if (now && last && now->x == last->x && now->y == last->y) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return false;
+            },
+            20);
+        return now && last && now->x == last->x && now->y == last->y ? now : std::nullopt;
+    }
+    std::string logTail() const {
+        const std::string text = log();
+        return text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    }
     std::optional<std::string> value() const { return accessibility()->string(entry, platform::AXAttribute::value); }
     bool focusStaysInTheEntry() {
         auto focused = app->focused(2);
@@ -156,7 +174,9 @@ TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakin
     std::optional<WindowBox> pill;
     ASSERT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 20))
         << "no pill window came after the double click";
-    EXPECT_TRUE(logged(" selection ")) << "not placed by the selection";
+    // The focus may place it first; the selection moves it on.
+    ASSERT_TRUE(waitUntil([&] { return logged(" selection "); }, 20)) << "not placed by the selection";
+    ASSERT_TRUE(pill = settledPill()) << "the pill did not stand still";
     // Beside the selection: within reach of the word.
     EXPECT_LT(std::abs(pill->y + pill->height / 2 - wy), 120);
 
@@ -166,8 +186,9 @@ TEST_F(LivePill, ADoubleClickedWordShowsThePillAndAClickOnItRewritesWithoutTakin
     ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(pill->x + 14 + 12), std::to_string(pill->y + 27),
                        "click", "1"}),
               0);
+    ASSERT_TRUE(waitUntil([&] { return logged("trail: pill: clicked"); }, 20))
+        << "the click at the pill's body was not the pill's; the log ends:\n" << logTail();
     ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
-    EXPECT_TRUE(logged("trail: pill: clicked"));
     EXPECT_TRUE(focusStaysInTheEntry());
     EXPECT_EQ(activeWindow(), active);
     // While the caret panel is up the pill keeps away.
@@ -184,8 +205,10 @@ TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
     std::optional<WindowBox> pill;
     EXPECT_TRUE(waitUntil([&] { return (pill = pillWindow(program->pid())).has_value(); }, 20))
         << "no pill window came after the tap";
+    // The light lasts 0.55 s from the first frame that shows it, however late that comes; the
+    // ceiling only ends the wait when it never comes.
     bool lit = false;
-    if (pill) waitUntil([&] { return (lit = firstCapLit(*pill)); }, 0.5);
+    if (pill) waitUntil([&] { return (lit = firstCapLit(*pill)); }, 10);
     EXPECT_TRUE(lit) << "the first cap is not lit";
     EXPECT_TRUE(waitUntil([&] { return logged(" tap "); }, 10)) << "not placed at the caret";
 
