@@ -132,6 +132,26 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
 
+    // Started again, signed in and past onboarding, it opens its main window on its own: 0.6 s
+    // after the start, and on a busy machine only after the test application has taken the focus
+    // back, so that the double tap would go to the main window. It is closed first, as a person
+    // who came to write elsewhere would.
+    void relaunch(const std::string& executable = {}) {
+        ASSERT_NO_FATAL_FAILURE(launch(executable));
+        std::optional<WindowBox> shown;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width == 1260) shown = w;
+            return shown.has_value();
+        }, 60)) << "the restart did not open the main window";
+        ASSERT_TRUE(closeWindow(shown->id));
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id == shown->id) return false;
+            return true;
+        }, 20)) << "the main window stayed open";
+    }
+
     // SIGTERM, as the menu's quit: the program ends, and its service with it.
     void quit() {
         ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
@@ -277,7 +297,7 @@ TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
     scrivlet::testing::FakeUpstream model;
     ASSERT_NO_FATAL_FAILURE(configureModel(model.origin()));
     model.script(Reply::answer({kModelText}));
-    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(relaunch());
     EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
     EXPECT_FALSE(logged(kEchoLog));
     EXPECT_FALSE(menuSaysNoModel());
@@ -317,7 +337,7 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
 
     const std::size_t asked = model.requests().size();
     model.script(Reply::answer({kModelText}));
-    ASSERT_NO_FATAL_FAILURE(launch(installed));
+    ASSERT_NO_FATAL_FAILURE(relaunch(installed));
     EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
     EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
     ASSERT_GT(model.requests().size(), asked);
