@@ -10,7 +10,6 @@
 #include <QScreen>
 
 #include <chrono>
-#include <iostream>
 #include <cstdlib>
 #include <optional>
 #include <set>
