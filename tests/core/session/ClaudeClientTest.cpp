@@ -290,9 +290,19 @@ TEST_F(ClaudeClientService, AReplyThatEndsBeforeTheServiceSaidDoneFailsWhateverI
 
 TEST_F(ClaudeClientService, AStalledStreamEndsAtTheIdleLimitButASlowOneDoesNot) {
     registered();
-    // Events keep coming, each well within the one-second idle limit, for twice the limit.
-    standIn->scriptRewrite(Reply::answer({"slow ", "but ", "steady ", "wins"}, 250ms));
-    auto c = client(1);
+    // The limit is set from this machine's own time for a whole answer, so that a busy machine's
+    // slowness is not taken for a stall: four times that, and never under a second.
+    standIn->scriptRewrite(Reply::answer({"quick"}));
+    auto unhurried = client();
+    Pieces quick;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(call(unhurried, quick).message(), "answer: quick");
+    const double answer = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double limit = std::max(1.0, 4 * answer);
+    // Events keep coming, each a quarter of the idle limit apart, for the whole limit.
+    const auto gap = std::chrono::milliseconds(static_cast<int>(limit * 250));
+    standIn->scriptRewrite(Reply::answer({"slow ", "but ", "steady ", "wins"}, gap));
+    auto c = client(limit);
     Pieces slow;
     EXPECT_EQ(call(c, slow).message(), "answer: slow but steady wins");
 
