@@ -1,7 +1,6 @@
 #include "core/formats/Markup.h"
 
-#include <unordered_set>
-
+#include "core/text/StringIds.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Formatting {
@@ -70,19 +69,11 @@ std::string MarkupShelf::shelve(std::string_view text) {
             ++at;
             continue;
         }
-        const std::string piece(text.substr(at, n));
-        auto [slot, added] = index_.try_emplace(piece, held_.size());
-        if (added) {
-            if (held_.size() >= kMostMarks) {
-                index_.erase(slot);
-                out += piece;
-                at += n;
-                continue;
-            }
-            held_.push_back(piece);
-        }
-        const std::size_t index = slot->second;
-        out += text::fromScalar(kFirstMark + static_cast<char32_t>(index));
+        // Past the last character of the plane a new piece stays as it is.
+        const std::string_view piece = text.substr(at, n);
+        const std::optional<std::size_t> id = held_.size() < kMostMarks ? held_.idOf(piece) : held_.find(piece);
+        if (id) out += text::fromScalar(kFirstMark + static_cast<char32_t>(*id));
+        else out += piece;
         at += n;
     }
     return out;
@@ -108,11 +99,11 @@ std::string MarkupShelf::restore(std::string_view text) const {
 
 std::optional<std::string> unknownTag(std::string_view draft, std::string_view rewrite, bool rich) {
     if (rewrite.find('<') == std::string_view::npos) return std::nullopt;
-    std::unordered_set<std::string_view> held;
-    eachTag(draft, [&](std::string_view tag) { held.insert(tag); });
+    text::StringIds held;
+    eachTag(draft, [&](std::string_view tag) { held.idOf(tag); });
     std::optional<std::string> found;
     eachTag(rewrite, [&](std::string_view tag) {
-        if (found || held.contains(tag) || (rich && (tag == "<u>" || tag == "</u>"))) return;
+        if (found || held.find(tag) || (rich && (tag == "<u>" || tag == "</u>"))) return;
         found = std::string(tag);
     });
     return found;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
+
+#include "core/text/StringIds.h"
 
 namespace scrivlet::Formatting {
 
@@ -21,8 +21,9 @@ public:
     std::string restore(std::string_view text) const;
 
 private:
-    std::vector<std::string> held_;
-    std::unordered_map<std::string, std::size_t> index_;  // where each piece is in held_
+    // Each piece once, numbered as its character is: one buffer behind a flat table, so a text
+    // of many distinct tags costs no heap node or string apiece.
+    text::StringIds held_;
 };
 
 // The first tag in the rewrite that is neither the rich writer's own markup ("<u>", "</u>", only

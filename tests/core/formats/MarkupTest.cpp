@@ -27,6 +27,22 @@ TEST(MarkupShelf, WordPatternsNeverReachInsideTagsOrAddressesAndTheMarkupComesBa
     EXPECT_EQ(MarkupShelf{}.restore("\U000F0007 stays"), "\U000F0007 stays");
 }
 
+TEST(MarkupShelf, OnceThePlaneIsUsedUpNewPiecesStayAsTextAndKnownOnesStillShelve) {
+    // The plane has 65,534 characters for marks; one more distinct tag finds none left.
+    constexpr int kMarks = 0xFFFE;
+    std::string text;
+    for (int k = 0; k <= kMarks; ++k) text += "<t" + std::to_string(k) + ">";
+    text += "<t0>";
+    MarkupShelf shelf;
+    const std::string shelved = shelf.shelve(text);
+    const std::string last = "<t" + std::to_string(kMarks) + ">";
+    EXPECT_EQ(shelved.find('<'), shelved.size() - last.size() - 4);
+    EXPECT_EQ(shelved.substr(shelved.size() - last.size() - 4), last + "\U000F0000");
+    EXPECT_EQ(shelf.restore(shelved), text);
+    // A later text gets the same marks, and the piece left out stays out.
+    EXPECT_EQ(shelf.shelve(last + "<t65533>"), last + "\U000FFFFD");
+}
+
 TEST(UnknownTag, ATagIsWrittenOnlyAsTheWritersMarkupOrAsTextTheDraftHeld) {
     struct Case {
         const char* draft;
@@ -42,6 +58,8 @@ TEST(UnknownTag, ATagIsWrittenOnlyAsTheWritersMarkupOrAsTextTheDraftHeld) {
         {"see the plan", "See the <u>plan</u>.", false, "<u>"},
         {"if a < b and c > d", "If a < b and c > d.", false, std::nullopt},
         {"hi", "Hi <span style=\"x\">there</span>", true, "<span style=\"x\">"},
+        // The first tag the draft lacks, after tags it holds, some many times over.
+        {"<a><b><a><c><b>", "<c><a><b><c><d><e>", false, "<d>"},
     };
     for (const auto& c : cases) EXPECT_EQ(unknownTag(c.draft, c.rewrite, c.rich), c.refused) << c.rewrite;
 }
