@@ -30,6 +30,24 @@ protected:
         n.latency = 1.2345;
         return n;
     }
+    // What noting run(0) … run(count - 1) one by one stores, written at once: each note rewrites
+    // the whole queue, which makes hundreds of them slow under the thread sanitizer.
+    void storeNoted(int count) {
+        note(run(0));
+        const auto queue = nlohmann::json::parse(defaults().data(kQueueKey).value_or(""), nullptr, false);
+        auto counts = nlohmann::json::parse(defaults().data(kCountsKey).value_or(""), nullptr, false);
+        ASSERT_TRUE(queue.is_array() && queue.size() == 1u && counts.is_object());
+        auto events = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            events.push_back(queue[0]);
+            events.back()["draftWords"] = i;
+            events.back()["resultWords"] = i + 1;
+        }
+        for (auto& [key, value] : counts.items()) value = value.get<long long>() * count;
+        defaults().setData(kQueueKey, events.dump());
+        defaults().setData(kCountsKey, counts.dump());
+        ASSERT_EQ(pending().size(), std::size_t(count));
+    }
     // The events the stand-in received, in order, by their draft word counts.
     std::vector<int> receivedDrafts() const {
         std::vector<int> out;
@@ -79,7 +97,9 @@ TEST_F(SignalsTest, CountsEveryRunAndRecordsEventsOnlyWhenSwitchedOn) {
 
 TEST_F(SignalsTest, TheQueueKeepsTheNewest500) {
     setDetailed(true);
-    for (int i = 0; i < 501; ++i) note(run(i));
+    ASSERT_NO_FATAL_FAILURE(storeNoted(499));
+    note(run(499));
+    note(run(500));
     const auto events = pending();
     ASSERT_EQ(events.size(), kQueueLimit);
     EXPECT_EQ(events.front().draftWords, 1);
@@ -122,7 +142,7 @@ TEST_F(SignalsTest, FlushSendsNothingWithoutATokenOrWithoutSignals) {
 TEST_F(SignalsTest, FlushSendsTheOldest200AndClearsWhatWasSent) {
     registered();
     setDetailed(true);
-    for (int i = 0; i < 250; ++i) note(run(i));
+    ASSERT_NO_FATAL_FAILURE(storeNoted(250));
     ASSERT_TRUE(Account::flushSignals());
     const auto batches = standIn->accounts().signalBatches();
     ASSERT_EQ(batches.size(), 1u);
