@@ -54,11 +54,16 @@ std::optional<AXElement> focusedOf(std::int32_t pid) {
     return focused;
 }
 
-// Whether a hit in `found` counts: its text changed since the paste began, or is what was written.
-bool changedOrWritten(const AXElement& found, ReadStrategy strategy, const std::optional<LandingBaseline>& baseline) {
+// Whether a hit of the (normalised) needle in `found` counts: its text changed since the paste
+// began, or is what was written.
+bool changedOrWritten(const AXElement& found, ReadStrategy strategy, const std::optional<LandingBaseline>& baseline,
+                      std::string_view needle) {
     if (!baseline) return true;
     auto text = readField(found, strategy);
-    if (!text) return true;  // the needle was just read there; an unreadable re-read decides nothing
+    // The needle was just read there, but an application busy with the paste may not answer the
+    // re-read: the hit counts only when the text before the paste could not have given it (a
+    // rewrite that changes only capitals or marks has the draft's needle).
+    if (!text) return normalised(baseline->before).find(needle) == std::string::npos;
     const auto now = OutputGuard::squashed(*text);
     return now != baseline->before || now == OutputGuard::squashed(baseline->written);
 }
@@ -141,13 +146,13 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
     for (;;) {
         if (strategy == ReadStrategy::axValue &&
             normalised(AX::string(element, "AXValue").value_or("")).find(n) != std::string::npos &&
-            changedOrWritten(element, strategy, baseline))
+            changedOrWritten(element, strategy, baseline, n))
             return element;
         const auto descendants = collectDescendantText(element);
-        if (normalised(descendants).find(n) != std::string::npos && changedOrWritten(element, strategy, baseline))
+        if (normalised(descendants).find(n) != std::string::npos && changedOrWritten(element, strategy, baseline, n))
             return element;
         if (!sq.empty() && squeezed(descendants).find(sq) != std::string::npos &&
-            changedOrWritten(element, strategy, baseline)) {
+            changedOrWritten(element, strategy, baseline, n)) {
             Log::line("  verified ignoring whitespace — a node boundary inside the rewrite, which is what a link "
                       "looks like from out here");
             return element;
@@ -155,12 +160,12 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
         if (pid)
             if (auto focused = focusedOf(*pid); focused && !ax()->isEqual(*focused, element)) {
                 if (normalised(AX::string(*focused, "AXValue").value_or("")).find(n) != std::string::npos &&
-                    changedOrWritten(*focused, ReadStrategy::axValue, baseline)) {
+                    changedOrWritten(*focused, ReadStrategy::axValue, baseline, n)) {
                     Log::line("  verified against the focused element — the original was replaced by the app mid-write");
                     return focused;
                 }
                 if (normalised(collectDescendantText(*focused)).find(n) != std::string::npos &&
-                    changedOrWritten(*focused, ReadStrategy::descendantText, baseline)) {
+                    changedOrWritten(*focused, ReadStrategy::descendantText, baseline, n)) {
                     Log::line("  verified against the focused element's descendants");
                     return focused;
                 }

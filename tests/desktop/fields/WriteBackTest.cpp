@@ -290,6 +290,17 @@ TEST_F(WriteBack, ChangeOfCapitalsAndMarksOnlyStillCountsAsLanded) {
     EXPECT_EQ(desktop.text(f), "**Note:** ship Friday");
 }
 
+// A rewrite of capitals alone has the draft's needle: a paste that did nothing, in an application
+// too busy to answer every read, is not taken for one that landed.
+TEST_F(WriteBack, AnUnansweredReadAfterAPasteThatDidNothingIsNoLanding) {
+    const std::string draft = "note: ship friday";
+    const auto f = field({.text = draft, .valueSettable = false,
+                          .behaviour = {.ignoresPaste = true, .flickersAfterPaste = true}});
+    const auto message = failure([&] { TextWriter::replaceWholeField("Note: Ship Friday", composer(f, draft), draft, kMailTarget); });
+    EXPECT_EQ(message, kRejected);
+    EXPECT_EQ(desktop.text(f), draft);
+}
+
 TEST_F(WriteBack, DeleteThatRemovedTheDraftAndAPasteThatNeverLandedPutTheDraftBack) {
     const std::string draft = "line one\nline two";
     const auto f = field({.text = draft, .behaviour = {.ignoresPaste = true}});
