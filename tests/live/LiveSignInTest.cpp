@@ -80,8 +80,8 @@ protected:
     }
     // Presses the window's button once it shows.
     void startSignIn() {
-        ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
-        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 20))
+        ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
+        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 60))
             << "no button \"" << SignInTexts::kBrowserButton << "\"";
     }
     // The application is asked for again each time: it may join the accessibility bus after its window shows.
@@ -99,7 +99,7 @@ protected:
 TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
     program = ProgramRun::start((dir / "scrivlet.log").string());
     ASSERT_TRUE(program);
-    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 30)) << "no window titled Sign in to Lumeno";
+    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
     ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", *signInWindowId()}), 0);
     const KeyboardWalk walk(program->pid());
     const std::string button(SignInTexts::kBrowserButton);
@@ -121,38 +121,41 @@ TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {
 
     ASSERT_TRUE(waitUntil([&] {
         return findElement(app(), [](const platform::AXElement& e) { return hasText(e, "You\u2019re in"); }).has_value();
-    }, 10)) << "the window never said \"You’re in\"";
-    ASSERT_TRUE(waitUntil([] { return !signInWindowId().has_value(); }, 5)) << "the window stayed open";
+    }, 60)) << "the window never said \"You’re in\"";
+    ASSERT_TRUE(waitUntil([] { return !signInWindowId().has_value(); }, 60)) << "the window stayed open";
     // The after-sign-in routing on a new install: onboarding, 620 points wide.
     EXPECT_TRUE(waitUntil([&] {
         for (const auto& w : visibleWindows(program->pid()))
             if (w.width == 620) return true;
         return false;
-    }, 10)) << "no onboarding window";
+    }, 60)) << "no onboarding window";
     EXPECT_NE(readWhole((dir / "browser" / "opened").string()).find("/signin?state="), std::string::npos);
 
     // A second copy greets the running one, which brings up its main window; the sidebar's block
     // shows the signed-in address and "Log out".
     auto second = ProgramRun::start((dir / "second.log").string());
     ASSERT_TRUE(second);
-    EXPECT_TRUE(second->waitForEnd(20).has_value()) << "the second copy kept running";
-    ASSERT_TRUE(waitUntil([] { return mainWindowId().has_value(); }, 20)) << "no main window";
+    EXPECT_TRUE(second->waitForEnd(60).has_value()) << "the second copy kept running";
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().has_value(); }, 60)) << "no main window";
     std::optional<platform::AXElement> logOut;
     ASSERT_TRUE(waitUntil([&] {
         logOut = findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); });
         return logOut.has_value() &&
                findElement(app(), [](const platform::AXElement& e) { return hasText(e, "ines@example.org"); });
-    }, 20)) << "the sidebar does not show the address and \"Log out\"";
+    }, 60)) << "the sidebar does not show the address and \"Log out\"";
 
     // "Log out" signs out: the link goes, and while signing in is required the program returns to
     // the sign-in window, closing the main window with its block.
+    // The start of a new install logs the same line: only one after the click counts.
+    const std::string signedOut = "signed out \u2014 back to the sign-in window";
+    const std::size_t before = occurrences(log(), signedOut);
     ASSERT_TRUE(clickCentre(*logOut));
-    EXPECT_TRUE(waitUntil([&] { return log().find("signed out \u2014 back to the sign-in window") != std::string::npos; }, 15))
+    EXPECT_TRUE(waitUntil([&] { return occurrences(log(), signedOut) > before; }, 60))
         << "the program never noticed the sign-out";
     EXPECT_TRUE(waitUntil([&] {
         return !findElement(app(), [](const platform::AXElement& e) { return hasText(e, "Log out"); }).has_value();
-    }, 10)) << "\"Log out\" is still shown";
-    EXPECT_TRUE(waitUntil([] { return signInWindowId().has_value() && !mainWindowId().has_value(); }, 10))
+    }, 60)) << "\"Log out\" is still shown";
+    EXPECT_TRUE(waitUntil([] { return signInWindowId().has_value() && !mainWindowId().has_value(); }, 60))
         << "the sign-in window did not come back in place of the main window";
 }
 
@@ -169,7 +172,7 @@ TEST_F(LiveSignIn, ABrowserThatCannotOpenLeavesTheAddressToCopy) {
     ASSERT_TRUE(waitUntil([&] {
         url = readWhole((dir / "browser" / "opened").string());
         return !url.empty() && url.back() == '\n';
-    }, 15)) << "the opener was never run";
+    }, 60)) << "the opener was never run";
     url.pop_back();
     const std::string host = standIn->origin().substr(std::string("http://").size());
     ASSERT_EQ(url.rfind(standIn->origin() + "/signin?state=", 0), 0u) << url;
@@ -177,23 +180,23 @@ TEST_F(LiveSignIn, ABrowserThatCannotOpenLeavesTheAddressToCopy) {
     ASSERT_TRUE(waitUntil([&] {
         copy = withText("Copy");
         return copy && withText(url);
-    }, 10)) << "the address and \"Copy\" are not shown";
+    }, 60)) << "the address and \"Copy\" are not shown";
     EXPECT_NE(log().find("sign-in page not opened in a browser (" + host + "): test-browser.desktop ended with status 4"),
               std::string::npos);
     EXPECT_EQ(log().find(" is open in your browser"), std::string::npos);
 
     ASSERT_TRUE(clickCentre(*copy));
-    EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == url; }, 10)) << "the clipboard does not hold the address";
-    EXPECT_TRUE(waitUntil([&] { return withText("Copied").has_value(); }, 5));
+    EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == url; }, 60)) << "the clipboard does not hold the address";
+    EXPECT_TRUE(waitUntil([&] { return withText("Copied").has_value(); }, 30));
     EXPECT_NE(log().find("sign-in address copied to the clipboard"), std::string::npos);
 
     useBrowser(kBrowser);
     auto again = withText("Open the page again");
     ASSERT_TRUE(again);
     ASSERT_TRUE(clickCentre(*again));
-    EXPECT_TRUE(waitUntil([&] { return log().find("sign-in page opened in a browser (" + host + ")") != std::string::npos; }, 10))
+    EXPECT_TRUE(waitUntil([&] { return log().find("sign-in page opened in a browser (" + host + ")") != std::string::npos; }, 60))
         << "the log never named " << host;
-    EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value(); }, 15)) << "the sign-in did not complete";
+    EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value(); }, 60)) << "the sign-in did not complete";
 }
 
 }  // namespace

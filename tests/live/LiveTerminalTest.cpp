@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "LiveSession.h"
 #include "core/text/Unicode.h"
@@ -104,17 +105,19 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
     }
     // The history's last entry after Alt+# put the line there as a comment.
+    // A command typed before it is there already: the comment is the line that comes after them.
     std::string commentedLine() {
+        const auto lines = [&] {
+            std::vector<std::string> out;
+            std::ifstream in(dir / "history");
+            for (std::string line; std::getline(in, line);) out.push_back(line);
+            return out;
+        };
+        const std::size_t before = lines().size();
         EXPECT_EQ(runTool({"xdotool", "key", "alt+numbersign"}), 0);
-        std::string last;
-        turnUntil(
-            [&] {
-                std::ifstream in(dir / "history");
-                for (std::string line; std::getline(in, line);) last = line;
-                return !last.empty();
-            },
-            10);
-        return last;
+        std::vector<std::string> now;
+        turnUntil([&] { return (now = lines()).size() > before; }, 60);
+        return now.size() > before ? now.back() : std::string("(nothing came after the " + std::to_string(before) + " lines before)");
     }
     // One row of the measured table: terminal, case, written in place, stray keys, clipboard, PRIMARY,
     // seconds from the double tap to the panel's verdict, and the panel's message.

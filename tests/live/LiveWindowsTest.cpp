@@ -103,13 +103,21 @@ protected:
     // The picture of each tab of the window, its pane at the top.
     std::map<std::string, QImage> tabPictures(const WindowBox& w) {
         std::map<std::string, QImage> out;
+        const unsigned long id = std::stoul(w.id);
         for (const auto& tab : kTabs) {
+            // The title follows the tab before the pane is painted: on a busy machine the old
+            // pane can stand still long enough to pass for settled, so a switch waits for a change.
+            const bool switching = toolOutput({"xdotool", "getwindowname", w.id}) != tab + "\n";
+            const auto before = switching ? picture(id) : std::nullopt;
             openTab(w, tab);
             if (::testing::Test::HasFatalFailure()) return out;
             pointerAway();
+            if (before)
+                EXPECT_TRUE(waitUntil([&] { const auto now = picture(id); return now && *now != *before; }, 60))
+                    << tab << ": the window still shows the tab before";
             // The caret panel of a rewrite, or any other window of the program, gone from over it:
             // the X server's picture of a window shows what covers it.
-            EXPECT_TRUE(waitUntil([&] { return !covered(w); }, 15)) << tab << ": another window of the program covers it";
+            EXPECT_TRUE(waitUntil([&] { return !covered(w); }, 60)) << tab << ": another window of the program covers it";
             const auto shot = settledPicture(w);
             EXPECT_TRUE(shot) << tab;
             if (shot) out[tab] = *shot;

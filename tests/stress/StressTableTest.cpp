@@ -1,10 +1,12 @@
 // Every operation of the stress table on every hostile input of 64 KB. One generous bound for
 // the whole table catches a cost that grows with the square of the text (those took seconds to
-// minutes each); it is not a speed target. The formats' outputs stay within four times their
-// input.
+// minutes each); it is not a speed target. It is put on this process's own processor time, which
+// other work on a busy machine does not stretch as it stretches the wall clock (11 s of wall time
+// on a quiet machine took 131 s beside 16 busy loops). The formats' outputs stay within four times
+// their input.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "support/StressTable.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 TEST(StressTable, EveryOperationOnEveryHostileInputFinishes) {
     constexpr std::size_t kSize = 64 * 1024;
-    const auto started = std::chrono::steady_clock::now();
+    const std::clock_t started = std::clock();
     for (const Input& input : inputs()) {
         const std::string draft = input.make(kSize);
         const std::string answer = answerTo(draft);
@@ -25,7 +27,7 @@ TEST(StressTable, EveryOperationOnEveryHostileInputFinishes) {
             op.run(kShortDraft, answer);
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_LT(static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC, 60.0) << "seconds of processor time";
 }
 
 }  // namespace
