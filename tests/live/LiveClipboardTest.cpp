@@ -439,7 +439,7 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
 #endif
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending) << *status;
         // A keeper is a new process: on a loaded machine it holds the clipboard a moment later.
-        EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == c.expected; }, 10))
+        EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == c.expected; }, 60))
             << "the clipboard holds: " << xclipOut("UTF8_STRING").value_or("(nothing)");
         if (!c.userCopiesFirst) { EXPECT_EQ(xclipOut("text/html"), html); }
         if (c.manager) { EXPECT_TRUE(manager->asked); }
