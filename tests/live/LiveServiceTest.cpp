@@ -68,11 +68,7 @@ protected:
     void SetUp() override {
         launchQt("live_service");
         // A fresh home for each test: settings, the service's state and its config file.
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-            const auto folder = dir / (std::string("home-") + name);
-            std::filesystem::create_directories(folder);
-            homes.emplace_back(std::make_unique<scrivlet::testing::ScopedEnv>(name, folder.c_str()));
-        }
+        home.emplace(dir.path());
         const auto shim = dir / "browser";
         std::filesystem::create_directories(shim);
         std::ofstream(shim / "xdg-open") << kBrowser;
@@ -92,7 +88,7 @@ protected:
         tray.reset();
         x11::SecretServiceStore().removeInstallToken();
         pathEnv.reset();
-        homes.clear();
+        home.reset();
     }
 
     std::string logPath() const { return (dir / ("run-" + std::to_string(runs) + ".log")).string(); }
@@ -269,7 +265,7 @@ protected:
 
     scrivlet::testing::TempDir dir;
     std::optional<scrivlet::testing::ScopedEnv> pathEnv;
-    std::vector<std::unique_ptr<scrivlet::testing::ScopedEnv>> homes;
+    std::optional<scrivlet::testing::FreshHome> home;
     std::unique_ptr<TrayHost> tray;
     std::unique_ptr<ProgramRun> program;
     std::vector<std::unique_ptr<LiveApp>> apps;

@@ -56,6 +56,9 @@ protected:
     void SetUp() override {
         launchQt("live_signin");
         ServiceFixture::SetUp();
+        // Each case signs in as a new install: what an earlier case's sign-in stored (its account,
+        // the address onboarding was shown to) would send this one elsewhere.
+        home.emplace(dir.path());
         DeviceID::resetForTesting(DeviceID::kMachineIdPath);
         const auto shim = dir / "browser";
         std::filesystem::create_directories(shim);
@@ -70,6 +73,7 @@ protected:
         program.reset();
         x11::SecretServiceStore().removeInstallToken();
         pathEnv.reset();
+        home.reset();
         ServiceFixture::TearDown();
     }
     std::string log() const { return readWhole((dir / "scrivlet.log").string()); }
@@ -90,6 +94,7 @@ protected:
         return findElement(app(), [&](const platform::AXElement& e) { return hasText(e, text); });
     }
 
+    std::optional<scrivlet::testing::FreshHome> home;
     std::optional<scrivlet::testing::ScopedEnv> pathEnv;
     std::unique_ptr<ProgramRun> program;
 };

@@ -35,4 +35,12 @@ ScopedEnv::~ScopedEnv() {
     else unsetenv(name_.c_str());
 }
 
+FreshHome::FreshHome(const std::filesystem::path& folder) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        const auto home = folder / (std::string("home-") + name);
+        std::filesystem::create_directories(home);
+        vars_.push_back(std::make_unique<ScopedEnv>(name, home.c_str()));
+    }
+}
+
 }  // namespace scrivlet::testing

@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace scrivlet::testing {
 
@@ -30,6 +32,16 @@ private:
     std::string name_;
     bool had_ = false;
     std::string old_;
+};
+
+// A home of its own under `folder` while the object lives: the program started meanwhile finds no
+// settings, account data, state or cache an earlier test left in the desktop's shared home.
+class FreshHome {
+public:
+    explicit FreshHome(const std::filesystem::path& folder);
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> vars_;
 };
 
 }  // namespace scrivlet::testing
