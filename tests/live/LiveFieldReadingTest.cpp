@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 
 #include "LiveApps.h"
+#include "support/ForwardingAccessibility.h"
 #include "apps/TestAppTexts.h"
 #include "core/foundation/AppProfiles.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -137,8 +139,37 @@ TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
     EXPECT_LE(call, 3.0);
 }
 
+// Counts the answers that carry a text of at least `whole` bytes: each is one read of the value
+// across the bus, whichever call made it.
+class ValueReads : public scrivlet::testing::ForwardingAccessibility {
+public:
+    ValueReads(std::shared_ptr<platform::Accessibility> inner, std::size_t whole)
+        : ForwardingAccessibility(std::move(inner)), whole_(whole) {}
+    std::optional<std::string> string(const AXElement& e, std::string_view a) override {
+        return counted(ForwardingAccessibility::string(e, a));
+    }
+    std::optional<platform::AXAttributedText> attributedText(const AXElement& e, Range16 r) override {
+        auto answer = ForwardingAccessibility::attributedText(e, r);
+        if (answer && answer->text.size() >= whole_) ++reads;
+        return answer;
+    }
+    std::optional<std::string> stringForTextMarkerRange(const AXElement& e,
+                                                        const platform::AXTextMarkerRange& r) override {
+        return counted(ForwardingAccessibility::stringForTextMarkerRange(e, r));
+    }
+    std::atomic<int> reads{0};
+
+private:
+    std::optional<std::string> counted(std::optional<std::string> answer) {
+        if (answer && answer->size() >= whole_) ++reads;
+        return answer;
+    }
+    std::size_t whole_;
+};
+
 // A long document in the mail view (2 MB: a toolkit lays out 10 MB for half a minute): the composer
-// is described with one read of its value, not one per attribute.
+// is described with one read of its value, not one per attribute. The reads are counted, not timed:
+// a busy machine makes any one read as slow as two.
 TEST_P(LiveFieldReading, ALongValueIsReadOnce) {
     auto view = mailView();
     ASSERT_TRUE(view);
@@ -147,38 +178,27 @@ TEST_P(LiveFieldReading, ALongValueIsReadOnce) {
     ASSERT_TRUE(focus(*view));
     accessibility()->setMessagingTimeout(*view, platform::Seconds(30));
     ASSERT_TRUE(accessibility()->setValue(*view, huge));
-    // The toolkit lays the text out for a while: measured once it answers promptly again.
-    std::optional<std::string> value;
-    double oneRead = 0;
+    // The toolkit lays the text out for a while: wait until it answers with all of it.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto readStart = std::chrono::steady_clock::now();
-            value = accessibility()->string(*view, A::value);
-            oneRead = secondsSince(readStart);
-            return value && value->size() >= huge.size() && oneRead < 1.2;
+            const auto value = accessibility()->string(*view, A::value);
+            return value && value->size() >= huge.size();
         },
-        60))
-        << oneRead;
+        120))
+        << "the view never answered with the whole document";
 
-    // The least of three reads and of three locates: on a busy machine one slow moment of either
-    // would read as a second read of the value.
-    for (int round = 0; round < 2; ++round) {
-        const auto readStart = std::chrono::steady_clock::now();
-        if (accessibility()->string(*view, A::value)) oneRead = std::min(oneRead, secondsSince(readStart));
-    }
-    double took = 0;
-    for (int round = 0; round < 3; ++round) {
-        ComposerLocator locator(false);
-        const auto start = std::chrono::steady_clock::now();
-        const auto composer = locator.locate(app_->pid(), AppProfiles::profile(std::nullopt));
-        const double one = secondsSince(start);
-        took = round == 0 ? one : std::min(took, one);
-        ASSERT_TRUE(composer) << one;
-        EXPECT_EQ(composer->draft.size(), value->size());
-    }
-    EXPECT_LT(took, 2 * oneRead + 0.3) << "more than one read of the value (one read " << oneRead << " s)";
-    std::cout << app_->name() << ": locate on a " << value->size() << "-byte value " << took << " s (one read "
-              << oneRead << " s)\n";
+    const auto backend = accessibility();
+    const auto counting = std::make_shared<ValueReads>(backend, huge.size());
+    platform::Accessibility::install(counting);
+    const auto start = std::chrono::steady_clock::now();
+    const auto composer = ComposerLocator(false).locate(app_->pid(), AppProfiles::profile(std::nullopt));
+    const double took = secondsSince(start);
+    platform::Accessibility::install(backend);
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->draft.size(), huge.size());
+    EXPECT_EQ(counting->reads.load(), 1) << "reads of the whole value while the composer was described";
+    std::cout << app_->name() << ": locate on a " << huge.size() << "-byte value " << took << " s, "
+              << counting->reads.load() << " read(s) of it\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, LiveFieldReading, ::testing::Values(AppKind::gtk, AppKind::qt),
