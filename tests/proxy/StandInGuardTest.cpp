@@ -57,7 +57,7 @@ protected:
     static Options options(std::vector<std::string>* lines, std::mutex* mutex) {
         Options o;
         o.accounts.testMode = true;
-        o.accounts.browserWindow = 300ms;
+        o.accounts.browserWindow = 10min;
         o.log = [lines, mutex](const std::string& line) {
             std::lock_guard lock(*mutex);
             lines->push_back(line);
@@ -226,13 +226,26 @@ TEST_F(StandInGuard, TheBrowsersPagesServeOnlyASignInTheProgramStartedOnce) {
     EXPECT_EQ(browser.Get("/signin?state=" + state)->status, 404);
     EXPECT_EQ(standIn.accounts().signedInEmail(token), "noor@example.org");
 
-    // Stale: older than the sign-in window's wait.
-    standIn.accounts().signOut(token);
-    const std::string stale = start();
-    std::this_thread::sleep_for(350ms);
-    EXPECT_EQ(browser.Get("/signin?state=" + stale)->status, 404);
-    EXPECT_EQ(post({{"state", stale}, {"email", "eve@example.org"}}), 400);
-    EXPECT_FALSE(standIn.accounts().signedInEmail(token));
+    // Stale: older than the sign-in window's wait. A stand-in whose window is no time at all makes
+    // every state stale as soon as it is issued, so no clock has to pass (a busy machine takes any
+    // share of a short window between two requests).
+    Options at = options(&lines, &mutex);
+    at.accounts.browserWindow = 0ms;
+    StandIn expiring(at);
+    expiring.start();
+    const std::string install = expiring.registerInstall();
+    httplib::Client app("127.0.0.1", expiring.port());
+    app.set_default_headers({{kSecretHeader, expiring.secret()}, {"Authorization", "Bearer " + install}});
+    const auto started = app.Post("/v1/auth/app/start", "{}", "application/json");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->status, 200);
+    const std::string stale = json::parse(started->body)["state"].get<std::string>();
+    httplib::Client page("127.0.0.1", expiring.port());
+    EXPECT_EQ(page.Get("/signin?state=" + stale)->status, 404);
+    const auto late = page.Post("/signin", httplib::Params{{"state", stale}, {"email", "eve@example.org"}});
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status, 400);
+    EXPECT_FALSE(expiring.accounts().signedInEmail(install));
 }
 
 TEST(StandInMemory, KeepsRequestBodiesOnlyWithinItsBound) {
