@@ -3,10 +3,17 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
 
 #include "desktop/panel/CaretPopover.h"
+#include "platform/MainQueue.h"
+#include "platform/Screens.h"
 #include "desktop/render/RenderHarness.h"
 #include "tools/CheckPrinter.h"
 
@@ -81,8 +88,51 @@ Capture capture(const std::vector<OwnWindow>& windows, const std::function<QImag
     return {std::move(image), {}};
 }
 
+// Calls `then` once, as soon as every one of the windows has been exposed on the display, or after
+// half a minute when the display never says so. The windows must have been shown.
+class WhenExposed : public QObject {
+public:
+    WhenExposed(const std::vector<QWidget*>& widgets, std::function<void()> then) : then_(std::move(then)) {
+        for (QWidget* w : widgets)
+            if (QWindow* window = w->windowHandle(); window && !window->isExposed()) {
+                waiting_.insert(window);
+                window->installEventFilter(this);
+            }
+        if (waiting_.empty()) fire();
+        else platform::MainQueue::current().postAfter(platform::Seconds(30), [this] { fire(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && waiting_.erase(watched) &&
+            waiting_.empty())
+            fire();
+        return false;
+    }
+
+private:
+    void fire() {
+        if (then_) platform::MainQueue::current().post(std::exchange(then_, nullptr));
+    }
+    std::set<QObject*> waiting_;
+    std::function<void()> then_;
+};
+
+// Where each window really is: a window moved since the toolkit last heard of it is photographed
+// where the server has it.
+std::vector<OwnWindow> placedWindows() {
+    auto windows = ownWindows();
+    const auto screens = platform::Screens::current();
+    for (auto& w : windows) {
+        if (w.number == 0) continue;
+        const auto info = screens->window(static_cast<std::uint32_t>(w.number));
+        if (!info || !info->bounds) continue;
+        const auto& b = *info->bounds;
+        w.bounds = QRect(int(std::lround(b.x)), int(std::lround(b.y)), int(std::lround(b.width)), int(std::lround(b.height)));
+    }
+    return windows;
+}
+
 Capture frame() {
-    return capture(ownWindows(), [](const QRect& r) -> QImage {
+    return capture(placedWindows(), [](const QRect& r) -> QImage {
         // The root window holds pixels only where a screen shows them: a window reaching past the
         // screen cannot be photographed whole.
         QScreen* screen = QGuiApplication::screenAt(r.topLeft());
@@ -109,7 +159,7 @@ int run(const CommandLine::Args& args) {
     backdrop.show();
     popover.show(panelAnchor(), shown.layout, shown.phase, Formality::neutral);
 
-    platform::MainQueue::current().postAfter(platform::Seconds(1.4), [&] {
+    const std::function<void()> shoot = [&] {
         const Capture shot = frame();
         if (!shot.failure.empty()) {
             tools::printLine(shot.failure);
@@ -127,7 +177,10 @@ int run(const CommandLine::Args& args) {
             }
         }
         QCoreApplication::exit(0);
-    });
+    };
+    // The picture is taken 1.4 s after both windows are on the display (the panel's entrance has
+    // run by then), however long a busy desktop takes to show them.
+    const WhenExposed exposed({&backdrop, &popover}, [&] { platform::MainQueue::current().postAfter(platform::Seconds(1.4), shoot); });
     return QApplication::exec();
 }
 

@@ -111,17 +111,21 @@ TEST_F(LivePanelShots, AShotThatCannotBeWrittenOrPhotographedSaysSo) {
     EXPECT_TRUE(entry->starts_with("✗ could not write " + missing + ": ")) << *entry;
 
     // The panel's window pushed half off the screen while the shot waits: the root window has no
-    // pixels for the part beyond the edge. A busy machine can take seconds to show the windows, so
-    // they are waited for as long as the program may take to start, then moved at once (the shot
-    // is taken 1.4 s after they show).
+    // pixels for the part beyond the edge. The shot is taken 1.4 s after its windows are exposed;
+    // the program is held still while the test looks for them and moves them, so that however
+    // slowly a busy machine runs the test's tools, the move comes before the shot.
     const auto moved = toolOutput({"bash", "-c", R"sh(
         "$1" --shoot-panel "$2" & pid=$!
         for i in $(seq 1200); do
-          [ "$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l)" -ge 2 ] && break
-          kill -0 $pid 2>/dev/null || break
+          kill -STOP $pid 2>/dev/null || break
+          if [ "$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l)" -ge 2 ]; then
+            for w in $(xdotool search --onlyvisible --pid $pid); do timeout 20 xdotool windowmove --sync "$w" -200 10; done
+            kill -CONT $pid
+            break
+          fi
+          kill -CONT $pid
           sleep 0.05
         done
-        for w in $(xdotool search --onlyvisible --pid $pid); do xdotool windowmove "$w" -200 10; done
         wait $pid)sh", "shot", SCRIVLET_EXE, png("moved.png")}, {}, 120);
     ASSERT_TRUE(moved);
     EXPECT_TRUE(moved->starts_with("✗ could not photograph window ")) << *moved;
