@@ -149,7 +149,9 @@ TEST_F(MascotViewTest, AHiddenWindowsLoopRunsNoTimer) {
 
 TEST_F(MascotViewTest, AMotionPlayedAgainCopiesTheFramesItDrewTheFirstTime) {
     QWidget window;
-    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    // The drawn pictures are kept for the whole process: a size no other test draws at makes the
+    // first nod draw its frames whichever tests ran before.
+    auto* view = new MascotView(37, std::nullopt, Pose::neutral(true), &window);
     window.show();
     const auto playThrough = [&](Motion motion) {
         view->play(motion);

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -601,6 +602,9 @@ TEST_F(MainWindowTest, TheSidebarHoldsTheAccountBlockUnderTheDailyCard) {
         for (kit::Appearance a : {kit::Appearance::light, kit::Appearance::dark}) {
             kit::Theme::setApplication(a);
             QWidget* content = window->renderForReview(Tab::overview);
+            // Given back however the round ends: a content left alive keeps its daily card
+            // answering the rewrite notices of the tests after this one.
+            const auto back = qScopeGuard([&] { window->giveBack(content); });
             const std::string name = std::string(form ? "signed-in" : "signed-out");
             const QImage img = render(*content, a, name);
             Sidebar* bar = content->findChild<Sidebar*>();

@@ -18,6 +18,7 @@
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::windows {
 namespace {
@@ -30,6 +31,9 @@ protected:
     SettingsModel() : desktop(env.clockPtr()) { desktop.install(); }
     platform::Defaults defaults() { return platform::Defaults::standard(); }
 
+    // A home of the test's own: a login entry an earlier test wrote would show the box ticked.
+    scrivlet::testing::TempDir home;
+    scrivlet::testing::FreshHome fresh{home.path()};
     platform::fixture::FixtureEnvironment env;
     platform::fixture::ScopedDefaultsStore store;
     platform::fixture::FixtureDesktop desktop;
