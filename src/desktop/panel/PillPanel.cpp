@@ -174,7 +174,9 @@ void PillKey::rest(bool animated) {
 }
 
 void PillKey::paintEvent(QPaintEvent*) {
-    if (lit_ && !drawnLit_) {
+    // The light counts from the first frame that shows it whole: the frames of its short colour
+    // change come late on a busy machine, and the first of them still shows the resting colour.
+    if (lit_ && !drawnLit_ && motion_.value("colour.progress", 1) >= 1) {
         drawnLit_ = true;
         if (restAfterDrawn_) restLater();
     }

@@ -437,10 +437,11 @@ TEST_F(PillPanels, ACapShownLateStaysLitFromItsFirstFrame) {
     PillKey key(30, &window);
     window.show();
     key.light();
+    window.grab();  // the colour change's first frame, still the resting colour
     advance(0.6);
     EXPECT_TRUE(key.isLit()) << "rested before any frame showed it";
     EXPECT_TRUE(key.restPending());
-    window.grab();  // a frame drawn
+    window.grab();  // a frame showing it lit
     advance(0.5);
     EXPECT_TRUE(key.isLit());
     advance(0.06);
@@ -449,8 +450,9 @@ TEST_F(PillPanels, ACapShownLateStaysLitFromItsFirstFrame) {
 
     // Drawn lit in time, it rests as ever; hidden, it never waits for a frame.
     key.light();
-    window.grab();  // a frame drawn
-    advance(0.56);
+    advance(0.1);
+    window.grab();  // a frame showing it lit
+    advance(0.46);
     EXPECT_FALSE(key.isLit());
     window.hide();
     key.light();
