@@ -3,6 +3,7 @@
 // Qt before Xlib: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <QApplication>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -298,25 +299,46 @@ bool closeWindow(const std::string& id) {
 
 std::vector<WindowBox> visibleWindows(pid_t pid) {
     std::vector<WindowBox> out;
-    const auto ids = toolOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    if (!ids) return out;
-    // Where each window lies, asked of the X server: xdotool's geometry of a window the window
-    // manager framed adds the window's place in its frame once more (20 points too low under
-    // openbox's title bar), which put clicks meant for a window's bottom edge below it.
+    // Asked of the X server in this process, not of a search tool's: on a busy machine a process
+    // per look costs a good part of a second, longer than some of what the tests look for lasts.
     Display* d = XOpenDisplay(nullptr);
     if (!d) return out;
-    // A window gone since the search answers an error, which would end the process by default.
+    // A window gone meanwhile answers an error, which would end the process by default.
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    std::istringstream in(*ids);
-    for (std::string id; std::getline(in, id);) {
-        const Window w = std::strtoul(id.c_str(), nullptr, 10);
-        XWindowAttributes attributes;
-        int x = 0, y = 0;
-        Window child = 0;
-        if (!w || !XGetWindowAttributes(d, w, &attributes) ||
-            !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
-            continue;
-        out.push_back(WindowBox{id, x, y, attributes.width, attributes.height});
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const auto ownerPid = [&](Window w) -> long {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = -1;
+        if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32 && count == 1)
+            value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return value;
+    };
+    // Every window of the tree, a parent before its children, each level in stacking order from
+    // the bottom: the order a search tool lists them in.
+    std::vector<Window> pending{DefaultRootWindow(d)};
+    while (!pending.empty()) {
+        const Window parent = pending.back();
+        pending.pop_back();
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, parent, &root, &up, &children, &count)) continue;
+        std::vector<Window> level(children, children + count);
+        if (children) XFree(children);
+        for (const Window w : level) {
+            XWindowAttributes attributes;
+            int x = 0, y = 0;
+            Window child = 0;
+            if (ownerPid(w) == pid && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable &&
+                XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+                out.push_back(WindowBox{std::to_string(w), x, y, attributes.width, attributes.height});
+        }
+        for (auto it = level.rbegin(); it != level.rend(); ++it) pending.push_back(*it);
     }
     XSync(d, False);
     XSetErrorHandler(previous);
