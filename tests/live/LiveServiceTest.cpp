@@ -61,6 +61,7 @@ const std::string kRule = "shorter";
 // What the program logs as it starts its service, and as a panel shows a finished rewrite.
 const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]+)\\)");
 const std::string kDoneLine = "  badge done on ";
+const std::string kPanelShown = "trail: panel: show (visible=true";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
 
 class LiveService : public ::testing::Test {
@@ -323,7 +324,11 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
     // Tab, the refinement, Return: the rerun; then "+" keeps it as a rule for the application.
     model.script(Reply::answer({"See you tomorrow morning."}));
     const std::size_t done = occurrences(log(), kDoneLine);
+    // The refinement is typed once the panel has opened its field: keys typed before the program has
+    // seen the Tab still go to the application, which a busy machine shows.
+    const std::size_t shown = occurrences(log(), kPanelShown);
     ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), kPanelShown) > shown; }, 60)) << "Tab opened no field";
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "60", kRule}), 0);
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&] { return occurrences(log(), kDoneLine) > done; }, 90)) << "the rerun did not show done";
