@@ -361,6 +361,17 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
     }
 }
 
+bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>& heard,
+                   const std::function<bool(const std::function<bool()>&, double)>& wait) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!tap()) return false;
+        if (wait(heard, 5)) return true;
+    }
+    return false;
+}
+
+bool doubleTapRightControl() { return runTool({"xdotool", "key", "--delay", "100", "105", "105"}) == 0; }
+
 std::string doubleTapAndFollow(const std::function<std::string()>& log, bool untilWritten, double ceiling) {
     struct Step {
         const char* line;
@@ -376,10 +387,10 @@ std::string doubleTapAndFollow(const std::function<std::string()>& log, bool unt
     const std::string before = log();
     const auto count = [&](const Step& s) { return occurrences(log(), s.line); };
     const auto came = [&](const Step& s) { return count(s) > occurrences(before, s.line); };
-    for (int attempt = 0; attempt < 3 && !came(steps[0]); ++attempt) {
-        if (runTool({"xdotool", "key", "--delay", "100", "105", "105"}) != 0) return "the key tool failed";
-        waitUntil([&] { return came(steps[0]); }, 5);
-    }
+    bool toolFailed = false;
+    const auto tap = [&] { return !(toolFailed = !doubleTapRightControl()); };
+    if (!came(steps[0])) tapUntilHeard(tap, [&] { return came(steps[0]); }, waitUntil);
+    if (toolFailed) return "the key tool failed";
     for (const Step& step : steps) {
         if (untilWritten && &step == &steps[4]) break;
         if (!waitUntil([&] { return came(step); }, ceiling)) {

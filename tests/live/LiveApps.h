@@ -126,6 +126,15 @@ std::size_t occurrences(const std::string& text, const std::string& part);
 // Polls the condition every 50 ms until it holds or the time passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds);
 
+// A double tap (`tap`, which answers whether the key tool ran) until `heard` holds: a busy machine
+// can hold the key tool between the two taps longer than a double tap may last, so one that was not
+// heard within 5 s is tapped again, up to three times in all. `wait` is waitUntil, or turnUntil on
+// the main thread. False when the tool failed or no tap was heard.
+bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>& heard,
+                   const std::function<bool(const std::function<bool()>&, double)>& wait);
+// The right Control's double tap by the key tool.
+bool doubleTapRightControl();
+
 // The program's rewrite by a double tap of the right Control (key code 105), followed step by step
 // in its log (`log` reads it whole): the double tap heard (tapped again, up to three times, when a
 // busy machine held the key tool between the two taps longer than a double tap may last), the

@@ -207,14 +207,13 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
     for (int moment = c.shard; moment < kPresses; moment += kPressShards) {
         ++pressed;
         standIn->scriptRewrite(Reply::answer({kRewrite}));
-        // A double tap the program did not hear (a busy desktop can hold the keys between the two
-        // taps longer than a double tap may last) is tapped again.
         const auto working = [&] { return std::ranges::count(panel->calls, std::string("show working")); };
         const auto before = working();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tap = [&] {
             keyboard.doubleTap(105);  // the right Control
-            if (turnUntil([&] { return working() > before; }, 5)) break;
-        }
+            return true;
+        };
+        tapUntilHeard(tap, [&] { return working() > before; }, turnUntil);
         ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 30))
             << ::testing::PrintToString(panel->calls);
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);

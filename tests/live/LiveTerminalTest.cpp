@@ -93,16 +93,12 @@ protected:
         ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary") == text; }, 5))
             << xclipOut("UTF8_STRING", "primary").value_or("?");
     }
-    // Double-taps the right Control and waits for the panel's verdict; the seconds it took. A busy
-    // machine can hold the key tool between the two taps longer than a double tap may last: a
-    // double tap that fired nothing is tapped again, up to three times.
+    // Double-taps the right Control (again while nothing fired) and waits for the panel's verdict;
+    // the seconds it took.
     double trigger() {
         const auto start = std::chrono::steady_clock::now();
         const std::size_t fired = occurrences(log(), "trigger fired");
-        for (int tap = 0; tap < 3; ++tap) {
-            EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-            if (turnUntil([&] { return occurrences(log(), "trigger fired") > fired; }, 5)) break;
-        }
+        tapUntilHeard(doubleTapRightControl, [&] { return occurrences(log(), "trigger fired") > fired; }, turnUntil);
         EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
             << ::testing::PrintToString(panel->calls);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
