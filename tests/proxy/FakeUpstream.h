@@ -2,7 +2,9 @@
 // A Messages-API model server on 127.0.0.1 for the tests of the stand-in's model: it records every
 // request it gets (headers lower-cased, body) and answers with the replies a test queued, else
 // with a short answer. An endless answer streams a piece every 20 ms until its reader goes away,
-// and notes when it saw that.
+// and notes when it saw that. Like a model server, it waits a minute for a reader that is slow to
+// take what it writes (the stand-in reads only as fast as its own client does), not the five
+// seconds its server library would.
 #include <httplib.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@ public:
 
     FakeUpstream() {
         server_.set_tcp_nodelay(true);
+        server_.set_write_timeout(std::chrono::seconds(60));
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.Post("/v1/messages", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
         port_ = server_.bind_to_any_port("127.0.0.1");

@@ -90,7 +90,7 @@ protected:
             out.pieces.push_back(piece);
             ++piecesArrived;
         });
-        if (future.wait_for(90s) != std::future_status::ready) {
+        if (future.wait_for(300s) != std::future_status::ready) {
             ADD_FAILURE() << "the call did not end";
             return out;
         }
