@@ -248,10 +248,18 @@ class Standby {
 public:
     ~Standby() { end(); }
 
-    void offer(PasteboardItem item, unsigned long window) {
-        std::lock_guard lock(mutex_);
-        if (ending_) return;
-        next_ = Next{std::move(item), window};
+    // `delivered` runs once the keeper holds this item or a later one, or could not be given it.
+    void offer(PasteboardItem item, unsigned long window, std::function<void()> delivered = {}) {
+        std::unique_lock lock(mutex_);
+        if (ending_) {
+            lock.unlock();
+            if (delivered) delivered();
+            return;
+        }
+        std::vector<std::function<void()>> waiting;
+        if (next_) waiting = std::move(next_->delivered);  // the later item stands for it
+        if (delivered) waiting.push_back(std::move(delivered));
+        next_ = Next{std::move(item), window, std::move(waiting)};
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         changed_.notify_all();
     }
@@ -270,6 +278,7 @@ private:
     struct Next {
         PasteboardItem item;
         unsigned long window;
+        std::vector<std::function<void()>> delivered;
     };
 
     void run() {
@@ -282,6 +291,7 @@ private:
                 next.swap(next_);
             }
             send(next->item, next->window);
+            for (auto& delivered : next->delivered) delivered();
         }
         if (fd_ < 0) return;
         send({}, 0);
@@ -432,8 +442,9 @@ struct X11Clipboard::Service {
 
     // Without a clipboard manager: the copy that outlives a kill of this program.
     Standby standby;
-    void standBy(PasteboardItem item) {
-        if (XGetSelectionOwner(d, manager) == None) standby.offer(std::move(item), window);
+    void standBy(PasteboardItem item, std::function<void()> delivered = {}) {
+        if (XGetSelectionOwner(d, manager) == None) standby.offer(std::move(item), window, std::move(delivered));
+        else if (delivered) delivered();
     }
 
     Service(double stall, double handOver) : stallSeconds(stall), handOverSeconds(handOver) {}
@@ -1107,9 +1118,16 @@ void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& 
         if (k.argv.empty()) return;  // nothing could keep it
     }
     auto* s = service_.get();
-    s->post([s, item = merged({}, items)](bool alive) mutable {
-        if (alive) s->standBy(std::move(item));
+    auto delivered = std::make_shared<std::promise<void>>();
+    auto handed = delivered->get_future();
+    const bool posted = s->post([s, item = merged({}, items), delivered](bool alive) mutable {
+        if (alive) s->standBy(std::move(item), [delivered] { delivered->set_value(); });
+        else delivered->set_value();
     });
+    // The caller writes its own text to the clipboard next: a kill right after that must find the
+    // copy already in the keeper's hands. Starting the keeper takes a moment, once; a stalled
+    // machine holds the caller no longer than the bound.
+    if (posted) handed.wait_for(std::chrono::seconds(2));
 }
 
 bool X11Clipboard::awaitTaken(double seconds) {
