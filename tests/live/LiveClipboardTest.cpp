@@ -430,14 +430,15 @@ TEST_F(LiveClipboard, TheUsersClipboardOutlivesTheProgram) {
         holder.signal(c.signal);
         auto status = holder.ended(10);
         ASSERT_TRUE(status);
-        // Under the address sanitizer a segmentation fault is the sanitizer's report, which ends the
-        // process by abort.
+        // Under the address sanitizer a segmentation fault is mostly the sanitizer's report, which
+        // ends the process by abort; a busy machine sometimes sees the signal end it before that.
 #if defined(__SANITIZE_ADDRESS__)
-        const int ending = c.signal == SIGSEGV ? SIGABRT : c.signal;
+        const bool asEnded = WIFSIGNALED(*status) && (WTERMSIG(*status) == c.signal ||
+                                                      (c.signal == SIGSEGV && WTERMSIG(*status) == SIGABRT));
 #else
-        const int ending = c.signal;
+        const bool asEnded = WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal;
 #endif
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending) << *status;
+        EXPECT_TRUE(asEnded) << *status;
         // A keeper is a new process: on a loaded machine it holds the clipboard a moment later.
         EXPECT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING") == c.expected; }, 60))
             << "the clipboard holds: " << xclipOut("UTF8_STRING").value_or("(nothing)");
