@@ -387,10 +387,10 @@ std::string doubleTapAndFollow(const std::function<std::string()>& log, bool unt
     const std::string before = log();
     const auto count = [&](const Step& s) { return occurrences(log(), s.line); };
     const auto came = [&](const Step& s) { return count(s) > occurrences(before, s.line); };
-    bool toolFailed = false;
-    const auto tap = [&] { return !(toolFailed = !doubleTapRightControl()); };
+    bool toolRan = true;
+    const auto tap = [&] { return toolRan = doubleTapRightControl(); };
     if (!came(steps[0])) tapUntilHeard(tap, [&] { return came(steps[0]); }, waitUntil);
-    if (toolFailed) return "the key tool failed";
+    if (!toolRan) return "the key tool failed";
     for (const Step& step : steps) {
         if (untilWritten && &step == &steps[4]) break;
         if (!waitUntil([&] { return came(step); }, ceiling)) {

@@ -98,7 +98,12 @@ protected:
     double trigger() {
         const auto start = std::chrono::steady_clock::now();
         const std::size_t fired = occurrences(log(), "trigger fired");
-        tapUntilHeard(doubleTapRightControl, [&] { return occurrences(log(), "trigger fired") > fired; }, turnUntil);
+        const auto tap = [] {
+            const bool ran = doubleTapRightControl();
+            EXPECT_TRUE(ran) << "the key tool failed";
+            return ran;
+        };
+        tapUntilHeard(tap, [&] { return occurrences(log(), "trigger fired") > fired; }, turnUntil);
         EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
             << ::testing::PrintToString(panel->calls);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
