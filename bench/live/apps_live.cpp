@@ -33,6 +33,7 @@
 
 #include "Installed.h"
 #include "LiveApps.h"
+#include "LogStamps.h"
 #include "MailProfile.h"
 #include "Percentiles.h"
 #include "ProgramRun.h"
@@ -101,16 +102,6 @@ private:
     std::string path_;
     std::size_t from_ = 0;
 };
-
-std::optional<double> stampMs(const std::string& text, const std::string& what) {
-    const auto at = text.find(what);
-    if (at == std::string::npos) return std::nullopt;
-    const auto start = text.rfind('\n', at);
-    const auto line = text.substr(start == std::string::npos ? 0 : start + 1, 16);
-    int h = 0, m = 0, s = 0, ms = 0;
-    if (std::sscanf(line.c_str(), "[%d:%d:%d.%d]", &h, &m, &s, &ms) != 4) return std::nullopt;
-    return ((h * 60.0 + m) * 60.0 + s) * 1000.0 + ms;
-}
 
 struct Trial {
     bool landed = false, clipboard = false, primary = false, bold = false, undo = false;

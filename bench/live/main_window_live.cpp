@@ -11,16 +11,19 @@
 //   - the first load of that memory file alone: read and decoded once in this process (the
 //     program reads it when something first needs the memory, the account's sync at launch
 //     included, so an open of the window finds it read or reads it on its way);
+//   - the program's resident memory before the window opens, with it open, and after a close;
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
-//     threads, from /proc) and CPU share over the idle span (60 s by default).
+//     threads, from /proc) over the idle span (60 s by default).
 // Measures; asserts nothing, but an open that did not paint, map or list the window, or a span the
-// program or the window did not last, measured nothing: it says so and fails.
+// program or the window did not last, measured nothing: it says so and fails; so does a first
+// paint or an idle window past its goal.
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,8 +90,10 @@ std::map<std::string, Switches> switches(pid_t pid) {
 }
 
 // The wake-ups over the span, in all and per thread. False when the program ended meanwhile: its
-// threads' counts are gone with it, and the span's nought would read as a quiet program.
-bool reportWakeUps(const char* what, pid_t pid, int seconds) {
+// threads' counts are gone with it, and the span's nought would read as a quiet program; and,
+// with a goal, when the voluntary wake-ups (the thread slept and something woke it; the others
+// are preemptions, which follow the machine's load) came more often than it.
+bool reportWakeUps(const char* what, pid_t pid, int seconds, std::optional<double> goal = std::nullopt) {
     const auto before = switches(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -108,12 +113,26 @@ bool reportWakeUps(const char* what, pid_t pid, int seconds) {
         total.woken += delta.woken;
         if (delta.all > 0) perThread.emplace_back(delta, thread);
     }
-    std::printf("%-52s %lld in %.0f s, %.2f per second (goal <= 1 per second); voluntary %.2f per second\n", what,
-                total.all, span, double(total.all) / span, double(total.woken) / span);
+    const double voluntary = double(total.woken) / span;
+    std::printf("%-52s %lld in %.0f s, %.2f per second; voluntary %.2f per second", what, total.all, span,
+                double(total.all) / span, voluntary);
+    if (goal) std::printf(" (goal <= %.0f per second)", *goal);
+    std::printf("\n");
     std::sort(perThread.begin(), perThread.end(), [](const auto& a, const auto& b) { return a.first.all > b.first.all; });
     for (const auto& [count, thread] : perThread)
         std::printf("    %-48s %lld (voluntary %lld)\n", thread.c_str(), count.all, count.woken);
+    if (goal && voluntary > *goal) {
+        std::fprintf(stderr, "bench_main_window_live: %s: %.2f voluntary wake-ups a second, past the goal of %.0f\n",
+                     what, voluntary, *goal);
+        return false;
+    }
     return true;
+}
+
+// The program's resident memory in MB, or a negative figure when it is gone.
+double residentMB(pid_t pid) {
+    const long long kB = statusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+    return kB < 0 ? -1 : double(kB) / 1024;
 }
 
 // The process's visible windows at least 600 wide (the main window, not the tray's menu).
@@ -218,8 +237,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     bool measured = reportWakeUps("wake-ups before the window opens, for comparison", pid, 10);
 
+    const double memoryBefore = residentMB(pid);
     const Open cold = openMs(*tray, *icon, pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double memoryOpen = residentMB(pid);
     auto shown = mainWindows(pid);
     if (shown.empty()) {
         std::fprintf(stderr, "bench_main_window_live: the main window did not open from the tray's menu\n");
@@ -227,18 +248,30 @@ int main(int argc, char** argv) {
     }
     closeWindow(shown.front().id);
     waitUntil([&] { return mainWindows(pid).empty(); }, 10);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const double memoryClosed = residentMB(pid);
+    std::printf("%-52s %.1f MB before, %.1f MB open, %.1f MB after a close\n", "resident memory of the program",
+                memoryBefore, memoryOpen, memoryClosed);
+    if (memoryBefore < 0 || memoryOpen < 0 || memoryClosed < 0) {
+        std::fprintf(stderr, "bench_main_window_live: the program's memory could not be read\n");
+        measured = false;
+    }
     const Open warm = openMs(*tray, *icon, pid);
     measured = cold.complete("first build") & warm.complete("after a close") & measured;
     for (const auto& [what, open, goal] : {std::tuple{"first build", cold, 500}, std::tuple{"after a close", warm, 150}}) {
         std::printf("%-52s %.0f ms (goal <= %d ms)\n", (std::string("open to first paint, ") + what).c_str(), open.painted, goal);
+        if (open.painted > goal) {
+            std::fprintf(stderr, "bench_main_window_live: open to first paint, %s: %.0f ms, past the goal of %d ms\n",
+                         what, open.painted, goal);
+            measured = false;
+        }
         std::printf("%-52s %.0f ms\n", (std::string("open to window mapped, ") + what).c_str(), open.mapped);
         std::printf("%-52s %.0f ms (polled every 50 ms)\n", (std::string("open to window listed, ") + what).c_str(), open.shown);
     }
 
     // The window open and untouched.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    measured = reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds) && measured;
+    measured = reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds, 1.0) && measured;
     const bool stillOpen = !mainWindows(pid).empty();
     std::printf("window still open: %s\n", stillOpen ? "yes" : "no");
     if (!stillOpen) std::fprintf(stderr, "bench_main_window_live: the window closed during the span with it open\n");

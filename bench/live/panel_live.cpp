@@ -4,13 +4,16 @@
 // shimmer, spinner, mascot) and of one size-animation tick, the main thread's CPU share while the
 // working phase runs 10 s, the resident memory the panel adds, that a hidden panel draws no
 // frame, and one tick of a size animation that moves the panel clear with the rule chip riding
-// along (the chip's own window moved each tick). Percentiles over repeated runs. Measures; asserts
-// nothing, but a show or update that never painted, or a figure with no sample, measured nothing:
-// it says so and fails.
+// along (the chip's own window moved each tick), and the panel at rest after a rewrite: the CPU of
+// its cycle from show to rest and the process's wake-ups once its animations have ended.
+// Percentiles over repeated runs. Measures; asserts nothing, but a show or update that never
+// painted, or a figure with no sample, measured nothing: it says so and fails; so does a panel at
+// rest that wakes the process more than once a second.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEnterEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
@@ -23,8 +26,12 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 #include "LiveApps.h"
+#include "WakeUps.h"
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/MascotView.h"
 #include "desktop/panel/CaretPopover.h"
 
 using namespace scrivlet;
@@ -79,6 +86,72 @@ bool report(const char* what, std::vector<double> v, const char* unit) {
     auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))]; };
     std::printf("%-46s p50 %7.3f %s  p95 %7.3f %s  max %7.3f %s  (n=%zu)\n", what, at(0.5), unit, at(0.95), unit,
                 v.back(), unit, v.size());
+    return true;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Whether nothing of the panel moves any more: no shared frames, no growth, no mascot motion.
+bool atRest(const panel::CaretPopover& panel) {
+    return !kit::FrameDriver::isRunning() && !panel.isResizing() && !panel.mascot().isPlaying();
+}
+
+// The panel at rest after a rewrite: false, with a line on stderr, when it never came to rest,
+// measured no span, or woke the process more than once a second.
+bool measureAtRest(panel::CaretPopover& panel, const PanelAnchor& anchor) {
+    constexpr double kSpan = 5.0;
+    constexpr double kGoal = 1.0;
+    const double cpu0 = processCpuMs();
+    QElapsedTimer cycle;
+    cycle.start();
+    panel.show(anchor, PanelLayout::prompt, PanelPhase::working(), Formality::neutral);
+    turn(600);
+    panel.update(PanelPhase::done({"Guessed: a gym nearby"}), Formality::neutral);
+    // The pointer comes to rest on the body: the panel stays up past its done delay.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(panel.body(), &enter);
+    if (!turnUntil([&] { return atRest(panel); }, 5000)) {
+        std::fprintf(stderr, "bench_panel_live: at rest: the panel's animations did not end within 5 s "
+                             "(frames %s, growing %s, mascot %s)\n",
+                     kit::FrameDriver::isRunning() ? "on" : "off", panel.isResizing() ? "yes" : "no",
+                     panel.mascot().isPlaying() ? "playing" : "still");
+        return false;
+    }
+    const double cycleCpu = processCpuMs() - cpu0;
+    const double cycleMs = double(cycle.elapsed());
+    turn(200);
+    const pid_t pid = getpid();
+    const auto before = live::procThreadWakeUps(pid);
+    QElapsedTimer span;
+    span.start();
+    turn(kSpan * 1000);
+    const double seconds = double(span.elapsed()) / 1000;
+    const auto after = live::procThreadWakeUps(pid);
+    const bool up = panel.isVisible();
+    std::printf("%-46s %.0f ms CPU over %.0f ms from show to rest\n", "a rewrite's cycle of the panel (process)", cycleCpu,
+                cycleMs);
+    std::printf("panel at rest, %.1f s:\n", seconds);
+    const long long woken = live::printThreadWakeUps(before, after, pid, seconds);
+    const double rate = seconds > 0 ? double(woken) / seconds : 0;
+    std::printf("%-46s %.2f a second (goal <= %.0f a second)\n", "wake-ups of the panel at rest", rate, kGoal);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(panel.body(), &leave);
+    if (after.empty() || seconds <= 0) {
+        std::fprintf(stderr, "bench_panel_live: at rest: no thread was read\n");
+        return false;
+    }
+    if (!up) {
+        std::fprintf(stderr, "bench_panel_live: at rest: the panel went away during the span\n");
+        return false;
+    }
+    if (rate > kGoal) {
+        std::fprintf(stderr, "bench_panel_live: at rest: %.2f wake-ups a second, past the goal of %.0f\n", rate, kGoal);
+        return false;
+    }
     return true;
 }
 
@@ -176,6 +249,11 @@ int main() {
         turn(300);
     }
 
+    // At rest: a finished rewrite's panel held up by the pointer resting on it, its animations
+    // over; the process's wake-ups over five seconds, thread by thread, and the CPU of the whole
+    // cycle from show to rest.
+    const bool atRestMeasured = measureAtRest(*panel, anchor);
+
     // Hidden: no frame and no driven layer.
     panel->dismiss();
     turn(600);
@@ -200,5 +278,5 @@ int main() {
     std::printf("%-46s %.0f KiB built, %.0f KiB after 40 shows\n", "resident memory added by the panel", built - before,
                 afterShows - before);
     std::printf("%-46s %d paints, %zu driven layers\n", "hidden 2 s", counter.paints, kit::FrameDriver::activeLayers());
-    return measured ? 0 : 1;
+    return measured && atRestMeasured ? 0 : 1;
 }

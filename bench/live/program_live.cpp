@@ -6,7 +6,9 @@
 //   - idle: its CPU share and its wake-ups (voluntary context switches of all its
 //     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
 //     settled (after the crash-report upload 20 s into the run);
-//   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application.
+//   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application;
+//   - those rewrites' time from the second tap to the text written (the log's "total"), p50 and
+//     p95, on the value road, or on the clipboard road when GW_FORCE_CLIPBOARD is set.
 // Measures; asserts nothing, but a step that did not come (a launch that did not dock, a rewrite
 // that did not finish, the program gone before a figure was read) fails the bench, named.
 #include <signal.h>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "LogStamps.h"
+#include "Percentiles.h"
 #include "ProcFile.h"
 #include "ProgramRun.h"
 #include "SignedIn.h"
@@ -134,11 +138,13 @@ int main(int argc, char** argv) {
     if (!gtk) return 1;
     auto& app = gtk->app;
     const auto& entry = gtk->entry;
+    std::vector<double> writtenMs;
     for (int i = 0; i < kRewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i + 1) + ".";
         accessibility()->setValue(entry, draft);
         waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5);
+        const std::size_t from = readWhole(log).size();
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
         runTool({"xdotool", "key", "--delay", "100", "105", "105"});
@@ -146,6 +152,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_program_live: rewrite %d did not finish\n", i + 1);
             return 1;
         }
+        std::string since;
+        waitUntil([&] { return (since = readWhole(log).substr(from)).find("  total ") != std::string::npos; }, 5);
+        if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
+            writtenMs.push_back(*total - *tap);
         runTool({"xdotool", "key", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -156,6 +166,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-44s %lld KiB\n", "VmRSS after ten rewrites", rewritten);
+    // The road the writes took: the value set, or select-all and paste where GW_FORCE_CLIPBOARD is
+    // set in the bench's environment (the program inherits it).
+    const char* road = std::getenv("GW_FORCE_CLIPBOARD") ? "clipboard road" : "value road";
+    if (writtenMs.empty()) {
+        std::fprintf(stderr, "bench_program_live: no rewrite's second tap and written text were logged\n");
+        return 1;
+    }
+    const Percentiles written = percentiles(writtenMs);
+    std::printf("%-44s p50 %.0f ms, p95 %.0f ms (%zu rewrites, %s)\n", "second tap to written", written.p50, written.p95,
+                writtenMs.size(), road);
 
     quit(*run);
     app.reset();
