@@ -319,13 +319,35 @@ bool selectionReachesPast(const AXElement& element) {
     return false;
 }
 
+// After a select-all: waits until the field reports a selection that covers `text`, looking
+// every 15 ms, for at most `limit` seconds. A field that reports no selection, or with nothing
+// to cover, is given the whole limit, as is one whose selection never covers the text.
+void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
+    constexpr double kSelectPoll = 0.015;
+    const auto start = now();
+    const auto needle = normalised(text);
+    for (;;) {
+        if (!needle.empty())
+            if (const auto selected = AX::string(element, "AXSelectedText");
+                selected && normalised(*selected).find(needle) != std::string::npos)
+                return;
+        const double left = limit - since(start);
+        if (left <= 0) return;
+        pause(std::min(kSelectPoll, left));
+    }
+}
+
 }  // namespace
 
 bool selectWholeField(const AXElement& element, double settle, std::optional<std::string_view> expected) {
     bool reachedPast = false;
     if (!isDocumentParagraph(element)) {
+        // What the selection must cover: the draft when the caller knows it, else what the field
+        // holds now.
+        const std::string covered =
+            expected ? std::string(*expected) : AX::string(element, "AXValue").value_or(std::string());
         selectAll();
-        pause(settle);
+        awaitSelectAll(element, settle, covered);
         if (!selectionReachesPast(element)) return true;
         reachedPast = true;
         Log::line("  the select-all reached past the field into the text beside it — selecting the field's own text instead");

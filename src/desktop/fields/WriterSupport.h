@@ -39,8 +39,8 @@ void press(Keys::Code code, Keys::Modifiers modifiers = {});
 // as a word processor shows each paragraph of its page. There select-all takes the whole
 // document, not the paragraph that was read, so a write or an undo selects the paragraph alone.
 bool isDocumentParagraph(const platform::AXElement& element);
-// Selects the field's whole text for a paste: select-all and `settle` seconds for it to take,
-// unless the field is one paragraph of a document, or the select-all reached past it (another
+// Selects the field's whole text for a paste: select-all and up to `settle` seconds for it to
+// take (cut short once the field reports a selection covering `expected`, or its text), unless the field is one paragraph of a document, or the select-all reached past it (another
 // text object beside it reports a selection): then the field's own text selection is set over
 // all of its text instead. False, with nothing left selected beyond the field, when that
 // selection did not take or the field does not read as `expected` (when given): nothing may be

@@ -220,6 +220,49 @@ TEST_F(WriteBack, FieldSettingItsValueLateIsPasted) {
     EXPECT_EQ(desktop.text(f), "Hello, world.");
 }
 
+// A field that prefers the clipboard is pasted into as soon as it reports its whole text
+// selected; one that reports no selection, or never the whole text, is given the full settle.
+TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
+    struct Row {
+        const char* name;
+        FixtureDesktop::FieldBehaviour behaviour;
+        double atLeast, atMost;  // seconds from ⌘A to ⌘V
+    };
+    const Row rows[] = {
+        {"reports its selection at once", {}, 0, 0.001},
+        {"reports it 60 ms late", {.selectAllDelay = Seconds(0.06)}, 0.06, 0.08},
+        {"reports none", {.reportsNoSelection = true}, 0.25, 0.26},
+        {"selects only after the settle", {.selectAllDelay = Seconds(0.4)}, 0.25, 0.26},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string draft = "see you at noon";
+        const auto f = field({.text = draft, .valueSettable = false, .behaviour = row.behaviour});
+        auto c = composer(f, draft);
+        c.preferClipboard = true;
+        const auto before = desktop.keyLog().size();
+        try {
+            TextWriter::replaceWholeField("See you at noon.", c, draft, kMailTarget);
+        } catch (const TextWriter::WriteException&) {
+            // The late selection's paste lands beside the draft and is taken back: only the timing
+            // matters here.
+        }
+        std::optional<MonoTime> selectAll, paste;
+        const auto keys = desktop.keyLog();
+        for (auto k = keys.begin() + std::ptrdiff_t(before); k != keys.end(); ++k) {
+            if (k->flags != KeyFlag::command) continue;
+            if (k->keyCode == KeyCode::a && !selectAll) selectAll = k->at;
+            if (k->keyCode == KeyCode::v && !paste) paste = k->at;
+        }
+        ASSERT_TRUE(selectAll && paste);
+        const double waited = Seconds(*paste - *selectAll).count();
+        EXPECT_GE(waited, row.atLeast);
+        EXPECT_LE(waited, row.atMost);
+        if (row.atMost < 0.25) EXPECT_EQ(desktop.text(f), "See you at noon.");
+        env.advance(Seconds(30));
+    }
+}
+
 TEST_F(WriteBack, EditorReplacingItsElementWhenTheBlockIsClearedStillGetsThePaste) {
     const std::string draft = "line one\nline two";
     const auto f = field({.text = draft, .behaviour = {.replacesOnClear = true}});
@@ -335,7 +378,7 @@ TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
     const auto f = field({.text = draft});
     auto c = composer(f, draft);
     c.preferClipboard = true;
-    desktop.setFrontmostAt(Seconds(0.33), kOther);  // after ⌘A and the clearing Delete, before ⌘V
+    desktop.afterOwnKeys(2, [&] { desktop.setFrontmost(kOther); });  // after ⌘A and the clearing Delete, before ⌘V
     const auto message = failure([&] { TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget); });
     EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
     EXPECT_TRUE(logged("  multi-line rewrite: clearing the block before pasting"));
