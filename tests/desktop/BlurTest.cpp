@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
 
 #include "KitTestSupport.h"
 #include "desktop/kit/Blur.h"
@@ -11,9 +13,24 @@
 namespace scrivlet::kit {
 namespace {
 
-TEST(Blur, AShadowPaintedAgainElsewhereMatchesAFreshOne) {
-    const QColor ink = QColor::fromRgbF(0, 0, 0, 0.18);
-    const auto paint = [&](QPointF at, double size, bool fresh) {
+// The largest difference of any channel of any pixel of two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                             std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+// The kept blur is kept at full strength and drawn at the colour's alpha: a shadow painted again
+// elsewhere, or at another alpha (a glow breathing), matches a fresh blur of that colour within
+// the step of rounding that blurring the fainter colour itself brings.
+TEST(Blur, AShadowPaintedAgainElsewhereOrFainterMatchesAFreshOne) {
+    const auto paint = [&](QPointF at, double size, double alpha, bool fresh) {
+        const QColor ink = QColor::fromRgbF(0.9, 0.6, 0.1, alpha);
         QPainterPath circle;
         circle.addEllipse(QRectF(at, QSizeF(size, size)));
         QImage img(160, 160, QImage::Format_ARGB32_Premultiplied);
@@ -28,10 +45,17 @@ TEST(Blur, AShadowPaintedAgainElsewhereMatchesAFreshOne) {
         }
         return img;
     };
-    const QImage first = paint({10.5, 12}, 30, false);
-    EXPECT_EQ(first, paint({10.5, 12}, 30, true));
-    EXPECT_EQ(paint({70.5, 52}, 30, false), paint({70.5, 52}, 30, true)) << "the kept blur, moved";
-    EXPECT_EQ(paint({70.5, 52}, 44, false), paint({70.5, 52}, 44, true)) << "another size is blurred anew";
+    const std::size_t blurred = Blur::shadowsBlurred();
+    const QImage first = paint({10.5, 12}, 30, 0.18, false);
+    for (double alpha = 0.2; alpha < 0.5; alpha += 0.01) paint({10.5, 12}, 30, alpha, false);
+    EXPECT_EQ(Blur::shadowsBlurred(), blurred + 1) << "one blur for a shadow that only fades";
+    EXPECT_LE(largestDifference(first, paint({10.5, 12}, 30, 0.18, true)), 2);
+    EXPECT_LE(largestDifference(paint({70.5, 52}, 30, 0.18, false), paint({70.5, 52}, 30, 0.18, true)), 2)
+        << "the kept blur, moved";
+    EXPECT_LE(largestDifference(paint({70.5, 52}, 30, 0.6, false), paint({70.5, 52}, 30, 0.6, true)), 2)
+        << "the kept blur, stronger";
+    EXPECT_LE(largestDifference(paint({70.5, 52}, 44, 0.18, false), paint({70.5, 52}, 44, 0.18, true)), 2)
+        << "another size is blurred anew";
     EXPECT_GT(first.pixelColor(25, 30).alpha(), 0);
 }
 
@@ -59,14 +83,7 @@ TEST(Blur, RowsAndColumnsBlurAlike) {
     for (double sigma : {0.3, 2.0, 7.5, 30.0}) {  // boxes of radius 0, inside, and wider than a side
         const QImage blurred = Blur::gaussian(picture, sigma);
         const QImage other = turned(Blur::gaussian(turned(picture), sigma));
-        int most = 0;
-        for (int y = 0; y < blurred.height(); ++y)
-            for (int x = 0; x < blurred.width(); ++x) {
-                const QRgb a = blurred.pixel(x, y), b = other.pixel(x, y);
-                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            }
-        EXPECT_LE(most, 1) << sigma;
+        EXPECT_LE(largestDifference(blurred, other), 1) << sigma;
         if (sigma > 1) {
             EXPECT_NE(blurred, picture) << sigma;
         }

@@ -148,8 +148,10 @@ QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius
 
 namespace {
 
-// The shadows drawn lately, by shape (moved to the origin), colour and radius: a view that paints
-// the same shadow every frame (a bubble fading in, a thumb sliding) blurs it once.
+// The shadows drawn lately, by shape (moved to the origin), opaque colour and radius: a view that
+// paints the same shadow every frame (a bubble fading in, a thumb sliding, a glow breathing)
+// blurs it once. The shadow is kept at full opacity and drawn at the colour's alpha, so a fading
+// or breathing colour finds the same picture on every frame.
 struct KeptShadow {
     QPainterPath shape;
     QRgb color;
@@ -159,32 +161,54 @@ struct KeptShadow {
 };
 constexpr std::size_t kKeptShadows = 48;
 std::mutex gKeptMutex;
+std::size_t gBlurred = 0;
 std::deque<KeptShadow>& keptShadows() {
     static std::deque<KeptShadow> kept;
     return kept;
 }
 
+void drawAtAlpha(QPainter& p, QPointF at, const QImage& image, double alpha) {
+    const double was = p.opacity();
+    p.setOpacity(was * alpha);
+    p.drawImage(at, image);
+    p.setOpacity(was);
+}
+
 }  // namespace
+
+void forgetKept() {
+    std::lock_guard lock(gKeptMutex);
+    std::deque<KeptShadow>().swap(keptShadows());
+}
+
+std::size_t shadowsBlurred() {
+    std::lock_guard lock(gKeptMutex);
+    return gBlurred;
+}
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset) {
     if (shape.isEmpty() || color.alpha() == 0) return;
     const QPointF corner = shape.boundingRect().topLeft();
     const QPainterPath moved = shape.translated(-corner);
-    const QRgb rgba = color.rgba();
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    const QRgb rgb = opaque.rgba();
+    const double alpha = color.alphaF();
     {
         std::lock_guard lock(gKeptMutex);
         for (const KeptShadow& k : keptShadows())
-            if (k.color == rgba && k.radius == radius && k.shape == moved) {
-                p.drawImage(corner + k.at + offset, k.image);
+            if (k.color == rgb && k.radius == radius && k.shape == moved) {
+                drawAtAlpha(p, corner + k.at + offset, k.image, alpha);
                 return;
             }
     }
     QPointF at;
-    const QImage image = shadowImage(moved, color, radius, &at);
-    p.drawImage(corner + at + offset, image);
+    const QImage image = shadowImage(moved, opaque, radius, &at);
+    drawAtAlpha(p, corner + at + offset, image, alpha);
     std::lock_guard lock(gKeptMutex);
+    ++gBlurred;
     auto& kept = keptShadows();
-    kept.push_front(KeptShadow{moved, rgba, radius, image, at});
+    kept.push_front(KeptShadow{moved, rgb, radius, image, at});
     if (kept.size() > kKeptShadows) kept.pop_back();
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <cstddef>
 
 class QPainter;
 class QPainterPath;
@@ -19,6 +20,10 @@ QImage gaussian(QImage image, double sigma);
 // opacity), moved by `offset` and blurred by `radius` (a shadow radius: the blur's standard
 // deviation is half of it). All in points, in the painter's coordinates.
 void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset);
+// Lets go of the shadows kept for painting again (a closed window's): the next paint blurs anew.
+void forgetKept();
+// How many shadows paintShadow has blurred (not drawn from a kept one) in this process.
+std::size_t shadowsBlurred();
 // The same shadow as a picture to keep and draw again (through a transform, say): drawn with its
 // top left at `topLeft` it matches paintShadow with no offset.
 QImage shadowImage(const QPainterPath& shape, const QColor& color, double radius, QPointF* topLeft);

@@ -231,6 +231,7 @@ CaretPopover::CaretPopover()
     controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
     bodyLayer_.setFrameCallback([this] { presentationChanged(); });
     windowLayer_.setFrameCallback([this] { setWindowOpacity(windowLayer_.value("alphaValue", 1)); });
+    lerpFrames_.setFrameCallback([this] { lerpTick(); });
     // The breathing glow and the turning ring go on while the panel is hidden, without frames.
     glow_.setHost(this);
     ring_.setHost(this);
@@ -238,7 +239,7 @@ CaretPopover::CaretPopover()
 }
 
 CaretPopover::~CaretPopover() {
-    for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &lerpTimer_, &controlsFade_, &verifyTimer_})
+    for (auto* h : {&dismissTimer_, &clickMonitor_, &examplesTimer_, &follow_, &controlsFade_, &verifyTimer_})
         if (*h) (*h)->cancel();
     removeSignInCard();
     // Gone at once: nothing may be left on the main queue for a panel that no longer exists.
@@ -540,7 +541,7 @@ void CaretPopover::orderOut() {
     // a quick hide and show and stand by the next run.
     dropRuleChip();
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
-    if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
+    stopLerp();
     setGlow(false);
     setShimmer(false);
     stopSpinner();
@@ -955,7 +956,7 @@ void CaretPopover::fitBody(PanelLayout layout, bool isError) {
         lerpSize(d.width, d.height);
         return;
     }
-    if (lerpTimer_) lerpTimer_->cancel(), lerpTimer_.reset(), lerp_.reset();
+    stopLerp();
     if (bodySize() != Size{d.width, d.height}) applySize(d.width, d.height);
     applyMaterialShape(d.width, d.height);
 }
@@ -987,19 +988,16 @@ void CaretPopover::applyMaterialShape(double w, double h) {
 }
 
 void CaretPopover::lerpSize(double w, double h) {
-    if (lerpTimer_) lerpTimer_->cancel();
     lerp_ = SizeLerp{bodySize(), {w, h}, std::nullopt};
     lerpStart_ = platform::Clock::current().monotonic();
-    QPointer<CaretPopover> self(this);
-    auto handle = std::make_shared<platform::CancelHandle>();
-    *handle = platform::MainQueue::current().repeating(platform::Seconds(SizeLerp::kTick), [self, handle] {
-        if (!self || self->lerpTimer_ != *handle) {
-            if (*handle) (*handle)->cancel();
-            return;
-        }
-        self->lerpTick();
-    });
-    lerpTimer_ = *handle;
+    // The frames every animation shares step the growth: the animation keeps them coming for as
+    // long as it lasts, and its last frame finds the growth finished.
+    lerpFrames_.add("size", kit::Animation::basic("progress", 0, 1, SizeLerp::kDuration));
+}
+
+void CaretPopover::stopLerp() {
+    lerpFrames_.removeAll();
+    lerp_.reset();
 }
 
 void CaretPopover::lerpTick() {
@@ -1009,9 +1007,7 @@ void CaretPopover::lerpTick() {
     applySize(f.body.width, f.body.height);
     applyMaterialShape(f.body.width, f.body.height);
     if (f.finished) {
-        lerpTimer_->cancel();
-        lerpTimer_.reset();
-        lerp_.reset();
+        stopLerp();
         keepOnScreen();
     }
 }

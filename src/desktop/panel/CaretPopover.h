@@ -117,7 +117,7 @@ public:
     std::optional<double> pendingDelay() const { return pendingDelay_; }
     bool hasDismissTimer() const { return dismissTimer_ != nullptr; }
     bool isFollowing() const { return follow_ != nullptr; }
-    bool isResizing() const { return lerpTimer_ != nullptr; }
+    bool isResizing() const { return lerp_.has_value(); }
     bool wasWorking() const { return wasWorking_; }
     bool compositing() const { return compositing_; }
     int showGeneration() const { return showGeneration_; }
@@ -195,6 +195,7 @@ private:
     void applySize(double w, double h);
     void applyMaterialShape(double w, double h);
     void lerpSize(double w, double h);
+    void stopLerp();
     void resetDismissTimer(const PanelPhase& phase);
     void scheduleDismiss(double delay);
     void startClickMonitor();
@@ -269,7 +270,6 @@ private:
     platform::CancelHandle clickMonitor_;
     platform::CancelHandle examplesTimer_;
     platform::CancelHandle follow_;
-    platform::CancelHandle lerpTimer_;
     platform::CancelHandle controlsFade_;
     std::optional<SizeLerp> lerp_;
     platform::MonoTime lerpStart_;
@@ -292,6 +292,7 @@ private:
     bool hovered_ = false;
     // Show and hide animations: the body's transform and opacity, the window's alpha.
     kit::AnimationLayer bodyLayer_;
+    kit::AnimationLayer lerpFrames_;  // the size animation's frames
     kit::AnimationLayer windowLayer_;
     std::map<std::string, std::pair<BodyTransform, BodyTransform>> transforms_;  // by animation key
     std::optional<platform::MonoTime> exitingSince_;

@@ -32,10 +32,6 @@ bool isoKeyboard() {
     return layout && layout->isISO();
 }
 
-double secondsSince(platform::MonoTime t) {
-    return std::chrono::duration<double>(platform::Clock::current().monotonic() - t).count();
-}
-
 QString toneName(Formality f) {
     switch (f) {
         case Formality::casual: return "Casual";
@@ -366,8 +362,9 @@ void UndoControl::leaveEvent(QEvent*) {
 // ---------------------------------------------------------------------------------------------
 // Rim
 
-GlassEdge::GlassEdge(QWidget* parent) : QWidget(parent), flashStart_(platform::Clock::current().monotonic()) {
+GlassEdge::GlassEdge(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    flash_.setFrameCallback([this] { tick(); });
 }
 
 void GlassEdge::setRadius(double r) {
@@ -382,29 +379,23 @@ void GlassEdge::setAccent(double a) {
 
 void GlassEdge::flashAccent() {
     accent_ = 1;
-    flashStart_ = platform::Clock::current().monotonic();
-    if (flashTimer_) flashTimer_->cancel();
-    QPointer<GlassEdge> self(this);
-    flashTimer_ = platform::MainQueue::current().repeating(platform::Seconds(1.0 / 60), [self] {
-        if (self) self->tick();
-    });
+    flashing_ = true;
+    flash_.add("flash", kit::Animation::basic("progress", 0, 1, 0.5));
     update();
 }
 
 void GlassEdge::tick() {
-    const double t = std::min(1.0, 2 * secondsSince(flashStart_));
-    accent_ = 1 - t * t;
+    if (!flashing_) return;
+    // Fades as 1 - t² over half a second; the frame after the last shows the rim at rest.
+    const double t = flash_.value("progress", 1);
+    accent_ = t >= 1 ? 0 : 1 - t * t;
+    flashing_ = t < 1;
     update();
-    if (t >= 1) {
-        accent_ = 0;
-        if (flashTimer_) flashTimer_->cancel();
-        flashTimer_.reset();
-    }
 }
 
 void GlassEdge::settleForReview() {
-    if (flashTimer_) flashTimer_->cancel();
-    flashTimer_.reset();
+    flash_.removeAll();
+    flashing_ = false;
     accent_ = 0;
     update();
 }

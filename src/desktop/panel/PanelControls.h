@@ -173,7 +173,7 @@ public:
     void setAccent(double a);
     void flashAccent();
     void settleForReview();
-    bool isFlashing() const { return flashTimer_ != nullptr; }
+    bool isFlashing() const { return flashing_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -183,8 +183,9 @@ private:
     KeptDrawing kept_;
     double radius_ = 19;
     double accent_ = 0;
-    platform::MonoTime flashStart_;
-    platform::CancelHandle flashTimer_;
+    // The flash's progress from 0 to 1, stepped by the frames every animation shares.
+    kit::AnimationLayer flash_;
+    bool flashing_ = false;
 };
 
 // A symbol of the phase, popping in when a rewrite lands.

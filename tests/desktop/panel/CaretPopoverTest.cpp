@@ -597,7 +597,7 @@ TEST_F(CaretPanel, MoveClearRidesAlongAGrowingBodyAndAnInterruptedGrowthRestarts
     EXPECT_EQ(panel->bodySize().width, reached);
     advance(0.31);
     EXPECT_TRUE(panel->isResizing());
-    advance(0.02);
+    advance(0.04);  // the first frame past its end, frames coming sixty a second
     EXPECT_FALSE(panel->isResizing());
 }
 

@@ -57,7 +57,6 @@ inline constexpr double kFollowInterval = 0.25;
 // move riding along.
 struct SizeLerp {
     static constexpr double kDuration = 0.32;
-    static constexpr double kTick = 1.0 / 120.0;
     Size from;
     Size to;
     std::optional<std::pair<Point, Point>> move;
