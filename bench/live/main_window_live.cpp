@@ -269,8 +269,14 @@ int main(int argc, char** argv) {
         std::printf("%-52s %.0f ms (polled every 50 ms)\n", (std::string("open to window listed, ") + what).c_str(), open.shown);
     }
 
-    // The window open and untouched.
+    // The window open and untouched. Whether it is the active window decides whether the
+    // sidebar's daily loop plays (a window in the background keeps it still): say which it is.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (const auto open = mainWindows(pid); !open.empty()) {
+        const auto active = toolOutput({"xdotool", "getactivewindow"});
+        const bool isActive = active && std::stoull("0" + *active) == std::stoull(open.front().id);
+        std::printf("%-52s %s\n", "the window is the active one", isActive ? "yes" : "no");
+    }
     measured = reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds, 1.0) && measured;
     const bool stillOpen = !mainWindows(pid).empty();
     std::printf("window still open: %s\n", stillOpen ? "yes" : "no");

@@ -1,6 +1,7 @@
 // The mascot view playing motions on the fixture main queue, and the sidebar card.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -331,6 +332,37 @@ TEST_F(SidebarDailyTest, ACardInAHiddenWindowRunsNoTimerAfterARewrite) {
     EXPECT_EQ(card->line().fullText(), "3 rewrites today.");
     EXPECT_FALSE(card->character().isPlaying());
     EXPECT_EQ(env.queue().timerCount(), shown - 2);
+}
+
+// A window in the background keeps its card still: no frames and no fidgets until it is the
+// active window again, which plays the loop anew.
+TEST_F(SidebarDailyTest, ACardInAWindowInTheBackgroundWaitsUntilItIsActiveAgain) {
+    SidebarDaily::setTodayCount([] { return std::optional<int>(1); });
+    const auto activate = [](QWidget& w) {
+        w.show();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+    };
+    QWidget window;
+    auto* card = new SidebarDaily(&window);
+    activate(window);
+    step(2);  // past the greeting's return to the loop
+    EXPECT_TRUE(card->character().isPlaying());
+    const auto active = env.queue().timerCount();
+
+    QWidget other;
+    activate(other);
+    ASSERT_FALSE(window.isActiveWindow());
+    EXPECT_FALSE(card->character().isPlaying());
+    EXPECT_EQ(env.queue().timerCount(), active - 2) << "neither the frames nor the fidget";
+    step(SidebarDaily::kFidgetInterval * 2);
+    EXPECT_FALSE(card->character().isPlaying());
+
+    activate(window);
+    EXPECT_TRUE(card->character().isPlaying());
+    EXPECT_EQ(card->character().motion(), card->loop().motion);
+    EXPECT_EQ(env.queue().timerCount(), active);
 }
 
 TEST_F(SidebarDailyTest, RendersTheCardInBothAppearances) {

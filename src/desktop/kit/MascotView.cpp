@@ -44,10 +44,17 @@ void MascotView::play(Mascot::Motion motion, std::optional<Mascot::Pose> resting
         update();
         return;
     }
-    // Off screen the motion waits: showing the view again plays it from its start.
-    if (isOffScreen()) return;
+    // Off screen or paused the motion waits: showing or resuming the view plays it from its start.
+    if (isOffScreen() || paused_) return;
     drawn_ = drawingKey(pose_, pixelHeight());
     scheduleAfter(0);
+}
+
+void MascotView::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused_) stopTimer();
+    else if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen()) play(motion_);
 }
 
 double MascotView::pixelHeight() const { return std::max(1.0, double(height()) * devicePixelRatioF()); }
@@ -105,6 +112,12 @@ public:
         return &order_.front().second;
     }
 
+    void clear() {
+        order_.clear();
+        index_.clear();
+        bytes_ = 0;
+    }
+
 private:
     using Key = std::vector<long>;
     std::list<std::pair<Key, QImage>> order_;  // the most recently used first
@@ -114,6 +127,8 @@ private:
 }  // namespace
 
 std::size_t MascotView::posesDrawn() { return gPosesDrawn; }
+
+void MascotView::forgetKeptPictures() { PoseImages::shared().clear(); }
 
 void MascotView::scheduleAfter(double elapsed) {
     const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
@@ -179,7 +194,7 @@ void MascotView::showEvent(QShowEvent* e) {
     hidden_ = false;
     watchWindow();
     // Back on screen: the last motion starts again from its beginning, one-shot motions included.
-    if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen()) play(motion_);
+    if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen() && !paused_) play(motion_);
 }
 
 void MascotView::hideEvent(QHideEvent* e) {
@@ -204,7 +219,7 @@ bool MascotView::eventFilter(QObject* watched, QEvent* e) {
         unexposed_ = !static_cast<QWindow*>(window_.data())->isExposed();
         if (unexposed_ && !was) {
             stopTimer();
-        } else if (!unexposed_ && was && !hidden_ && motion_ != Mascot::Motion::none && !timer_) {
+        } else if (!unexposed_ && was && !hidden_ && !paused_ && motion_ != Mascot::Motion::none && !timer_) {
             play(motion_);
         }
     }

@@ -43,11 +43,17 @@ public:
     bool isPlaying() const { return timer_ != nullptr; }
     // Off screen: no frames until it is shown (or exposed) again, which replays the motion.
     bool isOffScreen() const { return hidden_ || unexposed_; }
+    // Paused by its owner (a window in the background): no frames, as off screen, until resumed,
+    // which replays the motion.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_; }
 
     // What a drawing of the pose looks like at a view `pixels` device pixels high, to within the
     // loop's pixel step: equal keys draw alike.
     static std::vector<long> drawingKey(const Mascot::Pose& pose, double pixels);
 
+    // Lets go of the kept pictures of drawn poses (a closed window's): the next frames draw anew.
+    static void forgetKeptPictures();
     // How many poses have been drawn (not copied from a kept picture) in this process.
     static std::size_t posesDrawn();
 
@@ -76,6 +82,7 @@ private:
     std::vector<long> drawn_;  // the key of the pose last handed to the drawing
     bool hidden_ = false;      // hidden since it was last shown
     bool unexposed_ = false;   // its window is shown but the display does not show it
+    bool paused_ = false;
     QPointer<QObject> window_;  // the window whose exposure it follows
 };
 

@@ -103,15 +103,28 @@ void SidebarDaily::stopIdle() {
     idle_.reset();
 }
 
+void SidebarDaily::startIdle() {
+    stopIdle();
+    QPointer<SidebarDaily> self(this);
+    idle_ = platform::MainQueue::current().repeating(platform::Seconds(kFidgetInterval), [self] {
+        if (self) self->fidget();
+    });
+}
+
 void SidebarDaily::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     stopIdle();
     refresh();
     once(Mascot::Motion::nodWave);
-    QPointer<SidebarDaily> self(this);
-    idle_ = platform::MainQueue::current().repeating(platform::Seconds(kFidgetInterval), [self] {
-        if (self) self->fidget();
-    });
+    if (!away_) startIdle();
+}
+
+void SidebarDaily::setAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    character_->setPaused(away);
+    if (away) stopIdle();
+    else if (isVisible()) startIdle();
 }
 
 void SidebarDaily::hideEvent(QHideEvent* e) {
@@ -154,6 +167,15 @@ void SidebarDaily::mousePressEvent(QMouseEvent* e) {
 void SidebarDaily::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange) update();
     QWidget::changeEvent(e);
+}
+
+bool SidebarDaily::event(QEvent* e) {
+    // A window in the background (behind another, or left for another application) shows its
+    // card without the loop: the loop's frames would wake the program for a picture nobody
+    // watches. The window hands its activation and deactivation down to its visible widgets.
+    if (e->type() == QEvent::WindowActivate) setAway(false);
+    else if (e->type() == QEvent::WindowDeactivate) setAway(true);
+    return QWidget::event(e);
 }
 
 void SidebarDaily::paintEvent(QPaintEvent*) {

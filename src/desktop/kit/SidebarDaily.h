@@ -41,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
+    bool event(QEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void enterEvent(QEnterEvent*) override;
@@ -51,11 +52,15 @@ private:
     void fidget();
     void once(Mascot::Motion motion);
     void watchDay();
+    void startIdle();
     void stopIdle();
+    // The card's window went to the background (or came back): its loop and fidgets wait.
+    void setAway(bool away);
 
     MascotView* character_;
     WrappingLabel* line_;
     platform::CancelHandle idle_;
+    bool away_ = false;
     platform::CancelHandle dayWatch_;
     Mascot::DailyNote loop_;
     std::vector<platform::Observer> observers_;

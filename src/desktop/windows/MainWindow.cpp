@@ -2,10 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/account/AccountData.h"
 #include "core/account/AccountProfile.h"
@@ -14,6 +18,8 @@
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "desktop/kit/Appearance.h"
+#include "desktop/kit/Blur.h"
+#include "desktop/kit/MascotView.h"
 #include "desktop/kit/Workspace.h"
 #include "desktop/render/RenderHarness.h"
 #include "desktop/windows/InsightsPane.h"
@@ -454,6 +460,22 @@ void MainWindow::onSelect(Tab tab) {
     }
 }
 
+namespace {
+
+// What a closed window drew goes with it (the panes keep their objects and views): the kept
+// pictures of shadows, poses and pixmaps, and a moment later, once the window itself is gone, the
+// heap it freed goes back to the system instead of staying with the process.
+void releasePictures() {
+    kit::Blur::forgetKept();
+    kit::MascotView::forgetKeptPictures();
+    QPixmapCache::clear();
+#if defined(__GLIBC__)
+    platform::MainQueue::current().postAfter(platform::Seconds(1), [] { malloc_trim(0); });
+#endif
+}
+
+}  // namespace
+
 void MainWindow::forget() {
     dropContent();
     builtWith_.clear();
@@ -464,6 +486,7 @@ void MainWindow::forget() {
         // Inside its own close the window goes once the event is handled.
         if (w->closing) w->deleteLater();
         else delete w;
+        releasePictures();
     }
 }
 
