@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
         waitUntil([&] { return (since = readWhole(log).substr(from)).find("  total ") != std::string::npos; }, 5);
         if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
             writtenMs.push_back(*total - *tap);
+        // Esc takes the rewrite back; on the clipboard road that is a select-all and a paste of
+        // its own, which the next draft must not overtake.
         runTool({"xdotool", "key", "Escape"});
+        waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
