@@ -56,16 +56,19 @@ struct SignedIn {
     }
 };
 
-// The typing pill on, as every user has it, and the writing memory made with the profile's
-// one-time reveal already shown: the reveal would otherwise open in front of the application after
-// the first rewrites and take the keyboard.
-inline void pillOnRevealShown() {
-    platform::Defaults::standard().setBool("showTypingPill", true);
+// The writing memory made with the profile's one-time reveal already shown: the reveal would
+// otherwise open in front of the application after the first rewrites and take the keyboard.
+inline void revealShown() {
     const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
     std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
     Memory::Store memory;
     memory.hasRevealed = true;
     std::ofstream(memoryFile) << Memory::encodeStore(memory);
+}
+// The typing pill on, as every user has it, and the reveal already shown.
+inline void pillOnRevealShown() {
+    platform::Defaults::standard().setBool("showTypingPill", true);
+    revealShown();
 }
 
 // What the benches of the running program start from: signed in, the tests' tray up, the pill on

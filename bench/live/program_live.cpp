@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
 
     auto session = SignedIn::start("bench_program_live");
     if (!session) return 1;
+    // The one-time reveal would open in front of the test application after the first rewrites.
+    revealShown();
     const std::string& folder = session->folder;
     proxy::StandIn& standIn = *session->standIn;
     auto tray = TrayHost::start(folder);
