@@ -13,7 +13,8 @@
 //     included, so an open of the window finds it read or reads it on its way);
 //   - the program's resident memory before the window opens, with it open, and after a close;
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
-//     threads, from /proc) over the idle span (60 s by default).
+//     threads, from /proc) over the idle span (60 s by default), and over up to 15 s with the GTK 3
+//     test application's window in front of it and active.
 // Measures; asserts nothing, but an open that did not paint, map or list the window, or a span the
 // program or the window did not last, measured nothing: it says so and fails; so does a first
 // paint or an idle window past its goal.
@@ -282,6 +283,18 @@ int main(int argc, char** argv) {
     std::printf("window still open: %s\n", stillOpen ? "yes" : "no");
     if (!stillOpen) std::fprintf(stderr, "bench_main_window_live: the window closed during the span with it open\n");
     measured = measured && stillOpen;
+
+    // The same window with another application's window in front of it and active, for
+    // comparison: the program's other threads then also follow that application's focused entry
+    // (the typing pill's watch, which its own bench holds to its goal).
+    if (auto other = LiveApp::start(AppKind::gtk); other && other->activate(30)) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        measured = reportWakeUps("wake-ups with the window open behind another", pid, std::min(idleSeconds, 15)) &&
+                   measured;
+    } else {
+        std::fprintf(stderr, "bench_main_window_live: the GTK 3 test application did not come in front\n");
+        measured = false;
+    }
 
     kill(pid, SIGTERM);
     run->waitForEnd(10);
