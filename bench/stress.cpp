@@ -1,7 +1,7 @@
 // The stress table's operations on hostile inputs of 8 KB, 64 KB and 1 MB: for each operation
 // and size, the CPU time of its slowest input (named in the counter "input"), so a cost that grows
 // faster than the text shows as a growth well beyond sixteen-fold from 64 KB to 1 MB (the counter
-// "growth"; a row beyond twice that fails the run). An operation's rows are measured together, at
+// "growth"; a row beyond three times that fails the run). An operation's rows are measured together, at
 // its first row, so that row's CPU column holds the whole operation's measuring. Then the
 // whole guard pass (emoji, repairs, fidelity check, stream guards) and the whole notes pass on
 // an ordinary 200-word and 5,000-word draft and rewrite.
@@ -129,10 +129,11 @@ const Worst& worstOf(std::size_t op) {
 }
 
 // The goal of every operation: near-linear in the text, read from 64 KB to 1 MB (below that, a
-// cost may be quadratic up to a cap, as the word edits' walk is up to the longest draft): sixteen
-// times the text may cost up to twice sixteen times the time, caches and the allocator not scaling
-// perfectly. A row under a millisecond is left to noise.
-constexpr double kGrowthGoal = 32;
+// cost may be quadratic up to a cap, as the word edits' walk is up to the longest draft). Sixteen
+// times the text may cost up to three times sixteen times the time: caches and the allocator do
+// not scale perfectly, and on a busy host the 1 MB row alone can take half as long again, while a
+// quadratic cost grows some 256-fold. A row under a millisecond is left to noise.
+constexpr double kGrowthGoal = 48;
 constexpr double kGrowthFloorSeconds = 0.001;
 
 void worstInput(benchmark::State& state, std::size_t op, std::size_t z) {
