@@ -1,6 +1,8 @@
 // The stress table's operations on hostile inputs of 8 KB, 64 KB and 1 MB: for each operation
 // and size, the CPU time of its slowest input (named in the counter "input"), so a cost that grows
-// faster than the text shows as a growth well beyond sixteen-fold from 64 KB to 1 MB. Then the
+// faster than the text shows as a growth well beyond sixteen-fold from 64 KB to 1 MB (the counter
+// "growth"; a row beyond three times that fails the run). An operation's rows are measured together, at
+// its first row, so that row's CPU column holds the whole operation's measuring. Then the
 // whole guard pass (emoji, repairs, fidelity check, stream guards) and the whole notes pass on
 // an ordinary 200-word and 5,000-word draft and rewrite.
 #include <benchmark/benchmark.h>
@@ -57,11 +59,12 @@ constexpr std::array<std::size_t, 3> kSizes{std::size_t{8} << 10, std::size_t{64
 
 // The least of several runs of an operation on one sample: the cost a long-running process pays
 // each time, without the other tenants' noise of one run or the first touch of fresh memory.
-// Two runs at least, and as many more as fit in 10 ms, up to 17: a run of a tenth of a
-// millisecond is thrown off by a single interruption, and a few of them say little.
+// As many runs as fit in 10 ms, up to 17: a run of a tenth of a millisecond is thrown off by a
+// single interruption, and a few of them say little. A run that alone takes longer is not run
+// again here: an interruption is small beside it, and the later passes measure it again.
 double leastOf(std::size_t op, const Sample& s) {
     double least = 0, spent = 0;
-    for (int round = 0; round < 2 || (spent < 0.010 && round < 17); ++round) {
+    for (int round = 0; round == 0 || (spent < 0.010 && round < 17); ++round) {
         const double start = cpuSeconds();
         benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
         const double one = cpuSeconds() - start;
@@ -77,11 +80,14 @@ struct Worst {
     std::array<std::size_t, kSizes.size()> input{};
 };
 
-// Each input is measured at the three sizes side by side, in three passes over all the inputs,
-// each size keeping its least. The host has slow periods, some minutes long and some of a few
-// seconds in which only what works outside a core's own cache (the 1 MB inputs) slows down: a
-// size measured apart from another could fall in one alone, and its growth from the other would
-// be the host's and not the operation's; the passes, seconds apart, let one of them miss it.
+// Each input is measured at the three sizes side by side, in three passes, each size keeping its
+// least. The host has slow periods, some minutes long and some of a few seconds in which only
+// what works outside a core's own cache (the 1 MB inputs) slows down: a size measured apart from
+// another could fall in one alone, and its growth from the other would be the host's and not the
+// operation's; the passes, seconds apart, let one of them miss it. The first pass goes over every
+// input; the later two only over the inputs that may be the slowest at some size (the few slowest
+// of the first pass there), for only those can change a row, and a pass over every input at 1 MB
+// costs some operations half a minute.
 const Worst& worstOf(std::size_t op) {
     static std::vector<std::optional<Worst>> measured(stress::operations().size());
     if (measured[op]) return *measured[op];
@@ -91,13 +97,22 @@ const Worst& worstOf(std::size_t op) {
         const Sample& s = sample(k, 1024);
         benchmark::DoNotOptimize(stress::operations()[op].run(s.draft, s.answer));
     }
-    std::vector<std::array<double, kSizes.size()>> took(stress::inputs().size());
-    for (int pass = 0; pass < 3; ++pass)
-        for (std::size_t k = 0; k < stress::inputs().size(); ++k)
-            for (std::size_t z = 0; z < kSizes.size(); ++z) {
-                const double one = leastOf(op, sample(k, kSizes[z]));
-                took[k][z] = pass == 0 ? one : std::min(took[k][z], one);
-            }
+    const std::size_t inputs = stress::inputs().size();
+    std::vector<std::array<double, kSizes.size()>> took(inputs);
+    for (std::size_t k = 0; k < inputs; ++k)
+        for (std::size_t z = 0; z < kSizes.size(); ++z) took[k][z] = leastOf(op, sample(k, kSizes[z]));
+    constexpr std::size_t kContenders = 3;
+    std::vector<bool> contends(inputs, false);
+    for (std::size_t z = 0; z < kSizes.size(); ++z) {
+        std::vector<std::size_t> order(inputs);
+        for (std::size_t k = 0; k < inputs; ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return took[a][z] > took[b][z]; });
+        for (std::size_t i = 0; i < std::min(kContenders, inputs); ++i) contends[order[i]] = true;
+    }
+    for (int pass = 1; pass < 3; ++pass)
+        for (std::size_t k = 0; k < inputs; ++k)
+            for (std::size_t z = 0; contends[k] && z < kSizes.size(); ++z)
+                took[k][z] = std::min(took[k][z], leastOf(op, sample(k, kSizes[z])));
     Worst worst;
     for (std::size_t k = 0; k < stress::inputs().size(); ++k) {
         for (std::size_t z = 0; z < kSizes.size(); ++z) {
@@ -113,12 +128,27 @@ const Worst& worstOf(std::size_t op) {
     return *(measured[op] = worst);
 }
 
+// The goal of every operation: near-linear in the text, read from 64 KB to 1 MB (below that, a
+// cost may be quadratic up to a cap, as the word edits' walk is up to the longest draft). Sixteen
+// times the text may cost up to three times sixteen times the time: caches and the allocator do
+// not scale perfectly, and on a busy host the 1 MB row alone can take half as long again, while a
+// quadratic cost grows some 256-fold. A row under a millisecond is left to noise.
+constexpr double kGrowthGoal = 48;
+constexpr double kGrowthFloorSeconds = 0.001;
+
 void worstInput(benchmark::State& state, std::size_t op, std::size_t z) {
     for (auto _ : state) {
         const Worst& worst = worstOf(op);
         state.SetIterationTime(worst.seconds[z]);
         state.SetLabel(stress::inputs()[worst.input[z]].name);
     }
+    if (z + 1 != kSizes.size()) return;
+    const Worst& worst = worstOf(op);
+    const double growth = worst.seconds[z] / std::max(worst.seconds[z - 1], 1e-9);
+    state.counters["growth"] = growth;
+    if (worst.seconds[z] >= kGrowthFloorSeconds && growth > kGrowthGoal)
+        state.SkipWithError(("grows " + std::to_string(int(growth)) + "-fold from 64 KB to 1 MB (goal <= " +
+                             std::to_string(int(kGrowthGoal)) + ")").c_str());
 }
 
 // Freed memory stays with the process, as it does in a program that has run a while. Without

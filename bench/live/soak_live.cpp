@@ -6,7 +6,7 @@
 // the program's resident memory (all of it and its anonymous part), its descriptors, its threads
 // and its CPU per rewrite cycle since the last row; at the end the growth per rewrite from the
 // 200th on (goal under 1 kB), and where the CPU of the cycles went, thread by thread.
-// Measures; asserts nothing.
+// Measures; a run whose growth misses its goal says so and fails, as one that measured nothing does.
 #include <signal.h>
 #include <unistd.h>
 
@@ -220,10 +220,11 @@ int main(int argc, char** argv) {
     const auto flat = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.rewrites == kFlatFrom; });
     const Row& last = rows.back();
     const double span = last.rewrites - flat->rewrites;
+    const double growth = double(last.rss - flat->rss) * 1024 / span;
     std::printf("%-44s %.0f bytes per rewrite (goal < 1024), anonymous %.0f bytes\n",
                 ("resident growth, rewrites " + std::to_string(kFlatFrom) + " to " + std::to_string(last.rewrites))
                     .c_str(),
-                double(last.rss - flat->rss) * 1024 / span, double(last.anon - flat->anon) * 1024 / span);
+                growth, double(last.anon - flat->anon) * 1024 / span);
     printGrowth(mapsAtFlat, mappings(pid), span);
     std::printf("%-44s %+lld descriptors, %+lld threads\n", "from the 200th rewrite on", last.fds - flat->fds,
                 last.threads - flat->threads);
@@ -247,5 +248,9 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
+    if (growth >= 1024) {
+        std::fprintf(stderr, "bench_soak_live: the program grew %.0f bytes per rewrite (goal < 1024)\n", growth);
+        return 1;
+    }
     return 0;
 }

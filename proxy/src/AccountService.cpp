@@ -1,5 +1,6 @@
 #include "AccountService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -163,14 +164,37 @@ void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
     each(store_->records("meta"), [&](const std::string& key, const json& v) {
         if (key == "profileVersions") profileVersions_ = v.get<unsigned long long>();
     });
-    each(store_->items("batch"), [&](const std::string& owner, const json& batch) {
-        data_[owner].batches.insert(batch.get<std::string>());
-    });
-    each(store_->items("signal"), [&](const std::string&, const json& batch) { signals_.push_back(batch); });
-    each(store_->items("contribution"), [&](const std::string& token, const json& body) {
-        contributions_[token].push_back(body);
-    });
-    each(store_->items("feedback"), [&](const std::string&, const json& body) { feedback_.push_back(body); });
+    // The counted batches and the reports stay in the file: they are asked for there, one at a
+    // time, and a file of years of them would otherwise be read whole at every start.
+}
+
+void AccountService::Data::countBatch(const std::string& id) {
+    if (!recentSet.insert(id).second) return;
+    recentBatches.push_back(id);
+    if (recentBatches.size() <= kRecentBatches) return;
+    recentSet.erase(recentBatches.front());
+    recentBatches.pop_front();
+}
+
+void AccountService::Data::forgetBatch(const std::string& id) {
+    if (recentSet.erase(id) == 0) return;
+    recentBatches.erase(std::find(recentBatches.begin(), recentBatches.end(), id));
+}
+
+bool AccountService::counted(const std::string& owner, const std::string& batch) const {
+    if (store_) return store_->holdsBatch(owner, batch);
+    const auto it = data_.find(owner);
+    return it != data_.end() && it->second.recentSet.count(batch) != 0;
+}
+
+std::vector<json> AccountService::reports(std::string_view kind, const std::string* key, const Reports* kept) const {
+    std::vector<json> out;
+    if (store_) {
+        for (auto& record : key ? store_->items(kind, *key) : store_->items(kind)) out.push_back(std::move(record.value));
+    } else if (kept) {
+        out.assign(kept->kept.begin(), kept->kept.end());
+    }
+    return out;
 }
 
 bool AccountService::saveAccount(const std::string& email) {
@@ -217,7 +241,7 @@ bool AccountService::changeData(const std::string& owner, httplib::Response& res
                                 const std::function<bool(Data&)>& change) {
     const bool existed = data_.count(owner) != 0;
     Data& data = data_[owner];
-    // What a change may touch; the counted batches, which only grow, are left out of the copy.
+    // What a change may touch (the window of counted batches is not among it).
     const json rules = data.rules, profile = data.profile, stats = data.stats;
     const std::string updated = data.updated;
     const bool imported = data.imported;
@@ -332,7 +356,7 @@ void AccountService::setTeamRules(const std::string& team, json rules) {
 
 std::vector<json> AccountService::signalBatches() const {
     std::lock_guard lock(mutex_);
-    return signals_;
+    return reports("signal", nullptr, &signals_);
 }
 
 const AccountService::Account* AccountService::accountOf(const std::string& token, std::string* email) const {
@@ -557,12 +581,12 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
 std::vector<json> AccountService::contributions(const std::string& token) const {
     std::lock_guard lock(mutex_);
     const auto it = contributions_.find(token);
-    return it == contributions_.end() ? std::vector<json>() : it->second;
+    return reports("contribution", &token, it == contributions_.end() ? nullptr : &it->second);
 }
 
 std::vector<json> AccountService::feedback() const {
     std::lock_guard lock(mutex_);
-    return feedback_;
+    return reports("feedback", nullptr, &feedback_);
 }
 
 void AccountService::installReports(StandIn& standIn) {
@@ -585,17 +609,19 @@ void AccountService::installReports(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         if (!persist(store_, [&](ServiceStore::Change& c) { c.append("contribution", token, *body); }))
             return StandIn::notSaved(res, store_.get());
-        contributions_[token].push_back(*body);
+        if (!store_) contributions_[token].add(*body);
         reply(res, {{"ok", true}});
     });
 
     standIn.addEndpoint("DELETE", "v1/contribute", [this](const httplib::Request&, httplib::Response& res,
                                                           const std::string& token) {
         std::lock_guard lock(mutex_);
+        const auto kept = contributions_.find(token);
+        const std::size_t removed = store_ ? store_->countItems("contribution", token)
+                                           : kept == contributions_.end() ? 0 : kept->second.kept.size();
         if (!persist(store_, [&](ServiceStore::Change& c) { c.eraseItems("contribution", token); }))
             return StandIn::notSaved(res, store_.get());
-        const auto removed = contributions_[token].size();
-        contributions_.erase(token);
+        if (kept != contributions_.end()) contributions_.erase(kept);
         reply(res, {{"removed", removed}});
     });
 
@@ -612,7 +638,7 @@ void AccountService::installReports(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         if (!persist(store_, [&](ServiceStore::Change& c) { c.append("feedback", "", *body); }))
             return StandIn::notSaved(res, store_.get());
-        feedback_.push_back(*body);
+        if (!store_) feedback_.add(*body);
         reply(res, {{"ok", true}});
     });
 }
@@ -684,21 +710,22 @@ void AccountService::installStats(StandIn& standIn) {
         }
         std::lock_guard lock(mutex_);
         const std::string owner = ownerLocked(token);
-        auto& data = data_[owner];
-        if (data.batches.count(batch->get<std::string>())) {
+        const std::string id = batch->get<std::string>();
+        if (counted(owner, id)) {
             reply(res, {{"counted", 0}});  // this batch was counted before
             return;
         }
+        auto& data = data_[owner];
         // The counts are put back when the state file refuses them: the batch may come again.
         const json statsBefore = data.stats;
-        data.batches.insert(batch->get<std::string>());
-        long long counted = 0;
+        if (!store_) data.countBatch(id);
+        long long countedEvents = 0;
         for (const auto& e : *events) {
             if (!e.is_object() || !e.value("day", json()).is_string() || !e.value("app", json()).is_string() ||
                 !e.value("before", json()).is_number_integer() || !e.value("after", json()).is_number_integer()) {
                 continue;
             }
-            ++counted;
+            ++countedEvents;
             addCount(data.stats, "rewrites", 1);
             addCount(data.stats, "draftWords", e["before"].get<long long>());
             addCount(data.stats, "resultWords", e["after"].get<long long>());
@@ -712,10 +739,10 @@ void AccountService::installStats(StandIn& standIn) {
                 c.append("batch", owner, *batch);
             })) {
             data.stats = statsBefore;
-            data.batches.erase(batch->get<std::string>());
+            data.forgetBatch(id);
             return StandIn::notSaved(res, store_.get());
         }
-        reply(res, {{"counted", counted}});
+        reply(res, {{"counted", countedEvents}});
     });
 }
 
@@ -977,7 +1004,7 @@ void AccountService::install(StandIn& standIn) {
         std::lock_guard lock(mutex_);
         if (!persist(store_, [&](ServiceStore::Change& c) { c.append("signal", "", *body); }))
             return StandIn::notSaved(res, store_.get());
-        signals_.push_back(*body);
+        if (!store_) signals_.add(*body);
         reply(res, {{"ok", true}});
     });
 }

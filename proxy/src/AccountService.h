@@ -11,12 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ServiceStore.h"
@@ -61,6 +63,11 @@ public:
     std::string ownerOf(const std::string& token) const;
     // The personal rules the service holds for an owner (an array).
     nlohmann::json personalRules(const std::string& owner) const;
+
+    // Without a state file: how many reports of each kind (and contributions of each install) are
+    // kept, and how many of each owner's latest statistics batches are recognised when sent again.
+    static constexpr std::size_t kReportsInMemory = 1000;
+    static constexpr std::size_t kRecentBatches = 1000;
 
     // Handlers (public so tests can reach the reply logic directly when they must).
     nlohmann::json accountReply(const std::string& token) const;
@@ -107,9 +114,21 @@ private:
     // The sign-in whose page this state may still open: not spent, not stale. Under mutex_.
     BrowserSignIn* openPage(const std::string& state);
     void installBrowserSignIn(StandIn& standIn);
-    std::vector<nlohmann::json> signals_;
-    std::map<std::string, std::vector<nlohmann::json>> contributions_;  // by install token
-    std::vector<nlohmann::json> feedback_;
+    // The reports installs send (usage signals, contributions, feedback) are only ever read back
+    // by tests: with a state file they live there alone and are read from it when asked for; a
+    // stand-in without one keeps the latest few of each, so one that serves for months stays small.
+    struct Reports {
+        std::deque<nlohmann::json> kept;
+        void add(nlohmann::json report) {
+            if (kept.size() == kReportsInMemory) kept.pop_front();
+            kept.push_back(std::move(report));
+        }
+    };
+    Reports signals_;
+    std::map<std::string, Reports> contributions_;  // by install token
+    Reports feedback_;
+    // The reports of a kind (and key, for contributions), oldest first. Under mutex_.
+    std::vector<nlohmann::json> reports(std::string_view kind, const std::string* key, const Reports* kept) const;
     void installReports(StandIn& standIn);
     void installStats(StandIn& standIn);
     struct Data {
@@ -118,7 +137,13 @@ private:
         std::string updated;
         nlohmann::json stats = {{"rewrites", 0}, {"draftWords", 0}, {"resultWords", 0},
                                 {"days", nlohmann::json::object()}, {"apps", nlohmann::json::object()}};
-        std::set<std::string> batches;  // batch identifiers already counted
+        // The batch identifiers counted lately, for a stand-in without a state file (with one, the
+        // file is asked): a batch is sent again only while its upload is failing, so a window of
+        // the latest ones recognises every repeat without growing with every upload.
+        std::deque<std::string> recentBatches;
+        std::set<std::string> recentSet;
+        void countBatch(const std::string& id);
+        void forgetBatch(const std::string& id);
         bool imported = false;
         bool empty() const { return rules.empty() && profile.is_null() && stats["rewrites"] == 0 && !imported; }
     };
@@ -126,6 +151,8 @@ private:
     mutable std::map<std::string, std::string> installOwners_;  // install token → its owner
     unsigned long long profileVersions_ = 0;
     std::string ownerLocked(const std::string& token) const;
+    // Whether the owner's batch was counted before. Under mutex_.
+    bool counted(const std::string& owner, const std::string& batch) const;
 
     // The write-through of each kind of record, called under mutex_. False when the state file
     // refused it: the caller puts its memory back and answers notSaved.

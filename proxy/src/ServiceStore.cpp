@@ -24,7 +24,10 @@ constexpr const char* kSchema =
     " PRIMARY KEY(kind, key)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS item(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
     " key TEXT NOT NULL, value TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS item_by_key ON item(kind, key);";
+    "CREATE INDEX IF NOT EXISTS item_by_key ON item(kind, key);"
+    // Every statistics upload asks whether its batch was counted before; the other kinds' values
+    // are large and never looked up by value, so only the batches are indexed by it.
+    "CREATE INDEX IF NOT EXISTS batch_by_id ON item(key, value) WHERE kind = 'batch';";
 
 // A statement prepared for one use, finalised however the use ends.
 class Statement {
@@ -270,12 +273,14 @@ ServiceStore::~ServiceStore() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind) const {
+std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind,
+                                                       const std::string* key) const {
     std::lock_guard lock(mutex_);
     std::vector<Record> out;
     Statement rows(db_, sql);
     if (!rows) return out;
     rows.bind(1, kind);
+    if (key) rows.bind(2, *key);
     std::size_t skipped = 0;
     int step = SQLITE_ROW;
     while ((step = rows.step()) == SQLITE_ROW) {
@@ -299,6 +304,29 @@ std::vector<ServiceStore::Record> ServiceStore::records(std::string_view kind) c
 
 std::vector<ServiceStore::Record> ServiceStore::items(std::string_view kind) const {
     return select("SELECT key, value FROM item WHERE kind = ?1 ORDER BY id", kind);
+}
+
+std::vector<ServiceStore::Record> ServiceStore::items(std::string_view kind, const std::string& key) const {
+    return select("SELECT key, value FROM item WHERE kind = ?1 AND key = ?2 ORDER BY id", kind, &key);
+}
+
+std::size_t ServiceStore::countItems(std::string_view kind, const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    Statement count(db_, "SELECT count(*) FROM item WHERE kind = ?1 AND key = ?2");
+    if (!count) return 0;
+    count.bind(1, kind);
+    count.bind(2, key);
+    return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+}
+
+bool ServiceStore::holdsBatch(const std::string& owner, const std::string& batch) const {
+    std::lock_guard lock(mutex_);
+    // The kind is written out, not bound, so that the partial index of the batches serves it.
+    Statement found(db_, "SELECT 1 FROM item WHERE kind = 'batch' AND key = ?1 AND value = ?2 LIMIT 1");
+    if (!found) return false;
+    found.bind(1, owner);
+    found.bind(2, json(batch).dump(-1, ' ', false, json::error_handler_t::replace));
+    return found.step() == SQLITE_ROW;
 }
 
 void ServiceStore::Change::run(const char* sql, std::string_view kind, const std::string& key, const std::string* value) {

@@ -48,6 +48,12 @@ public:
     // no JSON (which this code never writes) is passed over with a log line.
     std::vector<Record> records(std::string_view kind) const;
     std::vector<Record> items(std::string_view kind) const;
+    // The items of one key, in the order appended, and how many there are.
+    std::vector<Record> items(std::string_view kind, const std::string& key) const;
+    std::size_t countItems(std::string_view kind, const std::string& key) const;
+    // Whether a statistics batch of this identifier was kept for the owner (an indexed look-up, so
+    // an upload costs the same however many came before it).
+    bool holdsBatch(const std::string& owner, const std::string& batch) const;
 
     // The writes of one change, applied together or not at all.
     class Change {
@@ -74,7 +80,7 @@ public:
 private:
     ServiceStore(sqlite3* db, std::string path, Log log) : db_(db), path_(std::move(path)), log_(std::move(log)) {}
     static Opened openLocked(const std::string& path, const Log& log);
-    std::vector<Record> select(const char* sql, std::string_view kind) const;
+    std::vector<Record> select(const char* sql, std::string_view kind, const std::string* key = nullptr) const;
     sqlite3* db_;
     int lockFd_ = -1;  // "<path>.lock", held while open
     std::string path_;

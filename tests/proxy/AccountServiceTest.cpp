@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +83,34 @@ TEST_F(AccountServiceHttp, AnInstallsOwnerIsItsOwnRandomIdentifier) {
     const std::string id = owner.substr(8);
     for (std::size_t at = 0; at + 8 <= id.size(); ++at)
         EXPECT_EQ(first.find(id.substr(at, 8)), std::string::npos) << owner << " shares text with " << first;
+}
+
+// A stand-in without a state file serves for months from memory: it keeps the latest reports and
+// batch identifiers, not one more for every upload, and still recognises a batch sent again.
+TEST_F(AccountServiceHttp, WithoutAStateFileOnlyTheLatestReportsAndBatchesAreKept) {
+    const std::string install = token();
+    const json events = json::array({{{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 3}, {"after", 2}}});
+    const std::size_t sent = std::max(AccountService::kReportsInMemory, AccountService::kRecentBatches) + 1;
+    for (std::size_t i = 0; i < sent; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(call("POST", "v1/signals", install, {{"counts", {{"n", i}}}, {"events", json::array()}}).first, 200);
+        ASSERT_EQ(call("POST", "v1/feedback", install, {{"message", n}}).first, 200);
+        ASSERT_EQ(call("POST", "v1/contribute", install,
+                       {{"draft", n}, {"rewrite", n}, {"mode", "email"}, {"model", "m"}}).first, 200);
+        ASSERT_EQ(call("POST", "v1/stats", install, {{"batch", "b" + n}, {"events", events}}).second["counted"], 1);
+    }
+    const auto signals = standIn.accounts().signalBatches();
+    ASSERT_EQ(signals.size(), AccountService::kReportsInMemory);
+    EXPECT_EQ(signals.back()["counts"]["n"], sent - 1);  // the latest are the ones kept
+    EXPECT_EQ(standIn.accounts().feedback().size(), AccountService::kReportsInMemory);
+    EXPECT_EQ(standIn.accounts().contributions(install).size(), AccountService::kReportsInMemory);
+    for (std::size_t i : {sent - 1, sent - AccountService::kRecentBatches}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(call("POST", "v1/stats", install, {{"batch", "b" + std::to_string(i)}, {"events", events}})
+                      .second["counted"], 0);
+    }
+    EXPECT_EQ(call("GET", "v1/stats", install).second["rewrites"], sent);
+    EXPECT_EQ(call("DELETE", "v1/contribute", install).second["removed"], AccountService::kReportsInMemory);
 }
 
 TEST(AccountServiceModes, TheStartAnswerCarriesTheCodeOnlyInTestMode) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,52 @@ TEST(ServiceStore, EveryKindOfRecordComesBackAfterARestart) {
     const json devices = s.call("GET", "v1/devices", owner).second["devices"];
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0]["email"], "ana@example.org");
+}
+
+long long residentAnonymousKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("RssAnon:")) return std::atoll(line.c_str() + 8);
+    return -1;
+}
+
+// Years of reports and statistics uploads make a large file: a start reads none of them, and
+// each answer that needs them asks the file.
+TEST(ServiceStore, ALargeStateIsAskedForWhatAnAnswerNeedsNotReadWholeAtStart) {
+    testing::TempDir dir;
+    const std::string path = (dir / "service.sqlite3").string();
+    const std::string token = "install-token-of-a-long-used-computer";
+    const std::string owner = "install:0123456789abcdef";
+    constexpr int kReports = 6000;
+    json signal = {{"counts", {{"taps", 3}}}, {"events", json::array()}};
+    for (int e = 0; e < 40; ++e) signal["events"].push_back({{"kind", "outcome"}, {"app", "Mail"}, {"ms", e}});
+    {
+        auto store = openStore(path);
+        ASSERT_TRUE(store->write([&](ServiceStore::Change& c) {
+            c.put("install", token, {{"device", "desk"}, {"os", "Linux"}});
+            c.put("owner", token, owner);
+            for (int i = 0; i < kReports; ++i) {
+                c.append("signal", "", signal);
+                c.append("feedback", "", {{"message", std::string(200, 'f')}});
+                c.append("batch", owner, "b" + std::to_string(i));
+            }
+        }));
+    }
+    const auto fileBytes = static_cast<long long>(std::filesystem::file_size(path));  // its journal is folded in
+    ASSERT_GT(fileBytes, 8LL << 20);
+    const long long before = residentAnonymousKb();
+    Service s(path);
+    const long long grown = residentAnonymousKb() - before;
+    EXPECT_LT(grown * 1024, fileBytes / 4) << "a start on " << fileBytes << " bytes of state grew by " << grown << " kB";
+    const json events = json::array({{{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 3}, {"after", 2}}});
+    for (const std::string batch : {"b0", "b5999"}) {
+        SCOPED_TRACE(batch);
+        EXPECT_EQ(s.call("POST", "v1/stats", token, {{"batch", batch}, {"events", events}}).second["counted"], 0);
+    }
+    EXPECT_EQ(s.call("POST", "v1/stats", token, {{"batch", "b-new"}, {"events", events}}).second["counted"], 1);
+    EXPECT_EQ(s.call("POST", "v1/stats", token, {{"batch", "b-new"}, {"events", events}}).second["counted"], 0);
+    EXPECT_EQ(s.standIn.accounts().signalBatches().size(), std::size_t(kReports));
+    EXPECT_EQ(s.standIn.accounts().feedback().size(), std::size_t(kReports));
 }
 
 TEST(ServiceStore, AKillDuringWritesLosesNothingCommitted) {

@@ -126,8 +126,15 @@ void setEnabled(bool on) {
     gEnabled.store(on, std::memory_order_release);
 }
 
+namespace {
+thread_local bool tQuiet = false;
+}  // namespace
+
+Quiet::Quiet() : was_(tQuiet) { tQuiet = true; }
+Quiet::~Quiet() { tQuiet = was_; }
+
 void line(std::string_view message) {
-    if (!enabled()) return;
+    if (tQuiet || !enabled()) return;
     // Messages carry other programs' names, window titles and words of their fields: a terminal
     // showing the log must take none of it for a control sequence, and a line feed inside a
     // message must not start what looks like a line of its own.

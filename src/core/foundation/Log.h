@@ -23,6 +23,19 @@ bool enabled();
 // diagnostic that wants the write-back's own lines on standard error turns it on).
 void setEnabled(bool on);
 
+// While one lives, this thread's lines are not written: work done ahead of time for the user
+// (warming what the first rewrite would otherwise pay for) must not read as a rewrite in the log.
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    bool was_;
+};
+
 // Tests only: forget the decisions made at first use and decide again with these values.
 struct Config {
     bool enabled = false;

@@ -64,6 +64,23 @@ TEST_F(LogTest, OffWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Work done ahead of time is silenced on its own thread only, and only while the scope lives:
+// a rewrite running meanwhile on another thread keeps every line.
+TEST_F(LogTest, AQuietScopeSilencesOnlyItsOwnThreadWhileItLives) {
+    enable();
+    {
+        Log::Quiet quiet;
+        Log::line("warming");
+        std::thread([] { Log::line("a rewrite's line"); }).join();
+        {
+            Log::Quiet nested;
+        }
+        Log::line("still warming");
+    }
+    Log::line("after");
+    EXPECT_EQ(messagesOf(file), (std::vector<std::string>{"a rewrite's line", "after"}));
+}
+
 TEST_F(LogTest, RepeatsAreCollapsedIntoOneSummary) {
     enable();
     for (auto m : {"a", "a", "a", "b", "b", "a", "x", "x", "x", "x", "a"}) Log::line(m);
