@@ -352,8 +352,9 @@ void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
                   (surface_->exposesSelection(app.pid) ? "true" : "false") + ") — trying ⌘C");
         composer = surface_->copyTerminalSelection(app.pid);
     }
+    std::string boxRefused;
     if (!composer && Settings::rewriteTUIInput()) {
-        composer = surface_->locateTUIComposer(app.pid);
+        composer = surface_->locateTUIComposer(app.pid, &boxRefused);
         if (composer) {
             isBox = true;
             Log::line("  read the input line of a full-screen program");
@@ -361,7 +362,13 @@ void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
     }
     if (!composer) {
         Log::line("  terminal with no selection the terminal itself owns");
-        fail("No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again.");
+        // A box was on the screen, but keys would not have reached it: saying so keeps the user
+        // from trying again and again on a table or an editor's drawing.
+        if (!boxRefused.empty())
+            fail("No selection the terminal can read, and the box on the screen is not an input that takes keys: " +
+                 boxRefused + ". Select the text to rewrite, then try again.");
+        else
+            fail("No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again.");
         return;
     }
     if (!isBox && !surface_->terminalShowsInputBox(app.pid)) {

@@ -114,6 +114,8 @@ public:
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
+    // In a terminal: why the box on its screen takes no key (empty: no box).
+    std::string boxRefusal;
     // Set: the field is read with its styling, as a rich field is.
     std::optional<Formatting::Style> style;
     // Where the written text stands at each measurement (none: always in the same place), and
@@ -139,7 +141,10 @@ public:
     std::optional<Composer> selectionComposer(std::int32_t, bool) override { return std::nullopt; }
     bool exposesSelection(std::int32_t) override { return false; }
     std::optional<Composer> copyTerminalSelection(std::int32_t) override { return std::nullopt; }
-    std::optional<Composer> locateTUIComposer(std::int32_t) override { return std::nullopt; }
+    std::optional<Composer> locateTUIComposer(std::int32_t, std::string* why) override {
+        if (why) *why = boxRefusal;
+        return std::nullopt;
+    }
     bool terminalShowsInputBox(std::int32_t) override { return false; }
     std::optional<std::string> terminalBoxText(std::int32_t) override { return std::nullopt; }
     std::vector<std::string> conversation(const Composer&, std::size_t, bool) override { return {}; }
