@@ -81,8 +81,8 @@ TEST_P(TerminalSelection, OnlyAShellsTypedLineIsWrittenInPlace) {
     if (c.inPlace) {
         EXPECT_EQ(failure, "") << log();
         EXPECT_EQ(desktop.text(t.screen), before + rewrite);
-        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::graphemeCount(c.selected) + 1)
-            << "one BackSpace a character, and the paste";
+        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::scalarCount(c.selected) + 1)
+            << "one BackSpace a code point, as the line editor deletes, and the paste";
         EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kUsers);
         // The undo puts the typed line back.
         EXPECT_TRUE(TextWriter::revert(c.selected, *composer, kTermTarget)) << log();
@@ -112,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TypedLineAfterScrollingReadByCopying", kAfterScrolling + kPrompt + kTyped, kTyped, Read::byCopy,
              TerminalForeground::shell, true},
         // A VTE terminal reads a line wrapped over rows as one line.
+        // A shell deletes a joined emoji one code point a BackSpace.
+        Case{"AJoinedEmojiInTheTypedLine", kAfterScrolling + kPrompt + "echo fix 👩‍💻 now", "echo fix 👩‍💻 now",
+             Read::rangeEmpty, TerminalForeground::shell, true},
         Case{"LongTypedLine", kAfterScrolling + kPrompt + kTyped + " and friday too, the whole team agrees on it",
              kTyped + " and friday too, the whole team agrees on it", Read::byCopy, TerminalForeground::shell, true},
         Case{"TheSameWordsInOutputWhileTheTypedLineDiffers",
