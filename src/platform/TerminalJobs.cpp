@@ -124,13 +124,19 @@ bool readsCommands(const std::optional<std::vector<std::string>>& arguments) {
 }
 
 TerminalJob::Kind kindOf(const ProcessStat& p) {
-    std::string_view name = p.name;
+    const std::string_view name = p.name;
     if (isShell(name)) return readsCommands(p.arguments) ? TerminalJob::Kind::shellPrompt : TerminalJob::Kind::script;
-    if (among(kEditors, name)) return TerminalJob::Kind::editor;
-    if (among(kPagers, name)) return TerminalJob::Kind::pager;
-    // The kernel keeps the first 15 bytes of a name: "tmux: client", "tmux: server".
-    if (among(kMultiplexers, name.substr(0, name.find(':')))) return TerminalJob::Kind::multiplexer;
-    if (among(kRemote, name)) return TerminalJob::Kind::remote;
+    // A program is known by its name, or by that name's stem: a distribution's build of it runs
+    // as "vim.basic" or "vim.tiny", an emacs as "emacs-gtk", a multiplexer's client as
+    // "tmux: client".
+    const auto known = [&](const auto& names) {
+        return among(names, name) || among(names, name.substr(0, name.find('.'))) ||
+               among(names, name.substr(0, name.find('-'))) || among(names, name.substr(0, name.find(':')));
+    };
+    if (known(kEditors)) return TerminalJob::Kind::editor;
+    if (known(kPagers)) return TerminalJob::Kind::pager;
+    if (known(kMultiplexers)) return TerminalJob::Kind::multiplexer;
+    if (known(kRemote)) return TerminalJob::Kind::remote;
     return TerminalJob::Kind::program;
 }
 

@@ -83,6 +83,9 @@ TEST(TerminalJobs, WhatEachTerminalRuns) {
     const std::vector<Case> cases = {
         {"an editor run without job control", {proc(600, "bash", kTerminal, 600, 34816, 600), proc(612, "vim", 600, 600, 34816, 600)},
          {{K::editor, "vim"}}},
+        {"a distribution's build of an editor",
+         {proc(600, "bash", kTerminal, 600, 34816, 613), proc(613, "vim.basic", 600, 613, 34816, 613)},
+         {{K::editor, "vim.basic"}}},
         {"a pager at the end of a pipe",
          {proc(600, "bash", kTerminal, 600, 34816, 630), proc(630, "cat", 600, 630, 34816, 630), proc(631, "less", 600, 630, 34816, 630)},
          {{K::pager, "less"}}},
