@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,33 @@ namespace {
 
 constexpr std::array<std::string_view, 16> kShells = {"bash", "zsh",  "fish", "sh",   "dash", "ksh",   "mksh",  "ksh93",
                                                       "tcsh", "csh",  "ash",  "yash", "nu",   "elvish", "xonsh", "oksh"};
+// Programs whose screen may show box-drawn text that is no input of theirs, or that pass keys on.
+constexpr std::array<std::string_view, 30> kEditors = {
+    "vi",   "vim",  "nvim", "view",  "vimdiff", "gvim",  "nano", "pico", "rnano", "emacs", "emacs-nox", "micro", "joe", "jed",  "ne",
+    "mcedit", "kak", "hx",  "helix", "ed",      "ex",    "mg",   "zile", "jove",  "vis",   "kilo",      "tilde", "dte", "amp", "elvis"};
+constexpr std::array<std::string_view, 9> kPagers = {"less", "more", "most", "pg", "man", "w3m", "lynx", "links", "elinks"};
+constexpr std::array<std::string_view, 8> kMultiplexers = {"tmux", "screen", "zellij", "byobu", "dtach", "abduco", "tmate", "dvtm"};
+constexpr std::array<std::string_view, 9> kRemote = {"ssh", "mosh-client", "mosh", "telnet", "rlogin", "rsh", "et", "autossh", "sshpass"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+// Which member of a foreground group says what keys reach: an editor over the shell that runs it
+// without job control, a program over the script that started it, anything over a prompt.
+int weight(TerminalJob::Kind kind) {
+    switch (kind) {
+        case TerminalJob::Kind::editor: return 6;
+        case TerminalJob::Kind::pager: return 5;
+        case TerminalJob::Kind::multiplexer: return 4;
+        case TerminalJob::Kind::remote: return 3;
+        case TerminalJob::Kind::program: return 2;
+        case TerminalJob::Kind::script: return 1;
+        case TerminalJob::Kind::shellPrompt: return 0;
+    }
+    return 0;
+}
 
 template <class T>
 bool number(std::string_view s, T& out) {
@@ -56,22 +84,85 @@ std::optional<ProcessStat> parseStat(std::string_view line) {
     return p;
 }
 
+std::vector<std::string> parseCommandLine(std::string_view cmdline) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    bool first = true;
+    while (from < cmdline.size()) {
+        const std::size_t end = std::min(cmdline.find('\0', from), cmdline.size());
+        if (!first) out.emplace_back(cmdline.substr(from, end - from));
+        first = false;
+        from = end + 1;
+    }
+    return out;
+}
+
 bool isShell(std::string_view name) {
     if (name.starts_with('-')) name.remove_prefix(1);  // a login shell as its name may show it
-    return std::ranges::find(kShells, name) != kShells.end();
+    return among(kShells, name);
+}
+
+bool readsCommands(const std::optional<std::vector<std::string>>& arguments) {
+    if (!arguments) return false;
+    const auto& args = *arguments;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        // Options that take a value: the value is no script.
+        if (a == "-o" || a == "+o" || a == "-O" || a == "+O" || a == "--rcfile" || a == "--init-file") {
+            ++i;
+            continue;
+        }
+        if (a == "--" || a == "-") return false;  // what follows is a script (or the rest of the options end)
+        if (a.starts_with("--")) continue;
+        if (a.starts_with('-') || a.starts_with('+')) {
+            if (a.find('c') != std::string::npos) return false;  // a command string
+            continue;
+        }
+        return false;  // a script file
+    }
+    return true;
+}
+
+TerminalJob::Kind kindOf(const ProcessStat& p) {
+    const std::string_view name = p.name;
+    if (isShell(name)) return readsCommands(p.arguments) ? TerminalJob::Kind::shellPrompt : TerminalJob::Kind::script;
+    // A program is known by its name, or by that name's stem: a distribution's build of it runs
+    // as "vim.basic" or "vim.tiny", an emacs as "emacs-gtk", a multiplexer's client as
+    // "tmux: client".
+    const auto known = [&](const auto& names) {
+        return among(names, name) || among(names, name.substr(0, name.find('.'))) ||
+               among(names, name.substr(0, name.find('-'))) || among(names, name.substr(0, name.find(':')));
+    };
+    if (known(kEditors)) return TerminalJob::Kind::editor;
+    if (known(kPagers)) return TerminalJob::Kind::pager;
+    if (known(kMultiplexers)) return TerminalJob::Kind::multiplexer;
+    if (known(kRemote)) return TerminalJob::Kind::remote;
+    return TerminalJob::Kind::program;
+}
+
+std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes) {
+    std::map<pid_t, std::optional<TerminalJob>> groups;  // foreground group → its deciding member
+    for (const auto& p : processes)
+        if (p.parent == terminal && p.terminal != 0 && p.foreground > 0) groups.emplace(p.foreground, std::nullopt);
+    for (const auto& p : processes) {
+        auto it = groups.find(p.group);
+        if (it == groups.end()) continue;
+        TerminalJob job{kindOf(p), p.name};
+        if (!it->second || weight(job.kind) > weight(it->second->kind)) it->second = std::move(job);
+    }
+    std::vector<TerminalJob> out;
+    for (auto& [group, job] : groups)
+        // A group whose members all ended while they were read is not known to be anything.
+        out.push_back(job.value_or(TerminalJob{TerminalJob::Kind::program, "(ended)"}));
+    return out;
 }
 
 TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes) {
-    // The foreground groups of the terminals the application's children run on, and which of
-    // them hold anything but shells.
-    std::map<pid_t, bool> groups;  // group → only shells in it
-    for (const auto& p : processes)
-        if (p.parent == terminal && p.terminal != 0 && p.foreground > 0) groups.emplace(p.foreground, true);
-    if (groups.empty()) return TerminalForeground::unknown;
-    for (const auto& p : processes)
-        if (auto it = groups.find(p.group); it != groups.end() && !isShell(p.name)) it->second = false;
-    return std::ranges::all_of(groups, [](const auto& g) { return g.second; }) ? TerminalForeground::shell
-                                                                                : TerminalForeground::program;
+    const auto jobs = jobsOf(terminal, processes);
+    if (jobs.empty()) return TerminalForeground::unknown;
+    return std::ranges::all_of(jobs, [](const TerminalJob& j) { return j.kind == TerminalJob::Kind::shellPrompt; })
+               ? TerminalForeground::shell
+               : TerminalForeground::program;
 }
 
 std::vector<ProcessStat> processes() {
@@ -84,7 +175,15 @@ std::vector<ProcessStat> processes() {
         std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
         std::string line;
         if (!std::getline(in, line)) continue;
-        if (auto p = parseStat(line)) out.push_back(std::move(*p));
+        auto p = parseStat(line);
+        if (!p) continue;
+        // Only a shell's arguments matter: whether it runs a script or waits at its prompt.
+        if (isShell(p->name)) {
+            std::ifstream args("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+            std::string cmdline((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+            if (args || args.eof()) p->arguments = parseCommandLine(cmdline.substr(0, 64 * 1024));
+        }
+        out.push_back(std::move(*p));
     }
     return out;
 }

@@ -24,19 +24,35 @@ struct ProcessStat {
     pid_t group = 0;
     int terminal = 0;        // the controlling terminal's device number; 0: none
     pid_t foreground = -1;   // that terminal's foreground process group; -1: none
+    // A shell's arguments after its own name (from /proc/<pid>/cmdline); none when not read.
+    std::optional<std::vector<std::string>> arguments;
 
     bool operator==(const ProcessStat&) const = default;
 };
 
 // One /proc/<pid>/stat line; none when it does not read as one.
 std::optional<ProcessStat> parseStat(std::string_view line);
+// The arguments after the program's name in a /proc/<pid>/cmdline (NUL-separated).
+std::vector<std::string> parseCommandLine(std::string_view cmdline);
 
 // Whether the executable's name is a shell's.
 bool isShell(std::string_view name);
+// Whether a shell started with these arguments reads its commands from the terminal's line: a
+// shell given a script file or a command string (-c) runs that, and a `read` of the script is
+// not its prompt. Arguments not read count as not at a prompt.
+bool readsCommands(const std::optional<std::vector<std::string>>& arguments);
+
+// What a process is, by its name (and a shell's arguments).
+TerminalJob::Kind kindOf(const ProcessStat& process);
+
+// What each terminal of a child of the terminal application `terminal` runs in its foreground:
+// the foreground group's member that decides what keys reach (an editor over the shell that
+// started it without job control, a program over a script that runs it).
+std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes);
 
 // The terminal application `terminal`'s foreground among these processes: shell when every
-// terminal of a child of it has a foreground group made only of shells; program when one has
-// anything else; unknown when no child of it has a terminal.
+// terminal of a child of it has a foreground group made only of shells at their prompt; program
+// when one has anything else; unknown when no child of it has a terminal.
 TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes);
 
 // Every process of the system, from /proc (those that end while it is read are left out).

@@ -43,9 +43,21 @@ struct RunningApp {
 // shell's typed line only while a shell is what its terminal runs in the foreground (an editor,
 // a REPL, ssh or tmux show lines that start as a prompt does).
 enum class TerminalForeground {
-    shell,    // a shell, in every terminal it runs (which one is in front cannot be told)
-    program,  // another program, in at least one of them
+    shell,    // a shell at its prompt, in every terminal it runs (which one is in front cannot be told)
+    program,  // another program (or a shell running a script), in at least one of them
     unknown,  // no terminal of its own with a shell found, or the system cannot be asked
+};
+
+// What one terminal of a terminal application runs in its foreground, by what keys sent to it
+// would reach: only a program of its own kind draws an input box that takes BackSpace as its own;
+// an editor, a pager or a multiplexer shows other text in boxes, and a remote login passes the
+// keys on to whatever runs at the other end.
+struct TerminalJob {
+    enum class Kind { shellPrompt, script, editor, pager, multiplexer, remote, program };
+    Kind kind = Kind::program;
+    std::string name;  // the program's name, as the system keeps it
+
+    bool operator==(const TerminalJob&) const = default;
 };
 
 namespace WorkspaceNotification {
@@ -80,6 +92,9 @@ public:
     virtual std::optional<std::string> installedApplicationName(std::string_view identifier) = 0;
     // What the terminal application runs in the foreground of its terminals.
     virtual TerminalForeground terminalForeground(std::int32_t /*pid*/) { return TerminalForeground::unknown; }
+    // The same, one entry per terminal it runs (its windows and tabs), in no particular order;
+    // empty when the system cannot be asked.
+    virtual std::vector<TerminalJob> terminalJobs(std::int32_t /*pid*/) { return {}; }
 
     static std::shared_ptr<Workspace> current();
     static void install(std::shared_ptr<Workspace> workspace);  // nullptr: none

@@ -33,7 +33,11 @@ std::optional<Composer> terminalBoxComposer() {
     auto* desktop = GuardFixture::currentDesktop();
     if (!desktop) return std::nullopt;
     const auto front = platform::Workspace::current()->frontmost();
-    desktop->addTerminal({.pid = kTerminal, .screen = cases::kBusyScreen});
+    // A program of its own in the foreground, its box drawn with the cursor at the end of the text.
+    desktop->addTerminal({.pid = kTerminal,
+                          .screen = "working on the parser",
+                          .input = std::string(cases::kBusyTyped),
+                          .foreground = platform::TerminalForeground::program});
     desktop->setFrontmost(kTerminal);
     DesktopTextSurface surface;
     auto composer = surface.locateTUIComposer(kTerminal);

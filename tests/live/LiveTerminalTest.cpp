@@ -6,7 +6,9 @@
 // left as they are with the rewrite on the clipboard; the input box
 // of a full-screen program of the test's own, which logs every byte it gets, is cleared by exactly
 // as many BackSpaces as it held while another accessibility client reads the screen every 50 ms;
-// and no ^C reaches a shell or a program. xterm is refused at once.
+// with nothing selected, a table printed above the prompt and a diagram in vim read as boxes but
+// take no key, and the Escape pressed after that refusal is vim's; and no ^C reaches a shell or a
+// program. xterm is refused at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "LiveSession.h"
 #include "core/text/Unicode.h"
+#include "desktop/fields/TUIInput.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::live {
@@ -211,8 +214,10 @@ TEST_F(LiveTerminals, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
     ASSERT_NO_FATAL_FAILURE(select(kDraft));
     const double seconds = trigger();
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
-    EXPECT_EQ(panel->phase.text, WriteFailure::notInPlace().errorDescription());
-    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+    EXPECT_EQ(panel->phase.text,
+              WriteFailure::keysWithheld("byte_box (a program) runs in the terminal's foreground").errorDescription());
+    EXPECT_NE(log().find("  ✗ no key sent to the terminal — byte_box (a program) runs in the terminal's foreground"),
+              std::string::npos)
         << log();
     settle();
     turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
@@ -235,7 +240,8 @@ TEST_F(LiveTerminals, APythonLineIsLeftAloneWithTheRewriteOnTheClipboard) {
     ASSERT_NO_FATAL_FAILURE(select(kDraft));
     const double seconds = trigger();
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
-    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+    EXPECT_NE(log().find("  ✗ no key sent to the terminal — python3 (a program) runs in the terminal's foreground"),
+              std::string::npos)
         << log();
     settle();
     EXPECT_EQ(xclipOut("UTF8_STRING"), kRewrite);
@@ -259,6 +265,60 @@ TEST_F(LiveTerminals, NothingSelectedAsksNothingAndSendsNoKey) {
     EXPECT_EQ(commentedLine(), "#echo " + kDraft);
     report("xfce4-terminal", "nothing selected", false, interrupts(), seconds);
     EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+// A one-row table a command printed, the typed line below it, nothing selected: the table reads
+// as a box, but a shell at its prompt takes no key and the panel says so.
+TEST_F(LiveTerminals, ABoxTableAboveThePromptTakesNoKey) {
+    const auto table = dir / "table.txt";
+    std::ofstream(table) << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "seq 1 40; cat " + table.string() + "\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("└") != std::string::npos; }, 20)) << screenText();
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(panel->phase.text.find("bash (a shell at its prompt) runs in the terminal's foreground"), std::string::npos)
+        << panel->phase.text;
+    settle();
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(commentedLine(), "#echo " + kDraft);
+    report("xfce4-terminal", "box table above the prompt", false, interrupts(), seconds);
+    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+// vim in insert mode on a file that ends in a box diagram: no key reaches vim, and the Escape
+// pressed after the refusal is vim's (it leaves insert mode, so ":wq" saves and quits instead of
+// going into the file as text).
+TEST_F(LiveTerminals, AnEditorsBoxDiagramTakesNoKeyAndEscapeAfterTheRefusalIsTheEditors) {
+    const auto file = dir / "design.md";
+    std::string content;
+    for (int i = 1; i <= 40; ++i) content += "line " + std::to_string(i) + " of the design\n";
+    content += "┌──────────────┐\n│ lexer parser │\n└──────────────┘\n";
+    std::ofstream(file) << content;
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "vim -u NONE -i NONE -N '+normal! 43Gzbk' +startinsert! " + file.string() + "\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("-- INSERT --") != std::string::npos; }, 20)) << screenText();
+    // The diagram at the bottom of vim's window, right above its mode line: it reads as a box.
+    ASSERT_TRUE(turnUntil([&] { return TUIInput::hasInputBox(screenText()); }, 10)) << screenText();
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(panel->phase.text.find("(an editor) runs in the terminal's foreground"), std::string::npos) << panel->phase.text;
+    ASSERT_TRUE(panel->visible);
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("-- INSERT --") == std::string::npos; }, 10)) << screenText();
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", ":wq\n"}), 0);
+    // vim's screen gives way to the shell's once it quits.
+    EXPECT_TRUE(turnUntil([&] { return screenText().find("line 40 of the design") == std::string::npos; }, 20)) << screenText();
+    settle();
+    std::ifstream in(file);
+    std::stringstream now;
+    now << in.rdbuf();
+    EXPECT_EQ(now.str(), content) << "the file as vim saved it";
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    report("xfce4-terminal", "vim with a box diagram, Escape after", false, now.str() == content ? "none" : "the file changed",
+           seconds);
 }
 
 TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {

@@ -11,9 +11,15 @@ namespace {
 
 constexpr pid_t kTerminal = 500;
 
-// A process: its pid, name, parent, group, terminal, and that terminal's foreground group.
-ProcessStat proc(pid_t pid, const char* name, pid_t parent, pid_t group, int tty, pid_t foreground) {
-    return {pid, name, parent, group, tty, foreground};
+// A process: its pid, name, parent, group, terminal, that terminal's foreground group, and its
+// arguments (none: an interactive shell's).
+ProcessStat proc(pid_t pid, const char* name, pid_t parent, pid_t group, int tty, pid_t foreground,
+                 std::vector<std::string> arguments = {}) {
+    return {pid, name, parent, group, tty, foreground, std::move(arguments)};
+}
+// The same as its stat line alone gives it.
+ProcessStat statOnly(pid_t pid, const char* name, pid_t parent, pid_t group, int tty, pid_t foreground) {
+    return {pid, name, parent, group, tty, foreground, std::nullopt};
 }
 
 TEST(TerminalJobs, TheForegroundOfEveryTerminalTheApplicationRuns) {
@@ -49,16 +55,63 @@ TEST(TerminalJobs, TheForegroundOfEveryTerminalTheApplicationRuns) {
          TerminalForeground::program},
         {"no child with a terminal", {proc(600, "dbus-daemon", kTerminal, 600, 0, -1), unrelated},
          TerminalForeground::unknown},
+        // A shell running a script is no prompt: its `read` takes the line.
+        {"a script's read",
+         {proc(600, "bash", kTerminal, 600, 34816, 620), proc(620, "bash", 600, 620, 34816, 620, {"./note.sh"})},
+         TerminalForeground::program},
+        {"a command string",
+         {proc(600, "bash", kTerminal, 600, 34816, 621), proc(621, "sh", 600, 621, 34816, 621, {"-c", "read x"})},
+         TerminalForeground::program},
+        {"options with values are no script",
+         {proc(600, "bash", kTerminal, 600, 34816, 600, {"--rcfile", "my.rc", "-o", "vi", "-l"})},
+         TerminalForeground::shell},
+        {"a shell whose arguments could not be read", {statOnly(600, "bash", kTerminal, 600, 34816, 600)},
+         TerminalForeground::program},
         {"no child at all", {unrelated}, TerminalForeground::unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(foregroundOf(kTerminal, c.processes), c.want) << c.name;
 }
 
+// What each terminal runs, by the member of its foreground group that keys would reach.
+TEST(TerminalJobs, WhatEachTerminalRuns) {
+    using K = TerminalJob::Kind;
+    struct Case {
+        const char* name;
+        std::vector<ProcessStat> processes;
+        std::vector<TerminalJob> want;
+    };
+    const std::vector<Case> cases = {
+        {"an editor run without job control", {proc(600, "bash", kTerminal, 600, 34816, 600), proc(612, "vim", 600, 600, 34816, 600)},
+         {{K::editor, "vim"}}},
+        {"a distribution's build of an editor",
+         {proc(600, "bash", kTerminal, 600, 34816, 613), proc(613, "vim.basic", 600, 613, 34816, 613)},
+         {{K::editor, "vim.basic"}}},
+        {"a pager at the end of a pipe",
+         {proc(600, "bash", kTerminal, 600, 34816, 630), proc(630, "cat", 600, 630, 34816, 630), proc(631, "less", 600, 630, 34816, 630)},
+         {{K::pager, "less"}}},
+        {"a multiplexer's client", {proc(600, "bash", kTerminal, 600, 34816, 640), proc(640, "tmux: client", 600, 640, 34816, 640)},
+         {{K::multiplexer, "tmux: client"}}},
+        {"a remote login", {proc(600, "zsh", kTerminal, 600, 34816, 650), proc(650, "ssh", 600, 650, 34816, 650)},
+         {{K::remote, "ssh"}}},
+        {"a program a script started",
+         {proc(600, "bash", kTerminal, 600, 34816, 660), proc(660, "bash", 600, 660, 34816, 660, {"/usr/bin/agent-wrapper"}),
+          proc(661, "node", 660, 660, 34816, 660)},
+         {{K::program, "node"}}},
+        {"two tabs", {proc(600, "bash", kTerminal, 600, 34816, 600), proc(700, "bash", kTerminal, 700, 34817, 710),
+                      proc(710, "nano", 700, 710, 34817, 710)},
+         {{K::shellPrompt, "bash"}, {K::editor, "nano"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jobsOf(kTerminal, c.processes), c.want) << c.name;
+    EXPECT_EQ(parseCommandLine(std::string_view("bash\0./note.sh\0--fast\0", 22)),
+              (std::vector<std::string>{"./note.sh", "--fast"}));
+    EXPECT_EQ(parseCommandLine(std::string_view("-bash\0", 6)), std::vector<std::string>{});
+}
+
 TEST(TerminalJobs, StatLines) {
     EXPECT_EQ(parseStat("610 (nano) S 600 610 600 34816 610 4194304 359 0 0 0 1 0 0 0 20 0 1 0"),
-              proc(610, "nano", 600, 610, 34816, 610));
+              statOnly(610, "nano", 600, 610, 34816, 610));
     // A name with blanks and parentheses ends at the last one.
-    EXPECT_EQ(parseStat("42 (tmux: client (1)) S 1 42 42 34818 42 0"), proc(42, "tmux: client (1)", 1, 42, 34818, 42));
+    EXPECT_EQ(parseStat("42 (tmux: client (1)) S 1 42 42 34818 42 0"), statOnly(42, "tmux: client (1)", 1, 42, 34818, 42));
     for (const char* bad : {"", "610 nano S 600 610 600 34816 610", "610 (nano) S 600 610", "x (nano) S 1 2 3 4 5",
                             "610 (nano) S 600 610 600 tty 610", "610 (nano"})
         EXPECT_FALSE(parseStat(bad)) << bad;

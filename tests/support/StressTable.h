@@ -40,6 +40,7 @@
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
+#include "desktop/fields/TUIInput.h"
 #include "desktop/fields/TerminalLine.h"
 #ifdef SCRIVLET_STRESS_X11
 #include "desktop/fields/KonsoleSelection.h"
@@ -395,8 +396,20 @@ inline const std::vector<Operation>& operations() {
              if (auto now = TerminalLine::typedNow(screen, "$ ")) out += now->size();
              if (auto found = TerminalLine::selectionAtCursor(screen, a, end)) out += found->length;
              if (auto stat = platform::TerminalJobs::parseStat(d)) out += stat->name.size();
+             out += platform::TerminalJobs::parseCommandLine(d).size();
              out += TerminalLine::clearingRound(d, d, 0).count + TerminalLine::clearingRound(a, d, 1).count;
+             out += TerminalLine::clearingRound(a, d, 1, TerminalLine::Unit::codePoint).count;
              return out;
+         }},
+        // A program's input box at the bottom of a screen: the text as the scroll-back above it
+        // and as what is typed in it, the cursor right after that text.
+        {"terminal input box", "terminal", [](const std::string& d, const std::string& a) {
+             const std::string rule = "────────────────────────────────────────";
+             const std::string before = d + "\n╭" + rule + "╮\n│ > " + a;
+             const std::string screen = before + " │\n╰" + rule + "╯\n";
+             std::string why;
+             const auto typed = TUIInput::extractAtCaret(screen, text::utf16Length(before), &why);
+             return (typed ? typed->size() : 0) + why.size();
          }},
 #ifdef SCRIVLET_STRESS_X11
         // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,

@@ -293,6 +293,10 @@ platform::TerminalForeground X11Workspace::terminalForeground(std::int32_t pid) 
     return platform::TerminalJobs::foregroundOf(pid, platform::TerminalJobs::processes());
 }
 
+std::vector<platform::TerminalJob> X11Workspace::terminalJobs(std::int32_t pid) {
+    return platform::TerminalJobs::jobsOf(pid, platform::TerminalJobs::processes());
+}
+
 std::optional<std::string> X11Workspace::openPrivateURLFailure(std::string_view address) {
     return openPrivately(address);
 }

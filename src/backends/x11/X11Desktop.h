@@ -26,6 +26,7 @@ public:
     std::optional<std::string> installedApplicationName(std::string_view identifier) override;
     // From /proc: the foreground groups of the terminals its children run on.
     platform::TerminalForeground terminalForeground(std::int32_t pid) override;
+    std::vector<platform::TerminalJob> terminalJobs(std::int32_t pid) override;
     // Starts watching the active window (activation notifications); idempotent.
     void watch();
 

@@ -37,6 +37,7 @@ std::string WriteFailure::errorDescription() const {
             return "This paragraph is part of a longer document, and the rewrite could not be written into the paragraph "
                    "alone, so your document was left as it is.";
         case Kind::notImplemented: return "Rewriting isn't supported on this platform yet.";
+        case Kind::keysWithheld: return "Nothing was typed in the terminal: " + reason + ". The rewrite is on your clipboard.";
     }
     return "Rewriting isn't supported on this platform yet.";
 }

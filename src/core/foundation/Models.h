@@ -159,10 +159,12 @@ struct WriteFailure {
         notInPlace,  // a terminal selection that is not its typed line: left as it is
         notInParagraph,  // one paragraph of a document that could not be written alone: left as it is
         notImplemented,
+        keysWithheld,  // a terminal where keys would reach something other than the text: nothing typed
     };
 
     Kind kind = Kind::notImplemented;
     std::string appName;  // only for appChanged; empty otherwise
+    std::string reason;   // only for keysWithheld: what the keys would have reached, for the user
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
     static WriteFailure rejected() { return {Kind::rejected, {}}; }
@@ -173,6 +175,7 @@ struct WriteFailure {
     static WriteFailure notInPlace() { return {Kind::notInPlace, {}}; }
     static WriteFailure notInParagraph() { return {Kind::notInParagraph, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
+    static WriteFailure keysWithheld(std::string reason) { return {Kind::keysWithheld, {}, std::move(reason)}; }
 
     // The user-facing message of the case; always present.
     std::string errorDescription() const;

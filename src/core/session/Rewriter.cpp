@@ -271,6 +271,10 @@ void Rewriter::fire() {
         Trail::note("ignored: no frontmost app");
         return;
     }
+    // Whatever this trigger shows (a refusal, the sign-in card) belongs to no earlier run: the
+    // panel's keys stop acting on one.
+    panelShowsRun_ = false;
+    publish();
     const AppIdentity app = surface_->identity(*pid);
     if (LoginGate::refusesRewrite(*pid == surface_->ownPid())) {
         askToLogIn();
@@ -376,8 +380,9 @@ void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
                   (surface_->exposesSelection(app.pid) ? "true" : "false") + ") — trying ⌘C");
         composer = surface_->copyTerminalSelection(app.pid);
     }
+    std::string boxRefused;
     if (!composer && Settings::rewriteTUIInput()) {
-        composer = surface_->locateTUIComposer(app.pid);
+        composer = surface_->locateTUIComposer(app.pid, &boxRefused);
         if (composer) {
             isBox = true;
             Log::line("  read the input line of a full-screen program");
@@ -385,7 +390,13 @@ void Rewriter::terminalPath(const AppIdentity& app, AppProfile profile) {
     }
     if (!composer) {
         Log::line("  terminal with no selection the terminal itself owns");
-        fail("No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again.");
+        // A box was on the screen, but keys would not have reached it: saying so keeps the user
+        // from trying again and again on a table or an editor's drawing.
+        if (!boxRefused.empty())
+            fail("No selection the terminal can read, and the box on the screen is not an input that takes keys: " +
+                 boxRefused + ". Select the text to rewrite, then try again.");
+        else
+            fail("No selection the terminal can read. In a full-screen app, hold Shift while selecting, then try again.");
         return;
     }
     if (!isBox && !surface_->terminalShowsInputBox(app.pid)) {
@@ -609,6 +620,7 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     run->retriedWithoutThread = retriedWithoutThread_;
     run->refined = refinedWith_.has_value();
     run->revertFirst = std::move(revertFirst);
+    panelShowsRun_ = true;
     publish();
     startThread("rewrite-run", RunTask{.owner = weak_from_this(), .shared = shared_, .surface = surface_, .run = run,
                                        .ownPid = surface_->ownPid()});
@@ -1102,6 +1114,7 @@ void Rewriter::publish() {
         s.retryFormality = retryFormality_;
         s.panelVisible = panel_->isVisible();
         s.ruleOffered = ruleOffered_ && s.panelVisible;
+        s.panelShowsRun = panelShowsRun_ && s.hasSession;
         interest = {s.panelVisible, s.hasSession && s.lastWritten.has_value()};
     }
     // Outside the snapshot's lock: the desktop may take a moment to withhold new keys, and the
@@ -1260,7 +1273,7 @@ bool Rewriter::undoKey(KeyPress& press) {
     const Snapshot& s = press.s;
     if (!s.hasSession || !s.lastWritten || surface_->frontmostPid() != s.pid) return false;
     const auto& now = fieldFor(press);
-    if (now ? !holdsRewrite(s, *now) : !s.panelVisible) {
+    if (now ? !holdsRewrite(s, *now) : !(s.panelVisible && s.panelShowsRun)) {
         Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
                                                         : "the field did not answer and the panel is gone"));
         return false;
@@ -1279,6 +1292,14 @@ bool Rewriter::followUpKey(KeyPress& press) {
         std::lock_guard guard(snapshotMutex_);
         snapshot_.followUp = std::move(value);
     };
+    // The field takes keys only from the application it refines: typing elsewhere closes it,
+    // and that key goes where it was typed.
+    if (surface_->frontmostPid() != press.s.pid) {
+        closeFollowUp(press.capturesText, "the focus left the application");
+        dismissFromKey();
+        return false;
+    }
+    touchFollowUp();
     switch (key.kind) {
         case K::text:
         case K::backspace: {
@@ -1312,8 +1333,8 @@ bool Rewriter::followUpKey(KeyPress& press) {
 bool Rewriter::toneKey(KeyPress& press) {
     const int digit = press.key.digit;
     if (digit < 1 || digit > 3 || press.s.promptOrProofread) return false;
-    // A digit while the panel shows a message of no session reaches the application.
-    if (!press.s.hasSession) return false;
+    // A digit while the panel shows a message of no run reaches the application.
+    if (!panelKeysAreOurs(press)) return false;
     const Formality f = formalityFromPanelKey(digit).value_or(Formality::neutral);
     Log::line("  captured key " + std::to_string(digit) + " (" + registerName(f) + ") — swallowed, re-running");
     Trail::note("key: tone " + std::to_string(digit) + " taken");
@@ -1324,9 +1345,14 @@ bool Rewriter::toneKey(KeyPress& press) {
     return true;
 }
 
-// Tab opens the follow-up field.
+// Tab opens the follow-up field, to refine a rewrite this run wrote in the application in front;
+// anywhere else it is the application's.
 bool Rewriter::tabKey(KeyPress& press) {
-    if (!press.s.hasSession || press.s.inFlight) return true;
+    if (!panelKeysAreOurs(press) || press.s.inFlight || !press.s.lastWritten) {
+        Log::line("  tab: no rewrite of ours to refine — passed on");
+        dismissFromKey();
+        return false;
+    }
     {
         std::lock_guard guard(snapshotMutex_);
         snapshot_.followUp = std::string();
@@ -1336,8 +1362,24 @@ bool Rewriter::tabKey(KeyPress& press) {
     return true;
 }
 
+// Whether the panel shows a run of the session in the application in front: only then may a panel
+// key act on that session. A refusal's panel, or one left up while the user went to another
+// application, leaves every key to the application.
+bool Rewriter::panelKeysAreOurs(const KeyPress& press) const {
+    const Snapshot& s = press.s;
+    return s.hasSession && s.panelShowsRun && surface_->frontmostPid() == s.pid;
+}
+
 bool Rewriter::escapeKey(KeyPress& press) {
     const Snapshot& s = press.s;
+    // Escape undoes only what is ours: a rewrite written, or one on its way (a writer that
+    // streams may have begun). After a refusal, or a rewrite left on the clipboard, it is the
+    // application's (an editor leaves its insert mode with it).
+    if (!panelKeysAreOurs(press) || (!s.inFlight && !s.lastWritten)) {
+        Log::line("  esc: no rewrite of ours to undo — passed on");
+        dismissFromKey();
+        return false;
+    }
     if (press.movedOn) {
         Log::line("  esc: the field no longer holds the rewrite — not undoing");
         dismissFromKey();
@@ -1498,7 +1540,8 @@ void Rewriter::undoOnMain(bool putBack) {
         inFlight_ = false;
         cancelStuckGuard();
     }
-    if (session_ && putBack) {
+    // Only what was written, or may have been by a run on its way, is put back.
+    if (session_ && putBack && (lastWritten_ || wasInFlight)) {
         // What the field must still hold for the undo to write: the rewrite (or the draft a
         // re-run put back). Checked on the undo's own thread right before it writes, as every
         // write is: the user may have gone on to the next draft while the undo waited its turn.
@@ -1531,6 +1574,7 @@ void Rewriter::undoOnMain(bool putBack) {
     session_.reset();
     lastWritten_.reset();
     ruleOffered_ = false;
+    panelShowsRun_ = false;
     panel_->dismiss();
     {
         std::lock_guard guard(snapshotMutex_);
@@ -1555,6 +1599,60 @@ void Rewriter::openFollowUp(const std::function<void(bool)>& capturesText) {
     capturesText(true);
     panel_->show(session_->anchor, layout(), PanelPhase::asking(""), Settings::formality());
     publish();
+    int generation = 0;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        followUpTouched_ = platform::Clock::current().monotonic();
+        generation = ++followUpGeneration_;
+    }
+    watchFollowUp(capturesText, session_->pid, generation);
+}
+
+void Rewriter::touchFollowUp() {
+    std::lock_guard guard(snapshotMutex_);
+    followUpTouched_ = platform::Clock::current().monotonic();
+}
+
+void Rewriter::closeFollowUp(const std::function<void(bool)>& capturesText, std::string_view why) {
+    {
+        std::lock_guard guard(snapshotMutex_);
+        if (!snapshot_.followUp) return;
+        snapshot_.followUp.reset();
+    }
+    capturesText(false);
+    Log::line("  follow-up closed — " + std::string(why));
+}
+
+// While the follow-up field takes every key, it lets go as soon as it is no longer the user's
+// to type in: the panel closed (a click elsewhere, say), another application came in front, or
+// no key came for a while.
+void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid, int generation) {
+    mainQueue().postAfter(Seconds(kFollowUpWatch), [weak = weak_from_this(), capturesText, pid, generation] {
+        auto self = weak.lock();
+        if (!self) return;
+        platform::MonoTime touched;
+        bool open = false;
+        {
+            std::lock_guard guard(self->snapshotMutex_);
+            if (self->followUpGeneration_ != generation) return;  // a newer field watches itself
+            touched = self->followUpTouched_;
+            open = self->snapshot_.followUp.has_value();
+        }
+        if (!open) {
+            // Closed without its switch (an undo ended the session): the capture ends too.
+            capturesText(false);
+            return;
+        }
+        std::optional<std::string> why;
+        if (!self->panel_->isVisible()) why = "the panel closed";
+        else if (self->surface_->frontmostPid() != pid) why = "the focus left the application";
+        else if (platform::Clock::current().monotonic() - touched > Seconds(kFollowUpIdle))
+            why = "no key for " + std::to_string(static_cast<int>(kFollowUpIdle)) + " s";
+        if (!why) return self->watchFollowUp(capturesText, pid, generation);
+        self->closeFollowUp(capturesText, *why);
+        if (self->panel_->isVisible()) self->panel_->dismiss();
+        self->publish();
+    });
 }
 
 }  // namespace scrivlet

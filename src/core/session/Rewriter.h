@@ -173,6 +173,7 @@ private:
         Formality retryFormality = Formality::neutral;
         bool panelVisible = false;
         bool ruleOffered = false;  // the panel shows a rule chip "+" accepts
+        bool panelShowsRun = false;  // the panel shows the session's run, not a refusal of a later trigger
         // The follow-up being typed; absent while the field is closed. Both threads change it,
         // the key handler first, so fast keys route in order.
         std::optional<std::string> followUp;
@@ -191,6 +192,11 @@ private:
     struct KeyPress;
     const std::optional<std::string>& fieldFor(KeyPress& press);
     bool fieldMovedOn(KeyPress& press);
+    bool panelKeysAreOurs(const KeyPress& press) const;
+    // The follow-up field: a key typed in it, its closing, and the watch that closes it.
+    void touchFollowUp();
+    void closeFollowUp(const std::function<void(bool)>& capturesText, std::string_view why);
+    void watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid, int generation);
     void dismissFromKey();
     void takeUndoFromKey(bool putBack = true);
     bool undoKey(KeyPress& press);
@@ -203,6 +209,8 @@ private:
 
 public:
     static constexpr double kKeyReadBound = 0.2;  // seconds
+    static constexpr double kFollowUpWatch = 0.25;  // seconds between the follow-up field's checks
+    static constexpr double kFollowUpIdle = 60;     // seconds without a key that close it
     // The panel's message when the field was found but its text could not be read.
     static constexpr std::string_view kFieldUnreadable = "Lumeno could not read the text in this field.";
     // The panel's message when the field no longer held the rewrite as the undo was about to write.
@@ -234,6 +242,11 @@ private:
     std::optional<std::string> refinedWith_;
     std::optional<std::string> learnedToneNote_;
     bool ruleOffered_ = false;
+    // The panel shows the session's run (from its start to its end or the undo); false once a
+    // later trigger showed something else.
+    bool panelShowsRun_ = false;
+    platform::MonoTime followUpTouched_;  // the follow-up field's last key (under snapshotMutex_)
+    int followUpGeneration_ = 0;          // the field opened last (under snapshotMutex_)
 
     mutable std::mutex snapshotMutex_;
     Snapshot snapshot_;

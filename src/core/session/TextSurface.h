@@ -48,8 +48,10 @@ public:
     virtual bool exposesSelection(std::int32_t pid) = 0;
     // A terminal's selection read by a tagged copy.
     virtual std::optional<Composer> copyTerminalSelection(std::int32_t pid) = 0;
-    // The input box of a full-screen program running in a terminal.
-    virtual std::optional<Composer> locateTUIComposer(std::int32_t pid) = 0;
+    // The input box of a full-screen program running in a terminal, only where keys sent to the
+    // terminal would reach that box; when a box is on the screen but keys would reach something
+    // else, `why` (when given) says what, in words for the user.
+    virtual std::optional<Composer> locateTUIComposer(std::int32_t pid, std::string* why = nullptr) = 0;
     // Whether the terminal's screen ends in a program's input box; false when unreadable.
     virtual bool terminalShowsInputBox(std::int32_t pid) = 0;
     // The text of a terminal program's input box as it stands now.

@@ -179,21 +179,27 @@ std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t p
     return c;
 }
 
-std::optional<Composer> DesktopTextSurface::locateTUIComposer(std::int32_t pid) {
+std::optional<Composer> DesktopTextSurface::locateTUIComposer(std::int32_t pid, std::string* why) {
     if (keysUnknown(pid)) return std::nullopt;
-    auto screen = ComposerLocator::terminalScreen(pid);
-    if (!screen) return std::nullopt;
-    auto input = TUIInput::extract(screen->text);
-    if (!input) return std::nullopt;
-    auto chips = TUIInput::attachments(*input);
+    std::string reason;
+    auto box = TextWriter::programBox(pid, &reason);
+    if (!box) {
+        if (reason != TextWriter::kNoBoxOnScreen) {
+            Log::line("  the box on the screen is not taken: " + reason);
+            if (why) *why = reason;
+        }
+        return std::nullopt;
+    }
+    const std::string& input = box->text;
+    auto chips = TUIInput::attachments(input);
     if (!chips.empty()) Log::line("  input carries " + std::to_string(chips.size()) + " attachment(s) — kept as they are");
-    Composer c = terminalComposer(screen->element, *input);
+    Composer c = terminalComposer(box->screen, input);
     c.isTUI = true;
     for (const auto& chip : chips) {
         c.mentions.push_back(chip.name);
         c.mentionRanges.push_back(chip.range);
     }
-    c.originalFullValue = *input;
+    c.originalFullValue = input;
     return c;
 }
 

@@ -26,7 +26,7 @@ public:
     std::optional<Composer> selectionComposer(std::int32_t pid, bool isTerminal) override;
     bool exposesSelection(std::int32_t pid) override;
     std::optional<Composer> copyTerminalSelection(std::int32_t pid) override;
-    std::optional<Composer> locateTUIComposer(std::int32_t pid) override;
+    std::optional<Composer> locateTUIComposer(std::int32_t pid, std::string* why = nullptr) override;
     bool terminalShowsInputBox(std::int32_t pid) override;
     std::optional<std::string> terminalBoxText(std::int32_t pid) override;
     std::vector<std::string> conversation(const Composer& composer, std::size_t maxChars, bool topDown) override;

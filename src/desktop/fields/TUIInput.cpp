@@ -23,6 +23,7 @@ constexpr std::size_t kMaxInput = 4000;     // characters
 constexpr std::size_t kClosingWithin = 6;   // the closing rule is one of the last six lines
 constexpr std::size_t kOpeningWithin = 12;  // the opening rule at most twelve lines above it
 constexpr std::size_t kMinRuleLength = 8;   // characters
+constexpr std::size_t kFooterLines = 2;     // lines of the program's own that may stand below its box
 
 enum class End { hardBreak, softWrap, tokenWrap };
 
@@ -160,6 +161,41 @@ End ending(std::string_view line, std::optional<std::string_view> nextLine) {
 }  // namespace
 
 bool hasInputBox(std::string_view screen) { return findBox(screen).has_value(); }
+
+std::optional<std::string> extractAtCaret(std::string_view screen, std::size_t caret, std::string* why) {
+    const auto refuse = [why](std::string_view reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const auto box = findBox(screen);
+    if (!box) return refuse("no input box at the bottom of the screen");
+    if (caret > text::utf16Length(screen)) return refuse("the terminal's cursor is not on its screen");
+    const std::size_t at = text::byteOffsetOfUtf16(screen, caret);
+    const auto below = static_cast<std::size_t>(std::count(screen.begin() + static_cast<std::ptrdiff_t>(at), screen.end(), '\n'));
+    const auto& lines = box->lines;
+    if (below >= lines.size()) return refuse("the terminal's cursor is not inside the box");
+    const std::size_t line = lines.size() - 1 - below;
+    if (line <= box->opening || line >= box->closing) return refuse("the terminal's cursor is not inside the box");
+    std::size_t footer = 0;
+    for (std::size_t i = box->closing + 1; i < lines.size(); ++i) footer += text::isBlank(lines[i]) ? 0 : 1;
+    if (footer > kFooterLines) return refuse("the box is not the last thing on the screen");
+    std::optional<std::size_t> lastText;
+    for (std::size_t i = box->opening + 1; i < box->closing; ++i)
+        if (!text::isBlank(strip(lines[i]))) lastText = i;
+    if (lastText != line) return refuse("the terminal's cursor is not at the end of the box's text");
+    // The cursor's column, and where the line's text ends, in UTF-16 units.
+    const std::size_t feed = at == 0 ? std::string_view::npos : screen.rfind('\n', at - 1);
+    const std::size_t lineStart = feed == std::string_view::npos ? 0 : feed + 1;
+    const std::size_t column = text::utf16Length(screen.substr(lineStart, at - lineStart));
+    const auto chars = text::graphemes(lines[line]);
+    std::size_t end = chars.size();
+    while (end > 0 && (isWhitespace(chars[end - 1]) || isBoxDrawing(chars[end - 1]))) --end;
+    if (column != text::utf16Length(joined(chars, 0, end)))
+        return refuse("the terminal's cursor is not right after the box's text");
+    auto typed = extract(screen);
+    if (!typed) return refuse("the box shows no typed text of the user's");
+    return typed;
+}
 
 std::optional<std::string> extract(std::string_view screen) {
     const auto box = findBox(screen);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "core/guard/ParameterRepairs.h"
 #include "core/text/Unicode.h"
@@ -24,6 +25,17 @@ bool endsInPrompt(std::string_view before) {
     const auto trimmed = text::trimEnd(before, text::TrimSet::spacesAndTabs);
     if (trimmed.size() == before.size() || trimmed.empty()) return false;
     return std::ranges::any_of(kPromptEnds, [&](std::string_view end) { return trimmed.ends_with(end); });
+}
+
+// Each unit of a text in order, until `f` answers false.
+void forEachUnit(std::string_view s, Unit unit, const std::function<bool(std::string_view)>& f) {
+    if (unit == Unit::grapheme) return text::forEachGrapheme(s, f);
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t from = i;
+        text::nextScalar(s, i);
+        if (i <= from) i = from + 1;
+        if (!f(s.substr(from, i - from))) return;
+    }
 }
 
 }  // namespace
@@ -110,7 +122,7 @@ std::optional<std::string> typedNow(std::string_view screen, std::string_view be
     return std::string(text::trim(joined, text::TrimSet::spacesAndTabs));
 }
 
-std::optional<std::size_t> shownStart(std::string_view shown, std::string_view clearing) {
+std::optional<std::size_t> shownStart(std::string_view shown, std::string_view clearing, Unit unit) {
     const std::string wanted = OutputGuard::squashed(shown);
     if (wanted.empty()) return 0;
     std::size_t matched = 0;  // bytes of `wanted`
@@ -119,7 +131,7 @@ std::optional<std::size_t> shownStart(std::string_view shown, std::string_view c
     std::optional<std::size_t> found;
     // Character by character, stopping at the first that does not match: the text being cleared
     // may be long and the line show only its start.
-    text::forEachGrapheme(clearing, [&](std::string_view g) {
+    forEachUnit(clearing, unit, [&](std::string_view g) {
         ++k;
         if (blank(g)) {
             space = matched > 0;
@@ -138,15 +150,15 @@ std::optional<std::size_t> shownStart(std::string_view shown, std::string_view c
     return found;
 }
 
-Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore) {
-    const auto start = shownStart(shown, clearing);
+Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore, Unit unit) {
+    const auto start = shownStart(shown, clearing, unit);
     if (!start) return {};
     if (*start == 0) return {Round::Kind::cleared, 0};
     // One pass over the text's characters, keeping none: its length, and the blanks typed after
     // the shown start, which are on the line too, shown or not.
     std::size_t chars = 0;
     std::size_t count = *start;
-    text::forEachGrapheme(clearing, [&](std::string_view g) {
+    forEachUnit(clearing, unit, [&](std::string_view g) {
         if (chars == count && blank(g)) ++count;
         ++chars;
         return true;

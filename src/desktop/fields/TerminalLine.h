@@ -45,9 +45,14 @@ std::optional<std::string> promptBefore(std::string_view screen, Range16 selecti
 // the screen.
 std::optional<std::string> typedNow(std::string_view screen, std::string_view before);
 
-// How many characters of `clearing` the line (or box) shows: the shortest start of it that reads
-// as `shown`, blanks aside; 0 when nothing is shown; none when `shown` is not a start of it.
-std::optional<std::size_t> shownStart(std::string_view shown, std::string_view clearing);
+// What one BackSpace takes: a shell's line editor takes one code point (a joined emoji is
+// several), a program's box is counted in characters as they show.
+enum class Unit { grapheme, codePoint };
+
+// How many characters (units) of `clearing` the line (or box) shows: the shortest start of it
+// that reads as `shown`, blanks aside; 0 when nothing is shown; none when `shown` is not a start
+// of it.
+std::optional<std::size_t> shownStart(std::string_view shown, std::string_view clearing, Unit unit = Unit::grapheme);
 
 // One BackSpace round: how many to send now, given what the line (or box) shows of the text
 // being cleared and how many were sent before. A round sends what is still shown, never more
@@ -62,6 +67,6 @@ struct Round {
 
     bool operator==(const Round&) const = default;
 };
-Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore);
+Round clearingRound(std::string_view shown, std::string_view clearing, std::size_t sentBefore, Unit unit = Unit::grapheme);
 
 }  // namespace scrivlet::TerminalLine

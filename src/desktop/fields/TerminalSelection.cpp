@@ -28,6 +28,16 @@ constexpr double kLanding = 1.5;  // seconds the paste has to show on the line
 
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
 
+// A shell's line editor takes one code point a BackSpace, so the typed line is counted so.
+constexpr auto kUnit = TerminalLine::Unit::codePoint;
+std::size_t units(std::string_view s) { return text::scalarCount(s); }
+// The text after its first `n` code points.
+std::string_view afterUnits(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < n && i < s.size(); ++k) text::nextScalar(s, i);
+    return s.substr(std::min(i, s.size()));
+}
+
 [[noreturn]] void leaveAsItIs(std::string_view rewrite, std::string_view why) {
     Log::line("  ✗ terminal selection: " + std::string(why) +
               " — the terminal is left as it is; the rewrite is on the clipboard");
@@ -36,16 +46,11 @@ std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
     throw WriteException(WriteFailure::notInPlace());
 }
 
-// Why a line that reads as a prompt's typed line may be something else: none when a shell is what
-// the terminal runs in its foreground (an editor's line starting "#" or ">" reads as a prompt).
+// Why a line that reads as a prompt's typed line may be something else: none when a shell at its
+// prompt is what the terminal runs in its foreground (an editor's line starting "#" or ">" reads
+// as a prompt, and so does a script's `read`).
 std::optional<std::string> notAtAShell(std::int32_t pid) {
-    auto workspace = platform::Workspace::current();
-    switch (workspace ? workspace->terminalForeground(pid) : platform::TerminalForeground::unknown) {
-        case platform::TerminalForeground::shell: return std::nullopt;
-        case platform::TerminalForeground::program: return "a program, not a shell, runs in the terminal's foreground";
-        case platform::TerminalForeground::unknown: break;
-    }
-    return "what the terminal runs in its foreground is not known";
+    return foregroundBlocks(pid, platform::TerminalJob::Kind::shellPrompt);
 }
 
 class Line {
@@ -63,13 +68,13 @@ public:
     // Replaces the typed text `from` (ending at the cursor) with `to`; throws on every way out but
     // a line read back as `to`.
     void retype(std::string_view from, std::string_view to) const {
-        const std::size_t length = chars(from);
+        const std::size_t length = units(from);
         std::size_t sent = 0;
         auto shown = now();
         bool cleared = false;
         for (int round = 1; round <= kRounds && !cleared; ++round) {
-            if (!shown) giveUp(from, sent, "the prompt is no longer on the screen");
-            const auto r = TerminalLine::clearingRound(*shown, from, sent);
+            if (!shown) giveUp(from, to, sent, "the prompt is no longer on the screen");
+            const auto r = TerminalLine::clearingRound(*shown, from, sent, kUnit);
             const std::string prefix = "  clearing the typed line, round " + std::to_string(round) + ": ";
             switch (r.kind) {
                 case TerminalLine::Round::Kind::cleared:
@@ -78,7 +83,7 @@ public:
                     continue;
                 case TerminalLine::Round::Kind::stop:
                     if (sent == 0) detail::refuseChangedField(to, from, *shown);
-                    giveUp(from, sent, "the line shows other text (" + std::to_string(chars(*shown)) + " chars)");
+                    giveUp(from, to, sent, "the line shows other text (" + std::to_string(chars(*shown)) + " chars)");
                 case TerminalLine::Round::Kind::spent:
                     Log::line(prefix + std::to_string(chars(*shown)) + " chars still shown, every BackSpace sent — waiting");
                     break;
@@ -87,14 +92,14 @@ public:
                               "× BackSpace");
                     if (!Keys::repeatTapWhile(Keys::Code::deleteKey, static_cast<int>(r.count), [&] { return inFront(); })) {
                         Log::line("  ✗ app changed while clearing");
-                        giveUp(from, sent + r.count, "");
+                        giveUp(from, to, sent + r.count, "");
                     }
                     sent += r.count;
                     break;
             }
             shown = settled(shown);
         }
-        if (!cleared) giveUp(from, sent, "the line did not clear in " + std::to_string(kRounds) + " rounds");
+        if (!cleared) giveUp(from, to, sent, "the line did not clear in " + std::to_string(kRounds) + " rounds");
         Log::line("  cleared " + std::to_string(sent) + " of " + std::to_string(length) + " characters by BackSpace");
 
         ClipboardScope scope;
@@ -103,7 +108,7 @@ public:
         if (!awaitStaged(to)) Log::line("  the clipboard did not read back the rewrite within 0.3 s");
         if (!inFront()) {
             scope.restore(Seconds(0.1));
-            giveUp(from, sent, "the terminal is no longer in front");
+            giveUp(from, to, sent, "the terminal is no longer in front");
         }
         detail::paste();
         const auto want = OutputGuard::squashed(to);
@@ -119,7 +124,7 @@ public:
             Log::line("  the line reads the rewrite where the draft was (" + std::to_string(chars(to)) + " chars)");
             return;
         }
-        if (read && read->empty()) giveUp(from, sent, "the paste did not arrive");
+        if (read && read->empty()) giveUp(from, to, sent, "the paste did not arrive");
         Log::line("  ✗ the line reads otherwise after the paste (" + std::to_string(read ? chars(*read) : 0) + " chars)");
         detail::giveBack(from, "  ↩︎ the typed line is on the clipboard");
         throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
@@ -142,15 +147,18 @@ private:
     }
 
     // Types back what was cleared of `from` (the line shows a start of it, or nothing), or leaves
-    // it on the clipboard where nothing may be typed, and fails.
-    [[noreturn]] void giveUp(std::string_view from, std::size_t sent, std::string_view why) const {
+    // it on the clipboard where nothing may be typed, and fails. Where the line is whole again,
+    // the rewrite `to` waits on the clipboard instead: it is not lost with the write.
+    [[noreturn]] void giveUp(std::string_view from, std::string_view to, std::size_t sent, std::string_view why) const {
         if (!why.empty()) Log::line("  ✗ " + std::string(why));
+        bool lineOnClipboard = false;
         if (sent > 0) {
             const auto shown = now();
-            const auto kept = shown ? TerminalLine::shownStart(*shown, from) : std::nullopt;
-            const auto cleared = kept ? text::graphemeSuffix(from, chars(from) - *kept) : std::string_view();
+            const auto kept = shown ? TerminalLine::shownStart(*shown, from, kUnit) : std::nullopt;
+            const auto cleared = kept ? afterUnits(from, *kept) : std::string_view();
             if (!kept || !inFront()) {
                 detail::giveBack(from, "  ↩︎ the typed line is on the clipboard");
+                lineOnClipboard = true;
             } else if (!cleared.empty()) {
                 ClipboardScope scope;
                 scope.stash();
@@ -162,6 +170,7 @@ private:
                 Log::line("  ↩︎ typed back the " + std::to_string(chars(cleared)) + " characters that were cleared");
             }
         }
+        if (!lineOnClipboard && !to.empty()) detail::giveBack(to, "  ↩︎ the rewrite is on the clipboard");
         throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
     }
 
@@ -198,7 +207,7 @@ Result replaceTerminalSelection(std::string_view rewrite, const Composer& compos
     std::string why;
     const auto line = TerminalLine::typedSelection(*screen, range, *caret, &why);
     if (!line) leaveAsItIs(rewrite, why);
-    if (const auto why = notAtAShell(target->pid)) leaveAsItIs(rewrite, *why);
+    if (const auto why = notAtAShell(target->pid)) detail::withholdKeys(rewrite, *why);
     Log::line("  terminal selection is the typed line (" + std::to_string(chars(line->typed)) + " chars after the prompt)");
     detail::requireInFront(target, element);
     Line(line->before, element, target).retype(line->typed, rewrite);

@@ -15,6 +15,8 @@
 #include "desktop/fields/TerminalLine.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::TextWriter {
 
@@ -31,14 +33,11 @@ constexpr int kRounds = 10;
 
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
 
-// The box's typed text: "" when there is no box or nothing typed; none when there is no screen.
-std::optional<std::string> readScreenBox(std::int32_t pid) {
+// The box's typed text: "" when there is no screen, no box or nothing typed.
+std::string readBox(std::int32_t pid) {
     auto screen = ComposerLocator::terminalScreen(pid);
-    if (!screen) return std::nullopt;
-    return TUIInput::extract(screen->text).value_or("");
+    return screen ? TUIInput::extract(screen->text).value_or("") : std::string();
 }
-// The same, "" when there is no screen either.
-std::string readBox(std::int32_t pid) { return readScreenBox(pid).value_or(""); }
 
 // The box once it has settled after keys: a read that differs from `was` and agrees with the next,
 // or the last read after 0.6 s (a screen read while keys are on their way shows the box from
@@ -109,7 +108,53 @@ std::optional<std::vector<std::string>> cutAt(std::string_view text, const std::
     return out;
 }
 
+std::string_view kindText(platform::TerminalJob::Kind kind) {
+    using K = platform::TerminalJob::Kind;
+    switch (kind) {
+        case K::shellPrompt: return "a shell at its prompt";
+        case K::script: return "a shell script";
+        case K::editor: return "an editor";
+        case K::pager: return "a pager";
+        case K::multiplexer: return "a terminal multiplexer";
+        case K::remote: return "a remote login";
+        case K::program: return "a program";
+    }
+    return "a program";
+}
+
 }  // namespace
+
+std::optional<std::string> foregroundBlocks(std::int32_t pid, platform::TerminalJob::Kind wanted) {
+    auto workspace = platform::Workspace::current();
+    const auto jobs = workspace ? workspace->terminalJobs(pid) : std::vector<platform::TerminalJob>{};
+    if (jobs.empty()) return "what the terminal runs in its foreground is not known";
+    for (const auto& job : jobs) {
+        if (job.kind == wanted) continue;
+        std::string why = job.name + " (" + std::string(kindText(job.kind)) + ") runs in ";
+        // The tabs and windows of one terminal application cannot be told apart from outside.
+        why += jobs.size() > 1 ? "another of this terminal's tabs or windows, and which one is in front cannot be told"
+                               : "the terminal's foreground";
+        return why;
+    }
+    return std::nullopt;
+}
+
+std::optional<ProgramBox> programBox(std::int32_t pid, std::string* why) {
+    const auto refuse = [why](std::string reason) -> std::optional<ProgramBox> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    auto screen = ComposerLocator::terminalScreen(pid);
+    if (!screen || !TUIInput::hasInputBox(screen->text)) return refuse(std::string(kNoBoxOnScreen));
+    if (auto blocked = foregroundBlocks(pid, platform::TerminalJob::Kind::program)) return refuse(*blocked);
+    auto ax = platform::Accessibility::current();
+    const auto caret = ax ? ax->caretOffset(screen->element) : std::nullopt;
+    if (!caret) return refuse("the terminal does not say where its cursor is");
+    std::string reason;
+    auto text = TUIInput::extractAtCaret(screen->text, *caret, &reason);
+    if (!text) return refuse(reason);
+    return ProgramBox{screen->element, std::move(*text)};
+}
 
 std::vector<std::string> tuiPieces(std::string_view text, std::size_t size) {
     size = std::max<std::size_t>(size, 1);
@@ -227,20 +272,28 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     }
     // Text typed into the box while the rewrite streamed is not deleted: the box must still hold
     // what the rewrite was asked for before the first Delete; a box already holding the rewrite
-    // is left as it is.
+    // is left as it is. And no key goes anywhere but into a program's box that holds the cursor.
     const AXElement field = elementOf(composer);
-    // What the Deletes clear, counted as the box shows it (its blanks and breaks as they are).
-    std::string clearing = original;
-    if (const auto box = readScreenBox(target->pid)) {
-        if (!box->empty()) clearing = *box;
-        const auto now = OutputGuard::squashed(*box);
-        if (now != OutputGuard::squashed(original)) {
-            if (now == OutputGuard::squashed(rewrite)) {
-                Log::line("  the box already reads as the rewrite — nothing typed");
-                return {Strategy::clipboard, original, detail::since(start)};
-            }
-            detail::refuseChangedField(rewrite, original, *box);
+    std::string why;
+    const auto atStart = programBox(target->pid, &why);
+    if (!atStart) {
+        // A box that no longer holds the draft (sent, or edited) is the user's doing, and said so.
+        if (why != kNoBoxOnScreen) {
+            const auto now = readBox(target->pid);
+            if (OutputGuard::squashed(now) != OutputGuard::squashed(original) &&
+                OutputGuard::squashed(now) != OutputGuard::squashed(rewrite))
+                detail::refuseChangedField(rewrite, original, now);
         }
+        detail::withholdKeys(rewrite, why);
+    }
+    // What the Deletes clear, counted as the box shows it (its blanks and breaks as they are).
+    const std::string clearing = atStart->text;
+    if (const auto now = OutputGuard::squashed(clearing); now != OutputGuard::squashed(original)) {
+        if (now == OutputGuard::squashed(rewrite)) {
+            Log::line("  the box already reads as the rewrite — nothing typed");
+            return {Strategy::clipboard, original, detail::since(start)};
+        }
+        detail::refuseChangedField(rewrite, original, clearing);
     }
     if (auto plan = tuiImagePlan(original, rewrite, composer.mentions))
         return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start, field);
@@ -250,7 +303,14 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     // has in all: a screen read while Deletes are on their way still shows the text they delete,
     // and a busy program may have dropped some (the write then fails and what they took goes back).
     std::size_t sent = 0;
+    // Every burst follows a fresh look that finds the box where the keys will land: the program
+    // may have ended, or drawn something else, since the last one.
     const auto burst = [&](std::size_t count) {
+        if (sent > 0 && !programBox(target->pid, &why)) {
+            Log::line("  ✗ no more Deletes — " + why);
+            clearedToClipboard(original);
+            fail(WriteError::bothStrategiesFailed(original));
+        }
         const int n = static_cast<int>(std::min<std::size_t>(count, kMaxBurst));
         if (!Keys::repeatTapWhile(Keys::Code::deleteKey, n, inFront)) leftWhileClearing(original, *target);
         sent += static_cast<std::size_t>(n);
@@ -344,6 +404,13 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
 
 namespace detail {
 
+void withholdKeys(std::string_view rewrite, std::string_view why) {
+    Log::line("  ✗ no key sent to the terminal — " + std::string(why) + "; the rewrite is on the clipboard");
+    platform::Pasteboard::current()->replaceItems(
+        {{{std::string(platform::PasteboardType::plainText), platform::Bytes(rewrite.begin(), rewrite.end())}}});
+    throw WriteException(WriteFailure::keysWithheld(std::string(why)));
+}
+
 RevertOutcome revertTUILine(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target) {
     WriteLock lock;
     if (!target) {
@@ -361,6 +428,8 @@ RevertOutcome revertTUILine(std::string_view original, const Composer& composer,
         return {true, false};
     } catch (const WriteException& e) {
         Log::line(std::string("  ✗ TUI undo: ") + e.what());
+        // Nothing was typed, and what the undo was to type is on the clipboard.
+        if (e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::keysWithheld) return {false, true};
         return {false, false, detail::stoppedByAppChange(e)};
     }
 }

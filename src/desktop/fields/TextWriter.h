@@ -24,6 +24,7 @@
 #include "core/foundation/Models.h"
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
+#include "platform/Workspace.h"
 
 namespace scrivlet::TextWriter {
 
@@ -123,6 +124,24 @@ bool replyTopDraftReplaced(std::string_view now, std::string_view draft, std::st
 // (WriteFailure::notInPlace).
 Result replaceTerminalSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
 Result replaceTUILine(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
+
+// The input box of the program running in terminal `pid`, read fresh, only where keys sent to
+// the terminal would reach it and nothing else: the foreground of every terminal the application
+// runs is a program of its own (not a shell, an editor, a pager, a multiplexer or a remote login:
+// which tab is in front cannot be told), the terminal's cursor stands right after the box's text
+// and the box ends the screen. Otherwise none, and `why` (when given) says what is in the way, in
+// words for the user. Asked before the box is taken and before every Delete burst.
+struct ProgramBox {
+    platform::AXElement screen;
+    std::string text;
+};
+std::optional<ProgramBox> programBox(std::int32_t pid, std::string* why = nullptr);
+// programBox's `why` when the screen shows no box at all (or cannot be read).
+inline constexpr std::string_view kNoBoxOnScreen = "no input box at the bottom of the screen";
+// Why keys for a typed line or a box may not go to terminal `pid`: none when every terminal of it
+// runs `wanted` in its foreground; else what runs there instead (its name), for the log and the
+// user.
+std::optional<std::string> foregroundBlocks(std::int32_t pid, platform::TerminalJob::Kind wanted);
 
 // The input line cut at its image chips: one more stretch than chips, old and new.
 struct TUIImagePlan {

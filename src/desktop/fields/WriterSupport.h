@@ -65,6 +65,11 @@ void requireInFront(const std::optional<WriteTarget>& target, const platform::AX
 // scope: it stays there) and throws WriteException(WriteFailure::fieldChanged()).
 [[noreturn]] void refuseChangedField(std::string_view text, std::string_view was, std::string_view now);
 
+// Sends no key to a terminal where they would reach something other than the text to replace:
+// logs `why`, leaves the rewrite on the clipboard (no scope: it stays there) and throws
+// WriteException(WriteFailure::keysWithheld(why)).
+[[noreturn]] void withholdKeys(std::string_view rewrite, std::string_view why);
+
 // Leaves the text on the clipboard for 30 s with the log line, then puts the user's clipboard
 // back (taking over any restore still pending, so the user's own items come back).
 void giveBack(std::string_view text, std::string_view logLine);

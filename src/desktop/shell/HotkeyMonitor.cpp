@@ -321,8 +321,10 @@ std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(Listening listening) {
         return keys;
     }
     if (!listening.panelKeys) return keys;
-    for (std::uint16_t code : {KeyCode::returnKey, kKeypadEnter, KeyCode::deleteKey, KeyCode::escape, KeyCode::tab,
-                               kKeypadPlus})
+    // Not Delete: the panel never takes it outside the follow-up field, and withholding it would
+    // make every BackSpace the write paths send to a terminal a grabbed key, which the desktop
+    // wraps in a focus change (a program that saves when it loses the focus saves each time).
+    for (std::uint16_t code : {KeyCode::returnKey, kKeypadEnter, KeyCode::escape, KeyCode::tab, kKeypadPlus})
         withAndWithoutShift(code);
     for (const auto& [code, digit] : digitKeyCodes()) withAndWithoutShift(code);
     keys.push_back({kEqualsKey, KeyFlag::shift});

@@ -114,6 +114,8 @@ public:
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
+    // In a terminal: why the box on its screen takes no key (empty: no box).
+    std::string boxRefusal;
     // Set: the field is read with its styling, as a rich field is.
     std::optional<Formatting::Style> style;
     // Where the written text stands at each measurement (none: always in the same place), and
@@ -139,7 +141,10 @@ public:
     std::optional<Composer> selectionComposer(std::int32_t, bool) override { return std::nullopt; }
     bool exposesSelection(std::int32_t) override { return false; }
     std::optional<Composer> copyTerminalSelection(std::int32_t) override { return std::nullopt; }
-    std::optional<Composer> locateTUIComposer(std::int32_t) override { return std::nullopt; }
+    std::optional<Composer> locateTUIComposer(std::int32_t, std::string* why) override {
+        if (why) *why = boxRefusal;
+        return std::nullopt;
+    }
     bool terminalShowsInputBox(std::int32_t) override { return false; }
     std::optional<std::string> terminalBoxText(std::int32_t) override { return std::nullopt; }
     std::vector<std::string> conversation(const Composer&, std::size_t, bool) override { return {}; }
@@ -876,6 +881,93 @@ TEST_F(RewriterRoad, KeysThatReachTheApplication) {
     EXPECT_FALSE(key(TriggerKey::escape()));
     EXPECT_FALSE(panel->visible);
     EXPECT_EQ(field->get(), kRewrite + " See you.");
+}
+
+// A refusal's panel belongs to no run: Escape and Tab reach the application in front (an editor
+// leaves its insert mode, a shell completes), and the rewrite written earlier in another
+// application is neither undone nor refined, its clipboard left alone.
+TEST_F(RewriterRoad, EscapeAndTabAfterARefusalReachTheApplication) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_EQ(field->get(), kRewrite);
+    platform::Defaults::standard().setBool("allowTerminals", true);
+    for (const auto& k : {TriggerKey::escape(), TriggerKey::text("\t")}) {
+        // A terminal in front, nothing selected, an editor's diagram on its screen.
+        surface->front = 43;
+        surface->bundleID = "com.apple.Terminal";
+        surface->name = "Terminal";
+        surface->boxRefusal = "vim (an editor) runs in the terminal's foreground";
+        rewriter->fire();
+        env->runPending();
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_EQ(panel->phase.text,
+                  "No selection the terminal can read, and the box on the screen is not an input that takes keys: vim (an "
+                  "editor) runs in the terminal's foreground. Select the text to rewrite, then try again.");
+        EXPECT_FALSE(key(k));
+        EXPECT_FALSE(captures);
+        EXPECT_FALSE(panel->visible);
+        quiet();
+        EXPECT_EQ(field->get(), kRewrite);
+        EXPECT_EQ(field->pasteboard, "what the user had copied");
+        // Back in the application the rewrite was written in: the refusal's panel still acts on
+        // nothing there.
+        surface->front = 42;
+        surface->bundleID = "com.example.notes";
+        surface->name = "Notes";
+        surface->hasComposer = false;
+        rewriter->fire();
+        env->runPending();
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_FALSE(key(k));
+        EXPECT_FALSE(captures);
+        quiet();
+        EXPECT_EQ(field->get(), kRewrite);
+        surface->hasComposer = true;
+    }
+    EXPECT_EQ(rewrites().size(), 1u);
+}
+
+// The follow-up field refines the rewrite in front and lets go of the keyboard as soon as it is
+// no longer the user's to type in: another application in front, the panel closed, or no key for
+// a minute.
+TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    // With another application in front, Tab is that application's.
+    surface->front = 99;
+    EXPECT_FALSE(key(TriggerKey::text("\t")));
+    EXPECT_FALSE(captures);
+    surface->front = 42;
+    const std::function<void()> closers[] = {
+        [&] {  // a key typed in another application goes there
+            surface->front = 99;
+            EXPECT_FALSE(key(TriggerKey::text("e")));
+            EXPECT_TRUE(logged("  follow-up closed — the focus left the application"));
+            surface->front = 42;
+        },
+        [&] {  // the panel closed without a key (a click elsewhere)
+            panel->dismiss();
+            env->runFor(Seconds(1));
+            EXPECT_TRUE(logged("  follow-up closed — the panel closed"));
+        },
+        [&] {  // no key for a minute
+            env->runFor(Seconds(Rewriter::kFollowUpIdle + 1));
+            EXPECT_TRUE(logged("  follow-up closed — no key for 60 s"));
+        },
+    };
+    for (const auto& close : closers) {
+        // The field holds our rewrite: a trigger re-rolls it, and the panel shows that run.
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kRewrite);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        EXPECT_TRUE(key(TriggerKey::text("\t")));
+        EXPECT_TRUE(captures);
+        EXPECT_TRUE(key(TriggerKey::text("s")));
+        close();
+        EXPECT_FALSE(captures);
+        // The next key is the application's again.
+        EXPECT_FALSE(key(TriggerKey::enter()));
+    }
 }
 
 TEST_F(RewriterRoad, CommandZWithThePanelHiddenStillUndoes) {

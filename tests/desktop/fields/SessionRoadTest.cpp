@@ -387,7 +387,10 @@ TEST_F(Road, TerminalInputBoxIsRewrittenWithoutAScreenshotNoteAndUndone) {
     platform::Defaults::standard().setBool("readAttachments", true);
     std::string screen;
     for (int i = 0; i < 10; ++i) screen += "previous output of the agent\n";
-    const auto t = desktop->addTerminal({.pid = kTerm, .screen = screen, .input = "fix the bug in the parser pls"});
+    const auto t = desktop->addTerminal({.pid = kTerm,
+                                         .screen = screen,
+                                         .input = "fix the bug in the parser pls",
+                                         .foreground = platform::TerminalForeground::program});
     desktop->setFrontmost(kTerm);
     standIn->scriptRewrite(Reply::answer({"Fix the bug in the parser, please."}));
     trigger();

@@ -40,7 +40,8 @@ struct Case {
     Read read;
     TerminalForeground foreground = TerminalForeground::shell;
     bool inPlace = false;
-    std::string logged;  // the write's line for a selection left as it is
+    std::string logged;  // the write's line for a selection left as it is (what blocked the keys)
+    std::vector<platform::TerminalJob> jobs;  // per tab or window, when more is said than `foreground`
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +50,8 @@ class TerminalSelection : public testing::FieldTest, public ::testing::WithParam
 
 TEST_P(TerminalSelection, OnlyAShellsTypedLineIsWrittenInPlace) {
     const auto& c = GetParam();
-    const auto t = desktop.addTerminal({.pid = kTerm, .screen = c.screen, .cursorAtEnd = true, .foreground = c.foreground});
+    const auto t = desktop.addTerminal(
+        {.pid = kTerm, .screen = c.screen, .cursorAtEnd = true, .foreground = c.foreground, .jobs = c.jobs});
     const std::size_t at = c.screen.rfind(c.selected);
     ASSERT_NE(at, std::string::npos);
     desktop.setText(t.screen, c.screen, Range16{text::utf16Offset(c.screen, at), text::utf16Length(c.selected)});
@@ -79,18 +81,22 @@ TEST_P(TerminalSelection, OnlyAShellsTypedLineIsWrittenInPlace) {
     if (c.inPlace) {
         EXPECT_EQ(failure, "") << log();
         EXPECT_EQ(desktop.text(t.screen), before + rewrite);
-        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::graphemeCount(c.selected) + 1)
-            << "one BackSpace a character, and the paste";
+        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::scalarCount(c.selected) + 1)
+            << "one BackSpace a code point, as the line editor deletes, and the paste";
         EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kUsers);
         // The undo puts the typed line back.
         EXPECT_TRUE(TextWriter::revert(c.selected, *composer, kTermTarget)) << log();
         EXPECT_EQ(desktop.text(t.screen), c.screen);
     } else {
-        EXPECT_EQ(failure, WriteFailure::notInPlace().errorDescription()) << log();
+        // What runs in the foreground is named, not taken for a selection in the wrong place.
+        const bool blocked = c.foreground != TerminalForeground::shell || !c.jobs.empty();
+        EXPECT_EQ(failure, blocked ? WriteFailure::keysWithheld(c.logged).errorDescription()
+                                   : WriteFailure::notInPlace().errorDescription())
+            << log();
         EXPECT_EQ(desktop.text(t.screen), c.screen);
         EXPECT_EQ(desktop.keyLog().size(), keysOfTheRead) << "no key reaches the terminal";
         EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
-        EXPECT_TRUE(logged("  ✗ terminal selection: " + c.logged)) << log();
+        EXPECT_TRUE(logged((blocked ? "  ✗ no key sent to the terminal — " : "  ✗ terminal selection: ") + c.logged)) << log();
     }
 }
 
@@ -106,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TypedLineAfterScrollingReadByCopying", kAfterScrolling + kPrompt + kTyped, kTyped, Read::byCopy,
              TerminalForeground::shell, true},
         // A VTE terminal reads a line wrapped over rows as one line.
+        // A shell deletes a joined emoji one code point a BackSpace.
+        Case{"AJoinedEmojiInTheTypedLine", kAfterScrolling + kPrompt + "echo fix 👩‍💻 now", "echo fix 👩‍💻 now",
+             Read::rangeEmpty, TerminalForeground::shell, true},
         Case{"LongTypedLine", kAfterScrolling + kPrompt + kTyped + " and friday too, the whole team agrees on it",
              kTyped + " and friday too, the whole team agrees on it", Read::byCopy, TerminalForeground::shell, true},
         Case{"TheSameWordsInOutputWhileTheTypedLineDiffers",
@@ -114,9 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheEndOfTheTypedLineOnly", kAfterScrolling + kPrompt + kTyped, "thursday afternoon instead",
              Read::rangeEmpty, TerminalForeground::shell, false, "no prompt stands right before the selection"},
         Case{"AnEditorsLineStartingWithAHash", kEditor, kSentence, Read::byCopy, TerminalForeground::program, false,
-             "a program, not a shell, runs in the terminal's foreground"},
+             "nano (an editor) runs in the terminal's foreground", {{platform::TerminalJob::Kind::editor, "nano"}}},
         Case{"APythonPrompt", kAfterScrolling + kPrompt + "python3\n>>> " + kTyped, kTyped, Read::rangeEmpty,
-             TerminalForeground::program, false, "a program, not a shell, runs in the terminal's foreground"},
+             TerminalForeground::program, false, "python3 (a program) runs in the terminal's foreground",
+             {{platform::TerminalJob::Kind::program, "python3"}}},
+        // A real prompt in this tab, vim in another: which one is in front cannot be told.
+        Case{"AnEditorInAnotherTab", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
+             TerminalForeground::program, false,
+             "vim (an editor) runs in another of this terminal's tabs or windows, and which one is in front cannot be told",
+             {{platform::TerminalJob::Kind::shellPrompt, "bash"}, {platform::TerminalJob::Kind::editor, "vim"}}},
         Case{"ForegroundNotKnown", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
              TerminalForeground::unknown, false, "what the terminal runs in its foreground is not known"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -140,7 +155,7 @@ TEST_F(ShellLineUndo, TypesNothingOnceAProgramIsInTheForeground) {
     EXPECT_EQ(desktop.keyLog().size(), keys);
     EXPECT_EQ(desktop.text(t.screen), kAfterScrolling + kPrompt + "echo Can we move it?");
     EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kTyped);
-    EXPECT_TRUE(logged("  ✗ undo: a program, not a shell, runs in the terminal's foreground — the draft is on the clipboard"));
+    EXPECT_TRUE(logged("  ✗ undo: agent (a program) runs in the terminal's foreground — the draft is on the clipboard"));
 }
 
 }  // namespace shell_line

@@ -47,11 +47,11 @@ TEST_F(Surface, IdentityOfTheFrontmostApplication) {
 }
 
 TEST_F(Surface, TerminalBoxWithTwoChipsBecomesATerminalComposer) {
-    const std::string screen = std::string(300, ' ') + "\n"
-                               "╭────────────────────────────────────────╮\n"
-                               "│ > fix [Image #1] and [Image #2] please │\n"
-                               "╰────────────────────────────────────────╯";
-    desktop.addTerminal({.pid = 301, .screen = screen});
+    // A program of its own in the foreground draws the box, the cursor after its text.
+    desktop.addTerminal({.pid = 301,
+                         .screen = std::string(300, ' '),
+                         .input = "fix [Image #1] and [Image #2] please",
+                         .foreground = platform::TerminalForeground::program});
     desktop.setFrontmost(301);
     auto composer = surface.locateTUIComposer(301);
     ASSERT_TRUE(composer);

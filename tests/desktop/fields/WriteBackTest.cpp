@@ -676,8 +676,10 @@ TEST(WriteChecks, TerminalPiecesAndImagePlans) {
 class TerminalWrite : public WriteBack {
 protected:
     FixtureDesktop::Terminal terminal(const std::string& input, std::string hint = "", int foldLines = 3) {
+        // A program of its own runs in the terminal's foreground: its box takes the keys.
         auto t = desktop.addTerminal({.pid = kTerm, .screen = repeat("previous output of the agent\n", 10),
-                                      .input = input, .hint = std::move(hint), .foldLines = foldLines});
+                                      .input = input, .hint = std::move(hint), .foldLines = foldLines,
+                                      .foreground = TerminalForeground::program});
         desktop.setFrontmost(kTerm);
         return t;
     }
@@ -722,7 +724,7 @@ TEST_F(TerminalWrite, DraftTextComingBackAfterAnEmptyReadGetsNoMoreDeletes) {
 
 TEST_F(TerminalWrite, DroppedDeletesAreNotSentAgainAndOnlyWhatWasTakenGoesBack) {
     auto t = desktop.addTerminal({.pid = kTerm, .screen = repeat("previous output of the agent\n", 10), .input = "fix it",
-                                  .ignoresDelete = true});
+                                  .ignoresDelete = true, .foreground = TerminalForeground::program});
     desktop.setFrontmost(kTerm);
     desktop.setTerminalInputAt(Seconds(0.3), t, "fix");  // three of the six were taken, late
     const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
@@ -1127,7 +1129,8 @@ TEST_F(WriteBack, AnEndInTheMiddleOfEveryWritePathPutsTheUsersClipboardBack) {
         {"a terminal's input line",
          [this] {
              auto term = desktop.addTerminal(
-                 {.pid = kTerm, .screen = repeat("previous output\n", 4), .input = "fix the bug pls"});
+                 {.pid = kTerm, .screen = repeat("previous output\n", 4), .input = "fix the bug pls",
+                  .foreground = TerminalForeground::program});
              desktop.setFrontmost(kTerm);
              auto c = composer(term.screen, "fix the bug pls");
              c.isTUI = true;

@@ -271,6 +271,8 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
         {key(6, kCmd, "z"), true},        {key(6, kCmd | KeyFlag::shift, "Z"), false},
         {key(0, KeyFlag::control, "\x01"), false}, {key(123), false},  {key(126), false},
         {key(0, 0, "a"), false},
+        // Delete only while a follow-up is typed: a BackSpace the program sends must not be a grabbed key.
+        {key(51, 0, "\x7f"), false},
     };
     for (const auto& [event, swallowed] : keys) desktop.scriptUserKey(Seconds(at += 0.1), event);
     env.runFor(Seconds(2));
@@ -287,12 +289,14 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
     desktop.scriptUserKey(Seconds(at += 0.1), key(0, 0, "a"));
     desktop.scriptUserKey(Seconds(at += 0.1), key(124));
     desktop.scriptUserKey(Seconds(at += 0.1), key(48, 0, "\t"));
+    desktop.scriptUserKey(Seconds(at += 0.1), key(51, 0, "\x7f"));
     env.runFor(Seconds(1));
     const auto typing = desktop.keyLog();
-    ASSERT_EQ(typing.size(), base + keys.size() + 3);
+    ASSERT_EQ(typing.size(), base + keys.size() + 4);
     EXPECT_TRUE(typing[base + keys.size()].swallowed);
     EXPECT_FALSE(typing[base + keys.size() + 1].swallowed);
     EXPECT_FALSE(typing[base + keys.size() + 2].swallowed);
+    EXPECT_TRUE(typing[base + keys.size() + 3].swallowed);
 
     // The panel gone and the rewrite given up: nothing is withheld any more.
     monitor->setCapturesText(false);
@@ -300,7 +304,7 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
     at = Seconds(env.clock().monotonic() - made).count();
     desktop.scriptUserKey(Seconds(at += 0.1), key(19, 0, "2"));
     env.runFor(Seconds(1));
-    ASSERT_EQ(desktop.keyLog().size(), base + keys.size() + 4);
+    ASSERT_EQ(desktop.keyLog().size(), base + keys.size() + 5);
     EXPECT_FALSE(desktop.keyLog().back().swallowed);
 }
 
