@@ -58,6 +58,7 @@ void AppDelegate::launch() {
     watchProfileNotice();
     watchStreak();
     if (!isTheOnlyCopy()) return;
+    running_ = true;
     prepareSession();
     connectPanel();
     connectReveal();

@@ -46,6 +46,8 @@ public:
 
     // The launch sequence; once, on the main queue once the event loop runs.
     void launch();
+    // Whether the launch went on past the single-instance lock: this is the copy that runs.
+    bool running() const { return running_; }
 
     // --- the tray item
     void menuWillOpen();
@@ -122,6 +124,7 @@ private:
     bool lastSignedIn_ = false;
     bool launchWaited_ = false;
     bool launched_ = false;
+    bool running_ = false;
     std::optional<std::string> serviceTrouble_;
     std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
