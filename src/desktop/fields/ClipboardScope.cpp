@@ -44,6 +44,14 @@ struct Pending {
     std::int64_t ownCount = 0;
     std::shared_ptr<const ClipboardScope::Selection> selection;
     std::int64_t selectionOwnCount = 0;
+    // The program's own last write in the operation under way (none before it writes, as on a
+    // copy path, where the clipboard is the other application's answer): what it wrote and the
+    // change count the write left. Anything after that count is someone else's copy.
+    struct OwnWrite {
+        std::int64_t count = 0;
+        ClipboardScope::Snapshot items;
+    };
+    std::optional<OwnWrite> own;
 };
 
 Pending& pending() {
@@ -131,6 +139,7 @@ void ClipboardScope::stash() {
     std::lock_guard lock(p.mutex);
     forget(p, token_);
     if (pasteboard->sealed()) return;  // the program ends: nothing it writes lands any more
+    p.own.reset();  // a new operation: nothing of it is on the clipboard yet
     // A scheduled restore is taken over while the clipboard still holds what that scope wrote;
     // once someone copied since, the clipboard is theirs and is saved as it is now.
     if (p.token && pasteboard->changeCount() == p.ownCount) {
@@ -153,15 +162,49 @@ void ClipboardScope::stash() {
     p.open.push_back({token_, saved_, count, selection_});
 }
 
-void ClipboardScope::restore(platform::Seconds after) {
-    // What the program wrote last (the staged text, or the copy it asked for) is what may be
-    // replaced; anything after it is someone else's.
+void ClipboardScope::wrote(Snapshot items) {
     auto pasteboard = platform::Pasteboard::current();
-    const auto ownCount = pasteboard->changeCount();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    p.own = Pending::OwnWrite{pasteboard->changeCount(), std::move(items)};
+}
+
+bool ClipboardScope::holdsOwnWrite(platform::Pasteboard& pasteboard, std::int64_t count) {
+    // The desktop's answer where it has one: its notice of a new owner may still be on its way.
+    return pasteboard.changeCount() == count && pasteboard.ownsClipboard().value_or(true);
+}
+
+void ClipboardScope::beforePaste() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    if (!p.own || pasteboard->sealed() || holdsOwnWrite(*pasteboard, p.own->count)) return;
+    // Another program copied after the program's own write. That copy is what the user has now:
+    // it is what goes back afterwards, and the paste carries the program's own text, staged again.
+    auto newer = std::make_shared<const Snapshot>(pasteboard->items());
+    for (auto& open : p.open) {
+        open.saved = newer;
+        open.userCount.reset();  // from here on the clipboard holds the program's text
+    }
+    pasteboard->keepAfterAnyEnd(*newer);
+    pasteboard->replaceItems(p.own->items);
+    p.own->count = pasteboard->changeCount();
+    Log::line("  clipboard: another program copied during the write — its copy goes back afterwards, the rewrite is staged again");
+}
+
+void ClipboardScope::restore(platform::Seconds after) {
+    auto pasteboard = platform::Pasteboard::current();
     const auto selectionOwnCount = pasteboard->selectionChangeCount();
     auto& p = pending();
     {
         std::lock_guard lock(p.mutex);
+        // A newer copy taken during the write replaced what this scope saved.
+        for (const auto& open : p.open)
+            if (open.token == token_) saved_ = open.saved;
+        // What the program wrote last (the staged text, or else the copy it asked for) is what
+        // may be replaced; anything after it is someone else's.
+        const auto ownCount = p.own ? p.own->count : pasteboard->changeCount();
+        p.own.reset();
         forget(p, token_);
         if (pasteboard->sealed()) return;  // what was pending went back as the program ended
         p.token = token_;
