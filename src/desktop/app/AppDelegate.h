@@ -64,6 +64,9 @@ public:
     // The rewrite service could not start, or stopped for good: the menu's first line says so,
     // and the panel shows the message now.
     void serviceTrouble(const std::string& message);
+    // The settings could not be saved (a full or read-only disk), or are saved again: said in the
+    // tray's first line and a panel, and tried again every half minute until saved.
+    void settingsSaveChanged();
     void offerLogInAtLaunch();
     void showWelcome();
     void showOnboarding(bool resumingPermissions);
@@ -90,6 +93,7 @@ private:
     template <typename F>
     auto weakly(F fn);
     bool panelFree();
+    void retrySettingsSave();
     bool announce(const std::string& text);
     void handOff();
     // The steps of the launch sequence, in the order it runs them.
@@ -126,6 +130,7 @@ private:
     bool launched_ = false;
     bool running_ = false;
     std::optional<std::string> serviceTrouble_;
+    std::optional<std::string> settingsTrouble_;
     std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
 
