@@ -63,8 +63,6 @@ public:
     struct Selection;
 
 private:
-    static bool holdsOwnWrite(platform::Pasteboard& pasteboard, std::int64_t count);
-
     std::shared_ptr<Token> token_;                      // this scope's identity in the pending list
     std::shared_ptr<const Snapshot> saved_;
     std::shared_ptr<const Selection> selection_;        // the user's selection (X11's PRIMARY)

@@ -190,17 +190,21 @@ TEST_F(Clipboard, ACopyMadeDuringTheWriteIsKept) {
         EXPECT_EQ(plain(), c.expected) << c.name;
         EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
     }
-    // Nobody copies: the check before the paste changes nothing and the user's clipboard comes back.
-    userCopied({plainItem("the user's text")});
-    ClipboardScope scope;
-    scope.stash();
-    TextWriter::stage("the rewrite", false, false, {});
-    const auto staged = board()->changeCount();
-    ClipboardScope::beforePaste();
-    EXPECT_EQ(board()->changeCount(), staged);
-    scope.restore(Seconds(0.4));
-    env.advance(Seconds(1));
-    EXPECT_EQ(plain(), "the user's text");
+    // Nobody copies, or a clipboard manager takes over the staged text as its own: nothing is
+    // staged again and the user's clipboard comes back.
+    for (const bool manager : {false, true}) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        if (manager) userCopied({plainItem("the rewrite")});
+        const auto staged = board()->changeCount();
+        ClipboardScope::beforePaste();
+        EXPECT_EQ(board()->changeCount(), staged) << manager;
+        scope.restore(Seconds(0.4));
+        env.advance(Seconds(1));
+        EXPECT_EQ(plain(), "the user's text") << manager;
+    }
 }
 
 // When the program ends with a restore still pending, the user's clipboard is put back at once,
