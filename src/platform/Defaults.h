@@ -96,6 +96,9 @@ public:
     void update(const std::string& suite, const std::string& key,
                 const std::function<std::optional<nlohmann::json>(std::optional<nlohmann::json>)>& change) override;
 
+    // Tries again to save every suite whose save failed; true when nothing waits any more.
+    bool retrySaving();
+
     // Tests: `hook` runs on the writing thread when a save has made its change and is about to
     // replace the suite's file (the suite's lock held). Empty: none.
     void setBeforeSaveForTesting(std::function<void(const std::string& suite)> hook);
@@ -104,6 +107,15 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// A change the file store could not save (a full or read-only disk) stays in memory for the run and
+// is saved at the next change or retry. While one waits: the reason ("cannot be written (No space
+// left on device)"), else none. kSettingsSaveChanged is posted on the standard notification center
+// whenever that answer changes.
+std::optional<std::string> unsavedSettings();
+inline constexpr const char* kSettingsSaveChanged = "io.harborkit.scrivlet.settingsSaveChanged";
+// Tries the installed file store's waiting saves again (nothing for another store).
+void retrySavingSettings();
 
 // A handle on one suite, with typed readers and writers. Cheap to copy.
 class Defaults {

@@ -8,12 +8,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <nlohmann/json.hpp>
 
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
 #include "platform/Defaults.h"
+#include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLog.h"
 
@@ -152,7 +156,32 @@ Look lookAt(const std::string& path, const StatKey* known) {
     return look;
 }
 
+// The keys whose values differ between the two objects (present in one only, or different).
+std::set<std::string> changedKeys(const json& before, const json& after) {
+    std::set<std::string> keys;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        auto other = after.find(it.key());
+        if (other == after.end() || *other != *it) keys.insert(it.key());
+    }
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!before.contains(it.key())) keys.insert(it.key());
+    return keys;
+}
+
+// What the settings' trouble is, for everyone who shows it.
+std::mutex gUnsavedMutex;
+std::optional<std::string> gUnsaved;
+
 }  // namespace
+
+std::optional<std::string> unsavedSettings() {
+    std::lock_guard lock(gUnsavedMutex);
+    return gUnsaved;
+}
+
+void retrySavingSettings() {
+    if (auto file = std::dynamic_pointer_cast<FileDefaultsStore>(Defaults::store())) file->retrySaving();
+}
 
 // Two locks. `writers` makes this process's writers take turns and is held across a write's file
 // work: the suite's file lock, the fresh read, the save and its fsync. `mutex` guards the maps
@@ -174,6 +203,15 @@ struct FileDefaultsStore::State {
     // may hold the user's settings), or a write failed. Their settings live here for the run.
     // Changed only by writers.
     std::map<std::string, json> inMemory;
+    // Of those, the suites kept in memory because a save failed (a full or read-only disk, a
+    // folder that cannot be made): the keys changed since the file last took a save, and why it
+    // did not. Every later change, and retrySaving(), tries the file again with those keys.
+    struct Unsaved {
+        std::set<std::string> keys;
+        std::string why;
+    };
+    std::map<std::string, Unsaved> unsaved;
+    std::optional<std::string> reported;  // the reason last reported (under `mutex`)
     // Suites with a save in flight, holding the value being saved, until it lands in the cache (or
     // in memory when the save fails).
     std::map<std::string, json> saving;
@@ -322,9 +360,92 @@ struct FileDefaultsStore::State {
 
     // Runs `change` on a suite kept in memory (only writers change those, and they take turns).
     void changeInMemory(const std::string& suite, json object, const std::function<bool(json&)>& change) {
+        const json before = object;
         if (!change(object)) return;
         std::lock_guard lock(mutex);
+        if (auto it = unsaved.find(suite); it != unsaved.end()) it->second.keys.merge(changedKeys(before, object));
         inMemory.insert_or_assign(suite, std::move(object));
+    }
+
+    // Under `mutex`: a save of the suite failed; its settings stay in memory holding `object`, and
+    // the keys that differ from `before` (the file's) wait to be saved.
+    void notSaved(const std::string& suite, const json& before, json object, const std::string& why) {
+        auto& u = unsaved[suite];
+        const bool first = u.why.empty();
+        u.keys.merge(changedKeys(before, object));
+        u.why = why;
+        inMemory.insert_or_assign(suite, std::move(object));
+        if (first)
+            logLine("defaults: " + jsonPath(suite) + " " + why +
+                    "; the change is kept in memory and saved as soon as the file can be written");
+    }
+
+    // The reason to show while a change waits in memory (the first such suite's), posted when it
+    // changed. Called with no lock held: an observer may read the settings.
+    void report() {
+        std::optional<std::string> now;
+        {
+            std::lock_guard lock(mutex);
+            if (!unsaved.empty()) now = unsaved.begin()->second.why;
+            if (now == reported) return;
+            reported = now;
+        }
+        {
+            std::lock_guard lock(gUnsavedMutex);
+            gUnsaved = now;
+        }
+        NotificationCenter::standard().post(kSettingsSaveChanged);
+    }
+
+    // Under `writers`: writes a suite whose save failed again, the waiting keys over what the
+    // file holds now (another process may have saved other keys meanwhile). True once saved.
+    bool saveWaiting(const std::string& suite) {
+        const std::string path = jsonPath(suite);
+        std::set<std::string> keys;
+        json mine;
+        {
+            std::lock_guard lock(mutex);
+            auto u = unsaved.find(suite);
+            if (u == unsaved.end()) return true;
+            keys = u->second.keys;
+            mine = inMemory[suite];
+        }
+        auto stillNot = [&](const std::string& why) {
+            std::lock_guard lock(mutex);
+            if (auto u = unsaved.find(suite); u != unsaved.end()) u->second.why = why;
+            return false;
+        };
+        if (!makeFolders(folder, 0700))
+            return stillNot(std::string("cannot be written (no settings folder: ") + std::strerror(errno) + ")");
+        Fd lockFd(lockSuite(suite));
+        if (lockFd.fd < 0)
+            return stillNot(std::string("cannot be written (cannot lock ") + lockPath(suite) + ": " + std::strerror(errno) + ")");
+        Look look = lookAt(path, nullptr);
+        if (look.present && look.kind == FileKind::cannotRead) return stillNot("cannot be read");
+        json object = look.present && look.kind == FileKind::usable ? look.object : json::object();
+        if (look.present && look.kind == FileKind::undecodable) {
+            std::string aside = keepAsideUnreadable(path);
+            if (aside.empty())
+                return stillNot(std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
+            logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
+        }
+        for (const auto& key : keys) {
+            if (auto it = mine.find(key); it != mine.end()) object[key] = *it;
+            else object.erase(key);
+        }
+        std::string bytes = encodeForFile(object).dump(2, ' ', false, json::error_handler_t::replace);
+        bytes += '\n';
+        if (!writeFileAtomically(path, bytes, 0600))
+            return stillNot(std::string("cannot be written (") + std::strerror(errno) + ")");
+        struct stat st{};
+        const bool statted = ::stat(path.c_str(), &st) == 0;
+        std::lock_guard lock(mutex);
+        unsaved.erase(suite);
+        inMemory.erase(suite);
+        if (statted) take(suite, Look{.present = true, .stat = keyOf(st), .object = std::move(object)});
+        else cache.erase(suite);
+        logLine("defaults: " + path + " is saved again");
+        return true;
     }
 
     // Runs `change` on the suite's object under the suite's lock and writes the result when
@@ -334,21 +455,27 @@ struct FileDefaultsStore::State {
         if (!isValidSuiteName(suite)) return;
         std::lock_guard writing(writers);
         std::optional<json> kept;
-        bool sweep = false;
+        bool sweep = false, waiting = false;
         {
             std::lock_guard lock(mutex);
             if (auto it = inMemory.find(suite); it != inMemory.end()) kept = it->second;
             else sweep = firstLook(suite);
+            waiting = unsaved.count(suite) > 0;
         }
-        if (kept) return changeInMemory(suite, std::move(*kept), change);
+        if (kept) {
+            changeInMemory(suite, std::move(*kept), change);
+            if (waiting) saveWaiting(suite);  // the disk may have room again
+            return;
+        }
         const std::string path = jsonPath(suite);
         bool present = false, undecodable = false, inMemoryNow = false;
         auto inMemoryAfter = [&](const std::string& why) {
             json object = freshObject(suite, present, undecodable, inMemoryNow);
             if (inMemoryNow) return changeInMemory(suite, std::move(object), change);  // the file cannot be read either
+            const json before = object;
             change(object);
             std::lock_guard lock(mutex);
-            keepInMemory(suite, std::move(object), why);
+            notSaved(suite, before, std::move(object), why);
         };
         if (!makeFolders(folder, 0700)) {
             inMemoryAfter(std::string("cannot be written (no settings folder: ") + std::strerror(errno) + ")");
@@ -363,6 +490,7 @@ struct FileDefaultsStore::State {
         // Read again under the lock (never from the cache), so another process's writes are kept.
         json object = freshObject(suite, present, undecodable, inMemoryNow);
         if (inMemoryNow) return changeInMemory(suite, std::move(object), change);  // found unreadable just now
+        const json before = object;
         if (!change(object)) return;
 
         std::string bytes = encodeForFile(object).dump(2, ' ', false, json::error_handler_t::replace);
@@ -379,7 +507,7 @@ struct FileDefaultsStore::State {
             auto node = saving.extract(suite);
             if (!saved) {
                 cache.erase(suite);
-                keepInMemory(suite, std::move(node.mapped()), whyNot);
+                notSaved(suite, before, std::move(node.mapped()), whyNot);
             } else if (statted) take(suite, Look{.present = true, .stat = keyOf(st), .object = std::move(node.mapped())});
             else cache.erase(suite);
         };
@@ -438,10 +566,27 @@ void FileDefaultsStore::write(const std::string& suite, const std::string& key, 
         object[key] = value;
         return true;
     });
+    state_->report();
 }
 
 void FileDefaultsStore::remove(const std::string& suite, const std::string& key) {
     state_->mutate(suite, [&](json& object) { return object.erase(key) > 0; });
+    state_->report();
+}
+
+bool FileDefaultsStore::retrySaving() {
+    bool all = true;
+    {
+        std::lock_guard writing(state_->writers);
+        std::vector<std::string> suites;
+        {
+            std::lock_guard lock(state_->mutex);
+            for (const auto& [suite, u] : state_->unsaved) suites.push_back(suite);
+        }
+        for (const auto& suite : suites) all = state_->saveWaiting(suite) && all;
+    }
+    state_->report();
+    return all;
 }
 
 std::vector<std::string> FileDefaultsStore::keys(const std::string& suite) {
@@ -472,6 +617,7 @@ void FileDefaultsStore::removeSuite(const std::string& suite) {
     // half-removed suite that stays in memory.
     std::lock_guard lock(state_->mutex);
     state_->inMemory.erase(suite);
+    state_->unsaved.erase(suite);
     state_->cache.erase(suite);
 }
 
@@ -487,6 +633,7 @@ void FileDefaultsStore::update(const std::string& suite, const std::string& key,
         object[key] = std::move(*next);
         return true;
     });
+    state_->report();
 }
 
 }  // namespace scrivlet::platform

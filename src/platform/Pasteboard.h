@@ -28,6 +28,10 @@ class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
     virtual std::int64_t changeCount() = 0;
+    // Whether this program owns the clipboard at this moment, asked of the desktop itself (its
+    // notice of a new owner, which moves the count, may still be on its way); none where the
+    // backend cannot tell.
+    virtual std::optional<bool> ownsClipboard() { return std::nullopt; }
     // Every item with every type whose data can be read whole, byte for byte. A type the backend
     // cannot read whole is left out (and logged), never kept cut.
     virtual std::vector<PasteboardItem> items() = 0;

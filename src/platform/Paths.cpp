@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,20 +111,67 @@ bool makeFolders(const std::string& path, mode_t mode) {
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> makePrivateFolder(std::string_view prefix) {
-    // A socket's address holds 107 bytes: room for the folder and a short name within it.
-    constexpr std::size_t kLongest = 80;
+namespace {
+
+std::vector<std::string> privateFolderParents() {
     std::vector<std::string> parents;
     if (const auto runtime = runtimeDir()) parents.push_back(*runtime);
     parents.push_back(tempDir());
     parents.push_back("/tmp");
-    for (const auto& parent : parents) {
+    return parents;
+}
+
+// "<prefix>-" and six characters of mkdtemp's.
+bool madeByMakePrivateFolder(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 7 || !name.starts_with(prefix) || name[prefix.size()] != '-') return false;
+    for (char c : name.substr(prefix.size() + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> makePrivateFolder(std::string_view prefix) {
+    // A socket's address holds 107 bytes: room for the folder and a short name within it.
+    constexpr std::size_t kLongest = 80;
+    for (const auto& parent : privateFolderParents()) {
         std::string name = parent + "/" + std::string(prefix) + "-XXXXXX";
         if (name.size() > kLongest) continue;
         // mkdtemp makes it 0700, whatever the umask.
         if (::mkdtemp(name.data())) return name;
     }
     return std::nullopt;
+}
+
+
+std::size_t removeSpentPrivateFolders(std::string_view prefix, const std::function<bool(const std::string&)>& spent) {
+    std::size_t removed = 0;
+    std::vector<std::string> seen;
+    for (const auto& parent : privateFolderParents()) {
+        if (std::find(seen.begin(), seen.end(), parent) != seen.end()) continue;
+        seen.push_back(parent);
+        DIR* dir = ::opendir(parent.c_str());
+        if (!dir) continue;
+        std::vector<std::string> candidates;
+        while (const dirent* entry = ::readdir(dir))
+            if (madeByMakePrivateFolder(entry->d_name, prefix)) candidates.push_back(parent + "/" + entry->d_name);
+        ::closedir(dir);
+        for (const auto& folder : candidates) {
+            // Only a real folder of this user's, closed to others, as makePrivateFolder makes them.
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+                (st.st_mode & 077) != 0 || !spent(folder))
+                continue;
+            if (DIR* inside = ::opendir(folder.c_str())) {
+                while (const dirent* entry = ::readdir(inside))
+                    if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                        ::unlinkat(::dirfd(inside), entry->d_name, 0);
+                ::closedir(inside);
+            }
+            if (::rmdir(folder.c_str()) == 0) ++removed;
+        }
+    }
+    return removed;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

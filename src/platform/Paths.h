@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ bool makeFolders(const std::string& path, mode_t mode = 0700);
 // when there is one, else in the temporary folder; none when it cannot be made. Its path stays
 // short enough for a Unix socket's address inside it.
 std::optional<std::string> makePrivateFolder(std::string_view prefix);
+
+// Removes this user's folders that makePrivateFolder("<prefix>") made in the same places (a real
+// folder of this user's, closed to others, named "<prefix>-XXXXXX"), with the files they hold, when
+// `spent` answers true for one: those a program left when it was killed. Answers how many went.
+std::size_t removeSpentPrivateFolders(std::string_view prefix, const std::function<bool(const std::string&)>& spent);
 
 // Writes the bytes to "<path>.tmp-<pid>-<n>" in the same folder, fsyncs it, renames it over
 // `path` and fsyncs the folder, so a reader sees either the old file or the whole new one.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -406,6 +407,26 @@ TEST_F(LiveService, TheStandInsReasonIsShownInTheTrayAndThePanel) {
     EXPECT_TRUE(waitUntil([&] { return showsTextWith(why); }, 5)) << "the panel does not name the file and its line";
     shoot("reason-refused");
     EXPECT_TRUE(model.requests().empty());
+}
+
+// Opened again while it runs (from the menu, say), the program hands over before it starts
+// anything: the second copy starts no service of its own, whose failure on the first one's state
+// file would show, and ends.
+TEST_F(LiveService, ASecondLaunchHandsOverBeforeStartingAService) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::string secondLog = (dir / "second.log").string();
+    const auto started = std::chrono::steady_clock::now();
+    auto second = ProgramRun::start(secondLog, {}, {});
+    ASSERT_TRUE(second);
+    const auto status = second->waitForEnd(60);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "the second launch ended after " << int(took * 1000) << " ms\n";
+    EXPECT_EQ(status, 0);
+    const std::string said = readWhole(secondLog);
+    EXPECT_NE(said.find("another instance is already running"), std::string::npos) << said;
+    EXPECT_EQ(said.find("rewrite service"), std::string::npos) << said;
+    EXPECT_FALSE(logged(Account::kCompanionFailed)) << "the first copy was told of a failure";
+    EXPECT_FALSE(showsTextWith(Account::kCompanionFailed));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // cross-process tests (a second process is tests/helpers/defaults_tool, run with posix_spawn).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/Defaults.h"
+#include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "platform/PlatformLog.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -367,10 +369,11 @@ TEST_F(FileDefaultsStoreTest, ReadsAnswerFromASaveInFlightWithoutWaitingForIt) {
         EXPECT_EQ(store->read(suite, "formality"), json(5));
         EXPECT_EQ(store->read(suite, "model"), json("claude-sonnet-5"));
         if (fails) {
-            EXPECT_NE(log.all().find("kept in memory for this run"), std::string::npos) << log.all();
-            store->write(suite, "formality", 6);  // the run goes on in memory, and writes no file
+            EXPECT_NE(log.all().find("kept in memory and saved as soon as the file can be written"), std::string::npos)
+                << log.all();
+            store->write(suite, "formality", 6);  // the next change saves what waited, folder and all
             EXPECT_EQ(store->read(suite, "formality"), json(6));
-            EXPECT_FALSE(fs::exists(folder));
+            EXPECT_EQ(json::parse(slurp(file())), (json{{"formality", 6}}));
         } else {
             EXPECT_EQ(json::parse(slurp(file())), (json{{"formality", 5}, {"model", "claude-sonnet-5"}}));
             EXPECT_EQ(log.all(), "");
@@ -464,6 +467,68 @@ TEST_F(FileDefaultsStoreTest, HostileFilesAreReadSafelyAndNeverLost) {
             EXPECT_EQ(fresh.read(suite, "model"), std::nullopt);
             EXPECT_EQ(fingerprint(file()), before);
         }
+    }
+}
+
+// No file of this process may grow past its first byte while it lives, as on a full disk.
+class FullDisk {
+public:
+    FullDisk() {
+        was_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        ::getrlimit(RLIMIT_FSIZE, &limit_);
+        rlimit full = limit_;
+        full.rlim_cur = 1;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &limit_);
+        std::signal(SIGXFSZ, was_);
+    }
+
+private:
+    rlimit limit_{};
+    void (*was_)(int) = nullptr;
+};
+
+// A change the disk has no room for is not lost and not passed over in silence: the run goes on
+// with it, the reason is there for the tray and the window that made the change, and it is saved
+// once the disk has room (at the next change, or a retry), beside what another process saved
+// meanwhile.
+TEST_F(FileDefaultsStoreTest, AChangeOnAFullDiskIsSaidAndSavedOnceThereIsRoom) {
+    struct Case {
+        const char* name;
+        std::function<void(FileDefaultsStore&)> again;
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {"the next change", [&](FileDefaultsStore& s) { s.write(suite, "formality", 3); },
+         json{{"showPill", false}, {"model", "other"}, {"formality", 3}}},
+        {"a retry", [](FileDefaultsStore& s) { EXPECT_TRUE(s.retrySaving()); },
+         json{{"showPill", false}, {"model", "other"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        store = std::make_shared<FileDefaultsStore>(folder.string());
+        store->write(suite, "showPill", true);
+        int notices = 0;
+        auto observer = NotificationCenter::standard().observe(kSettingsSaveChanged, Delivery::postingThread,
+                                                               [&](const Notification&) { ++notices; });
+        {
+            FullDisk full;
+            store->write(suite, "showPill", false);
+            store->retrySaving();  // still full: still waiting, said once
+        }
+        EXPECT_EQ(store->read(suite, "showPill"), json(false));
+        EXPECT_EQ(json::parse(slurp(file())), (json{{"showPill", true}}));
+        ASSERT_TRUE(unsavedSettings());
+        EXPECT_NE(unsavedSettings()->find("cannot be written ("), std::string::npos) << *unsavedSettings();
+        EXPECT_EQ(notices, 1);
+        FileDefaultsStore(folder.string()).write(suite, "model", "other");
+        c.again(*store);
+        EXPECT_EQ(json::parse(slurp(file())), c.expected);
+        EXPECT_EQ(unsavedSettings(), std::nullopt);
+        EXPECT_EQ(notices, 2);
     }
 }
 

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/Paths.h"
@@ -108,6 +110,57 @@ TEST(Paths, KeepAsideUnreadable) {
     EXPECT_EQ(keepAsideUnreadable(path), path + ".unreadable-20261212T140509Z-2");
     EXPECT_EQ(readFile(aside, 10), "bad");  // the first one was not replaced
     EXPECT_EQ(keepAsideUnreadable(path), "");  // nothing there any more
+}
+
+// A program killed before it removed its private folder leaves it; the next run removes those of
+// this user's that are spent, and nothing else that only looks like one.
+TEST(Paths, SpentPrivateFoldersAreRemoved) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    auto made = [&](const std::string& name) {
+        const fs::path folder = dir / name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        std::ofstream(folder / "service.sock") << "";
+        return folder;
+    };
+    struct Case {
+        const char* name;
+        std::function<fs::path()> plant;
+        bool spent;  // what the test's `spent` answers for it
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"a spent folder with its file", [&] { return made("lumeno-a1B2c3"); }, true, true},
+        {"one still in use", [&] { return made("lumeno-d4E5f6"); }, false, false},
+        {"another prefix's", [&] { return made("lumeno-pages-a1B2c3"); }, true, false},
+        {"one open to others", [&] {
+             auto f = made("lumeno-g7H8i9");
+             fs::permissions(f, fs::perms::all);
+             return f;
+         }, true, false},
+        {"a link to a folder", [&] {
+             auto f = made("target-j1K2l3");
+             fs::create_directory_symlink(f, dir / "lumeno-j1K2l3");
+             return dir / "lumeno-j1K2l3";
+         }, true, false},
+    };
+    if (::geteuid() == 0) {
+        auto f = made("lumeno-m4N5o6");
+        ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+    }
+    std::vector<std::pair<const Case*, fs::path>> planted;
+    for (const auto& c : cases) planted.emplace_back(&c, c.plant());
+    const auto removed = platform::removeSpentPrivateFolders("lumeno", [&](const std::string& folder) {
+        if (fs::path(folder).parent_path() != dir.path()) return false;  // the machine's own /tmp: not the test's
+        for (const auto& [c, path] : planted)
+            if (path == folder) return c->spent;
+        return true;  // another account's, as root
+    });
+    EXPECT_EQ(removed, 1u);
+    for (const auto& [c, path] : planted) EXPECT_EQ(!fs::exists(fs::symlink_status(path)), c->removed) << c->name;
+    if (::geteuid() == 0) EXPECT_TRUE(fs::exists(dir / "lumeno-m4N5o6"));
 }
 
 TEST(PlatformLog, ForwardsToTheInstalledSink) {

@@ -26,6 +26,7 @@
 #include "backends/x11/X11Pointer.h"
 #include "backends/x11/X11Props.h"
 #include "backends/x11/XkbKeyboardLayout.h"
+#include "backends/x11/PrivateOpen.h"
 
 namespace scrivlet::x11 {
 namespace {
@@ -87,6 +88,7 @@ std::optional<std::string> installDesktop() {
 }
 
 void stopDesktop() {
+    removePages();
     auto& i = installed();
     if (i.keys) i.keys->stop();
     if (i.pointer) i.pointer->stop();

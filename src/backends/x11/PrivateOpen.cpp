@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 
@@ -65,14 +66,35 @@ std::optional<std::string> httpHandler() {
     return out;
 }
 
-// The folder the pages go in, made once for the run; none when it cannot be made.
+constexpr std::string_view kPagesPrefix = "lumeno-pages";
+
+struct Pages {
+    std::mutex mutex;
+    std::optional<std::string> folder;
+    bool swept = false;
+};
+
+Pages& pages() {
+    static auto* p = new Pages;
+    return *p;
+}
+
+// The folder the pages go in, made once for the run; none when it cannot be made. The first time,
+// the spent pages of earlier runs that ended without removing theirs (killed) go.
 std::optional<std::string> pagesFolder() {
-    static std::mutex mutex;
-    static std::optional<std::string> folder;
-    std::lock_guard lock(mutex);
+    auto& p = pages();
+    std::lock_guard lock(p.mutex);
+    if (!p.swept) {
+        p.swept = true;
+        platform::removeSpentPrivateFolders(kPagesPrefix, [](const std::string& folder) {
+            // Older than a minute: not the folder another run is handing its browser right now.
+            struct stat st {};
+            return ::stat(folder.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime >= 60;
+        });
+    }
     struct stat st {};
-    if (!folder || ::stat(folder->c_str(), &st) != 0) folder = platform::makePrivateFolder("lumeno-pages");
-    return folder;
+    if (!p.folder || ::stat(p.folder->c_str(), &st) != 0) p.folder = platform::makePrivateFolder(kPagesPrefix);
+    return p.folder;
 }
 
 }  // namespace
@@ -146,6 +168,15 @@ std::optional<std::string> entryExec(const std::string& id, const std::vector<st
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+void removePages() {
+    auto& p = pages();
+    std::lock_guard lock(p.mutex);
+    if (!p.folder) return;
+    ::unlink((*p.folder + "/signin.html").c_str());
+    ::rmdir(p.folder->c_str());
+    p.folder.reset();
 }
 
 std::optional<std::string> openPrivately(std::string_view address) {

@@ -28,4 +28,7 @@ std::optional<std::string> entryExec(const std::string& id, const std::vector<st
 // it; otherwise what went wrong, for the log (the caller then shows the address to copy).
 std::optional<std::string> openPrivately(std::string_view address);
 
+// Removes the page and its folder (at the end of the run: the sign-in it led to is over).
+void removePages();
+
 }  // namespace scrivlet::x11

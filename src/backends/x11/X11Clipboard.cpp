@@ -960,6 +960,13 @@ std::int64_t X11Clipboard::changeCount() {
     return service_->count.load();
 }
 
+std::optional<bool> X11Clipboard::ownsClipboard() {
+    auto* s = service_.get();
+    return s->ask<std::optional<bool>>(std::nullopt, [s](std::function<void(std::optional<bool>)> reply) {
+        reply(s->window != None && XGetSelectionOwner(s->d, s->clipboard) == s->window);
+    });
+}
+
 std::vector<platform::PasteboardItem> X11Clipboard::items() {
     using Items = std::vector<PasteboardItem>;
     auto* s = service_.get();

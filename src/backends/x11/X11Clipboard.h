@@ -44,6 +44,7 @@ public:
     ~X11Clipboard() override;
 
     std::int64_t changeCount() override;
+    std::optional<bool> ownsClipboard() override;
     std::vector<platform::PasteboardItem> items() override;
     std::vector<std::string> types() override;
     void clear() override;

@@ -2,6 +2,9 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "core/account/ServiceOrigin.h"
@@ -34,6 +38,24 @@ bool visibleAscii(std::string_view s) {
 std::optional<std::string>& modelKey() {
     static std::optional<std::string> key;
     return key;
+}
+
+// A socket folder another run left (killed, it could not remove it): no one answers on its socket,
+// and it is older than any start takes, so it is not one a starting program is about to use.
+bool spentSocketFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || std::time(nullptr) - st.st_mtime < 60) return false;
+    const std::string path = folder + "/service.sock";
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    return !answered && (error == ENOENT || error == ECONNREFUSED);
 }
 
 }  // namespace
@@ -89,6 +111,7 @@ struct Companion::Errors {
     std::condition_variable changed;
     bool ended = false;
     std::string last;
+    std::size_t said = 0;  // lines taken so far
 
     explicit Errors(int fd) : input(fd), wake(::eventfd(0, EFD_CLOEXEC)) {
         if (input < 0 || wake < 0) {
@@ -112,6 +135,16 @@ struct Companion::Errors {
         if (last.empty()) return std::nullopt;
         return last;
     }
+    // The same, only when it was said after the first `before` lines (its start-up's).
+    std::optional<std::string> lastLineAfter(std::size_t before, double seconds) {
+        auto line = lastLine(seconds);
+        std::lock_guard lock(mutex);
+        return said > before ? line : std::nullopt;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return said;
+    }
 
 private:
     void take(std::string line) {
@@ -128,6 +161,7 @@ private:
         std::lock_guard lock(mutex);
         constexpr std::string_view kOwnName = "scrivlet-proxy: ";
         last = line.starts_with(kOwnName) ? line.substr(kOwnName.size()) : line;
+        ++said;
     }
     void run() {
         // A line longer than this is cut: it is one line of a log, not a file.
@@ -197,6 +231,9 @@ std::optional<std::string> Companion::start() {
     std::vector<std::string> environment;
     if (modelKey()) environment.push_back(*modelKey());
     dropSocketFolder();
+    if (generation == 1)
+        if (const auto swept = platform::removeSpentPrivateFolders("lumeno", spentSocketFolder))
+            Log::line("removed " + std::to_string(swept) + " socket folder(s) that earlier runs left behind");
     std::vector<std::string> arguments{executable_, "--port", "0", "--companion"};
     std::string socket;
     if (auto folder = platform::makePrivateFolder("lumeno")) {
@@ -215,6 +252,7 @@ std::optional<std::string> Companion::start() {
         if (auto* got = std::get_if<CompanionLines>(&lines)) {
             if (useCompanion(got->origin, got->secret, socket)) {
                 Log::line("✓ the rewrite service started (process " + std::to_string(child_.pid) + ") at " + got->origin);
+                startupLines_ = errors_->count();
                 auto watch = std::make_shared<Watch>();
                 watch->output = ::dup(child_.output);
                 watch->wake = ::eventfd(0, EFD_CLOEXEC);
@@ -251,6 +289,7 @@ std::optional<std::string> Companion::start() {
     }
     dropSocketFolder();
     companionUnavailable(named ? why : executable_ + ": " + why);
+    noteCompanionTrouble(std::string(kCompanionFailed) + why);
     return std::string(kCompanionFailed) + why;
 }
 
@@ -275,15 +314,22 @@ void Companion::ended(std::uint64_t generation) {
     if (stopped_ || generation != generation_) return;
     watch_.reset();
     platform::endBoundChild(child_, 0.2);
-    if (restarts_ >= 1) {
-        std::string why = "it stopped twice while Lumeno ran";
-        if (auto said = errors_ ? errors_->lastLine(1.0) : std::nullopt) why += "; its last line: " + *said;
+    // Ends far apart are each started again; two close together mean it cannot run here.
+    const auto now = platform::Clock::current().monotonic();
+    const bool twice = lastEnd_ && now - *lastEnd_ < std::chrono::duration_cast<platform::MonoTime::duration>(
+                                                        platform::Seconds(kRestartWindow));
+    lastEnd_ = now;
+    if (twice) {
+        std::string why = "it stopped twice within " + std::to_string(std::lround(kRestartWindow / 60)) + " minutes";
+        // Only what it said as it ended is a reason: its start-up lines say nothing of why.
+        if (auto said = errors_ ? errors_->lastLineAfter(startupLines_, 1.0) : std::nullopt) why += " (" + *said + ")";
+        else why += ", saying nothing of why";
         dropSocketFolder();
         companionStopped(why);
-        if (trouble_) trouble_(std::string(kCompanionFailed) + why);
+        noteCompanionTrouble(std::string(kCompanionStopped) + why);
+        if (trouble_) trouble_(std::string(kCompanionStopped) + why);
         return;
     }
-    ++restarts_;
     Log::line("✗ the rewrite service ended — starting it again");
     if (auto message = start(); message && trouble_) trouble_(*message);
 }

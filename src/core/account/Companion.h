@@ -7,7 +7,7 @@
 // program's log (to the program's own standard error while the log is off), and its last line is
 // the reason shown when it ends. It ends with the program: stopped at quit, its input closing and the kernel's
 // parent-death signal when the program dies. One that dies while the program runs is started
-// again once; when that fails too, the person is told.
+// again, unless it already ended once in the last kRestartWindow; then the person is told.
 #include <sys/types.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/Clock.h"
 #include "platform/Processes.h"
 
 namespace scrivlet::Account {
@@ -23,6 +24,9 @@ namespace scrivlet::Account {
 inline constexpr const char* kCompanionName = "scrivlet-proxy";
 // The message the person sees when the service could not be started; the reason follows.
 inline constexpr const char* kCompanionFailed = "The rewrite service could not start: ";
+// The message when it stopped twice within kRestartWindow and is not started again; why follows.
+inline constexpr const char* kCompanionStopped = "The rewrite service stopped and was not started again: ";
+inline constexpr double kRestartWindow = 600;  // seconds
 
 struct CompanionLines {
     std::string origin;
@@ -72,7 +76,8 @@ private:
     std::shared_ptr<Watch> watch_;
     std::shared_ptr<Errors> errors_;
     std::uint64_t generation_ = 0;
-    int restarts_ = 0;
+    std::optional<platform::MonoTime> lastEnd_;  // when it last ended by itself
+    std::size_t startupLines_ = 0;               // what it said on standard error before it was ready
     bool stopped_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -55,6 +55,7 @@ struct Chosen {
     std::optional<std::string> secret;  // the secret of the chosen origin
     std::optional<std::string> socket;  // the companion's socket
     bool stopped = false;               // the companion stopped for good
+    std::optional<std::string> trouble; // what the person is told while the companion is not running
 };
 
 // Decides the origin and its secret, once. Under the mutex.
@@ -294,6 +295,7 @@ bool useCompanion(std::string_view origin, std::string_view secret, std::string_
     c.secret = std::string(secret);
     if (socket.empty()) c.socket.reset();
     else c.socket = std::string(socket);
+    c.trouble.reset();
     return true;
 }
 
@@ -305,6 +307,18 @@ void companionUnavailable(std::string_view why) {
     c.secret.reset();
     c.socket.reset();
     Log::line("✗ the rewrite service could not start: " + std::string(why) + "; nothing is sent to the service");
+}
+
+void noteCompanionTrouble(std::string message) {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.trouble = std::move(message);
+}
+
+std::optional<std::string> companionTrouble() {
+    auto& c = chosen();
+    std::lock_guard lock(c.mutex);
+    return c.trouble;
 }
 
 void companionStopped(std::string_view why) {
@@ -329,6 +343,7 @@ void resetOriginForTesting() {
     c.socket.reset();
     c.taken.reset();
     c.stopped = false;
+    c.trouble.reset();
 }
 
 }  // namespace scrivlet::Account

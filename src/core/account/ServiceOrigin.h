@@ -92,6 +92,11 @@ void companionUnavailable(std::string_view why);
 // serviceStopped() answers true from now on.
 void companionStopped(std::string_view why);
 bool serviceStopped();
+// What the person is told while the program's own service is not running: why it could not
+// start, or why it stopped for good (the companion notes it; a companion that starts clears it).
+// None while it runs, and where none was started.
+void noteCompanionTrouble(std::string message);
+std::optional<std::string> companionTrouble();
 // What a rewrite says once it has stopped for good (in place of the connection problem).
 inline constexpr const char* kServiceStoppedMessage =
     "The rewrite service stopped. Quit Lumeno and start it again to restart it. Your text is unchanged.";

@@ -55,9 +55,24 @@ void decide() {
     });
 }
 
-// Only the user may read a new log file: its lines quote words of the user's text.
+// Only the user may read the log file: its lines quote words of the user's text. So the file must
+// be the user's own regular file (not a link, not another account's file in a shared folder, which
+// would be handing them the text), and one that others could read is made private first.
 int openLogFile(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            platform::writeAll(STDERR_FILENO, "the log file " + text::oneLine(path) +
+                                                  " is not a private file of this user's — nothing is written to it\n");
+        });
+        return -1;
+    }
+    return fd;
 }
 
 // The descriptor to append to, re-opened when the file was removed or replaced (for example by

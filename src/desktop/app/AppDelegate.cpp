@@ -9,6 +9,7 @@
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
 #include "core/session/Rewriter.h"
+#include "platform/Defaults.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 
@@ -58,6 +59,7 @@ void AppDelegate::launch() {
     watchProfileNotice();
     watchStreak();
     if (!isTheOnlyCopy()) return;
+    running_ = true;
     prepareSession();
     connectPanel();
     connectReveal();
@@ -172,6 +174,9 @@ void AppDelegate::watchMemoryAndAccount() {
         const std::string message = Account::notSavedMessage();
         if (d.serviceTrouble_ != message) d.serviceTrouble(message);
     })));
+    // So is a setting the disk would not take.
+    observers_.push_back(
+        parts_->observe(platform::kSettingsSaveChanged, weakly([](AppDelegate& d) { d.settingsSaveChanged(); })));
 }
 
 // Activation, wake, display wake and screen changes.
@@ -388,6 +393,7 @@ void AppDelegate::rebuildMenu() {
     state.canCheckForUpdates = parts_->canCheckForUpdates();
     state.displayVersion = parts_->displayVersion();
     if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
+    else if (settingsTrouble_) state.serviceNote = *settingsTrouble_;
     else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::echoMenuLine();
     if (state.serviceNote != shownServiceNote_) {
         shownServiceNote_ = state.serviceNote;
@@ -478,6 +484,33 @@ void AppDelegate::serviceTrouble(const std::string& message) {
     serviceTrouble_ = message;
     rebuildMenu();
     parts_->showFailure(message);
+}
+
+void AppDelegate::settingsSaveChanged() {
+    const auto why = platform::unsavedSettings();
+    if (!why) {
+        if (!settingsTrouble_) return;
+        settingsTrouble_.reset();
+        rebuildMenu();
+        return;
+    }
+    const std::string message = "Lumeno couldn\u2019t save your settings: the file " + *why +
+                                ". Your change holds until you quit, and Lumeno keeps trying to save it.";
+    if (settingsTrouble_ == message) return;
+    const bool first = !settingsTrouble_;
+    settingsTrouble_ = message;
+    rebuildMenu();
+    parts_->showFailure(message);
+    if (first) retrySettingsSave();
+}
+
+// Tried again until saved: the disk may get room without another change being made.
+void AppDelegate::retrySettingsSave() {
+    MainQueue::current().postAfter(Seconds(30), weakly([](AppDelegate& d) {
+        if (!d.settingsTrouble_) return;
+        d.parts_->background("settings save", [] { platform::retrySavingSettings(); });
+        d.retrySettingsSave();
+    }));
 }
 
 void AppDelegate::showSignIn(std::optional<std::string> why) {

@@ -46,6 +46,8 @@ public:
 
     // The launch sequence; once, on the main queue once the event loop runs.
     void launch();
+    // Whether the launch went on past the single-instance lock: this is the copy that runs.
+    bool running() const { return running_; }
 
     // --- the tray item
     void menuWillOpen();
@@ -62,6 +64,9 @@ public:
     // The rewrite service could not start, or stopped for good: the menu's first line says so,
     // and the panel shows the message now.
     void serviceTrouble(const std::string& message);
+    // The settings could not be saved (a full or read-only disk), or are saved again: said in the
+    // tray's first line and a panel, and tried again every half minute until saved.
+    void settingsSaveChanged();
     void offerLogInAtLaunch();
     void showWelcome();
     void showOnboarding(bool resumingPermissions);
@@ -88,6 +93,7 @@ private:
     template <typename F>
     auto weakly(F fn);
     bool panelFree();
+    void retrySettingsSave();
     bool announce(const std::string& text);
     void handOff();
     // The steps of the launch sequence, in the order it runs them.
@@ -122,7 +128,9 @@ private:
     bool lastSignedIn_ = false;
     bool launchWaited_ = false;
     bool launched_ = false;
+    bool running_ = false;
     std::optional<std::string> serviceTrouble_;
+    std::optional<std::string> settingsTrouble_;
     std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
 

@@ -109,7 +109,9 @@ void LiveParts::openAccessibilitySettings() {
 
 std::string LiveParts::originalURL() { return Install::originalURL(); }
 bool LiveParts::offerToMoveIfNeeded() { return Install::offerToMoveIfNeeded(); }
-bool LiveParts::claimSingleInstance() { return shell::claimSingleInstance(shell::singleInstanceLockPath()); }
+bool LiveParts::claimSingleInstance() {
+    return shell::claimSingleInstance(shell::singleInstanceLockPlaces()) == shell::InstanceClaim::held;
+}
 bool LiveParts::sendRelaunchSignal() { return app::sendRelaunchSignal(); }
 
 void LiveParts::listenForRelaunch(std::function<void()> greet) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "desktop/app/PanesSeam.h"
 #include "desktop/app/PillSeam.h"
 #include "desktop/app/PresenceWatcher.h"
+#include "desktop/app/RelaunchSignal.h"
 #include "desktop/app/RulesSeam.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
@@ -29,6 +31,7 @@
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/kit/Keyboard.h"
 #include "desktop/shell/Install.h"
+#include "desktop/shell/SingleInstance.h"
 
 namespace scrivlet::app {
 
@@ -46,6 +49,33 @@ bool hasArgument(const char* flag) {
     return std::find(a.begin(), a.end(), flag) != a.end();
 }
 
+// The single-instance lock, before anything else starts (the companion above all: a second one
+// would wait on the first one's state file and fail in front of the user). A second copy greets
+// the first and ends; where no place can hold the lock the program says so and ends with a
+// failure, since it could not tell whether it is a second copy. Answers the status to end with.
+std::optional<int> claimOrHandOver() {
+    const auto places = shell::singleInstanceLockPlaces();
+    switch (shell::claimSingleInstance(places)) {
+    case shell::InstanceClaim::held:
+        return std::nullopt;
+    case shell::InstanceClaim::heldByAnother:
+        Log::line("✗ another instance is already running — handing the greeting to it");
+        if (!sendRelaunchSignal()) Log::line("no session bus — the running copy cannot be told");
+        return 0;
+    case shell::InstanceClaim::unusable:
+        break;
+    }
+    QString where;
+    for (const auto& place : places) where += QStringLiteral("\n") + QString::fromStdString(place);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumeno can't start"),
+                    QStringLiteral("Lumeno can't start: it keeps a lock file so that only one copy runs, and none of "
+                                   "these places can hold it:%1\n\nMake one of them a folder of yours that you can "
+                                   "write in, then open Lumeno again.")
+                        .arg(where));
+    box.exec();
+    return 1;
+}
+
 }  // namespace
 
 int run(int& argc, char** argv, Backend backend) {
@@ -54,6 +84,7 @@ int run(int& argc, char** argv, Backend backend) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
+    if (const auto status = claimOrHandOver()) return *status;
     kit::Keyboard::install();
 
     if (backend.makeMainQueue) platform::MainQueue::install(backend.makeMainQueue());
@@ -73,7 +104,7 @@ int run(int& argc, char** argv, Backend backend) {
             folder + Account::kCompanionName,
             [](std::function<void()> fn) { platform::MainQueue::current().post(std::move(fn)); },
             [&weak](const std::string& message) {
-                if (auto d = weak.lock()) d->serviceTrouble(message);
+                if (auto d = weak.lock(); d && d->running()) d->serviceTrouble(message);
             });
         companionTrouble = companion->start();
     }
@@ -172,7 +203,7 @@ int run(int& argc, char** argv, Backend backend) {
     // Launching finishes once the loop turns, as a desktop application's does.
     QTimer::singleShot(0, &application, [delegate, companionTrouble] {
         delegate->launch();
-        if (companionTrouble) delegate->serviceTrouble(*companionTrouble);
+        if (companionTrouble && delegate->running()) delegate->serviceTrouble(*companionTrouble);
     });
     const int status = QApplication::exec();
     for (int sig : quitSignals) ::signal(sig, SIG_DFL);

@@ -42,8 +42,17 @@ struct Pending {
     std::shared_ptr<ClipboardScope::Token> token;
     std::shared_ptr<const ClipboardScope::Snapshot> saved;
     std::int64_t ownCount = 0;
+    std::optional<std::string> ownText;  // the plain text of that write, when it was the program's
     std::shared_ptr<const ClipboardScope::Selection> selection;
     std::int64_t selectionOwnCount = 0;
+    // The program's own last write in the operation under way (none before it writes, as on a
+    // copy path, where the clipboard is the other application's answer): what it wrote and the
+    // change count the write left. Anything after that count is someone else's copy.
+    struct OwnWrite {
+        std::int64_t count = 0;
+        ClipboardScope::Snapshot items;
+    };
+    std::optional<OwnWrite> own;
 };
 
 Pending& pending() {
@@ -72,11 +81,28 @@ void putBackSelection(platform::Pasteboard& pasteboard, const ClipboardScope::Se
     Log::line("  clipboard: the user's selection is put back");
 }
 
+// The plain text of the program's own write, if it had one.
+std::optional<std::string> plainOf(const ClipboardScope::Snapshot& items) {
+    for (const auto& item : items)
+        for (const auto& [type, bytes] : item)
+            if (type == platform::PasteboardType::plainText) return std::string(bytes.begin(), bytes.end());
+    return std::nullopt;
+}
+
+// Whether the clipboard still holds the program's own write: nobody took it since, or whoever did
+// (a clipboard manager that takes over every new clipboard) holds the same text.
+bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std::optional<std::string>& ownText,
+              bool askTheDesktop) {
+    if (pasteboard.changeCount() == ownCount && (!askTheDesktop || pasteboard.ownsClipboard().value_or(true))) return true;
+    return ownText && pasteboard.string(platform::PasteboardType::plainText) == *ownText;
+}
+
 // Puts the snapshot back unless something newer was copied since the program's own write: a
 // copy or cut the user made meanwhile wins over the older clipboard.
-void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount) {
+void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount,
+             const std::optional<std::string>& ownText) {
     if (snapshot.empty()) return;
-    if (pasteboard.changeCount() != ownCount) {
+    if (!stillOwn(pasteboard, ownCount, ownText, false)) {
         Log::line("  clipboard: something newer was copied meanwhile — it stays, the saved clipboard is not put back");
         return;
     }
@@ -91,6 +117,7 @@ void restorePending(platform::Pasteboard& pasteboard) {
     std::shared_ptr<const ClipboardScope::Snapshot> scheduled;
     std::shared_ptr<const ClipboardScope::Selection> selection;
     std::int64_t ownCount = 0, selectionOwnCount = 0;
+    std::optional<std::string> ownText;
     {
         std::lock_guard lock(p.mutex);
         if (!p.open.empty()) open = p.open.front();
@@ -98,6 +125,7 @@ void restorePending(platform::Pasteboard& pasteboard) {
         scheduled = std::move(p.saved);
         selection = std::move(p.selection);
         ownCount = p.ownCount;
+        ownText = p.ownText;
         selectionOwnCount = p.selectionOwnCount;
         p.token.reset();
     }
@@ -110,7 +138,7 @@ void restorePending(platform::Pasteboard& pasteboard) {
         replaceWith(pasteboard, *open->saved);
         return;
     }
-    if (scheduled) putBack(pasteboard, *scheduled, ownCount);
+    if (scheduled) putBack(pasteboard, *scheduled, ownCount, ownText);
     putBackSelection(pasteboard, selection.get(), selectionOwnCount);
 }
 
@@ -131,6 +159,7 @@ void ClipboardScope::stash() {
     std::lock_guard lock(p.mutex);
     forget(p, token_);
     if (pasteboard->sealed()) return;  // the program ends: nothing it writes lands any more
+    p.own.reset();  // a new operation: nothing of it is on the clipboard yet
     // A scheduled restore is taken over while the clipboard still holds what that scope wrote;
     // once someone copied since, the clipboard is theirs and is saved as it is now.
     if (p.token && pasteboard->changeCount() == p.ownCount) {
@@ -153,15 +182,47 @@ void ClipboardScope::stash() {
     p.open.push_back({token_, saved_, count, selection_});
 }
 
-void ClipboardScope::restore(platform::Seconds after) {
-    // What the program wrote last (the staged text, or the copy it asked for) is what may be
-    // replaced; anything after it is someone else's.
+void ClipboardScope::wrote(Snapshot items) {
     auto pasteboard = platform::Pasteboard::current();
-    const auto ownCount = pasteboard->changeCount();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    p.own = Pending::OwnWrite{pasteboard->changeCount(), std::move(items)};
+}
+
+void ClipboardScope::beforePaste() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    // The desktop is asked who owns the clipboard where it can tell: its notice of a new owner,
+    // which moves the count, may still be on its way.
+    if (!p.own || pasteboard->sealed() || stillOwn(*pasteboard, p.own->count, plainOf(p.own->items), true)) return;
+    // Another program copied after the program's own write. That copy is what the user has now:
+    // it is what goes back afterwards, and the paste carries the program's own text, staged again.
+    auto newer = std::make_shared<const Snapshot>(pasteboard->items());
+    for (auto& open : p.open) {
+        open.saved = newer;
+        open.userCount.reset();  // from here on the clipboard holds the program's text
+    }
+    pasteboard->keepAfterAnyEnd(*newer);
+    pasteboard->replaceItems(p.own->items);
+    p.own->count = pasteboard->changeCount();
+    Log::line("  clipboard: another program copied during the write — its copy goes back afterwards, the rewrite is staged again");
+}
+
+void ClipboardScope::restore(platform::Seconds after) {
+    auto pasteboard = platform::Pasteboard::current();
     const auto selectionOwnCount = pasteboard->selectionChangeCount();
     auto& p = pending();
     {
         std::lock_guard lock(p.mutex);
+        // A newer copy taken during the write replaced what this scope saved.
+        for (const auto& open : p.open)
+            if (open.token == token_) saved_ = open.saved;
+        // What the program wrote last (the staged text, or else the copy it asked for) is what
+        // may be replaced; anything after it is someone else's.
+        const auto ownCount = p.own ? p.own->count : pasteboard->changeCount();
+        p.ownText = p.own ? plainOf(p.own->items) : std::nullopt;
+        p.own.reset();
         forget(p, token_);
         if (pasteboard->sealed()) return;  // what was pending went back as the program ended
         p.token = token_;
@@ -175,6 +236,7 @@ void ClipboardScope::restore(platform::Seconds after) {
         std::shared_ptr<const Snapshot> snapshot;
         std::shared_ptr<const Selection> selection;
         std::int64_t ownCount = 0, selectionOwnCount = 0;
+        std::optional<std::string> ownText;
         {
             std::lock_guard lock(p.mutex);
             if (p.token != token) return;
@@ -182,10 +244,11 @@ void ClipboardScope::restore(platform::Seconds after) {
             snapshot = std::move(p.saved);
             selection = std::move(p.selection);
             ownCount = p.ownCount;
+            ownText = p.ownText;
             selectionOwnCount = p.selectionOwnCount;
         }
         auto pasteboard = platform::Pasteboard::current();
-        putBack(*pasteboard, *snapshot, ownCount);
+        putBack(*pasteboard, *snapshot, ownCount, ownText);
         putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
 }

@@ -31,9 +31,18 @@ public:
     void stash();
     // Puts the snapshot back on the main queue after the delay, unless a later scope takes the
     // restore over first, in one change of the pasteboard. An empty snapshot leaves the pasteboard
-    // as it is then, and so does a pasteboard whose change count moved since this call: someone
-    // copied something newer, and that is kept.
+    // as it is then, and so does a pasteboard whose change count moved since the program's own
+    // last write (or, when it wrote nothing, since this call): someone copied something newer, and
+    // that is kept.
     void restore(platform::Seconds after);
+
+    // The program put these items on the clipboard for a paste (right after the write, so the
+    // change count it left is the program's own).
+    static void wrote(Snapshot items);
+    // Right before the paste key: when another program copied since the program's own write, its
+    // copy becomes what is put back afterwards and the program's items go on the clipboard again,
+    // so a paste never carries someone else's text and their copy is not lost.
+    static void beforePaste();
 
     const Snapshot& saved() const { return *saved_; }
     // Whether a snapshot is pending: a scope between stash() and restore(), or a restore

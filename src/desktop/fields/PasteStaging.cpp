@@ -9,6 +9,7 @@
 #include "core/formats/WriteResults.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
+#include "desktop/fields/ClipboardScope.h"
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 
@@ -31,7 +32,8 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
         auto custom = stagedCustom();
         if (custom)
             item.emplace_back(std::string(platform::PasteboardType::webCustomData), ChromiumCustomData::encode(*custom));
-        pasteboard->replaceItems({std::move(item)});
+        pasteboard->replaceItems({item});
+        ClipboardScope::wrote({std::move(item)});
         Log::line("  clipboard carries the selection's formatting (" + std::to_string(text::graphemeCount(*stagedHtml)) +
                   " chars of HTML" + (custom ? ", and Slack's own)" : ")"));
         return;
@@ -58,7 +60,8 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
     platform::PasteboardItem item;
     if (flavour) item.emplace_back(std::string(html), bytes(*flavour));
     item.emplace_back(std::string(plainText), bytes(text));
-    pasteboard->replaceItems({std::move(item)});
+    pasteboard->replaceItems({item});
+    ClipboardScope::wrote({std::move(item)});
 }
 
 bool awaitStaged(std::string_view text, double seconds) {

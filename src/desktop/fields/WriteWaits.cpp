@@ -254,6 +254,8 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         } else {
             pasteboard->clear();
             pasteboard->setString(platform::PasteboardType::plainText, edit.replacement);
+            ClipboardScope::wrote({{{std::string(platform::PasteboardType::plainText),
+                                     platform::Bytes(edit.replacement.begin(), edit.replacement.end())}}});
             detail::pause(kSelectionSettle);
             if (leftFront()) return finish(false);
             detail::paste();
@@ -272,7 +274,10 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
 namespace detail {
 
 void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command = true}, false, from); }
-void paste() { Keys::tap(Keys::Code::v, {.command = true}, true); }
+void paste() {
+    ClipboardScope::beforePaste();
+    Keys::tap(Keys::Code::v, {.command = true}, true);
+}
 void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }
 
 bool stoppedByAppChange(const WriteException& e) {

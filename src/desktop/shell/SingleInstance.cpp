@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core/foundation/Log.h"
 #include "desktop/shell/Install.h"
@@ -19,60 +20,35 @@ namespace {
 // The descriptor that holds the lock. Never closed: the lock lasts exactly as long as the process.
 int gLockDescriptor = -1;
 
-bool runWithoutLock(const std::string& path, const std::string& why) {
-    Log::line("single-instance lock " + path + " " + why + " — running without it");
-    return true;
-}
+std::string because(const char* what, int error) { return std::string(what) + " (" + std::strerror(error) + ")"; }
 
-// In the user's own folder nobody else can make the lock unusable, so a lock that cannot be had
-// there is not run over: that would let two copies answer every trigger.
-bool refuseWithoutLock(const std::string& path, const std::string& why) {
-    Log::line("single-instance lock " + path + " " + why + " — not starting a second copy");
-    return false;
-}
-
-std::filesystem::path fallbackFolder() {
-    return std::filesystem::path(platform::tempDir()) / ("scrivlet-" + std::to_string(::geteuid()));
-}
-
-// The fallback folder, made when missing: a real folder (not a link) of this user's that no one
-// else may enter.
-bool ownFolder(const std::filesystem::path& folder, std::string& why) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = std::string("cannot have its folder made (") + std::strerror(errno) + ")";
-        return false;
-    }
+// Why the folder cannot hold the lock, or none: it must be a real folder (not a link) of this
+// user's that nobody else may write in, or someone else could have put the file there.
+std::optional<std::string> notPrivate(const std::filesystem::path& folder) {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0) {
-        why = "is in a folder that is not this user's alone";
-        return false;
-    }
-    return true;
+    if (::lstat(folder.c_str(), &st) != 0) return because("has no folder", errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
+        return std::string("is in a folder that is not this user's alone");
+    return std::nullopt;
 }
 
-}  // namespace
-
-std::string singleInstanceLockPath() {
-    const std::filesystem::path folder = platform::runtimeDir().value_or(fallbackFolder().string());
-    return (folder / (std::string(kBundleIdentifier) + ".lock")).string();
-}
-
-bool claimSingleInstance(const std::string& path) {
-    const std::filesystem::path fallback = fallbackFolder();
-    const bool strict = std::filesystem::path(path).parent_path() == fallback;
-    const auto without = strict ? refuseWithoutLock : runWithoutLock;
-    if (strict) {
-        std::string why;
-        if (!ownFolder(fallback, why)) return refuseWithoutLock(path, why);
+// One place: held, held by another copy, or unusable (with why).
+InstanceClaim claimAt(const std::string& path, std::string& why) {
+    if (auto reason = notPrivate(std::filesystem::path(path).parent_path())) {
+        why = *reason;
+        return InstanceClaim::unusable;
     }
     // O_NONBLOCK: a FIFO planted at the path must not hang the launch in open().
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) return without(path, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    if (fd < 0) {
+        why = because("cannot be opened", errno);
+        return InstanceClaim::unusable;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        return without(path, "is not a regular file of this user");
+        why = "is not a regular file of this user";
+        return InstanceClaim::unusable;
     }
     int rc;
     while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -80,12 +56,37 @@ bool claimSingleInstance(const std::string& path) {
     if (rc != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK) return false;
+        if (error == EWOULDBLOCK) return InstanceClaim::heldByAnother;
         // A file system without locks says nothing about another copy.
-        return without(path, std::string("cannot be locked (") + std::strerror(error) + ")");
+        why = because("cannot be locked", error);
+        return InstanceClaim::unusable;
     }
     gLockDescriptor = fd;
-    return true;
+    return InstanceClaim::held;
+}
+
+}  // namespace
+
+std::vector<std::string> singleInstanceLockPlaces() {
+    const std::string name = std::string(kBundleIdentifier) + ".lock";
+    std::vector<std::string> places;
+    if (const auto runtime = platform::runtimeDir()) places.push_back((std::filesystem::path(*runtime) / name).string());
+    places.push_back((std::filesystem::path(platform::configHome()) / "Lumeno" / name).string());
+    return places;
+}
+
+InstanceClaim claimSingleInstance(const std::vector<std::string>& places) {
+    if (gLockDescriptor >= 0) return InstanceClaim::held;
+    for (const auto& path : places) {
+        // The config folder is the program's own: made when missing, for this user alone.
+        platform::makeFolders(std::filesystem::path(path).parent_path().string(), 0700);
+        std::string why;
+        const auto claim = claimAt(path, why);
+        if (claim != InstanceClaim::unusable) return claim;
+        Log::line("single-instance lock " + path + " " + why + " — trying the next place");
+    }
+    Log::line("single-instance lock: no place can hold it — not starting, as a second copy could not tell it is one");
+    return InstanceClaim::unusable;
 }
 
 }  // namespace scrivlet::shell

@@ -1,23 +1,32 @@
 #pragma once
-// One running copy per user: the copy that holds an exclusive lock on a file in the user's
-// runtime folder runs; a second copy finds it held, greets the first and quits.
+// One running copy per user: the copy that holds an exclusive lock on a file in a folder of the
+// user's own runs; a second copy finds it held, greets the first and quits.
 //
-// The lock lives in $XDG_RUNTIME_DIR, which only the user can enter, so no other account can
-// create the file first or hold it. Without a runtime folder it lives in a folder of the user's
-// own in the temporary folder ("scrivlet-<uid>", mode 0700, its owner checked), never in the
-// shared temporary folder itself, where another account could plant the file first.
+// The places, in order: the runtime folder ($XDG_RUNTIME_DIR, which only the user can enter), then
+// the program's folder in the user's config folder. A folder in the shared temporary folder is
+// never one of them: another account could make it first, and a folder someone else made proves
+// nothing about another copy. A place that cannot be used (a read-only mount, a folder that is not
+// the user's alone, a file system without locks) passes the claim to the next; when none can be
+// used the program does not run at all, since a copy without a lock cannot tell that it is the
+// second one and would answer every trigger twice.
 #include <string>
+#include <vector>
 
 namespace scrivlet::shell {
 
-// $XDG_RUNTIME_DIR/io.harborkit.scrivlet.lock, else the same name in <temporary folder>/scrivlet-<uid>.
-std::string singleInstanceLockPath();
+enum class InstanceClaim {
+    held,           // this process holds the lock: it runs
+    heldByAnother,  // another copy of this user's holds it: greet it and end
+    unusable,       // no place could hold a lock: say so and end with a failure
+};
 
-// True when this process may run: it now holds the lock (kept for the life of the process and
-// released by the system when it ends), or a lock in the runtime folder cannot be opened or taken
-// (one log line: a copy does not refuse to run over a file it cannot use there). False when
-// another process holds it, and when a lock in the fallback folder cannot be had (one log line):
-// that folder must be the user's alone, or the lock proves nothing.
-bool claimSingleInstance(const std::string& path);
+// $XDG_RUNTIME_DIR/io.harborkit.scrivlet.lock when there is a runtime folder, then
+// <config folder>/Lumeno/io.harborkit.scrivlet.lock.
+std::vector<std::string> singleInstanceLockPlaces();
+
+// Claims the lock at the first place that can hold one (one log line for each place passed over).
+// Once held the lock lasts for the life of the process and is released by the system when it
+// ends; a later claim in the same process answers `held` at once.
+InstanceClaim claimSingleInstance(const std::vector<std::string>& places);
 
 }  // namespace scrivlet::shell

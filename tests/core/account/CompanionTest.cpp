@@ -22,6 +22,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/formats/LogCapture.h"
 #include "support/ProcessEnded.h"
+#include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
 
 namespace scrivlet::Account {
@@ -197,26 +198,36 @@ TEST_F(CompanionTest, ItIsStartedItsSecretGoesToItsOriginAloneAndItEndsWithThePr
     EXPECT_TRUE(told.empty());
 }
 
-TEST_F(CompanionTest, OneThatDiesIsStartedAgainOnceThenThePersonIsTold) {
+// One that dies is started again, however often in a long run; one that dies twice within the
+// window is not, and the person hears that it stopped (not that it could not start), with no
+// start-up line passed off as the reason.
+TEST_F(CompanionTest, OneThatDiesIsStartedAgainUnlessItDiedJustBefore) {
     LogCapture log;
+    platform::fixture::FixtureEnvironment env;
     Companion companion(standIn(), post(), [this](const std::string& m) { told.push_back(m); });
     ASSERT_EQ(companion.start(), std::nullopt);
-    const pid_t first = companion.pid();
-    ::kill(first, SIGKILL);
-    ASSERT_TRUE(runPosted());
-    const pid_t second = companion.pid();
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(scrivlet::testing::processEnded(second));
-    // The new origin and secret are in force from the next call.
-    EXPECT_EQ(origin()->text(), "http://127.0.0.1:40002");
-    EXPECT_EQ(secretFor("http://127.0.0.1:40002/v1/rewrite"), "secret-2");
-    EXPECT_TRUE(told.empty());
-    EXPECT_FALSE(serviceStopped());
+    pid_t pid = companion.pid();
+    for (int start = 2; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        if (start > 2) env.clock().advance(platform::Seconds(kRestartWindow + 1));  // far from the last end
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(runPosted());
+        EXPECT_NE(companion.pid(), pid);
+        pid = companion.pid();
+        EXPECT_FALSE(scrivlet::testing::processEnded(pid));
+        // The new origin and secret are in force from the next call.
+        EXPECT_EQ(origin()->text(), "http://127.0.0.1:4000" + std::to_string(start));
+        EXPECT_EQ(secretFor(origin()->text() + "/v1/rewrite"), "secret-" + std::to_string(start));
+        EXPECT_TRUE(told.empty());
+        EXPECT_FALSE(serviceStopped());
+    }
 
-    ::kill(second, SIGKILL);
+    env.clock().advance(platform::Seconds(kRestartWindow - 1));
+    ::kill(pid, SIGKILL);
     ASSERT_TRUE(runPosted());
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::string(kCompanionFailed) + "it stopped twice while Lumeno ran");
+    EXPECT_EQ(told[0], std::string(kCompanionStopped) + "it stopped twice within 10 minutes, saying nothing of why");
+    EXPECT_EQ(companionTrouble(), told[0]);
     EXPECT_EQ(origin(), std::nullopt) << "nothing goes anywhere else, the built-in origin included";
     EXPECT_TRUE(serviceStopped()) << "a rewrite now says what starts it again";
     EXPECT_FALSE(runPosted(300ms));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -131,6 +132,47 @@ TEST_F(LogTest, ANewLogFileIsReadableByItsOwnerOnly) {
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The log quotes the user's words: an existing file others can read is made private before a line
+// goes in, and a file that is not the user's own (a link, another account's file in a shared
+// folder) gets nothing.
+TEST_F(LogTest, OnlyAPrivateFileOfTheUsersTakesLines) {
+    namespace fs = std::filesystem;
+    const fs::path target = dir / "someone-elses.log";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"an existing file open to all", [&] { std::ofstream(file) << ""; fs::permissions(file, fs::perms::all); }, true},
+        {"a link to another file", [&] { std::ofstream(target) << ""; fs::create_symlink(target, file); }, false},
+        {"another account's file",
+         [&] {
+             std::ofstream(file) << "";
+             fs::permissions(file, fs::perms::all);
+             if (::geteuid() == 0) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+             else fs::rename(file, target), fs::create_symlink(target, file);  // cannot give it away
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        fs::remove(target);
+        c.plant();
+        enable();
+        Log::line("words of the user's text");
+        Log::resetForTesting({});
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0) << c.name;
+        if (c.written) {
+            EXPECT_EQ(messagesOf(file), std::vector<std::string>{"words of the user's text"}) << c.name;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+        } else {
+            EXPECT_EQ(fs::file_size(fs::exists(target) ? target : file), 0u) << c.name;
+        }
+    }
 }
 
 TEST_F(LogTest, UnopenablePathIsRetriedAtEachLine) {

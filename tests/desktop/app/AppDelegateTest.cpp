@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "core/account/ServiceAnswers.h"
 #include "core/formats/LogCapture.h"
 #include "desktop/app/AppDelegate.h"
 #include "desktop/app/FakeParts.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::app {
 namespace {
@@ -86,6 +91,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "observe io.harborkit.scrivlet.modelStateChanged",         // the service's model
         "observe io.harborkit.scrivlet.installForgotten",          // the service forgot the token
         "observe io.harborkit.scrivlet.serviceNotSaved",           // the service kept no change
+        "observe io.harborkit.scrivlet.settingsSaveChanged",       // nor did the disk
         "createMonitor",                                           // 18
         "observe platform.workspace.didActivateApplication",       // 19
         "observe platform.workspace.didWake", "observe platform.workspace.screensDidWake",
@@ -482,6 +488,37 @@ TEST_F(AppDelegateTest, AChangeTheServiceCouldNotSaveIsSaidInThePanelAndTheMenu)
     parts->observers.at(Account::kServiceNotSaved)();  // the same refusal of a retried sync
     EXPECT_EQ(count("failure " + said), 1);
     Account::testing::resetServiceAnswers();
+}
+
+// A setting the disk would not take (here its folder cannot be made) is said in the panel and the
+// menu's first line, and saved by the half-minute retry once the disk takes it.
+TEST_F(AppDelegateTest, ASettingTheDiskWouldNotTakeIsSaidAndSavedLater) {
+    scrivlet::testing::TempDir dir;
+    const auto folder = dir / "config" / "Lumeno";
+    std::ofstream((dir / "config").string()) << "a file where the folder goes";
+    auto store = std::make_shared<platform::FileDefaultsStore>(folder.string());
+    const auto was = platform::Defaults::installedStore();
+    platform::Defaults::installStore(store);
+    auto d = launch(allSeams());
+    env.runPending();
+    calls->clear();
+    platform::Defaults::standard().setBool("showPill", false);
+    parts->observers.at(platform::kSettingsSaveChanged)();
+    EXPECT_EQ(std::count_if(calls->begin(), calls->end(),
+                            [](const std::string& c) { return c.starts_with("failure Lumeno couldn\u2019t save your settings: the file cannot be written (no settings folder"); }),
+              1) << ::testing::PrintToString(*calls);
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_TRUE(parts->lastMenu[0].title.starts_with("Lumeno couldn\u2019t save your settings")) << parts->lastMenu[0].title;
+
+    std::filesystem::remove(dir / "config");
+    env.advance(Seconds(31));
+    EXPECT_EQ(platform::unsavedSettings(), std::nullopt);
+    EXPECT_NE(platform::readFile((folder / "io.harborkit.scrivlet.json").string(), 4096).value_or("").find("showPill"),
+              std::string::npos);
+    parts->observers.at(platform::kSettingsSaveChanged)();
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_FALSE(parts->lastMenu[0].title.starts_with("Lumeno couldn\u2019t save")) << parts->lastMenu[0].title;
+    platform::Defaults::installStore(was);
 }
 
 TEST_F(AppDelegateTest, AServiceThatForgotThisComputerOpensTheSignInWindowWithTheReason) {

@@ -157,6 +157,56 @@ TEST_F(Clipboard, TheDelayedRestoreKeepsANewerCopy) {
               std::string::npos);
 }
 
+// Another program copies while a rewrite is being pasted: the paste carries only the program's own
+// text, and that copy, being the newest, is what the clipboard holds in the end, however the write
+// ends.
+TEST_F(Clipboard, ACopyMadeDuringTheWriteIsKept) {
+    struct Case {
+        const char* name;
+        bool beforeThePaste;  // else between the paste and the restore
+        bool endsMidWrite;    // the program ends before restore()
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a copy between the staging and the paste", true, false, "NEW COPY"},
+        {"a copy after the paste, before the restore is scheduled", false, false, "NEW COPY"},
+        {"a copy before the paste, then the program ends", true, true, "NEW COPY"},
+    };
+    for (const auto& c : cases) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        if (c.beforeThePaste) userCopied({plainItem("NEW COPY")});
+        ClipboardScope::beforePaste();
+        if (c.beforeThePaste) EXPECT_EQ(plain(), "the rewrite") << c.name;  // what the paste carries
+        if (!c.beforeThePaste) userCopied({plainItem("NEW COPY")});
+        if (c.endsMidWrite) {
+            ClipboardScope::restoreNow();
+        } else {
+            scope.restore(Seconds(0.4));
+            env.advance(Seconds(1));
+        }
+        EXPECT_EQ(plain(), c.expected) << c.name;
+        EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
+    }
+    // Nobody copies, or a clipboard manager takes over the staged text as its own: nothing is
+    // staged again and the user's clipboard comes back.
+    for (const bool manager : {false, true}) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        if (manager) userCopied({plainItem("the rewrite")});
+        const auto staged = board()->changeCount();
+        ClipboardScope::beforePaste();
+        EXPECT_EQ(board()->changeCount(), staged) << manager;
+        scope.restore(Seconds(0.4));
+        env.advance(Seconds(1));
+        EXPECT_EQ(plain(), "the user's text") << manager;
+    }
+}
+
 // When the program ends with a restore still pending, the user's clipboard is put back at once,
 // and only when nothing newer was copied.
 TEST_F(Clipboard, APendingRestoreRunsNowWhenTheProgramEnds) {

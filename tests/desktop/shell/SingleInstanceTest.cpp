@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/formats/LogCapture.h"
 #include "desktop/shell/SingleInstance.h"
 #include "support/TempDir.h"
 
@@ -26,33 +25,33 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-TEST(SingleInstance, LockPath) {
+TEST(SingleInstance, LockPlaces) {
     struct Case {
         const char* runtime;
-        const char* tmp;
-        std::string expected;
+        std::vector<std::string> expected;
     };
-    const std::string own = "/scrivlet-" + std::to_string(::geteuid());
+    ScopedEnv config("XDG_CONFIG_HOME", "/home/ana/.config");
+    ScopedEnv tmp("TMPDIR", "/var/tmp");
+    const std::string second = "/home/ana/.config/Lumeno/io.harborkit.scrivlet.lock";
     const std::vector<Case> cases = {
-        {"/run/user/1000", "/var/tmp", "/run/user/1000/io.harborkit.scrivlet.lock"},
-        {"/run/user/1000/", "/var/tmp", "/run/user/1000/io.harborkit.scrivlet.lock"},
-        // Without a runtime folder: a folder of this user's in the temporary folder.
-        {nullptr, "/var/tmp", "/var/tmp" + own + "/io.harborkit.scrivlet.lock"},
-        {"relative/run", nullptr, "/tmp" + own + "/io.harborkit.scrivlet.lock"},
+        {"/run/user/1000", {"/run/user/1000/io.harborkit.scrivlet.lock", second}},
+        {"/run/user/1000/", {"/run/user/1000/io.harborkit.scrivlet.lock", second}},
+        // Without a runtime folder: the config folder, never the shared temporary folder.
+        {nullptr, {second}},
+        {"relative/run", {second}},
     };
     for (const auto& c : cases) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
-        ScopedEnv tmp("TMPDIR", c.tmp);
-        EXPECT_EQ(singleInstanceLockPath(), c.expected) << (c.runtime ? c.runtime : "(unset)");
+        EXPECT_EQ(singleInstanceLockPlaces(), c.expected) << (c.runtime ? c.runtime : "(unset)");
     }
 }
 
 #ifdef INSTANCE_LOCK_TOOL
-// Another copy of the program, claiming the lock in its own process and holding what it got
-// until its input is closed.
-class OtherCopy {
+// A copy of the program, claiming the lock in its own process and keeping what it got until its
+// input is closed.
+class Copy {
 public:
-    explicit OtherCopy(const std::string& path) {
+    explicit Copy(const std::vector<std::string>& places) {
         int in[2], out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -60,18 +59,21 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::string program = INSTANCE_LOCK_TOOL, argument = path;
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, INSTANCE_LOCK_TOOL, &actions, nullptr, argv, environ), 0);
+        std::vector<std::string> words{INSTANCE_LOCK_TOOL};
+        words.insert(words.end(), places.begin(), places.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, INSTANCE_LOCK_TOOL, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
         input_ = in[1];
         output_ = out[0];
     }
-    ~OtherCopy() { exitStatus(); }
+    ~Copy() { exitStatus(); }
 
-    // "claimed" or "refused".
+    // "held", "another" or "unusable".
     std::string answer() {
         std::string line;
         char c;
@@ -97,91 +99,104 @@ private:
     int status_ = -1;
 };
 
-TEST(SingleInstance, OneCopyRuns) {
+// Two places of this user's: a runtime folder and a config folder.
+struct Places {
     TempDir dir;
-    // This process holds the lock: another copy is refused.
-    const std::string held = (dir / "held.lock").string();
-    ASSERT_TRUE(claimSingleInstance(held));
-    EXPECT_EQ(fs::status(held).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    OtherCopy refused(held);
-    EXPECT_EQ(refused.answer(), "refused");
-    EXPECT_EQ(refused.exitStatus(), 3);
+    fs::path runtime = dir / "run";
+    fs::path config = dir / "config";
+    Places() {
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+    }
+    std::string first() const { return (runtime / "app.lock").string(); }
+    std::string second() const { return (config / "Lumeno" / "app.lock").string(); }
+};
 
-    // Another copy holds it: this one is refused until that copy ends.
-    const std::string other = (dir / "other.lock").string();
-    OtherCopy running(other);
-    ASSERT_EQ(running.answer(), "claimed");
-    EXPECT_FALSE(claimSingleInstance(other));
+TEST(SingleInstance, OneCopyRunsAndTheNextGreetsIt) {
+    Places places;
+    Copy running({places.first(), places.second()});
+    ASSERT_EQ(running.answer(), "held");
+    EXPECT_EQ(fs::status(places.first()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    Copy second({places.first(), places.second()});
+    EXPECT_EQ(second.answer(), "another");
+    EXPECT_EQ(second.exitStatus(), 3);
     EXPECT_EQ(running.exitStatus(), 0);
-    EXPECT_TRUE(claimSingleInstance(other));
+    Copy after({places.first(), places.second()});
+    EXPECT_EQ(after.answer(), "held");
 }
-#endif
 
-// Without a runtime folder the lock goes in a folder only this user may enter: made so, and
-// refused (no second copy runs over it) when it is open to others or is not a folder at all.
-TEST(SingleInstance, TheFallbackFolderIsTheUsersAlone) {
+// Without a runtime folder the lock is not looked for in the temporary folder at all: a folder,
+// a link or a file another account put at the name the program used to use there stops nothing.
+TEST(SingleInstance, ASquattedTemporaryFolderStopsNothing) {
     TempDir dir;
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", dir.path().c_str());
-    const fs::path folder = dir / ("scrivlet-" + std::to_string(::geteuid()));
+    ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const fs::path squatted = dir / ("scrivlet-" + std::to_string(::geteuid()));
+    const uid_t stranger = 65534;
     struct Case {
         const char* name;
         std::function<void()> plant;
-        bool runs;
     };
     const std::vector<Case> cases = {
-        {"a folder open to others", [&] { fs::create_directory(folder); fs::permissions(folder, fs::perms::all); }, false},
-        {"a link in place of the folder", [&] { fs::create_directory_symlink(dir.path(), folder); }, false},
-        {"a file in place of the folder", [&] { std::ofstream(folder.string()) << "x"; }, false},
-        {"no folder yet", [] {}, true},
+        {"another account's folder",
+         [&] {
+             fs::create_directory(squatted);
+             fs::permissions(squatted, fs::perms::all);
+             if (::geteuid() == 0) EXPECT_EQ(::chown(squatted.c_str(), stranger, stranger), 0);
+         }},
+        {"a link", [&] { fs::create_directory_symlink(dir / "elsewhere", squatted); }},
+        {"a file", [&] { std::ofstream(squatted.string()) << "x"; }},
     };
     for (const auto& c : cases) {
-        fs::remove_all(folder);
+        fs::remove_all(squatted);
         c.plant();
-        testing::LogCapture log;
-        const std::string path = singleInstanceLockPath();
-        ASSERT_EQ(fs::path(path).parent_path(), folder);
-        EXPECT_EQ(claimSingleInstance(path), c.runs) << c.name;
-        if (!c.runs) {
-            ASSERT_EQ(log.messages().size(), 1U) << c.name;
-            EXPECT_NE(log.messages()[0].find("not starting a second copy"), std::string::npos) << log.messages()[0];
-        }
+        Copy copy(singleInstanceLockPlaces());
+        EXPECT_EQ(copy.answer(), "held") << c.name;
+        EXPECT_EQ(copy.exitStatus(), 0) << c.name;
     }
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-TEST(SingleInstance, ALockThatCannotBeUsedStillRuns) {
-    TempDir dir;
+// A place that cannot hold a lock passes the claim to the next: the copies still find each other
+// there, and when no place can hold one no copy runs.
+TEST(SingleInstance, AnUnusablePlacePassesTheClaimOn) {
     struct Case {
         const char* name;
-        std::function<std::string()> plant;  // makes the path and answers it
+        std::function<void(const Places&)> spoil;  // makes the first place unusable
     };
-    const fs::path target = dir / "victim";
     const std::vector<Case> cases = {
-        {"a link planted at the path",
-         [&] {
-             fs::create_symlink(target, dir / "link.lock");
-             return (dir / "link.lock").string();
+        {"the runtime folder cannot be written in (its name is a file)",
+         [](const Places& p) {
+             fs::remove(p.runtime);
+             std::ofstream(p.runtime.string()) << "x";
          }},
-        {"a pipe planted at the path",
-         [&] {
-             EXPECT_EQ(::mkfifo((dir / "fifo.lock").c_str(), 0600), 0);
-             return (dir / "fifo.lock").string();
+        {"a link at the lock's name", [](const Places& p) { fs::create_symlink(p.dir / "victim", p.first()); }},
+        {"a pipe at the lock's name", [](const Places& p) { EXPECT_EQ(::mkfifo(p.first().c_str(), 0600), 0); }},
+        {"a folder others may write in", [](const Places& p) { fs::permissions(p.runtime, fs::perms::all); }},
+        {"another account's folder",
+         [](const Places& p) {
+             if (::geteuid() == 0) EXPECT_EQ(::chown(p.runtime.c_str(), 65534, 65534), 0);
+             else fs::permissions(p.runtime, fs::perms::all);
          }},
-        {"a folder that does not exist", [&] { return (dir / "missing" / "x.lock").string(); }},
     };
     for (const auto& c : cases) {
-        testing::LogCapture log;
-        const std::string path = c.plant();
-        EXPECT_TRUE(claimSingleInstance(path)) << c.name;
-        const auto lines = log.messages();
-        ASSERT_EQ(lines.size(), 1U) << c.name;
-        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("running without it"), std::string::npos) << lines[0];
+        Places places;
+        c.spoil(places);
+        Copy running({places.first(), places.second()});
+        EXPECT_EQ(running.answer(), "held") << c.name;
+        EXPECT_TRUE(fs::is_regular_file(places.second())) << c.name;
+        Copy second({places.first(), places.second()});
+        EXPECT_EQ(second.answer(), "another") << c.name;
+        // Neither place usable: the copy does not run.
+        Copy lockless({places.first()});
+        EXPECT_EQ(lockless.answer(), "unusable") << c.name;
+        EXPECT_EQ(lockless.exitStatus(), 4) << c.name;
+        // The link was not followed: nothing was made where it pointed.
+        EXPECT_FALSE(fs::exists(places.dir / "victim")) << c.name;
     }
-    // The link was not followed: nothing was created where it pointed.
-    EXPECT_FALSE(fs::exists(target));
 }
+#endif
 
 }  // namespace
 }  // namespace scrivlet::shell

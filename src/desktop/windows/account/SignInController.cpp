@@ -15,6 +15,10 @@ namespace scrivlet::account {
 
 namespace {
 
+// Why the service cannot be reached: the program's own service that could not start names its
+// reason (a full disk is no connection problem); otherwise the connection is the thing to check.
+std::string offlineLine() { return Account::companionTrouble().value_or(std::string(SignInTexts::kOfflineLine)); }
+
 constexpr const char* kReviewName = "Maya Lindqvist";
 
 class LiveSignInAccount final : public SignInAccount {
@@ -178,7 +182,7 @@ void SignInController::checkReachable() {
             if (!self || up != self->offline_) return;
             self->offline_ = !up;
             if (up) self->note_.reset();
-            else self->note_ = std::string(SignInTexts::kOfflineLine);
+            else self->note_ = offlineLine();
             if (self->stage_ == Stage::start) self->refresh();
         });
     });
@@ -214,7 +218,7 @@ void SignInController::startBrowser() {
                 self.refresh();
             } else {
                 self.offline_ = true;
-                self.note_ = std::string(SignInTexts::kOfflineLine);
+                self.note_ = offlineLine();
                 self.refresh();
             }
         });
