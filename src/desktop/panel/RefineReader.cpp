@@ -1,0 +1,100 @@
+#include "desktop/panel/RefineReader.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <mutex>
+
+namespace scrivlet::panel {
+
+namespace {
+
+// An editable text whose text is the reader's typed text; its caret stands at the end, and it
+// has no selection (the keys that reach it are typing, Backspace, Return and Escape only).
+class RefineInterface final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit RefineInterface(RefineReader* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    RefineReader* box() const { return static_cast<RefineReader*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return QString::fromUtf8(RefineReader::kName);
+        if (t == QAccessible::Value) return box()->typed();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.focusable = true;
+        s.focused = box()->isOpen();
+        return s;
+    }
+
+    // The text interface.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return int(box()->typed().size()); }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return box()->typed().mid(start, end - start); }
+    int characterCount() const override { return int(box()->typed().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (auto* box = dynamic_cast<RefineReader*>(object)) return new RefineInterface(box);
+    return nullptr;
+}
+
+}  // namespace
+
+RefineReader::RefineReader(QWidget* parent) : QWidget(parent) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(factory); });
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void RefineReader::open(const QString& typed) {
+    const bool opening = !open_;
+    const QString before = typed_;
+    typed_ = typed;
+    open_ = true;
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    show();
+    if (!QAccessible::isActive()) return;
+    if (opening) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    if (before != typed_) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, typed_);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void RefineReader::close() {
+    if (!open_) return;
+    open_ = false;
+    typed_.clear();
+    hide();
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.focused = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace scrivlet::panel
