@@ -89,7 +89,16 @@ std::optional<Split> split(std::string_view t) {
 
 std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSpans) {
     enum class Kind { blank, own, thread, signature, object };
-    const auto lines = textops::lines(t);
+    // Lines, with each embedded object a line of its own: words beside an object (typed right
+    // below a quote shown as one) are not the object's.
+    std::vector<std::string_view> lines;
+    for (std::string_view line : textops::lines(t)) {
+        for (std::size_t at; (at = line.find("\xEF\xBF\xBC")) != std::string_view::npos; line.remove_prefix(at + 3)) {
+            if (at > 0) lines.push_back(line.substr(0, at));
+            lines.push_back(line.substr(at, 3));
+        }
+        lines.push_back(line);
+    }
     std::vector<Kind> kinds(lines.size(), Kind::blank);
     std::size_t span = 0;
     const auto offsetOf = [&](std::size_t k) { return static_cast<std::size_t>(lines[k].data() - t.data()); };

@@ -69,6 +69,7 @@ TEST(QuotedReply, OwnPartWhereverTheUserWrote) {
         {"the quote and signature as objects", "Sounds good, I will join on Thursday\n" + obj + "\n" + obj, {},
          "Sounds good, I will join on Thursday"},
         {"below the objects", obj + obj + "\nsounds good", {}, "sounds good"},
+        {"right after an object on its line", obj + "sounds good" + obj, {}, "sounds good"},
         {"between two quoted parts", "> first?\nyes\n> second?\nno", {}, "yes", true},
         {"a quote the field marks, without an attribution", "see below\ncan you make it?\nthe room is booked\nyes i can",
          {{10, 46}}, "see below", true},
