@@ -17,6 +17,7 @@
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/formats/WordEdits.h"
+#include "core/prompts/QuotedReply.h"
 #include "core/text/OutsideText.h"
 #include "core/text/Unicode.h"
 #include "core/guard/CourtesyDetectors.h"
@@ -320,6 +321,21 @@ inline const std::vector<Operation>& operations() {
              const auto elements = RichText::lineElements(html);
              return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size();
          }, true},
+        {"a reply's own part", "prompts", [](const std::string& d, const std::string& a) {
+             // The text as a reply: "> " lines, an attribution and a signature line every few lines,
+             // an object now and then, and a block quote over every other stretch of 200 bytes.
+             std::string reply;
+             std::size_t line = 0;
+             for (std::size_t at = 0; at < a.size(); at += 40, ++line)
+                 reply.append(line % 7 == 0 ? "> " : line % 11 == 0 ? "On Mon, Ana wrote:\n" : line % 13 == 0 ? "-- \n" : "")
+                     .append(a, at, 40)
+                     .append(line % 17 == 0 ? "\uFFFC\n" : "\n");
+             std::vector<QuotedReply::Span> spans;
+             for (std::size_t at = 0; at + 200 <= reply.size(); at += 400) spans.push_back({at, at + 200});
+             const auto own = QuotedReply::ownPart(reply, spans);
+             const auto plain = QuotedReply::ownPart(d);
+             return (own ? own->quoted.size() + own->to : 0) + (plain ? plain->to : 0);
+         }},
         {"sentences and measures", "prompts", [](const std::string& d, const std::string&) {
              return Prompts::sentences(d).size() + Prompts::nouns(d).size() + Prompts::description(d).size() +
                     Prompts::emoji(d).size() + static_cast<std::size_t>(Prompts::sentenceCount(d));

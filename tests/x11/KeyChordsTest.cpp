@@ -41,6 +41,8 @@ TEST(KeyChords, ChordsPerTarget) {
         {KeyCode::up, KeyFlag::command, {}, X11Chord{{XK_Control_L}, XK_Home, 0, false}},
         {KeyCode::down, KeyFlag::shift | KeyFlag::option, {}, X11Chord{{XK_Control_L, XK_Shift_L}, XK_Down, 0, false}},
         {KeyCode::down, KeyFlag::shift | KeyFlag::option, {.qt = true}, X11Chord{{XK_Shift_L}, XK_Down, 0, false}},
+        {KeyCode::down, KeyFlag::command, {}, X11Chord{{XK_Control_L}, XK_End, 0, false}},
+        {KeyCode::up, KeyFlag::shift | KeyFlag::option, {}, X11Chord{{XK_Control_L, XK_Shift_L}, XK_Up, 0, false}},
         {KeyCode::deleteKey, 0, {}, X11Chord{{}, XK_BackSpace, 0, false}},
         {KeyCode::left, KeyFlag::control, {}, X11Chord{{XK_Control_L}, XK_Left, 0, false}},
         {19, KeyFlag::option, {}, X11Chord{{XK_Alt_L}, 0, 19, false}},

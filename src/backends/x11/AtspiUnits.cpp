@@ -137,6 +137,8 @@ std::optional<std::string> roleName(const RoleInput& in) {
         case ATSPI_ROLE_LIST: return "AXList";
         case ATSPI_ROLE_LIST_ITEM: return "AXListItem";
         case ATSPI_ROLE_IMAGE: return "AXImage";
+        // A mail's quoted thread in a rich field: never the user's draft.
+        case ATSPI_ROLE_BLOCK_QUOTE: return "AXBlockQuote";
         case ATSPI_ROLE_APPLICATION: return "AXApplication";
         case ATSPI_ROLE_FRAME:
         case ATSPI_ROLE_WINDOW:

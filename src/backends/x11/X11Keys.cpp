@@ -171,8 +171,10 @@ std::optional<X11Chord> chordFor(std::uint16_t keyCode, std::uint64_t flags, Cho
     chord.typesLetter = chord.keysym >= XK_a && chord.keysym <= XK_z;
     if (keyCode == KeyCode::up && command && !alt && !shift) {
         chord.keysym = XK_Home;  // the document's start
-    } else if (keyCode == KeyCode::down && shift && alt && !ctrl) {
-        // To the end of the paragraph, extending the selection.
+    } else if (keyCode == KeyCode::down && command && !alt && !shift) {
+        chord.keysym = XK_End;  // the document's end
+    } else if ((keyCode == KeyCode::down || keyCode == KeyCode::up) && shift && alt && !ctrl) {
+        // To the end (or the start) of the paragraph, extending the selection.
         ctrl = !target.qt;
         alt = false;
     } else if (command && !shift && !alt && (keyCode == KeyCode::c || keyCode == KeyCode::v)) {
@@ -257,7 +259,7 @@ void XTestKeyPoster::press(std::uint16_t keyCode, std::uint64_t flags) {
     // asked otherwise.
     ChordTarget target;
     const bool copyOrPaste = (flags & KeyFlag::command) && (keyCode == KeyCode::c || keyCode == KeyCode::v);
-    const bool paragraph = keyCode == KeyCode::down && (flags & KeyFlag::option);
+    const bool paragraph = (keyCode == KeyCode::down || keyCode == KeyCode::up) && (flags & KeyFlag::option);
     std::optional<platform::RunningApp> front;
     if (copyOrPaste || paragraph) {
         if ((front = platform::Workspace::current()->frontmost())) {

@@ -117,6 +117,9 @@ public:
     // empty, and nothing may be written into it, since a write or an undo would replace text
     // that was never seen.
     bool unreadable = false;
+    // What the user is told when the field is refused as unreadable, where the reason is known
+    // more precisely than that its text could not be read.
+    std::optional<std::string> refusal;
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not

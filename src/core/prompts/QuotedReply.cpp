@@ -87,6 +87,91 @@ std::optional<Split> split(std::string_view t) {
     return result;
 }
 
+std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSpans) {
+    enum class Kind { blank, own, thread, signature, object };
+    // Lines, with each embedded object a line of its own: words beside an object (typed right
+    // below a quote shown as one) are not the object's.
+    std::vector<std::string_view> lines;
+    for (std::string_view line : textops::lines(t)) {
+        for (std::size_t at; (at = line.find("\xEF\xBF\xBC")) != std::string_view::npos; line.remove_prefix(at + 3)) {
+            if (at > 0) lines.push_back(line.substr(0, at));
+            lines.push_back(line.substr(at, 3));
+        }
+        lines.push_back(line);
+    }
+    std::vector<Kind> kinds(lines.size(), Kind::blank);
+    std::size_t span = 0;
+    const auto offsetOf = [&](std::size_t k) { return static_cast<std::size_t>(lines[k].data() - t.data()); };
+    const auto marked = [&](std::size_t k) {
+        const std::size_t at = offsetOf(k);
+        while (span < quotedSpans.size() && quotedSpans[span].to <= at) ++span;
+        return span < quotedSpans.size() && quotedSpans[span].from <= at && at < quotedSpans[span].to;
+    };
+    std::vector<bool> inSpan(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) inSpan[k] = marked(k);
+    const auto quoteLine = [&](std::size_t k) {
+        return inSpan[k] || textops::startsWith(trimSpacesTabs(lines[k]), ">");
+    };
+    bool structured = false;
+    std::optional<std::size_t> firstAttribution;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view trimmed = trimSpacesTabs(lines[k]);
+        if (textops::contains(lines[k], "\xEF\xBF\xBC")) {
+            kinds[k] = Kind::object;
+            structured = true;
+        } else if (quoteLine(k)) {
+            kinds[k] = Kind::thread;
+            structured = true;
+        } else if (!trimmed.empty() && matchesAttribution(trimmed)) {
+            structured = true;
+            if (!firstAttribution) firstAttribution = k;
+            kinds[k] = Kind::thread;
+            // The quote it introduces: its marked lines and the blank ones among them. Without
+            // any (a forward, a quote shown as plain lines) the thread runs to the end.
+            std::size_t end = k + 1;
+            bool anyQuoted = false;
+            while (end < lines.size() && (isBlankLine(lines[end]) || quoteLine(end))) anyQuoted |= !isBlankLine(lines[end++]);
+            if (!anyQuoted) end = lines.size();
+            for (std::size_t j = k + 1; j < end; ++j) kinds[j] = isBlankLine(lines[j]) ? Kind::blank : Kind::thread;
+            k = end - 1;
+        } else if (trimmed == "--" || trimmed == "—") {
+            structured = true;
+            std::size_t end = k;
+            while (end < lines.size() && !quoteLine(end) &&
+                   !(end > k && matchesAttribution(trimSpacesTabs(lines[end])) && !isBlankLine(lines[end])) &&
+                   !textops::contains(lines[end], "\xEF\xBF\xBC"))
+                kinds[end++] = Kind::signature;
+            k = end - 1;
+        } else if (!trimmed.empty()) {
+            kinds[k] = Kind::own;
+        }
+    }
+    if (!structured) return std::nullopt;
+    Own out;
+    std::optional<std::size_t> first, last;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (kinds[k] == Kind::own) {
+            if (!first) first = k;
+            last = k;
+        }
+    // Something that is not the user's between their first and last words makes two stretches.
+    if (first)
+        for (std::size_t k = *first; k < *last; ++k)
+            if (kinds[k] != Kind::own && kinds[k] != Kind::blank) out.several = true;
+    std::vector<std::string_view> thread;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (kinds[k] == Kind::thread || (kinds[k] == Kind::blank && !thread.empty() && k > 0 && kinds[k - 1] == Kind::thread))
+            thread.push_back(lines[k]);
+    out.quoted = joinLines(thread, 0, thread.size());
+    if (first) {
+        out.from = offsetOf(*first);
+        out.to = offsetOf(*last) + lines[*last].size();
+    }
+    if (firstAttribution) out.correspondent = correspondent(trimSpacesTabs(lines[*firstAttribution]));
+    if (!out.correspondent && !out.quoted.empty()) out.correspondent = signOff(out.quoted);
+    return out;
+}
+
 std::optional<std::string> correspondent(std::string_view line) {
     std::string_view t = trimSpacesTabs(line);
     static const text::Regex wrote("wrote:", text::Regex::caseInsensitive);

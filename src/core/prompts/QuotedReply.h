@@ -50,6 +50,31 @@ std::optional<std::string> signOff(std::string_view quotedThread);
 // `excluding` (compared ignoring case) are the user's own and are skipped.
 std::optional<std::string> chatSpeaker(const std::vector<std::string>& conversation,
                                        const std::optional<std::string>& excluding);
+// Where the user's own words stand in a reply, wherever that is: above the quoted thread, below
+// it, or between a quote and a signature. A line is the thread's when it is an attribution line
+// and every line the quote holds below it (">" lines, lines the caller knows are quoted, blank
+// lines; an attribution with no such line below it, or a forward's banner, takes every line to
+// the end), a ">" line, or a line inside `quotedSpans` (byte ranges of the text, such as a block
+// quote's lines). A signature is a "--" or "—" line and every line below it down to the thread.
+// A line holding an embedded object (U+FFFC: a quote, a signature or an image the field shows
+// as an object) is never the user's. Every other line that is not blank is the user's.
+struct Own {
+    std::size_t from = 0;  // byte range of the user's lines (whole lines, blank lines around them left out)
+    std::size_t to = 0;    // from == to: the reply holds no words of the user's
+    bool several = false;  // the user's words stand in more than one stretch, with the thread or an object between
+    std::string quoted;    // the thread's lines, joined with "\n"
+    std::optional<std::string> correspondent;
+
+    bool operator==(const Own&) const = default;
+};
+struct Span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+// None when the text holds neither a thread, a signature nor an object: it is not shaped as a
+// reply. One pass over the lines.
+std::optional<Own> ownPart(std::string_view text, const std::vector<Span>& quotedSpans = {});
+
 // The first word of a short text when the text reads as a person's name of at most maxWords words.
 std::optional<std::string> firstName(std::string_view text, std::size_t maxWords);
 

@@ -317,7 +317,7 @@ void Rewriter::fire() {
         Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
         noteFailure("noField");
         // The field was found: saying none was would send the user looking for the wrong fault.
-        fail(std::string(kFieldUnreadable));
+        fail(composer->refusal.value_or(std::string(kFieldUnreadable)));
         return;
     }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;

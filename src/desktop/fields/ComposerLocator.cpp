@@ -52,6 +52,10 @@ constexpr std::size_t kDescriptionTextLimit = 8000;
 // its application) is never read.
 constexpr std::size_t kStyledReadLimit = 4000;
 constexpr double kSelectAllSettle = 0.04;
+// A reply written in several places between the thread's parts: no one selection holds it.
+constexpr std::string_view kSeveralParts =
+    "Your reply is written in more than one place between the quoted messages, so it was left as it is. Select the "
+    "part to rewrite and try again.";
 constexpr std::string_view kSlack = "com.tinyspeck.slackmacgap";
 constexpr std::string_view kSlackTexty = "slack/texty";
 
@@ -111,6 +115,24 @@ bool isEditableComposer(const AXElement& e, const AppProfile& profile) {
     return platform::Accessibility::current()->isEditable(e) && !isDecoy(loweredHint(e), profile);
 }
 
+// A focused field that takes typed text and that a hint marks as a decoy: a composer refused
+// with a message naming the field; none for any other element.
+std::optional<Composer> focusedDecoy(const AXElement& e, const AppProfile& profile) {
+    const std::string role = AX::role(e);
+    if (!isIn(kEditableRoles, role) && !isIn(kConditionalRoles, role)) return std::nullopt;
+    if (!isIn(kEditableRoles, role) && !platform::Accessibility::current()->isEditable(e)) return std::nullopt;
+    const auto hint = AX::hintText(e);
+    if (!hint || !isDecoy(text::lower(*hint), profile)) return std::nullopt;
+    const std::string name(text::graphemePrefix(text::trim(*hint), 40));
+    Log::line("  the focus is in " + text::debugQuoted(name) + ", a field that is not the message — not rewriting "
+              "another field in its place");
+    Composer c(std::make_shared<AXRef>(e), role, hint);
+    c.unreadable = true;
+    c.refusal = "The cursor is in the " + name + " field, not in your message, so nothing was changed. Click into "
+                "the text to rewrite and try again.";
+    return c;
+}
+
 int score(const AXElement& e, std::string_view role, std::string_view hint, int depth, const AppProfile& profile) {
     int s = 0;
     if (firstContained(hint, profile.composerHints())) s += 100;
@@ -147,6 +169,19 @@ bool isOnlyObjects(std::string_view value) { return text::isBlank(text::replaceA
 std::optional<std::string_view> bundleOf(const AppProfile& profile) {
     if (profile.bundleID().empty()) return std::nullopt;
     return profile.bundleID();
+}
+
+// A reply that cannot be written exactly: nothing of it is kept to send or to write.
+void refuse(Composer& c) {
+    c.draft.clear();
+    c.originalFullValue.clear();
+    c.quotedThread.clear();
+    c.formattedDraft.reset();
+    c.originalHTML.reset();
+    c.style.reset();
+    c.selectedRange.reset();
+    c.isReplyFragment = false;
+    c.unreadable = true;
 }
 
 // Mail replies: the user's own text above a signature or a quoted thread.
@@ -317,6 +352,11 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
     // A focused element that takes typed text is the field the user writes in, whatever its role
     // (a web page's editable section is a plain group whose value cannot be set): another field
     // of the window is never taken in its place, even while it is empty.
+    // The user writes in a field that is not the message (a mail's address or subject line, a
+    // browser's address bar): a rewrite stops there, naming it, rather than taking another field
+    // of the window the user is not in. The typing pill only probes and goes on looking.
+    if (focused && readsFormatting_)
+        if (auto stopped = focusedDecoy(*focused, profile)) return stopped;
     const bool focusedEditable = focused && isEditableComposer(*focused, profile);
     if (focused && (focusedEditable || isCandidate(*focused, AX::role(*focused), loweredHint(*focused), profile, true))) {
         auto c = describe(*focused, profile);
@@ -489,22 +529,31 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     }
     const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
     ReplySplit reply;
-    if (profile.mode == RewriteMode::email) reply = splitMailReply(c, fromChildren, profile.forceClipboard());
-    if (c.isReplyFragment && readAsBlocks(c) && !cutToDraft(blocks, c)) {
-        c.draft.clear();
-        c.originalFullValue.clear();
-        c.quotedThread.clear();
-        c.formattedDraft.reset();
-        c.originalHTML.reset();
-        c.style.reset();
-        c.isReplyFragment = false;
-        c.unreadable = true;
+    bool ownPart = false;
+    if (profile.mode == RewriteMode::email && !c.unreadable) {
+        // The user's words wherever they stand. A plain field whose words start the reply above its
+        // thread keeps the reading by lines; any other shape (the words below the thread or between
+        // it and a signature, objects standing for the thread, a field read from its blocks) is
+        // read by where the thread, the signature and the objects stand.
+        const auto own = QuotedReply::ownPart(c.draft, blocks.quoted);
+        const bool objects = c.draft.find("\uFFFC") != std::string::npos;
+        const bool atTop = own && text::isBlank(std::string_view(c.draft).substr(0, own->from));
+        if (own && (fromChildren || objects || !atTop || own->several)) {
+            ownPart = true;
+            if (!readOwnPart(c, *own) || (readAsBlocks(c) && !cutToDraft(blocks, c, own->from, own->to))) refuse(c);
+        } else {
+            reply = splitMailReply(c, fromChildren, profile.forceClipboard());
+            if (c.isReplyFragment && readAsBlocks(c) && !cutToDraft(blocks, c, 0, text::trimEnd(c.draft).size())) refuse(c);
+        }
     }
     // The environment is consulted only when nothing else decided.
     c.preferClipboard = fromChildren || profile.forceClipboard() || std::getenv("GW_FORCE_CLIPBOARD") != nullptr;
     c.isEmpty = text::isBlank(c.draft);
 
-    if (c.isReplyFragment && !c.preferClipboard && (reply.atSignature || !c.quotedThread.empty())) {
+    if (ownPart && c.isReplyFragment && !fromChildren) {
+        // A plain field's text: the rewrite goes over the user's part alone, selected where it stands.
+        c.pasteOnly = true;
+    } else if (!ownPart && c.isReplyFragment && !c.preferClipboard && (reply.atSignature || !c.quotedThread.empty())) {
         // The rewrite replaces exactly the user's own text at the top and leaves the rest alone.
         const std::string own(text::trimEnd(c.draft));
         if (c.originalFullValue.starts_with(own)) {
@@ -566,29 +615,56 @@ bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
     return true;
 }
 
-bool ComposerLocator::cutToDraft(const Blocks& blocks, Composer& c) {
-    // The user's part is the text's first lines; the quote begins at the first block after them.
-    const std::size_t mine = text::trimEnd(c.draft).size();
-    for (const auto& start : blocks.starts) {
-        if (start.text < mine) continue;
-        if (!c.originalFullValue.starts_with(text::trimEnd(c.draft)) ||
-            !text::isBlank(std::string_view(c.originalFullValue).substr(mine, start.text - mine)))
-            break;
-        const std::string html = blocks.html.substr(0, start.html);
-        c.draft = std::string(text::trimEnd(c.draft));
-        c.formattedDraft.reset();
-        c.style.reset();
-        c.originalHTML.reset();
-        c.customClipboardType.reset();
-        c.originalCustom.reset();
-        takeBlocks(Blocks{.text = c.draft, .html = html}, c);
-        Log::line("  mail reply: the formats are cut with the draft: " + std::to_string(chars(html)) +
-                  " chars of HTML above the quote");
-        return true;
+bool ComposerLocator::readOwnPart(Composer& c, const QuotedReply::Own& own) {
+    if (own.several) {
+        Log::line("  mail reply: the user's words stand in more than one place between the thread's parts — not read; "
+                  "nothing is written into it");
+        c.refusal = std::string(kSeveralParts);
+        return false;
     }
-    Log::line("  the reply's quote does not begin at a block of its own — not read; a rewrite would take it with the "
-              "draft, so nothing is written into it");
-    return false;
+    const std::string full = c.originalFullValue;
+    c.draft = full.substr(own.from, own.to - own.from);
+    c.selectedRange = Range16{text::utf16Offset(full, own.from), text::utf16Length(c.draft)};
+    c.quotedThread = own.quoted;
+    c.correspondent = own.correspondent;
+    c.isReplyFragment = true;
+    Log::line("  mail reply: " + std::to_string(chars(c.draft)) + " chars written " +
+              (text::isBlank(std::string_view(full).substr(0, own.from)) ? "above" : "below") + " what is kept, " +
+              std::to_string(chars(own.quoted)) + " chars of quoted thread");
+    return true;
+}
+
+bool ComposerLocator::cutToDraft(const Blocks& blocks, Composer& c, std::size_t from, std::size_t to) {
+    // The user's blocks: from the block their words begin with to the first block after them.
+    const std::string_view full = c.originalFullValue;
+    std::optional<std::size_t> first, end;
+    for (const auto& start : blocks.starts) {
+        if (!first && start.text == from) {
+            first = start.html;
+        } else if (first && start.text >= to) {
+            if (to <= full.size() && start.text <= full.size() && text::isBlank(full.substr(to, start.text - to)))
+                end = start.html;
+            break;
+        }
+    }
+    if (first && !end && to <= full.size() && text::isBlank(full.substr(to))) end = blocks.html.size();
+    if (!first || !end || *end < *first) {
+        Log::line("  the reply's quote does not begin at a block of its own — not read; a rewrite would take it with the "
+                  "draft, so nothing is written into it");
+        return false;
+    }
+    const std::string html = blocks.html.substr(*first, *end - *first);
+    const std::string draft(text::trimEnd(c.draft));
+    c.formattedDraft.reset();
+    c.style.reset();
+    c.originalHTML.reset();
+    c.customClipboardType.reset();
+    c.originalCustom.reset();
+    c.draft = draft;
+    takeBlocks(Blocks{.text = draft, .html = html}, c);
+    Log::line("  mail reply: the formats are cut with the draft: " + std::to_string(chars(html)) +
+              " chars of HTML of the user's blocks");
+    return true;
 }
 
 void ComposerLocator::readStyling(const AXElement& element, Composer& c) {
@@ -727,6 +803,9 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     Blocks out;
     // The address of the link being walked: its words carry it.
     std::optional<std::string> inLink;
+    // The block quotes being walked, and where the outermost one began in the text.
+    int inQuote = 0;
+    std::size_t quoteFrom = 0;
     const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
@@ -774,11 +853,13 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
             if (!inLink) out.links = false;
         }
         const bool block = level > 0 && !link;
+        const bool quote = block && role == "AXBlockQuote";
+        if (quote && inQuote++ == 0) quoteFrom = text.text().size();
         using Block = RichText::BlockText::Block;
         if (block)
             text.openBlock(role == "AXList"       ? Block::list
                            : role == "AXListItem" ? Block::listItem
-                           : role == "AXGroup"    ? Block::division
+                           : role == "AXGroup" || role == "AXBlockQuote" ? Block::division
                                                   : Block::paragraph);
         if (ownText) {
             // The element's text is its own; each object character in it stands for the next child
@@ -820,6 +901,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
             for (const auto& child : children) self(self, child, level + 1);
         }
         if (block) text.closeBlock();
+        if (quote && --inQuote == 0) out.quoted.push_back({quoteFrom, text.text().size()});
         inLink = outerLink;
     };
     visit(visit, element, 0);
@@ -830,6 +912,10 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     for (auto start : text.starts()) {
         start.text = std::min(start.text > lead ? start.text - lead : 0, out.text.size());
         out.starts.push_back(start);
+    }
+    for (auto& span : out.quoted) {
+        span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
+        span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/formats/RichText.h"
 #include "core/foundation/Models.h"
+#include "core/prompts/QuotedReply.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "platform/Accessibility.h"
 
@@ -102,6 +103,8 @@ public:
         bool links = true;      // every link's address was read (or no styling was asked for)
         // Where each outermost block begins in `text` (trimmed as it is) and in `html`.
         std::vector<RichText::BlockText::Start> starts;
+        // The byte ranges of `text` that block quotes show, in order: a mail's quoted thread.
+        std::vector<QuotedReply::Span> quoted;
     };
     static Blocks descendantBlocks(const platform::AXElement& element, std::size_t limit, bool styling);
     // Whether the composer was read as its blocks (a rich field whose text sits in paragraph
@@ -141,10 +144,14 @@ private:
     // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
     // with a log line, when the field holds what a paste cannot put back.
     static bool takeBlocks(const Blocks& blocks, Composer& composer);
-    // Cuts a reply read as its blocks to the user's part above the quote (its HTML and Markdown
-    // with the draft), so that neither the request nor a paste carries the quoted thread; false,
-    // with a log line, when the quote does not begin at a block of its own.
-    static bool cutToDraft(const Blocks& blocks, Composer& composer);
+    // Cuts a reply read as its blocks to the user's part, the byte range [from, to) of its text,
+    // wherever it stands (its HTML and Markdown with the draft), so that neither the request nor a
+    // paste carries the quoted thread or the signature; false, with a log line, when the part does
+    // not stand in blocks of its own.
+    static bool cutToDraft(const Blocks& blocks, Composer& composer, std::size_t from, std::size_t to);
+    // A mail reply's user's part, wherever it stands, as the draft; the thread, the signature and
+    // every embedded object left out. False when the user's words stand in several places.
+    static bool readOwnPart(Composer& composer, const QuotedReply::Own& own);
 
     struct CacheKey {
         std::int32_t pid = 0;

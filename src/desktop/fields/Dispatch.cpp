@@ -3,7 +3,6 @@
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
-#include "core/prompts/QuotedReply.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
 
@@ -50,14 +49,14 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
     }
 
     if (composer.isReplyFragment) {
+        // Written through the clipboard, the user's part is selected between the thread and the
+        // signature wherever it stands; the whole body is never written instead.
         if (composer.preferClipboard) {
-            if (auto split = QuotedReply::split(composer.originalFullValue)) {
-                try {
-                    return replaceReplyTop(text, split->quoted, composer, target);
-                } catch (...) {
-                    Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
-                    throw;
-                }
+            try {
+                return replaceReplyTop(text, composer.quotedThread, composer, target);
+            } catch (...) {
+                Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
+                throw;
             }
         }
         const std::string& full = composer.originalFullValue;

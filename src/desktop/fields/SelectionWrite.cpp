@@ -46,6 +46,9 @@ std::string replaced(std::string_view full, Range16 range, std::string_view with
     return std::string(full.substr(0, from)) + std::string(with) + std::string(full.substr(to));
 }
 
+// The comparison form of a copy or a part of a field: its ends trimmed.
+std::string compared(std::string_view s) { return normalised(text::trim(s)); }
+
 std::size_t lineCount(std::string_view s) { return static_cast<std::size_t>(std::ranges::count(s, '\n')) + 1; }
 
 }  // namespace
@@ -72,10 +75,17 @@ bool selectionStillHolds(std::string_view draft, const AXElement& element, bool 
     return copied && selectionMatches(*copied, draft);
 }
 
-bool reselect(std::string_view draft, const AXElement& element) {
+bool reselect(std::string_view draft, const AXElement& element, std::optional<Range16> where) {
     auto value = AX::string(element, "AXValue");
     if (!value || draft.empty()) return false;
-    const auto at = value->find(draft);
+    // Where the draft was read: the same words may stand elsewhere too (in a quoted thread).
+    const std::size_t units = text::utf16Length(*value);
+    std::size_t at = std::string::npos;
+    if (where && where->location <= units && where->length <= units - where->location) {
+        const auto from = text::byteOffsetOfUtf16(*value, where->location);
+        if (std::string_view(*value).substr(from, text::byteOffsetOfUtf16(*value, where->end()) - from) == draft) at = from;
+    }
+    if (at == std::string::npos) at = value->find(draft);
     if (at == std::string::npos) return false;
     const Range16 range{text::utf16Offset(*value, at), text::utf16Length(draft)};
     if (!platform::Accessibility::current()->setSelectedRange(element, range)) return false;
@@ -141,7 +151,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
             if (auto focused = platform::Accessibility::current()->focusedElement(app); focused && *focused) probe = *focused;
     if (!selectionStillHolds(composer.draft, probe, composer.isTerminal)) {
         Log::line("  selection was lost before the paste — trying to re-establish it");
-        if (!reselect(composer.draft, probe) || !selectionStillHolds(composer.draft, probe, false)) {
+        if (!reselect(composer.draft, probe, composer.selectedRange) || !selectionStillHolds(composer.draft, probe, false)) {
             Log::line("  ✗ could not re-select the draft — refusing to paste");
             scope.restore(Seconds(0.1));
             fail(WriteError::selectionLost());
@@ -164,6 +174,129 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     return done(Strategy::clipboard);
 }
 
+namespace detail {
+
+std::optional<ReplyPart> replyPart(const Composer& composer, std::string_view full, std::string_view draft) {
+    std::size_t from = std::string_view::npos;
+    if (const auto& r = composer.selectedRange) {
+        const std::size_t length = text::utf16Length(full);
+        if (r->location <= length && r->length <= length - r->location) {
+            const auto a = text::byteOffsetOfUtf16(full, r->location), b = text::byteOffsetOfUtf16(full, r->end());
+            if (full.substr(a, b - a) == draft) from = a;
+        }
+    }
+    if (from == std::string_view::npos && !draft.empty()) from = full.find(draft);
+    if (from == std::string_view::npos) return std::nullopt;
+    return ReplyPart{std::string(full.substr(0, from)), std::string(full.substr(from + draft.size()))};
+}
+
+std::optional<std::string> readAsRead(const AXElement& element, const Composer& composer) {
+    if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, kReadLimit);
+    return AX::string(element, "AXValue");
+}
+
+std::optional<std::string> middleOf(std::string_view now, const ReplyPart& around) {
+    if (now.size() < around.before.size() + around.after.size() || !now.starts_with(around.before) ||
+        !now.ends_with(around.after))
+        return std::nullopt;
+    return std::string(now.substr(around.before.size(), now.size() - around.before.size() - around.after.size()));
+}
+
+namespace {
+
+// Presses the paragraph key with Shift until the copied selection reads as `want`, copying after
+// each press from the fewest that could reach it. Going down the selection grows at its end, going
+// up at its start: a copy that is not on the way there (the editor stepped past it) ends the
+// search, and so do the presses running out.
+std::optional<std::string> growTo(Keys::Code key, std::string_view want, const std::optional<WriteTarget>& target,
+                                  const AXElement& element, ClipboardScope& scope) {
+    const auto goal = compared(want);
+    const int fewest = filledLines(want);
+    const int most = static_cast<int>(lineCount(want)) + 1;
+    std::string got;
+    for (int i = 1; i <= most; ++i) {
+        requireInFront(target, element, &scope);
+        press(key, {.shift = true, .option = true});
+        pause(0.025);
+        if (i < fewest) continue;
+        const auto copied = copySelectionText(0.35);
+        if (!copied) continue;
+        got = compared(*copied);
+        if (got == goal) return copied;
+        if (!(key == Keys::Code::down ? goal.starts_with(got) : goal.ends_with(got))) break;
+    }
+    Log::line("  reply: the editor's paragraph steps did not stop at the user's part: selected " +
+              std::to_string(chars(got)) + " chars, wanted " + std::to_string(chars(goal)));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPart& around,
+                                           const std::optional<WriteTarget>& target, const AXElement& element,
+                                           ClipboardScope& scope) {
+    if (text::isBlank(around.before)) {
+        requireInFront(target, element, &scope);
+        press(Keys::Code::up, {.command = true});
+        pause(0.060);
+        return growTo(Keys::Code::down, part, target, element, scope);
+    }
+    // Below the thread: from the field's end up over the part and what stands below it, then, with
+    // the caret at the part's start, down over the part alone.
+    requireInFront(target, element, &scope);
+    press(Keys::Code::down, {.command = true});
+    pause(0.060);
+    const std::string below(text::trim(around.after));
+    const auto upward = growTo(Keys::Code::up, below.empty() ? std::string(part) : std::string(part) + "\n" + below,
+                               target, element, scope);
+    if (!upward || below.empty()) return upward;
+    requireInFront(target, element, &scope);
+    press(Keys::Code::left);
+    pause(0.025);
+    return growTo(Keys::Code::down, part, target, element, scope);
+}
+
+}  // namespace detail
+
+namespace {
+
+// What the field shows, to tell whether it is back as it was: its text, and for a field read as
+// its blocks, their HTML too (a lost quote or signature block reads the same as text).
+struct Shown {
+    std::optional<std::string> text;
+    std::string html;
+    bool operator==(const Shown&) const = default;
+};
+Shown shown(const Composer& composer, const AXElement& element) {
+    Shown out{detail::readAsRead(element, composer), {}};
+    if (ComposerLocator::readAsBlocks(composer)) out.html = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
+    return out;
+}
+
+// Takes back what a write changed with the application's own undo, which puts its blocks back
+// exactly; the program's own undo only where that did not bring the field back as it was read.
+// Nothing is pressed when the field is as it was.
+void takeBack(const Composer& composer, const AXElement& element, const std::optional<WriteTarget>& target,
+              std::string_view full, const Shown& was) {
+    if (shown(composer, element) == was) {
+        Log::line("  the field is as it was read: nothing to take back");
+        return;
+    }
+    if (detail::targetInFront(target, element)) {
+        detail::press(Keys::Code::z, {.command = true});
+        for (int i = 0; i < 25; ++i) {
+            detail::pause(0.040);
+            if (shown(composer, element) == was) {
+                Log::line("  the application's own undo put the field back as it was read");
+                return;
+            }
+        }
+    }
+    revert(full, composer, target);
+}
+
+}  // namespace
+
 Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const Composer& composer,
                        const std::optional<WriteTarget>& target) {
     WriteLock lock;
@@ -174,29 +307,17 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");
         fail(WriteError::bothStrategiesFailed(full));
     }
+    const auto around = detail::replyPart(composer, full, composer.draft);
+    if (!around) {
+        Log::line("  ✗ reply-top: the user's part is not in the text that was read — nothing written");
+        fail(WriteError::bothStrategiesFailed(full));
+    }
     detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
-    detail::press(Keys::Code::up, {.command = true});
-    detail::pause(0.060);
-    detail::requireInFront(target, element, &scope);
-    for (int i = detail::filledLines(composer.draft); i > 0; --i) {
-        detail::press(Keys::Code::down, {.shift = true, .option = true});
-        detail::pause(0.025);
-    }
-    detail::requireInFront(target, element, &scope);
-    const auto copied = copySelectionText(0.35);
+    const auto copied = detail::selectReplyPart(composer.draft, *around, target, element, scope);
     if (!copied) {
-        Log::line("  ✗ reply-top: ⌘C reported nothing selected — not pasting");
-        detail::requireInFront(target, element, &scope);
-        detail::press(Keys::Code::left);
-        scope.restore(Seconds(0.1));
-        fail(WriteError::bothStrategiesFailed(full));
-    }
-    if (!selectionMatches(*copied, composer.draft)) {
-        Log::line("  ✗ reply-top: the selection is not the draft — not pasting. selected " + std::to_string(chars(*copied)) +
-                  " chars, draft " + std::to_string(chars(composer.draft)) + ": " +
-                  text::debugQuoted(text::graphemePrefix(*copied, 80)));
+        Log::line("  ✗ reply-top: the selection is not the draft — not pasting");
         detail::requireInFront(target, element, &scope);
         detail::press(Keys::Code::left);
         scope.restore(Seconds(0.1));
@@ -207,15 +328,20 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     std::optional<LandingBaseline> baseline;
     if (auto before = readField(element, composer.readStrategy))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
+    const Shown was = shown(composer, element);
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
     detail::paste();
-    const bool landed =
+    bool landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
     scope.restore(Seconds(0.4));
-    const bool quoteKept = awaitDescendantText(element, text::graphemePrefix(quoted, detail::kThreadProbe));
-    const auto now = ComposerLocator::descendantText(element, detail::kReadLimit);
-    const bool draftReplaced = replyTopDraftReplaced(now, composer.draft, rewrite);
+    // Outside the user's part nothing may differ: the thread, the signature and the lines between.
+    const auto now = detail::readAsRead(element, composer).value_or("");
+    const auto middle = detail::middleOf(now, *around);
+    const bool quoteKept = middle.has_value();
+    const bool draftReplaced = middle && replyTopDraftReplaced(*middle, composer.draft, rewrite);
+    // The rewrite reads there exactly, whatever the landing wait made of its first words.
+    if (!landed && middle && compared(*middle) == compared(rewrite)) landed = true;
     if (landed && quoteKept && draftReplaced) {
         Log::line("  reply-top write verified: thread untouched");
         return {Strategy::clipboard, full, detail::since(start)};
@@ -224,7 +350,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     Log::line("  ✗ reply-top: landed=" + flag(landed) + " quoteKept=" + flag(quoteKept) + " draftReplaced=" +
               flag(draftReplaced) + " — restoring. field now " + std::to_string(chars(now)) + " chars: " +
               text::debugQuoted(text::graphemePrefix(now, 100)));
-    revert(full, composer, target);
+    takeBack(composer, element, target, full, was);
     fail(WriteError::bothStrategiesFailed(full));
 }
 

@@ -110,7 +110,9 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
 Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const Composer& composer,
                        const std::optional<WriteTarget>& target);
 bool selectionStillHolds(std::string_view draft, const platform::AXElement& element, bool byCopy);
-bool reselect(std::string_view draft, const platform::AXElement& element);
+// Selects the draft in the element's value: at `at` when the value holds it there, else at its
+// first occurrence.
+bool reselect(std::string_view draft, const platform::AXElement& element, std::optional<Range16> at = std::nullopt);
 // Whether a selection (or copy) is the draft: never for an empty or blank selection.
 bool selectionMatches(std::string_view selected, std::string_view draft);
 // Whether the draft above a quoted thread was replaced by the rewrite.

@@ -6,7 +6,6 @@
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
-#include "core/prompts/QuotedReply.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
@@ -54,8 +53,7 @@ public:
 private:
     Outcome strategies() {
         if (ownField()) return practiceField();
-        if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText)
-            if (auto split = QuotedReply::split(original_)) return replyTop(*split);
+        if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText) return replyPart();
         if (((composer_.isSelection && composer_.softLineBreaks) || composer_.pasteOnly) && composer_.selectedRange)
             return selection(*composer_.selectedRange);
         return wholeValue();
@@ -95,61 +93,78 @@ private:
         return LandingBaseline{OutputGuard::squashed(*before), std::string(written)};
     }
 
-    Outcome replyTop(const QuotedReply::Split& split) {
+    // The user's part of a reply goes back between the thread and the signature, which are never
+    // touched: selected as the write selected it, proven by a copy, and pasted over. A field whose
+    // text around that part changed since is left alone, never flattened to plain text.
+    Outcome replyPart() {
+        const auto around = detail::replyPart(composer_, original_, composer_.draft);
+        if (!around) return leaveReply("the user's part is not in the text to put back");
         if (!inFront(nullptr)) return {};
         ClipboardScope scope;
         scope.stash();
         awaitStable(element_, Seconds(0.5));
-        detail::press(Keys::Code::up, {.command = true});
-        detail::pause(0.060);
-        const auto now = QuotedReply::split(ComposerLocator::descendantText(element_, detail::kReadLimit));
-        if (!now) return restoreWholeBody(scope, "the quote marker is no longer in the field");
-        if (!inFront(&scope)) return {};
-        for (int i = detail::filledLines(now->mine); i > 0; --i) {
-            detail::press(Keys::Code::down, {.shift = true, .option = true});
-            detail::pause(0.025);
+        const auto now = detail::readAsRead(element_, composer_);
+        const auto middle = now ? detail::middleOf(*now, *around) : std::nullopt;
+        if (!middle) {
+            // A write that took the thread with it leaves nothing to keep: the whole reply goes
+            // back, as plain text where that is all the field can be given.
+            const auto probe = text::graphemePrefix(composer_.quotedThread, detail::kThreadProbe);
+            if (now && !probe.empty() && now->find(probe) == std::string::npos)
+                return restoreWholeBody(scope, "the thread is missing from the field");
+            scope.restore(Seconds(0.1));
+            return leaveReply("the thread or the signature around the user's part changed since the rewrite");
         }
-        if (!inFront(&scope)) return {};
-        const auto copied = copySelectionText(0.35);
-        if (!copied || !selectionMatches(*copied, now->mine)) {
+        std::optional<std::string> copied;
+        try {
+            copied = detail::selectReplyPart(*middle, *around, target_, element_, scope);
+        } catch (const WriteException&) {
+            appLeft_ = true;
+            return {};
+        }
+        if (!copied) {
             if (!inFront(&scope)) return {};
             detail::press(Keys::Code::left);
-            return restoreWholeBody(scope, "the selection did not read as the text above the quote");
+            scope.restore(Seconds(0.1));
+            return leaveReply("the selection did not read as the rewrite");
         }
         detail::keepNextBlockOut(*copied);
-        const auto before = baseline(split.mine, ReadStrategy::descendantText);
+        const auto before = baseline(composer_.draft, ReadStrategy::descendantText);
         // A reply read as its blocks gets the user's blocks back as they were read, not plain text.
-        const bool asBlocks = ComposerLocator::readAsBlocks(composer_) && text::trimEnd(split.mine) == composer_.draft;
+        const bool asBlocks = ComposerLocator::readAsBlocks(composer_);
         if (asBlocks) {
             // The paste goes over the words of the user's paragraphs only, as the write's did.
             setStagedHTML(RichText::lastBlockInline(*composer_.originalHTML));
             stage(composer_.draft, composer_.wantsRichText, composer_.softLineBreaks, {});
             setStagedHTML(std::nullopt);
         } else {
-            putOnPasteboard(split.mine);
+            putOnPasteboard(composer_.draft);
         }
         if (!inFront(&scope)) return {};
         detail::paste();
-        const bool landed = awaitLanded(element_, verificationNeedle(split.mine), ReadStrategy::descendantText,
-                                        detail::pidOf(target_), before)
-                                .has_value() &&
-                            (!asBlocks || sameTop(split.quoted));
-        const bool threadKept = awaitDescendantText(element_, text::graphemePrefix(split.quoted, detail::kThreadProbe));
-        Log::line("  reply-top undo: restored=" + flag(landed) + " threadKept=" + flag(threadKept));
-        if (threadKept) {
-            scope.restore(Seconds(0.4));
-            return {landed, false};
+        awaitLanded(element_, verificationNeedle(composer_.draft), ReadStrategy::descendantText, detail::pidOf(target_), before);
+        scope.restore(Seconds(0.4));
+        const bool restored = backAsRead();
+        Log::line("  reply-top undo: restored=" + flag(restored) + " threadKept=" +
+                  flag(detail::middleOf(detail::readAsRead(element_, composer_).value_or(""), *around).has_value()));
+        if (restored) return {true, false};
+        return leaveReply("the field does not read as it was read");
+    }
+
+    // The field reads exactly as it was read, its blocks too, given 0.5 s to settle.
+    bool backAsRead() {
+        const auto deadline = detail::now() + std::chrono::milliseconds(500);
+        for (;;) {
+            if (detail::readAsRead(element_, composer_) == original_) {
+                if (!ComposerLocator::readAsBlocks(composer_)) return true;
+                const auto html = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true).html;
+                if (html.find(*composer_.originalHTML) != std::string::npos) return true;
+            }
+            if (detail::now() >= deadline) return false;
+            detail::pause(0.040);
         }
-        return restoreWholeBody(scope, "the thread is missing after the top was put back");
     }
 
     Outcome restoreWholeBody(ClipboardScope& scope, std::string_view reason) {
-        if (QuotedReply::split(ComposerLocator::descendantText(element_, detail::kReadLimit))) {
-            Log::line("  reply-top undo: " + std::string(reason) +
-                      " — but the thread is still in the field, so it is left alone rather than flattened to plain text");
-            scope.restore(Seconds(0.4));
-            return {};
-        }
         Log::line("  reply-top undo: " + std::string(reason) + " — restoring the whole body as plain text");
         if (!inFront(&scope)) return {};
         const auto before = baseline(original_, ReadStrategy::descendantText);
@@ -163,9 +178,8 @@ private:
         const bool landed = awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText,
                                         detail::pidOf(target_), before)
                                 .has_value();
-        const auto thread = QuotedReply::split(original_);
         const bool threadKept =
-            awaitDescendantText(element_, thread ? text::graphemePrefix(thread->quoted, detail::kThreadProbe) : std::string_view());
+            awaitDescendantText(element_, text::graphemePrefix(composer_.quotedThread, detail::kThreadProbe));
         if (landed && threadKept) {
             Log::line("  whole-body restore: restored=true threadKept=true");
             scope.restore(Seconds(0.4));
@@ -174,6 +188,12 @@ private:
         Log::line("  ✗ whole-body restore: restored=" + flag(landed) + " threadKept=" + flag(threadKept) +
                   " — the original is still on the clipboard");
         scope.restore(Seconds(30));
+        return {false, true};
+    }
+
+    Outcome leaveReply(std::string_view reason) {
+        detail::giveBack(composer_.draft, "  ✗ reply-top undo: " + std::string(reason) +
+                                              " — left the field as it is; the draft is on the clipboard");
         return {false, true};
     }
 
@@ -286,27 +306,6 @@ private:
                   "on the clipboard");
         scope.restore(Seconds(30));
         return {false, true};
-    }
-
-    // A reply read as its blocks is back only when the blocks above its quote read as they were
-    // read and the quote's block follows them directly (no paragraph gained between), given 0.5 s.
-    bool sameTop(std::string_view quoted) {
-        const std::string& top = *composer_.originalHTML;
-        const std::string_view header = text::trim(quoted.substr(0, std::min(quoted.find('\n'), quoted.size())));
-        const auto deadline = detail::now() + std::chrono::milliseconds(500);
-        for (;;) {
-            const auto now = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true);
-            if (now.html.starts_with(top))
-                for (const auto& start : now.starts)
-                    if (start.html == top.size() && std::string_view(now.text).substr(start.text).starts_with(header))
-                        return true;
-            if (detail::now() >= deadline) {
-                Log::line("  ✗ undo: the field reads " + text::debugQuoted(text::graphemePrefix(now.html, 240)) +
-                          " where it read " + text::debugQuoted(text::graphemePrefix(top, 240)) + " above the quote");
-                return false;
-            }
-            detail::pause(0.040);
-        }
     }
 
     Outcome wholeValue() {

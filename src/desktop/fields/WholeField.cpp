@@ -44,6 +44,14 @@ Result clipboardResult(std::string_view original, platform::MonoTime start) {
 
 [[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
 
+bool selectionIsDraft(std::string_view selection, std::string_view original, const Composer& composer,
+                      const std::optional<std::string>& value) {
+    if (selection.find("\uFFFC") != std::string_view::npos)
+        return composer.readStrategy == ReadStrategy::descendantText && value && selection == *value &&
+               text::isBlank(text::replaceAll(*value, "\uFFFC", ""));
+    return normalised(selection) == normalised(original);
+}
+
 // Select-all and a staged paste (mode P: a field that prefers the clipboard).
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
@@ -89,10 +97,24 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     };
     Log::line("  write: after ⌘A selected=" + selectedCount(focused) + " composerSel=" + selectedCount(element));
 
+    auto selection = focused ? AX::string(*focused, "AXSelectedText") : std::nullopt;
+    if (!selection) selection = AX::string(element, "AXSelectedText");
+    // What the select-all took is pasted over: it must be the draft. An embedded object in it (a
+    // quote, a signature, an image shown as one character) is none of the draft's words, unless
+    // the field shows its blocks as objects and the selection is all of them, the whole field.
+    // A block editor's selection is checked after its Delete instead.
+    if (selection && !composer.blockEditor && !selectionIsDraft(*selection, original, composer, valueBefore)) {
+        const bool objects = selection->find("\uFFFC") != std::string::npos;
+        Log::line("  ✗ the select-all took " + count(*selection) + " chars" + (objects ? " with embedded objects" : "") +
+                  ", not the " + count(original) + " chars of the draft — not pasting");
+        detail::requireInFront(target, element, &scope);
+        detail::press(Keys::Code::right);  // the selection collapses; nothing else changed
+        scope.restore(Seconds(0.1));
+        fail(WriteError::bothStrategiesFailed(std::string(original)));
+    }
+
     bool draftCleared = false;
     if (preferClipboard && text.find('\n') != std::string_view::npos) {
-        auto selection = focused ? AX::string(*focused, "AXSelectedText") : std::nullopt;
-        if (!selection) selection = AX::string(element, "AXSelectedText");
         if (selection && normalised(*selection) == normalised(original)) {
             Log::line("  multi-line rewrite: clearing the block before pasting");
             detail::requireInFront(target, element, &scope);

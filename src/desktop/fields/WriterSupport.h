@@ -84,6 +84,28 @@ bool focusMovedAway(const platform::AXElement& element, const platform::AXElemen
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.
 int filledLines(std::string_view text);
+// Where the user's own part of a reply stands in the field's text it was read from: the byte
+// range of `selectedRange` when the composer carries it, else the draft's first occurrence.
+struct ReplyPart {
+    std::string before;  // the field's text above the user's part, as it was read
+    std::string after;   // and below it
+};
+std::optional<ReplyPart> replyPart(const Composer& composer, std::string_view full, std::string_view draft);
+// Selects exactly the user's part of a reply between `before` and `after` by the editor's own
+// paragraph keys and proves it by copying: from the top of the field down over the part, or, when
+// something stands above it, from the end up over the part and what is below it, then down over
+// the part alone. The keys are counted by where the editor stops (some stop at empty paragraphs
+// too), not by the lines of the text. Answers the copied selection, or none (the caret may have
+// moved, nothing else) after logging why.
+std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPart& around,
+                                           const std::optional<WriteTarget>& target, const platform::AXElement& element,
+                                           ClipboardScope& scope);
+// The field's text read as the composer's text was read: its value, or its text gathered from
+// its objects and blocks.
+std::optional<std::string> readAsRead(const platform::AXElement& element, const Composer& composer);
+// Whether the field's text reads as the part between `around`, exactly outside it.
+std::optional<std::string> middleOf(std::string_view now, const ReplyPart& around);
+
 // A selection grown a paragraph at a time can end past the last paragraph's break, at the start
 // of the block below it (as the mail client's ⇧⌥↓ does): a paste of blocks there merges that block
 // into the pasted ones. When the copied selection ends with its break, one ⇧← takes it out.

@@ -48,6 +48,47 @@ TEST(QuotedReply, SplitMailCases) {
     for (const auto& c : cases) EXPECT_EQ(QuotedReply::split(c.text), c.split) << c.text;
 }
 
+// The user's words wherever they stand: above or below the thread, between a quote and a
+// signature; never the thread, the signature or an embedded object; two stretches are told apart.
+TEST(QuotedReply, OwnPartWhereverTheUserWrote) {
+    const std::string quote = "On Mon, 14 Dec 2026 at 09:12, Sam Ortiz <sam@example.org> wrote:\n> can you make the review?\n> Sam";
+    const std::string obj = "\uFFFC";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<QuotedReply::Span> spans;
+        std::optional<std::string> own;  // none: not shaped as a reply
+        bool several = false;
+        OptS correspondent = std::nullopt;
+    } cases[] = {
+        {"above the quote", "sounds good\n\n" + quote, {}, "sounds good", false, "Sam"},
+        {"below the quote", quote + "\n\nsounds good, i will join\n", {}, "sounds good, i will join", false, "Sam"},
+        {"three paragraphs below, then a signature", quote + "\n\nhi sam,\n\nsounds good\n\nthanks\n-- \nAna Ruiz\nAcme",
+         {}, "hi sam,\n\nsounds good\n\nthanks", false, "Sam"},
+        {"above a signature above the quote", "sounds good\n\n-- \nAna Ruiz\n\n" + quote, {}, "sounds good", false, "Sam"},
+        {"the quote and signature as objects", "Sounds good, I will join on Thursday\n" + obj + "\n" + obj, {},
+         "Sounds good, I will join on Thursday"},
+        {"below the objects", obj + obj + "\nsounds good", {}, "sounds good"},
+        {"right after an object on its line", obj + "sounds good" + obj, {}, "sounds good"},
+        {"between two quoted parts", "> first?\nyes\n> second?\nno", {}, "yes", true},
+        {"a quote the field marks, without an attribution", "see below\ncan you make it?\nthe room is booked\nyes i can",
+         {{10, 46}}, "see below", true},
+        {"a quote the field marks, below the words", "hi\nOn Mon, Sam wrote:\ncan you make it?\n", {{23, 40}}, "hi", false, "Sam"},
+        {"a forward: everything below the banner", "fyi\n---------- Forwarded message ---------\nFrom: Sam\n\nthe plan", {}, "fyi"},
+        {"only the thread", quote, {}, "", false, "Sam"},
+        {"plain text", "just words\nno thread", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto own = QuotedReply::ownPart(c.text, c.spans);
+        ASSERT_EQ(own.has_value(), c.own.has_value());
+        if (!own) continue;
+        EXPECT_EQ(own->several, c.several);
+        if (!c.several) EXPECT_EQ(c.text.substr(own->from, own->to - own->from), *c.own);
+        EXPECT_EQ(own->correspondent, c.correspondent);
+    }
+}
+
 TEST(QuotedReply, Correspondent) {
     struct Case {
         std::string line;

@@ -172,7 +172,8 @@ TEST_F(Search, AValueOfOnlyEmbeddedObjectsIsNeverTakenForTheDraft) {
         {"read from its paragraphs", "\uFFFC \uFFFC\n", "AXTextField", "Hi Ana,\nsee you at noon",
          ReadStrategy::descendantText, false},
         {"nothing readable under it", "\uFFFC \uFFFC\n", "AXTextField", "", ReadStrategy::axValue, true, false},
-        {"text beside an inline image", "Bruno\n\uFFFC", "AXStaticText", "Bruno\n\uFFFC", ReadStrategy::axValue, false},
+        // The image is an object of the mail, never a character of the draft.
+        {"text beside an inline image", "Bruno\n\uFFFC", "AXStaticText", "Bruno", ReadStrategy::axValue, false},
     };
     for (const auto& c : cases) {
         ComposerLocator fresh(false);

@@ -1001,9 +1001,11 @@ TEST_F(ReplyTop, UndoNeverFlattensAReplyWhoseThreadIsStillThere) {
     const auto f = mailField("Thanks, that works for the whole team.\n" + kThread);
     desktop.setCopies(kMail, false);  // the selection cannot be proven to be the top
     auto c = reply(f, draft);
-    EXPECT_EQ(TextWriter::revertReported(draft + "\n" + kThread, c, kMailTarget), TextWriter::Reverted::leftAsIs);
-    EXPECT_TRUE(logged("so it is left alone rather than flattened to plain text"));
+    // The field is left as it is and the user's draft is where the user is told it is.
+    EXPECT_EQ(TextWriter::revertReported(draft + "\n" + kThread, c, kMailTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_TRUE(logged("left the field as it is; the draft is on the clipboard"));
     EXPECT_EQ(desktop.text(f), "Thanks, that works for the whole team.\n" + kThread);
+    EXPECT_EQ(clipboard(), draft);
 }
 
 // An undo with nothing it can type into (no element, a terminal program's line with no terminal

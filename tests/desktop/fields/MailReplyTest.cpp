@@ -1,0 +1,238 @@
+// Mail replies as people write them, in the shapes the mail client and web mail show over AT-SPI:
+// the user's words above or below the quoted thread, a signature, several paragraphs with empty
+// ones between, a plain-text body whose quote and signature are embedded objects. The draft is
+// the user's words alone; the write and the undo touch nothing else, byte for byte; the user's
+// clipboard comes back; a field that cannot be written exactly is refused before anything is sent.
+#include <gtest/gtest.h>
+
+#include "FieldTestSupport.h"
+#include "core/foundation/AppProfiles.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/TextWriter.h"
+#include "platform/Pasteboard.h"
+
+namespace scrivlet {
+namespace {
+
+namespace PasteboardType = platform::PasteboardType;
+using platform::Seconds;
+using platform::fixture::ElementId;
+using platform::fixture::FixtureDesktop;
+
+constexpr std::int32_t kMailPid = 4501;
+const WriteTarget kMailTarget{kMailPid, "Mail"};
+const std::string kEmbedded = "\uFFFC";
+
+// The mail client's quote: its cite prefix and the quoted message in a block quote.
+const std::string kMailCite =
+    "<div class=\"moz-cite-prefix\">On 14/12/2026 09:12, Sam Ortiz wrote:<br></div>"
+    "<blockquote type=\"cite\"><p>Can you make the review on Thursday? The room is booked.</p><p>Sam</p></blockquote>";
+const std::string kMailSignature = "<pre class=\"moz-signature\">-- <br>Ana Ruiz<br>Acme</pre>";
+// Web mail's quote: an attribution and a block quote inside one division.
+const std::string kWebMailQuote =
+    "<div class=\"gmail_quote\"><div class=\"gmail_attr\">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; "
+    "wrote:<br></div><blockquote class=\"gmail_quote\" style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid\"><div>Can you "
+    "make the review on Thursday?</div></blockquote></div>";
+
+class MailReply : public testing::FieldTest {
+protected:
+    MailReply() {
+        desktop.addApp({kMailPid, "org.mozilla.Thunderbird", "Mail"});
+        window = desktop.addWindow(kMailPid, {.title = "Re: review"});
+        desktop.setFrontmost(kMailPid);
+        auto board = platform::Pasteboard::current();
+        board->clear();
+        board->writeItems({{{std::string(PasteboardType::plainText), testing::bytes("the user's own clipboard")}}});
+    }
+    ~MailReply() override {
+        TextWriter::setStagedHTML(std::nullopt);
+        TextWriter::setStagedCustom(std::nullopt);
+    }
+    std::optional<std::string> clipboard() { return platform::Pasteboard::current()->string(PasteboardType::plainText); }
+    std::optional<Composer> describe(ElementId field) { return ComposerLocator(true).describe(handle(field), profile); }
+    std::string blocks(ElementId field) { return ComposerLocator::descendantBlocks(handle(field), 8000, true).html; }
+    // The rewrite as the session hands it to the writer: the Markdown the model writes.
+    TextWriter::Result write(const Composer& c, std::string_view rewrite) {
+        return TextWriter::write(rewrite, c, c.originalFullValue, kMailTarget);
+    }
+
+    ElementId window = 0;
+    AppProfile profile = AppProfiles::byBundle().at("org.mozilla.Thunderbird");
+    testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
+};
+
+// A reply read as its blocks: wherever the user's words stand, they are the draft, the write
+// replaces their blocks alone and the undo puts them back; the thread and the signature read
+// the same before, after the write and after the undo.
+TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
+    const std::string mine = "<p>sounds good, i will join on thursday</p>";
+    const std::string rewritten = "<p>Sounds good, I will join on Thursday.</p>";
+    const std::string three = "<p>hi sam,</p><p><br></p><p>sounds good, i will join on thursday</p><p><br></p><p>thanks</p>";
+    const struct {
+        const char* name;
+        std::string before, mine, after;
+        std::string draft, rewrite, rewritten;
+        const char* role = "AXTextArea";
+        FixtureDesktop::FieldBehaviour behaviour = {};
+    } cases[] = {
+        {"below the quote", kMailCite, mine, "", "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.",
+         rewritten},
+        {"below the quote, a signature below", kMailCite, mine, kMailSignature, "sounds good, i will join on thursday",
+         "Sounds good, I will join on Thursday.", rewritten},
+        {"above a signature above the quote", "", mine, kMailSignature + kMailCite, "sounds good, i will join on thursday",
+         "Sounds good, I will join on Thursday.", rewritten},
+        // The editor's paragraph key stops at every empty paragraph as well.
+        {"three paragraphs above the quote", "", three, kMailCite, "hi sam,\n\nsounds good, i will join on thursday\n\nthanks",
+         "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks",
+         "<p>Hi Sam,</p><p><br></p><p>Sounds good, I will join on Thursday.</p><p><br></p><p>Thanks</p>", "AXTextArea",
+         {.paragraphStepsStopAtEmptyLines = true}},
+        {"three paragraphs below the quote", kMailCite, three, kMailSignature, "hi sam,\n\nsounds good, i will join on thursday\n\nthanks",
+         "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks",
+         "<p>Hi Sam,</p><p><br></p><p>Sounds good, I will join on Thursday.</p><p><br></p><p>Thanks</p>", "AXTextArea",
+         {.paragraphStepsStopAtEmptyLines = true}},
+        {"web mail above its quote", "", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>", kWebMailQuote,
+         "hi sam,\nsounds good, i will join on thursday", "Hi Sam,\nSounds good, I will join on Thursday.",
+         "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", "AXGroup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto behaviour = c.behaviour;
+        behaviour.paragraphObjects = true;
+        const ElementId body = desktop.addTextField(
+            window, {.role = c.role, .valueSettable = false, .editable = true, .html = c.before + c.mine + c.after,
+                     .behaviour = behaviour});
+        desktop.focus(body);
+        const std::string whole = blocks(body);
+        const auto composer = describe(body);
+        ASSERT_TRUE(composer);
+        ASSERT_FALSE(composer->unreadable);
+        EXPECT_TRUE(composer->isReplyFragment);
+        EXPECT_EQ(composer->draft, c.draft);
+        EXPECT_EQ(composer->quotedThread.find("Can you make the review on Thursday?") != std::string::npos, true);
+        EXPECT_EQ(composer->formattedDraft.value_or("").find("Sam Ortiz"), std::string::npos);  // the thread is not sent
+
+        // The user's blocks as they read inside the whole: the rest must read the same after.
+        const auto at = whole.find(composer->originalHTML.value_or("\x01"));
+        ASSERT_NE(at, std::string::npos) << whole;
+        const std::string expected = whole.substr(0, at) + c.rewritten + whole.substr(at + composer->originalHTML->size());
+        const auto written = write(*composer, c.rewrite);
+        EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
+        EXPECT_EQ(blocks(body), expected);
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_EQ(blocks(body), whole);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(body);
+    }
+}
+
+// A write whose paste took more than the user's part is taken back with the editor's own undo,
+// which puts every block back as it was, before the failure is told; the signature is whole.
+TEST_F(MailReply, ARefusedWriteLeavesTheFieldExactlyAsItWas) {
+    const ElementId body = desktop.addTextField(
+        window, {.role = "AXTextArea", .valueSettable = false, .editable = true,
+                 .html = "<p>sounds good, i will join on thursday</p>" + kMailSignature + kMailCite,
+                 .behaviour = {.pastesOverAll = true, .paragraphObjects = true, .undoes = true}});
+    desktop.focus(body);
+    const std::string whole = blocks(body);
+    const auto composer = describe(body);
+    ASSERT_TRUE(composer);
+    EXPECT_THROW(write(*composer, "Sounds good, I will join on Thursday."), TextWriter::WriteException);
+    EXPECT_TRUE(logged("the application's own undo put the field back as it was read"));
+    EXPECT_EQ(blocks(body), whole);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+// The user's words on both sides of a quote: no one selection holds them, so the field is refused
+// with a message that says why, before anything is sent.
+TEST_F(MailReply, WordsOnBothSidesOfAQuoteAreRefusedWithAReason) {
+    profile = testing::testProfile("com.google.Chrome", RewriteMode::email);
+    const ElementId body = desktop.addTextField(
+        window, {.role = "AXGroup", .valueSettable = false, .editable = true,
+                 .html = "<p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p>",
+                 .behaviour = {.paragraphObjects = true}});
+    desktop.focus(body);
+    const auto composer = describe(body);
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(composer->unreadable);
+    EXPECT_EQ(composer->draft, "");
+    ASSERT_TRUE(composer->refusal);
+    EXPECT_NE(composer->refusal->find("more than one place"), std::string::npos);
+}
+
+// A plain-text body: its words are the field's own text and the quote and the signature embedded
+// objects, or quote and signature written out as lines. The user's words alone are selected and
+// replaced; the undo puts them back; the objects and the thread's lines stay where they were.
+TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
+    const struct {
+        const char* name;
+        std::string before, mine, after;
+    } cases[] = {
+        {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday", "\n" + kEmbedded + "\n" + kEmbedded},
+        {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday", "\n\n" + kEmbedded},
+        {"below a written-out quote, above a signature", "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam\n\n",
+         "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = c.before + c.mine + c.after;
+        const ElementId body = desktop.addTextField(window, {.role = "AXTextArea", .text = whole});
+        desktop.focus(body);
+        const auto composer = describe(body);
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->draft, c.mine);
+        EXPECT_TRUE(composer->pasteOnly);
+        const auto written = write(*composer, "Sounds good, I will join on Thursday.");
+        EXPECT_EQ(desktop.text(body), c.before + "Sounds good, I will join on Thursday." + c.after);
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_EQ(desktop.text(body), whole);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(body);
+    }
+}
+
+// A select-all that takes in an embedded object took more than the draft's words: nothing is
+// pasted, the field keeps its quote and signature, and the user's clipboard comes back.
+TEST_F(MailReply, ASelectAllThatTakesAnObjectIsNotTheDraft) {
+    const std::string whole = "Sounds good, I will join on Thursday\n" + kEmbedded + "\n" + kEmbedded;
+    const ElementId body = desktop.addTextField(window, {.role = "AXTextArea", .text = whole, .valueSettable = false});
+    desktop.focus(body);
+    // The field as a reading that took its words for the whole draft would have it.
+    Composer c(std::make_shared<AXRef>(handle(body)), "AXTextArea", std::nullopt);
+    c.draft = "Sounds good, I will join on Thursday";
+    c.originalFullValue = c.draft;
+    c.readStrategy = ReadStrategy::descendantText;
+    c.preferClipboard = true;
+    c.wantsRichText = true;
+    EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, kMailTarget),
+                 TextWriter::WriteException);
+    EXPECT_TRUE(logged("with embedded objects, not the 36 chars of the draft — not pasting"));
+    EXPECT_EQ(desktop.text(body), whole);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+// A forward with the focus in its address line: the focused line is what the user writes in, so
+// the run stops there, naming it, and the message body below is not read in its place.
+TEST_F(MailReply, AFocusedAddressLineStopsTheRunNamingIt) {
+    const ElementId to = desktop.addTextField(window, {.role = "AXTextField", .text = "ana@example.org",
+                                                       .attributes = {{"AXDescription", "To"}}, .editable = true});
+    desktop.addTextField(window, {.role = "AXTextArea", .text = "---------- Forwarded message ---------\nFrom: Sam\n\nthe plan",
+                                  .attributes = {{"AXDescription", "Message body"}}});
+    desktop.focus(to);
+    const auto keysBefore = desktop.keyLog().size();
+    const auto composer = ComposerLocator(true).locate(kMailPid, profile);
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(composer->unreadable);
+    EXPECT_EQ(composer->draft, "");
+    ASSERT_TRUE(composer->refusal);
+    EXPECT_NE(composer->refusal->find("the To field"), std::string::npos) << *composer->refusal;
+    EXPECT_EQ(desktop.keyLog().size(), keysBefore);
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+}  // namespace
+}  // namespace scrivlet
