@@ -137,7 +137,7 @@ std::string errorEvent(const std::string& type, const std::string& message) {
 }
 
 // Every text of an event (names and values) without the key.
-void scrubStrings(json& value, const KeyScrub& scrub) {
+void scrubStrings(json& value, const text::KeyScrub& scrub) {
     if (value.is_string()) {
         value = scrub(value.get_ref<const std::string&>());
     } else if (value.is_array()) {
@@ -243,11 +243,11 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         bool complete = false;  // a stop reason or "message_stop" came
         bool stopEvent = false;
         // The text as the program joins it, the key scrubbed: each piece's end waits for the next.
-        KeyScrub::Stream keyless;
+        text::KeyScrub::Stream keyless;
         json index = 0;  // of the last text piece
         // The events that end the answer wait for the text still held back, and go after it.
         std::string closing;
-        explicit Stream(const KeyScrub& scrub) : keyless(scrub) {}
+        explicit Stream(const text::KeyScrub& scrub) : keyless(scrub) {}
     };
     auto stream = std::make_shared<Stream>(scrub_);
     stream->call = std::move(call);

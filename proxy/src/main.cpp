@@ -42,7 +42,7 @@
 #include <string>
 #include <thread>
 
-#include "KeyScrub.h"
+#include "core/text/KeyScrub.h"
 #include "PromptBlocks.h"
 #include "ServiceConfig.h"
 #include "ServiceStore.h"
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
 
     // Every line the stand-in writes goes through here: the model server's words reach them, so
     // each is one line, its control characters escaped, and without the key.
-    const KeyScrub scrub(upstream.options.apiKey);
+    const scrivlet::text::KeyScrub scrub(upstream.options.apiKey);
     const auto log = [scrub](const std::string& line) {
         std::cerr << scrivlet::text::oneLine(scrub(line)) + "\n" << std::flush;
     };

@@ -14,6 +14,8 @@
 #include "core/session/ClaudeClient.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/session/Rewriter.h"
+#include "core/text/OutsideText.h"
+#include "support/HiddenKey.h"
 
 namespace scrivlet {
 namespace {
@@ -610,6 +612,31 @@ TEST_F(HostileUpstream, TheKeyNeverLeavesWhereverTheModelServerPutsIt) {
     }
     EXPECT_EQ(log().find(key.substr(8, 40)), std::string::npos) << log();
     EXPECT_EQ(log().find(escapedKey().substr(8, 40)), std::string::npos);
+}
+
+// The key with what shows nothing between its characters, streamed in small pieces or in a
+// refusal's words: the program's own clean-up, which takes those characters away, finds no run of
+// it in what the stand-in passed on.
+TEST_F(HostileUpstream, AKeyHiddenBetweenWhatShowsNothingIsScrubbedAsTheProgramWillShowIt) {
+    registered();
+    for (const auto& shape : testing::hiddenKeyShapes()) {
+        SCOPED_TRACE(shape.what);
+        const std::string hidden = "Bring the notes. " + testing::hiddenKey(kLongKey, shape) + " ok";
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0, end; at < hidden.size(); at = end) {
+            end = std::min(at + 3, hidden.size());
+            while (end < hidden.size() && (static_cast<unsigned char>(hidden[end]) & 0xC0) == 0x80) ++end;
+            pieces.push_back(hidden.substr(at, end - at));
+        }
+        fake.script(Reply::answer(pieces));
+        const Outcome streamed = rewrite();
+        ASSERT_TRUE(streamed.answer) << streamed.message();
+        EXPECT_EQ(text::withoutControls(*streamed.answer), "Bring the notes. [key] ok");
+        fake.script(Reply::plain(400, json{{"type", "error"}, {"error", {{"type", "x"}, {"message", hidden}}}}.dump()));
+        const std::string refused = rewrite().seen();
+        EXPECT_FALSE(testing::showsKeyRun(text::fromOutside(refused, ""), kLongKey)) << refused;
+    }
+    EXPECT_FALSE(testing::showsKeyRun(log(), kLongKey));
 }
 
 // Whether a text holds a run of 16 characters of the key, in any case, each plain or
