@@ -36,6 +36,7 @@
 #include "AccountService.h"
 #include "core/account/ServiceOrigin.h"
 #include "Model.h"
+#include "PageServer.h"
 #include "PromptBlocks.h"
 #include "Script.h"
 
@@ -181,7 +182,7 @@ private:
     // now and then that counts the refusals left out.
     void logRefusal(const httplib::Request& req, const std::string& why);
     template <class Fn> void onEachServer(Fn fn) {
-        fn(server_);
+        fn(*server_);
         fn(local_);
     }
     void record(const httplib::Request& req, bool withBody);
@@ -194,7 +195,8 @@ private:
     void keepGates(const Reply& reply);
 
     Options options_;
-    httplib::Server server_;  // the TCP port
+    std::unique_ptr<httplib::Server> server_;  // the TCP port
+    PageServer* pages_ = nullptr;              // server_, when it serves only the browser's pages
     httplib::Server local_;   // the socket, when there is one
     std::thread thread_;
     std::thread localThread_;
