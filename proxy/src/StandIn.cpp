@@ -169,6 +169,16 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
         heads.emplace(kEchoReasonHeader, reason);
     }
     if (options_.startedAfresh) heads.emplace(kStateHeader, "afresh");
+    if (options_.startedAfresh && !options_.stateKeptAs.empty()) {
+        std::string kept;
+        for (const char c : options_.stateKeptAs.substr(0, 1000)) {
+            const auto b = static_cast<unsigned char>(c);
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            if (b > ' ' && b <= '~' && b != '%') kept += c;
+            else kept += {'%', kHex[b >> 4], kHex[b & 15]};
+        }
+        heads.emplace(kStateKeptHeader, kept);
+    }
     onEachServer([&heads](httplib::Server& s) { s.set_default_headers(heads); });
     if (options_.store) {
         for (const auto& [token, install] : options_.store->records("install")) {

@@ -73,6 +73,9 @@ inline constexpr const char* kEchoReasonHeader = "X-Scrivlet-Echo-Reason";
 // "afresh" when this start found nothing of what its state file held (a damaged file was kept
 // aside, or the file was empty): whoever signs in now is new to it.
 inline constexpr const char* kStateHeader = "X-Scrivlet-State";
+// Beside "afresh": where the unreadable state file was kept, each byte outside visible ASCII and
+// each "%" percent-encoded, so that the program can tell its user where their data is.
+inline constexpr const char* kStateKeptHeader = "X-Scrivlet-State-Kept";
 
 struct Options {
     std::string basePath;  // "" or a path such as "/api"
@@ -98,6 +101,8 @@ struct Options {
     std::string echoReason;
     // The state file's earlier content was lost at this start (see kStateHeader).
     bool startedAfresh = false;
+    // Where this start kept the unreadable state file it could not use (see kStateKeptHeader).
+    std::string stateKeptAs;
     // Where installs, accounts and the synced data are kept across starts; none: in memory only.
     std::shared_ptr<ServiceStore> store;
     // Where the stand-in's lines go (failures of the model, and with `verbose` each answer).

@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     const std::string state = statePath.value_or(testMode ? kInMemory : defaultStatePath());
     std::shared_ptr<ServiceStore> store;
     bool afresh = false;
+    std::string keptAs;
     if (state != kInMemory) {
         auto opened = ServiceStore::open(state, log);
         if (!opened.store) {
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
         }
         store = std::move(opened.store);
         afresh = opened.afresh;
+        keptAs = opened.keptAs;
     }
 
     Options options;
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
     // The program says why it echoes though the person set a model up.
     options.echoReason = echoReason(config, settings, refusal);
     options.startedAfresh = afresh;
+    options.stateKeptAs = keptAs;
     options.verbose = verbose;
     options.log = log;
     options.socketPath = socketPath;
