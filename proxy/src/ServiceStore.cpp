@@ -248,6 +248,10 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
         a = attempt(path);
     }
     if (a.code != SQLITE_OK) {
+        // A file this start made and could not begin (a full disk) holds nothing of anyone's:
+        // left behind, the next start would take it for one whose content was lost.
+        if (!existed)
+            for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
         std::string why = a.error;
         const int primary = a.code & 0xFF;
         if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) {
