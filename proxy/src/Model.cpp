@@ -254,23 +254,25 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
     res.status = 200;
     res.set_chunked_content_provider("text/event-stream", [this, stream, model](std::size_t, httplib::DataSink& sink) {
         Stream& s = *stream;
-        // A stream that is not whole ends as a broken connection, so the program never takes part
-        // of an answer for all of it; the log says why.
+        // A stream the model server broke ends as a broken connection, so the program never takes
+        // part of an answer for all of it, and may try again; the log says why.
         const auto cutOff = [&](const std::string& why) {
             log("rewrite with " + model + ": " + why);
             s.call->cancel();
             return false;
         };
-        // A model that went quiet: the reason goes as an "error" event, which the program shows,
-        // before the program's own idle limit would call it a connection problem.
-        const auto givenUp = [&](const std::string& why) {
+        // One the stand-in ends itself (a model gone quiet, an answer too long or endless) ends with
+        // an "error" event that says why, which the program shows rather than a connection problem.
+        const auto stopWith = [&](const char* type, const std::string& why) {
             log("rewrite with " + model + ": " + why);
             s.call->cancel();
-            const std::string event = errorEvent("timeout_error", withoutKey(why));
+            const std::string event = errorEvent(type, withoutKey(why));
             if (!sink.write(event.data(), event.size())) return false;
             sink.done();
             return true;
         };
+        const auto tooLong = [&](const std::string& why) { return stopWith("api_error", why); };
+        const auto givenUp = [&](const std::string& why) { return stopWith("timeout_error", why); };
         bool wrote = false;
         while (auto event = s.cutter.next()) {
             // Every event is read as JSON and written anew: what counts as text is what the program
@@ -284,7 +286,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
                 s.text += piece.size();
                 s.progress = std::chrono::steady_clock::now();
                 if (s.text > options_.maxAnswerBytes)
-                    return cutOff("the answer passed " + std::to_string(options_.maxAnswerBytes) +
+                    return tooLong("the answer passed " + std::to_string(options_.maxAnswerBytes) +
                                   " bytes of text and was cut off");
             }
             if (type == "message_stop") s.complete = s.stopEvent = true;
@@ -314,7 +316,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
             }
             s.sent += out.size();
             if (s.sent > kStreamBytes)
-                return cutOff("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
+                return tooLong("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
             // Each event is written, and so sent, on its own, as it came.
             if (!sink.write(out.data(), out.size())) {
                 s.call->cancel();
@@ -325,7 +327,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         }
         if (wrote) return true;
         if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
-            return cutOff("an event passed the answer's limit and the stream was cut off");
+            return tooLong("an event passed the answer's limit and the stream was cut off");
         s.bytes.clear();
         if (s.call->more(s.bytes, s.progress + options_.firstByteLimit)) {
             s.cutter.append(s.bytes);

@@ -235,7 +235,7 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         if (!c.body.empty()) { EXPECT_EQ(json::parse(out.error->body()), json::parse(c.body)) << out.message(); }
         EXPECT_EQ(Rewriter::isRetryable(*out.error), c.retryable) << out.message();
         if (c.kind == ClientError::Kind::rateLimited) { EXPECT_EQ(out.message(), "Rate limited. Try again in 2s."); }
-        if (c.status == 200) { EXPECT_EQ(out.message(), "API error 200: Overloaded"); }
+        if (c.status == 200) { EXPECT_EQ(out.message(), "The model stopped: Overloaded"); }
         if (c.status == 403) {
             EXPECT_EQ(out.message(), "API error 403: the proxy's model key was refused by the model server: invalid x-api-key");
         }
@@ -292,11 +292,12 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
     EXPECT_EQ(first.get_future().get().message().substr(0, 16), "answer: First...");
     call.join();
 
-    // More text than the limit: cut off, so it reads as a broken stream.
+    // More text than the limit: cut off, and the program is told so rather than shown half of it
+    // or a connection problem.
     fake.script(Reply::answer({std::string(40, 'a'), std::string(40, 'b')}));
     out = rewrite();
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(out.error->kind(), ClientError::Kind::transport);
+    EXPECT_EQ(out.message(), "The model stopped: the answer passed 64 bytes of text and was cut off");
     EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40 - 15, 'a')});
 
     // The request that found no slot never reached the model.
@@ -431,12 +432,12 @@ TEST_F(ModelLimits, ASilentModelIsTheStandInsOwnErrorWellInsideTheProgramsLimit)
         {"no first byte", noFirstByte, 504,
          "API error 504: the model did not answer within 300 ms (nothing arrived within the limit)"},
         {"silence after the first event", silentAfterStart, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
         {"silence after some text", silentAfterText, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
-        {"a stream of pings", pingsOnly, 200, "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
+        {"a stream of pings", pingsOnly, 200, "The model stopped: the model did not answer: no new text came for 300 ms"},
         {"a stream of empty pieces", emptyPieces, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
     };
     for (const auto& c : cases) {
         fake.script(c.reply);
