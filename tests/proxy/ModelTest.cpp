@@ -787,6 +787,13 @@ TEST_F(ModelUpstreamUnhurried, EverySilentEndIsLogged) {
          "the model server did not stream its answer: Busy, come back later",
          "API error 502: the model server did not stream its answer: Busy, come back later"},
         {Reply::plain(200, "", {{"x-huge", std::string(1u << 20, 'h')}}), "its head was too large to read", ""},
+        // A NUL and bytes that are no UTF-8: the answer was there, but could not be read.
+        {Reply::stream({events::messageStart(), events::blockStart(),
+                        "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
+                        "\"delta\":{\"type\":\"text_delta\",\"text\":\"\\u0000\xFF\xFEok\"}}\n\n",
+                        events::blockStop(), events::messageDelta("end_turn"), events::messageStop()}),
+         "the model's answer could not be read: 1 event was not JSON in valid UTF-8",
+         "The model stopped: the model's answer could not be read: 1 event was not JSON in valid UTF-8"},
     };
     for (const auto& c : cases) {
         fake.script(c.reply);
