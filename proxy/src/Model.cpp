@@ -137,7 +137,7 @@ std::string errorEvent(const std::string& type, const std::string& message) {
 }
 
 // Every text of an event (names and values) without the key.
-void scrubStrings(json& value, const KeyScrub& scrub) {
+void scrubStrings(json& value, const text::KeyScrub& scrub) {
     if (value.is_string()) {
         value = scrub(value.get_ref<const std::string&>());
     } else if (value.is_array()) {
@@ -238,53 +238,60 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         std::size_t text = 0;
         std::size_t sent = 0;
         std::size_t events = 0;
+        std::size_t unreadable = 0;  // events that were no JSON object (invalid UTF-8 among them)
         // When text last came (the head at first): pings and empty pieces do not move it.
         std::chrono::steady_clock::time_point progress = std::chrono::steady_clock::now();
         bool complete = false;  // a stop reason or "message_stop" came
         bool stopEvent = false;
         // The text as the program joins it, the key scrubbed: each piece's end waits for the next.
-        KeyScrub::Stream keyless;
+        text::KeyScrub::Stream keyless;
         json index = 0;  // of the last text piece
         // The events that end the answer wait for the text still held back, and go after it.
         std::string closing;
-        explicit Stream(const KeyScrub& scrub) : keyless(scrub) {}
+        explicit Stream(const text::KeyScrub& scrub) : keyless(scrub) {}
     };
     auto stream = std::make_shared<Stream>(scrub_);
     stream->call = std::move(call);
     res.status = 200;
     res.set_chunked_content_provider("text/event-stream", [this, stream, model](std::size_t, httplib::DataSink& sink) {
         Stream& s = *stream;
-        // A stream that is not whole ends as a broken connection, so the program never takes part
-        // of an answer for all of it; the log says why.
+        // A stream the model server broke ends as a broken connection, so the program never takes
+        // part of an answer for all of it, and may try again; the log says why.
         const auto cutOff = [&](const std::string& why) {
             log("rewrite with " + model + ": " + why);
             s.call->cancel();
             return false;
         };
-        // A model that went quiet: the reason goes as an "error" event, which the program shows,
-        // before the program's own idle limit would call it a connection problem.
-        const auto givenUp = [&](const std::string& why) {
+        // One the stand-in ends itself (a model gone quiet; an answer too long, endless or not
+        // readable) ends with an "error" event that says why, which the program shows rather than
+        // a connection problem or an empty answer.
+        const auto stopWith = [&](const char* type, const std::string& why) {
             log("rewrite with " + model + ": " + why);
             s.call->cancel();
-            const std::string event = errorEvent("timeout_error", withoutKey(why));
+            const std::string event = errorEvent(type, withoutKey(why));
             if (!sink.write(event.data(), event.size())) return false;
             sink.done();
             return true;
         };
+        const auto endedBecause = [&](const std::string& why) { return stopWith("api_error", why); };
+        const auto givenUp = [&](const std::string& why) { return stopWith("timeout_error", why); };
         bool wrote = false;
         while (auto event = s.cutter.next()) {
             // Every event is read as JSON and written anew: what counts as text is what the program
             // will read as text, however the model server spelled it, and the key is scrubbed from
             // the text as the program will read it. What is not JSON the program does not read.
             json data = platform::parseJson(eventData(*event));
-            if (!data.is_object()) continue;
+            if (!data.is_object()) {
+                ++s.unreadable;
+                continue;
+            }
             const std::string type = textMember(data, "type");
             const std::string piece = deltaText(data);
             if (!piece.empty()) {
                 s.text += piece.size();
                 s.progress = std::chrono::steady_clock::now();
                 if (s.text > options_.maxAnswerBytes)
-                    return cutOff("the answer passed " + std::to_string(options_.maxAnswerBytes) +
+                    return endedBecause("the answer passed " + std::to_string(options_.maxAnswerBytes) +
                                   " bytes of text and was cut off");
             }
             if (type == "message_stop") s.complete = s.stopEvent = true;
@@ -314,7 +321,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
             }
             s.sent += out.size();
             if (s.sent > kStreamBytes)
-                return cutOff("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
+                return endedBecause("the stream passed " + std::to_string(kStreamBytes >> 20) + " MB and was cut off");
             // Each event is written, and so sent, on its own, as it came.
             if (!sink.write(out.data(), out.size())) {
                 s.call->cancel();
@@ -325,7 +332,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         }
         if (wrote) return true;
         if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
-            return cutOff("an event passed the answer's limit and the stream was cut off");
+            return endedBecause("an event passed the answer's limit and the stream was cut off");
         s.bytes.clear();
         if (s.call->more(s.bytes, s.progress + options_.firstByteLimit)) {
             s.cutter.append(s.bytes);
@@ -340,6 +347,10 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         }
         if (s.cutter.pending() > 0) return cutOff("the stream ended inside an event");
         if (!s.complete) return cutOff("the stream ended before the answer was complete");
+        // Nothing but events it could not read is no empty answer: the model said something.
+        if (s.text == 0 && s.unreadable > 0)
+            return endedBecause("the model's answer could not be read: " + std::to_string(s.unreadable) +
+                           (s.unreadable == 1 ? " event was" : " events were") + " not JSON in valid UTF-8");
         if (!s.stopEvent) log("rewrite with " + model + ": the stream ended without message_stop");
         if (verbose_) log("rewrite with " + model + ": 200, " + std::to_string(s.events) + " events");
         std::string last;

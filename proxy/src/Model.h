@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "KeyScrub.h"
+#include "core/text/KeyScrub.h"
 #include "Upstream.h"
 
 namespace scrivlet::proxy {
@@ -58,7 +58,7 @@ private:
     void log(const std::string& line) const;
 
     UpstreamOptions options_;
-    KeyScrub scrub_;
+    text::KeyScrub scrub_;
     Log log_;
     bool verbose_;
     UpstreamSlots slots_;

@@ -220,6 +220,7 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
     // A file of no bytes holds nothing: what it held is gone (cut short, or made by something
     // else). It is used, but not without a word.
     bool afresh = existed && st.st_size == 0;
+    std::string keptAs;
     if (afresh && log)
         log("scrivlet-proxy: the state file " + path + " is empty (0 bytes), so nothing kept before is in it: "
             "starting afresh on it");
@@ -244,11 +245,16 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
         if (log) log("scrivlet-proxy: the state file " + path + " could not be read (" + a.error + "); kept it as " +
                      aside + " and started afresh");
         afresh = true;
+        keptAs = aside;
         if (auto why = ownerOnlyFile(path); !why.empty())
             return {nullptr, "the state file " + path + " cannot be made: " + why};
         a = attempt(path);
     }
     if (a.code != SQLITE_OK) {
+        // A file this start made and could not begin (a full disk) holds nothing of anyone's:
+        // left behind, the next start would take it for one whose content was lost.
+        if (!existed)
+            for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
         std::string why = a.error;
         const int primary = a.code & 0xFF;
         if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) {
@@ -265,7 +271,7 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
     }
     if (existed) ownerOnlyFile(path);
     for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
-    return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}, afresh};
+    return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}, afresh, keptAs};
 }
 
 ServiceStore::~ServiceStore() {

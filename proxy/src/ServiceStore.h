@@ -28,6 +28,7 @@ public:
         std::shared_ptr<ServiceStore> store;  // none: `error` says why
         std::string error;                    // one line
         bool afresh = false;                  // what the file held is gone: kept aside, or it was empty
+        std::string keptAs;                   // where an unreadable file was kept aside
     };
     // Opens the database at `path`, creating it (mode 0600, its folder 0700) when missing. A file
     // that is no readable database is kept aside as "<path>.unreadable-<UTC time>" with a line in

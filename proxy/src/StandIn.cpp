@@ -26,8 +26,6 @@ constexpr std::size_t kKeptRequests = 1000;
 // Serving threads: every streamed rewrite holds one for as long as the model writes, and the
 // program's other calls must not wait behind them.
 constexpr std::size_t kServingThreads = 32;
-// The TCP port's threads once the program's calls come over the socket: the browser's pages only.
-constexpr std::size_t kBrowserThreads = 4;
 // The bodies of the program's other calls (its rewrites and distillations may be larger), and of
 // the browser's sign-in form.
 constexpr std::size_t kCallBody = 4u << 20;
@@ -129,17 +127,24 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
     while (!options_.basePath.empty() && options_.basePath.back() == '/') options_.basePath.pop_back();
     // Without the socket the port serves the program too; with it, the browser's small pages only.
     const bool browserOnly = !options_.socketPath.empty();
-    server_.set_payload_max_length(browserOnly ? kPageBody : options_.maxRequestBody);
+    if (browserOnly) {
+        auto pages = std::make_unique<PageServer>();
+        pages_ = pages.get();
+        server_ = std::move(pages);
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+        server_->new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+    }
+    server_->set_payload_max_length(browserOnly ? kPageBody : options_.maxRequestBody);
     local_.set_payload_max_length(options_.maxRequestBody);
     // Each event is written on its own; without this a small write waits for the last one's ack.
-    server_.set_tcp_nodelay(true);
-    server_.new_task_queue = [browserOnly] { return new httplib::ThreadPool(browserOnly ? kBrowserThreads : kServingThreads); };
+    server_->set_tcp_nodelay(true);
     local_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     local_.set_address_family(AF_UNIX);
     // One request per connection: a refused request's body is never read, and the program opens a
     // connection for each call anyway. Kept open, the unread body would be read as the next request.
     onEachServer([](httplib::Server& s) { s.set_keep_alive_max_count(1); });
-    server_.set_pre_routing_handler(
+    server_->set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res, false); });
     local_.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res, true); });
@@ -164,6 +169,16 @@ StandIn::StandIn(Options options) : options_(std::move(options)) {
         heads.emplace(kEchoReasonHeader, reason);
     }
     if (options_.startedAfresh) heads.emplace(kStateHeader, "afresh");
+    if (options_.startedAfresh && !options_.stateKeptAs.empty()) {
+        std::string kept;
+        for (const char c : options_.stateKeptAs.substr(0, 1000)) {
+            const auto b = static_cast<unsigned char>(c);
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            if (b > ' ' && b <= '~' && b != '%') kept += c;
+            else kept += {'%', kHex[b >> 4], kHex[b & 15]};
+        }
+        heads.emplace(kStateKeptHeader, kept);
+    }
     onEachServer([&heads](httplib::Server& s) { s.set_default_headers(heads); });
     if (options_.store) {
         for (const auto& [token, install] : options_.store->records("install")) {
@@ -179,8 +194,8 @@ StandIn::~StandIn() { stop(); }
 
 int StandIn::start(int port) {
     if (port == 0) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-    } else if (server_.bind_to_port("127.0.0.1", port)) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    } else if (server_->bind_to_port("127.0.0.1", port)) {
         port_ = port;
     } else {
         port_ = -1;
@@ -225,7 +240,7 @@ int StandIn::start(int port) {
         });
         while (!s.is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    serve(server_, thread_);
+    serve(*server_, thread_);
     if (!options_.socketPath.empty()) serve(local_, localThread_);
     return port_;
 }
@@ -240,6 +255,7 @@ void StandIn::stop() {
     model_.stop();
     onEachServer([](httplib::Server& s) { s.stop(); });
     if (thread_.joinable()) thread_.join();
+    if (pages_) pages_->stopServing();
     if (localThread_.joinable()) {
         localThread_.join();
         ::unlink(options_.socketPath.c_str());

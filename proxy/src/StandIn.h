@@ -36,6 +36,7 @@
 #include "AccountService.h"
 #include "core/account/ServiceOrigin.h"
 #include "Model.h"
+#include "PageServer.h"
 #include "PromptBlocks.h"
 #include "Script.h"
 
@@ -72,6 +73,9 @@ inline constexpr const char* kEchoReasonHeader = "X-Scrivlet-Echo-Reason";
 // "afresh" when this start found nothing of what its state file held (a damaged file was kept
 // aside, or the file was empty): whoever signs in now is new to it.
 inline constexpr const char* kStateHeader = "X-Scrivlet-State";
+// Beside "afresh": where the unreadable state file was kept, each byte outside visible ASCII and
+// each "%" percent-encoded, so that the program can tell its user where their data is.
+inline constexpr const char* kStateKeptHeader = "X-Scrivlet-State-Kept";
 
 struct Options {
     std::string basePath;  // "" or a path such as "/api"
@@ -97,6 +101,8 @@ struct Options {
     std::string echoReason;
     // The state file's earlier content was lost at this start (see kStateHeader).
     bool startedAfresh = false;
+    // Where this start kept the unreadable state file it could not use (see kStateKeptHeader).
+    std::string stateKeptAs;
     // Where installs, accounts and the synced data are kept across starts; none: in memory only.
     std::shared_ptr<ServiceStore> store;
     // Where the stand-in's lines go (failures of the model, and with `verbose` each answer).
@@ -181,7 +187,7 @@ private:
     // now and then that counts the refusals left out.
     void logRefusal(const httplib::Request& req, const std::string& why);
     template <class Fn> void onEachServer(Fn fn) {
-        fn(server_);
+        fn(*server_);
         fn(local_);
     }
     void record(const httplib::Request& req, bool withBody);
@@ -194,7 +200,8 @@ private:
     void keepGates(const Reply& reply);
 
     Options options_;
-    httplib::Server server_;  // the TCP port
+    std::unique_ptr<httplib::Server> server_;  // the TCP port
+    PageServer* pages_ = nullptr;              // server_, when it serves only the browser's pages
     httplib::Server local_;   // the socket, when there is one
     std::thread thread_;
     std::thread localThread_;

@@ -42,7 +42,7 @@
 #include <string>
 #include <thread>
 
-#include "KeyScrub.h"
+#include "core/text/KeyScrub.h"
 #include "PromptBlocks.h"
 #include "ServiceConfig.h"
 #include "ServiceStore.h"
@@ -189,13 +189,14 @@ int main(int argc, char** argv) {
 
     // Every line the stand-in writes goes through here: the model server's words reach them, so
     // each is one line, its control characters escaped, and without the key.
-    const KeyScrub scrub(upstream.options.apiKey);
+    const scrivlet::text::KeyScrub scrub(upstream.options.apiKey);
     const auto log = [scrub](const std::string& line) {
         std::cerr << scrivlet::text::oneLine(scrub(line)) + "\n" << std::flush;
     };
     const std::string state = statePath.value_or(testMode ? kInMemory : defaultStatePath());
     std::shared_ptr<ServiceStore> store;
     bool afresh = false;
+    std::string keptAs;
     if (state != kInMemory) {
         auto opened = ServiceStore::open(state, log);
         if (!opened.store) {
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
         }
         store = std::move(opened.store);
         afresh = opened.afresh;
+        keptAs = opened.keptAs;
     }
 
     Options options;
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
     // The program says why it echoes though the person set a model up.
     options.echoReason = echoReason(config, settings, refusal);
     options.startedAfresh = afresh;
+    options.stateKeptAs = keptAs;
     options.verbose = verbose;
     options.log = log;
     options.socketPath = socketPath;

@@ -14,6 +14,8 @@
 #include "core/session/ClaudeClient.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/session/Rewriter.h"
+#include "core/text/OutsideText.h"
+#include "support/HiddenKey.h"
 
 namespace scrivlet {
 namespace {
@@ -233,7 +235,7 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         if (!c.body.empty()) { EXPECT_EQ(json::parse(out.error->body()), json::parse(c.body)) << out.message(); }
         EXPECT_EQ(Rewriter::isRetryable(*out.error), c.retryable) << out.message();
         if (c.kind == ClientError::Kind::rateLimited) { EXPECT_EQ(out.message(), "Rate limited. Try again in 2s."); }
-        if (c.status == 200) { EXPECT_EQ(out.message(), "API error 200: Overloaded"); }
+        if (c.status == 200) { EXPECT_EQ(out.message(), "The model stopped: Overloaded"); }
         if (c.status == 403) {
             EXPECT_EQ(out.message(), "API error 403: the proxy's model key was refused by the model server: invalid x-api-key");
         }
@@ -290,11 +292,12 @@ TEST_F(ModelBounds, EveryWaitIsBoundedAndALongAnswerIsCutOff) {
     EXPECT_EQ(first.get_future().get().message().substr(0, 16), "answer: First...");
     call.join();
 
-    // More text than the limit: cut off, so it reads as a broken stream.
+    // More text than the limit: cut off, and the program is told so rather than shown half of it
+    // or a connection problem.
     fake.script(Reply::answer({std::string(40, 'a'), std::string(40, 'b')}));
     out = rewrite();
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(out.error->kind(), ClientError::Kind::transport);
+    EXPECT_EQ(out.message(), "The model stopped: the answer passed 64 bytes of text and was cut off");
     EXPECT_EQ(out.pieces, std::vector<std::string>{std::string(40 - 15, 'a')});
 
     // The request that found no slot never reached the model.
@@ -429,12 +432,12 @@ TEST_F(ModelLimits, ASilentModelIsTheStandInsOwnErrorWellInsideTheProgramsLimit)
         {"no first byte", noFirstByte, 504,
          "API error 504: the model did not answer within 300 ms (nothing arrived within the limit)"},
         {"silence after the first event", silentAfterStart, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
         {"silence after some text", silentAfterText, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
-        {"a stream of pings", pingsOnly, 200, "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
+        {"a stream of pings", pingsOnly, 200, "The model stopped: the model did not answer: no new text came for 300 ms"},
         {"a stream of empty pieces", emptyPieces, 200,
-         "API error 200: the model did not answer: no new text came for 300 ms"},
+         "The model stopped: the model did not answer: no new text came for 300 ms"},
     };
     for (const auto& c : cases) {
         fake.script(c.reply);
@@ -612,6 +615,31 @@ TEST_F(HostileUpstream, TheKeyNeverLeavesWhereverTheModelServerPutsIt) {
     EXPECT_EQ(log().find(escapedKey().substr(8, 40)), std::string::npos);
 }
 
+// The key with what shows nothing between its characters, streamed in small pieces or in a
+// refusal's words: the program's own clean-up, which takes those characters away, finds no run of
+// it in what the stand-in passed on.
+TEST_F(HostileUpstream, AKeyHiddenBetweenWhatShowsNothingIsScrubbedAsTheProgramWillShowIt) {
+    registered();
+    for (const auto& shape : testing::hiddenKeyShapes()) {
+        SCOPED_TRACE(shape.what);
+        const std::string hidden = "Bring the notes. " + testing::hiddenKey(kLongKey, shape) + " ok";
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0, end; at < hidden.size(); at = end) {
+            end = std::min(at + 3, hidden.size());
+            while (end < hidden.size() && (static_cast<unsigned char>(hidden[end]) & 0xC0) == 0x80) ++end;
+            pieces.push_back(hidden.substr(at, end - at));
+        }
+        fake.script(Reply::answer(pieces));
+        const Outcome streamed = rewrite();
+        ASSERT_TRUE(streamed.answer) << streamed.message();
+        EXPECT_EQ(text::withoutControls(*streamed.answer), "Bring the notes. [key] ok");
+        fake.script(Reply::plain(400, json{{"type", "error"}, {"error", {{"type", "x"}, {"message", hidden}}}}.dump()));
+        const std::string refused = rewrite().seen();
+        EXPECT_FALSE(testing::showsKeyRun(text::fromOutside(refused, ""), kLongKey)) << refused;
+    }
+    EXPECT_FALSE(testing::showsKeyRun(log(), kLongKey));
+}
+
 // Whether a text holds a run of 16 characters of the key, in any case, each plain or
 // percent-encoded: the lower-cased, percent-decoded text searched for each such run.
 bool holdsKeyRun(std::string_view text, std::string_view key) {
@@ -759,6 +787,13 @@ TEST_F(ModelUpstreamUnhurried, EverySilentEndIsLogged) {
          "the model server did not stream its answer: Busy, come back later",
          "API error 502: the model server did not stream its answer: Busy, come back later"},
         {Reply::plain(200, "", {{"x-huge", std::string(1u << 20, 'h')}}), "its head was too large to read", ""},
+        // A NUL and bytes that are no UTF-8: the answer was there, but could not be read.
+        {Reply::stream({events::messageStart(), events::blockStart(),
+                        "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
+                        "\"delta\":{\"type\":\"text_delta\",\"text\":\"\\u0000\xFF\xFEok\"}}\n\n",
+                        events::blockStop(), events::messageDelta("end_turn"), events::messageStop()}),
+         "the model's answer could not be read: 1 event was not JSON in valid UTF-8",
+         "The model stopped: the model's answer could not be read: 1 event was not JSON in valid UTF-8"},
     };
     for (const auto& c : cases) {
         fake.script(c.reply);

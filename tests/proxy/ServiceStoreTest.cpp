@@ -528,9 +528,16 @@ TEST(ProxyProgramState, AStateFileItCannotUseIsNamedWithWhatIsWrong) {
             const auto res = httplib::Client(origin).Get("/v1/auth/methods", {{kSecretHeader, proxy.secret()}});
             ASSERT_TRUE(res);
             EXPECT_EQ(res->get_header_value(kStateHeader), c.afresh ? "afresh" : "");
+            // Where a damaged file went, for the program to tell its user.
+            if (c.afresh && c.said.find("kept it as") != std::string::npos) {
+                EXPECT_TRUE(res->get_header_value(kStateKeptHeader).starts_with(path + ".unreadable-"))
+                    << res->get_header_value(kStateKeptHeader);
+            }
             proxy.stop();
         } else {
             EXPECT_EQ(proxy.endsWithin(10s), 1) << proxy.err();
+            // A file this start made and could not begin would be taken for a lost one next time.
+            if (!c.make) EXPECT_FALSE(std::filesystem::exists(path));
         }
         if (!c.said.empty()) {
             EXPECT_NE(proxy.err().find("the state file " + path + c.said), std::string::npos) << proxy.err();

@@ -42,6 +42,27 @@ std::string privateFolder(const TempDir& dir) {
     return folder;
 }
 
+// Another process holding the port with `idle` connections that send nothing and `slow` ones that
+// send a head one line a second, once all are connected; they are held until its input closes.
+platform::BoundChild holdThePort(int port, int idle, int slow) {
+    auto started = platform::startBoundChild({CONNECTION_HOLDER, std::to_string(port), std::to_string(idle), std::to_string(slow)});
+    if (!std::holds_alternative<platform::BoundChild>(started)) {
+        ADD_FAILURE() << "the crowd did not start";
+        return {};
+    }
+    auto crowd = std::get<platform::BoundChild>(started);
+    std::string said;
+    pollfd p{crowd.output, POLLIN, 0};
+    while (said.find('\n') == std::string::npos && ::poll(&p, 1, 120000) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(crowd.output, buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(said, "held " + std::to_string(idle + slow) + "\n") << "the crowd did not connect";
+    return crowd;
+}
+
 class StandInCrowd : public testing::ServiceFixture {};
 
 TEST_F(StandInCrowd, TheProgramsRewritesGoThroughWhileAnotherProcessHoldsThePortOpen) {
@@ -52,18 +73,8 @@ TEST_F(StandInCrowd, TheProgramsRewritesGoThroughWhileAnotherProcessHoldsThePort
     const int port = portOf(origin);
 
     // 2,000 connections that send nothing and 64 that send a head one line a second.
-    auto started = platform::startBoundChild({CONNECTION_HOLDER, std::to_string(port), "2000", "64"});
-    ASSERT_TRUE(std::holds_alternative<platform::BoundChild>(started));
-    auto crowd = std::get<platform::BoundChild>(started);
-    std::string said;
-    pollfd p{crowd.output, POLLIN, 0};
-    while (said.find('\n') == std::string::npos && ::poll(&p, 1, 120000) > 0) {
-        char buffer[64];
-        const ssize_t n = ::read(crowd.output, buffer, sizeof buffer);
-        if (n <= 0) break;
-        said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ASSERT_EQ(said, "held 2064\n") << "the crowd did not connect";
+    auto crowd = holdThePort(port, 2000, 64);
+    ASSERT_FALSE(HasFailure());
 
     // The program, as it starts its companion: its calls go over the socket.
     ASSERT_TRUE(Account::useCompanion(origin, proxy.secret(), socket));
@@ -83,6 +94,31 @@ TEST_F(StandInCrowd, TheProgramsRewritesGoThroughWhileAnotherProcessHoldsThePort
     const auto overTcp = Http::send(request);
     ASSERT_TRUE(std::holds_alternative<Http::Response>(overTcp));
     EXPECT_EQ(std::get<Http::Response>(overTcp).status, 403);
+}
+
+// The user's browser loads the sign-in pages while another account holds the port with
+// connections that send a head one line at a time and a thousand that send nothing.
+TEST_F(StandInCrowd, TheBrowsersPagesLoadWhileOthersHoldThePortWithSlowAndSilentConnections) {
+    const std::string socket = privateFolder(dir) + "/service.sock";
+    ProxyProgram proxy(dir, {"--port", "0", "--state", ":memory:", "--socket", socket}, {}, true);
+    const std::string origin = proxy.origin();
+    ASSERT_FALSE(origin.empty()) << proxy.err();
+    const int port = portOf(origin);
+    auto crowd = holdThePort(port, 1000, 4);
+    ASSERT_FALSE(HasFailure());
+    // More pages than the port has serving threads, while the slow heads go on.
+    for (int load = 0; load < 6; ++load) {
+        httplib::Client browser("127.0.0.1", port);
+        browser.set_connection_timeout(60);
+        browser.set_read_timeout(60);
+        const auto page = browser.Get("/signin/app?done=1");
+        ASSERT_TRUE(page) << "load " << load << ": " << httplib::to_string(page.error());
+        EXPECT_EQ(page->status, 200);
+        EXPECT_NE(page->body.find("signed in"), std::string::npos) << page->body;
+    }
+    ::close(crowd.input);
+    crowd.input = -1;
+    platform::endBoundChild(crowd);
 }
 
 // The stand-in's peak with every refused body unread: 50 MB, and four times that under the address

@@ -37,7 +37,7 @@
 #include "core/notes/ChoiceNotes.h"
 #include "core/notes/DiffDescription.h"
 #include "core/notes/TruthfulNotes.h"
-#include "KeyScrub.h"
+#include "core/text/KeyScrub.h"
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
@@ -105,6 +105,10 @@ inline const std::vector<Input>& inputs() {
         // Terminal sequences a model may send, closed and open, an open string first.
         {"escape sequences", [](std::size_t n) {
              return repeated("\x1b]0;", "\x1b[31m\x07\x1b]52;c;x\r\n\u009B1m\u202E\u200B\x1bP1$r\x1b\\ ok\x1b[", n);
+         }},
+        // A key with what shows nothing between its characters, over and over.
+        {"hidden key", [](std::size_t n) {
+             return repeated("", "sk-a\u200Bnt-a\u2060pi03\x1b[0m-Ab\x01Cd\u00ADEf\x1b]0;t\x07", n);
          }},
         {"requests", [](std::size_t n) {
              return repeated("", "please send it now. you must reply by today. can you check? we need it. ", n);
@@ -394,11 +398,22 @@ inline const std::vector<Operation>& operations() {
         // The stand-in's key kept out of what it passes on, the text whole and streamed in pieces:
         // with a key taken from the text itself, its runs are found all over a repeated text.
         {"key scrub", "service", [](const std::string& d, const std::string& a) {
-             const proxy::KeyScrub own(d.substr(0, 64)), other("sk-ant-api03-0123456789abcdefghijklmnopqrstuvwxyz-END");
+             const text::KeyScrub own(d.substr(0, 64)), other("sk-ant-api03-0123456789abcdefghijklmnopqrstuvwxyz-END");
              std::size_t out = own(a).size() + other(a).size() + other(d).size();
-             proxy::KeyScrub::Stream stream(own);
-             for (std::size_t at = 0; at < a.size(); at += 40) out += stream.take(std::string_view(a).substr(at, 40)).size();
-             return out + stream.flush().size();
+             for (const std::size_t piece : {3u, 40u}) {
+                 text::KeyScrub::Stream stream(own);
+                 for (std::size_t at = 0; at < a.size(); at += piece)
+                     out += stream.take(std::string_view(a).substr(at, piece)).size();
+                 out += stream.flush().size();
+             }
+             return out;
+         }},
+        // The program's own clean-up with the key it hands its service kept out of sight.
+        {"text from outside with a key", "session", [](const std::string& d, const std::string& a) {
+             text::keepKeyOutOfSight(d.substr(0, 64));
+             const std::size_t out = text::fromOutside(a, d).size() + text::oneLine(a).size();
+             text::keepKeyOutOfSight({});
+             return out;
          }},
         // A terminal's screen as the outside text: the selection taken as its last line, and found
         // at the cursor, the line after a prompt, the clearing rounds over a screen-long typed text;

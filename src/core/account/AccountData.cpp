@@ -10,6 +10,7 @@
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/account/AuthorisedCall.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/Stats.h"
 #include "core/account/Team.h"
 #include "core/foundation/Log.h"
@@ -73,7 +74,14 @@ void refreshOnce() {
     if (!reported) return;
     const std::string newOwner = *reported;
     const auto stored = owner();
-    const Mode mode = !stored ? Mode::first : *stored == newOwner ? Mode::same : Mode::switched;
+    Mode mode = !stored ? Mode::first : *stored == newOwner ? Mode::same : Mode::switched;
+    // A service that lost its state file knows nobody from before: the owner it answers for now is
+    // new to it, not another person. What this computer kept is the user's, and goes to it as at a
+    // first sync, merged, rather than being replaced by the fresh service's nothing.
+    if (mode == Mode::switched && Account::serviceStartedAfresh()) {
+        mode = Mode::first;
+        Log::line("account data: the service started afresh; this computer's rules and profile go to it");
+    }
     if (mode == Mode::switched) {
         defaults().remove(kRulesDirtyKey);
         defaults().remove(kProfileServerUpdatedKey);

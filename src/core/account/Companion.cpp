@@ -21,6 +21,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "platform/Paths.h"
 #include "core/foundation/Log.h"
+#include "core/text/KeyScrub.h"
 
 namespace scrivlet::Account {
 namespace {
@@ -61,7 +62,12 @@ bool spentSocketFolder(const std::string& folder) {
 }  // namespace
 
 void takeModelKeyFromEnvironment() {
-    if (const char* key = std::getenv(kModelKeyVariable); key && *key) modelKey() = std::string(kModelKeyVariable) + "=" + key;
+    if (const char* key = std::getenv(kModelKeyVariable); key && *key) {
+        modelKey() = std::string(kModelKeyVariable) + "=" + key;
+        // A model server may send it back in a shape the service's own scrub misses; what the
+        // program writes, logs and shows is scrubbed of it again.
+        text::keepKeyOutOfSight(key);
+    }
     ::unsetenv(kModelKeyVariable);
 }
 

@@ -11,6 +11,7 @@
 #include "core/account/AccountProfile.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/PromptBlocks.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 #include "platform/Notifications.h"
 
@@ -27,6 +28,24 @@ constexpr std::string_view kUnknownToken = "unknown or missing install token";
 std::mutex gNotSavedMutex;
 std::string gNotSaved;
 std::string gEchoReason;  // under gNotSavedMutex
+std::string gKeptAs;      // under gNotSavedMutex: where the stand-in kept its unreadable state file
+
+// A percent-encoded header value as text, without control characters.
+std::string keptPathFrom(std::string_view value) {
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+            out += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+            i += 2;
+        } else {
+            out += value[i];
+        }
+    }
+    return text::oneLine(text::withoutControls(out));
+}
 
 // The message of an answer's error object; none when the body has no such shape.
 std::optional<std::string> errorMessage(std::string_view body) {
@@ -114,6 +133,10 @@ void noteServiceHead(const Http::Head& head) {
     if (!value) return;  // an operator's service says nothing, and nothing changes
     const ModelState next = *value == "echo" ? ModelState::echo : ModelState::model;
     gAfresh = Http::headerValue(head.headers, kStateHeader) == "afresh";
+    if (gAfresh) {
+        std::lock_guard lock(gNotSavedMutex);
+        gKeptAs = keptPathFrom(Http::headerValue(head.headers, kStateKeptHeader).value_or("").substr(0, 1000));
+    }
     bool reasonChanged = false;
     {
         std::string reason;
@@ -126,6 +149,14 @@ void noteServiceHead(const Http::Head& head) {
     }
     if (gModel.exchange(next) == next && !reasonChanged) return;
     platform::NotificationCenter::standard().post(kModelStateChanged);
+}
+
+std::string forgottenInstallMessage() {
+    if (!gAfresh) return kServiceForgotInstall;
+    std::lock_guard lock(gNotSavedMutex);
+    const std::string lost = gKeptAs.empty() ? std::string(kServiceLostStateEmpty)
+                                             : kServiceLostStateUnreadable + gKeptAs + ".";
+    return lost + kSignInAgain;
 }
 
 void noteServiceRefusal(const Http::Request& request, int status, std::string_view bodyStart) {
@@ -166,6 +197,7 @@ void resetServiceAnswers(bool registerInline) {
         std::lock_guard lock(gNotSavedMutex);
         gNotSaved.clear();
         gEchoReason.clear();
+        gKeptAs.clear();
     }
     gModel = ModelState::unknown;
     gAfresh = false;

@@ -37,6 +37,8 @@ std::string echoPanelLine();
 // accounts, stats and rules are gone, so nobody is returning to it.
 inline constexpr const char* kStateHeader = "x-scrivlet-state";
 bool serviceStartedAfresh();
+// Beside it, where the stand-in kept the state file it could not read (percent-encoded).
+inline constexpr const char* kStateKeptHeader = "x-scrivlet-state-kept";
 
 // The README where this copy has one (an installed copy's share/doc/lumeno, a build's checkout).
 std::optional<std::string> readmePath();
@@ -47,6 +49,15 @@ bool takeEchoNote();
 // The sentence shown wherever the service turned the install token away.
 inline constexpr const char* kServiceForgotInstall =
     "Lumeno\u2019s service no longer knows this computer. Sign in again to carry on.";
+// The same when the service said it started afresh: what it lost and, when it kept an unreadable
+// state file aside, where that file is, so the person knows their data went nowhere.
+inline constexpr const char* kServiceLostStateUnreadable =
+    "Lumeno\u2019s service could not read its state file and started afresh; the file is kept as ";
+inline constexpr const char* kServiceLostStateEmpty =
+    "Lumeno\u2019s service found its state file empty and started afresh.";
+inline constexpr const char* kSignInAgain = " Sign in again to carry on; the rules on this computer are kept.";
+// The sentence for a turned-away token: kServiceForgotInstall, or what the service lost.
+std::string forgottenInstallMessage();
 // Posted on the standard notification center once a forgotten token was dropped.
 inline constexpr const char* kInstallForgotten = "io.harborkit.scrivlet.installForgotten";
 

@@ -89,7 +89,7 @@ BrowserStart startBrowserSignIn() {
         const auto message = stringMember(top, "message");
         Log::line("✗ browser sign-in could not start: the service answered " + std::to_string(answer->status) +
                   (message ? " (" + loggable(*message) + ")" : std::string()));
-        if (isUnknownTokenAnswer(answer->status, answer->body)) return BrowserFailed{kServiceForgotInstall};
+        if (isUnknownTokenAnswer(answer->status, answer->body)) return BrowserFailed{forgottenInstallMessage()};
         return BrowserFailed{message.value_or(kSignInCouldNotStart)};
     }
 }

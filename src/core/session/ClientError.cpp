@@ -78,7 +78,10 @@ std::string ClientError::errorDescription() const {
         }
         case Kind::httpError:
             // The service forgot this computer: the program registers anew and asks for a sign-in.
-            if (Account::isUnknownTokenAnswer(status_, body_)) return Account::kServiceForgotInstall;
+            if (Account::isUnknownTokenAnswer(status_, body_)) return Account::forgottenInstallMessage();
+            // An error inside an answer that had begun (status 200) is no error of the HTTP call:
+            // its words say what stopped the model.
+            if (status_ == 200) return "The model stopped: " + std::string(text::graphemePrefix(shownBody(body_), 200));
             return "API error " + std::to_string(status_) + ": " + std::string(text::graphemePrefix(shownBody(body_), 200));
         case Kind::transport:
             // Nothing can reach it for the rest of the run: the person learns what brings it back.

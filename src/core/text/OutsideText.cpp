@@ -1,8 +1,11 @@
 #include "core/text/OutsideText.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <cstdint>
 
+#include "core/text/KeyScrub.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "core/text/Utf8Internal.h"
@@ -150,16 +153,40 @@ std::string cleaned(std::string_view s, std::uint32_t kept) {
     return out;
 }
 
+// The text without the key this process hands to its service, read as the text shows it.
+std::string keyless(std::string text) {
+    const KeyScrub& scrub = keyOutOfSight();
+    return scrub.empty() ? text : scrub(text);
+}
+
 }  // namespace
 
-std::string withoutControls(std::string_view text) { return cleaned(text, ~std::uint32_t{0}); }
+std::string withoutControls(std::string_view text) { return keyless(cleaned(text, ~std::uint32_t{0})); }
 
-std::string fromOutside(std::string_view text, std::string_view draft) { return cleaned(text, invisiblesIn(draft)); }
+std::string fromOutside(std::string_view text, std::string_view draft) {
+    return keyless(cleaned(text, invisiblesIn(draft)));
+}
+
+std::size_t hiddenLength(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        if (b == 0x1B) return afterEscape(s, i) - i;
+        return (b < 0x20 && b != '\t' && b != '\n') || b == 0x7F ? 1 : 0;
+    }
+    std::size_t next = i;
+    char32_t c;
+    if (!detail::decodeNextChecked(s, next, c)) return 0;
+    if (c >= 0x80 && c <= 0x9F) return afterC1(s, i, c) - i;
+    const auto u = static_cast<UChar32>(c);
+    if (invisibleIndex(c) >= 0 || u_charType(u) == U_FORMAT_CHAR || u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return next - i;
+    return 0;
+}
 
 std::string outsideNoteLine(std::string_view line, std::string_view draft) {
     return trimmed(replaceAll(fromOutside(line, draft), "\n", " "));
 }
 
-std::string oneLine(std::string_view text) { return replaceAll(terminalSafe(text), "\n", "\\n"); }
+std::string oneLine(std::string_view text) { return replaceAll(terminalSafe(keyless(std::string(text))), "\n", "\\n"); }
 
 }  // namespace scrivlet::text

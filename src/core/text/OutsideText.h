@@ -6,6 +6,7 @@
 // belongs in a rewrite unless the user typed it.
 //
 // Every function is one pass over its text; pure, callable from any thread.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ std::string withoutControls(std::string_view text);
 // same character (a right-to-left writer's marks stay). A zero-width joiner between two emoji
 // is part of one emoji and stays.
 std::string fromOutside(std::string_view text, std::string_view draft);
+
+// How many bytes at `i` (a character's first byte) show nothing once the text is cleaned as
+// above, or in a field that keeps them: a control character (a carriage return too) or a whole
+// escape sequence or control string, as withoutControls takes it, or a character that draws
+// nothing (the invisible ones above, the soft hyphen, the other format characters and the
+// default-ignorable ones). 0 for a character that shows, a tab, a line feed or malformed UTF-8.
+// A text read as what it shows skips these.
+std::size_t hiddenLength(std::string_view text, std::size_t i);
 
 // A note line from outside, as the panel lists it: fromOutside, line breaks as spaces, trimmed.
 std::string outsideNoteLine(std::string_view line, std::string_view draft);

@@ -165,8 +165,14 @@ void AppDelegate::watchMemoryAndAccount() {
     observers_.push_back(parts_->observe(Account::kModelStateChanged, weakly([](AppDelegate& d) { d.rebuildMenu(); })));
     // A service that forgot this computer: its token is gone and a new one on its way; the person
     // signs in again, and hears why.
+    // When the service lost its state file, the tray says so too, and where the file was kept.
     observers_.push_back(parts_->observe(Account::kInstallForgotten, weakly([](AppDelegate& d) {
-        d.showSignIn(Account::kServiceForgotInstall);
+        const std::string why = Account::forgottenInstallMessage();
+        if (Account::serviceStartedAfresh() && d.serviceTrouble_ != why) {
+            d.serviceTrouble_ = why;
+            d.rebuildMenu();
+        }
+        d.showSignIn(why);
     })));
     // A change the service could not keep is said at once, and stays the menu's first line; the
     // same refusal again (a sync retried) raises no second panel.

@@ -7,6 +7,7 @@
 
 #include "AccountTestFixture.h"
 #include "core/account/AccountData.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/account/Stats.h"
 
 namespace scrivlet::AccountData {
@@ -136,6 +137,40 @@ TEST_F(AccountDataTest, RulesFollowTheOwnerOfTheData) {
     standIn->respond("PUT", "v1/rules/personal", proxy::Reply::plain(500, "{}"));
     refresh();
     EXPECT_TRUE(platform::Defaults::standard().boolValue(kRulesDirtyKey));
+}
+
+// A service that could not read its state file starts afresh: it no longer knows this computer's
+// token nor the account, and says so. The rules kept here are the user's, not another owner's:
+// they stay, and go to the fresh service, before and after the user signs in again.
+TEST_F(AccountDataTest, AServiceThatStartedAfreshGetsThisComputersRulesInsteadOfEmptyingThem) {
+    Account::testing::resetServiceAnswers(true);
+    const std::string token = signedIn("noor@example.org");
+    PersonalRules::write({Rule::make("Never use emoji", ""), Rule::make("Sign as Bo", "Mail")});
+    refresh();
+    const auto accountOwner = owner();
+    ASSERT_TRUE(accountOwner);
+    ASSERT_EQ(serviceTexts(*accountOwner).size(), 2u);
+
+    standIn->stop();
+    proxy::Options afresh = standInOptions();
+    afresh.startedAfresh = true;
+    afresh.stateKeptAs = "/home/noor/.local/share/Scrivlet/service.sqlite3.unreadable-20261216T080000Z";
+    standIn = std::make_unique<proxy::StandIn>(afresh);
+    standIn->start();
+    pointAt(standIn->origin());
+    refresh();  // the old token is turned away, dropped, and a new one registered
+    const auto newToken = store->readInstallToken();
+    ASSERT_NE(newToken.token, token);
+    EXPECT_EQ(Account::forgottenInstallMessage(),
+              std::string(Account::kServiceLostStateUnreadable) + afresh.stateKeptAs + "." + Account::kSignInAgain);
+    refresh();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Never use emoji@", "Sign as Bo@Mail"}));
+    standIn->accounts().signIn(newToken.token, "noor@example.org");
+    refresh();
+    EXPECT_EQ(owner(), accountOwner);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Never use emoji@", "Sign as Bo@Mail"}));
+    EXPECT_EQ(serviceTexts(*accountOwner), texts());
+    Account::testing::resetServiceAnswers();
 }
 
 TEST_F(AccountDataTest, TheFirstPassMergesWithoutDoublingARule) {

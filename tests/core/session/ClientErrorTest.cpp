@@ -32,7 +32,7 @@ TEST(ClientError, ShowsItsMessages) {
         {ClientError::rateLimited(1e300), "Rate limited."},
         {ClientError::httpError(500, body300), "API error 500: " + body300.substr(0, 200)},
         {ClientError::httpError(502, accented), "API error 502: " + accented.substr(0, 400)},
-        {ClientError::httpError(200, "stream error"), "API error 200: stream error"},
+        {ClientError::httpError(200, "stream error"), "The model stopped: stream error"},
         {ClientError::transport(Http::TransportError(7, "refused")),
          "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged."},
         {ClientError::notRegistered(), "Not set up yet. Check your connection and try again."},

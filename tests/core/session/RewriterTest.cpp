@@ -27,6 +27,7 @@
 #include "core/memory/Memory.h"
 #include "core/session/GuardPass.h"
 #include "core/text/Dates.h"
+#include "core/text/KeyScrub.h"
 #include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -36,6 +37,7 @@
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/FakeUpstream.h"
 #include "proxy/ServiceFixture.h"
+#include "support/HiddenKey.h"
 #include "support/RecordingPanel.h"
 #include "support/RewriterTesting.h"
 
@@ -347,6 +349,46 @@ TEST_F(RewriterRoad, ControlsAndInvisiblesFromTheModelReachNeitherTheFieldNorThe
                 << ::testing::PrintToString(panel->phase.added);
         }
     }
+}
+
+// A model server may send back the key the program hands its service with what shows nothing
+// between its characters, so that no scrub of the bytes finds it and a clean-up joins it again.
+// What the program writes, logs, remembers and shows of the answer, its notes and a refusal's
+// words holds no run of it.
+TEST_F(RewriterRoad, TheServicesKeyHiddenBetweenInvisiblesReachesNoFieldLogMemoryOrPanel) {
+    const std::string key = "sk-ant-api03-AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-END";
+    text::keepKeyOutOfSight(key);
+    Memory::setFileOverride((dir / "memory.json").string());
+    const auto holdsRun = [&](std::string_view text) { return testing::showsKeyRun(text, key); };
+    for (const auto& shape : testing::hiddenKeyShapes()) {
+        SCOPED_TRACE(shape.what);
+        const std::string hidden = testing::hiddenKey(key, shape);
+        // The same again when the guard asks once more for the "pls" the answer dropped.
+        for (int run = 0; run < 2; ++run)
+            standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon instead? Bring the notes. " + hidden.substr(0, 9),
+                                                  hidden.substr(9) + "\n<<<ADDED>>>\nchanged \"pls\" to \"" + hidden + "\"\n"}));
+        fireOn(kDraft + ", bring the notes pls");
+        EXPECT_FALSE(holdsRun(field->get())) << text::debugQuoted(field->get());
+        for (const std::string& note : panel->phase.added) EXPECT_FALSE(holdsRun(note)) << text::debugQuoted(note);
+        const nlohmann::json refusal = {{"type", "error"}, {"error", {{"type", "invalid_request_error"}, {"message", "bad " + hidden}}}};
+        standIn->scriptRewrite(Reply::plain(400, refusal.dump()));
+        fireOn(kDraft);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+        EXPECT_FALSE(holdsRun(text::oneLine(panel->phase.text))) << panel->phase.text;
+    }
+    quiet();
+    std::ifstream memory(dir / "memory.json");
+    std::stringstream kept;
+    kept << memory.rdbuf();
+    EXPECT_FALSE(holdsRun(kept.str()));
+    EXPECT_FALSE(holdsRun(FieldLog::report()));
+    std::ifstream log(dir / "log.txt");
+    std::stringstream logged;
+    logged << log.rdbuf();
+    EXPECT_FALSE(holdsRun(logged.str()));
+    EXPECT_NE(logged.str().find("[key]"), std::string::npos) << "the answer never reached the log";
+    Memory::setFileOverride(std::nullopt);
+    text::keepKeyOutOfSight({});
 }
 
 TEST_F(RewriterRoad, RefusalsOfTheTrigger) {

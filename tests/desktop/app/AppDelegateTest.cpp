@@ -529,6 +529,23 @@ TEST_F(AppDelegateTest, AServiceThatForgotThisComputerOpensTheSignInWindowWithTh
     parts->observers.at(Account::kInstallForgotten)();
     EXPECT_EQ(count("signIn.show: " + std::string(Account::kServiceForgotInstall)), 1);
     EXPECT_EQ(count("signIn.show"), 0);
+
+    // A service that could not read its state file says where it kept it: the sign-in window and
+    // the menu's first line both say so.
+    Http::Head head;
+    head.headers = {{"x-scrivlet-model", "echo"},
+                    {"x-scrivlet-state", "afresh"},
+                    {"x-scrivlet-state-kept", "/home/b%C3%B6/service.sqlite3.unreadable-2026%1B[2J"}};
+    Account::noteServiceHead(head);
+    calls->clear();
+    parts->observers.at(Account::kInstallForgotten)();
+    const std::string said = "Lumeno\u2019s service could not read its state file and started afresh; the file is kept as "
+                             "/home/b\u00F6/service.sqlite3.unreadable-2026. Sign in again to carry on; the rules on "
+                             "this computer are kept.";
+    EXPECT_EQ(count("signIn.show: " + said), 1);
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_EQ(parts->lastMenu[0].title, said);
+    Account::testing::resetServiceAnswers();
 }
 
 TEST_F(AppDelegateTest, QuitWaitsForTheLastFlushAtMostTwoSeconds) {

@@ -646,7 +646,7 @@ TEST_F(RoadFailure, MalformedEventsLeaveNothingToWrite) {
 TEST_F(RoadFailure, ErrorEventInsideTheStream) {
     standIn->scriptRewrite(Reply::stream({proxy::events::messageStart(), proxy::events::delta("Can we "),
                                           proxy::events::error("Overloaded")}));
-    failsWith("API error 200: Overloaded");
+    failsWith("The model stopped: Overloaded");
     EXPECT_FALSE(rewriter->canRetry());
 }
 
