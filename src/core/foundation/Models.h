@@ -117,6 +117,8 @@ public:
     // empty, and nothing may be written into it, since a write or an undo would replace text
     // that was never seen.
     bool unreadable = false;
+    // With `unreadable`: the message naming what the field holds that a rewrite would lose.
+    std::optional<std::string> refusal;
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not
@@ -159,10 +161,14 @@ struct WriteFailure {
         notInPlace,  // a terminal selection that is not its typed line: left as it is
         notInParagraph,  // one paragraph of a document that could not be written alone: left as it is
         notImplemented,
+        writeUndone,     // the field changed otherwise than written: taken back with its own undo
+        writeNotUndone,  // the same, and the undo did not put it back
+        objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
+        acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
     };
 
     Kind kind = Kind::notImplemented;
-    std::string appName;  // only for appChanged; empty otherwise
+    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
     static WriteFailure rejected() { return {Kind::rejected, {}}; }
@@ -173,6 +179,11 @@ struct WriteFailure {
     static WriteFailure notInPlace() { return {Kind::notInPlace, {}}; }
     static WriteFailure notInParagraph() { return {Kind::notInParagraph, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
+    static WriteFailure writeUndone(std::string appName) { return {Kind::writeUndone, std::move(appName)}; }
+    static WriteFailure writeNotUndone(std::string appName) { return {Kind::writeNotUndone, std::move(appName)}; }
+    // `what`: the objects named as the user reads them ("a footnote").
+    static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
+    static WriteFailure acrossParagraphs() { return {Kind::acrossParagraphs, {}}; }
 
     // The user-facing message of the case; always present.
     std::string errorDescription() const;

@@ -289,7 +289,7 @@ void Rewriter::fire() {
         Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
         noteFailure("noField");
         // The field was found: saying none was would send the user looking for the wrong fault.
-        fail(std::string(kFieldUnreadable));
+        fail(composer->refusal ? *composer->refusal : std::string(kFieldUnreadable));
         return;
     }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;

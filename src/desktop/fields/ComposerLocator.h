@@ -100,6 +100,17 @@ public:
         bool complete = true;   // the walk reached every object (no limit, depth or budget cut it)
         bool objects = false;   // an object that shows no words (an image) is part of the field
         bool links = true;      // every link's address was read (or no styling was asked for)
+        // The first element the field shows that a write of its words cannot reproduce (inline
+        // code, a heading, a quote, preformatted text), named as the user reads it, and where it
+        // begins in `text`.
+        struct Unkept {
+            std::size_t at = 0;
+            std::string what;
+        };
+        std::optional<Unkept> unkept;
+        // An object character whose object could not be told apart from the runs of text beside
+        // it: the text read around it may hold the wrong words.
+        bool unmatched = false;
         // Where each outermost block begins in `text` (trimmed as it is) and in `html`.
         std::vector<RichText::BlockText::Start> starts;
     };
@@ -141,6 +152,10 @@ private:
     // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
     // with a log line, when the field holds what a paste cannot put back.
     static bool takeBlocks(const Blocks& blocks, Composer& composer);
+    // Marks the composer unreadable, with a log line (and, for an element the user can name, the
+    // message saying so), when the blocks read hold in the draft what a write cannot reproduce
+    // or an object that could not be matched.
+    static void refuseUnkept(const Blocks& blocks, Composer& composer);
     // Cuts a reply read as its blocks to the user's part above the quote (its HTML and Markdown
     // with the draft), so that neither the request nor a paste carries the quoted thread; false,
     // with a log line, when the quote does not begin at a block of its own.
