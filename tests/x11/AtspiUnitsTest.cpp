@@ -120,6 +120,7 @@ TEST(AtspiUnits, RoleTable) {
         {ATSPI_ROLE_HEADING, true, true, "AXTextArea"},
         {ATSPI_ROLE_HEADING, false, true, "AXTextField"},
         {ATSPI_ROLE_BLOCK_QUOTE, true, true, "AXTextArea"},
+        {ATSPI_ROLE_HEADING, false, false, std::nullopt},
         {ATSPI_ROLE_TERMINAL, false, false, "AXTextArea"},
         {ATSPI_ROLE_COMBO_BOX, false, false, "AXComboBox"},
         {ATSPI_ROLE_DOCUMENT_WEB, false, false, "AXWebArea"},

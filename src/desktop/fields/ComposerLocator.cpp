@@ -865,13 +865,13 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                            : role == "AXGroup"    ? Block::division
                                                   : Block::paragraph);
         if (ownText) {
-            // The element's text is its own; each object character in it stands for the next child
-            // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
-            // that are children of their own are already in it.
-            // Each object is found through the link the text gives at its character. Where the
-            // application gives none, the children are matched by order; where there are not as
-            // many of them as characters, that is a guess (a run's words may be read in place of
-            // the object's), and the field is not written.
+            // The element's text is its own; each object character in it stands for a child that
+            // is an object (a paragraph, a list, an image, a code run), whose text goes there. Runs
+            // of text that are children of their own are already in it. The object is found through
+            // the link the text gives at its character; where the application gives none, the
+            // children are matched by order, and where there are not as many of them as characters
+            // that is a guess (a run's words may be read in place of the object's): the field is
+            // then not written.
             std::vector<AXElement> objects;
             const std::size_t expected = objectCount(*value);
             if (expected > 0) {
