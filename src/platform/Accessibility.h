@@ -122,6 +122,10 @@ public:
     // The attributed text of a range ("AXAttributedStringForRange"); absent when the element has
     // none at all.
     virtual std::optional<AXAttributedText> attributedText(const AXElement& element, Range16 range) = 0;
+    // The child object an object replacement character (U+FFFC) of the element's text stands
+    // for, found through the link the text itself gives at that UTF-16 offset; absent where the
+    // backend cannot tell which child it is (the caller then must not guess by order).
+    virtual std::optional<AXElement> objectAt(const AXElement& /*element*/, std::size_t /*offset*/) { return std::nullopt; }
 
     // --- writing
     // Sets "AXValue" to the whole text; false when refused.
@@ -180,6 +184,9 @@ inline constexpr std::string_view help = "AXHelp";
 inline constexpr std::string_view selectedText = "AXSelectedText";
 inline constexpr std::string_view selectedTextRange = "AXSelectedTextRange";
 inline constexpr std::string_view url = "AXURL";
+// The markup element a web page's node was made from ("p", "code", "h2", "blockquote"), where the
+// application tells it.
+inline constexpr std::string_view tag = "AXTag";
 inline constexpr std::string_view children = "AXChildren";
 }  // namespace AXAttribute
 

@@ -993,9 +993,14 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
     if (attribute == A::placeholder) return attributeOf(obj, "placeholder-text");
     if (attribute == A::help) return attributeOf(obj, "tooltip-text");
     if (password && (attribute == A::value || attribute == A::selectedText)) return std::nullopt;  // never the secret
+    if (attribute == A::tag) return attributeOf(obj, "tag");
     if (attribute == A::value) {
-        if (*role == ATSPI_ROLE_LABEL || *role == ATSPI_ROLE_STATIC)
+        // A static run's words are its text: a browser names an inline element such as a code
+        // run with nothing, so its name alone would drop the words it shows.
+        if (*role == ATSPI_ROLE_LABEL || *role == ATSPI_ROLE_STATIC) {
+            if (auto t = readText(obj); t && !t->text.empty()) return t->text;
             return takeString(atspi_accessible_get_name(obj, &error), error);
+        }
         if (auto t = readText(obj)) return t->text;
         return std::nullopt;
     }
@@ -1115,6 +1120,27 @@ std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
                                           return out;
                                       })
         .value_or(std::vector<AXElement>{});
+}
+
+std::optional<AXElement> AtspiAccessibility::objectAt(const AXElement& element, std::size_t offset) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    auto engine = engine_;
+    return engine->run<AXElement>(timeoutOf(element), [engine, obj, offset]() -> std::optional<AXElement> {
+        Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(obj));
+        if (!hypertext) return std::nullopt;
+        auto t = readText(obj);
+        if (!t || t->grid) return std::nullopt;
+        GError* error = nullptr;
+        const gint index =
+            atspi_hypertext_get_link_index(hypertext.get(), static_cast<gint>(fromUtf16(t->text, offset, t->unit)), &error);
+        if (failed(error) || index < 0) return std::nullopt;
+        Ref<AtspiHyperlink> link(atspi_hypertext_get_link(hypertext.get(), index, &error));
+        if (failed(error) || !link) return std::nullopt;
+        AtspiAccessible* object = atspi_hyperlink_get_object(link.get(), 0, &error);
+        if (failed(error) || !object) return std::nullopt;
+        return wrap(engine, object);
+    });
 }
 
 std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {

@@ -36,6 +36,7 @@ public:
     std::optional<Rect> frame(const platform::AXElement& element) override;
     std::optional<Rect> boundsForRange(const platform::AXElement& element, Range16 range) override;
     std::optional<platform::AXAttributedText> attributedText(const platform::AXElement& element, Range16 range) override;
+    std::optional<platform::AXElement> objectAt(const platform::AXElement& element, std::size_t offset) override;
     bool setValue(const platform::AXElement& element, std::string_view value) override;
     int setAppSwitch(const platform::AXElement& application, platform::AXAppSwitch which, bool on) override;
     void batch(const std::function<void()>& work) override;

@@ -122,6 +122,12 @@ std::optional<std::string> roleName(const RoleInput& in) {
         case ATSPI_ROLE_PARAGRAPH:
         case ATSPI_ROLE_EDITBAR:
             return in.multiLine ? "AXTextArea" : "AXTextField";
+        // An editable heading is a paragraph of its document: the caret in one is in that paragraph,
+        // not in the next one a search would find (a web editor tells its kind apart by its tag). A
+        // page's own headings, named by their words, are no fields.
+        case ATSPI_ROLE_HEADING:
+            if (!in.editable) return std::nullopt;
+            return in.multiLine ? "AXTextArea" : "AXTextField";
         case ATSPI_ROLE_TERMINAL: return "AXTextArea";
         case ATSPI_ROLE_COMBO_BOX: return "AXComboBox";
         case ATSPI_ROLE_DOCUMENT_WEB: return "AXWebArea";

@@ -38,6 +38,17 @@ std::string WriteFailure::errorDescription() const {
                    "alone, so your document was left as it is.";
         case Kind::notImplemented: return "Rewriting isn't supported on this platform yet.";
         case Kind::keysWithheld: return "Nothing was typed in the terminal: " + reason + ". The rewrite is on your clipboard.";
+        case Kind::writeUndone:
+            return "The rewrite did not go into " + appName + " as it was written, so it was undone with " + appName +
+                   "'s own undo. Your text is as it was.";
+        case Kind::writeNotUndone:
+            return "The rewrite did not go into " + appName + " as it was written, and it could not be undone. Press "
+                   "Ctrl+Z there to step back.";
+        case Kind::objectsInParagraph:
+            return "This paragraph holds " + appName + ", which a rewrite would lose, so nothing was changed.";
+        case Kind::acrossParagraphs:
+            return "The selection reaches into another paragraph, and a rewrite is written into one paragraph at a time, "
+                   "so nothing was changed. Select within one paragraph and try again.";
     }
     return "Rewriting isn't supported on this platform yet.";
 }

@@ -163,10 +163,14 @@ struct WriteFailure {
         notInParagraph,  // one paragraph of a document that could not be written alone: left as it is
         notImplemented,
         keysWithheld,  // a terminal where keys would reach something other than the text: nothing typed
+        writeUndone,     // the field changed otherwise than written: taken back with its own undo
+        writeNotUndone,  // the same, and the undo did not put it back
+        objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
+        acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
     };
 
     Kind kind = Kind::notImplemented;
-    std::string appName;  // only for appChanged; empty otherwise
+    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph
     std::string reason;   // only for keysWithheld: what the keys would have reached, for the user
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
@@ -179,6 +183,11 @@ struct WriteFailure {
     static WriteFailure notInParagraph() { return {Kind::notInParagraph, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
     static WriteFailure keysWithheld(std::string reason) { return {Kind::keysWithheld, {}, std::move(reason)}; }
+    static WriteFailure writeUndone(std::string appName) { return {Kind::writeUndone, std::move(appName)}; }
+    static WriteFailure writeNotUndone(std::string appName) { return {Kind::writeNotUndone, std::move(appName)}; }
+    // `what`: the objects named as the user reads them ("a footnote").
+    static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
+    static WriteFailure acrossParagraphs() { return {Kind::acrossParagraphs, {}}; }
 
     // The user-facing message of the case; always present.
     std::string errorDescription() const;

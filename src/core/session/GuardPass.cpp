@@ -171,8 +171,10 @@ std::string repairedText(const PassInput& in, std::vector<std::string>& notes) {
     text = withCapitals(draft, std::move(text), composer.mentions);
     // Links are put back where their marks and addresses are seen.
     if (composer.style) text = shelf.shelve(withLinks(in.draft, shelf.restore(text)));
-    // A selection keeps the edges it was cut with.
-    if (composer.isSelection) text = OutputGuard::restoringEdges(draft, text);
+    // A selection keeps the edges it was cut with, and a field its own (a leading tab, a final
+    // line break): the model drops them, the field had them. A terminal's line is the exception:
+    // a line break there would run it.
+    if (composer.isSelection || !composer.isTerminal) text = OutputGuard::restoringEdges(draft, text);
     // The writer greeting themselves.
     text = OutputGuard::strippingSelfGreeting(text, in.context->signerFirstName, draft);
     text = withoutAddedEmoji(shelved, std::move(text));

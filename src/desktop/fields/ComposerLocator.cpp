@@ -17,6 +17,7 @@
 #include "desktop/fields/MentionScan.h"
 #include "desktop/fields/SensitiveGuard.h"
 #include "desktop/fields/SyntheticKeys.h"
+#include "desktop/fields/WriterSupport.h"
 #include "platform/Clock.h"
 #include "platform/Screens.h"
 
@@ -57,6 +58,8 @@ constexpr std::string_view kSeveralParts =
     "Your reply is written in more than one place between the quoted messages, so it was left as it is. Select the "
     "part to rewrite and try again.";
 constexpr std::string_view kSlack = "com.tinyspeck.slackmacgap";
+constexpr std::string_view kUnknownKind =
+    "The caret is in a kind of text this program cannot read yet, so nothing was changed.";
 constexpr std::string_view kSlackTexty = "slack/texty";
 
 template <class List>
@@ -165,6 +168,24 @@ std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
 // A value made of object replacement characters (and white space) stands for child objects, such
 // as the paragraphs of a mail body, without holding any of their text.
 bool isOnlyObjects(std::string_view value) { return text::isBlank(text::replaceAll(value, "\uFFFC", "")); }
+
+// Whether another paragraph of the element's document holds part of the selection: a selection
+// from one paragraph into the next shows each paragraph its own part, and a rewrite of one part
+// would say nothing of the other.
+bool reachesAnotherParagraph(const AXElement& element) {
+    if (!TextWriter::detail::isDocumentParagraph(element)) return false;
+    const auto document = AX::parent(element);
+    if (!document || !*document) return false;
+    auto& ax = *platform::Accessibility::current();
+    std::size_t looked = 0;
+    for (const auto& paragraph : AX::children(*document)) {
+        if (++looked > 400) break;
+        if (ax.isEqual(paragraph, element)) continue;
+        const auto selected = AX::string(paragraph, Attr::selectedText);
+        if (selected && !selected->empty()) return true;
+    }
+    return false;
+}
 
 std::optional<std::string_view> bundleOf(const AppProfile& profile) {
     if (profile.bundleID().empty()) return std::nullopt;
@@ -366,6 +387,19 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
         }
         if (focusedEditable) return std::nullopt;
     }
+    // The caret stands in text of a kind no reader here knows: another field of the window is
+    // never written in its place.
+    if (focused && ax.isEditable(*focused) && !SensitiveGuard::isSensitive(*focused)) {
+        const std::string role = AX::role(*focused);
+        if (!isIn(kEditableRoles, role) && !isIn(kConditionalRoles, role)) {
+            Log::line("  the focused element takes typed text but is of a role not read (" +
+                      (role.empty() ? std::string("none") : role) + ") — not searching for another field");
+            Composer c(std::make_shared<AXRef>(*focused), role, std::nullopt);
+            c.unreadable = true;
+            c.refusal = std::string(kUnknownKind);
+            return c;
+        }
+    }
 
     if (deadline.over()) return std::nullopt;
     if (auto found = search(app, profile, focused, deadline)) {
@@ -475,6 +509,12 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     if (stalled()) return std::nullopt;
     const bool hasSelection = selected && chars(text::trim(*selected)) >= kSelectionLeast;
     const auto range = hasSelection ? AX::selectedRange(element) : std::nullopt;
+    if (hasSelection && reachesAnotherParagraph(element)) {
+        Log::line("  the selection reaches past this paragraph into another of the document — not read");
+        c.unreadable = true;
+        c.refusal = WriteFailure::acrossParagraphs().errorDescription();
+        return c;
+    }
     if (hasSelection && range && range->length >= kSelectionLeast) {
         // A stripped placeholder moved the text forward; the selection moves back with it.
         const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
@@ -530,6 +570,9 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
     ReplySplit reply;
     bool ownPart = false;
+    // The user's part of a mail reply in the text read, once the thread is split off: what a
+    // write cannot reproduce counts only there.
+    std::optional<std::pair<std::size_t, std::size_t>> mailPart;
     if (profile.mode == RewriteMode::email && !c.unreadable) {
         // The user's words wherever they stand. A plain field whose words start the reply above its
         // thread keeps the reading by lines; any other shape (the words below the thread or between
@@ -540,12 +583,15 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         const bool atTop = own && text::isBlank(std::string_view(c.draft).substr(0, own->from));
         if (own && (fromChildren || objects || !atTop || own->several)) {
             ownPart = true;
+            mailPart = std::pair{own->from, own->to};
             if (!readOwnPart(c, *own) || (readAsBlocks(c) && !cutToDraft(blocks, c, own->from, own->to))) refuse(c);
         } else {
             reply = splitMailReply(c, fromChildren, profile.forceClipboard());
+            if (c.isReplyFragment) mailPart = std::pair{std::size_t{0}, text::trimEnd(c.draft).size()};
             if (c.isReplyFragment && readAsBlocks(c) && !cutToDraft(blocks, c, 0, text::trimEnd(c.draft).size())) refuse(c);
         }
     }
+    if (fromChildren && !c.unreadable) refuseUnkept(blocks, c, mailPart);
     // The environment is consulted only when nothing else decided.
     c.preferClipboard = fromChildren || profile.forceClipboard() || std::getenv("GW_FORCE_CLIPBOARD") != nullptr;
     c.isEmpty = text::isBlank(c.draft);
@@ -590,10 +636,34 @@ bool ComposerLocator::readAsBlocks(const Composer& c) {
     return c.readStrategy == ReadStrategy::descendantText && c.originalHTML && !c.isSelection;
 }
 
+void ComposerLocator::refuseUnkept(const Blocks& blocks, Composer& c,
+                                   std::optional<std::pair<std::size_t, std::size_t>> mailPart) {
+    // Outside a mail reply whose thread was split off, a quote is part of what would be written,
+    // and a paste of words cannot put it back.
+    std::optional<std::string> what;
+    if (blocks.unkept && (!mailPart || (blocks.unkept->at >= mailPart->first && blocks.unkept->at < mailPart->second)))
+        what = blocks.unkept->what;
+    else if (!mailPart && !blocks.quoted.empty())
+        what = "a quote";
+    if (blocks.unmatched) {
+        Log::line("  an object in the field's text could not be matched to the element that shows it — not read; "
+                  "nothing is written into it");
+    } else if (what) {
+        Log::line("  the draft holds " + *what + " — not read; a rewrite would lose it, so nothing is written into it");
+        c.refusal = "This field holds " + *what + ", which a rewrite would lose, so nothing was changed.";
+    } else {
+        return;
+    }
+    c.draft.clear();
+    c.originalFullValue.clear();
+    c.unreadable = true;
+}
+
 bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
     // What a paste of words cannot put back, the field would lose on the write or on the undo.
     const char* lost = blocks.objects    ? "an object that shows no words (an image)"
                        : !blocks.links    ? "a link whose address could not be read"
+                       : blocks.unmatched ? "an object that could not be matched to the element that shows it"
                        : !blocks.complete ? "more than could be read"
                        : !blocks.styled   ? "text whose styling could not be read"
                                           : nullptr;
@@ -793,6 +863,26 @@ std::vector<RichText::StyledStretch> within(const std::vector<RichText::StyledSt
     return out;
 }
 
+// What an element made from the tag is, as the user would name it, when a write of words
+// cannot put it back: a write pastes paragraphs, divisions, lists, links and bold, italic and
+// underlined words, nothing else. An object among words of another tag (a mention, a chip) is
+// left to the readers that know it.
+std::optional<std::string> unkeptElement(std::string_view tag) {
+    const std::string t = text::asciiLower(tag);
+    if (t == "code" || t == "tt" || t == "samp") return "inline code";
+    if (t == "kbd") return "a keyboard key";
+    if (t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6') return "a heading";
+    if (t == "pre") return "preformatted text";
+    if (t == "blockquote") return "a quote";
+    return std::nullopt;
+}
+
+std::size_t objectCount(std::string_view value) {
+    std::size_t n = 0;
+    for (auto at = value.find("\uFFFC"); at != std::string_view::npos; at = value.find("\uFFFC", at + 1)) ++n;
+    return n;
+}
+
 }  // namespace
 
 ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& element, std::size_t limit, bool styling) {
@@ -818,6 +908,12 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         if (!runs) out.styled = false;
         return runs.value_or(std::vector<RichText::StyledStretch>{});
     };
+    // A block quote is kept apart (`quoted`), so what stands inside one is never the first element
+    // that would be lost: in a mail reply it is the thread, never written.
+    const auto unkept = [&](std::string what) {
+        if (!out.unkept && inQuote == 0) out.unkept = Blocks::Unkept{text.text().size(), std::move(what)};
+    };
+    auto& ax = *platform::Accessibility::current();
     auto visit = [&](auto& self, const AXElement& node, int level) -> void {
         if (budget < 1 || level > kDescendantDepth || total >= limit) {
             out.complete = false;
@@ -825,6 +921,9 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         }
         --budget;
         const std::string role = AX::role(node);
+        if (level > 0 && role != "AXLink" && role != "AXBlockQuote")
+            if (auto tag = AX::string(node, Attr::tag))
+                if (auto what = unkeptElement(*tag)) unkept(std::move(*what));
         // A run of text: a bold word stands beside its neighbours, never on a line of its own.
         if (role == "AXStaticText") {
             if (auto value = AX::string(node, Attr::value))
@@ -862,11 +961,16 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                            : role == "AXGroup" || role == "AXBlockQuote" ? Block::division
                                                   : Block::paragraph);
         if (ownText) {
-            // The element's text is its own; each object character in it stands for the next child
-            // that is an object (a paragraph, a list, an image), whose text goes there. Runs of text
-            // that are children of their own are already in it.
+            // The element's text is its own; each object character in it stands for a child that
+            // is an object (a paragraph, a list, an image, a code run), whose text goes there. Runs
+            // of text that are children of their own are already in it. The object is found through
+            // the link the text gives at its character; where the application gives none, the
+            // children are matched by order, and where there are not as many of them as characters
+            // that is a guess (a run's words may be read in place of the object's): the field is
+            // then not written.
             std::vector<AXElement> objects;
-            if (value->find(kObject) != std::string::npos) {
+            const std::size_t expected = objectCount(*value);
+            if (expected > 0) {
                 auto all = AX::children(node);
                 for (const auto& child : all)
                     if (AX::role(child) != "AXStaticText") objects.push_back(child);
@@ -887,12 +991,18 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                     return total < limit;
                 },
                 [&](std::size_t index) {
-                    if (index >= objects.size()) {
+                    auto object = ax.objectAt(node, at - 1);
+                    if (!object) {
+                        // By order the words read are a guess: read, but never written over.
+                        if (objects.size() != expected) out.unmatched = true;
+                        if (index < objects.size()) object = objects[index];
+                    }
+                    if (!object) {
                         out.objects = true;
                     } else {
                         const auto around = inLink;
                         if (auto address = linkAt(styles, at - 1)) inLink = std::move(address);
-                        self(self, objects[index], level + 1);
+                        self(self, *object, level + 1);
                         inLink = around;
                     }
                     return total < limit;
@@ -917,6 +1027,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
         span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
     }
+    if (out.unkept) out.unkept->at = std::min(out.unkept->at > lead ? out.unkept->at - lead : 0, out.text.size());
     return out;
 }
 

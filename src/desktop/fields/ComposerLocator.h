@@ -101,6 +101,17 @@ public:
         bool complete = true;   // the walk reached every object (no limit, depth or budget cut it)
         bool objects = false;   // an object that shows no words (an image) is part of the field
         bool links = true;      // every link's address was read (or no styling was asked for)
+        // The first element the field shows that a write of its words cannot reproduce (inline
+        // code, a heading, a quote, preformatted text), named as the user reads it, and where it
+        // begins in `text`.
+        struct Unkept {
+            std::size_t at = 0;
+            std::string what;
+        };
+        std::optional<Unkept> unkept;
+        // An object character whose object could not be told apart from the runs of text beside
+        // it: the text read around it may hold the wrong words.
+        bool unmatched = false;
         // Where each outermost block begins in `text` (trimmed as it is) and in `html`.
         std::vector<RichText::BlockText::Start> starts;
         // The byte ranges of `text` that block quotes show, in order: a mail's quoted thread.
@@ -152,6 +163,12 @@ private:
     // A mail reply's user's part, wherever it stands, as the draft; the thread, the signature and
     // every embedded object left out. False when the user's words stand in several places.
     static bool readOwnPart(Composer& composer, const QuotedReply::Own& own);
+    // Marks the composer unreadable, with a log line (and, for an element the user can name, the
+    // message saying so), when the blocks read hold in the draft what a write cannot reproduce
+    // or an object that could not be matched.
+    // `mailPart`: the user's part of a mail reply in the text read, where its thread was split off.
+    static void refuseUnkept(const Blocks& blocks, Composer& composer,
+                             std::optional<std::pair<std::size_t, std::size_t>> mailPart);
 
     struct CacheKey {
         std::int32_t pid = 0;

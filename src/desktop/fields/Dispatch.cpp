@@ -3,8 +3,12 @@
 #include "core/formats/QuillDelta.h"
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
+#include "core/prompts/QuotedReply.h"
+#include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/FieldCheck.h"
 #include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
 
 namespace scrivlet::TextWriter {
 namespace {
@@ -17,12 +21,57 @@ struct StagedReset {
     }
 };
 
+// How many times the application's own undo is pressed at most to take a write back: a write
+// is one value set, one paste, or a few word edits; more presses could reach the user's own
+// edits before it.
+constexpr int kTakeBackSteps = 4;
+
+// The failures that tell the user nothing was changed: after them the field must read as kept.
+bool claimsNothingChanged(const WriteException& e) {
+    using Kind = WriteFailure::Kind;
+    if (e.writeError()) return e.writeError()->kind != WriteError::Kind::appChanged;
+    const auto kind = e.writeFailure()->kind;
+    return kind == Kind::rejected || kind == Kind::selectionLost || kind == Kind::notInParagraph ||
+           kind == Kind::objectsInParagraph || kind == Kind::acrossParagraphs;
+}
+
+[[noreturn]] void takeBack(const FieldCheck& kept, const std::optional<WriteTarget>& target, const std::string& why) {
+    const std::string app = target ? target->appName : std::string("the application");
+    Log::line("  ✗ whole-field check: " + why + " — taking the write back with the application's own undo");
+    if (kept.takeBack(target, kTakeBackSteps)) throw WriteException(WriteFailure::writeUndone(app));
+    std::string still;
+    kept.wholeUnchanged(&still);
+    Log::line("  ✗ whole-field check after the undo: " + still + " — the user is told");
+    throw WriteException(WriteFailure::writeNotUndone(app));
+}
+
+Result route(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+             const std::optional<WriteTarget>& target);
+
 }  // namespace
 
 Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
              const std::optional<WriteTarget>& target) {
     WriteLock lock;
+    // Terminals and this program's own field are written and checked by their own paths.
+    const auto element = elementOf(composer);
+    if (!element || composer.isTerminal || composer.isTUI) return route(text, composer, knownOriginal, target);
+    const FieldCheck kept = FieldCheck::keep(element, composer);
+    std::string why;
+    try {
+        auto result = route(text, composer, knownOriginal, target);
+        if (!kept.outsideUnchanged(&why)) takeBack(kept, target, why);
+        return result;
+    } catch (const WriteException& e) {
+        if (!claimsNothingChanged(e) || kept.wholeUnchanged(&why)) throw;
+        takeBack(kept, target, why);
+    }
+}
 
+namespace {
+
+Result route(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
+             const std::optional<WriteTarget>& target) {
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
         // A field read as its blocks gets every line back as a block, the last one too, each in
@@ -38,7 +87,7 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
             auto embeds = composer.originalCustom ? Formatting::quillEmbeds(*composer.originalCustom) : Formatting::EmbedTable{};
             setStagedCustom(ChromiumCustomData::Table{{"slack/texty", Formatting::quillDelta(text, embeds)}});
         }
-        return write(Formatting::plain(text), composer, knownOriginal, target);
+        return route(Formatting::plain(text), composer, knownOriginal, target);
     }
 
     if (composer.isTUI) return replaceTUILine(text, composer, target);
@@ -82,5 +131,7 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
     Log::line("  write path: whole field");
     return replaceWholeField(text, composer, knownOriginal, target);
 }
+
+}  // namespace
 
 }  // namespace scrivlet::TextWriter

@@ -1,6 +1,7 @@
 // Taking a written rewrite back: the gentlest strategy that fits the field, verified, retried once
 // after the field settled, and otherwise the original left on the clipboard for the user. A
 // reply whose quoted thread is still in the field is never flattened to plain text.
+#include <algorithm>
 #include <chrono>
 
 #include "core/formats/RichText.h"
@@ -11,6 +12,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/FieldCheck.h"
 #include "desktop/fields/PasteStaging.h"
 #include "desktop/fields/PracticeComposer.h"
 #include "desktop/fields/SelectionCopy.h"
@@ -29,6 +31,9 @@ using platform::Seconds;
 namespace {
 
 using Outcome = detail::RevertOutcome;
+
+// As many word edits as a write makes at most; an undo needing more writes the paragraph whole.
+constexpr std::size_t kMostInverseEdits = 12;
 
 std::string flag(bool b) { return b ? "true" : "false"; }
 
@@ -308,6 +313,24 @@ private:
         return {false, true};
     }
 
+    // A paragraph of a document gets its words back by the word edits that undo the rewrite's,
+    // as the rewrite was written: what its text does not show (a footnote's mark, a field, a
+    // bookmark, a link) stays where it is, where a value set of the whole paragraph would lose it.
+    bool inverseEdits() {
+        if (!detail::isDocumentParagraph(element_) || ComposerLocator::readAsBlocks(composer_)) return false;
+        const auto value = AX::string(element_, "AXValue");
+        if (!value || *value == original_) return false;
+        const auto undo = edits(*value, original_);
+        if (undo.empty() || undo.size() > kMostInverseEdits ||
+            std::ranges::any_of(undo, [](const Edit& e) { return e.replacement.find('\n') != std::string::npos; }))
+            return false;
+        Composer now = composer_;
+        now.originalFullValue = *value;
+        if (!applyEdits(undo, element_, now, target_, original_)) return false;
+        Log::line("  undo: put the paragraph back in " + std::to_string(undo.size()) + " word edit(s)");
+        return true;
+    }
+
     Outcome wholeValue() {
         // Only the field's own blocks, as they were read, go back exactly: any other text would
         // go back plain and lose them.
@@ -316,8 +339,9 @@ private:
                                         "left the field as it is; the draft is on the clipboard");
             return {false, true};
         }
-        if (!composer_.preferClipboard && platform::Accessibility::current()->setValue(element_, original_) &&
-            awaitValue(element_, original_))
+        if (inverseEdits()) return {true, false};
+        if (!composer_.preferClipboard && !detail::isDocumentParagraph(element_) &&
+            platform::Accessibility::current()->setValue(element_, original_) && awaitValue(element_, original_))
             return {true, false};
         if (!inFront(nullptr)) return {};
         ClipboardScope scope;
@@ -395,7 +419,18 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
         giveBack(original, "  ✗ undo: the field has no element to restore — the draft is on the clipboard");
         return {false, true};
     }
-    return Undo(original, composer, target, element).run();
+    // What lies beside the field (the other paragraphs of its document) must read after the undo
+    // as before it: an undo that reached them is taken back in turn, and the draft handed over.
+    const FieldCheck around = FieldCheck::keep(element, composer);
+    auto outcome = Undo(original, composer, target, element).run();
+    std::string why;
+    if (outcome.restored && !around.outsideUnchanged(&why)) {
+        Log::line("  ✗ undo: " + why + " — taking the undo back with the application's own undo");
+        around.takeBack(target, 4);
+        giveBack(original, "  ✗ undo: the draft is on the clipboard");
+        return {false, true};
+    }
+    return outcome;
 }
 
 }  // namespace detail

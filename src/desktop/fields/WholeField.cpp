@@ -3,6 +3,7 @@
 // when it landed beside the draft.
 #include <algorithm>
 
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/guard/References.h"
@@ -52,6 +53,35 @@ bool selectionIsDraft(std::string_view selection, std::string_view original, con
     return normalised(selection) == normalised(original);
 }
 
+// The list label the text begins with ("2. ", "• "), or none.
+std::string_view listLabel(std::string_view text) {
+    const auto line = text.substr(0, text.find('\n'));
+    const auto item = RichText::listItem(line);
+    if (!item || !line.ends_with(item->text)) return {};
+    return line.substr(0, line.size() - item->text.size());
+}
+
+// A value set the field does not read back may still have changed it (a document recording its
+// changes keeps the old words beside the new): before anything else is tried, the field is read
+// again, and what the set did is taken back with the application's own undo.
+void takeBackUnreadSet(const AXElement& element, std::string_view original, const std::optional<WriteTarget>& target) {
+    const auto now = AX::string(element, "AXValue");
+    if (now && *now == original) return;  // the set changed nothing: the paste may go on
+    const std::string app = target ? target->appName : std::string("the application");
+    Log::line("  ✗ the value set did not read back and the field now holds " +
+              (now ? count(*now) + " chars" : std::string("what cannot be read")) +
+              " — taking it back with the application's undo, not pasting");
+    if (detail::focusedIn(target, element)) {
+        detail::press(Keys::Code::z, {.command = true});
+        if (awaitValue(element, original)) {
+            Log::line("  the application's undo put the field back as it was");
+            throw WriteException(WriteFailure::writeUndone(app));
+        }
+    }
+    Log::line("  ✗ the field does not read as it was after the undo");
+    throw WriteException(WriteFailure::writeNotUndone(app));
+}
+
 // Select-all and a staged paste (mode P: a field that prefers the clipboard).
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
@@ -59,7 +89,9 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
-    stage(text, composer.wantsRichText, composer.softLineBreaks, composer.links);
+    // A paragraph of a document takes the rewrite's words (with their marks) alone: a rewrite
+    // starting "2. " staged as a list would make a new list beside the paragraph.
+    stage(text, composer.wantsRichText && !detail::isDocumentParagraph(element), composer.softLineBreaks, composer.links);
     if (preferClipboard) awaitStable(element, Seconds(0.5));
 
     const auto app = AX::application(target ? target->pid : 0);
@@ -232,7 +264,18 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
         }
     }
 
-    if (!rebuildsFromEdits(composer, original)) {
+    // A paragraph of a document may hold what its text shows only as a character or not at all
+    // (a footnote's mark, a field, a bookmark, a list's label): a value set of the whole paragraph
+    // would turn those into typed text or drop them. Only the words that changed are written.
+    const bool paragraph = detail::isDocumentParagraph(element);
+    // A list's label ("2. ", "• ") is the list's, not the words': a rewrite without it leaves it.
+    std::string labelled;
+    if (paragraph)
+        if (const auto label = listLabel(original); !label.empty() && listLabel(text).empty()) {
+            labelled = std::string(label) + std::string(text);
+            text = labelled;
+        }
+    if (!paragraph && !rebuildsFromEdits(composer, original)) {
         Log::line("  nothing to protect in this draft — writing the field whole");
     } else {
         const auto edits = TextWriter::edits(original, text);
@@ -251,11 +294,13 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
         }
     }
 
-    if (composer.preferClipboard) return pastePath(text, composer, element, original, target, true, start);
+    if (composer.preferClipboard || paragraph) return pastePath(text, composer, element, original, target, true, start);
     if (composer.softLineBreaks && text.find('\n') != std::string_view::npos)
         return pastePath(text, composer, element, original, target, false, start);
-    if (platform::Accessibility::current()->setValue(element, text) && awaitValue(element, text))
-        return {Strategy::axValue, original, detail::since(start)};
+    if (platform::Accessibility::current()->setValue(element, text)) {
+        if (awaitValue(element, text)) return {Strategy::axValue, original, detail::since(start)};
+        takeBackUnreadSet(element, original, target);
+    }
     return pastePath(text, composer, element, original, target, false, start);
 }
 

@@ -302,8 +302,11 @@ bool selectParagraph(const AXElement& element, std::optional<std::string_view> e
     if (expected && normalised(*value) != normalised(*expected)) return false;
     if (!ax()->setSelectedRange(element, Range16{0, text::utf16Length(*value)})) return false;
     pause(0.060);
+    // Exactly: a list's label ("2. ", "• ") is in the paragraph's text but not in what can be
+    // selected, and a paste over the selection without it would leave the label and the words
+    // the rewrite starts with side by side.
     const auto selected = AX::string(element, "AXSelectedText");
-    return selected && normalised(*selected) == normalised(*value);
+    return selected && *selected == *value;
 }
 
 // Whether a text object beside the element (a sibling, at most 64 looked at) reports all of its
@@ -386,6 +389,14 @@ bool targetInFront(const std::optional<WriteTarget>& target, const AXElement& el
     if (!target) return true;
     auto front = platform::Workspace::current()->frontmost();
     return front && front->pid == target->pid && !otherWindowFocused(target->pid, element);
+}
+
+bool focusedIn(const std::optional<WriteTarget>& target, const AXElement& element) {
+    if (!targetInFront(target, element)) return false;
+    if (!target) return true;
+    const auto app = AX::application(target->pid);
+    const auto focused = app ? ax()->focusedElement(app) : std::nullopt;
+    return focused && *focused && ax()->isEqual(*focused, element);
 }
 
 void requireInFront(const std::optional<WriteTarget>& target, const AXElement& element, ClipboardScope* scope) {

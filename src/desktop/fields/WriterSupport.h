@@ -55,6 +55,9 @@ inline std::optional<std::int32_t> pidOf(const std::optional<WriteTarget>& targe
 // own (when both windows read). Asked right before every key burst, since another application or
 // window can come forward during any wait between two bursts.
 bool targetInFront(const std::optional<WriteTarget>& target, const platform::AXElement& element = {});
+// The target is in front and its focused element is the element: a key such as the undo goes
+// to it and to nothing else. Without a target, true.
+bool focusedIn(const std::optional<WriteTarget>& target, const platform::AXElement& element);
 // The same as a last check before keys: logs and throws WriteException(WriteError::appChanged)
 // when it does not hold, first putting back the clipboard `scope` already took, 0.1 s later.
 void requireInFront(const std::optional<WriteTarget>& target, const platform::AXElement& element,

@@ -132,6 +132,31 @@ TEST(GuardPass, WritesTheShippedBodyWithoutTheChangeNotes) {
     for (const auto& note : out.notes) EXPECT_TRUE(note.starts_with(RewriteTrailer::programNotePrefix)) << note;
 }
 
+// A whole field keeps its own edges (a first line's tab, a final line break, a file's CRLF) when
+// the model drops them; a terminal's line gains no line break that would run it.
+TEST(GuardPass, AWholeFieldKeepsTheEdgesTheModelDropped) {
+    const struct {
+        const char* draft;
+        const char* reply;
+        const char* written;
+        bool terminal;
+    } cases[] = {
+        {"\tcan we move the sync to thursday", "Can we move the sync to Thursday?", "\tCan we move the sync to Thursday?", false},
+        {"can we move the sync to thursday\n", "Can we move the sync to Thursday?", "Can we move the sync to Thursday?\n", false},
+        {"can we move the sync\r\nto thursday\r\n", "Can we move the sync\r\nto Thursday?",
+         "Can we move the sync\r\nto Thursday?\r\n", false},
+        {"can we move the sync to thursday\n", "Can we move the sync to Thursday?", "Can we move the sync to Thursday?", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.draft);
+        Attempt field(RewriteMode::generic, k.draft);
+        field.composer.isTerminal = k.terminal;
+        auto out = field.pass(k.reply);
+        ASSERT_EQ(out.kind, Kind::write);
+        EXPECT_EQ(out.text, k.written);
+    }
+}
+
 TEST(GuardPass, AttachmentTagsComeBackAsTheMentionsTheyStoodFor) {
     Attempt chat(RewriteMode::chat, "look at shot.png and then diagram.png");
     chat.composer.mentions = {"shot.png", "diagram.png"};

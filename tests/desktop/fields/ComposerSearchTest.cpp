@@ -144,6 +144,19 @@ TEST_F(Search, AFocusedEditableElementIsTheComposerWhateverItsRole) {
     }
 }
 
+// The caret in editable text of a role no reader knows (a toolkit's heading, say): the field is
+// refused with a message, and the textarea beside it is never taken in its place.
+TEST_F(Search, FocusedEditableTextOfAnUnknownRoleIsRefusedNotReplaced) {
+    desktop.addTextField(window, {.text = "the unfocused textarea", .placeholder = "Message"});
+    const ElementId heading = desktop.addTextField(window, {.role = "", .text = "release notes", .editable = true});
+    desktop.focus(heading);
+    const auto found = locator.locate(kApp, chat);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->unreadable);
+    EXPECT_EQ(found->draft, "");
+    EXPECT_EQ(found->refusal, "The caret is in a kind of text this program cannot read yet, so nothing was changed.");
+}
+
 TEST_F(Search, TheCachedFieldGivesWayToTheEditableElementThatTookTheFocus) {
     const ElementId textarea = desktop.addTextField(window, {.text = "rewritten before", .editable = true});
     const ElementId section =

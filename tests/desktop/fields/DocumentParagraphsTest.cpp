@@ -37,6 +37,17 @@ const std::vector<Para>& recorded() {
     return paragraphs;
 }
 
+// The message a write or an undo failed with; "" when it did not fail.
+template <class Call>
+std::string failure(Call&& call) {
+    try {
+        call();
+    } catch (const TextWriter::WriteException& e) {
+        return e.what();
+    }
+    return "";
+}
+
 class DocumentParagraphs : public testing::FieldTest {
 protected:
     DocumentParagraphs() {
@@ -114,7 +125,9 @@ TEST_F(DocumentParagraphs, ARewriteAndItsUndoTouchOnlyTheParagraphThatWasRead) {
         auto expected = before;
         expected[at] = text::replaceAll(text::replaceAll(rewrites[at], "**", ""), "*", "");
         EXPECT_EQ(texts(), expected);
-        EXPECT_TRUE(logged(role == "AXTextArea" ? "the field is one paragraph of a document — selecting that paragraph alone"
+        // A paragraph known as one is written by its changed words alone; one that is not is
+        // found out by its select-all.
+        EXPECT_TRUE(logged(role == "AXTextArea" ? "leaving every unchanged span alone"
                                                 : "the select-all reached past the field into the text beside it"));
         env.advance(Seconds(1));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
@@ -126,27 +139,21 @@ TEST_F(DocumentParagraphs, ARewriteAndItsUndoTouchOnlyTheParagraphThatWasRead) {
     }
 }
 
-// Where the paragraph alone cannot be written, nothing is: a paragraph that does not report the
-// selection set on it, and a rewrite of several paragraphs, are refused with the message; the
+// Where the paragraph alone cannot be written, nothing is: a paragraph that takes neither the
+// selection of a word nor reports the selection set on it, and a rewrite of several paragraphs,
+// are refused with the message; the
 // document stays as it was and gets no key. An undo that cannot select the paragraph leaves the
 // text on the clipboard and says so.
 TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
     const std::string refused = WriteFailure::notInParagraph().errorDescription();
-    auto failure = [](auto&& call) {
-        try {
-            call();
-        } catch (const TextWriter::WriteException& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
     struct Case {
         const char* name;
         bool reportsNoSelection;
         std::string rewrite;
     };
     const Case cases[] = {
-        {"a paragraph that does not report its selection", true, "Hi Sam, the **budget draft** is ready for review."},
+        {"a paragraph that takes no partial selection and does not report its selection", true,
+         "Hi Sam, the **budget draft** is ready for review"},
         {"a rewrite of several paragraphs", false, "Hi Sam,\nthe **budget draft** is ready for review."},
     };
     for (const auto& k : cases) {
@@ -157,7 +164,9 @@ TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
         auto c = locate(0);
         ASSERT_TRUE(c);
         ASSERT_TRUE(c->preferClipboard);
-        desktop.setBehaviour(paragraphs[0], {.reportsNoSelection = k.reportsNoSelection, .documentParagraph = true});
+        desktop.setBehaviour(paragraphs[0], {.rejectsPartialSelection = k.reportsNoSelection,
+                                             .reportsNoSelection = k.reportsNoSelection,
+                                             .documentParagraph = true});
         EXPECT_EQ(failure([&] { TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget); }), refused);
         EXPECT_EQ(texts(), before);
         EXPECT_EQ(presses(platform::KeyCode::a) + presses(platform::KeyCode::v), 0u);
@@ -165,12 +174,15 @@ TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
         EXPECT_EQ(clipboard(), "the user's own clipboard");
     }
 
-    // The paragraph holds a rewrite its value set does not take back, and does not report the
-    // selection either: the undo pastes nothing over the document.
+    // The paragraph holds a rewrite that neither its words' selections nor its value set take
+    // back, and does not report the selection either: the undo pastes nothing over the document.
     auto c = locate(1);
     ASSERT_TRUE(c);
     desktop.setText(paragraphs[1], "The numbers for March are in the second tab.");
-    desktop.setBehaviour(paragraphs[1], {.ignoresValueSet = true, .reportsNoSelection = true, .documentParagraph = true});
+    desktop.setBehaviour(paragraphs[1], {.ignoresValueSet = true,
+                                         .rejectsPartialSelection = true,
+                                         .reportsNoSelection = true,
+                                         .documentParagraph = true});
     const auto before = texts();
     markKeys();
     EXPECT_EQ(TextWriter::revertReported(recorded()[1].text, *c, kTarget), TextWriter::Reverted::onClipboard);
@@ -179,6 +191,105 @@ TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
     EXPECT_EQ(clipboard(), recorded()[1].text);
     env.advance(Seconds(30));
     EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+// A list item shows its label ("2. ", "• ") in its text, but the label is the list's: it cannot
+// be selected, and a rewrite keeps it whether the model kept it or not. The paragraph is written
+// by its changed words only, never as a new list, and the undo puts the words back the same way.
+TEST_F(DocumentParagraphs, AListItemKeepsItsLabelThroughTheWriteAndTheUndo) {
+    struct Case {
+        const char* name;
+        std::string item, rewrite, written;
+    };
+    const Case cases[] = {
+        {"a numbered item, its label kept", "2. numbered two, i will do it", "2. Numbered two, I will do it.",
+         "2. Numbered two, I will do it."},
+        {"a numbered item, its label dropped", "2. numbered two, i will do it", "Numbered two, I will do it.",
+         "2. Numbered two, I will do it."},
+        {"a bulleted item", "\u2022 bullet one for the team", "Bullet one for the team.", "\u2022 Bullet one for the team."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        open("AXTextArea");
+        const std::size_t label = k.item.starts_with("2") ? 3 : 2;
+        desktop.setBehaviour(paragraphs[1], {.unselectableLead = label, .documentParagraph = true});
+        desktop.focus(paragraphs[1]);
+        desktop.setText(paragraphs[1], k.item, Range16{5, 0});
+        ComposerLocator locator(true);
+        auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        ASSERT_TRUE(c);
+        auto expected = texts();
+        markKeys();
+        const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget);
+        expected[1] = k.written;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(presses(platform::KeyCode::a), 0u);
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        expected[1] = k.item;
+        EXPECT_EQ(texts(), expected);
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
+// The whole-field check: a write that changed the paragraph below as well (a word processor
+// continuing a list into it) is taken back with the application's own undo, and the user is told
+// what happened, not that the rewrite landed. A value set that does not read back (a document
+// recording its changes keeps the old words beside the new) is taken back the same way before
+// anything else is tried; where the undo cannot put it back, the message says so.
+TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo) {
+    const std::string undone = WriteFailure::writeUndone("Writer").errorDescription();
+    auto c = locate(1);
+    ASSERT_TRUE(c);
+    desktop.setBehaviour(paragraphs[1], {.undoKey = true, .pasteAlsoIntoNext = "3. ", .documentParagraph = true});
+    const auto before = texts();
+    markKeys();
+    EXPECT_EQ(failure([&] { TextWriter::write("The numbers for March are in the second tab.", *c, c->originalFullValue, kTarget); }),
+              undone);
+    EXPECT_EQ(texts(), before);
+    EXPECT_GE(presses(platform::KeyCode::z), 1u);
+    EXPECT_TRUE(logged("whole-field check: a paragraph beside it reads"));
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+
+    // A single field whose value set keeps the old text: taken back, then not pasted over.
+    for (bool undoes : {true, false}) {
+        SCOPED_TRACE(undoes ? "the undo puts it back" : "the undo does nothing");
+        const ElementId note = desktop.addTextField(window, {.text = "see you at noon", .behaviour = {.valueSetKeepsOld = true, .undoKey = true}});
+        desktop.focus(note);
+        ComposerLocator locator(true);
+        auto field = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        ASSERT_TRUE(field);
+        // A field whose undo does nothing: its ⌘Z goes to another element.
+        if (!undoes) desktop.focus(paragraphs[0]);
+        markKeys();
+        const auto message = failure([&] { TextWriter::write("See you at noon.", *field, field->originalFullValue, kTarget); });
+        if (undoes) {
+            EXPECT_EQ(message, undone);
+            EXPECT_EQ(desktop.text(note), "see you at noon");
+        } else {
+            EXPECT_EQ(message, WriteFailure::writeNotUndone("Writer").errorDescription());
+            EXPECT_EQ(presses(platform::KeyCode::z), 0u);
+        }
+        EXPECT_EQ(presses(platform::KeyCode::v), 0u);
+        desktop.destroy(note);
+    }
+}
+
+// A selection from one paragraph into the next is refused when it is read, with a message that
+// says why, and nothing is written.
+TEST_F(DocumentParagraphs, ASelectionAcrossParagraphsIsRefused) {
+    desktop.setText(paragraphs[0], recorded()[0].text, Range16{30, 14});
+    desktop.focus(paragraphs[1]);
+    desktop.setText(paragraphs[1], recorded()[1].text, Range16{0, 11});
+    ComposerLocator locator(true);
+    auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->unreadable);
+    EXPECT_EQ(c->refusal, WriteFailure::acrossParagraphs().errorDescription());
+    EXPECT_EQ(c->draft, "");
 }
 
 }  // namespace

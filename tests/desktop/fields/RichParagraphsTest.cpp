@@ -372,5 +372,74 @@ TEST_F(RichParagraphs, AReplyWhoseQuoteSharesABlockWithTheDraftIsRefused) {
     EXPECT_TRUE(logged("the reply's quote does not begin at a block of its own"));
 }
 
+// Elements a write of words cannot put back, in the shapes both engines show them: an inline code
+// or key run is an object of its paragraph's text (Chromium lists the runs beside it as static
+// text children too, and names the code run with nothing); a heading, a quote or preformatted
+// text is a block with its tag. Each is refused before anything is sent, with a message naming it;
+// an object that cannot be matched to its element is never read as the runs beside it.
+TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
+    struct Inline {
+        std::string tag, before, words, after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Inline> paragraphs;  // a paragraph with an inline object when `tag` is set
+        bool chromium;                   // the runs beside the object are children too
+        bool linksTold;                  // the paragraph's text tells which child each object is
+        const char* what;                // nullptr: no element can be named (the object is unmatched)
+    };
+    const Case cases[] = {
+        {"inline code, Chromium", {{"code", "please run ", "make deploy-i", " on friday"}}, true, true, "inline code"},
+        {"inline code, Gecko", {{"code", "the flag ", "--force", " is risky"}}, false, false, "inline code"},
+        {"a key, Chromium", {{"kbd", "press ", "Ctrl+S", " to save"}}, true, true, "a keyboard key"},
+        {"inline code, Chromium telling no links", {{"code", "set ", "retries", " to 3"}}, true, false, nullptr},
+        {"a heading above a paragraph", {{"h2", "", "release notes", ""}, {"p", "", "the build is ready", ""}}, false, true,
+         "a heading"},
+        {"preformatted text", {{"p", "", "run this:", ""}, {"pre", "", "make all\nmake check", ""}}, true, true,
+         "preformatted text"},
+        {"a quote", {{"blockquote", "", "ship it", ""}, {"p", "", "agreed", ""}}, false, true, "a quote"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string value;
+        for (std::size_t i = 0; i < k.paragraphs.size(); ++i) value += kObj;
+        const ElementId field = desktop.addTextField(window, {.role = "AXGroup", .text = value, .editable = true});
+        for (const auto& p : k.paragraphs) {
+            if (p.tag != "code" && p.tag != "kbd") {
+                // A block of its own: a heading, a quote, preformatted text or a paragraph.
+                const ElementId block = desktop.addTextField(
+                    field, {.role = "AXTextField", .text = p.words, .attributes = {{"AXTag", p.tag}}, .object = true});
+                if (k.chromium) desktop.addTextField(block, {.role = "AXStaticText", .text = p.words});
+                continue;
+            }
+            const ElementId paragraph = desktop.addTextField(
+                field, {.role = "AXTextField", .text = p.before + kObj + p.after, .attributes = {{"AXTag", "p"}}, .object = true});
+            if (k.chromium) desktop.addTextField(paragraph, {.role = "AXStaticText", .text = p.before});
+            const ElementId object = desktop.addTextField(
+                paragraph, {.role = "AXStaticText", .text = p.words, .attributes = {{"AXTag", p.tag}}, .object = k.linksTold});
+            if (k.chromium) {
+                desktop.addTextField(object, {.role = "AXStaticText", .text = p.words});
+                desktop.addTextField(paragraph, {.role = "AXStaticText", .text = p.after});
+            }
+        }
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(c->unreadable);
+        EXPECT_EQ(c->draft, "");
+        if (k.what)
+            EXPECT_EQ(c->refusal, std::string("This field holds ") + k.what + ", which a rewrite would lose, so nothing was changed.");
+        else
+            EXPECT_TRUE(logged("could not be matched to the element that shows it"));
+        // What is read is the words the field shows, never a run read in an object's place.
+        if (k.linksTold || !k.chromium) {
+            std::string shown;
+            for (const auto& p : k.paragraphs) shown += (shown.empty() ? "" : "\n") + p.before + p.words + p.after;
+            EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), shown);
+        }
+        desktop.destroy(field);
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet

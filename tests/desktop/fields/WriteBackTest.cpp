@@ -221,18 +221,20 @@ TEST_F(WriteBack, FieldSettingItsValueLateIsPasted) {
 }
 
 // A field that prefers the clipboard is pasted into as soon as it reports its whole text
-// selected; one that reports no selection, or never the whole text, is given the full settle.
+// selected; one that reports no selection is given the full settle, and one that reports less
+// than the whole text when the settle ends is not pasted into at all.
 TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
     struct Row {
         const char* name;
         FixtureDesktop::FieldBehaviour behaviour;
         double atLeast, atMost;  // seconds from ⌘A to ⌘V
+        bool pastes = true;
     };
     const Row rows[] = {
         {"reports its selection at once", {}, 0, 0.001},
         {"reports it 60 ms late", {.selectAllDelay = Seconds(0.06)}, 0.06, 0.08},
         {"reports none", {.reportsNoSelection = true}, 0.25, 0.26},
-        {"selects only after the settle", {.selectAllDelay = Seconds(0.4)}, 0.25, 0.26},
+        {"selects only after the settle", {.selectAllDelay = Seconds(0.4)}, 0, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,8 +246,7 @@ TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
         try {
             TextWriter::replaceWholeField("See you at noon.", c, draft, kMailTarget);
         } catch (const TextWriter::WriteException&) {
-            // The late selection's paste lands beside the draft and is taken back: only the timing
-            // matters here.
+            // A selection that never covered the draft refuses the paste.
         }
         std::optional<MonoTime> selectAll, paste;
         const auto keys = desktop.keyLog();
@@ -254,7 +255,14 @@ TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
             if (k->keyCode == KeyCode::a && !selectAll) selectAll = k->at;
             if (k->keyCode == KeyCode::v && !paste) paste = k->at;
         }
-        ASSERT_TRUE(selectAll && paste);
+        ASSERT_TRUE(selectAll);
+        if (!row.pastes) {
+            EXPECT_FALSE(paste);
+            EXPECT_EQ(desktop.text(f), draft);
+            env.advance(Seconds(30));
+            continue;
+        }
+        ASSERT_TRUE(paste);
         const double waited = Seconds(*paste - *selectAll).count();
         EXPECT_GE(waited, row.atLeast);
         EXPECT_LE(waited, row.atMost);

@@ -1,0 +1,48 @@
+#pragma once
+// The whole field as it stood before a write, and the look after the write (or its refusal, or
+// an undo) that tells whether anything outside the draft changed. A write may change the draft
+// alone: where something else changed, the application's own undo takes the write back, the
+// field is looked at again, and the user is told what really happened.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/Models.h"
+#include "platform/Accessibility.h"
+
+namespace scrivlet::TextWriter {
+
+class FieldCheck {
+public:
+    // Reads the field's whole content: its text (the value, or the words of its objects), its
+    // blocks' HTML where it was read as blocks, and, for one paragraph of a document, the text of
+    // each other paragraph of that document (at most 400).
+    static FieldCheck keep(const platform::AXElement& element, const Composer& composer);
+
+    // After a write: the field's text before and after the draft's stretch, and every other
+    // paragraph of its document, read as they were kept. `why` gets what differs.
+    bool outsideUnchanged(std::string* why = nullptr) const;
+    // After a refusal or an undo: the whole field, its blocks and its document read as kept.
+    bool wholeUnchanged(std::string* why = nullptr) const;
+    // Presses the application's own undo key, at most `steps` times while the application stays
+    // in front with the field focused, until the whole field reads as kept; answers whether it
+    // does.
+    bool takeBack(const std::optional<WriteTarget>& target, int steps) const;
+
+private:
+    platform::AXElement element_;
+    ReadStrategy strategy_ = ReadStrategy::axValue;
+    std::string text_;
+    std::optional<std::string> html_;
+    // The draft's stretch in the kept text, in bytes: what lies before and after it is outside.
+    std::size_t draftFrom_ = 0;
+    std::size_t draftTo_ = 0;
+    platform::AXElement document_;
+    std::vector<std::string> others_;  // the document's paragraphs other than the field, in order
+    bool readable_ = false;
+
+    std::optional<std::string> now() const;
+    bool othersUnchanged(std::string* why) const;
+};
+
+}  // namespace scrivlet::TextWriter
