@@ -32,18 +32,13 @@ public:
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returned) const override {
         if (hint == SH_EtchDisabledText) return 0;
-        // The arrow keys stop on a disabled item too: the tray's status lines are disabled items
-        // (they do nothing), and a keyboard or screen-reader user must reach them to hear them.
-        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
         return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
 }  // namespace
 
-// The secondary label colour: fainter than an enabled item, but still text to read (the tertiary
-// one falls under 2:1 on the menu).
-QColor disabledInk(const QWidget* menu) { return SystemColor::secondaryLabel().resolve(menu); }
+QColor disabledInk(const QWidget* menu) { return SystemColor::tertiaryLabel().resolve(menu); }
 
 void apply(QMenu& menu) {
     auto* style = new FaintDisabledItems;

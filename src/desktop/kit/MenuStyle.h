@@ -9,9 +9,8 @@ class QColor;
 
 namespace scrivlet::kit::MenuStyle {
 
-// Gives the menu the style that draws its disabled items in the secondary label colour of the
-// appearance the menu is drawn in, without an emboss, and lets the arrow keys stop on them. The
-// style belongs to the menu.
+// Gives the menu the style that draws its disabled items in the tertiary label colour of the
+// appearance the menu is drawn in, without an emboss. The style belongs to the menu.
 void apply(QMenu& menu);
 
 // The ink of a disabled item in the appearance the widget is drawn in.

@@ -40,7 +40,6 @@ namespace scrivlet::panel {
 class BodyPresentation;
 class PanelBody;
 class PhaseFade;
-class RefineReader;
 class RingView;
 class RuleChipWindow;
 class ShimmerView;
@@ -137,7 +136,6 @@ public:
     const std::optional<std::string>& noticeText() const { return noticeText_; }
     QString statusText() const;
     QLabel& statusLabel() const { return *statusLabel_; }
-    RefineReader& refineReader() const { return *refineReader_; }
     QLabel& noticeTail() const { return *noticeTail_; }
     StreakBurst& streakBurst() const { return *streakBurst_; }
     StatusIcon& statusIcon() const { return *statusIcon_; }
@@ -239,7 +237,6 @@ private:
     kit::MiniSpinner* spinner_ = nullptr;
     StatusIcon* statusIcon_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    RefineReader* refineReader_ = nullptr;  // the refine box to a screen reader, over the status line
     ShimmerView* shimmer_ = nullptr;
     kit::MascotView* mascot_ = nullptr;
     QLabel* noticeTail_ = nullptr;

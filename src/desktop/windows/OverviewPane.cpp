@@ -16,7 +16,6 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/session/Rewriter.h"
-#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/AppMark.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/BarSpark.h"
@@ -418,8 +417,7 @@ void OverviewPane::fillChallenges() {
     close->setToolTip("Hide the challenges");
     close->setAccessibleName("Close");
     close->setFixedSize(22, 22);
-    // In the secondary colour: a control in the tertiary one is too faint to find.
-    auto* closeMark = symbolView("xmark", 12, SystemColor::secondaryLabel());
+    auto* closeMark = symbolView("xmark", 12, SystemColor::tertiaryLabel());
     closeMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* closeLayout = new QHBoxLayout(close);
     closeLayout->setContentsMargins(0, 0, 0, 0);
@@ -559,17 +557,10 @@ void OverviewPane::showFeedback() {
         showingFeedback_ = false;
     }
     parts_.feedbackGhost->setVisible(feedback_.placeholderShown());
-    // A focused button that turns off would pass the focus on along the chain, to the far end of
-    // the window: it goes back to the field the message was typed in instead.
-    const bool enabled = feedback_.buttonEnabled();
-    if (!enabled && parts_.feedbackButton->hasFocus()) parts_.feedbackBox->setFocus(Qt::OtherFocusReason);
-    parts_.feedbackButton->setEnabled(enabled);
+    parts_.feedbackButton->setEnabled(feedback_.buttonEnabled());
     const auto& status = feedback_.status();
     parts_.feedbackStatus->setVisible(status.has_value());
     if (status) parts_.feedbackStatus->setFullText(q(*status));
-    // "Sending…", "Sent. Thank you." or why it failed, said to a screen reader as it shows.
-    if (status && status != feedbackStatusShown_) kit::Accessibility::announce(parts_.feedbackStatus, q(*status));
-    feedbackStatusShown_ = status;
 }
 
 }  // namespace scrivlet::windows

@@ -13,7 +13,6 @@
 #include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
-#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Charts.h"
@@ -22,7 +21,6 @@
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/panel/CaretPopover.h"
-#include "desktop/panel/RefineReader.h"
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -252,16 +250,6 @@ TEST_F(CaretPanel, ResultNotesByLayout) {
     EXPECT_EQ(panel->statusText(), "Prompt expanded");
     EXPECT_EQ(panel->statusIcon().symbol(), "checkmark.circle.fill");
     EXPECT_EQ(panel->statusIcon().tint(), kit::Brand::marigold());
-
-    // A field left as it was says so in both layouts, with no tick and no success headline.
-    for (auto layout : {PanelLayout::register_, PanelLayout::prompt}) {
-        showAt(layout, PanelPhase::done({"left it alone"}));
-        EXPECT_FALSE(panel->statusLabel().isHidden());
-        EXPECT_TRUE(panel->statusText().contains("left it alone")) << panel->statusText().toStdString();
-        EXPECT_FALSE(panel->statusText().contains("Prompt expanded"));
-        EXPECT_EQ(panel->statusIcon().symbol(), "minus.circle");
-        EXPECT_EQ(panel->statusIcon().accessibleName(), "Left as it was");
-    }
 }
 
 // A model server's error body reaches the panel inside the failure's message: it shows as one
@@ -277,74 +265,6 @@ TEST_F(CaretPanel, AFailureQuotingAServerShowsAsOneEscapedLine) {
             << "U+" << std::hex << int(c.unicode()) << " in " << shown.toStdString();
     }
     EXPECT_EQ(panel->statusLabel().toolTip(), shown);
-}
-
-// The panel never takes the focus: a screen reader hears the end of a run through its alert, and
-// the refine box is an editable text holding what was typed, never the drawn caret. (The events
-// that tell a reader are sent only with assistive technology on, which the offscreen platform
-// never is: the live reader test hears them.)
-TEST_F(CaretPanel, AScreenReaderHearsTheRunsEndAndTheTypedInstruction) {
-    struct End {
-        PanelLayout layout;
-        PanelPhase phase;
-        std::vector<QString> said;
-    };
-    const End ends[] = {
-        {PanelLayout::prompt, PanelPhase::done({}), {"Done", "Prompt expanded"}},
-        {PanelLayout::register_, PanelPhase::done({"Tightened the opening", "Guessed: a gym"}), {"Done", "Guessed: a gym"}},
-        {PanelLayout::register_, PanelPhase::done({"left it alone"}), {"Left as it was", "left it alone"}},
-        {PanelLayout::prompt, PanelPhase::failed("The service is busy."), {"Error", "The service is busy."}},
-    };
-    for (const auto& end : ends) {
-        showAt(end.layout, PanelPhase::working());
-        panel->update(end.phase, Formality::neutral);
-        QWidget* alert = kit::Accessibility::announcement(panel->body());
-        ASSERT_TRUE(alert);
-        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(alert);
-        EXPECT_EQ(i->role(), QAccessible::AlertMessage);
-        EXPECT_TRUE(alert->isVisible());
-        for (const auto& part : end.said) EXPECT_TRUE(i->text(QAccessible::Name).contains(part)) << i->text(QAccessible::Name).toStdString();
-        EXPECT_FALSE(panel->isActiveWindow()) << "the panel never takes the focus";
-    }
-
-    showAt(PanelLayout::register_, PanelPhase::asking(""));
-    RefineReader& box = panel->refineReader();
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&box);
-    EXPECT_EQ(field->role(), QAccessible::EditableText);
-    EXPECT_EQ(field->text(QAccessible::Name), "Follow-up instruction");
-    EXPECT_TRUE(field->state().editable && field->state().focused);
-    for (const char* typed : {"s", "sh", "short"}) panel->update(PanelPhase::asking(typed), Formality::neutral);
-    EXPECT_EQ(field->text(QAccessible::Value), "short");
-    ASSERT_TRUE(field->textInterface());
-    EXPECT_EQ(field->textInterface()->text(0, field->textInterface()->characterCount()), "short");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel->statusLabel())->text(QAccessible::Name), "short");
-    panel->update(PanelPhase::working(), Formality::neutral);
-    EXPECT_FALSE(field->state().focused);
-}
-
-// The refine hint and the undo control stand centred on the body, their key caps whole inside it,
-// in the 38-point body of a prompt that ends with no notes as in the taller register body.
-TEST_F(CaretPanel, TheHintAndUndoKeysStandWholeInTheBody) {
-    for (auto layout : {PanelLayout::prompt, PanelLayout::register_}) {
-        SCOPED_TRACE(layout == PanelLayout::prompt ? "prompt" : "register");
-        showAt(layout, PanelPhase::done({}));
-        advance(0.6);
-        QWidget* body = panel->body();
-        const QRect inside = body->rect();
-        for (QWidget* control : {static_cast<QWidget*>(&panel->followUpHint()), static_cast<QWidget*>(&panel->undoButton())}) {
-            ASSERT_FALSE(control->isHidden());
-            const QRect r(control->mapTo(body, QPoint(0, 0)), control->size());
-            EXPECT_NEAR(r.top() + r.height() / 2.0, inside.height() / 2.0, 1) << r.top() << " in " << inside.height();
-            int keys = 0;
-            for (QWidget* w : control->findChildren<QWidget*>())
-                if (dynamic_cast<kit::KeycapView*>(w)) {
-                    ++keys;
-                    const QRect key(w->mapTo(body, QPoint(0, 0)), w->size());
-                    EXPECT_TRUE(inside.contains(key)) << "key cap " << key.top() << "-" << key.bottom() << " in " << inside.height();
-                }
-            EXPECT_EQ(keys, 1);
-        }
-    }
 }
 
 TEST_F(CaretPanel, AskingCyclesTheExamplesThenShowsTheTypedTextWithItsCaret) {

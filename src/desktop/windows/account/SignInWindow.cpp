@@ -10,7 +10,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -80,10 +79,9 @@ protected:
             const bool first = i == 0;
             QFont f = kit::Fonts::system(11.5, first ? Weight::bold : Weight::medium);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-            // The steps still to come in the secondary colour: the tertiary one is too faint to read.
-            if (!first) pieces.push_back({QStringLiteral("\u203A"), separator, SystemColor::secondaryLabel().resolve(this)});
+            if (!first) pieces.push_back({QStringLiteral("\u203A"), separator, SystemColor::tertiaryLabel().resolve(this)});
             pieces.push_back({q(std::string(SignInTexts::kSteps[i])).toUpper(), f,
-                              first ? SystemColor::label().resolve(this) : SystemColor::secondaryLabel().resolve(this),
+                              first ? SystemColor::label().resolve(this) : SystemColor::tertiaryLabel().resolve(this),
                               first});
         }
         double total = 0;
@@ -462,38 +460,16 @@ QWidget* SignInWindow::termsLine() {
     return label;
 }
 
-QRect placedOn(const QRect& area, QSize frame) {
-    frame = frame.expandedTo(QSize(0, 0));
-    const QSize content = QSize(kWindowWidth, kWindowHeight).boundedTo(area.size() - frame).expandedTo(QSize(1, 1));
-    const QSize outer = content + frame;
-    QPoint corner = area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
-    corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    return {corner, content};
-}
-
-void SignInWindow::fitOnScreen(bool always) {
-    auto* screen = QGuiApplication::primaryScreen();
-    if (!window_ || !screen) return;
-    const QRect area = screen->availableGeometry();
-    if (!always && area.contains(window_->frameGeometry())) return;
-    const QRect placed = placedOn(area, window_->frameGeometry().size() - window_->size());
-    window_->setMinimumSize(placed.size());
-    window_->resize(placed.size());
-    window_->move(placed.topLeft());
-}
-
 void SignInWindow::show() {
     if (!window_) build();
     const bool visible = window_->isVisible();
-    if (!visible) fitOnScreen(true);
-    window_->show();
     if (!visible) {
-        // The frame's size is known once the window is shown (a window manager may tell it a
-        // moment later): a frame that does not fit is placed again.
-        fitOnScreen(false);
-        QTimer::singleShot(300, window_.get(), [this] { fitOnScreen(false); });
+        if (auto* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        }
     }
+    window_->show();
     controller_->show(visible);
     if (!column_) rebuild();
     if (demo_.play) demo_.play();

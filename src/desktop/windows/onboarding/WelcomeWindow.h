@@ -129,7 +129,6 @@ private:
     std::unique_ptr<Root> build();
     void buildBar(Root& root);
     void refreshBar();
-    void keepBarFocus(QWidget* had);
     void closing();
     bool grantedNow() const;
     void bringForward();

@@ -1,9 +1,6 @@
 // The sign-in window on the fixture: its frame, its controls in each stage, the demo's play and
 // pause, and its off-screen renders in light and dark.
 #include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -11,7 +8,6 @@
 
 #include "core/account/SignInTexts.h"
 #include "desktop/kit/Brand.h"
-#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/account/SignInWindow.h"
@@ -87,11 +83,8 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     QWidget* root = window.window();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->windowTitle(), QStringLiteral("Sign in to Lumeno"));
-    // The designed size, no larger than the screen (the offscreen one is smaller than it).
-    const QSize frame = root->frameGeometry().size() - root->size();
-    const QSize fits = QSize(980, 620).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size() - frame);
-    EXPECT_EQ(root->size(), fits);
-    EXPECT_EQ(root->minimumSize(), fits);
+    EXPECT_EQ(root->size(), QSize(980, 620));
+    EXPECT_EQ(root->minimumSize(), QSize(980, 620));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(plays, 1);
 
@@ -131,57 +124,6 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     env.runPending();
     EXPECT_EQ(window.controller().stage(), SignInController::Stage::start);
     EXPECT_NE(control<QAbstractButton>(root, "primary"), nullptr);
-    root->close();
-}
-
-// On a small screen the window and its minimum shrink to the free area and the whole frame stays
-// inside it; on a large one it opens at its designed size, centred.
-TEST_F(SignInWindowTest, TheFrameStaysOnTheScreen) {
-    struct Case {
-        QRect area;
-        QSize frame;
-        QSize content;
-    };
-    const Case cases[] = {
-        {{0, 0, 1024, 600}, {0, 0}, {980, 600}},
-        {{0, 27, 1024, 573}, {2, 30}, {980, 543}},
-        {{0, 0, 800, 600}, {0, 0}, {800, 600}},
-        {{1920, 0, 2560, 1440}, {2, 30}, {980, 620}},
-    };
-    for (const auto& c : cases) {
-        const QRect placed = placedOn(c.area, c.frame);
-        EXPECT_EQ(placed.size(), c.content) << c.area.width() << "x" << c.area.height();
-        EXPECT_TRUE(c.area.contains(QRect(placed.topLeft(), placed.size() + c.frame))) << c.area.width() << "x" << c.area.height();
-    }
-    EXPECT_EQ(placedOn({1920, 0, 2560, 1440}).topLeft(), QPoint(1920 + (2560 - 980) / 2, (1440 - 620) / 2));
-
-    SignInWindow window(options());
-    window.show();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect frame = window.window()->frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-                                      << " on " << area.width() << "x" << area.height();
-    window.window()->close();
-}
-
-// The window opens with the focus ring on its first control, and Return presses it as Space does.
-TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
-    SignInWindow window(options());
-    window.show();
-    QWidget* root = window.window();
-    root->activateWindow();
-    QApplication::setActiveWindow(root);
-    QApplication::processEvents();
-    auto* button = control<QAbstractButton>(root, "primary");
-    ASSERT_NE(button, nullptr);
-    if (QApplication::focusWidget() != button) button->setFocus(Qt::ActiveWindowFocusReason);
-    QApplication::processEvents();
-    ASSERT_EQ(kit::Keyboard::ringTarget(), button);
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(button, &down);
-    work();
-    EXPECT_EQ(account->starts, 1);
-    EXPECT_EQ(window.controller().stage(), SignInController::Stage::browser);
     root->close();
 }
 

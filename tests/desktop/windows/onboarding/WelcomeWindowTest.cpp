@@ -14,7 +14,6 @@
 
 #include "../../KitTestSupport.h"
 #include "core/formats/LogCapture.h"
-#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/DesktopWindows.h"
@@ -124,30 +123,6 @@ TEST_F(WelcomeWindowTest, AFirstOpeningShowsTheFirstPageWithItsBar) {
     window->go(7, false);
     window->go(-1, false);
     EXPECT_EQ(window->index(), 2);
-}
-
-// Space on the focused Continue turns the page and leaves the focus on Continue (not on Back,
-// where a second Space would turn it back), and each turn says "Page n of 7" to a screen reader.
-TEST_F(WelcomeWindowTest, ContinueKeepsTheFocusAndEachPageIsAnnounced) {
-    trusted = true;
-    window->show();
-    QApplication::setActiveWindow(window->window());
-    window->nextButton()->setFocus(Qt::TabFocusReason);
-    for (int page = 1; page < 7; ++page) {
-        SCOPED_TRACE(page);
-        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
-            QApplication::sendEvent(QApplication::focusWidget(), &e);
-        }
-        answer();
-        step(1);
-        ASSERT_EQ(window->index(), page);
-        EXPECT_EQ(QApplication::focusWidget(), window->nextButton())
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-        QWidget* said = kit::Accessibility::announcement(window->window());
-        ASSERT_TRUE(said);
-        EXPECT_EQ(said->accessibleName(), QString("Page %1 of 7").arg(page + 1));
-    }
 }
 
 TEST_F(WelcomeWindowTest, TheTermsLineIsForPeopleNotSignedIn) {
