@@ -922,6 +922,13 @@ void Rewriter::RunTask::writeBack(const std::string& text) const {
     try {
         WriteOutcome written = run->writer->finish(text);
         if (written.stale) return;  // a newer run or the user took over while we waited
+        // The answer was the draft itself, so the field was never written: saying done would claim
+        // a change that did not happen, whichever road (no model, a model that handed the draft
+        // back, a guard that put it back) led here.
+        if (written.leftAlone()) {
+            post([run = run](Rewriter& self) { self.leaveAlone(run, run->notes); });
+            return;
+        }
         Log::line("  wrote via " + written.via + " in " + std::to_string(std::lround(written.seconds * 1000)) + "ms");
         post([run = run, text, via = written.via](Rewriter& self) { self.succeed(run, text, via); });
     } catch (const std::exception& e) {

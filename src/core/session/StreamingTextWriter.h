@@ -19,6 +19,9 @@ struct WriteOutcome {
     std::string original;
     // The run was no longer current when the write lock was taken: nothing was written.
     bool stale = false;
+
+    // The text repeated the draft, so the field was left as it was.
+    bool leftAlone() const { return via == "untouched" && !stale; }
 };
 
 class StreamingTextWriter {

@@ -25,12 +25,14 @@
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
+#include "core/session/GuardPass.h"
 #include "core/text/Dates.h"
 #include "core/text/KeyScrub.h"
 #include "core/text/OutsideText.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "platform/Defaults.h"
+#include "platform/Notifications.h"
 #include "platform/ThreadStarter.h"
 #include "platform/fixture/FixtureEnvironment.h"
 #include "proxy/FakeUpstream.h"
@@ -88,6 +90,8 @@ public:
         added_ = split.chips;
         const std::string original = field_->get();
         if (check_ && !check_()) return {.via = "untouched", .seconds = 0, .original = original, .stale = true};
+        // As the real writer does, a text that repeats the field is not written.
+        if ((authoritative ? *authoritative : split.body) == original) return {.via = "untouched", .seconds = 0, .original = original};
         field_->set(authoritative ? *authoritative : split.body);
         std::lock_guard f(field_->mutex);
         ++field_->writes;
@@ -586,6 +590,44 @@ TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
     ASSERT_FALSE(panel->phase.added.empty());
     EXPECT_EQ(panel->phase.added.back(), "left it alone");
+}
+
+// Every road on which the text that would go in is the draft itself ends saying the field was left
+// alone, never as a finished rewrite: the field is not written, nothing celebrates it.
+TEST_F(RewriterRoad, ARewriteThatIsTheDraftSaysTheFieldWasLeftAlone) {
+    const std::string echoNote = std::string(RewriteTrailer::programNotePrefix) + Account::echoPanelLine();
+    struct Road {
+        const char* name;
+        std::string draft;
+        std::string answer;
+        bool firstOfRun;  // the no-model line joins it
+    };
+    const std::string mention = "Thanks @sam, see you at the sync tomorrow.";
+    const Road roads[] = {
+        {"no model: the echo of the run's first rewrite", kRewrite, kRewrite, true},
+        {"a model that hands the draft back", kRewrite, kRewrite, false},
+        {"a guard that put the draft back", mention, "Thanks sam, see you at the sync tomorrow.", false},
+    };
+    int finished = 0;
+    auto watch = platform::NotificationCenter::standard().observe(Rewriter::didFinish, platform::Delivery::mainQueue,
+                                                                  [&](const platform::Notification&) { ++finished; });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (road.firstOfRun) Account::testing::resetServiceAnswers();
+        else Account::testing::setEchoNoted(true);
+        standIn->scriptRewrite(Reply::answer({road.answer}));
+        const int writes = field->writes;
+        fireOn(road.draft);
+        EXPECT_EQ(field->get(), road.draft);
+        EXPECT_EQ(field->writes, writes);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        const auto& added = panel->phase.added;
+        EXPECT_EQ(std::count(added.begin(), added.end(), std::string(RewritePass::kLeftAlone)), 1) << ::testing::PrintToString(added);
+        EXPECT_EQ(std::count(added.begin(), added.end(), echoNote), road.firstOfRun ? 1 : 0) << ::testing::PrintToString(added);
+    }
+    EXPECT_EQ(finished, 0);
+    Account::testing::resetServiceAnswers();
+    Account::testing::setEchoNoted(true);
 }
 
 // A service with no model behind it (this stand-in has none, and says so on every answer) sends
