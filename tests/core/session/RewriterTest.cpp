@@ -1284,6 +1284,9 @@ TEST_F(RewriterRoad, NotesShowTheProgramsFirstThenTheModelsThenTheLearnedRegiste
 }
 
 TEST_F(RewriterRoad, AKeptRewriteIsContributedAfterAMinuteUnlessUndoneOrReplaced) {
+    // The register of each rewrite is part of what is sent: a tone an earlier test taught the
+    // application (the memory outlives a test) is forgotten first.
+    Memory::forget();
     platform::Defaults::standard().setBool(Account::kContributeKey, true);
     auto contributed = [&] {
         std::vector<std::string> out;
