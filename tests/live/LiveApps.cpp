@@ -376,17 +376,22 @@ std::string doubleTapAndFollow(const std::function<std::string()>& log, bool unt
     struct Step {
         const char* line;
         const char* what;
+        // Another line that ends the same step: a rewrite that is the draft leaves the field
+        // untouched, which is as final as a write.
+        const char* or_ = nullptr;
     };
     static const Step steps[] = {
         {"trail: hotkey: double tap", "the double tap heard"},
         {"trigger fired", "the trigger fired"},
         {"  run #", "the request sent"},
-        {"  wrote via ", "the rewrite written"},
+        {"  wrote via ", "the rewrite written", "  rewrite is the draft — field left untouched"},
         {"  badge done on ", "the panel showing done"},
     };
     const std::string before = log();
-    const auto count = [&](const Step& s) { return occurrences(log(), s.line); };
-    const auto came = [&](const Step& s) { return count(s) > occurrences(before, s.line); };
+    const auto countIn = [](const std::string& text, const Step& s) {
+        return occurrences(text, s.line) + (s.or_ ? occurrences(text, s.or_) : 0);
+    };
+    const auto came = [&](const Step& s) { return countIn(log(), s) > countIn(before, s); };
     bool toolRan = true;
     const auto tap = [&] { return toolRan = doubleTapRightControl(); };
     if (!came(steps[0])) tapUntilHeard(tap, [&] { return came(steps[0]); }, waitUntil);
