@@ -75,5 +75,72 @@ TEST_F(LiveKeyboard, EveryTabByKeyboardAndReader) {
     }
 }
 
+// Insights by keys alone: End and Home on the sidebar's row keep the tab, and Tab goes card by
+// card, each read as a chart, to the last, which stands in view. On "Your writing" a rule is added
+// and removed by keys, the focus staying on the add field and then in the list, never going back
+// to the sidebar.
+TEST_F(LiveKeyboard, InsightsToItsEndAndARuleAddedAndRemovedByKeys) {
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    WindowBox w;
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
+    const int pid = program->pid();
+    const KeyboardWalk walk(pid);
+    const auto title = [&] { return toolOutput({"xdotool", "getwindowname", w.id}).value_or("?"); };
+    const auto inPane = [&](const std::optional<ReadControl>& c) {
+        return c && c->role != "list item" && c->x >= w.x + 250 && c->y >= w.y && c->y + c->height <= w.y + w.height;
+    };
+    ASSERT_TRUE(waitUntil([&] { return title() == "Overview\n"; }, 20)) << title();
+    ASSERT_TRUE(walk.tabTo("list item", "Overview"));
+    ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return title() == "Insights\n"; }, 20)) << title();
+    for (const char* key : {"End", "Next", "Home"}) {
+        ASSERT_EQ(runTool({"xdotool", "key", key}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(title(), "Insights\n") << key << " on the sidebar turned the page";
+    }
+    ASSERT_TRUE(walk.tabTo("chart", "Tones you have asked for"))
+        << "Tab never reached the last card:" << listed(readControls(pid, "focus"));
+    const std::optional<ReadControl> last = walk.focused();
+    EXPECT_TRUE(inPane(last)) << (last ? last->text() : "nothing") << " is not in view in the window at " << w.y << "+"
+                              << w.height;
+
+    // "Your writing": the empty state's link, then the add field, by keys.
+    ASSERT_TRUE(walk.tabTo("list item", "Insights"));
+    ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return title() == "Your writing\n"; }, 20)) << title();
+    const std::string byHand = "or add a rule yourself";
+    std::optional<ReadControl> link;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ReadControl& c : readControls(pid))
+            if (c.name == byHand) link = c;
+        return link.has_value();
+    }, 10)) << "no empty state:" << listed(readControls(pid));
+    ASSERT_TRUE(walk.tabTo(link->role, byHand));
+    const std::optional<ReadControl> onLink = walk.press("Return", link);
+    ASSERT_TRUE(onLink && (onLink->role == "text" || onLink->role == "entry"))
+        << "after the link the focus is on " << (onLink ? onLink->text() : "nothing");
+    const std::string rule = "Never start with an apology";
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", rule}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ReadControl& c : readControls(pid))
+            if (c.name == "Remove \u201c" + rule + "\u201d") return true;
+        return false;
+    }, 10)) << "the rule was not added:" << listed(readControls(pid));
+    const std::optional<ReadControl> afterAdd = walk.focused();
+    EXPECT_TRUE(afterAdd && afterAdd->key() == onLink->key()) << "after Return the focus is on "
+                                                               << (afterAdd ? afterAdd->text() : "nothing");
+    ASSERT_TRUE(walk.tabTo("push button", "Remove \u201c" + rule + "\u201d"));
+    const std::optional<ReadControl> remove = walk.focused();
+    const std::optional<ReadControl> afterRemove = walk.press("Return", remove);
+    EXPECT_TRUE(inPane(afterRemove)) << "after removing the rule the focus is on "
+                                     << (afterRemove ? afterRemove->text() : "nothing");
+    EXPECT_TRUE(waitUntil([&] {
+        for (const ReadControl& c : readControls(pid))
+            if (c.name == "Remove \u201c" + rule + "\u201d") return false;
+        return true;
+    }, 10)) << "the rule was not removed:" << listed(readControls(pid));
+}
+
 }  // namespace
 }  // namespace scrivlet::live

@@ -82,6 +82,13 @@ protected:
         std::ofstream(opener, std::ios::trunc) << script;
         ::chmod(opener.c_str(), 0755);
     }
+    // Launched signed out: the window shows and is made the active one.
+    void startWithTheWindowInFront() {
+        program = ProgramRun::start((dir / "scrivlet.log").string());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", *signInWindowId()}), 0);
+    }
     // Presses the window's button once it shows.
     void startSignIn() {
         ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
@@ -102,10 +109,7 @@ protected:
 // The window by keyboard alone: Tab and Shift+Tab go round its controls with a ring, the reader
 // names each, and Space on the browser button signs in.
 TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
-    program = ProgramRun::start((dir / "scrivlet.log").string());
-    ASSERT_TRUE(program);
-    ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
-    ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", *signInWindowId()}), 0);
+    ASSERT_NO_FATAL_FAILURE(startWithTheWindowInFront());
     const KeyboardWalk walk(program->pid());
     const std::string button(SignInTexts::kBrowserButton);
     ASSERT_TRUE(walk.tabTo("push button", button)) << "Tab never reached the browser button:" << listed(readControls(program->pid()));
@@ -117,6 +121,23 @@ TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value() || !signInWindowId(); }, 30))
         << "Return on the browser button did not sign in";
+}
+
+// The window opens with the focus, and its ring, on the browser button: Return then presses it,
+// with no Tab first.
+TEST_F(LiveSignIn, ReturnPressesTheButtonTheWindowOpensWith) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheWindowInFront());
+    const KeyboardWalk walk(program->pid());
+    const std::string button(SignInTexts::kBrowserButton);
+    std::optional<ReadControl> first;
+    ASSERT_TRUE(waitUntil([&] {
+        first = walk.focused(2);
+        return first && first->role == "push button";
+    }, 20)) << "the window opened with the focus on " << (first ? first->text() : "nothing");
+    EXPECT_EQ(first->name, button);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return withText("You\u2019re in").has_value() || !signInWindowId(); }, 30))
+        << "Return on the button the window opened with did not sign in";
 }
 
 TEST_F(LiveSignIn, TheGateShowsTheWindowAndTheBrowserSignsIn) {

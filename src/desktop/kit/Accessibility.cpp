@@ -126,6 +126,37 @@ void checkedChanged(QWidget* w) {
     QAccessible::updateAccessibility(&event);
 }
 
+namespace {
+constexpr const char* kAnnouncementName = "announcement";
+}
+
+QWidget* announcement(const QWidget* host) {
+    if (!host) return nullptr;
+    return host->window()->findChild<QWidget*>(QString::fromLatin1(kAnnouncementName), Qt::FindDirectChildrenOnly);
+}
+
+void announce(QWidget* host, const QString& text) {
+    if (!host || text.isEmpty()) return;
+    QWidget* alert = announcement(host);
+    if (!alert) {
+        alert = new QWidget(host->window());
+        alert->setObjectName(QString::fromLatin1(kAnnouncementName));
+        alert->setAttribute(Qt::WA_TransparentForMouseEvents);
+        alert->setFocusPolicy(Qt::NoFocus);
+        alert->setGeometry(0, 0, 1, 1);
+        expose(alert, QAccessible::AlertMessage, text);
+    }
+    alert->hide();
+    alert->setAccessibleName(text);
+    alert->setAccessibleDescription(text);
+    alert->show();
+    alert->lower();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(alert, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void nameComboBox(QComboBox* box, const QString& name) {
     install();
     box->setProperty(kNamedComboProperty, true);

@@ -31,6 +31,13 @@ public:
 // Tells assistive technology that the control's checked state changed.
 void checkedChanged(QWidget* w);
 
+// Says `text` to assistive technology once, wherever the focus is: an alert in `host`'s window,
+// named with the text and shown afresh, which a screen reader speaks as it appears. It draws
+// nothing and takes no focus.
+void announce(QWidget* host, const QString& text);
+// The alert announce() keeps in the window, once made.
+QWidget* announcement(const QWidget* host);
+
 // Names a combo box by what it chooses; its value stays the chosen item. (Qt's own names a combo
 // box on this platform by its current item.)
 void nameComboBox(QComboBox* box, const QString& name);

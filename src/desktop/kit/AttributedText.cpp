@@ -1,10 +1,13 @@
 #include "desktop/kit/AttributedText.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include "desktop/kit/Accessibility.h"
 
 namespace scrivlet::kit {
 
@@ -112,12 +115,15 @@ void AttributedText::draw(QPainter& p, QPointF topLeft, double wrapWidth, int ma
     for (const auto& layout : laid.paragraphs) layout->draw(&p, topLeft);
 }
 
+// A painted label reads as a label with its text to a screen reader.
 AttributedLabel::AttributedLabel(AttributedText text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::expose(this, QAccessible::StaticText, text_.text().trimmed());
 }
 
 void AttributedLabel::setText(AttributedText text) {
     text_ = std::move(text);
+    setAccessibleName(text_.text().trimmed());
     updateGeometry();
     update();
 }

@@ -71,10 +71,11 @@ private:
 };
 
 // Lives as a child of the application; moves the ring to each newly focused control and makes
-// Return press a button the keyboard moved the focus to. A button that took the focus otherwise (a
-// click, a page that put it there, or the toolkit passing it on from a control that was disabled or
-// hidden, which it does as if Tab had been pressed) leaves Return to the window, whose default
-// action it is.
+// Return press the button that shows the ring, however the focus got there (Tab, a click, a page
+// or a window that put it there on opening): what the ring marks is what the key works. The one
+// exception is a button the toolkit passed the focus on to from a control that was disabled or
+// hidden (it does so as if Tab had been pressed): the user never chose it, so Return stays with
+// the window, whose default action it is.
 class Follower final : public QObject {
 public:
     explicit Follower(QApplication* app) : QObject(app) {
@@ -100,7 +101,7 @@ protected:
         if (e->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
             if (auto* w = qobject_cast<QWidget*>(watched))
-                tabbedTo_ = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && leftUsable_ ? w : nullptr;
+                passedOn_ = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !leftUsable_ ? w : nullptr;
             leftUsable_ = true;
             return false;
         }
@@ -109,7 +110,8 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || button != tabbedTo_ || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+        if (!button || button == passedOn_ || button != target() || !button->hasFocus() || !button->isEnabled() ||
+            !button->isVisible())
             return false;
         button->click();
         return true;
@@ -134,7 +136,7 @@ private:
             QApplication::setActiveWindow(w);
     }
 
-    QPointer<QWidget> tabbedTo_;
+    QPointer<QWidget> passedOn_;
     bool leftUsable_ = true;  // whether the control the focus last left could still have kept it
 
     void follow(QWidget* now) {

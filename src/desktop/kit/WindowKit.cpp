@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/AttributedText.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Symbols.h"
@@ -125,8 +126,10 @@ AttributedText bulletBody(const QString& text, const QWidget* w) {
 }
 }  // namespace
 
+// A label to a screen reader, read without its painted bullet.
 BulletLabel::BulletLabel(const QString& text, double width, QWidget* parent) : QWidget(parent), text_(text), width_(width) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::expose(this, QAccessible::StaticText, text);
 }
 
 QSize BulletLabel::sizeHint() const {

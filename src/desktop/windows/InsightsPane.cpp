@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/account/Stats.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Charts.h"
 #include "desktop/kit/CountUpLabel.h"
@@ -47,6 +48,13 @@ QVBoxLayout* stackOf(QWidget* owner, int spacing) {
 
 void add(QWidget* body, QWidget* view) { static_cast<QVBoxLayout*>(body->layout())->addWidget(view, 0, Qt::AlignLeft); }
 
+// A card's figures in words, for a screen reader: what a mouse reads by hovering and the eye from
+// the bars. An empty card says what its empty text says.
+void tell(QWidget* body, const QStringList& values) {
+    for (QWidget* card = body; card; card = card->parentWidget())
+        if (card->property("insightsCard").toBool()) return card->setAccessibleDescription(values.join(QStringLiteral(". ")));
+}
+
 }  // namespace
 
 InsightsPane::InsightsPane() = default;
@@ -83,8 +91,15 @@ void InsightsPane::build() {
         auto* body = new QWidget;
         stackOf(body, text.spacing);
         *bodies[i] = body;
-        stack->addWidget(WindowKit::card({PaneViews::sectionTitle(text.title), wrapping(text.subtitle, 11.5, textWidth()), body}, cardWidth(), false, false),
-                         0, Qt::AlignLeft);
+        auto* card = WindowKit::card({PaneViews::sectionTitle(text.title), wrapping(text.subtitle, 11.5, textWidth()), body},
+                                     cardWidth(), false, false);
+        // The pane has no control: each card is a stop for Tab, which scrolls it into view, and
+        // reads as a chart named by its title, its figures in its description.
+        card->setProperty("insightsCard", true);
+        card->setFocusPolicy(Qt::StrongFocus);
+        Accessibility::expose(card, QAccessible::Chart, QString::fromUtf8(text.title));
+        parts_.cards.push_back(card);
+        stack->addWidget(card, 0, Qt::AlignLeft);
     }
     stack->addStretch(1);
     built_ = root;
@@ -113,12 +128,16 @@ void InsightsPane::fillActivity() {
     const Insights::Activity figures = Insights::activity();
     if (figures.empty()) {
         add(body, emptyText(Insights::kActivityEmpty));
+        tell(body, {Insights::kActivityEmpty});
         return;
     }
     auto* chart = new DayChart(figures.columns, cardWidth() - 40);
     dayChart_ = chart;
     add(body, chart);
     add(body, wrapping(q(figures.summary), 11.5, textWidth()));
+    QStringList values;
+    for (const auto& day : figures.columns) values << q(day.caption);
+    tell(body, values);
 }
 
 void InsightsPane::fillShape() {
@@ -129,6 +148,7 @@ void InsightsPane::fillShape() {
     const Insights::Shape figures = Insights::shape();
     if (figures.empty) {
         add(body, emptyText(Insights::kShapeEmpty));
+        tell(body, {Insights::kShapeEmpty});
         return;
     }
     // The names' column is the design's 68 points unless the desktop's font needs more.
@@ -137,6 +157,8 @@ void InsightsPane::fillShape() {
                         new SplitBar("After Lumeno", figures.after, figures.afterFraction, false, nameWidth)};
     for (auto* bar : parts_.splitBars) add(body, bar);
     add(body, wrapping(q(figures.summary), 11.5, textWidth()));
+    tell(body, {"You typed " + q(Charts::grouped(figures.typed)) + " words",
+                "After Lumeno " + q(Charts::grouped(figures.after)) + " words", q(figures.summary)});
 }
 
 void InsightsPane::fillPlaces() {
@@ -149,8 +171,13 @@ void InsightsPane::fillPlaces() {
     const Insights::Places figures = Insights::places(Stats::current().apps);
     if (figures.rows.empty()) {
         add(body, emptyText(Insights::kPlacesEmpty));
+        tell(body, {Insights::kPlacesEmpty});
         return;
     }
+    QStringList values{q(Charts::grouped(figures.total)) + " rewrites"};
+    for (const auto& r : figures.rows)
+        values << q(Insights::splitPlace(r.place).shown()) + ": " + QString::number(r.percent) + "%, " + q(Charts::grouped(r.count));
+    tell(body, values);
 
     auto* centre = new QWidget;
     auto* centreStack = stackOf(centre, 0);
@@ -209,23 +236,31 @@ void InsightsPane::fillPlaces() {
 
 namespace {
 // Refills a body with one view per row, or its empty text.
-template <typename Row, typename Make>
-void fill(QWidget* body, const std::vector<Row>& rows, const char* empty, Make make) {
+template <typename Row, typename Make, typename Say>
+void fill(QWidget* body, const std::vector<Row>& rows, const char* empty, Make make, Say say) {
     if (!body) return;
     WindowKit::empty(body->layout());
     if (rows.empty()) add(body, emptyText(empty));
-    for (const auto& r : rows) add(body, make(r));
+    QStringList values;
+    if (rows.empty()) values << empty;
+    for (const auto& r : rows) {
+        add(body, make(r));
+        values << say(r);
+    }
+    tell(body, values);
 }
 }  // namespace
 
 void InsightsPane::fillFixes() {
     fill(parts_.fixes, Insights::fixes(), Insights::kFixesEmpty,
-         [](const Insights::FixRow& r) { return new BarRow(q(r.label), r.count, r.fraction); });
+         [](const Insights::FixRow& r) { return new BarRow(q(r.label), r.count, r.fraction); },
+         [](const Insights::FixRow& r) { return q(r.label) + ": " + QString::number(r.count); });
 }
 
 void InsightsPane::fillTones() {
     fill(parts_.tones, Insights::tones(), Insights::kTonesEmpty,
-         [this](const Insights::ToneRow& r) { return row(r.place, r.value, r.app); });
+         [this](const Insights::ToneRow& r) { return row(r.place, r.value, r.app); },
+         [](const Insights::ToneRow& r) { return q(r.place) + ": " + q(r.value); });
 }
 
 QWidget* InsightsPane::row(const std::string& name, const std::string& value, const std::string& app) {

@@ -53,6 +53,7 @@ public:
         RestRow* restRow = nullptr;
         kit::CountUpLabel* placesTotal = nullptr;
         std::vector<SplitBar*> splitBars;    // "You typed", "After Lumeno"
+        std::vector<QWidget*> cards;         // the five cards, each a stop for Tab
     };
     const Parts& parts() const { return parts_; }
     // The texts of a card body's labels, in order (its empty text, its summary, its rows' texts).

@@ -1,6 +1,7 @@
 #include "desktop/windows/MainChrome.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -397,6 +398,7 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
         onSelect_(tabs_[std::size_t(row)]);
     };
     QObject::connect(list_, &QListWidget::currentRowChanged, this, pickRow);
+    list_->installEventFilter(this);
     // Return on the row already picked shows its tab again, as a click on it does.
     QObject::connect(list_, &QListWidget::activated, this, [pickRow](const QModelIndex& index) { pickRow(index.row()); });
 
@@ -458,6 +460,21 @@ void Sidebar::resizeEvent(QResizeEvent*) { layOutChildren(); }
 
 bool Sidebar::eventFilter(QObject* watched, QEvent* e) {
     if (watched == account_ && e->type() == QEvent::LayoutRequest) chainAccount();
+    if (watched == list_ && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        std::optional<QAbstractSlider::SliderAction> action;
+        switch (key->key()) {
+            case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+            case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+            case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+            case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+            default: break;
+        }
+        if (action && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (onPageKey_) onPageKey_(*action);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -514,6 +531,10 @@ MainContent::MainContent(std::vector<Tab> tabs, std::vector<PaneChrome*> chromes
     stack_ = new QStackedWidget;
     row->addWidget(stack_, 1);
     for (PaneChrome* c : chromes_) stack_->addWidget(c);
+    sidebar_->setOnPageKey([this](QAbstractSlider::SliderAction action) {
+        if (auto* shown = qobject_cast<PaneChrome*>(stack_->currentWidget()))
+            shown->scroll()->verticalScrollBar()->triggerAction(action);
+    });
 }
 
 PaneChrome* MainContent::chrome(Tab tab) const {

@@ -3,6 +3,7 @@
 // backdrop, the rounded sheet, the top-anchored scroll area and the arrival picture) and the
 // content that puts them side by side. Used by MainWindow only; kept apart so the window's logic
 // reads on its own.
+#include <QAbstractSlider>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -140,6 +141,9 @@ public:
     void setOnSelect(std::function<void(Tab)> onSelect) { onSelect_ = std::move(onSelect); }
     // The account block at the foot (none until it is built); the daily card stands above it.
     void setAccountBlock(QWidget* block);
+    // Page Up, Page Down, Home and End on the rows: they pick no row (End would jump to the last
+    // tab), and go to `onPageKey` instead, which scrolls the pane beside the sidebar.
+    void setOnPageKey(std::function<void(QAbstractSlider::SliderAction)> onPageKey) { onPageKey_ = std::move(onPageKey); }
 
     QListWidget* list() const { return list_; }
     QLabel* icon() const { return icon_; }
@@ -160,6 +164,7 @@ private:
 
     std::vector<Tab> tabs_;
     std::function<void(Tab)> onSelect_;
+    std::function<void(QAbstractSlider::SliderAction)> onPageKey_;
     QLabel* icon_;
     QLabel* name_;
     QListWidget* list_;

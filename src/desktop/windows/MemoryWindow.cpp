@@ -86,6 +86,7 @@ AttributedLabel* fixLine(const Profile::Fix& fix, Appearance a) {
     auto* line = new AttributedLabel(std::move(text));
     line->setPreferredMaxLayoutWidth(kFixWidth);
     line->setMaximumNumberOfLines(2);
+    line->setAccessibleName(q(fix.text) + QStringLiteral(", ") + q(fix.count));
     return line;
 }
 

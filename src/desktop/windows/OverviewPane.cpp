@@ -16,6 +16,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/session/Rewriter.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/AppMark.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/BarSpark.h"
@@ -557,10 +558,17 @@ void OverviewPane::showFeedback() {
         showingFeedback_ = false;
     }
     parts_.feedbackGhost->setVisible(feedback_.placeholderShown());
-    parts_.feedbackButton->setEnabled(feedback_.buttonEnabled());
+    // A focused button that turns off would pass the focus on along the chain, to the far end of
+    // the window: it goes back to the field the message was typed in instead.
+    const bool enabled = feedback_.buttonEnabled();
+    if (!enabled && parts_.feedbackButton->hasFocus()) parts_.feedbackBox->setFocus(Qt::OtherFocusReason);
+    parts_.feedbackButton->setEnabled(enabled);
     const auto& status = feedback_.status();
     parts_.feedbackStatus->setVisible(status.has_value());
     if (status) parts_.feedbackStatus->setFullText(q(*status));
+    // "Sending…", "Sent. Thank you." or why it failed, said to a screen reader as it shows.
+    if (status && status != feedbackStatusShown_) kit::Accessibility::announce(parts_.feedbackStatus, q(*status));
+    feedbackStatusShown_ = status;
 }
 
 }  // namespace scrivlet::windows

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/windows/OverviewModel.h"
@@ -98,6 +100,7 @@ private:
     PaneCallbacks callbacks_;
     Overview::Feedback feedback_;
     bool showingFeedback_ = false;
+    std::optional<std::string> feedbackStatusShown_;  // the status line as last shown
     std::function<void(int)> pickHandler_;
     platform::Observer rewriteWatch_;
     platform::Observer dataWatch_;

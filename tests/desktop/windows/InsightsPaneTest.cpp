@@ -3,6 +3,7 @@
 // both appearances.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -205,6 +206,32 @@ TEST_F(InsightsPaneTest, BarsFollowTheirFigures) {
     const auto toneRows = p.tones->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(toneRows.size(), 2);
     EXPECT_EQ(toneRows[1]->toolTip(), "Firefox › notion.so");  // whole, where the 92-point name may be cut short
+}
+
+// Each card takes the focus from Tab and reads to a screen reader as a chart named by its title,
+// its figures in words: every day's date and count, which a mouse gets by hovering.
+TEST_F(InsightsPaneTest, EachCardIsAStopThatSaysItsFigures) {
+    Stats::setPreview(figuresWith({{"Firefox › chatgpt.com", 3}}));
+    someMemory();
+    InsightsPane pane;
+    pane.view();
+    const auto& p = pane.parts();
+    ASSERT_EQ(p.cards.size(), 5u);
+    std::vector<QString> said;
+    for (QWidget* card : p.cards) {
+        EXPECT_TRUE(card->focusPolicy() & Qt::TabFocus);
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(i->role(), QAccessible::Chart);
+        EXPECT_FALSE(i->text(QAccessible::Name).isEmpty());
+        said.push_back(i->text(QAccessible::Description));
+    }
+    ASSERT_NE(pane.dayChart(), nullptr);
+    for (const auto* column : pane.dayChart()->columns())
+        EXPECT_TRUE(said[0].contains(QString::fromStdString(column->caption()))) << column->caption();
+    EXPECT_TRUE(said[1].contains("You typed 1,000 words")) << said[1].toStdString();
+    EXPECT_TRUE(said[2].contains("chatgpt.com: 100%, 3")) << said[2].toStdString();
+    EXPECT_TRUE(said[3].contains("10")) << said[3].toStdString();
+    EXPECT_TRUE(said[4].contains("Outlook: Formal · 12 times")) << said[4].toStdString();
 }
 
 TEST_F(InsightsPaneTest, PlayingAnimatesOnlyWhenMotionIsAllowed) {

@@ -21,7 +21,9 @@
 #include "../KitTestSupport.h"
 #include "core/account/AccountData.h"
 #include "core/account/AccountProfile.h"
+#include "core/account/Stats.h"
 #include "core/memory/Memory.h"
+#include "core/prompts/Rules.h"
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/CheckBox.h"
 #include "desktop/kit/Keyboard.h"
@@ -41,6 +43,7 @@
 #include "desktop/windows/account/SignInWindow.h"
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 #include "desktop/windows/rules/RulesEditor.h"
+#include "desktop/windows/rules/RulesEditorView.h"
 #include "desktop/windows/rules/TeamPane.h"
 #include "platform/Notifications.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -56,11 +59,17 @@ using kit::testing::KitTest;
 
 // --- what a mouse can use, and how the window reads to assistive technology
 
+bool isFigure(QWidget* w) {
+    return kit::Accessibility::role(w) == QAccessible::Chart && (w->focusPolicy() & Qt::TabFocus);
+}
+
 bool isControl(QWidget* w) {
     if (qobject_cast<QScrollBar*>(w)) return false;
     if (dynamic_cast<kit::Accessibility::Control*>(w)) return true;
     // A picture that plays at a click (the sidebar's mascot cheers) is no control.
     if (kit::Accessibility::role(w) == QAccessible::Graphic) return false;
+    // A chart that takes the focus to be read (the Insights cards) is a stop of its own.
+    if (isFigure(w)) return true;
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
         qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w))
         return true;
@@ -135,7 +144,7 @@ std::vector<std::string> readerFaults(QWidget* root) {
         }
         auto* actions = i->actionInterface();
         const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
-                           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w);
+                           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w) || isFigure(w);
         if (!field && (!actions || actions->actionNames().isEmpty())) faults.push_back(describe(w) + ": no action");
     }
     return faults;
@@ -448,6 +457,151 @@ TEST_F(KeyboardMainWindow, ATabInTheFeedbackFieldMovesTheFocus) {
     EXPECT_NE(QApplication::focusWidget(), field);
     EXPECT_EQ(field->toPlainText(), "");
     press(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// Insights has no control of its own: Tab from the sidebar goes card by card to the pane's end,
+// each scrolled into view with the ring around it, and each reads its figures out.
+TEST_F(KeyboardMainWindow, InsightsIsReadCardByCardToItsEnd) {
+    window->show(Tab::insights);
+    activate(top());
+    step(1);
+    auto* area = find<QScrollArea>([](auto*) { return true; });
+    ASSERT_TRUE(area);
+    std::vector<QWidget*> cards;
+    for (QWidget* w : pane()->findChildren<QWidget*>())
+        if (isFigure(w) && w->isVisibleTo(top())) cards.push_back(w);
+    ASSERT_EQ(cards.size(), 5u);
+    sidebar()->list()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != cards.front(); ++i) press(QApplication::focusWidget(), Qt::Key_Tab);
+    for (QWidget* card : cards) {
+        SCOPED_TRACE(card->accessibleName().toStdString());
+        if (QApplication::focusWidget() != card) press(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), card);
+        EXPECT_EQ(kit::Keyboard::ringTarget(), card);
+        const QRect shown(card->mapTo(area->viewport(), QPoint(0, 0)), card->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown.topLeft())) << shown.y();
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Description).isEmpty());
+    }
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+}
+
+// Page Down, Page Up, End and Home on the sidebar's rows scroll the pane beside it and pick no
+// other tab (End used to turn to the last one); the arrow keys still move between the rows.
+TEST_F(KeyboardMainWindow, PageKeysOnTheSidebarScrollThePaneAndKeepItsTab) {
+    // Figures enough for the pane to be taller than the window.
+    Stats::Snapshot figures;
+    for (int day = 0; day < 14; ++day) figures.days[Stats::key(env.clock().now() - std::chrono::hours(24) * day)] = day + 1;
+    for (char app = 'A'; app <= 'L'; ++app) figures.apps[std::string(1, app)] = 2 * (app - 'A') + 1;
+    for (const auto& [app, n] : figures.apps) figures.rewrites += n;
+    figures.draftWords = 1000;
+    figures.resultWords = 1200;
+    Stats::setPreview(figures);
+    struct Unset {
+        ~Unset() { Stats::setPreview(std::nullopt); }
+    } unset;
+    window->show(Tab::insights);
+    activate(top());
+    step(1);
+    auto* area = find<QScrollArea>([](auto*) { return true; });
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane is too short to scroll";
+    QListWidget* rows = sidebar()->list();
+    rows->setFocus(Qt::TabFocusReason);
+    struct Case {
+        int key;
+        std::function<bool(int)> lands;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, [&](int v) { return v == bar->maximum(); }},
+        {Qt::Key_Home, [&](int v) { return v == bar->minimum(); }},
+        {Qt::Key_PageDown, [&](int v) { return v == std::min(bar->maximum(), bar->pageStep()); }},
+        {Qt::Key_PageUp, [&](int v) { return v == bar->minimum(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        press(rows, c.key);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.lands(bar->value())) << bar->value() << " of " << bar->maximum();
+        EXPECT_EQ(window->selectedRow(), std::optional<Tab>(Tab::insights));
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+    }
+    press(rows, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_NE(window->selectedRow(), std::optional<Tab>(Tab::insights));
+}
+
+// Every action on the rules list keeps the focus where it was, or on its neighbour, never on the
+// sidebar; what the status line confirms is announced.
+TEST_F(KeyboardMainWindow, TheRulesListKeepsTheFocusAtEachAction) {
+    PersonalRules::resetForTesting();
+    window->show(Tab::writing);
+    activate(top());
+    rules::RulesEditorView* view = rulesEditor->view();
+    ASSERT_TRUE(view);
+    auto button = [&](const QString& name) -> QAbstractButton* {
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(top()) && (b->text().contains(name) || b->accessibleName().startsWith(name))) return b;
+        return nullptr;
+    };
+    auto focusName = [] { return QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing"; };
+    // The empty state's "add a rule yourself": the field to type it in takes the focus.
+    QAbstractButton* byHand = button("yourself");
+    ASSERT_TRUE(byHand);
+    byHand->setFocus(Qt::TabFocusReason);
+    press(byHand, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->addField());
+    EXPECT_EQ(QApplication::focusWidget(), view->addField()) << focusName();
+    // Return in the field adds the rule; the field keeps the focus, and the status is said.
+    for (const char* rule : {"Never use emoji", "Sign off with my first name"}) {
+        view->addField()->setText(rule);
+        press(view->addField(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), view->addField()) << focusName();
+    }
+    QWidget* said = kit::Accessibility::announcement(view);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(said)->role(), QAccessible::AlertMessage);
+    EXPECT_FALSE(said->accessibleName().isEmpty());
+    // Removing a rule by Return: the focus goes to the next rule's Remove, then to the one before.
+    for (const char* rule : {"Never use emoji", "Sign off with my first name"}) {
+        SCOPED_TRACE(rule);
+        QAbstractButton* remove = button(QString::fromUtf8("Remove “") + rule);
+        ASSERT_TRUE(remove);
+        remove->setFocus(Qt::TabFocusReason);
+        press(remove, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget())) << focusName();
+    }
+}
+
+// Sending feedback turns its button off: the focus goes back to the message field, not round to
+// the sidebar, and "Sending…" then "Sent. Thank you." are announced.
+TEST_F(KeyboardMainWindow, SendingFeedbackKeepsTheFocusAndIsAnnounced) {
+    window->setPane(Tab::overview, std::make_shared<OverviewPane>([](const std::string&, const std::string&) {
+        return std::optional<std::string>();
+    }));
+    window->show(Tab::overview);
+    activate(top());
+    auto* field = find<QPlainTextEdit>([](auto*) { return true; });
+    ASSERT_TRUE(field);
+    field->setPlainText("The panel covers my text");
+    QAbstractButton* send = find<QAbstractButton>([](QAbstractButton* b) { return b->text() == "Send feedback"; });
+    ASSERT_TRUE(send);
+    ASSERT_TRUE(send->isEnabled());
+    send->setFocus(Qt::TabFocusReason);
+    press(send, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QWidget* said = kit::Accessibility::announcement(field);
+    ASSERT_TRUE(said);
+    step(2);
+    QApplication::processEvents();
+    EXPECT_EQ(said->accessibleName(), "Sent. Thank you.");
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMessageBox>
@@ -101,6 +102,32 @@ TEST_F(MemoryWindowTest, TheBarFillsTowardsTheNextProfile) {
     EXPECT_TRUE(pane.shows(pane.parts().editorScroll));
     EXPECT_EQ(pane.parts().learnedRows->count(), 2);
     EXPECT_TRUE(pane.parts().forgetButton->isEnabled());
+}
+
+// Each line of what it learned and of what it fixes most reads to a screen reader as a label with
+// its words (the painted bullets left out).
+TEST_F(MemoryWindowTest, TheProfilesLinesAreLabelsWithTheirText) {
+    memory(0, 12, true);
+    MemoryWindow pane;
+    pane.pane();
+    const auto& p = pane.parts();
+    for (QVBoxLayout* rows : {p.learnedRows, p.fixesRows}) {
+        ASSERT_EQ(rows->count(), 2);
+        for (int i = 0; i < rows->count(); ++i) {
+            QAccessibleInterface* line = QAccessible::queryAccessibleInterface(rows->itemAt(i)->widget());
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line->role(), QAccessible::StaticText);
+            const QString name = line->text(QAccessible::Name);
+            EXPECT_GT(name.size(), 10) << name.toStdString();
+            EXPECT_FALSE(name.contains(QChar(0x2022)) || name.contains(QChar(0x25CF))) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(p.learnedRows->itemAt(0)->widget())->text(QAccessible::Name),
+              "You skip the greeting in chat.");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(p.fixesRows->itemAt(0)->widget())
+                    ->text(QAccessible::Name)
+                    .startsWith("Cut the greeting, 12"))
+        << QAccessible::queryAccessibleInterface(p.fixesRows->itemAt(0)->widget())->text(QAccessible::Name).toStdString();
 }
 
 TEST_F(MemoryWindowTest, FifteenKeptWordsFoldBehindShowAll) {

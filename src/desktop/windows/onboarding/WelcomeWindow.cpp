@@ -1,6 +1,7 @@
 #include "desktop/windows/onboarding/WelcomeWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignIn.h"
 #include "core/foundation/Log.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
@@ -409,6 +411,7 @@ void WelcomeWindow::buildBar(Root& root) {
 
 void WelcomeWindow::refreshBar() {
     if (!nextButton_) return;
+    QWidget* had = QApplication::focusWidget();
     const int last = int(pages_.size()) - 1;
     for (int i = 0; i < int(dots_.size()); ++i) static_cast<Dot*>(dots_[i])->setCurrent(i == index_);
     backButton_->setVisible(index_ != 0);
@@ -417,9 +420,13 @@ void WelcomeWindow::refreshBar() {
     auto* permission = permissionPage();
     const bool blocked = permission && index_ >= 0 && index_ < int(pages_.size()) &&
                          pages_[index_] == permission && !permission->granted();
+    // A focused Continue that turns off would hand the focus along the chain, to a control the
+    // user never chose: the window holds it instead (see keepBarFocus).
+    if (blocked && nextButton_->hasFocus()) nextButton_->window()->setFocus(Qt::OtherFocusReason);
     nextButton_->setEnabled(!blocked);
     laterButton_->setVisible(blocked);
     if (auto* bar = dynamic_cast<Bar*>(nextButton_->parentWidget())) bar->place();
+    keepBarFocus(had);
 }
 
 QColor WelcomeWindow::dotColor(int i) const {
@@ -482,6 +489,7 @@ void WelcomeWindow::close() {
 void WelcomeWindow::go(int n, bool animated) {
     if (n < 0 || n >= int(pages_.size())) return;
     const int old = index_;
+    QWidget* had = QApplication::focusWidget();
     index_ = n;
     if (slide_) slide_->stop();
     const bool slides = animated && !kit::Motion::reduced() && n != old && old >= 0 && old < int(pages_.size());
@@ -503,6 +511,31 @@ void WelcomeWindow::go(int n, bool animated) {
         slide_->start(from, pages_[n], n > old ? kSlideDistance : -kSlideDistance);
     }
     refreshBar();
+    keepBarFocus(had);
+    // A turned page is said to a screen reader, which would otherwise hear nothing of it.
+    if (n != old && old >= 0 && container_)
+        kit::Accessibility::announce(container_, QStringLiteral("Page %1 of %2").arg(n + 1).arg(int(pages_.size())));
+}
+
+// The bar's button that turned the page keeps the focus while it can: the toolkit passes it
+// along the chain when a button turns off or hides, which put it on Back after Continue (and
+// Space would then have gone back). Otherwise Continue takes it; while Continue is off (the
+// permission page before the switch is on) the window itself holds it, with no ring: Return
+// paging on must not press the page's own button or "Set up later", and Tab starts from the top.
+void WelcomeWindow::keepBarFocus(QWidget* had) {
+    if (!nextButton_ || !had || !container_) return;
+    QWidget* root = container_->window();
+    if (!root->isAncestorOf(had) && had != root) return;
+    // A page that puts the focus somewhere as it shows (the practice page's field) keeps it there.
+    if (QWidget* now = QApplication::focusWidget(); now && index_ >= 0 && pages_[index_]->isAncestorOf(now)) return;
+    const bool onBar = had == root || had == nextButton_ || had == backButton_ || had == laterButton_;
+    const bool onPage = std::any_of(pages_.begin(), pages_.end(), [had](QWidget* p) { return p->isAncestorOf(had); });
+    if (!onBar && !onPage) return;
+    if (onPage && pages_[index_]->isAncestorOf(had)) return;
+    auto usable = [](QWidget* w) { return w && w->isVisibleTo(w->window()) && w->isEnabled(); };
+    const bool keep = onBar && had != root && had != laterButton_ && usable(had);
+    QWidget* next = keep ? had : usable(nextButton_) ? nextButton_ : root;
+    if (QApplication::focusWidget() != next) next->setFocus(Qt::OtherFocusReason);
 }
 
 void WelcomeWindow::advance() {

@@ -129,6 +129,7 @@ private:
     std::unique_ptr<Root> build();
     void buildBar(Root& root);
     void refreshBar();
+    void keepBarFocus(QWidget* had);
     void closing();
     bool grantedNow() const;
     void bringForward();

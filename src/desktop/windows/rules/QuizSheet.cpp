@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/prompts/RuleGroups.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/AppMark.h"
 #include "desktop/kit/Brand.h"
@@ -63,20 +65,31 @@ void paintAppIcon(QPainter& p, const std::string& app, const QRectF& rect, const
     kit::AppMark::tile(app).paint(&p, rect.toRect());
 }
 
-// One app of the app picker: its icon, its name and a plus, or a check mark once ticked.
-class AppTickChip final : public QAbstractButton {
+// One app of the app picker: its icon, its name and a plus, or a check mark once ticked. To a
+// screen reader it is a check box, ticked or not.
+class AppTickChip final : public QAbstractButton, public kit::Accessibility::Control {
 public:
-    AppTickChip(const std::string& app, bool on, std::function<void()> action) : app_(app), on_(on) {
+    AppTickChip(const std::string& app, int option, bool on, std::function<void()> action)
+        : app_(app), option_(option), on_(on) {
         const QFont measure = kit::Fonts::system(13, Weight::semibold);
         width_ = std::floor(kit::Fonts::textWidth(measure, q(app))) + 72;
         setFixedSize(static_cast<int>(width_), 34);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(q(app));
-        setAccessibleDescription(on ? "Ticked" : "Not ticked");
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
     double chipWidth() const { return width_; }
     bool ticked() const { return on_; }
+    int option() const { return option_; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QAccessible::State accessibleState() const override {
+        QAccessible::State s;
+        s.checkable = true;
+        s.checked = on_;
+        return s;
+    }
+    void accessiblePress() override { click(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -101,6 +114,7 @@ protected:
 
 private:
     std::string app_;
+    int option_;
     bool on_;
     double width_;
 };
@@ -236,6 +250,13 @@ void QuizSheetView::go(bool animated) {
 
 void QuizSheetView::redraw() {
     if (field_) model_.typed(field_->text().toStdString());
+    // The chip just ticked goes with the old page: the focus waits on the sheet meanwhile (not
+    // passed along to the first chip) and comes back to the chip of the same app.
+    std::optional<int> focusedChip;
+    if (page_)
+        for (auto* button : page_->findChildren<QAbstractButton*>())
+            if (auto* chip = dynamic_cast<AppTickChip*>(button); chip && chip->hasFocus()) focusedChip = chip->option();
+    if (focusedChip) setFocus(Qt::OtherFocusReason);
     slide_->finish();
     shownPicks_ = model_.answers().picked[static_cast<std::size_t>(model_.index())];
     field_ = nullptr;
@@ -243,6 +264,12 @@ void QuizSheetView::redraw() {
     slide_->show(stage_, page_, false, true);
     refreshNext();
     if (model_.questions()[static_cast<std::size_t>(model_.index())].picksApps) updateHead(true);
+    if (focusedChip)
+        for (auto* button : page_->findChildren<QAbstractButton*>())
+            if (auto* chip = dynamic_cast<AppTickChip*>(button); chip && chip->option() == *focusedChip) {
+                chip->setFocus(Qt::OtherFocusReason);
+                kit::Accessibility::checkedChanged(chip);
+            }
 }
 
 QWidget* QuizSheetView::questionPage() {
@@ -264,7 +291,7 @@ QWidget* QuizSheetView::questionPage() {
         double running = 0;
         for (std::size_t i = 0; i < question.options.size(); ++i) {
             const int option = static_cast<int>(i);
-            auto* chip = new AppTickChip(question.options[i].label, picked.count(option) > 0,
+            auto* chip = new AppTickChip(question.options[i].label, option, picked.count(option) > 0,
                                          [this, option] { model_.choose(option); });
             if (!row || running + chip->chipWidth() > kColumn) {
                 row = new QHBoxLayout;
@@ -411,7 +438,8 @@ void RulesQuiz::show(QWidget* over) {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedSize(kWidth, kHeight);
-    dialog->setWindowTitle(QString());
+    // The title names the sheet to a screen reader (the sheet itself draws its heading).
+    dialog->setWindowTitle(model_->team() ? QStringLiteral("Team rules quiz") : QStringLiteral("Rules quiz"));
     content_ = new QuizSheetView(*model_, dialog);
     content_->go(false);
     window_ = dialog;

@@ -1,6 +1,7 @@
 #include "desktop/windows/rules/RulesEditorView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
 #include "desktop/kit/Brand.h"
@@ -226,6 +228,47 @@ protected:
     }
 };
 
+// Which control a widget is, the same across refills of the pane: "add-field", "remove:2", … The
+// focus is given back by it after the pane is made again.
+constexpr const char* kFocusKey = "scrivlet.focusKey";
+
+template <class W>
+W* keyed(W* w, const QString& key) {
+    w->setProperty(kFocusKey, key);
+    return w;
+}
+
+// The keyed controls of the pane in the order they were made (which is reading order), leaving out
+// those of an earlier column, on their way out (a new control is not shown yet either: the layout
+// shows it on the next turn of the event loop).
+std::vector<QWidget*> keyedControls(QWidget* pane, const std::vector<QWidget*>& old = {}) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : pane->findChildren<QWidget*>())
+        if (w->property(kFocusKey).isValid() && std::find(old.begin(), old.end(), w) == old.end()) out.push_back(w);
+    return out;
+}
+
+// Where the focus goes back to: the same control; for one of a row or of the suggestions, the
+// same control of the one before it (the one it was is gone); after the empty state's buttons,
+// the field that adds a rule; else the control in the same place in reading order.
+QWidget* heir(const std::vector<QWidget*>& controls, const QString& key, int place) {
+    auto find = [&](const QString& k) -> QWidget* {
+        for (QWidget* w : controls)
+            if (w->property(kFocusKey).toString() == k) return w;
+        return nullptr;
+    };
+    if (QWidget* same = find(key)) return same;
+    if (const int colon = int(key.indexOf(':')); colon > 0) {
+        const QString kind = key.left(colon);
+        for (int n = key.mid(colon + 1).toInt() - 1; n >= 0; --n)
+            if (QWidget* before = find(kind + ':' + QString::number(n))) return before;
+    }
+    if (key.startsWith("hero") || key.startsWith("chip") || key.startsWith("save") || key.startsWith("cancel"))
+        if (QWidget* field = find("add-field")) return field;
+    if (controls.empty()) return nullptr;
+    return controls[std::size_t(std::clamp(place, 0, int(controls.size()) - 1))];
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -257,18 +300,18 @@ QWidget* emptyHero(const HeroView& hero, double width, std::function<void()> pri
     body->setAlignment(Qt::AlignHCenter);
     stack->addWidget(body, 0, Qt::AlignHCenter);
     stack->addSpacing(8);
-    auto* first = kit::WindowKit::filledButton(q(hero.primary), std::move(primary));
+    auto* first = keyed(kit::WindowKit::filledButton(q(hero.primary), std::move(primary)), "hero-primary");
     first->setFont(kit::Fonts::system(14, Weight::semibold));
     first->setMinimumSize(200, 38);
     stack->addWidget(first, 0, Qt::AlignHCenter);
     if (hero.teamButton) {
         stack->addSpacing(-2);
-        auto* second = kit::WindowKit::quietButton(q(*hero.teamButton), std::move(team));
+        auto* second = keyed(kit::WindowKit::quietButton(q(*hero.teamButton), std::move(team)), "hero-team");
         second->setFont(kit::Fonts::system(14, Weight::semibold));
         second->setMinimumSize(200, 38);
         stack->addWidget(second, 0, Qt::AlignHCenter);
     }
-    auto* link = new LinkButton(q(hero.link), std::move(byHand));
+    auto* link = keyed(new LinkButton(q(hero.link), std::move(byHand)), "hero-link");
     stack->addWidget(link, 0, Qt::AlignHCenter);
     return new EmptyHero(width, panel);
 }
@@ -326,7 +369,7 @@ bool RulesEditorView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* RulesEditorView::rowWidget(const RowView& view) {
+QWidget* RulesEditorView::rowWidget(const RowView& view, const QString& place) {
     auto* row = new QWidget;
     row->setFixedWidth(static_cast<int>(listWidth_ - 32));
     auto* line = new QHBoxLayout(row);
@@ -343,10 +386,12 @@ QWidget* RulesEditorView::rowWidget(const RowView& view) {
         auto* edit = new SymbolButton("pencil", kit::Brand::marigoldText().resolve(this), q(view.editTip),
                                       [this, rule] { model_.beginEditing(rule); });
         edit->setAccessibleName("Edit “" + shown + "”");
+        keyed(edit, "edit:" + place);
         line->addWidget(edit);
         auto* remove = new SymbolButton("xmark.circle.fill", QColor(255, 59, 48), q(view.removeTip),
                                         [this, rule] { model_.remove(rule); });
         remove->setAccessibleName("Remove “" + shown + "”");
+        keyed(remove, "remove:" + place);
         line->addWidget(remove);
     }
     return row;
@@ -362,7 +407,7 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     auto* line = new QHBoxLayout(top);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    editField_ = new QLineEdit(q(view.editText));
+    editField_ = keyed(new QLineEdit(q(view.editText)), "edit-field");
     editField_->setFont(kit::Fonts::system(13));
     editField_->setAccessibleName("The rule’s wording");
     editField_->installEventFilter(this);
@@ -370,8 +415,8 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     connect(editField_, &QLineEdit::returnPressed, this, [this] { model_.saveEdit(editField_->text().toStdString()); });
     line->addWidget(editField_, 1);
     line->addWidget(new ScopeChip(q(view.row.label), q(view.chipTip)));
-    line->addWidget(kit::WindowKit::filledButton("Save", [this] { model_.saveEdit(editField_->text().toStdString()); }));
-    line->addWidget(kit::WindowKit::quietButton("Cancel", [this] { model_.cancelEdit(); }));
+    line->addWidget(keyed(kit::WindowKit::filledButton("Save", [this] { model_.saveEdit(editField_->text().toStdString()); }), "save"));
+    line->addWidget(keyed(kit::WindowKit::quietButton("Cancel", [this] { model_.cancelEdit(); }), "cancel"));
     stack->addWidget(top);
     stack->addWidget(textLabel(q(view.editHint), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_ - 32));
     return box;
@@ -379,6 +424,17 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
 
 void RulesEditorView::rebuild() {
     if (addField_) typedAdd_ = addField_->text();
+    // The control that has the focus goes with the old column: the focus is parked on the pane
+    // meanwhile (so the toolkit does not hand it along the chain to the window's first control)
+    // and given back to the same control of the new column, or to its neighbour.
+    QString heldKey;
+    int heldPlace = -1;
+    const std::vector<QWidget*> old = keyedControls(this);
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        heldKey = focused->property(kFocusKey).toString();
+        heldPlace = int(std::find(old.begin(), old.end(), focused) - old.begin());
+        setFocus(Qt::OtherFocusReason);
+    }
     clearLayout(column_);
     addField_ = nullptr;
     editField_ = nullptr;
@@ -393,8 +449,9 @@ void RulesEditorView::rebuild() {
         column_->addSpacing(4);
     }
     if (v.pickerShown) {
-        auto* picker = new kit::SegmentPicker({"Just me", "My team"}, v.forTeam ? 1 : 0,
-                                              [this](int i) { model_.switchList(i == 1); });
+        auto* picker = keyed(new kit::SegmentPicker({"Just me", "My team"}, v.forTeam ? 1 : 0,
+                                                    [this](int i) { model_.switchList(i == 1); }),
+                             "list-picker");
         column_->addWidget(picker, 0, Qt::AlignLeft);
         column_->addSpacing(-6);
         column_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
@@ -452,7 +509,8 @@ void RulesEditorView::rebuild() {
             break;
         case EditorView::Content::rows: {
             std::vector<QWidget*> rows;
-            for (const auto& row : v.rows) rows.push_back(row.editing ? editWidget(row) : rowWidget(row));
+            for (const auto& row : v.rows)
+                rows.push_back(row.editing ? editWidget(row) : rowWidget(row, QString::number(int(rows.size()))));
             column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             break;
         }
@@ -470,7 +528,7 @@ void RulesEditorView::rebuild() {
             column_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
             if (!box.rows.empty()) {
                 std::vector<QWidget*> rows;
-                for (const auto& row : box.rows) rows.push_back(rowWidget(row));
+                for (const auto& row : box.rows) rows.push_back(rowWidget(row, "team" + QString::number(int(rows.size()))));
                 column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             }
             if (!box.line.empty()) column_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
@@ -485,7 +543,7 @@ void RulesEditorView::rebuild() {
         auto* inputLine = new QHBoxLayout(input);
         inputLine->setContentsMargins(0, 0, 0, 0);
         inputLine->setSpacing(8);
-        addField_ = new QLineEdit(typedAdd_);
+        addField_ = keyed(new QLineEdit(typedAdd_), "add-field");
         addField_->setFont(kit::Fonts::system(13));
         addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
         addField_->setAccessibleName(q(v.addTitle));
@@ -495,21 +553,23 @@ void RulesEditorView::rebuild() {
         };
         connect(addField_, &QLineEdit::returnPressed, this, addTyped);
         inputLine->addWidget(addField_, 1);
-        inputLine->addWidget(kit::WindowKit::filledButton("Add", addTyped));
+        inputLine->addWidget(keyed(kit::WindowKit::filledButton("Add", addTyped), "add-button"));
         auto* chips = new QWidget;
         auto* chipLine = new QHBoxLayout(chips);
         chipLine->setContentsMargins(0, 0, 0, 0);
         chipLine->setSpacing(6);
         if (!v.suggestions.empty()) {
             chipLine->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
-            for (const auto& s : v.suggestions) chipLine->addWidget(new Chip("+ " + q(s), [this, s] { model_.add(s); }));
+            for (const auto& s : v.suggestions)
+                chipLine->addWidget(keyed(new Chip("+ " + q(s), [this, s] { model_.add(s); }),
+                                          "chip:" + QString::number(chipLine->count() - 1)));
         }
         chipLine->addStretch(1);
         column_->addWidget(kit::WindowKit::card({title, input, chips}, listWidth_, false, false));
     }
     column_->addWidget(textLabel(q(v.status), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
     if (v.quizButtonShown) {
-        column_->addWidget(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
+        column_->addWidget(keyed(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
                                if (model_.forTeam()) {
                                    if (onTeamQuiz) onTeamQuiz();
                                    else startTeamQuiz(nullptr);
@@ -518,7 +578,7 @@ void RulesEditorView::rebuild() {
                                } else {
                                    runSurvey(nullptr);
                                }
-                           }),
+                           }), "quiz"),
                            0, Qt::AlignLeft);
     }
     column_->addStretch(1);
@@ -535,6 +595,11 @@ void RulesEditorView::rebuild() {
         });
     }
     editOpen_ = editField_ != nullptr;
+    if (heldPlace >= 0 && !editField_)
+        if (QWidget* next = heir(keyedControls(this, old), heldKey, heldPlace)) next->setFocus(Qt::OtherFocusReason);
+    // A change the status line confirms ("Saved. …") is said to a screen reader as it shows.
+    if (statusShown_ && v.status != *statusShown_ && !v.status.empty()) kit::Accessibility::announce(this, q(v.status));
+    statusShown_ = v.status;
 }
 
 }  // namespace scrivlet::rules

@@ -4,11 +4,13 @@
 // root: title and subtitle (left out when the pane sits inside another window), the "Just me" /
 // "My team" picker, the scope note, the tabs, the list (rows, the empty state or a note), the team
 // box, the add card, the status line and the quiz button. The whole pane is rebuilt from the
-// model's view after each change.
+// model's view after each change; the control that had the focus, or its neighbour, keeps it.
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "desktop/windows/rules/RulesEditorModel.h"
 
@@ -44,7 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* rowWidget(const RowView& row);
+    QWidget* rowWidget(const RowView& row, const QString& place);
     QWidget* editWidget(const RowView& row);
 
     RulesEditorModel& model_;
@@ -55,6 +57,7 @@ private:
     QLineEdit* editField_ = nullptr;
     QString typedAdd_;
     bool editOpen_ = false;
+    std::optional<std::string> statusShown_;  // the status line as last made
     TabSelector tabs_;
     std::unique_ptr<RulesQuiz> quiz_;
     // Lets a quiz's late answer find out whether this pane still exists.

@@ -1,6 +1,8 @@
 // The sign-in window on the fixture: its frame, its controls in each stage, the demo's play and
 // pause, and its off-screen renders in light and dark.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -8,6 +10,7 @@
 
 #include "core/account/SignInTexts.h"
 #include "desktop/kit/Brand.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/account/SignInWindow.h"
@@ -125,6 +128,32 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     EXPECT_EQ(window.controller().stage(), SignInController::Stage::start);
     EXPECT_NE(control<QAbstractButton>(root, "primary"), nullptr);
     root->close();
+}
+
+// The window opens with the focus ring on its first control (first start, and again after a log
+// out), and Return presses it as Space does.
+TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
+    SignInWindow window(options());
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        window.show();
+        QWidget* root = window.window();
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        QApplication::processEvents();
+        auto* button = control<QAbstractButton>(root, "primary");
+        ASSERT_NE(button, nullptr);
+        if (QApplication::focusWidget() != button) button->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(kit::Keyboard::ringTarget(), button);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(button, &down);
+        work();
+        EXPECT_EQ(account->starts, opening + 1);
+        EXPECT_EQ(window.controller().stage(), SignInController::Stage::browser);
+        root->close();
+        work();
+    }
 }
 
 // A closed window, its demo included, leaves nothing on the main queue that would wake it.

@@ -14,9 +14,11 @@
 
 #include "../../KitTestSupport.h"
 #include "core/formats/LogCapture.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/DesktopWindows.h"
+#include "desktop/kit/Keyboard.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/shell/OnboardingState.h"
 #include "desktop/windows/onboarding/AccessibilityGuide.h"
@@ -123,6 +125,66 @@ TEST_F(WelcomeWindowTest, AFirstOpeningShowsTheFirstPageWithItsBar) {
     window->go(7, false);
     window->go(-1, false);
     EXPECT_EQ(window->index(), 2);
+}
+
+// Space on the focused Continue turns the page and leaves the focus on Continue (not on Back,
+// where a second Space would turn it back) up to the practice page, whose field takes it; each
+// turn says "Page n of 7" to a screen reader.
+TEST_F(WelcomeWindowTest, ContinueKeepsTheFocusAndEachPageIsAnnounced) {
+    trusted = true;
+    window->show();
+    QApplication::setActiveWindow(window->window());
+    window->nextButton()->setFocus(Qt::TabFocusReason);
+    for (int page = 1; page < 7; ++page) {
+        SCOPED_TRACE(page);
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
+            QApplication::sendEvent(QApplication::focusWidget(), &e);
+        }
+        answer();
+        step(1);
+        ASSERT_EQ(window->index(), page);
+        // The practice page, the last, gives the focus to its field as it shows.
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(page == 6 ? window->pages()[6]->isAncestorOf(now) : now == window->nextButton())
+            << (now ? now->metaObject()->className() : "nothing");
+        QWidget* said = kit::Accessibility::announcement(window->window());
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->accessibleName(), QString("Page %1 of 7").arg(page + 1));
+    }
+}
+
+// Return pages on from a focused Continue up to the permission page, where Continue is off until
+// the switch is on: there no control shows the ring, so Return presses neither the page's button
+// nor "Set up later"; once Continue is free, Return pages on to the practice field.
+TEST_F(WelcomeWindowTest, ReturnPagingOnPressesNothingOnTheHeldPermissionPage) {
+    window->show();
+    QApplication::setActiveWindow(window->window());
+    window->nextButton()->setFocus(Qt::TabFocusReason);
+    auto returnToFocus = [this] {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window->window();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        answer();
+        step(1);
+    };
+    for (int i = 0; i < 5; ++i) returnToFocus();
+    ASSERT_EQ(window->index(), 5);
+    EXPECT_FALSE(window->nextButton()->isEnabled());
+    EXPECT_EQ(kit::Keyboard::ringTarget(), nullptr);
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+    for (int i = 0; i < 2; ++i) returnToFocus();
+    EXPECT_EQ(window->index(), 5);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(window->window()->findChild<QMessageBox*>("laterAlert"));
+
+    trusted = true;
+    step(1.0);
+    answer();
+    ASSERT_TRUE(window->nextButton()->isEnabled());
+    returnToFocus();
+    EXPECT_EQ(window->index(), 6);
+    EXPECT_TRUE(window->pages()[6]->isAncestorOf(QApplication::focusWidget())) << "the practice field has no focus";
 }
 
 TEST_F(WelcomeWindowTest, TheTermsLineIsForPeopleNotSignedIn) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -152,6 +154,47 @@ TEST_F(QuizSheetTest, TheAnswerFieldTakesTheFocusAndReturnMovesOnOnce) {
     view.setFocus();
     key(&view, Qt::Key_Return);
     EXPECT_EQ(model.index(), page + 1) << "no Continue on a one-answer page";
+}
+
+// The app chips are check boxes to a screen reader, ticked or not, and a tick by Space keeps the
+// focus on the chip it ticked; the sheet has a name.
+TEST_F(QuizSheetTest, AppChipsAreCheckBoxesThatKeepTheFocus) {
+    RulesQuiz quiz(false);
+    quiz.show(nullptr);
+    QuizSheetView& view = *quiz.content();
+    QApplication::setActiveWindow(quiz.window());
+    QApplication::processEvents();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(quiz.window())->text(QAccessible::Name), "Rules quiz");
+    ASSERT_TRUE(quiz.model().questions()[0].picksApps);
+    auto chips = [&] {
+        std::vector<QAbstractButton*> out;
+        for (auto* b : view.page()->findChildren<QAbstractButton*>())
+            if (QAccessible::queryAccessibleInterface(b)->role() == QAccessible::CheckBox) out.push_back(b);
+        return out;
+    };
+    ASSERT_GE(chips().size(), 3u);
+    for (std::size_t i : {2u, 0u, 2u}) {
+        SCOPED_TRACE(i);
+        QAbstractButton* chip = chips()[i];
+        const QString name = chip->accessibleName();
+        const bool was = QAccessible::queryAccessibleInterface(chip)->state().checked;
+        chip->setFocus(Qt::TabFocusReason);
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
+            QApplication::sendEvent(chip, &e);
+        }
+        step(0.2);
+        QAbstractButton* now = chips()[i];
+        EXPECT_EQ(QApplication::focusWidget(), now) << "the focus went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+        EXPECT_EQ(now->accessibleName(), name);
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(now)->state();
+        EXPECT_TRUE(state.checkable);
+        EXPECT_NE(state.checked, was);
+    }
+    // Closed and deleted while the quiz (whose model the sheet reads) still lives.
+    quiz.window()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(QuizSheetTest, TheRecapRowsFadeInOneByOne) {
