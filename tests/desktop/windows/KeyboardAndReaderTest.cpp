@@ -86,8 +86,13 @@ std::vector<QWidget*> controlsIn(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(root) || !w->isEnabled() || !isControl(w) || w->window() != root->window()) continue;
         bool inner = false;
-        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
             if (isControl(p)) inner = true;
+            // A demo's drawing of controls, read as one picture with nothing inside to press.
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(p);
+                i && i->role() == QAccessible::Graphic && i->childCount() == 0)
+                inner = true;
+        }
         if (!inner) out.push_back(w);
     }
     return out;
