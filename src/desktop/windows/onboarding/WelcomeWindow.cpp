@@ -16,6 +16,7 @@
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignIn.h"
 #include "core/foundation/Log.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
@@ -119,6 +120,7 @@ private:
 class WelcomeWindow::Root final : public QWidget {
 public:
     explicit Root(WelcomeWindow& owner) : owner_(owner) {
+        kit::Accessibility::expose(this, QAccessible::Window, {});  // a frame, named by its title
         setWindowTitle(QString::fromUtf8(kTitle));
         setFixedSize(kWidth, kHeight);
         setAutoFillBackground(true);
