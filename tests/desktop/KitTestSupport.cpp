@@ -88,6 +88,22 @@ QColor pixelAt(const QImage& image, double x, double y) {
     return image.pixelColor(px, py);
 }
 
+double inkContrast(const QImage& image, const QRectF& region, double scale) {
+    const QRect pixels = QRectF(region.x() * scale, region.y() * scale, region.width() * scale, region.height() * scale)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+    double darkest = 2, lightest = -1;
+    QColor dark, light;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double l = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            if (l < darkest) darkest = l, dark = c;
+            if (l > lightest) lightest = l, light = c;
+        }
+    return dark.isValid() && light.isValid() ? contrast(dark, light) : 1;
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;

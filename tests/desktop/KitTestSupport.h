@@ -47,6 +47,9 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3);
 int countPixels(const QImage& image, const QRectF& region, const QColor& color, int tolerance = 24);
 // The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
 double contrast(const QColor& a, const QColor& b);
+// The strongest contrast the ink in a region (in points, `scale` pixels a point) reaches against
+// what is behind it: its darkest and its lightest pixel, as a reader's eye meets text or a mark.
+double inkContrast(const QImage& image, const QRectF& region, double scale);
 // The colour a translucent colour shows over an opaque background.
 QColor over(const QColor& top, const QColor& background);
 

@@ -460,6 +460,32 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const WindowBox panelBody = bodyOf(*panel, 34);
     for (const auto& label : labels)
         EXPECT_FALSE(meet(panelBody, label)) << "the panel at " << describe(panelBody) << " covers a label";
+
+    // A screen reader hears each run's end, the panel never taking the focus: an alert holding its
+    // headline, read by another process as a reader reads it.
+    const auto heard = [&](const std::string& headline) {
+        return waitUntil(
+            [&] {
+                for (const ReadControl& alert : readControls(program->pid(), "alerts"))
+                    if (alert.name.rfind(headline, 0) == 0) return true;
+                return false;
+            },
+            15);
+    };
+    EXPECT_TRUE(heard("Error. ")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) return false;
+            return true;
+        },
+        20))
+        << "the failure panel stayed";
+    standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
+    const std::size_t wrote = times("wrote via in-process");
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return times("wrote via in-process") > wrote; }, 30)) << "the rewrite was not written";
+    EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
 }
 
 // The share of a main window picture's pane area (right of the sidebar) drawn in something other

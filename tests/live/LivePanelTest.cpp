@@ -10,8 +10,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <unistd.h>
 
+#include "KeyboardWalk.h"
 #include "LiveApps.h"
 #include "apps/TestAppTexts.h"
 #include "ServiceFixture.h"
@@ -231,6 +234,42 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
     EXPECT_TRUE(turnUntil([&] { return !panel->isVisible() && !panel->ruleChip(); }, 5));
     EXPECT_TRUE(turnUntil([&] { return !window || !window->isVisible(); }, 1));
     EXPECT_EQ(accepted, 0);
+}
+
+// The refine box as a screen reader in another process reads it: an editable text named
+// "Follow-up instruction", focused while open yet no stop for Tab, gone once it closes. (The
+// program is this process: the reader runs beside the loop, which answers it.)
+TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
+    ASSERT_TRUE(startWithTheDraft());
+    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+        << log();
+    panel->bodyEntered();
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
+    const auto read = [&] {
+        auto reading = std::async(std::launch::async, [] { return readControls(::getpid()); });
+        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        return reading.get();
+    };
+    const auto box = [](const std::vector<ReadControl>& controls) -> std::optional<ReadControl> {
+        for (const ReadControl& c : controls)
+            if (c.name == "Follow-up instruction") return c;
+        return std::nullopt;
+    };
+    const auto open = box(read());
+    ASSERT_TRUE(open) << "the reader found no refine box:" << listed(read());
+    EXPECT_EQ(open->role, "text");
+    EXPECT_TRUE(open->is("focused")) << open->text();
+    EXPECT_FALSE(open->tabStop()) << open->text();
+    EXPECT_TRUE(focusStaysInTheApp());
+    // Sent with Return: the box closes as the refined rewrite starts.
+    standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return panel->askReturn().isHidden(); }, 5));
+    EXPECT_FALSE(box(read())) << "the closed box is still read";
 }
 
 // A line longer than its entry, selected from its end back to its start: the selection, and the

@@ -20,6 +20,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
+#include "core/session/GuardPass.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
 #include "desktop/fields/CaretBounds.h"
@@ -28,6 +29,7 @@
 #include "desktop/kit/KeycapView.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
+#include "desktop/panel/PanelReader.h"
 #include "desktop/panel/RuleChip.h"
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
@@ -39,6 +41,21 @@
 
 namespace scrivlet::panel {
 namespace {
+
+// A control taller than the row it stands in (the refine hint and the undo control are 42 points
+// high, the row inside a 38-point body 26): placed by the row along it, and centred on the whole
+// body, so its empty edges are cut evenly and its key cap never is. In a taller body it stands
+// where the row would centre it anyway.
+class BodyCentredItem final : public QWidgetItem {
+public:
+    explicit BodyCentredItem(QWidget* w) : QWidgetItem(w) { setAlignment(Qt::AlignVCenter); }
+    void setGeometry(const QRect& r) override {
+        QWidgetItem::setGeometry(r);
+        QWidget* w = widget();
+        if (QWidget* body = w->parentWidget(); body && !isEmpty()) w->move(w->x(), (body->height() - w->height()) / 2);
+    }
+};
+
 
 constexpr const char* kNoticeSeparator = "  \u00b7  ";
 
@@ -269,6 +286,8 @@ void CaretPopover::build() {
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
+    refineReader_ = new RefineReader(statusLabel_);
+    endAlert_ = new EndAlert(body_);
     streakBurst_ = new StreakBurst;
     streakBurst_->hide();
     mascot_ = new kit::MascotView(30, std::nullopt, kit::Mascot::Pose::neutral(true));
@@ -320,8 +339,17 @@ void CaretPopover::build() {
     // The burst's halo reaches past its design box; the row gives it only the box.
     streakBurst_->addTo(*row, Qt::AlignVCenter);
     for (QWidget* w : std::initializer_list<QWidget*>{mascot_, noticeTail_, cellTrack_, followUpHint_, askReturn_,
-                                                      undoButton_})
-        row->addWidget(w, 0, Qt::AlignVCenter);
+                                                      undoButton_}) {
+        if (w == followUpHint_ || w == undoButton_) {
+            w->setParent(body_);  // an item, unlike addWidget, leaves the widget's parent to the caller
+            w->hide();
+            row->addItem(new BodyCentredItem(w));
+        }
+        else row->addWidget(w, 0, Qt::AlignVCenter);
+    }
+
+    // A new opacity effect stands at 0.7: the controls start whole, and fade only when told to.
+    setControlsAlpha(1);
 
     shimmer_ = new ShimmerView(body_);
     shimmer_->hide();
@@ -573,6 +601,7 @@ QWidget* CaretPopover::embeddedView() {
     body_->setParent(nullptr);
     body_->move(0, 0);
     kit::Theme::set(body_, kit::Appearance::light);
+    readAsPicture(body_);
     return body_;
 }
 
@@ -694,6 +723,11 @@ void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality 
     setShimmer(false);
     cellTrack_->setVisible(layout == PanelLayout::register_);
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
+    if (phase.kind != PanelPhase::Kind::asking) {
+        refineReader_->close();
+        statusLabel_->setAccessibleName({});  // read by its text again
+    }
+    if (phase.kind == PanelPhase::Kind::working) endAlert_->clear();
     // The status line takes the row's spare room, except in a notice, whose mascot and tail
     // follow its head.
     statusLabel_->setSizePolicy(phase.kind == PanelPhase::Kind::notice ? QSizePolicy::Maximum : QSizePolicy::Expanding,
@@ -738,14 +772,21 @@ void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout
     followUpHint_->show();
     setBadges(layout, selected, FormalityCell::Badge::done);
     stopSpinner();
-    statusIcon_->setSymbol("checkmark.circle.fill", 13, kit::Weight::semibold, kit::Brand::marigold());
-    statusIcon_->setAccessibleName("Done");
+    // A field left as it was gets no tick: the line that says so shows in every layout instead.
+    const bool leftAlone = std::find(added.begin(), added.end(), RewritePass::kLeftAlone) != added.end();
+    if (leftAlone) {
+        statusIcon_->setSymbol("minus.circle", 13, kit::Weight::semibold, kit::SystemColor::secondaryLabel().resolve(this));
+        statusIcon_->setAccessibleName("Left as it was");
+    } else {
+        statusIcon_->setSymbol("checkmark.circle.fill", 13, kit::Weight::semibold, kit::Brand::marigold());
+        statusIcon_->setAccessibleName("Done");
+    }
     markCompletion();
     kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
 
     addedNote_.clear();
     for (const auto& line : added) {
-        const bool program = RewriteTrailer::isProgramNote(line);
+        const bool program = RewriteTrailer::isProgramNote(line) || line == RewritePass::kLeftAlone;
         if (layout == PanelLayout::register_ && !program && !RewriteTrailer::isFlagged(line)) continue;
         addedNote_.push_back(RewriteTrailer::marked(line));
     }
@@ -765,14 +806,26 @@ void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout
         statusLabel_->setTextFormat(Qt::RichText);
         statusLabel_->setWordWrap(true);
         statusLabel_->setText(html);
+        // Read as the notes' words, one after the other, not as the markup that lays them out.
+        QStringList notes;
+        for (const auto& line : addedNote_) notes << QString::fromStdString(line);
+        statusLabel_->setAccessibleName(notes.join(QStringLiteral(". ")));
     } else {
         statusLabel_->setWordWrap(false);
         statusLabel_->setText("Prompt expanded");
+        statusLabel_->setAccessibleName({});
     }
     std::string tip;
     for (const auto& line : added) tip += (tip.empty() ? "" : "\n") + line;
     statusLabel_->setToolTip(QString::fromStdString(tip));
     fitBody(layout, false);
+    // The run's end is said to a screen reader, the panel never having the focus: its headline
+    // and the notes shown, which the reader can then read again in the alert.
+    QStringList said{statusIcon_->accessibleName()};
+    if (addedNote_.empty() && showRow) said << statusLabel_->text();
+    for (const auto& line : addedNote_) said << QString::fromStdString(line);
+    // A demo's embedded copy stands in another window and says nothing of its own.
+    if (!embedded_) endAlert_->say(said.join(QStringLiteral(". ")));
 }
 
 void CaretPopover::renderFailed(const std::string& message) {
@@ -795,6 +848,7 @@ void CaretPopover::renderFailed(const std::string& message) {
     statusLabel_->setToolTip(shown);
     cellTrack_->hide();
     fitBody(layout_, true);
+    if (!embedded_) endAlert_->say(statusIcon_->accessibleName() + QStringLiteral(". ") + shown);
 }
 
 void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
@@ -818,6 +872,9 @@ void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
                    QString::fromUtf8("\u201d");
         };
         statusLabel_->setText(example(0));
+        statusLabel_->setAccessibleName({});
+        // A demo's embedded copy is a picture of the box, nothing a reader could type into.
+        if (!embedded_) refineReader_->open({});
         QPointer<CaretPopover> self(this);
         const auto start = platform::Clock::current().monotonic();
         auto handle = std::make_shared<platform::CancelHandle>();
@@ -836,6 +893,9 @@ void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
         const QString caret = kit::Brand::marigold().name(QColor::HexRgb);
         statusLabel_->setText(QString::fromStdString(typed).toHtmlEscaped() + "<span style=\"color:" + caret +
                               QString::fromUtf8("\">\u258f</span>"));
+        // Read as what was typed, never with the drawn caret.
+        statusLabel_->setAccessibleName(QString::fromStdString(typed));
+        if (!embedded_) refineReader_->open(QString::fromStdString(typed));
     }
     askReturn_->show();
     statusLabel_->setToolTip({});

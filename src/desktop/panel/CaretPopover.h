@@ -40,6 +40,8 @@ namespace scrivlet::panel {
 class BodyPresentation;
 class PanelBody;
 class PhaseFade;
+class EndAlert;
+class RefineReader;
 class RingView;
 class RuleChipWindow;
 class ShimmerView;
@@ -136,6 +138,8 @@ public:
     const std::optional<std::string>& noticeText() const { return noticeText_; }
     QString statusText() const;
     QLabel& statusLabel() const { return *statusLabel_; }
+    RefineReader& refineReader() const { return *refineReader_; }
+    EndAlert& endAlert() const { return *endAlert_; }
     QLabel& noticeTail() const { return *noticeTail_; }
     StreakBurst& streakBurst() const { return *streakBurst_; }
     StatusIcon& statusIcon() const { return *statusIcon_; }
@@ -237,6 +241,8 @@ private:
     kit::MiniSpinner* spinner_ = nullptr;
     StatusIcon* statusIcon_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    RefineReader* refineReader_ = nullptr;  // the refine box to a screen reader, over the status line
+    EndAlert* endAlert_ = nullptr;          // a run's end to a screen reader
     ShimmerView* shimmer_ = nullptr;
     kit::MascotView* mascot_ = nullptr;
     QLabel* noticeTail_ = nullptr;

@@ -44,6 +44,13 @@ QString toneName(Formality f) {
 QString toneDigit(Formality f) { return QString::number(int(f) + 1); }
 
 // A vertical stack of a caption over a key cap, its bottom 5 points above the control's bottom.
+// The panel's small words (a tone not chosen, "refine" over its key): darker than the windows'
+// secondary text, which a 9.5-point word on the glass shows at about 4.1:1 on a screen.
+const kit::DynamicColor& smallWords() {
+    static const kit::DynamicColor c{kit::withAlpha(QColor(0, 0, 0), 0.68), kit::withAlpha(QColor(255, 255, 255), 0.75)};
+    return c;
+}
+
 QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
     auto* v = new QVBoxLayout(owner);
     v->setContentsMargins(0, 0, 0, 5);
@@ -151,8 +158,11 @@ FormalityCell::FormalityCell(Formality formality, QWidget* parent)
 double FormalityCell::iconAlpha() const { return selected_ ? 1.0 : hovered_ ? 0.9 : 0.68; }
 
 void FormalityCell::setSelected(bool on) {
+    const bool changed = selected_ != on;
     selected_ = on;
     refresh();
+    // Said only of a cell on screen: a panel being set up or put away changes nothing anyone sees.
+    if (changed && isVisible()) kit::Accessibility::checkedChanged(this);
 }
 
 QAccessible::State FormalityCell::accessibleState() const {
@@ -164,7 +174,7 @@ QAccessible::State FormalityCell::accessibleState() const {
 
 void FormalityCell::refresh() {
     caption_->setFont(labelFont(selected_));
-    kit::Theme::bindTextColor(caption_, selected_ || hovered_ ? kit::SystemColor::label() : kit::SystemColor::secondaryLabel());
+    kit::Theme::bindTextColor(caption_, selected_ || hovered_ ? kit::SystemColor::label() : smallWords());
     key_->setProminent(selected_);
     opacity_->setOpacity(iconAlpha());
     opacity_->setEnabled(iconAlpha() < 1);  // a full-strength mascot draws straight, as it plays
@@ -300,7 +310,7 @@ FollowUpHint::FollowUpHint(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel("refine");
     label->setFont(kit::Fonts::system(9.5, kit::Weight::medium));
     label->setAlignment(Qt::AlignCenter);
-    kit::Theme::bindTextColor(label, kit::SystemColor::secondaryLabel());
+    kit::Theme::bindTextColor(label, smallWords());
     captionStack(this, label, new kit::KeycapView(tabKeyLabel()));
     setFixedHeight(42);
     setMinimumWidth(38);

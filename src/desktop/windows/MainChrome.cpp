@@ -399,6 +399,12 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
     };
     QObject::connect(list_, &QListWidget::currentRowChanged, this, pickRow);
     list_->installEventFilter(this);
+    // A row chosen without moving the current one (a screen reader's toggle of it) turns the page too.
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto picked = list_->selectedItems();
+        if (picked.size() != 1) return;
+        if (const int row = list_->row(picked.front()); row != list_->currentRow()) list_->setCurrentRow(row);
+    });
     // Return on the row already picked shows its tab again, as a click on it does.
     QObject::connect(list_, &QListWidget::activated, this, [pickRow](const QModelIndex& index) { pickRow(index.row()); });
 

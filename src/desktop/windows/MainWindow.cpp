@@ -17,6 +17,7 @@
 #include "core/account/Team.h"
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
 #include "desktop/kit/MascotView.h"
@@ -38,6 +39,7 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint),
           owner_(std::move(owner)) {
+        kit::Accessibility::expose(this, QAccessible::Window, {});  // a frame, named by its title
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

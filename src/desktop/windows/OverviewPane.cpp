@@ -418,7 +418,9 @@ void OverviewPane::fillChallenges() {
     close->setToolTip("Hide the challenges");
     close->setAccessibleName("Close");
     close->setFixedSize(22, 22);
-    auto* closeMark = symbolView("xmark", 12, SystemColor::tertiaryLabel());
+    // The secondary label colour: the mark is the card's one control, and the tertiary one fades
+    // under 3:1 on the card.
+    auto* closeMark = symbolView("xmark", 12, SystemColor::secondaryLabel());
     closeMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* closeLayout = new QHBoxLayout(close);
     closeLayout->setContentsMargins(0, 0, 0, 0);

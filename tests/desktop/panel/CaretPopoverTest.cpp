@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "../KitTestSupport.h"
@@ -21,6 +23,7 @@
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/PanelReader.h"
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
 #include "platform/fixture/FixtureDesktop.h"
@@ -250,6 +253,16 @@ TEST_F(CaretPanel, ResultNotesByLayout) {
     EXPECT_EQ(panel->statusText(), "Prompt expanded");
     EXPECT_EQ(panel->statusIcon().symbol(), "checkmark.circle.fill");
     EXPECT_EQ(panel->statusIcon().tint(), kit::Brand::marigold());
+
+    // A field left as it was says so in both layouts, with no tick and no success headline.
+    for (auto layout : {PanelLayout::register_, PanelLayout::prompt}) {
+        showAt(layout, PanelPhase::done({"left it alone"}));
+        EXPECT_FALSE(panel->statusLabel().isHidden());
+        EXPECT_TRUE(panel->statusText().contains("left it alone")) << panel->statusText().toStdString();
+        EXPECT_FALSE(panel->statusText().contains("Prompt expanded"));
+        EXPECT_EQ(panel->statusIcon().symbol(), "minus.circle");
+        EXPECT_EQ(panel->statusIcon().accessibleName(), "Left as it was");
+    }
 }
 
 // A model server's error body reaches the panel inside the failure's message: it shows as one
@@ -265,6 +278,123 @@ TEST_F(CaretPanel, AFailureQuotingAServerShowsAsOneEscapedLine) {
             << "U+" << std::hex << int(c.unicode()) << " in " << shown.toStdString();
     }
     EXPECT_EQ(panel->statusLabel().toolTip(), shown);
+}
+
+// The panel never takes the focus: a screen reader hears the end of a run through its alert, and
+// the refine box is an editable text holding what was typed, never the drawn caret. (The events
+// that tell a reader are sent only with assistive technology on, which the offscreen platform
+// never is: the live reader test hears them.)
+TEST_F(CaretPanel, AScreenReaderHearsTheRunsEndAndTheTypedInstruction) {
+    struct End {
+        PanelLayout layout;
+        PanelPhase phase;
+        std::vector<QString> said;
+    };
+    const End ends[] = {
+        {PanelLayout::prompt, PanelPhase::done({}), {"Done", "Prompt expanded"}},
+        {PanelLayout::register_, PanelPhase::done({"Tightened the opening", "Guessed: a gym"}), {"Done", "Guessed: a gym"}},
+        {PanelLayout::register_, PanelPhase::done({"left it alone"}), {"Left as it was", "left it alone"}},
+        {PanelLayout::prompt, PanelPhase::failed("The service is busy."), {"Error", "The service is busy."}},
+    };
+    for (const auto& end : ends) {
+        showAt(end.layout, PanelPhase::working());
+        panel->update(end.phase, Formality::neutral);
+        QWidget* alert = &panel->endAlert();
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(alert);
+        EXPECT_EQ(i->role(), QAccessible::AlertMessage);
+        EXPECT_TRUE(alert->isVisible());
+        for (const auto& part : end.said) EXPECT_TRUE(i->text(QAccessible::Name).contains(part)) << i->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(panel->isActiveWindow()) << "the panel never takes the focus";
+    }
+
+    showAt(PanelLayout::register_, PanelPhase::asking(""));
+    RefineReader& box = panel->refineReader();
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&box);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name), "Follow-up instruction");
+    EXPECT_TRUE(field->state().editable && field->state().focused);
+    // No stop for Tab in any window: its keys come through the key watch.
+    EXPECT_FALSE(field->state().focusable);
+    EXPECT_EQ(box.focusPolicy(), Qt::NoFocus);
+    for (const char* typed : {"s", "sh", "short"}) panel->update(PanelPhase::asking(typed), Formality::neutral);
+    EXPECT_EQ(field->text(QAccessible::Value), "short");
+    ASSERT_TRUE(field->textInterface());
+    EXPECT_EQ(field->textInterface()->text(0, field->textInterface()->characterCount()), "short");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel->statusLabel())->text(QAccessible::Name), "short");
+    panel->update(PanelPhase::working(), Formality::neutral);
+    EXPECT_FALSE(field->state().focused);
+    EXPECT_TRUE(panel->endAlert().isHidden()) << "a new run takes the last one's words away";
+
+    // The notes are read as words, not as the markup that lays them out.
+    panel->update(PanelPhase::done({"Tightened the opening", "Guessed: a gym"}), Formality::neutral);
+    const QString notes = QAccessible::queryAccessibleInterface(&panel->statusLabel())->text(QAccessible::Name);
+    EXPECT_TRUE(notes.contains("Guessed: a gym")) << notes.toStdString();
+    EXPECT_FALSE(notes.contains('<')) << notes.toStdString();
+
+    // A demo's embedded copy, in another window, neither opens a box to type into nor speaks.
+    CaretPopover demo;
+    QWidget host;
+    demo.embeddedView()->setParent(&host);
+    demo.showEmbedded(PanelPhase::asking("shorter"), PanelLayout::register_, Formality::neutral);
+    EXPECT_FALSE(demo.refineReader().isOpen());
+    demo.showEmbedded(PanelPhase::done({"Tightened the opening"}), PanelLayout::register_, Formality::neutral);
+    EXPECT_TRUE(demo.endAlert().said().isEmpty());
+    // It is read as one picture: its tone cells and undo control, drawings that do nothing, are no
+    // buttons to press.
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(demo.body());
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->childCount(), 0);
+    EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+}
+
+// The refine hint and the undo control stand centred on the body, their key caps whole inside it,
+// in the 38-point body of a prompt that ends with no notes as in the taller register body.
+TEST_F(CaretPanel, TheHintAndUndoKeysStandWholeInTheBody) {
+    for (auto layout : {PanelLayout::prompt, PanelLayout::register_}) {
+        SCOPED_TRACE(layout == PanelLayout::prompt ? "prompt" : "register");
+        showAt(layout, PanelPhase::done({}));
+        advance(0.6);
+        QWidget* body = panel->body();
+        const QRect inside = body->rect();
+        for (QWidget* control : {static_cast<QWidget*>(&panel->followUpHint()), static_cast<QWidget*>(&panel->undoButton())}) {
+            ASSERT_FALSE(control->isHidden());
+            const QRect r(control->mapTo(body, QPoint(0, 0)), control->size());
+            EXPECT_NEAR(r.top() + r.height() / 2.0, inside.height() / 2.0, 1) << r.top() << " in " << inside.height();
+            int keys = 0;
+            for (QWidget* w : control->findChildren<QWidget*>())
+                if (dynamic_cast<kit::KeycapView*>(w)) {
+                    ++keys;
+                    const QRect key(w->mapTo(body, QPoint(0, 0)), w->size());
+                    EXPECT_TRUE(inside.contains(key)) << "key cap " << key.top() << "-" << key.bottom() << " in " << inside.height();
+                }
+            EXPECT_EQ(keys, 1);
+        }
+    }
+}
+
+// The small words a user reads on the panel ("refine" over its key, the tone cells not chosen)
+// stand at 4.5:1 or more on the glass, at scale 1 as on the screen and in the sharper render.
+TEST_F(CaretPanel, TheSmallWordsReadAtFourAndAHalfToOne) {
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    advance(0.6);
+    QWidget& body = *panel->body();
+    const Size s = panel->bodySize();
+    const QImage sharp = render(body, kit::Appearance::light, "words", QSize(int(s.width), int(s.height)));
+    const QImage screen = body.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int read = 0;
+    for (QLabel* label : body.findChildren<QLabel*>()) {
+        const QString words = label->text();
+        if (words != "refine" && words != "Casual" && words != "Formal") continue;
+        ++read;
+        const QRect box(label->mapTo(&body, QPoint(0, 0)), label->size());
+        const double atOne = kit::testing::inkContrast(screen, box, screen.width() / s.width);
+        const double rendered = kit::testing::inkContrast(sharp, box, sharp.width() / s.width);
+        std::cout << words.toStdString() << ": " << std::round(atOne * 100) / 100 << " at scale 1, " << std::round(rendered * 100) / 100
+                  << " rendered\n";
+        EXPECT_GE(atOne, 4.5) << words.toStdString() << " at scale 1";
+        EXPECT_GE(rendered, 4.5) << words.toStdString() << " rendered";
+    }
+    EXPECT_EQ(read, 3);
 }
 
 TEST_F(CaretPanel, AskingCyclesTheExamplesThenShowsTheTypedTextWithItsCaret) {

@@ -95,8 +95,13 @@ std::vector<QWidget*> controlsIn(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(root) || !w->isEnabled() || !isControl(w) || w->window() != root->window()) continue;
         bool inner = false;
-        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
             if (isControl(p)) inner = true;
+            // A demo's drawing of controls, read as one picture with nothing inside to press.
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(p);
+                i && i->role() == QAccessible::Graphic && i->childCount() == 0)
+                inner = true;
+        }
         if (!inner) out.push_back(w);
     }
     return out;
@@ -444,6 +449,27 @@ TEST_F(KeyboardMainWindow, SpaceAndReturnWorkTheDrawnControls) {
     press(button, Qt::Key_Return);
     step(0.3);
     EXPECT_EQ(account->signOuts, 1);
+}
+
+// A screen reader's toggle of a sidebar row turns the page to it, as the arrow keys and a click do,
+// and the window reads as a frame.
+TEST_F(KeyboardMainWindow, ASidebarRowsToggleTurnsThePage) {
+    window->show(Tab::overview);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(top())->role(), QAccessible::Window);
+    auto* list = sidebar()->findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    bool turned = false;
+    for (int i = 0; i < rows->childCount(); ++i) {
+        QAccessibleInterface* row = rows->child(i);
+        if (!row || row->text(QAccessible::Name) != "Settings" || !row->actionInterface()) continue;
+        ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        turned = true;
+    }
+    ASSERT_TRUE(turned) << "no Settings row with a toggle";
+    EXPECT_EQ(window->current(), Tab::settings);
 }
 
 TEST_F(KeyboardMainWindow, ATabInTheFeedbackFieldMovesTheFocus) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPaintEvent>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <cmath>
 #include <ctime>
@@ -346,6 +347,11 @@ TEST_F(OverviewPaneTest, RendersInBothAppearancesWithReadableCards) {
             for (auto* words : tile->findChildren<kit::WrappingLabel*>())
                 all.push_back({"challenge item \"" + words->fullText().toStdString() + "\"", tile, words, 4.5});
         EXPECT_GT(all.size(), surfaces.size() + 3) << "the challenge tiles' words";
+        // The card's close mark is a control a user must see: 3:1.
+        QWidget* close = nullptr;
+        for (auto* b : p.challengeCard->findChildren<QToolButton*>())
+            if (b->accessibleName() == "Close") close = b;
+        all.push_back({"challenges' close mark", p.challengeCard, close, 3.0});
         for (const auto& s : all) {
             ASSERT_TRUE(s.area && s.text) << s.name;
             const QPoint corner = s.area->mapTo(view, QPoint(0, 0));

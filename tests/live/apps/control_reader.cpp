@@ -1,9 +1,9 @@
 // Reads an application's controls over AT-SPI as a screen reader does, from a process of its own:
 // one line for each control on screen (buttons, check boxes, radio buttons, combo boxes, page
 // tabs, list items, text fields, links), and with "focus" one line for whatever holds the keyboard
-// focus, control or not, and with "labels" one line for each label or heading on screen (what a
-// page says).
-//   control_reader PID [focus|labels]
+// focus, control or not, with "labels" one line for each label or heading on screen (what a
+// page says), and with "alerts" one line for each alert on screen (what is said unasked).
+//   control_reader PID [focus|labels|alerts]
 // A line: role <TAB> name <TAB> states, comma-separated <TAB> actions' count <TAB> x,y,w,h on screen
 #include <atspi/atspi.h>
 
@@ -89,7 +89,7 @@ void print(AtspiAccessible* node, const Read& read) {
 }
 
 // Depth and breadth are bounded: a broken tree (a cycle, a list of millions) ends the read.
-enum class Mode { controls, focus, labels };
+enum class Mode { controls, focus, labels, alerts };
 
 bool isLabel(AtspiRole role) { return role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_HEADING || role == ATSPI_ROLE_STATIC; }
 
@@ -97,7 +97,10 @@ void visit(AtspiAccessible* node, int depth, Mode mode) {
     if (!node || depth > 40) return;
     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
     const Read read = statesOf(node);
-    const bool wanted = mode == Mode::focus ? read.focused : mode == Mode::labels ? isLabel(role) : isControl(role);
+    const bool wanted = mode == Mode::focus    ? read.focused
+                        : mode == Mode::labels ? isLabel(role)
+                        : mode == Mode::alerts ? role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_NOTIFICATION
+                                               : isControl(role);
     if (read.showing && wanted) print(node, read);
     // What is not showing (the other tabs' panes, a closed pop-up) is nothing a reader is shown.
     if (!read.showing && depth > 1) return;
@@ -108,13 +111,14 @@ void visit(AtspiAccessible* node, int depth, Mode mode) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: control_reader PID [focus|labels]\n");
+        std::fprintf(stderr, "usage: control_reader PID [focus|labels|alerts]\n");
         return 2;
     }
     const int pid = std::atoi(argv[1]);
     const Mode mode = argc < 3                          ? Mode::controls
                       : std::strcmp(argv[2], "focus") == 0 ? Mode::focus
                       : std::strcmp(argv[2], "labels") == 0 ? Mode::labels
+                      : std::strcmp(argv[2], "alerts") == 0 ? Mode::alerts
                                                            : Mode::controls;
     if (atspi_init() < 0) return 1;
     forEachApplicationOf(pid, [&](AtspiAccessible* app) {

@@ -10,10 +10,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/account/SignInTexts.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
@@ -79,9 +81,10 @@ protected:
             const bool first = i == 0;
             QFont f = kit::Fonts::system(11.5, first ? Weight::bold : Weight::medium);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-            if (!first) pieces.push_back({QStringLiteral("\u203A"), separator, SystemColor::tertiaryLabel().resolve(this)});
+            // The steps still to come in the secondary colour: the tertiary one is too faint to read.
+            if (!first) pieces.push_back({QStringLiteral("\u203A"), separator, SystemColor::secondaryLabel().resolve(this)});
             pieces.push_back({q(std::string(SignInTexts::kSteps[i])).toUpper(), f,
-                              first ? SystemColor::label().resolve(this) : SystemColor::tertiaryLabel().resolve(this),
+                              first ? SystemColor::label().resolve(this) : SystemColor::secondaryLabel().resolve(this),
                               first});
         }
         double total = 0;
@@ -110,7 +113,7 @@ protected:
 };
 
 // An underlined text button in the secondary label colour, underlined in the tertiary one.
-class LinkButton final : public QAbstractButton {
+class LinkButton : public QAbstractButton {
 public:
     LinkButton(const QString& title, double size, QWidget* parent = nullptr) : QAbstractButton(parent) {
         setText(title);
@@ -134,6 +137,20 @@ protected:
         p.fillRect(QRectF(1, baseline + m.underlinePos(), m.horizontalAdvance(text()), std::max(1.0, m.lineWidth())),
                    SystemColor::tertiaryLabel().resolve(this));
     }
+};
+
+// A link to a web page, drawn as the other text buttons: a link to assistive technology, which
+// opens its page when pressed.
+class PageLink final : public LinkButton, public kit::Accessibility::Control {
+public:
+    // The title is set once this is whole: an accessible interface made while the base was being
+    // built would be a plain button's, and Qt keeps it.
+    PageLink(const QString& title, double size) : LinkButton({}, size) {
+        setText(title);
+        setAccessibleName(title);
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Link; }
+    void accessiblePress() override { click(); }
 };
 
 kit::WrappingLabel* centred(const std::string& text, kit::WindowKit::Role role, const kit::DynamicColor* colour,
@@ -225,6 +242,7 @@ void WarmPanel::changeEvent(QEvent* e) {
 class SignInWindow::Root final : public QWidget {
 public:
     Root(SignInWindow& owner) : owner_(owner) {
+        kit::Accessibility::expose(this, QAccessible::Window, {});  // a frame, named by its title
         setWindowTitle(QString::fromUtf8(kWindowTitle));
         setMinimumSize(kWindowWidth, kWindowHeight);
         resize(kWindowWidth, kWindowHeight);
@@ -434,42 +452,80 @@ QWidget* SignInWindow::link(const QString& title, const char* name, std::functio
     return button;
 }
 
+// The agreement line: its words, and the two pages as links a screen reader reads as links and a
+// keyboard reaches with Tab. The links start the second line, whatever width the words take.
 QWidget* SignInWindow::termsLine() {
     auto account = options_.account;
-    const QString terms = q(account->webPage("/terms")).toHtmlEscaped();
-    const QString privacy = q(account->webPage("/privacy")).toHtmlEscaped();
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("terms"));
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setFont(kit::Fonts::system(11.5));
-    label->setFixedWidth(300);
-    const QString colour = SystemColor::secondaryLabel().resolve(window_.get()).name(QColor::HexArgb);
-    label->setText(QStringLiteral("<span style=\"color:%1\">By signing in you agree to Lumeno\u2019s "
-                                  "<a style=\"color:%1\" href=\"%2\">Terms of Service</a> and "
-                                  "<a style=\"color:%1\" href=\"%3\">Privacy Policy</a>.</span>")
-                       .arg(colour, terms, privacy));
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, label, [account](const QString& href) {
-        const auto url = href.toStdString();
-        if (account->safeToOpen(url)) account->openPage(url);
-    });
-    label->adjustSize();
-    return label;
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("termsLine"));
+    line->setFixedWidth(300);
+    auto* rows = new QVBoxLayout(line);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QFont font = kit::Fonts::system(11.5);
+    const auto words = [&](const QString& text) {
+        auto* label = new QLabel(text);
+        label->setFont(font);
+        kit::Theme::bindTextColor(label, SystemColor::secondaryLabel());
+        return label;
+    };
+    auto* lead = words(QString::fromUtf8("By signing in you agree to Lumeno\u2019s"));
+    lead->setObjectName(QStringLiteral("terms"));
+    lead->setAlignment(Qt::AlignHCenter);
+    rows->addWidget(lead, 0, Qt::AlignHCenter);
+    auto* links = new QHBoxLayout;
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(0);
+    links->addStretch(1);
+    const auto page = [&](const QString& title, const char* name, const char* path) {
+        auto* link = new PageLink(title, 11.5);
+        link->setObjectName(QString::fromLatin1(name));
+        kit::connectHandler(link, handlers_, [account, url = account->webPage(path)] {
+            if (account->safeToOpen(url)) account->openPage(url);
+        });
+        return link;
+    };
+    links->addWidget(page(QStringLiteral("Terms of Service"), "termsLink", "/terms"));
+    links->addWidget(words(QStringLiteral(" and ")));
+    links->addWidget(page(QStringLiteral("Privacy Policy"), "privacyLink", "/privacy"));
+    links->addWidget(words(QStringLiteral(".")));
+    links->addStretch(1);
+    rows->addLayout(links);
+    return line;
+}
+
+QRect placedOn(const QRect& area, QSize frame) {
+    frame = frame.expandedTo(QSize(0, 0));
+    const QSize content = QSize(kWindowWidth, kWindowHeight).boundedTo(area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize outer = content + frame;
+    QPoint corner = area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
+    corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    return {corner, content};
+}
+
+void SignInWindow::fitOnScreen(bool always) {
+    auto* screen = QGuiApplication::primaryScreen();
+    if (!window_ || !screen) return;
+    const QRect area = screen->availableGeometry();
+    if (!always && area.contains(window_->frameGeometry())) return;
+    const QRect placed = placedOn(area, window_->frameGeometry().size() - window_->size());
+    window_->setMinimumSize(placed.size());
+    window_->resize(placed.size());
+    window_->move(placed.topLeft());
 }
 
 void SignInWindow::show() {
     if (!window_) build();
     const bool visible = window_->isVisible();
-    if (!visible) {
-        if (auto* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-        }
-    }
+    if (!visible) fitOnScreen(true);
     window_->show();
+    if (!visible) {
+        // The frame's size is known once the window is shown (a window manager may tell it a
+        // moment later): a frame that does not fit is placed again.
+        fitOnScreen(false);
+        QTimer::singleShot(300, window_.get(), [this] { fitOnScreen(false); });
+    }
     controller_->show(visible);
     if (!column_) rebuild();
     if (demo_.play) demo_.play();

@@ -35,6 +35,12 @@ inline constexpr int kStepsBarHeight = 52;
 inline constexpr int kLeftWidth = 400;
 inline constexpr double kColumnWidth = 320;
 
+// Where the window opens on a screen's free area `area`, its frame `frame` wider and taller than
+// its content: the designed size, cut down to what the area holds (a small screen gets a smaller
+// window, and a minimum no larger), centred, with the whole frame inside the area. Answers the
+// frame's top left corner and the content's size.
+QRect placedOn(const QRect& area, QSize frame = {});
+
 // The warm gradient behind the demo: top left to bottom right, following light and dark.
 class WarmPanel final : public QWidget {
 public:
@@ -77,6 +83,9 @@ private:
     class Root;
     void build();
     void rebuild();
+    // Sizes and places the window inside the screen's free area (see placedOn); unless `always`,
+    // only when its frame sticks out.
+    void fitOnScreen(bool always);
     void closing();
     QWidget* primary(const QString& title, std::function<void()> action);
     QWidget* link(const QString& title, const char* name, std::function<void()> action);

@@ -121,6 +121,7 @@ private:
 class WelcomeWindow::Root final : public QWidget {
 public:
     explicit Root(WelcomeWindow& owner) : owner_(owner) {
+        kit::Accessibility::expose(this, QAccessible::Window, {});  // a frame, named by its title
         setWindowTitle(QString::fromUtf8(kTitle));
         setFixedSize(kWidth, kHeight);
         setAutoFillBackground(true);

@@ -51,7 +51,8 @@ public:
     }
 };
 
-// A symbol-only button in the tertiary label colour, tinted under the pointer.
+// A symbol-only button in the secondary label colour (the tertiary one fades under 3:1 on the
+// row), tinted under the pointer.
 class SymbolButton final : public DrawnButton {
 public:
     SymbolButton(std::string symbol, QColor hover, const QString& tip, std::function<void()> action)
@@ -64,7 +65,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = underMouse() ? hover_ : SystemColor::tertiaryLabel().resolve(this);
+        const QColor ink = underMouse() ? hover_ : SystemColor::secondaryLabel().resolve(this);
         kit::Symbols::drawCentered(p, symbol_, rect().center() + QPointF(0.5, 0.5), 12, ink);
     }
 

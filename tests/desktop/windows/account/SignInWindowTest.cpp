@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAccessible>
+#include <QScreen>
 #include <QLabel>
+#include <cmath>
+#include <iostream>
 #include <QLineEdit>
 
 #include <deque>
@@ -37,7 +41,11 @@ public:
     bool browserSignInDone(const std::string&) override { return false; }
     void stopBrowserSignIn() override { ++stops; }
     bool safeToOpen(const std::string& url) override { return Account::safeToOpen(url); }
-    std::optional<std::string> openPage(const std::string&) override { return std::nullopt; }
+    std::vector<std::string> opened;
+    std::optional<std::string> openPage(const std::string& url) override {
+        opened.push_back(url);
+        return std::nullopt;
+    }
     std::optional<Account::Profile> profile() override { return std::nullopt; }
     std::string webHost() override { return "lumeno.example"; }
     std::string webPage(std::string_view path) override { return "https://lumeno.example" + std::string(path); }
@@ -86,8 +94,11 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     QWidget* root = window.window();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->windowTitle(), QStringLiteral("Sign in to Lumeno"));
-    EXPECT_EQ(root->size(), QSize(980, 620));
-    EXPECT_EQ(root->minimumSize(), QSize(980, 620));
+    // The designed size, no larger than the screen (the offscreen one is smaller than it).
+    const QSize frame = root->frameGeometry().size() - root->size();
+    const QSize fits = QSize(980, 620).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size() - frame);
+    EXPECT_EQ(root->size(), fits);
+    EXPECT_EQ(root->minimumSize(), fits);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(plays, 1);
 
@@ -154,6 +165,82 @@ TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
         root->close();
         work();
     }
+}
+
+// On a small screen the window and its minimum shrink to the free area and the whole frame stays
+// inside it; on a large one it opens at its designed size, centred.
+TEST_F(SignInWindowTest, TheFrameStaysOnTheScreen) {
+    struct Case {
+        QRect area;
+        QSize frame;
+        QSize content;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 600}, {0, 0}, {980, 600}},
+        {{0, 27, 1024, 573}, {2, 30}, {980, 543}},
+        {{0, 0, 800, 600}, {0, 0}, {800, 600}},
+        {{1920, 0, 2560, 1440}, {2, 30}, {980, 620}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = placedOn(c.area, c.frame);
+        EXPECT_EQ(placed.size(), c.content) << c.area.width() << "x" << c.area.height();
+        EXPECT_TRUE(c.area.contains(QRect(placed.topLeft(), placed.size() + c.frame))) << c.area.width() << "x" << c.area.height();
+    }
+    EXPECT_EQ(placedOn({1920, 0, 2560, 1440}).topLeft(), QPoint(1920 + (2560 - 980) / 2, (1440 - 620) / 2));
+
+    SignInWindow window(options());
+    window.show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window.window()->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << area.width() << "x" << area.height();
+    window.window()->close();
+}
+
+// The steps still to come, right of the current one in the bar, read at 4.5:1 or more in both
+// appearances.
+TEST_F(SignInWindowTest, TheStepsStillToComeAreReadable) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(appearance);
+        auto o = options();
+        o.demo = nullptr;
+        SignInWindow window(o);
+        QWidget* root = window.renderForReview("start");
+        const QImage image = render(*root, appearance, "steps", QSize(980, 620));
+        // "THE BASICS › PERMISSION › TRY IT": the right half of the bar, past the current step.
+        const double ratio = kit::testing::inkContrast(image, QRectF(490, 12, 260, 30), render::kPixelRatio);
+        std::cout << "steps still to come, " << (appearance == Appearance::dark ? "dark: " : "light: ") << std::round(ratio * 100) / 100 << "\n";
+        EXPECT_GE(ratio, 4.5) << (appearance == Appearance::dark ? "dark" : "light");
+    }
+    kit::Theme::setApplication(Appearance::light);
+}
+
+// To a screen reader the window is a frame, and the agreement's two pages are links (with a press
+// that opens them), not words inside a label.
+TEST_F(SignInWindowTest, TheWindowIsAFrameAndItsTermsAreLinks) {
+    SignInWindow window(options());
+    window.show();
+    QWidget* root = window.window();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(root)->role(), QAccessible::Window);
+    const struct {
+        const char* name;
+        QString title;
+        std::string page;
+    } links[] = {{"termsLink", "Terms of Service", "https://lumeno.example/terms"},
+                 {"privacyLink", "Privacy Policy", "https://lumeno.example/privacy"}};
+    for (const auto& l : links) {
+        auto* link = control<QAbstractButton>(root, l.name);
+        ASSERT_NE(link, nullptr) << l.name;
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(link);
+        EXPECT_EQ(i->role(), QAccessible::Link);
+        EXPECT_EQ(i->text(QAccessible::Name), l.title);
+        EXPECT_EQ(link->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        ASSERT_TRUE(i->actionInterface());
+        i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_FALSE(account->opened.empty());
+        EXPECT_EQ(account->opened.back(), l.page);
+    }
+    root->close();
 }
 
 // A closed window, its demo included, leaves nothing on the main queue that would wake it.

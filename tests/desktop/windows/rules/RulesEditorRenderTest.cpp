@@ -4,7 +4,10 @@
 // installed sheet and what their answers change, the banner's action following the stored rules.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <cmath>
+#include <iostream>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QApplication>
@@ -74,6 +77,18 @@ TEST_F(RulesEditorRenders, RowsShowTheirChipsAndTexts) {
         const QPoint t = text->mapTo(&view, QPoint(0, 0));
         const QColor ink = kit::SystemColor::label().resolve(a);
         EXPECT_GT(kit::testing::countPixels(img, QRectF(t, text->size()), ink, 60), 10);
+        // A row's edit and remove marks are controls a user must see: 3:1 or more on the row.
+        int marks = 0;
+        for (auto* w : view.findChildren<QAbstractButton*>()) {
+            if (w->isHidden() || !(w->toolTip().startsWith("Change the wording") || w->toolTip().startsWith("Remove this rule")))
+                continue;
+            ++marks;
+            const QRectF box(w->mapTo(&view, QPoint(0, 0)), w->size());
+            const double ratio = kit::testing::inkContrast(img, box, img.width() / double(view.width()));
+            std::cout << w->toolTip().toStdString() << (a == Appearance::dark ? ", dark: " : ", light: ") << std::round(ratio * 100) / 100 << "\n";
+            EXPECT_GE(ratio, 3.0) << w->toolTip().toStdString() << (a == Appearance::dark ? " dark" : " light");
+        }
+        EXPECT_GE(marks, 2);
     }
 }
 
