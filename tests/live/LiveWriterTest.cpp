@@ -64,6 +64,9 @@ const char* const kShapesHead = R"(<?xml version="1.0" encoding="UTF-8"?>
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
  xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 )";
@@ -82,17 +85,25 @@ const char* const kShapesBody = R"(<office:styles>
 </office:styles>
 <office:automatic-styles>
 <text:list-style style:name="LN"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/></text:list-style>
+<text:list-style style:name="LB"><text:list-level-style-bullet text:level="1" text:bullet-char="•"/></text:list-style>
 </office:automatic-styles>
 <office:body><office:text>
 <text:p>the results<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>a note below</text:p></text:note-body></text:note> were checked by the team</text:p>
 <text:list text:style-name="LN"><text:list-item><text:p>numbered one</text:p></text:list-item><text:list-item><text:p>numbered two, i will do it</text:p></text:list-item></text:list>
 <text:h text:style-name="Heading_20_1" text:outline-level="1">release notes</text:h>
 <text:p>the build is ready for testing</text:p>
+<text:p>the report is due on <text:date text:date-value="2026-03-02" text:fixed="true">03/02/26</text:date> as planned</text:p>
+<text:p>this needs <office:annotation><dc:creator>sam</dc:creator><text:p>check this</text:p></office:annotation>a second look</text:p>
+<text:p>the chart <draw:frame draw:name="pic" text:anchor-type="as-char" svg:width="0.5cm" svg:height="0.5cm"><draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC</office:binary-data></draw:image></draw:frame> shows growth</text:p>
+<text:p>first line<text:line-break/>second line</text:p>
+<text:list text:style-name="LB"><text:list-item><text:p>bullet one for the team</text:p></text:list-item></text:list>
 </office:text></office:body></office:document>
 )";
 const std::vector<std::string> kShapes = {
     "the results1 were checked by the team", "1. numbered one", "2. numbered two, i will do it",
-    "release notes", "the build is ready for testing",
+    "release notes", "the build is ready for testing", "the report is due on 03/02/26 as planned",
+    "this needs \uFFFCa second look", "the chart \uFFFC shows growth", "first line\nsecond line",
+    "\u2022 bullet one for the team",
 };
 
 const std::vector<std::string> kParagraphs = {
@@ -109,17 +120,6 @@ const std::vector<std::string> kRewrites = {
 bool isText(const platform::AXElement& e) {
     const auto role = AX::role(e);
     return role == "AXTextArea" || role == "AXTextField";
-}
-
-// The message a write failed with; "" when it did not fail.
-template <class Call>
-std::string failure(Call&& call) {
-    try {
-        call();
-    } catch (const TextWriter::WriteException& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // A private word processor with one document open, the caret put in one of its paragraphs, and
@@ -302,28 +302,35 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
 INSTANTIATE_TEST_SUITE_P(Caret, LiveWriter, ::testing::Values(0u, 1u, 2u),
                          [](const auto& info) { return "InParagraph" + std::to_string(info.param + 1); });
 
-// A paragraph holding a footnote: refused when it is read, naming the footnote, and the document
-// (its runs with them: the mark stays a mark) is as it was; no key reached it.
-TEST_F(WriterDesktop, AFootnoteIsRefusedBeforeAnythingIsWritten) {
+// A paragraph holding a footnote, a field, a comment, an image or a line break: refused when it is
+// read, naming what it holds, and the document (its runs with them: a mark stays a mark) is as it
+// was; no key reached it.
+TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWritten) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "a footnote"}, {5, "a field"}, {6, "a comment"}, {7, "an image"}, {8, "a line break"},
+    };
     ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
-    const auto before = runs();
-    const auto began = std::chrono::steady_clock::now();
-    const auto composer = caretIn(0, Range16{37, 0}, [](const Composer& c) { return c.unreadable; });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    ASSERT_TRUE(composer);
-    EXPECT_TRUE(composer->unreadable);
-    EXPECT_EQ(composer->draft, "");
-    EXPECT_EQ(composer->refusal, WriteFailure::objectsInParagraph("a footnote").errorDescription());
-    EXPECT_EQ(runs(), before);
-    const auto [clipboardBack, primaryBack] = userClipboards();
-    std::cout << "writer footnote: refused=" << composer->refusal.value_or("") << " kept=" << (runs() == before)
-              << " clipboard=" << clipboardBack << " primary=" << primaryBack << " read " << seconds << " s\n";
+    for (const auto& [at, what] : cases) {
+        SCOPED_TRACE(what);
+        const auto before = runs();
+        const auto began = std::chrono::steady_clock::now();
+        const auto composer = caretIn(at, Range16{3, 0}, [](const Composer& c) { return c.unreadable; });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_TRUE(composer);
+        EXPECT_TRUE(composer->unreadable);
+        EXPECT_EQ(composer->draft, "");
+        EXPECT_EQ(composer->refusal, WriteFailure::objectsInParagraph(what).errorDescription());
+        EXPECT_EQ(runs(), before);
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer " << what << ": refused=" << composer->refusal.value_or("") << " kept=" << (runs() == before)
+                  << " clipboard=" << clipboardBack << " primary=" << primaryBack << " read " << seconds << " s\n";
+    }
 }
 
-// A numbered item and a heading: the draft is the item's words without its label, and the heading's
+// A numbered item, a bulleted one and a heading: the draft is the item's words without its label, and the heading's
 // own words; the rewrite lands in that paragraph alone (the label and the paragraph's style kept,
 // no new item), and the undo puts the document back exactly.
-TEST_F(WriterDesktop, ANumberedItemAndAHeadingAreRewrittenInPlace) {
+TEST_F(WriterDesktop, ListItemsAndAHeadingAreRewrittenInPlace) {
     struct Case {
         const char* name;
         std::size_t at;
@@ -331,6 +338,7 @@ TEST_F(WriterDesktop, ANumberedItemAndAHeadingAreRewrittenInPlace) {
     };
     const Case cases[] = {
         {"numbered item", 2, "numbered two, i will do it", "Numbered two, I will do it.", "2. Numbered two, I will do it."},
+        {"bulleted item", 9, "bullet one for the team", "Bullet one for the team.", "\u2022 Bullet one for the team."},
         {"heading", 3, "release notes", "Release notes", "Release notes"},
     };
     ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
@@ -372,8 +380,12 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
     const auto composer = caretIn(4, Range16{3, 0}, [](const Composer& c) { return c.draft == kShapes[4]; });
     ASSERT_TRUE(composer && composer->draft == kShapes[4]);
     const auto began = std::chrono::steady_clock::now();
-    const auto message =
-        failure([&] { TextWriter::write("The build is ready for testing.", *composer, composer->originalFullValue, target()); });
+    std::string message;
+    try {
+        TextWriter::write("The build is ready for testing.", *composer, composer->originalFullValue, target());
+    } catch (const TextWriter::WriteException& e) {
+        message = e.what();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool asItWas = waitUntil([&] { return runs() == before; }, 3);
     EXPECT_EQ(message, WriteFailure::writeUndone(target().appName).errorDescription());
