@@ -327,6 +327,32 @@ TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWr
     }
 }
 
+// A selection from one paragraph into the next (made with the keyboard, as the user makes it):
+// refused when it is read, with the reason, and the document is as it was.
+TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
+    ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
+    const auto before = runs();
+    ASSERT_TRUE(accessibility()->setSelectedRange(paras[4], Range16{10, 0}));
+    ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[4]) == 10u; }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "shift+Down"}), 0);
+    std::optional<Composer> composer;
+    // Until the program reads the field at all: with the caret in the next paragraph, the selection
+    // there is read, and the part in this one refuses it.
+    const bool read = waitUntil(
+        [&] {
+            const AppIdentity identity = surface.identity(pid);
+            composer = surface.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+            return composer && composer->unreadable;
+        },
+        30);
+    EXPECT_TRUE(read) << (composer ? composer->draft : std::string("no composer"));
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->refusal, WriteFailure::acrossParagraphs().errorDescription());
+    EXPECT_EQ(runs(), before);
+    std::cout << "writer two-paragraph selection: refused=" << composer->refusal.value_or("") << " kept=" << (runs() == before)
+              << "\n";
+}
+
 // A numbered item, a bulleted one and a heading: the draft is the item's words without its label, and the heading's
 // own words; the rewrite lands in that paragraph alone (the label and the paragraph's style kept,
 // no new item), and the undo puts the document back exactly.
