@@ -41,11 +41,14 @@ struct AXTextMarkerRange {
 
 // One run of an attributed text: its range (UTF-16 units, relative to the text asked for), the
 // link it carries (an absolute address, or the value's own text), every attribute key on it, and
-// the styling a rewrite must keep (a bold weight, an italic or oblique face, an underline).
+// the styling a rewrite must keep (a bold weight, an italic or oblique face, an underline). Where
+// the application tells them, `values` holds every attribute with its value, sorted by key: two
+// runs side by side with the same values are split by something in the text that is not styling.
 struct AXTextRun {
     Range16 range;
     std::optional<std::string> link;
     std::vector<std::string> keys;
+    std::vector<std::pair<std::string, std::string>> values;
     bool bold = false;
     bool italic = false;
     bool underline = false;

@@ -1,9 +1,12 @@
 // The word processor's document of several paragraphs, each its own text object, whose select-all
 // selects the whole document: with the caret in the first, a middle and the last paragraph, the
 // rewrite replaces that paragraph alone, nothing else in the document changes (words or styling),
-// the undo puts the paragraph back exactly, and the user's clipboard and selection come back. The
-// word processor comes from scripts/setup-libreoffice-writer; this test has a label of its own
-// and is not part of the plain live run.
+// the undo puts the paragraph back exactly, and the user's clipboard and selection come back. A
+// paragraph holding a footnote is refused before anything is written; a numbered item is rewritten
+// without its label ever being the draft; a heading is rewritten, not the paragraph below it; a
+// document recording its changes is given back as it was, and the user is told. The word
+// processor comes from scripts/setup-libreoffice-writer; this test has a label of its own and is
+// not part of the plain live run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -53,6 +57,55 @@ const char* const kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:text></office:body></office:document>
 )";
 
+// Paragraphs the words alone do not make: a footnote, a numbered list, a heading with a paragraph
+// below it. The same again with the document recording its changes.
+const char* const kShapesHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+)";
+const char* const kRecording = R"(<office:settings><config:config-item-set config:name="ooo:configuration-settings">
+<config:config-item config:name="RecordChanges" config:type="boolean">true</config:config-item>
+</config:config-item-set></office:settings>
+)";
+// The body of a document recording its changes.
+std::string recording(std::string body) {
+    const std::string text = "<office:text>";
+    return body.insert(body.find(text) + text.size(), R"(<text:tracked-changes text:track-changes="true"/>)");
+}
+const char* const kShapesBody = R"(<office:styles>
+<style:style style:name="Heading_20_1" style:display-name="Heading 1" style:family="paragraph" style:default-outline-level="1">
+<style:text-properties fo:font-size="130%" fo:font-weight="bold"/></style:style>
+</office:styles>
+<office:automatic-styles>
+<text:list-style style:name="LN"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/></text:list-style>
+<text:list-style style:name="LB"><text:list-level-style-bullet text:level="1" text:bullet-char="•"/></text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>the results<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>a note below</text:p></text:note-body></text:note> were checked by the team</text:p>
+<text:list text:style-name="LN"><text:list-item><text:p>numbered one</text:p></text:list-item><text:list-item><text:p>numbered two, i will do it</text:p></text:list-item></text:list>
+<text:h text:style-name="Heading_20_1" text:outline-level="1">release notes</text:h>
+<text:p>the build is ready for testing</text:p>
+<text:p>the report is due on <text:date text:date-value="2026-03-02" text:fixed="true">03/02/26</text:date> as planned</text:p>
+<text:p>this needs <office:annotation><dc:creator>sam</dc:creator><text:p>check this</text:p></office:annotation>a second look</text:p>
+<text:p>the chart <draw:frame draw:name="pic" text:anchor-type="as-char" svg:width="0.5cm" svg:height="0.5cm"><draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC</office:binary-data></draw:image></draw:frame> shows growth</text:p>
+<text:p>first line<text:line-break/>second line</text:p>
+<text:list text:style-name="LB"><text:list-item><text:p>bullet one for the team</text:p></text:list-item></text:list>
+</office:text></office:body></office:document>
+)";
+const std::vector<std::string> kShapes = {
+    "the results1 were checked by the team", "1. numbered one", "2. numbered two, i will do it",
+    "release notes", "the build is ready for testing", "the report is due on 03/02/26 as planned",
+    "this needs \uFFFCa second look", "the chart \uFFFC shows growth", "first line\nsecond line",
+    "\u2022 bullet one for the team",
+};
+
 const std::vector<std::string> kParagraphs = {
     "hi sam, the budget draft is ready for review",
     "the numbers for march are in the second tab",
@@ -69,14 +122,16 @@ bool isText(const platform::AXElement& e) {
     return role == "AXTextArea" || role == "AXTextField";
 }
 
-class LiveWriter : public ::testing::TestWithParam<std::size_t> {
+// A private word processor with one document open, the caret put in one of its paragraphs, and
+// the user's own clipboard and selection.
+class WriterDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         launchQt("live_writer");
         if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
-        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(GetParam()));
+        static int runs = 0;
+        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(++runs));
         fs::create_directories(dir / "profile");
-        std::ofstream(dir / "budget.fodt") << kDocument;
         Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
     }
     void TearDown() override {
@@ -90,6 +145,45 @@ protected:
         primary.reset();
         if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
         Log::resetForTesting({});
+    }
+
+    // Starts the word processor on `document` and waits until the paragraphs `shown` are on the bus
+    // (at most 90 s): true when they are, in `paras`.
+    bool open(const std::string& document, const std::vector<std::string>& shown) {
+        std::ofstream(dir / "document.fodt") << document;
+        writer = BackgroundTool::start({"env", "SAL_USE_VCLPLUGIN=gtk3", "GNOME_ACCESSIBILITY=1", kProgram, "--writer",
+                                        "--norestore", "--nologo", "--nofirststartwizard",
+                                        "-env:UserInstallation=file://" + (dir / "profile").string(),
+                                        (dir / "document.fodt").string()});
+        if (!writer) return false;
+        return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 90);
+    }
+    // The caret in the paragraph, the user's own clipboard and selection, and the program's reading
+    // of the field once it reads as `draft` (or refuses it), at most 30 s.
+    std::optional<Composer> caretIn(std::size_t at, Range16 caret, const std::function<bool(const Composer&)>& read) {
+        EXPECT_TRUE(accessibility()->setSelectedRange(paras[at], caret));
+        clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
+        primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
+        std::optional<Composer> composer;
+        waitUntil(
+            [&] {
+                const AppIdentity identity = surface.identity(pid);
+                const auto profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
+                composer = surface.locate(pid, profile);
+                return composer && read(*composer);
+            },
+            30);
+        return composer;
+    }
+    WriteTarget target() { return {pid, surface.identity(pid).name}; }
+    // Once the program's clipboard work is over: whether the user's clipboard and selection are back.
+    std::pair<bool, bool> userClipboards() {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
+        const bool clipboardBack = xclipOut("UTF8_STRING") == "the user's own clipboard";
+        const bool primaryBack = xclipOut("UTF8_STRING", "primary") == "the user's selection";
+        EXPECT_TRUE(clipboardBack) << xclipOut("UTF8_STRING").value_or("<none>");
+        EXPECT_TRUE(primaryBack) << xclipOut("UTF8_STRING", "primary").value_or("<none>");
+        return {clipboardBack, primaryBack};
     }
 
     // The program the launcher started: its child named soffice.bin (none yet: 0).
@@ -106,14 +200,14 @@ protected:
         }
         return 0;
     }
-    // The paragraphs of the document, found under the application by their words.
-    std::vector<platform::AXElement> paragraphs() {
+    // The paragraphs of the document, found under the application by the first one's words.
+    std::vector<platform::AXElement> paragraphs(const std::string& first) {
         const auto app = accessibility()->application(pid);
         if (!app) return {};
-        const auto first = findElement(app, [](const platform::AXElement& e) {
-            return isText(e) && AX::string(e, "AXValue") == kParagraphs.front();
+        const auto found = findElement(app, [&](const platform::AXElement& e) {
+            return isText(e) && AX::string(e, "AXValue") == first;
         });
-        return first ? beside(*first) : std::vector<platform::AXElement>{};
+        return found ? beside(*found) : std::vector<platform::AXElement>{};
     }
     // The paragraphs of the document a paragraph belongs to.
     static std::vector<platform::AXElement> beside(const platform::AXElement& paragraph) {
@@ -140,73 +234,66 @@ protected:
         return out;
     }
     // Every paragraph's words and styling, as the block reader writes them.
-    std::vector<std::string> document(const std::vector<platform::AXElement>& paras) {
+    std::vector<std::string> document() {
         std::vector<std::string> out;
-        for (const auto& p : paras) out.push_back(ComposerLocator::descendantBlocks(p, 8000, true).html);
+        for (const auto& p : beside(paras.front())) out.push_back(ComposerLocator::descendantBlocks(p, 8000, true).html);
+        return out;
+    }
+    // Every paragraph's text, with the attributes of each of its runs (a footnote's mark, a list's
+    // label, a recorded change and the paragraph's style show there).
+    std::vector<std::string> runs() {
+        std::vector<std::string> out;
+        for (const auto& p : beside(paras.front())) {
+            const auto value = AX::string(p, "AXValue").value_or("<unreadable>");
+            std::string line = value;
+            if (const auto read = accessibility()->attributedText(p, Range16{0, text::utf16Length(value)}))
+                for (const auto& r : read->runs) {
+                    line += " |" + std::to_string(r.range.location) + "+" + std::to_string(r.range.length);
+                    for (const auto& [k, v] : r.values) line += " " + k + "=" + v;
+                }
+            out.push_back(line);
+        }
         return out;
     }
 
     fs::path dir;
     std::unique_ptr<BackgroundTool> writer;
     pid_t pid = 0;
+    std::vector<platform::AXElement> paras;
     std::unique_ptr<BackgroundTool> clipboard;
     std::unique_ptr<BackgroundTool> primary;
     DesktopTextSurface surface;
 };
 
+class LiveWriter : public WriterDesktop, public ::testing::WithParamInterface<std::size_t> {};
+
 TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
     const std::size_t at = GetParam();
-    writer = BackgroundTool::start({"env", "SAL_USE_VCLPLUGIN=gtk3", "GNOME_ACCESSIBILITY=1", kProgram, "--writer",
-                                    "--norestore", "--nologo", "--nofirststartwizard",
-                                    "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                    (dir / "budget.fodt").string()});
-    ASSERT_TRUE(writer);
-    std::vector<platform::AXElement> paras;
-    ASSERT_TRUE(waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs()).size() == kParagraphs.size(); }, 90))
-        << paras.size() << " paragraphs in\n" << tree();
-    const auto before = document(paras);
+    ASSERT_TRUE(open(kDocument, kParagraphs)) << paras.size() << " paragraphs in\n" << tree();
+    const auto before = document();
 
-    // The caret in the paragraph, and the user's own clipboard and selection.
-    ASSERT_TRUE(accessibility()->setSelectedRange(paras[at], Range16{3, 0}));
-    clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
-    primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
-
-    std::optional<Composer> composer;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const AppIdentity identity = surface.identity(pid);
-            const auto profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
-            composer = surface.locate(pid, profile);
-            return composer && composer->draft == kParagraphs[at];
-        },
-        30))
-        << (composer ? composer->draft : std::string("no composer"));
-    const WriteTarget target{pid, surface.identity(pid).name};
+    const auto composer = caretIn(at, Range16{3, 0}, [&](const Composer& c) { return c.draft == kParagraphs[at]; });
+    ASSERT_TRUE(composer && composer->draft == kParagraphs[at]) << (composer ? composer->draft : std::string("no composer"));
 
     const auto began = std::chrono::steady_clock::now();
-    const auto written = TextWriter::write(kRewrites[at], *composer, composer->originalFullValue, target);
+    const auto written = TextWriter::write(kRewrites[at], *composer, composer->originalFullValue, target());
     const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool landed = waitUntil([&] { return AX::string(paras[at], "AXValue") == kRewrites[at]; }, 3);
     EXPECT_TRUE(landed) << AX::string(paras[at], "AXValue").value_or("<unreadable>");
-    auto after = document(beside(paras[at]));
+    auto after = document();
     bool othersKept = after.size() == before.size();
     for (std::size_t i = 0; othersKept && i < before.size(); ++i)
         if (i != at) othersKept = after[i] == before[i];
     EXPECT_TRUE(othersKept) << ::testing::PrintToString(after);
 
     const auto undoBegan = std::chrono::steady_clock::now();
-    const auto undone = TextWriter::revertReported(written.before, *composer, target);
+    const auto undone = TextWriter::revertReported(written.before, *composer, target());
     const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
     EXPECT_EQ(undone, TextWriter::Reverted::restored);
-    const bool exact = waitUntil([&] { return document(beside(paras[at])) == before; }, 3);
-    EXPECT_TRUE(exact) << ::testing::PrintToString(document(beside(paras[at]))) << " where it was "
-                       << ::testing::PrintToString(before);
+    const bool exact = waitUntil([&] { return document() == before; }, 3);
+    EXPECT_TRUE(exact) << ::testing::PrintToString(document()) << " where it was " << ::testing::PrintToString(before);
 
-    turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
-    const bool clipboardBack = xclipOut("UTF8_STRING") == "the user's own clipboard";
-    const bool primaryBack = xclipOut("UTF8_STRING", "primary") == "the user's selection";
-    EXPECT_TRUE(clipboardBack) << xclipOut("UTF8_STRING").value_or("<none>");
-    EXPECT_TRUE(primaryBack) << xclipOut("UTF8_STRING", "primary").value_or("<none>");
+    const auto [clipboardBack, primaryBack] = userClipboards();
     std::cout << "writer paragraph " << at + 1 << ": landed=" << landed << " othersKept=" << othersKept
               << " undoExact=" << exact << " clipboard=" << clipboardBack << " primary=" << primaryBack << " write "
               << writeSeconds << " s, undo " << undoSeconds << " s\n";
@@ -214,6 +301,125 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Caret, LiveWriter, ::testing::Values(0u, 1u, 2u),
                          [](const auto& info) { return "InParagraph" + std::to_string(info.param + 1); });
+
+// A paragraph holding a footnote, a field, a comment, an image or a line break: refused when it is
+// read, naming what it holds, and the document (its runs with them: a mark stays a mark) is as it
+// was; no key reached it.
+TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWritten) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "a footnote"}, {5, "a field"}, {6, "a comment"}, {7, "an image"}, {8, "a line break"},
+    };
+    ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
+    for (const auto& [at, what] : cases) {
+        SCOPED_TRACE(what);
+        const auto before = runs();
+        const auto began = std::chrono::steady_clock::now();
+        const auto composer = caretIn(at, Range16{3, 0}, [](const Composer& c) { return c.unreadable; });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_TRUE(composer);
+        EXPECT_TRUE(composer->unreadable);
+        EXPECT_EQ(composer->draft, "");
+        EXPECT_EQ(composer->refusal, WriteFailure::objectsInParagraph(what).errorDescription());
+        EXPECT_EQ(runs(), before);
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer " << what << ": refused=" << composer->refusal.value_or("") << " kept=" << (runs() == before)
+                  << " clipboard=" << clipboardBack << " primary=" << primaryBack << " read " << seconds << " s\n";
+    }
+}
+
+// A selection from one paragraph into the next (made with the keyboard, as the user makes it):
+// refused when it is read, with the reason, and the document is as it was.
+TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
+    ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
+    const auto before = runs();
+    ASSERT_TRUE(accessibility()->setSelectedRange(paras[4], Range16{10, 0}));
+    ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[4]) == 10u; }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "shift+Down"}), 0);
+    std::optional<Composer> composer;
+    // Until the program reads the field at all: with the caret in the next paragraph, the selection
+    // there is read, and the part in this one refuses it.
+    const bool read = waitUntil(
+        [&] {
+            const AppIdentity identity = surface.identity(pid);
+            composer = surface.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+            return composer && composer->unreadable;
+        },
+        30);
+    EXPECT_TRUE(read) << (composer ? composer->draft : std::string("no composer"));
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->refusal, WriteFailure::acrossParagraphs().errorDescription());
+    EXPECT_EQ(runs(), before);
+    std::cout << "writer two-paragraph selection: refused=" << composer->refusal.value_or("") << " kept=" << (runs() == before)
+              << "\n";
+}
+
+// A numbered item, a bulleted one and a heading: the draft is the item's words without its label, and the heading's
+// own words; the rewrite lands in that paragraph alone (the label and the paragraph's style kept,
+// no new item), and the undo puts the document back exactly.
+TEST_F(WriterDesktop, ListItemsAndAHeadingAreRewrittenInPlace) {
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::string draft, rewrite, shown;
+    };
+    const Case cases[] = {
+        {"numbered item", 2, "numbered two, i will do it", "Numbered two, I will do it.", "2. Numbered two, I will do it."},
+        {"bulleted item", 9, "bullet one for the team", "Bullet one for the team.", "\u2022 Bullet one for the team."},
+        {"heading", 3, "release notes", "Release notes", "Release notes"},
+    };
+    ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto before = runs();
+        const auto composer = caretIn(k.at, Range16{5, 0}, [&](const Composer& c) { return c.draft == k.draft; });
+        ASSERT_TRUE(composer && composer->draft == k.draft) << (composer ? composer->draft : std::string("no composer"));
+        const auto began = std::chrono::steady_clock::now();
+        const auto written = TextWriter::write(k.rewrite, *composer, composer->originalFullValue, target());
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const bool landed = waitUntil([&] { return AX::string(paras[k.at], "AXValue") == k.shown; }, 3);
+        EXPECT_TRUE(landed) << ::testing::PrintToString(runs());
+        // No paragraph gained or lost (a list continued into a new item), none other changed.
+        auto after = runs();
+        bool othersKept = after.size() == before.size();
+        for (std::size_t i = 0; othersKept && i < before.size(); ++i)
+            if (i != k.at) othersKept = after[i] == before[i];
+        EXPECT_TRUE(othersKept) << ::testing::PrintToString(after);
+
+        const auto undone = TextWriter::revertReported(written.before, *composer, target());
+        EXPECT_EQ(undone, TextWriter::Reverted::restored);
+        const bool exact = waitUntil([&] { return runs() == before; }, 3);
+        EXPECT_TRUE(exact) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer " << k.name << ": landed=" << landed << " othersKept=" << othersKept
+                  << " undoExact=" << exact << " clipboard=" << clipboardBack << " primary=" << primaryBack << " write "
+                  << writeSeconds << " s\n";
+    }
+}
+
+// The document records its changes, which it shows no sign of before a write: the write leaves
+// the old words beside the new, the whole-field check takes it back with the application's own
+// undo, and the user is told so; the document reads as it was, its recorded changes gone.
+TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
+    ASSERT_TRUE(open(std::string(kShapesHead) + kRecording + recording(kShapesBody), kShapes)) << paras.size() << " paragraphs in\n"
+                                                                                     << tree();
+    const auto before = runs();
+    const auto composer = caretIn(4, Range16{3, 0}, [](const Composer& c) { return c.draft == kShapes[4]; });
+    ASSERT_TRUE(composer && composer->draft == kShapes[4]);
+    const auto began = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        TextWriter::write("The build is ready for testing.", *composer, composer->originalFullValue, target());
+    } catch (const TextWriter::WriteException& e) {
+        message = e.what();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const bool asItWas = waitUntil([&] { return runs() == before; }, 3);
+    EXPECT_EQ(message, WriteFailure::writeUndone(target().appName).errorDescription());
+    EXPECT_TRUE(asItWas) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
+    const auto [clipboardBack, primaryBack] = userClipboards();
+    std::cout << "writer recording changes: message=\"" << message << "\" asItWas=" << asItWas << " clipboard=" << clipboardBack
+              << " primary=" << primaryBack << " " << seconds << " s\n";
+}
 
 }  // namespace
 }  // namespace scrivlet::live

@@ -41,6 +41,7 @@
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TUIInput.h"
 #include "desktop/fields/TerminalLine.h"
 #ifdef SCRIVLET_STRESS_X11
@@ -441,6 +442,17 @@ inline const std::vector<Operation>& operations() {
              std::string why;
              const auto typed = TUIInput::extractAtCaret(screen, text::utf16Length(before), &why);
              return (typed ? typed->size() : 0) + why.size();
+         }},
+        // A document paragraph's objects: the text cut into runs of three units, every one styled
+        // like the next (each cut a candidate mark or field), read whole and at its middle.
+        {"a paragraph's objects", "fields", [](const std::string& d, const std::string&) {
+             const std::size_t total = text::utf16Length(d);
+             std::vector<platform::AXTextRun> runs;
+             for (std::size_t at = 0; at < total; at += 3) runs.push_back({{at, std::min<std::size_t>(3, total - at)}, {}, {}});
+             const auto none = [](std::size_t, std::size_t) { return std::string(); };
+             const auto whole = ParagraphObjects::named(d, runs, none, {0, total});
+             const auto middle = ParagraphObjects::named(d, runs, none, {total / 2, 1});
+             return (whole ? whole->size() : 0) + (middle ? middle->size() : 0) + ParagraphObjects::listLabel(d).size();
          }},
 #ifdef SCRIVLET_STRESS_X11
         // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,

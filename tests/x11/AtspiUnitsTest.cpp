@@ -132,6 +132,7 @@ TEST(AtspiUnits, RoleTable) {
         {ATSPI_ROLE_LIST, false, true, "AXList"},
         {ATSPI_ROLE_LIST_ITEM, false, true, "AXListItem"},
         {ATSPI_ROLE_IMAGE, false, false, "AXImage"},
+        {ATSPI_ROLE_COMMENT, false, false, "AXComment"},
         {ATSPI_ROLE_PASSWORD_TEXT, false, true, "AXSecureTextField"},
         {ATSPI_ROLE_APPLICATION, false, false, "AXApplication"},
         {ATSPI_ROLE_SEPARATOR, false, false, std::nullopt},

@@ -1480,6 +1480,7 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                 gint rs = 0, re = 0;
                 GHashTable* attrs = atspi_text_get_attribute_run(t->iface.get(), gint(at), FALSE, &rs, &re, &error);
                 std::vector<std::string> keys;
+                std::vector<std::pair<std::string, std::string>> values;
                 RunStyle style;
                 if (!failed(error) && attrs) {
                     GHashTableIter iter;
@@ -1487,9 +1488,11 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                     g_hash_table_iter_init(&iter, attrs);
                     while (g_hash_table_iter_next(&iter, &k, &v)) {
                         keys.emplace_back(static_cast<const char*>(k));
+                        values.emplace_back(keys.back(), v ? static_cast<const char*>(v) : "");
                         if (v) addToStyle(style, keys.back(), static_cast<const char*>(v));
                     }
                     std::sort(keys.begin(), keys.end());
+                    std::sort(values.begin(), values.end());
                 }
                 if (attrs) g_hash_table_unref(attrs);
                 long runEnd = (re > at) ? std::min<long>(re, stop) : stop;
@@ -1505,6 +1508,7 @@ std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(con
                     platform::AXTextRun run;
                     run.range = Range16{cuts[i] - from, cuts[i + 1] - cuts[i]};
                     run.keys = keys;
+                    run.values = values;
                     run.bold = style.bold;
                     run.italic = style.italic;
                     run.underline = style.underline;

@@ -143,6 +143,8 @@ std::optional<std::string> roleName(const RoleInput& in) {
         case ATSPI_ROLE_LIST: return "AXList";
         case ATSPI_ROLE_LIST_ITEM: return "AXListItem";
         case ATSPI_ROLE_IMAGE: return "AXImage";
+        // A document's comment, anchored in a paragraph's text by an object character.
+        case ATSPI_ROLE_COMMENT: return "AXComment";
         // A mail's quoted thread in a rich field: never the user's draft.
         case ATSPI_ROLE_BLOCK_QUOTE: return "AXBlockQuote";
         case ATSPI_ROLE_APPLICATION: return "AXApplication";

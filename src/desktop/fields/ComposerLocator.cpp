@@ -14,6 +14,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/LinkScan.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/MentionScan.h"
 #include "desktop/fields/SensitiveGuard.h"
 #include "desktop/fields/SyntheticKeys.h"
@@ -515,6 +516,22 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         c.refusal = WriteFailure::acrossParagraphs().errorDescription();
         return c;
     }
+    // A document's paragraph: what it holds besides words is refused before anything is sent,
+    // and its list's label is the list's, not the draft's.
+    std::size_t label = 0;
+    if (TextWriter::detail::isDocumentParagraph(element) && !raw.empty()) {
+        const Range16 within = hasSelection && range ? *range : Range16{0, text::utf16Length(raw)};
+        const auto reading = ParagraphObjects::read(element, raw, within);
+        if (stalled()) return std::nullopt;
+        if (reading.lost) {
+            Log::line("  the paragraph holds " + *reading.lost +
+                      " — not read; a rewrite would lose it, so nothing is written into it");
+            c.unreadable = true;
+            c.refusal = WriteFailure::objectsInParagraph(*reading.lost).errorDescription();
+            return c;
+        }
+        if (raw == value) label = reading.label;
+    }
     if (hasSelection && range && range->length >= kSelectionLeast) {
         // A stripped placeholder moved the text forward; the selection moves back with it.
         const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
@@ -627,6 +644,15 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     if (readsFormatting_ && c.wantsRichText && !c.style && !c.isEmpty && !c.isReplyFragment &&
         c.readStrategy == ReadStrategy::axValue)
         readStyling(element, c);
+    if (label > 0 && c.readStrategy == ReadStrategy::axValue && !c.isReplyFragment && c.draft == c.originalFullValue) {
+        // The write puts the words back after the label, which it never writes.
+        Log::line("  the paragraph is a list item: its label " + text::debugQuoted(c.draft.substr(0, label)) +
+                  " is kept out of the draft");
+        c.draft.erase(0, label);
+        if (c.formattedDraft && c.formattedDraft->starts_with(c.originalFullValue.substr(0, label)))
+            c.formattedDraft->erase(0, label);
+        c.isEmpty = text::isBlank(c.draft);
+    }
 
     keepLinks(c, element, c.draft, raw);
     return c;

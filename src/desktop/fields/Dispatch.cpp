@@ -5,6 +5,7 @@
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
 #include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/FieldCheck.h"
 #include "desktop/fields/TextWriter.h"
@@ -38,7 +39,13 @@ bool claimsNothingChanged(const WriteException& e) {
 [[noreturn]] void takeBack(const FieldCheck& kept, const std::optional<WriteTarget>& target, const std::string& why) {
     const std::string app = target ? target->appName : std::string("the application");
     Log::line("  ✗ whole-field check: " + why + " — taking the write back with the application's own undo");
-    if (kept.takeBack(target, kTakeBackSteps)) throw WriteException(WriteFailure::writeUndone(app));
+    // The undo selects what it puts back, and a selection takes the user's (PRIMARY): that one is
+    // the program's doing, and the user's goes back with the clipboard once the undo is done.
+    ClipboardScope scope;
+    scope.stash();
+    const bool undone = kept.takeBack(target, kTakeBackSteps);
+    scope.restore(platform::Seconds(0.1));
+    if (undone) throw WriteException(WriteFailure::writeUndone(app));
     std::string still;
     kept.wholeUnchanged(&still);
     Log::line("  ✗ whole-field check after the undo: " + still + " — the user is told");

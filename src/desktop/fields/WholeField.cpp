@@ -12,6 +12,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 
@@ -51,14 +52,6 @@ bool selectionIsDraft(std::string_view selection, std::string_view original, con
         return composer.readStrategy == ReadStrategy::descendantText && value && selection == *value &&
                text::isBlank(text::replaceAll(*value, "\uFFFC", ""));
     return normalised(selection) == normalised(original);
-}
-
-// The list label the text begins with ("2. ", "• "), or none.
-std::string_view listLabel(std::string_view text) {
-    const auto line = text.substr(0, text.find('\n'));
-    const auto item = RichText::listItem(line);
-    if (!item || !line.ends_with(item->text)) return {};
-    return line.substr(0, line.size() - item->text.size());
 }
 
 // A value set the field does not read back may still have changed it (a document recording its
@@ -271,7 +264,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     // A list's label ("2. ", "• ") is the list's, not the words': a rewrite without it leaves it.
     std::string labelled;
     if (paragraph)
-        if (const auto label = listLabel(original); !label.empty() && listLabel(text).empty()) {
+        if (const auto label = ParagraphObjects::listLabel(original); !label.empty() && ParagraphObjects::listLabel(text).empty()) {
             labelled = std::string(label) + std::string(text);
             text = labelled;
         }

@@ -212,12 +212,17 @@ TEST_F(DocumentParagraphs, AListItemKeepsItsLabelThroughTheWriteAndTheUndo) {
         SCOPED_TRACE(k.name);
         open("AXTextArea");
         const std::size_t label = k.item.starts_with("2") ? 3 : 2;
-        desktop.setBehaviour(paragraphs[1], {.unselectableLead = label, .documentParagraph = true});
+        desktop.destroy(paragraphs[1]);
+        paragraphs[1] = desktop.addTextField(document, {.role = "AXTextArea", .text = k.item,
+                                                        .styles = {{.range = {0, label}}}, .editable = true,
+                                                        .behaviour = {.unselectableLead = label, .documentParagraph = true}});
         desktop.focus(paragraphs[1]);
         desktop.setText(paragraphs[1], k.item, Range16{5, 0});
         ComposerLocator locator(true);
         auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
         ASSERT_TRUE(c);
+        // The label is the list's: the model never sees it.
+        EXPECT_EQ(c->draft, k.item.substr(k.item.starts_with("2") ? 3 : 4));
         auto expected = texts();
         markKeys();
         const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget);
@@ -276,6 +281,80 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
         EXPECT_EQ(presses(platform::KeyCode::v), 0u);
         desktop.destroy(note);
     }
+}
+
+// A paragraph holding what its words are not, in the shapes the word processor shows: an object
+// character for a comment, an image or a frame; a run of its own, styled like the words around
+// it, for a footnote's mark or a field; a line break; runs marked as recorded changes. It is
+// refused when it is read, naming what it holds, so nothing is sent, no key is pressed and the
+// clipboard is untouched. Runs split only where the text was typed in another session, a list's
+// label and a bold word are words to rewrite.
+TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnythingIsSent) {
+    using Run = FixtureDesktop::StyleRun;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Run> runs;
+        std::string child;  // the role of the object the text's object character stands for
+        std::optional<std::string> refused;  // what the message names; none: read as words
+    };
+    const Case cases[] = {
+        {"a footnote's mark", "the results1 were checked by the team", {{.range = {11, 1}}}, "", "a footnote"},
+        {"an endnote's mark", "an endnote herei and more", {{.range = {15, 1}}}, "", "a footnote"},
+        {"a footnote's mark at the end", "the results were checked.2", {{.range = {25, 1}}}, "", "a footnote"},
+        {"a date field", "the report is due on 12/16/26 as planned", {{.range = {21, 8}}}, "", "a field"},
+        {"a page number field", "page 1 of the text", {{.range = {5, 1}}}, "", "a field"},
+        {"a comment", "this needs \uFFFCa second look", {}, "AXComment", "a comment"},
+        {"an image", "the chart \uFFFC shows growth", {}, "AXImage", "an image"},
+        {"a frame", "see \uFFFC below", {}, "AXGroup", "an embedded object"},
+        {"a line break", "first line\nsecond line", {{.range = {10, 1}}}, "", "a line break"},
+        {"recorded changes", "new pls check the numbers again",
+         {{.range = {0, 4}, .attributes = {{"text-tracked-change", "insertion"}}},
+          {.range = {4, 4}, .attributes = {{"text-tracked-change", "deletion"}}}},
+         "", "a tracked change"},
+        {"words typed in two sessions", "typed in one session and in another done", {{.range = {20, 15}}, {.range = {35, 5}}},
+         "", std::nullopt},
+        {"a numbered item's label", "2. numbered two, i will do it", {{.range = {0, 3}}}, "", std::nullopt},
+        {"a bold word beside a misspelt one", "pls send the bold part",
+         {{.range = {0, 3}, .attributes = {{"text-spelling", "misspelled"}}}, {.range = {13, 4}, .bold = true}}, "",
+         std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ElementId p = desktop.addTextField(document, {.role = "AXTextArea", .text = k.text, .styles = k.runs,
+                                                            .editable = true, .behaviour = {.documentParagraph = true}});
+        if (!k.child.empty()) desktop.addElement(p, {.role = k.child, .object = true});
+        desktop.focus(p);
+        desktop.setText(p, k.text, Range16{3, 0});
+        markKeys();
+        ComposerLocator locator(true);
+        const auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        ASSERT_TRUE(c);
+        if (k.refused) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal, WriteFailure::objectsInParagraph(*k.refused).errorDescription());
+        } else {
+            EXPECT_FALSE(c->unreadable);
+            EXPECT_EQ(c->originalFullValue, k.text);
+            // A list's label is the list's: the draft is the words after it.
+            EXPECT_EQ(c->draft, k.text.starts_with("2. ") ? k.text.substr(3) : k.text);
+        }
+        EXPECT_EQ(desktop.keyLog().size(), mark);
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(p);
+    }
+    // The words around a selection decide nothing: a selection beside a footnote's mark is read.
+    const ElementId p = desktop.addTextField(document, {.role = "AXTextArea", .text = "the results1 were checked by the team",
+                                                        .styles = {{.range = {11, 1}}}, .editable = true,
+                                                        .behaviour = {.documentParagraph = true}});
+    desktop.focus(p);
+    desktop.setText(p, "the results1 were checked by the team", Range16{13, 12});
+    ComposerLocator locator(true);
+    const auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->unreadable);
+    EXPECT_EQ(c->draft, "were checked");
 }
 
 // A selection from one paragraph into the next is refused when it is read, with a message that

@@ -1,0 +1,160 @@
+#include "desktop/fields/ParagraphObjects.h"
+
+#include <algorithm>
+
+#include "core/formats/RichText.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+
+namespace scrivlet::ParagraphObjects {
+
+namespace {
+
+// The text's code points with the UTF-16 offset each begins at; invalid bytes count as one unit
+// each, as a replacement character would.
+struct Unit {
+    std::size_t at;
+    char32_t cp;
+};
+std::vector<Unit> units(std::string_view text) {
+    std::vector<Unit> out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        char32_t cp = len == 1 ? (b < 0x80 ? b : 0xFFFD) : b & (0x7F >> len);
+        bool valid = i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid) {
+            out.push_back({at, 0xFFFD});
+            ++at;
+            ++i;
+            continue;
+        }
+        out.push_back({at, cp});
+        at += cp >= 0x10000 ? 2 : 1;
+        i += len;
+    }
+    return out;
+}
+
+bool sameLook(const platform::AXTextRun& a, const platform::AXTextRun& b) {
+    return a.values == b.values && a.link == b.link && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline;
+}
+
+bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == '\n' || c == 0x2028; }
+bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isMarkChar(char32_t c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*'; }
+
+// The code points of the UTF-16 range [from, to).
+std::vector<char32_t> between(const std::vector<Unit>& u, std::size_t from, std::size_t to) {
+    std::vector<char32_t> out;
+    const auto first = std::ranges::lower_bound(u, from, {}, &Unit::at);
+    for (auto it = first; it != u.end() && it->at < to; ++it) out.push_back(it->cp);
+    return out;
+}
+std::optional<char32_t> before(const std::vector<Unit>& u, std::size_t at) {
+    const auto it = std::ranges::lower_bound(u, at, {}, &Unit::at);
+    if (it == u.begin()) return std::nullopt;
+    return std::prev(it)->cp;
+}
+
+// A footnote's or an endnote's mark: one to four letters, digits or asterisks right after a word.
+bool looksLikeMark(const std::vector<char32_t>& run, std::optional<char32_t> prior) {
+    return !run.empty() && run.size() <= 4 && prior && !isSpace(*prior) && std::ranges::all_of(run, isMarkChar);
+}
+// A field's shown value: a date, a time or a number ("12/16/26", "14:05", "3").
+bool looksLikeField(const std::vector<char32_t>& run) {
+    if (run.empty() || run.size() > 24 || !isDigit(run.front()) || !isDigit(run.back())) return false;
+    return std::ranges::all_of(run, [](char32_t c) { return isDigit(c) || c == '/' || c == '.' || c == ':' || c == '-' || c == ' '; });
+}
+
+std::string objectName(const std::string& role) {
+    if (role == "AXComment") return "a comment";
+    if (role == "AXImage") return "an image";
+    return "an embedded object";
+}
+
+bool overlaps(Range16 a, std::size_t from, std::size_t to) { return from < a.end() && a.location < to; }
+
+}  // namespace
+
+std::string_view listLabel(std::string_view text) {
+    const auto line = text.substr(0, text.find('\n'));
+    const auto item = RichText::listItem(line);
+    if (!item || !line.ends_with(item->text)) return {};
+    return line.substr(0, line.size() - item->text.size());
+}
+
+std::string_view shownLabel(std::string_view text, const std::vector<platform::AXTextRun>& runs) {
+    const auto label = listLabel(text);
+    if (label.empty()) return {};
+    const std::size_t end = text::utf16Length(label);
+    const bool own = std::ranges::any_of(runs, [&](const auto& r) { return r.range.location == 0 && r.range.length == end; });
+    return own ? label : std::string_view();
+}
+
+std::optional<std::string> named(std::string_view text, const std::vector<platform::AXTextRun>& runs,
+                                 const ObjectRole& objectRole, Range16 within) {
+    const auto u = units(text);
+    std::size_t objects = 0;
+    for (const auto& unit : u) {
+        const bool inside = unit.at >= within.location && unit.at < within.end();
+        if (unit.cp == 0xFFFC) {
+            if (inside) return objectName(objectRole ? objectRole(unit.at, objects) : std::string());
+            ++objects;
+        } else if (inside && (unit.cp == '\n' || unit.cp == 0x2028)) {
+            return "a line break";
+        }
+    }
+    for (const auto& run : runs)
+        if (overlaps(within, run.range.location, run.range.end()) &&
+            std::ranges::any_of(run.values, [](const auto& v) { return v.first == "text-tracked-change"; }))
+            return "a tracked change";
+
+    // Runs cut out of the text with the look of the text beside them. The list's label is a run
+    // of its own.
+    const std::size_t label = text::utf16Length(listLabel(text));
+    const std::size_t total = u.empty() ? 0 : u.back().at + (u.back().cp >= 0x10000 ? 2 : 1);
+    auto cutBefore = [&](std::size_t i) {
+        return i > 0 && runs[i - 1].range.end() == runs[i].range.location && runs[i].range.location != label &&
+               sameLook(runs[i - 1], runs[i]);
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Range16 r = runs[i].range;
+        if (r.length == 0 || !cutBefore(i)) continue;
+        const bool cutAfter = (i + 1 < runs.size() && cutBefore(i + 1)) || r.end() >= total;
+        if (!cutAfter || !overlaps(within, r.location, r.end())) continue;
+        const auto shown = between(u, r.location, r.end());
+        if (looksLikeMark(shown, before(u, r.location))) return "a footnote";
+        if (looksLikeField(shown)) return "a field";
+    }
+    return std::nullopt;
+}
+
+Reading read(const platform::AXElement& paragraph, std::string_view text, Range16 within) {
+    auto& ax = *platform::Accessibility::current();
+    const auto got = ax.attributedText(paragraph, Range16{0, text::utf16Length(text)});
+    // Runs read of other text than the paragraph's would mark the wrong characters.
+    const bool runsFit = got && got->error == 0 && got->text == text;
+    const std::vector<platform::AXTextRun> runs = runsFit ? got->runs : std::vector<platform::AXTextRun>{};
+    std::vector<platform::AXElement> children;
+    bool childrenRead = false;
+    const ObjectRole role = [&](std::size_t offset, std::size_t index) -> std::string {
+        if (const auto child = ax.objectAt(paragraph, offset); child && *child) return AX::role(*child);
+        if (!childrenRead) {
+            children = AX::children(paragraph);
+            childrenRead = true;
+        }
+        return index < children.size() ? AX::role(children[index]) : std::string();
+    };
+    return {named(text, runs, role, within), shownLabel(text, runs).size()};
+}
+
+}  // namespace scrivlet::ParagraphObjects

@@ -1,0 +1,47 @@
+#pragma once
+// What a word processor's paragraph holds besides its words: objects its text shows only as an
+// object character (a comment, an image, a frame), a footnote's mark or a field shown as text of
+// its own, a line break, changes the document has recorded. A rewrite of the words written back
+// would lose them or turn them into typed text, so such a paragraph is not rewritten.
+//
+// The word processor tells a footnote's mark and a field only by where it cuts its text into runs:
+// two runs side by side with the same attributes are split by something that is not styling. The
+// same split also stands where the text was typed in another editing session, so only a short run
+// cut out on both sides and shaped like a mark or a date, a time or a number counts.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Accessibility.h"
+
+namespace scrivlet::ParagraphObjects {
+
+// The role of the element the object character at a UTF-16 offset of the text stands for, given
+// that offset and how many object characters come before it ("" when unknown).
+using ObjectRole = std::function<std::string(std::size_t offset, std::size_t index)>;
+
+// What in `within` (UTF-16 units of `text`) a rewrite would lose, named as the user reads it ("a
+// footnote", "a comment"), or none. `runs` are the text's attribute runs in order, with their
+// values; a list's label at the start of the text ("2. ", "• ") is the list's and no object.
+std::optional<std::string> named(std::string_view text, const std::vector<platform::AXTextRun>& runs,
+                                 const ObjectRole& objectRole, Range16 within);
+
+// The list label the text begins with ("2. ", "• "), or none.
+std::string_view listLabel(std::string_view text);
+// That label where the application shows it as a run of its own, as a list's label is: the
+// list's, not the words'. None otherwise (a paragraph whose own words begin "2. ").
+std::string_view shownLabel(std::string_view text, const std::vector<platform::AXTextRun>& runs);
+
+// A paragraph element of another application, read through accessibility (its text's runs and
+// its child objects): what it holds in `within` that a rewrite would lose, and how many bytes of
+// `text` its list's label takes. Runs that cannot be read tell of nothing.
+struct Reading {
+    std::optional<std::string> lost;
+    std::size_t label = 0;
+};
+Reading read(const platform::AXElement& paragraph, std::string_view text, Range16 within);
+
+}  // namespace scrivlet::ParagraphObjects
