@@ -102,10 +102,10 @@ bool WriteLock::heldByCurrentThread() {
 // --- reading a field back --------------------------------------------------------------------
 
 std::string collectDescendantText(const AXElement& element) {
-    // A rich field whose own text is only object characters keeps its words in paragraph objects,
-    // which Gecko shows without any static text under them: it reads as its blocks.
-    if (auto own = AX::string(element, "AXValue");
-        own && own->find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
+    // A rich field whose own text holds object characters keeps words in paragraph objects, which
+    // Gecko shows without any static text under them: it reads as its blocks, the words beside
+    // the objects (a line a paste left outside any paragraph) among them.
+    if (auto own = AX::string(element, "AXValue"); own && own->find("\uFFFC") != std::string::npos)
         return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
