@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/formats/Formatting.h"
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/text/Strings.h"
@@ -466,6 +467,10 @@ void keepNextBlockOut(std::string_view copied) {
     if (!copied.ends_with('\n')) return;
     press(Keys::Code::left, {.shift = true});
     pause(0.025);
+}
+
+std::string replyPasteHTML(const std::string& html, std::string_view selected) {
+    return selected.find('\n') == std::string_view::npos ? RichText::lastBlockInline(html) : html;
 }
 
 void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
