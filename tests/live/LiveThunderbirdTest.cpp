@@ -44,8 +44,6 @@ struct Shape {
     bool signature;   // a signature on replies
     std::vector<std::string> lines;  // what the user types, a Return after each but the last
     std::string rewrite;             // the stand-in's answer
-    // Written, else refused with the field exactly as it was.
-    bool lands = true;
 };
 
 const std::vector<Shape> kShapes = {
@@ -55,11 +53,9 @@ const std::vector<Shape> kShapes = {
      "Sounds good, I will join on Thursday."},
     {"html above the quote, signature", true, true, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
-    // The editor pastes the last of several paragraphs as bare words beside the quote, outside
-    // any paragraph: that write is taken back with the editor's own undo and refused.
     {"html three paragraphs above the quote", true, true, false,
      {"hi sam,", "", "sounds good, i will join on thursday", "", "thanks"},
-     "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks", false},
+     "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks"},
     {"plain text above the quote, signature", false, true, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
     {"plain text below the quote", false, false, false, {"sounds good, i will join on thursday"},
@@ -168,8 +164,8 @@ protected:
 
 // The user's words, wherever the reply starts and whatever follows them, are the draft sent; the
 // rewrite lands in their place with the quote and the signature before and after it unchanged;
-// Esc gives back the body exactly; the user's clipboard and PRIMARY are theirs again. A write the
-// editor cannot take as written leaves the body exactly as it was. SCRIVLET_LIVE_SHAPE runs only
+// Esc gives back the body exactly; the user's clipboard and PRIMARY are theirs again.
+// SCRIVLET_LIVE_SHAPE runs only
 // the shapes whose name holds it; SCRIVLET_LIVE_TREES prints each body's tree.
 TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
     for (const Shape& shape : kShapes) {
@@ -207,7 +203,7 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         standIn->scriptRewrite(Reply::answer({shape.rewrite}));
         const double writeSeconds = doubleTapAndSettle();
         const bool landed = panel->shows(PanelPhase::Kind::done);
-        EXPECT_EQ(landed, shape.lands) << ::testing::PrintToString(panel->calls) << "\n" << shape_tree << "\nnow:\n" << tree();
+        EXPECT_TRUE(landed) << ::testing::PrintToString(panel->calls) << "\n" << shape_tree << "\nnow:\n" << tree();
         ASSERT_EQ(standIn->countRequests("v1/rewrite"), sentBefore + 1);
         // The draft sent is the user's words alone; the quote goes as context, the signature not at all.
         const std::string sent = standIn->requests("v1/rewrite").back().body;
@@ -215,22 +211,6 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         for (std::size_t i = 0; i < shape.lines.size(); ++i) draft += (i ? "\\n" : "") + shape.lines[i];
         EXPECT_NE(sent.find("<draft>\\n" + draft + "\\n</draft>"), std::string::npos) << sent;
         EXPECT_EQ(sent.find("Acme"), std::string::npos) << sent;
-        if (!shape.lands) {
-            EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
-            const bool asItWas = snapshot() == before;
-            EXPECT_TRUE(asItWas) << "before:\n" << before << "\nnow:\n" << snapshot();
-            const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
-            const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-            EXPECT_TRUE(clipboardKept);
-            EXPECT_TRUE(primaryKept);
-            std::cout << "thunderbird | " << shape.name << " | refused " << !landed << " | field as it was " << asItWas
-                      << " | clipboard " << clipboardKept << " | PRIMARY " << primaryKept << " | " << writeSeconds << " s\n";
-            clipboardHolder.reset();
-            primaryHolder.reset();
-            body.reset();
-            mail.reset();
-            continue;
-        }
         const std::string after = snapshot();
         const auto afterHtml = after.substr(0, after.find("\n---\n"));
         const bool kept = afterHtml.starts_with(above) && afterHtml.ends_with(below);
