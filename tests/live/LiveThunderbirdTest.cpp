@@ -8,6 +8,7 @@
 // a label of its own, beside the browsers' rich fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,9 @@ const std::vector<Shape> kShapes = {
     {"html below the quote", true, false, false, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
     {"html below the quote, signature", true, false, true, {"sounds good, i will join on thursday"},
+     "Sounds good, I will join on Thursday."},
+    // Return pressed after the words: an empty paragraph ends the body.
+    {"html below the quote, an empty line below", true, false, false, {"sounds good, i will join on thursday", ""},
      "Sounds good, I will join on Thursday."},
     {"html above the quote, signature", true, true, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
@@ -184,8 +188,10 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         ASSERT_NO_FATAL_FAILURE(compose("ctrl+r"));
         const std::string untyped = snapshot();
         typeLines(shape.lines);
-        const std::string& last = shape.lines.back();
+        const std::string& last = *std::find_if(shape.lines.rbegin(), shape.lines.rend(), [](const auto& l) { return !l.empty(); });
         ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 10));
+        if (shape.lines.back().empty())
+            ASSERT_TRUE(turnUntil([&] { return snapshot().find(last + "</p><p><br></p>") != std::string::npos; }, 10)) << snapshot();
         turnUntil([] { return false; }, 1);  // the editor settles its last key
         const std::string before = snapshot();
         const std::string shape_tree = tree();
@@ -208,7 +214,8 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         // The draft sent is the user's words alone; the quote goes as context, the signature not at all.
         const std::string sent = standIn->requests("v1/rewrite").back().body;
         std::string draft;
-        for (std::size_t i = 0; i < shape.lines.size(); ++i) draft += (i ? "\\n" : "") + shape.lines[i];
+        for (std::size_t i = 0; i < shape.lines.size() && draft.find(last) == std::string::npos; ++i)
+            draft += (i ? "\\n" : "") + shape.lines[i];
         EXPECT_NE(sent.find("<draft>\\n" + draft + "\\n</draft>"), std::string::npos) << sent;
         EXPECT_EQ(sent.find("Acme"), std::string::npos) << sent;
         const std::string after = snapshot();

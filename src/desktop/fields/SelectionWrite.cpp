@@ -283,14 +283,14 @@ std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPar
         return growTo(Keys::Code::down, part, target, element, scope);
     }
     // Below the thread: from the field's end left over what stands below the part and the part,
-    // then, with the caret at the part's start, right over the part alone. Character steps: an
-    // editor's paragraph step up from below a quote can stop inside the quote.
+    // then, with the caret at the part's start, right over the part alone: the field may end in
+    // an empty line its text does not show, which the first selection takes in. Character steps:
+    // an editor's paragraph step up from below a quote can stop inside the quote.
     requireInFront(target, element, &scope);
     press(Keys::Code::down, {.command = true});
     pause(0.060);
-    const std::string below(text::trimEnd(around.after));
-    const auto upward = stretchTo(Keys::Code::left, std::string(part) + below, target, element, scope);
-    if (!upward || text::isBlank(below)) return upward;
+    const auto upward = stretchTo(Keys::Code::left, std::string(part) + around.after, target, element, scope);
+    if (!upward) return upward;
     requireInFront(target, element, &scope);
     press(Keys::Code::left);
     pause(0.025);

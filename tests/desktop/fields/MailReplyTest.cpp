@@ -102,6 +102,9 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
          "Sounds good, I will join on Thursday.", rewritten},
         {"recorded: below the quote, a signature below", kRecordedCite, mine, kRecordedSignature,
          "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
+        // The user pressed Return after their words: an empty paragraph ends the body.
+        {"recorded: below the quote, an empty line below", kRecordedCite, mine + "<p><br></p>", "",
+         "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
         {"recorded: above the quote, a signature below it", "", mine, kRecordedCite + kRecordedSignature,
          "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
         {"web mail above its quote", "", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>", kWebMailQuote,
