@@ -86,8 +86,8 @@ Result route(std::string_view text, const Composer& composer, const std::optiona
         std::string html = ComposerLocator::readAsBlocks(composer)
                                ? Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML))
                                : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
-        // Above a quote the paste goes over the words of the user's paragraphs only.
-        if (composer.isReplyFragment && ComposerLocator::readAsBlocks(composer)) html = RichText::lastBlockInline(html);
+        // A reply's paste goes over the user's paragraphs only.
+        if (composer.isReplyFragment && ComposerLocator::readAsBlocks(composer)) html = detail::replyPasteHTML(html, composer.draft);
         // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
         setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
         if (composer.customClipboardType == "slack/texty") {

@@ -226,7 +226,48 @@ std::optional<std::string> growTo(Keys::Code key, std::string_view want, const s
         if (!(key == Keys::Code::down ? goal.starts_with(got) : goal.ends_with(got))) break;
     }
     Log::line("  reply: the editor's paragraph steps did not stop at the user's part: selected " +
-              std::to_string(chars(got)) + " chars, wanted " + std::to_string(chars(goal)));
+              std::to_string(chars(got)) + " chars, wanted " + std::to_string(chars(goal)) + ": " +
+              text::debugQuoted(text::graphemePrefix(got, 100)));
+    return std::nullopt;
+}
+
+// Extends the selection from the caret by one character press with Shift per character of
+// `want`, then corrects it a press at a time, copying after each, until the copy reads as `want`:
+// an editor may have fewer caret stops than characters (a space it does not show) or more. A copy
+// that begins (going left) or ends (going right) with a line break reached over the break into the
+// block beside the part: that is not the part, however it compares trimmed.
+std::optional<std::string> stretchTo(Keys::Code key, std::string_view want, const std::optional<WriteTarget>& target,
+                                     const AXElement& element, ClipboardScope& scope) {
+    constexpr int kMostCorrections = 8;
+    const bool left = key == Keys::Code::left;
+    const Keys::Code back = left ? Keys::Code::right : Keys::Code::left;
+    const auto goal = compared(want);
+    const std::size_t count = text::graphemeCount(want);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 100 == 0) requireInFront(target, element, &scope);
+        press(key, {.shift = true});
+    }
+    std::string got;
+    bool copiedOnce = false;
+    for (int step = 0; step <= kMostCorrections; ++step) {
+        pause(0.025);
+        // The editor may still be working through the presses at the first copy: it waits longer,
+        // and is asked for once more.
+        const auto copied = copySelectionText(copiedOnce ? 0.35 : 1.0);
+        if (!copied && copiedOnce) break;
+        copiedOnce = true;
+        if (!copied) continue;
+        const bool overBreak = left ? copied->starts_with('\n') : copied->ends_with('\n');
+        got = compared(*copied);
+        if (got == goal && !overBreak) return copied;
+        const bool shorter = !overBreak && got.size() < goal.size() && (left ? goal.ends_with(got) : goal.starts_with(got));
+        const bool longer = overBreak || (got.size() >= goal.size() && (left ? got.ends_with(goal) : got.starts_with(goal)));
+        if (!shorter && !longer) break;
+        requireInFront(target, element, &scope);
+        press(shorter ? key : back, {.shift = true});
+    }
+    Log::line("  reply: the character steps did not stop at the user's part: selected " + std::to_string(chars(got)) +
+              " chars, wanted " + std::to_string(chars(goal)) + ": " + text::debugQuoted(text::graphemePrefix(got, 100)));
     return std::nullopt;
 }
 
@@ -241,19 +282,19 @@ std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPar
         pause(0.060);
         return growTo(Keys::Code::down, part, target, element, scope);
     }
-    // Below the thread: from the field's end up over the part and what stands below it, then, with
-    // the caret at the part's start, down over the part alone.
+    // Below the thread: from the field's end left over what stands below the part and the part,
+    // then, with the caret at the part's start, right over the part alone: the field may end in
+    // an empty line its text does not show, which the first selection takes in. Character steps:
+    // an editor's paragraph step up from below a quote can stop inside the quote.
     requireInFront(target, element, &scope);
     press(Keys::Code::down, {.command = true});
     pause(0.060);
-    const std::string below(text::trim(around.after));
-    const auto upward = growTo(Keys::Code::up, below.empty() ? std::string(part) : std::string(part) + "\n" + below,
-                               target, element, scope);
-    if (!upward || below.empty()) return upward;
+    const auto upward = stretchTo(Keys::Code::left, std::string(part) + around.after, target, element, scope);
+    if (!upward) return upward;
     requireInFront(target, element, &scope);
     press(Keys::Code::left);
     pause(0.025);
-    return growTo(Keys::Code::down, part, target, element, scope);
+    return stretchTo(Keys::Code::right, part, target, element, scope);
 }
 
 }  // namespace detail
@@ -271,6 +312,20 @@ Shown shown(const Composer& composer, const AXElement& element) {
     Shown out{detail::readAsRead(element, composer), {}};
     if (ComposerLocator::readAsBlocks(composer)) out.html = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
     return out;
+}
+
+// Whether a field read as its blocks still shows everything around the user's blocks as read, and
+// the rewrite in blocks of its own: an editor that pasted the last paragraph as bare words beside
+// the quote changed the mail's structure though its text reads right. True for other fields.
+bool inBlocksAsRead(const Composer& composer, const AXElement& element, std::string_view was) {
+    if (was.empty() || !composer.originalHTML || composer.originalHTML->empty()) return true;
+    const auto at = was.find(*composer.originalHTML);
+    if (at == std::string_view::npos) return true;
+    const std::string_view before = was.substr(0, at), after = was.substr(at + composer.originalHTML->size());
+    const std::string now = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
+    if (now.size() < before.size() + after.size() || !now.starts_with(before) || !now.ends_with(after)) return false;
+    const std::string_view written = std::string_view(now).substr(before.size(), now.size() - before.size() - after.size());
+    return !written.empty() && written.front() == '<' && written.back() == '>';
 }
 
 // Takes back what a write changed with the application's own undo, which puts its blocks back
@@ -342,13 +397,14 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     const bool draftReplaced = middle && replyTopDraftReplaced(*middle, composer.draft, rewrite);
     // The rewrite reads there exactly, whatever the landing wait made of its first words.
     if (!landed && middle && compared(*middle) == compared(rewrite)) landed = true;
-    if (landed && quoteKept && draftReplaced) {
+    const bool blocksKept = !quoteKept || inBlocksAsRead(composer, element, was.html);
+    if (landed && quoteKept && draftReplaced && blocksKept) {
         Log::line("  reply-top write verified: thread untouched");
         return {Strategy::clipboard, full, detail::since(start)};
     }
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     Log::line("  ✗ reply-top: landed=" + flag(landed) + " quoteKept=" + flag(quoteKept) + " draftReplaced=" +
-              flag(draftReplaced) + " — restoring. field now " + std::to_string(chars(now)) + " chars: " +
+              flag(draftReplaced) + " blocksKept=" + flag(blocksKept) + " — restoring. field now " + std::to_string(chars(now)) + " chars: " +
               text::debugQuoted(text::graphemePrefix(now, 100)));
     takeBack(composer, element, target, full, was);
     fail(WriteError::bothStrategiesFailed(full));

@@ -138,7 +138,7 @@ private:
         const bool asBlocks = ComposerLocator::readAsBlocks(composer_);
         if (asBlocks) {
             // The paste goes over the words of the user's paragraphs only, as the write's did.
-            setStagedHTML(RichText::lastBlockInline(*composer_.originalHTML));
+            setStagedHTML(detail::replyPasteHTML(*composer_.originalHTML, *middle));
             stage(composer_.draft, composer_.wantsRichText, composer_.softLineBreaks, {});
             setStagedHTML(std::nullopt);
         } else {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/formats/Formatting.h"
+#include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/text/Strings.h"
@@ -102,10 +103,10 @@ bool WriteLock::heldByCurrentThread() {
 // --- reading a field back --------------------------------------------------------------------
 
 std::string collectDescendantText(const AXElement& element) {
-    // A rich field whose own text is only object characters keeps its words in paragraph objects,
-    // which Gecko shows without any static text under them: it reads as its blocks.
-    if (auto own = AX::string(element, "AXValue");
-        own && own->find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
+    // A rich field whose own text holds object characters keeps words in paragraph objects, which
+    // Gecko shows without any static text under them: it reads as its blocks, the words beside
+    // the objects (a line a paste left outside any paragraph) among them.
+    if (auto own = AX::string(element, "AXValue"); own && own->find("\uFFFC") != std::string::npos)
         return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
@@ -466,6 +467,10 @@ void keepNextBlockOut(std::string_view copied) {
     if (!copied.ends_with('\n')) return;
     press(Keys::Code::left, {.shift = true});
     pause(0.025);
+}
+
+std::string replyPasteHTML(const std::string& html, std::string_view selected) {
+    return selected.find('\n') == std::string_view::npos ? RichText::lastBlockInline(html) : html;
 }
 
 void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,

@@ -113,6 +113,11 @@ std::optional<std::string> middleOf(std::string_view now, const ReplyPart& aroun
 // of the block below it (as the mail client's ⇧⌥↓ does): a paste of blocks there merges that block
 // into the pasted ones. When the copied selection ends with its break, one ⇧← takes it out.
 void keepNextBlockOut(std::string_view copied);
+// The HTML to paste over a reply's selected paragraphs: over one paragraph its last block goes as
+// bare words, pasted over that paragraph's words inside it; over several, the paste replaces
+// whole paragraphs, and every line goes as a block of its own (bare words after the blocks would
+// land outside any paragraph, beside the quote).
+std::string replyPasteHTML(const std::string& html, std::string_view selected);
 
 // What a revert did, for the write paths that must know whether the original is already on the
 // clipboard.

@@ -29,6 +29,13 @@ const std::string kMailCite =
     "<div class=\"moz-cite-prefix\">On 14/12/2026 09:12, Sam Ortiz wrote:<br></div>"
     "<blockquote type=\"cite\"><p>Can you make the review on Thursday? The room is booked.</p><p>Sam</p></blockquote>";
 const std::string kMailSignature = "<pre class=\"moz-signature\">-- <br>Ana Ruiz<br>Acme</pre>";
+// The same as the mail client's compose window shows them over AT-SPI: the cite prefix a plain
+// division, the quoted plain-text message one preformatted block in the block quote, ending in an
+// empty line, and the signature one preformatted block.
+const std::string kRecordedCite =
+    "<div>On 12/14/26 09:12, Sam Ortiz wrote:<br></div><blockquote type=\"cite\"><pre>Can you make the review on "
+    "Thursday?<br>The room is booked.<br><br>Sam<br></pre></blockquote>";
+const std::string kRecordedSignature = "<pre>-- <br>Ana Ruiz<br>Acme</pre>";
 // Web mail's quote: an attribution and a block quote inside one division.
 const std::string kWebMailQuote =
     "<div class=\"gmail_quote\"><div class=\"gmail_attr\">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; "
@@ -91,6 +98,15 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
          "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks",
          "<p>Hi Sam,</p><p><br></p><p>Sounds good, I will join on Thursday.</p><p><br></p><p>Thanks</p>", "AXTextArea",
          {.paragraphStepsStopAtEmptyLines = true}},
+        {"recorded: below the quote", kRecordedCite, mine, "", "sounds good, i will join on thursday",
+         "Sounds good, I will join on Thursday.", rewritten},
+        {"recorded: below the quote, a signature below", kRecordedCite, mine, kRecordedSignature,
+         "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
+        // The user pressed Return after their words: an empty paragraph ends the body.
+        {"recorded: below the quote, an empty line below", kRecordedCite, mine + "<p><br></p>", "",
+         "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
+        {"recorded: above the quote, a signature below it", "", mine, kRecordedCite + kRecordedSignature,
+         "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
         {"web mail above its quote", "", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>", kWebMailQuote,
          "hi sam,\nsounds good, i will join on thursday", "Hi Sam,\nSounds good, I will join on Thursday.",
          "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", "AXGroup"},
@@ -172,6 +188,11 @@ TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
     } cases[] = {
         {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday", "\n" + kEmbedded + "\n" + kEmbedded},
         {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday", "\n\n" + kEmbedded},
+        // As the mail client's plain-text compose window shows them: the attribution, the quote
+        // and the signature each an object, the objects beside the words with no line between.
+        {"recorded: above the quote and the signature", "", "sounds good, i will join on thursday",
+         "\n\n" + kEmbedded + kEmbedded + "\n" + kEmbedded + "\n"},
+        {"recorded: right after the quote's objects", kEmbedded + kEmbedded, "sounds good, i will join on thursday", ""},
         {"below a written-out quote, above a signature", "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam\n\n",
          "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz"},
     };
