@@ -338,6 +338,61 @@ TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
     EXPECT_FALSE(fs::exists(dir / "interrupted"));
 }
 
+// Two windows of one terminal process: after an in-place rewrite in the first, the user brings
+// the second in front with the pointer (no key, so the panel stays). Tab there completes the
+// second window's command, and Escape there undoes nothing in the first: both keys are the second
+// window's.
+TEST_F(LiveTerminals, TabAndEscapeInAnotherWindowOfTheTerminalAreThatWindows) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    const auto workspace = platform::Workspace::current();
+    const auto first = workspace->frontWindow();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+shift+n"}), 0);
+    std::optional<std::uint64_t> second;
+    ASSERT_TRUE(turnUntil([&] { return (second = workspace->frontWindow()) && second != first; }, 30));
+    const auto app = accessibility()->application(terminal->pid());
+    const auto focusedText = [&] {
+        const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
+        return focused ? accessibility()->string(*focused, "AXValue").value_or("") : std::string();
+    };
+    ASSERT_TRUE(turnUntil([&] { return focusedText().find_first_of("$#") != std::string::npos; }, 20)) << focusedText();  // its prompt
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "ech"}), 0);
+    const auto inFront = [&](const std::optional<std::uint64_t>& window) {
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*window)}), 0);
+        ASSERT_TRUE(turnUntil([&] { return workspace->frontWindow() == window; }, 10));
+    };
+    // A rewrite in the first window, the typed line selected; `seconds` the tap to the verdict.
+    double seconds = 0;
+    const auto rewriteInFirst = [&](const std::string& typed, const std::string& rewrite) {
+        ASSERT_NO_FATAL_FAILURE(inFront(first));
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        ASSERT_NO_FATAL_FAILURE(select(typed));
+        seconds = trigger();
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+        settle();
+        ASSERT_NO_FATAL_FAILURE(inFront(second));
+        ASSERT_TRUE(panel->visible) << "the pointer closed no panel";
+    };
+    ASSERT_NO_FATAL_FAILURE(inFront(first));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(rewriteInFirst("echo " + kDraft, "echo " + kRewrite));
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "second window"}), 0);
+    const bool completed = turnUntil([&] { return focusedText().find("echo second window") != std::string::npos; }, 10);
+    EXPECT_TRUE(completed) << focusedText() << "\n" << log();
+
+    const std::string again = "echo Can we instead move the weekly sync to Thursday afternoon?";
+    ASSERT_NO_FATAL_FAILURE(rewriteInFirst("echo " + kRewrite, again));
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    settle();
+    EXPECT_EQ(log().find("captured esc"), std::string::npos) << log();
+    ASSERT_NO_FATAL_FAILURE(inFront(first));
+    const std::string line = commentedLine();
+    EXPECT_EQ(line, "#" + again) << "the first window's rewrite stands";
+    report("xfce4-terminal", "Tab and Escape in a second window", completed && line == "#" + again, interrupts(), seconds);
+}
+
 TEST_F(LiveTerminals, ASelectionInEarlierOutputIsLeftAloneWithTheRewriteOnTheClipboard) {
     ASSERT_NO_FATAL_FAILURE(startShell(kDraft));
     standIn->scriptRewrite(Reply::answer({kRewrite}));
