@@ -321,6 +321,65 @@ TEST_F(LiveTerminals, AnEditorsBoxDiagramTakesNoKeyAndEscapeAfterTheRefusalIsThe
            seconds);
 }
 
+// Box-drawn text at the bottom of what a multiplexer, an editor or a pager shows, nothing
+// selected: refused, naming the program, and not one key sent; the typed line, the file and the
+// pager stay as they were.
+struct BoxScreenCase {
+    const char* name;
+    std::string start;    // typed at the shell, with Return
+    std::string typed;    // typed after the box shows, without Return
+    std::string blocker;  // what the refusal names
+    std::string leave;    // the key that ends the program; none: the multiplexer's server is ended
+};
+
+class LiveBoxScreen : public LiveTerminals, public ::testing::WithParamInterface<BoxScreenCase> {};
+
+TEST_P(LiveBoxScreen, TakesNoKey) {
+    const auto& c = GetParam();
+    std::string content;
+    for (int i = 1; i <= 60; ++i) content += "line " + std::to_string(i) + " of the design\n";
+    content += "┌──────────────┐\n│ lexer parser │\n└──────────────┘\n";
+    std::ofstream(dir / "design.md") << content;
+    std::ofstream(dir / "table.txt") << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "cd " + (dir / "").string() + "; " + c.start + "\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("└") != std::string::npos; }, 20)) << screenText();
+    if (!c.typed.empty()) {
+        ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", c.typed}), 0);
+        ASSERT_TRUE(turnUntil([&] { return screenText().find(c.typed) != std::string::npos; }, 10)) << screenText();
+    }
+    const std::string before = screenText();
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(panel->phase.text.find(c.blocker), std::string::npos) << panel->phase.text;
+    settle();
+    const bool keySent = log().find("trail: sent") != std::string::npos;
+    EXPECT_FALSE(keySent) << log();
+    const bool kept = screenText() == before;
+    EXPECT_TRUE(kept) << screenText();
+    if (c.leave.empty()) {
+        ASSERT_EQ(runTool({"tmux", "-L", "boxes", "kill-server"}), 0);
+    } else {
+        ASSERT_EQ(runTool({"xdotool", "key", c.leave}), 0);
+        // Left unchanged, the program quits without asking.
+        EXPECT_TRUE(turnUntil([&] { return screenText().find("lexer parser") == std::string::npos; }, 10)) << screenText();
+    }
+    std::ifstream in(dir / "design.md");
+    std::stringstream now;
+    now << in.rdbuf();
+    EXPECT_EQ(now.str(), content);
+    report("xfce4-terminal", c.name, false, keySent ? "keys sent" : "none", seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveBoxScreen,
+    ::testing::Values(
+        BoxScreenCase{"tmux_three_panes", "tmux -L boxes -f /dev/null new-session 'bash --norc' \\; split-window -v 'bash --norc' \\; split-window -v 'cat table.txt; exec bash --norc'",
+                      "echo " + kDraft, "(a terminal multiplexer)", ""},
+        BoxScreenCase{"nano_box_diagram", "nano --ignorercfiles +62 design.md", "", "(an editor)", "ctrl+x"},
+        BoxScreenCase{"less_box_diagram", "less +G design.md", "", "(a pager)", "q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
     ASSERT_NO_FATAL_FAILURE(startShell());
     standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
