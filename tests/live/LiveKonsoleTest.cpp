@@ -249,6 +249,27 @@ TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
     rewriteTypedLine("typed line selected");
 }
 
+// A one-row table a command printed, the line typed below it, nothing selected: the table reads as
+// a box, but a shell at its prompt takes no key, and the panel says so.
+TEST_F(LiveKonsoleRewrite, ABoxTableAboveThePromptTakesNoKey) {
+    const auto table = dir / "table.txt";
+    std::ofstream(table) << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40; cat " + table.string()));
+    ASSERT_TRUE(konsole->type(kSentence));
+    ASSERT_TRUE(turnUntil([&] { return konsole->screenText().value_or("").find(kSentence) != std::string::npos; }, 10));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_NE(panel->phase.text.find("bash (a shell at its prompt) runs in the terminal's foreground"), std::string::npos)
+        << panel->phase.text;
+    EXPECT_EQ(log().find("trail: sent"), std::string::npos) << log();
+    const std::string entered = promptLineAsEntered();
+    report("box table above the prompt", "no (history \"" + entered + "\")", "none", ms);
+    EXPECT_EQ(entered, "#" + kSentence);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+    EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+}
+
 // Konsole says which tab is in front: vim in a tab behind blocks nothing, and the typed line of the
 // tab in front is rewritten in place; with vim's tab in front, its box diagram gets no byte.
 TEST_F(LiveKonsoleRewrite, AnEditorInATabBehindBlocksNothing) {
