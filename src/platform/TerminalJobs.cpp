@@ -140,25 +140,40 @@ TerminalJob::Kind kindOf(const ProcessStat& p) {
     return TerminalJob::Kind::program;
 }
 
-std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes) {
-    std::map<pid_t, std::optional<TerminalJob>> groups;  // foreground group → its deciding member
+std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes,
+                                const std::vector<pid_t>& frontShells) {
+    struct Group {
+        std::optional<TerminalJob> job;  // the deciding member
+        bool front = false;
+    };
+    std::map<pid_t, Group> groups;  // foreground group → what it is
     for (const auto& p : processes)
-        if (p.parent == terminal && p.terminal != 0 && p.foreground > 0) groups.emplace(p.foreground, std::nullopt);
+        if (p.parent == terminal && p.terminal != 0 && p.foreground > 0)
+            groups[p.foreground].front |= std::ranges::find(frontShells, p.pid) != frontShells.end();
     for (const auto& p : processes) {
         auto it = groups.find(p.group);
         if (it == groups.end()) continue;
         TerminalJob job{kindOf(p), p.name};
-        if (!it->second || weight(job.kind) > weight(it->second->kind)) it->second = std::move(job);
+        auto& kept = it->second.job;
+        if (!kept || weight(job.kind) > weight(kept->kind)) kept = std::move(job);
     }
     std::vector<TerminalJob> out;
-    for (auto& [group, job] : groups)
+    for (auto& [group, g] : groups) {
         // A group whose members all ended while they were read is not known to be anything.
-        out.push_back(job.value_or(TerminalJob{TerminalJob::Kind::program, "(ended)"}));
+        out.push_back(g.job.value_or(TerminalJob{TerminalJob::Kind::program, "(ended)"}));
+        out.back().frontTab = g.front;
+    }
     return out;
 }
 
-TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes) {
-    const auto jobs = jobsOf(terminal, processes);
+std::vector<TerminalJob> reachable(std::vector<TerminalJob> jobs) {
+    if (std::ranges::any_of(jobs, &TerminalJob::frontTab)) std::erase_if(jobs, [](const TerminalJob& j) { return !j.frontTab; });
+    return jobs;
+}
+
+TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes,
+                                const std::vector<pid_t>& frontShells) {
+    const auto jobs = reachable(jobsOf(terminal, processes, frontShells));
     if (jobs.empty()) return TerminalForeground::unknown;
     return std::ranges::all_of(jobs, [](const TerminalJob& j) { return j.kind == TerminalJob::Kind::shellPrompt; })
                ? TerminalForeground::shell

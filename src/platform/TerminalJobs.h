@@ -48,12 +48,20 @@ TerminalJob::Kind kindOf(const ProcessStat& process);
 // What each terminal of a child of the terminal application `terminal` runs in its foreground:
 // the foreground group's member that decides what keys reach (an editor over the shell that
 // started it without job control, a program over a script that runs it).
-std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes);
+// `frontShells`: the first processes (shells) of the terminals the application says are the tabs in
+// front of its windows; their jobs are marked frontTab.
+std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes,
+                                const std::vector<pid_t>& frontShells = {});
+
+// The jobs keys may reach: those of the tabs in front where the terminal said which they are,
+// else all of them.
+std::vector<TerminalJob> reachable(std::vector<TerminalJob> jobs);
 
 // The terminal application `terminal`'s foreground among these processes: shell when every
 // terminal of a child of it has a foreground group made only of shells at their prompt; program
 // when one has anything else; unknown when no child of it has a terminal.
-TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes);
+TerminalForeground foregroundOf(pid_t terminal, const std::vector<ProcessStat>& processes,
+                                const std::vector<pid_t>& frontShells = {});
 
 // Every process of the system, from /proc (those that end while it is read are left out).
 std::vector<ProcessStat> processes();

@@ -56,6 +56,9 @@ struct TerminalJob {
     enum class Kind { shellPrompt, script, editor, pager, multiplexer, remote, program };
     Kind kind = Kind::program;
     std::string name;  // the program's name, as the system keeps it
+    // The terminal application says this terminal is the tab in front of one of its windows. Where
+    // it says so of some, the others are behind their window's front tab and take no key.
+    bool frontTab = false;
 
     bool operator==(const TerminalJob&) const = default;
 };
@@ -71,6 +74,8 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApp> frontmost() = 0;
+    // The window in front (the desktop's own name for it); none when it cannot be told.
+    virtual std::optional<std::uint64_t> frontWindow() { return std::nullopt; }
     // Every running application, by ascending pid.
     virtual std::vector<RunningApp> running() = 0;
     virtual std::int32_t ownPid() = 0;

@@ -54,6 +54,12 @@ std::optional<std::string> LiveKonsole::screenText() const {
     return accessibility()->string(screen_, platform::AXAttribute::value);
 }
 
+std::optional<std::string> LiveKonsole::focusedText() const {
+    const auto app = accessibility()->application(pid());
+    const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
+    return focused ? accessibility()->string(*focused, platform::AXAttribute::value) : std::nullopt;
+}
+
 bool LiveKonsole::type(const std::string& text) const {
     return runTool({"xdotool", "type", "--delay", "15", text}) == 0;
 }

@@ -28,6 +28,8 @@ public:
     std::filesystem::path historyFile() const { return folder_ / "history"; }
     // The screen's text as the backend reads it.
     std::optional<std::string> screenText() const;
+    // The text of the terminal display focused now (another tab's, once it is in front).
+    std::optional<std::string> focusedText() const;
     // Types the text at the prompt (xdotool, no Return).
     bool type(const std::string& text) const;
     // Drags the pointer over the bytes [from, from + length) of screenText(), from the first

@@ -131,6 +131,19 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return readWhole(konsole->historyFile().string()) != before; }, 10));
         return lastHistoryLine();
     }
+    // The sentence typed at the prompt after a page of output, selected whole and rewritten: in
+    // place, so the history, once the line is entered as a comment, holds the rewrite alone.
+    void rewriteTypedLine(const char* name) {
+        ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+        ASSERT_TRUE(konsole->type(kSentence));
+        ASSERT_NO_FATAL_FAILURE(select(kSentence, "\n$ "));
+        double ms = 0;
+        ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+        const std::string entered = promptLineAsEntered();
+        report(name, "history \"" + entered + "\"", "none", ms);
+        EXPECT_EQ(entered, "#" + kRewrite) << kInPlaceRule << "\n" << log();
+        EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    }
     std::string message() const {
         static const char* kinds[] = {"working", "done", "failed", "asking", "notice"};
         return std::string(kinds[static_cast<int>(panel->phase.kind)]) +
@@ -233,15 +246,78 @@ TEST_F(LiveKonsoleRewrite, ASelectionThatIsNotPrimaryIsNotRead) {
 // entered as a comment, holds the rewrite alone.
 TEST_F(LiveKonsoleRewrite, ATypedLineSelectedIsRewrittenInPlace) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
+    rewriteTypedLine("typed line selected");
+}
+
+// A one-row table a command printed, the line typed below it, nothing selected: the table reads as
+// a box, but a shell at its prompt takes no key, and the panel says so.
+TEST_F(LiveKonsoleRewrite, ABoxTableAboveThePromptTakesNoKey) {
+    const auto table = dir / "table.txt";
+    std::ofstream(table) << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enter("seq 1 40; cat " + table.string()));
     ASSERT_TRUE(konsole->type(kSentence));
-    ASSERT_NO_FATAL_FAILURE(select(kSentence, "\n$ "));
-    double ms = 0;
-    ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
+    ASSERT_TRUE(turnUntil([&] { return konsole->screenText().value_or("").find(kSentence) != std::string::npos; }, 10));
+    const double ms = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    EXPECT_NE(panel->phase.text.find("bash (a shell at its prompt) runs in the terminal's foreground"), std::string::npos)
+        << panel->phase.text;
+    EXPECT_EQ(log().find("trail: sent"), std::string::npos) << log();
     const std::string entered = promptLineAsEntered();
-    report("typed line selected", "history \"" + entered + "\"", "none", ms);
-    EXPECT_EQ(entered, "#" + kRewrite) << kInPlaceRule;
+    report("box table above the prompt", "no (history \"" + entered + "\")", "none", ms);
+    EXPECT_EQ(entered, "#" + kSentence);
+    EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+}
+
+// Konsole says which tab is in front: vim in a tab behind blocks nothing, and the typed line of the
+// tab in front is rewritten in place; with vim's tab in front, its box diagram gets no byte.
+TEST_F(LiveKonsoleRewrite, AnEditorInATabBehindBlocksNothing) {
+    // A file that ends in a box diagram, so that at its end the box stands at the screen's bottom.
+    const auto file = dir / "diagram.txt";
+    std::string diagram;
+    for (int i = 1; i <= 60; ++i) diagram += "note " + std::to_string(i) + "\n";
+    diagram += "┌──────────────────────────┐\n│ parser → lexer → tokens  │\n└──────────────────────────┘\n";
+    std::ofstream(file) << diagram;
+    ASSERT_NO_FATAL_FAILURE(open());
+    const std::string service = "org.kde.konsole-" + std::to_string(konsole->pid());
+    const auto call = [&](const std::string& path, const std::string& method, std::vector<std::string> args = {}) {
+        std::vector<std::string> command = {"gdbus", "call", "--session", "-d", service, "-o", path, "-m", method};
+        command.insert(command.end(), args.begin(), args.end());
+        return toolOutput(command).value_or("");
+    };
+    // A second tab, running vim on a file that ends in a box diagram.
+    const std::string created = call("/Windows/1", "org.kde.konsole.Window.newSession");
+    const auto digits = created.find_first_of("0123456789");
+    ASSERT_NE(digits, std::string::npos) << created;
+    const std::string tab = created.substr(digits, created.find_first_not_of("0123456789", digits) - digits);
+    call("/Sessions/" + tab, "org.kde.konsole.Session.runCommand", {"vim -u NONE -i NONE -N + " + file.string()});
+    // Switched to by keys, as a user does: the display's focus follows them.
+    call("/Windows/1", "org.kde.konsole.Window.setCurrentSession", {"1"});
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+Page_Down"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return konsole->focusedText().value_or("").find("parser → lexer") != std::string::npos; }, 20))
+        << konsole->focusedText().value_or("?");
+    // The first tab in front again, the line typed there.
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+Page_Up"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return konsole->focusedText().value_or("").find("parser → lexer") == std::string::npos; }, 20));
+    ASSERT_NO_FATAL_FAILURE(rewriteTypedLine("typed line, vim in a tab behind"));
+
+    // vim's tab in front, in insert mode: nothing selected, no key, and Escape after the refusal
+    // is vim's (it leaves insert mode, so ":wq" saves the file as it was).
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+Page_Down"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return konsole->focusedText().value_or("").find("parser → lexer") != std::string::npos; }, 20));
+    ASSERT_EQ(runTool({"xdotool", "key", "G", "i"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return konsole->focusedText().value_or("").find("-- INSERT --") != std::string::npos; }, 10));
+    panel->dismiss();  // the earlier run's panel, closed as a click elsewhere closes it
+    const auto refused = doubleTapAndSettle();
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(konsole->type(":wq"));
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return konsole->focusedText().value_or("").find("parser → lexer") == std::string::npos; }, 20));
+    const std::string kept = readWhole(file.string());
+    report("vim box diagram, tab in front", kept == diagram ? "no (file kept)" : "file changed", "none", refused);
+    EXPECT_EQ(kept, diagram);
 }
 
 // The typed line below the first row, and wrapped over rows: the selection and the cursor are
@@ -297,7 +373,7 @@ TEST_F(LiveKonsoleRewrite, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard)
     double ms = 0;
     ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
-    EXPECT_NE(log().find("  ✗ terminal selection: a program, not a shell, runs in the terminal's foreground"), std::string::npos)
+    EXPECT_NE(log().find("  ✗ no key sent to the terminal — nano (an editor) runs in the terminal's foreground"), std::string::npos)
         << log();
     const std::string shown = konsole->screenText().value_or("");
     const bool unchanged = shown.find("# " + kSentence) != std::string::npos && shown.find("Modified") == std::string::npos;

@@ -321,6 +321,65 @@ TEST_F(LiveTerminals, AnEditorsBoxDiagramTakesNoKeyAndEscapeAfterTheRefusalIsThe
            seconds);
 }
 
+// Box-drawn text at the bottom of what a multiplexer, an editor or a pager shows, nothing
+// selected: refused, naming the program, and not one key sent; the typed line, the file and the
+// pager stay as they were.
+struct BoxScreenCase {
+    const char* name;
+    std::string start;    // typed at the shell, with Return
+    std::string typed;    // typed after the box shows, without Return
+    std::string blocker;  // what the refusal names
+    std::string leave;    // the key that ends the program; none: the multiplexer's server is ended
+};
+
+class LiveBoxScreen : public LiveTerminals, public ::testing::WithParamInterface<BoxScreenCase> {};
+
+TEST_P(LiveBoxScreen, TakesNoKey) {
+    const auto& c = GetParam();
+    std::string content;
+    for (int i = 1; i <= 60; ++i) content += "line " + std::to_string(i) + " of the design\n";
+    content += "┌──────────────┐\n│ lexer parser │\n└──────────────┘\n";
+    std::ofstream(dir / "design.md") << content;
+    std::ofstream(dir / "table.txt") << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "cd " + (dir / "").string() + "; " + c.start + "\n"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find("└") != std::string::npos; }, 20)) << screenText();
+    if (!c.typed.empty()) {
+        ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", c.typed}), 0);
+        ASSERT_TRUE(turnUntil([&] { return screenText().find(c.typed) != std::string::npos; }, 10)) << screenText();
+    }
+    const std::string before = screenText();
+    const double seconds = trigger();
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+    EXPECT_NE(panel->phase.text.find(c.blocker), std::string::npos) << panel->phase.text;
+    settle();
+    const bool keySent = log().find("trail: sent") != std::string::npos;
+    EXPECT_FALSE(keySent) << log();
+    const bool kept = screenText() == before;
+    EXPECT_TRUE(kept) << screenText();
+    if (c.leave.empty()) {
+        ASSERT_EQ(runTool({"tmux", "-L", "boxes", "kill-server"}), 0);
+    } else {
+        ASSERT_EQ(runTool({"xdotool", "key", c.leave}), 0);
+        // Left unchanged, the program quits without asking.
+        EXPECT_TRUE(turnUntil([&] { return screenText().find("lexer parser") == std::string::npos; }, 10)) << screenText();
+    }
+    std::ifstream in(dir / "design.md");
+    std::stringstream now;
+    now << in.rdbuf();
+    EXPECT_EQ(now.str(), content);
+    report("xfce4-terminal", c.name, false, keySent ? "keys sent" : "none", seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveBoxScreen,
+    ::testing::Values(
+        BoxScreenCase{"tmux_three_panes", "tmux -L boxes -f /dev/null new-session 'bash --norc' \\; split-window -v 'bash --norc' \\; split-window -v 'cat table.txt; exec bash --norc'",
+                      "echo " + kDraft, "(a terminal multiplexer)", ""},
+        BoxScreenCase{"nano_box_diagram", "nano --ignorercfiles +62 design.md", "", "(an editor)", "ctrl+x"},
+        BoxScreenCase{"less_box_diagram", "less +G design.md", "", "(a pager)", "q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
     ASSERT_NO_FATAL_FAILURE(startShell());
     standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
@@ -336,6 +395,61 @@ TEST_F(LiveTerminals, EscPutsTheTypedLineBack) {
     EXPECT_EQ(commentedLine(), "#echo " + kDraft);
     EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
     EXPECT_FALSE(fs::exists(dir / "interrupted"));
+}
+
+// Two windows of one terminal process: after an in-place rewrite in the first, the user brings
+// the second in front with the pointer (no key, so the panel stays). Tab there completes the
+// second window's command, and Escape there undoes nothing in the first: both keys are the second
+// window's.
+TEST_F(LiveTerminals, TabAndEscapeInAnotherWindowOfTheTerminalAreThatWindows) {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    const auto workspace = platform::Workspace::current();
+    const auto first = workspace->frontWindow();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+shift+n"}), 0);
+    std::optional<std::uint64_t> second;
+    ASSERT_TRUE(turnUntil([&] { return (second = workspace->frontWindow()) && second != first; }, 30));
+    const auto app = accessibility()->application(terminal->pid());
+    const auto focusedText = [&] {
+        const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
+        return focused ? accessibility()->string(*focused, "AXValue").value_or("") : std::string();
+    };
+    ASSERT_TRUE(turnUntil([&] { return focusedText().find_first_of("$#") != std::string::npos; }, 20)) << focusedText();  // its prompt
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "ech"}), 0);
+    const auto inFront = [&](const std::optional<std::uint64_t>& window) {
+        ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", std::to_string(*window)}), 0);
+        ASSERT_TRUE(turnUntil([&] { return workspace->frontWindow() == window; }, 10));
+    };
+    // A rewrite in the first window, the typed line selected; `seconds` the tap to the verdict.
+    double seconds = 0;
+    const auto rewriteInFirst = [&](const std::string& typed, const std::string& rewrite) {
+        ASSERT_NO_FATAL_FAILURE(inFront(first));
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        ASSERT_NO_FATAL_FAILURE(select(typed));
+        seconds = trigger();
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+        settle();
+        ASSERT_NO_FATAL_FAILURE(inFront(second));
+        ASSERT_TRUE(panel->visible) << "the pointer closed no panel";
+    };
+    ASSERT_NO_FATAL_FAILURE(inFront(first));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "echo " + kDraft}), 0);
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(kDraft) != std::string::npos; }, 10));
+    ASSERT_NO_FATAL_FAILURE(rewriteInFirst("echo " + kDraft, "echo " + kRewrite));
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", "second window"}), 0);
+    const bool completed = turnUntil([&] { return focusedText().find("echo second window") != std::string::npos; }, 10);
+    EXPECT_TRUE(completed) << focusedText() << "\n" << log();
+
+    const std::string again = "echo Can we instead move the weekly sync to Thursday afternoon?";
+    ASSERT_NO_FATAL_FAILURE(rewriteInFirst("echo " + kRewrite, again));
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    settle();
+    EXPECT_EQ(log().find("captured esc"), std::string::npos) << log();
+    ASSERT_NO_FATAL_FAILURE(inFront(first));
+    const std::string line = commentedLine();
+    EXPECT_EQ(line, "#" + again) << "the first window's rewrite stands";
+    report("xfce4-terminal", "Tab and Escape in a second window", completed && line == "#" + again, interrupts(), seconds);
 }
 
 TEST_F(LiveTerminals, ASelectionInEarlierOutputIsLeftAloneWithTheRewriteOnTheClipboard) {

@@ -107,6 +107,39 @@ TEST(TerminalJobs, WhatEachTerminalRuns) {
     EXPECT_EQ(parseCommandLine(std::string_view("-bash\0", 6)), std::vector<std::string>{});
 }
 
+// Where the terminal says which tab stands in front of each window (by the shell it started), the
+// tabs behind take no key: their programs no longer block a prompt in front, and a program in
+// front still does.
+TEST(TerminalJobs, TheTabsInFrontWhereTheTerminalSaysWhichTheyAre) {
+    using K = TerminalJob::Kind;
+    // Three tabs: bash at its prompt (600), vim (700 → 710), python3 (800 → 810).
+    const std::vector<ProcessStat> tabs = {
+        proc(600, "bash", kTerminal, 600, 34816, 600), proc(700, "bash", kTerminal, 700, 34817, 710),
+        proc(710, "vim", 700, 710, 34817, 710),        proc(800, "bash", kTerminal, 800, 34818, 810),
+        proc(810, "python3", 800, 810, 34818, 810)};
+    struct Case {
+        const char* name;
+        std::vector<pid_t> frontShells;
+        TerminalForeground want;
+        std::vector<TerminalJob> reached;
+    };
+    const std::vector<Case> cases = {
+        {"not said: every tab", {}, TerminalForeground::program,
+         {{K::shellPrompt, "bash"}, {K::editor, "vim"}, {K::program, "python3"}}},
+        {"the prompt's tab in front", {600}, TerminalForeground::shell, {{K::shellPrompt, "bash", true}}},
+        {"vim's tab in front", {700}, TerminalForeground::program, {{K::editor, "vim", true}}},
+        {"two windows: the prompt and python3 in front", {600, 800}, TerminalForeground::program,
+         {{K::shellPrompt, "bash", true}, {K::program, "python3", true}}},
+        // A shell that is not the terminal's own child marks nothing: every tab counts.
+        {"a shell the terminal did not start", {710}, TerminalForeground::program,
+         {{K::shellPrompt, "bash"}, {K::editor, "vim"}, {K::program, "python3"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foregroundOf(kTerminal, tabs, c.frontShells), c.want) << c.name;
+        EXPECT_EQ(reachable(jobsOf(kTerminal, tabs, c.frontShells)), c.reached) << c.name;
+    }
+}
+
 TEST(TerminalJobs, StatLines) {
     EXPECT_EQ(parseStat("610 (nano) S 600 610 600 34816 610 4194304 359 0 0 0 1 0 0 0 20 0 1 0"),
               statOnly(610, "nano", 600, 610, 34816, 610));

@@ -48,6 +48,7 @@
 #include "desktop/fields/KonsoleSelection.h"
 #include "platform/TerminalJobs.h"
 #include "backends/x11/KonsoleGrid.h"
+#include "backends/x11/KonsoleTabs.h"
 #endif
 
 #include <sys/mman.h>
@@ -477,6 +478,11 @@ inline const std::vector<Operation>& operations() {
              const auto caret = x11::caretToUtf16(grid, shown, rows * kColumns - 1, x11::OffsetUnit::utf16);
              return shown.size() + caret + (all ? all->length : 0) + std::size_t(cell > 0) +
                     std::size_t(KonsoleSelection::compare(shown, a) == KonsoleSelection::Agreement::same);
+         }},
+        // Konsole's list of its windows as the session bus hands it over: the text as the
+        // introspection, and as the names of its child objects.
+        {"terminal window list", "fields", [](const std::string& d, const std::string& a) {
+             return x11::konsoleWindowNumbers(d).size() + x11::konsoleWindowNumbers("<node><node name=\"" + a + "\"/></node>").size();
          }},
 #endif
     };

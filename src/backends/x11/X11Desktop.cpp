@@ -26,6 +26,7 @@
 #include "backends/x11/AppAliases.h"
 #include "backends/x11/DesktopEntries.h"
 #include "backends/x11/Install.h"
+#include "backends/x11/KonsoleTabs.h"
 #include "backends/x11/Launch.h"
 #include "backends/x11/PrivateOpen.h"
 #include "backends/x11/WakeFd.h"
@@ -244,6 +245,13 @@ std::optional<RunningApp> X11Workspace::frontmost() {
     return app;
 }
 
+std::optional<std::uint64_t> X11Workspace::frontWindow() {
+    Display* d = threadDisplay();
+    if (!d) return std::nullopt;
+    const auto w = activeWindow(d);
+    return w ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*w)) : std::nullopt;
+}
+
 std::vector<RunningApp> X11Workspace::running() {
     Display* d = threadDisplay();
     if (!d) return {};
@@ -289,12 +297,25 @@ std::optional<std::string> X11Workspace::openURLFailure(std::string_view address
     return "xdg-open ended with status " + std::to_string(*status);
 }
 
+namespace {
+
+// The shells of the tabs in front, where the terminal application says which they are.
+std::vector<pid_t> frontTabShells(std::int32_t pid, const std::vector<platform::TerminalJobs::ProcessStat>& processes) {
+    const auto self = std::ranges::find(processes, static_cast<pid_t>(pid), &platform::TerminalJobs::ProcessStat::pid);
+    if (self == processes.end() || self->name != "konsole") return {};
+    return konsoleFrontShells(pid);
+}
+
+}  // namespace
+
 platform::TerminalForeground X11Workspace::terminalForeground(std::int32_t pid) {
-    return platform::TerminalJobs::foregroundOf(pid, platform::TerminalJobs::processes());
+    const auto processes = platform::TerminalJobs::processes();
+    return platform::TerminalJobs::foregroundOf(pid, processes, frontTabShells(pid, processes));
 }
 
 std::vector<platform::TerminalJob> X11Workspace::terminalJobs(std::int32_t pid) {
-    return platform::TerminalJobs::jobsOf(pid, platform::TerminalJobs::processes());
+    const auto processes = platform::TerminalJobs::processes();
+    return platform::TerminalJobs::jobsOf(pid, processes, frontTabShells(pid, processes));
 }
 
 std::optional<std::string> X11Workspace::openPrivateURLFailure(std::string_view address) {

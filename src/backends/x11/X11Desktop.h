@@ -27,6 +27,7 @@ public:
     // From /proc: the foreground groups of the terminals its children run on.
     platform::TerminalForeground terminalForeground(std::int32_t pid) override;
     std::vector<platform::TerminalJob> terminalJobs(std::int32_t pid) override;
+    std::optional<std::uint64_t> frontWindow() override;
     // Starts watching the active window (activation notifications); idempotent.
     void watch();
 

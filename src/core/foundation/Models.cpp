@@ -49,6 +49,12 @@ std::string WriteFailure::errorDescription() const {
         case Kind::acrossParagraphs:
             return "The selection reaches into another paragraph, and a rewrite is written into one paragraph at a time, "
                    "so nothing was changed. Select within one paragraph and try again.";
+        case Kind::rewriteOnClipboard:
+            return "The terminal's line did not take the rewrite, so what you typed there was left as it is. The rewrite "
+                   "is on your clipboard.";
+        case Kind::typedLineOnClipboard:
+            return "The terminal's line did not take the rewrite, and it may no longer hold all you typed. What you typed "
+                   "is on your clipboard.";
     }
     return "Rewriting isn't supported on this platform yet.";
 }

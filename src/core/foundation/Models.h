@@ -167,6 +167,8 @@ struct WriteFailure {
         writeNotUndone,  // the same, and the undo did not put it back
         objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
         acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
+        rewriteOnClipboard,    // a terminal's typed line that did not take the rewrite: kept, the rewrite on the clipboard
+        typedLineOnClipboard,  // the same, the line perhaps cut short: what was typed on the clipboard
     };
 
     Kind kind = Kind::notImplemented;
@@ -188,6 +190,8 @@ struct WriteFailure {
     // `what`: the objects named as the user reads them ("a footnote").
     static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
     static WriteFailure acrossParagraphs() { return {Kind::acrossParagraphs, {}}; }
+    static WriteFailure rewriteOnClipboard() { return {Kind::rewriteOnClipboard, {}}; }
+    static WriteFailure typedLineOnClipboard() { return {Kind::typedLineOnClipboard, {}}; }
 
     // The user-facing message of the case; always present.
     std::string errorDescription() const;

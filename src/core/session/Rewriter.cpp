@@ -412,6 +412,7 @@ void Rewriter::begin(const AppIdentity& app, AppProfile profile, Composer compos
               .originalFullValue = composer.originalFullValue,
               .anchor = surface_->anchor(composer),
               .pid = app.pid,
+              .window = surface_->frontWindow(),
               .appName = app.name,
               .entry = std::nullopt};
     session_ = std::move(s);
@@ -1087,6 +1088,7 @@ void Rewriter::publish() {
         Snapshot& s = snapshot_;
         s.hasSession = session_.has_value();
         s.pid = session_ ? session_->pid : 0;
+        s.window = session_ ? session_->window : std::nullopt;
         s.promptOrProofread = session_ && promptOrProofread(session_->profile);
         s.composer = session_ ? std::make_shared<const Composer>(session_->composer) : nullptr;
         s.originalDraft = session_ ? session_->originalDraft : std::string();
@@ -1254,7 +1256,7 @@ void Rewriter::takeUndoFromKey(bool putBack) {
 // right before it writes.
 bool Rewriter::undoKey(KeyPress& press) {
     const Snapshot& s = press.s;
-    if (!s.hasSession || !s.lastWritten || surface_->frontmostPid() != s.pid) return false;
+    if (!s.hasSession || !s.lastWritten || !inSessionWindow(s)) return false;
     const auto& now = fieldFor(press);
     if (now ? !holdsRewrite(s, *now) : !(s.panelVisible && s.panelShowsRun)) {
         Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
@@ -1275,10 +1277,11 @@ bool Rewriter::followUpKey(KeyPress& press) {
         std::lock_guard guard(snapshotMutex_);
         snapshot_.followUp = std::move(value);
     };
-    // The field takes keys only from the application it refines: typing elsewhere closes it,
-    // and that key goes where it was typed.
-    if (surface_->frontmostPid() != press.s.pid) {
-        closeFollowUp(press.capturesText, "the focus left the application");
+    // The field takes keys only from the window it refines: typing elsewhere (another
+    // application, or another window of the same one) closes it, and that key goes where it was
+    // typed.
+    if (const auto left = focusLeft(press.s)) {
+        closeFollowUp(press.capturesText, *left);
         dismissFromKey();
         return false;
     }
@@ -1345,13 +1348,21 @@ bool Rewriter::tabKey(KeyPress& press) {
     return true;
 }
 
-// Whether the panel shows a run of the session in the application in front: only then may a panel
-// key act on that session. A refusal's panel, or one left up while the user went to another
-// application, leaves every key to the application.
+// Whether the panel shows a run of the session in the window in front: only then may a panel key
+// act on that session. A refusal's panel, or one left up while the user went to another
+// application or another window of the same one, leaves every key to what is in front.
 bool Rewriter::panelKeysAreOurs(const KeyPress& press) const {
     const Snapshot& s = press.s;
-    return s.hasSession && s.panelShowsRun && surface_->frontmostPid() == s.pid;
+    return s.hasSession && s.panelShowsRun && inSessionWindow(s);
 }
+
+std::optional<std::string_view> Rewriter::focusLeft(const Snapshot& s) const {
+    if (surface_->frontmostPid() != s.pid) return "the focus left the application";
+    if (s.window && surface_->frontWindow() != s.window) return "the focus left the rewritten window";
+    return std::nullopt;
+}
+
+bool Rewriter::inSessionWindow(const Snapshot& s) const { return !focusLeft(s); }
 
 bool Rewriter::escapeKey(KeyPress& press) {
     const Snapshot& s = press.s;
@@ -1588,7 +1599,7 @@ void Rewriter::openFollowUp(const std::function<void(bool)>& capturesText) {
         followUpTouched_ = platform::Clock::current().monotonic();
         generation = ++followUpGeneration_;
     }
-    watchFollowUp(capturesText, session_->pid, generation);
+    watchFollowUp(capturesText, session_->pid, session_->window, generation);
 }
 
 void Rewriter::touchFollowUp() {
@@ -1607,10 +1618,11 @@ void Rewriter::closeFollowUp(const std::function<void(bool)>& capturesText, std:
 }
 
 // While the follow-up field takes every key, it lets go as soon as it is no longer the user's
-// to type in: the panel closed (a click elsewhere, say), another application came in front, or
-// no key came for a while.
-void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid, int generation) {
-    mainQueue().postAfter(Seconds(kFollowUpWatch), [weak = weak_from_this(), capturesText, pid, generation] {
+// to type in: the panel closed (a click elsewhere, say), another application or another window of
+// the same one came in front, or no key came for a while.
+void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid,
+                             std::optional<std::uint64_t> window, int generation) {
+    mainQueue().postAfter(Seconds(kFollowUpWatch), [weak = weak_from_this(), capturesText, pid, window, generation] {
         auto self = weak.lock();
         if (!self) return;
         platform::MonoTime touched;
@@ -1628,10 +1640,10 @@ void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std:
         }
         std::optional<std::string> why;
         if (!self->panel_->isVisible()) why = "the panel closed";
-        else if (self->surface_->frontmostPid() != pid) why = "the focus left the application";
+        else if (auto left = self->focusLeft(Snapshot{.hasSession = true, .pid = pid, .window = window})) why = std::string(*left);
         else if (platform::Clock::current().monotonic() - touched > Seconds(kFollowUpIdle))
             why = "no key for " + std::to_string(static_cast<int>(kFollowUpIdle)) + " s";
-        if (!why) return self->watchFollowUp(capturesText, pid, generation);
+        if (!why) return self->watchFollowUp(capturesText, pid, window, generation);
         self->closeFollowUp(capturesText, *why);
         if (self->panel_->isVisible()) self->panel_->dismiss();
         self->publish();

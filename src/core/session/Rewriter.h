@@ -48,6 +48,9 @@ public:
         std::string originalFullValue;
         PanelAnchor anchor;
         std::int32_t pid = 0;
+        // The window in front when the session began: another window of the same application
+        // (a terminal's second window) is not the session's.
+        std::optional<std::uint64_t> window;
         std::string appName;
         // The journal entry of this session's rewrite, once recorded.
         std::optional<std::uint64_t> entry;
@@ -157,6 +160,7 @@ private:
     struct Snapshot {
         bool hasSession = false;
         std::int32_t pid = 0;
+        std::optional<std::uint64_t> window;
         bool promptOrProofread = false;
         std::shared_ptr<const Composer> composer;
         std::string originalDraft;
@@ -187,10 +191,15 @@ private:
     const std::optional<std::string>& fieldFor(KeyPress& press);
     bool fieldMovedOn(KeyPress& press);
     bool panelKeysAreOurs(const KeyPress& press) const;
+    // Why the user is no longer in the session's window (another application, or another window
+    // of the same one, is in front); none while they are.
+    std::optional<std::string_view> focusLeft(const Snapshot& s) const;
+    bool inSessionWindow(const Snapshot& s) const;
     // The follow-up field: a key typed in it, its closing, and the watch that closes it.
     void touchFollowUp();
     void closeFollowUp(const std::function<void(bool)>& capturesText, std::string_view why);
-    void watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid, int generation);
+    void watchFollowUp(const std::function<void(bool)>& capturesText, std::int32_t pid, std::optional<std::uint64_t> window,
+                       int generation);
     void dismissFromKey();
     void takeUndoFromKey(bool putBack = true);
     bool undoKey(KeyPress& press);

@@ -36,6 +36,9 @@ public:
 
     // --- who is in front ---
     virtual std::optional<std::int32_t> frontmostPid() = 0;
+    // The window in front, as the desktop names it; none when that cannot be told (the keys of a
+    // run then go by its application alone).
+    virtual std::optional<std::uint64_t> frontWindow() { return std::nullopt; }
     virtual AppIdentity identity(std::int32_t pid) = 0;
     // This program's own process (the practice field lives there).
     virtual std::int32_t ownPid() = 0;

@@ -101,6 +101,11 @@ std::optional<std::int32_t> DesktopTextSurface::frontmostPid() {
     return front ? std::optional<std::int32_t>(front->pid) : std::nullopt;
 }
 
+std::optional<std::uint64_t> DesktopTextSurface::frontWindow() {
+    auto workspace = platform::Workspace::current();
+    return workspace ? workspace->frontWindow() : std::nullopt;
+}
+
 AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     auto app = runningApp(pid);
     AppIdentity id;

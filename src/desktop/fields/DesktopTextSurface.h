@@ -19,6 +19,7 @@ public:
     void forgetComposers() { locator_.forgetCache(); }
 
     std::optional<std::int32_t> frontmostPid() override;
+    std::optional<std::uint64_t> frontWindow() override;
     AppIdentity identity(std::int32_t pid) override;
     std::int32_t ownPid() override;
     std::optional<Composer> locate(std::int32_t pid, const AppProfile& profile) override;

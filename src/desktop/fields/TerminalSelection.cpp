@@ -127,7 +127,7 @@ public:
         if (read && read->empty()) giveUp(from, to, sent, "the paste did not arrive");
         Log::line("  ✗ the line reads otherwise after the paste (" + std::to_string(read ? chars(*read) : 0) + " chars)");
         detail::giveBack(from, "  ↩︎ the typed line is on the clipboard");
-        throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
+        throw WriteException(WriteFailure::typedLineOnClipboard());
     }
 
 private:
@@ -170,8 +170,10 @@ private:
                 Log::line("  ↩︎ typed back the " + std::to_string(chars(cleared)) + " characters that were cleared");
             }
         }
-        if (!lineOnClipboard && !to.empty()) detail::giveBack(to, "  ↩︎ the rewrite is on the clipboard");
-        throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
+        if (lineOnClipboard) throw WriteException(WriteFailure::typedLineOnClipboard());
+        if (to.empty()) throw WriteException(WriteError::bothStrategiesFailed(std::string(from)));
+        detail::giveBack(to, "  ↩︎ the rewrite is on the clipboard");
+        throw WriteException(WriteFailure::rewriteOnClipboard());
     }
 
     std::string before_;

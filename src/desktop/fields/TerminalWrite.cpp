@@ -16,6 +16,7 @@
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "platform/Pasteboard.h"
+#include "platform/TerminalJobs.h"
 #include "platform/Workspace.h"
 
 namespace scrivlet::TextWriter {
@@ -126,14 +127,19 @@ std::string_view kindText(platform::TerminalJob::Kind kind) {
 
 std::optional<std::string> foregroundBlocks(std::int32_t pid, platform::TerminalJob::Kind wanted) {
     auto workspace = platform::Workspace::current();
-    const auto jobs = workspace ? workspace->terminalJobs(pid) : std::vector<platform::TerminalJob>{};
+    // A tab behind its window's front tab takes no key; where the terminal does not say which tab
+    // is in front, any of them may be the one.
+    const auto jobs = platform::TerminalJobs::reachable(workspace ? workspace->terminalJobs(pid)
+                                                                  : std::vector<platform::TerminalJob>{});
     if (jobs.empty()) return "what the terminal runs in its foreground is not known";
+    const bool frontTabsKnown = jobs.front().frontTab;
     for (const auto& job : jobs) {
         if (job.kind == wanted) continue;
         std::string why = job.name + " (" + std::string(kindText(job.kind)) + ") runs in ";
-        // The tabs and windows of one terminal application cannot be told apart from outside.
-        why += jobs.size() > 1 ? "another of this terminal's tabs or windows, and which one is in front cannot be told"
-                               : "the terminal's foreground";
+        if (jobs.size() == 1) why += "the terminal's foreground";
+        else if (frontTabsKnown)
+            why += "the front tab of one of this terminal's windows, and which window is in front cannot be told";
+        else why += "another of this terminal's tabs or windows, and which one is in front cannot be told";
         return why;
     }
     return std::nullopt;

@@ -117,6 +117,7 @@ public:
 
     std::shared_ptr<Field> field;
     std::optional<std::int32_t> front = 42;
+    std::optional<std::uint64_t> window = 1;  // the window in front
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
@@ -130,6 +131,7 @@ public:
     int measured = 0;
 
     std::optional<std::int32_t> frontmostPid() override { return front; }
+    std::optional<std::uint64_t> frontWindow() override { return window; }
     AppIdentity identity(std::int32_t pid) override { return {pid, bundleID, name, std::string("Draft")}; }
     std::int32_t ownPid() override { return 7; }
     std::optional<Composer> locate(std::int32_t, const AppProfile&) override {
@@ -1012,22 +1014,47 @@ TEST_F(RewriterRoad, EscapeAndTabAfterARefusalReachTheApplication) {
 }
 
 // The follow-up field refines the rewrite in front and lets go of the keyboard as soon as it is
-// no longer the user's to type in: another application in front, the panel closed, or no key for
-// a minute.
+// no longer the user's to type in: another application in front, another window of the same one
+// (a terminal's second window), the panel closed, or no key for a minute.
 TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
     standIn->scriptRewrite(Reply::answer({kRewrite}));
     fireOn(kDraft);
-    // With another application in front, Tab is that application's.
-    surface->front = 99;
-    EXPECT_FALSE(key(TriggerKey::text("\t")));
-    EXPECT_FALSE(captures);
-    surface->front = 42;
+    // With another application or another window of the same one in front, Tab and Escape are
+    // its own: nothing opens, nothing is undone.
+    const std::pair<std::int32_t, std::uint64_t> elsewhere[] = {{99, 1}, {42, 2}};
+    for (const auto& [pid, window] : elsewhere)
+        for (const auto& k : {TriggerKey::text("\t"), TriggerKey::escape()}) {
+            if (!panel->visible) {
+                standIn->scriptRewrite(Reply::answer({kRewrite}));
+                fireOn(kRewrite);
+            }
+            surface->front = pid;
+            surface->window = window;
+            EXPECT_FALSE(key(k)) << pid << " " << window;
+            EXPECT_FALSE(captures);
+            quiet();
+            EXPECT_EQ(field->get(), kRewrite) << "nothing undone";
+            surface->front = 42;
+            surface->window = 1;
+        }
     const std::function<void()> closers[] = {
         [&] {  // a key typed in another application goes there
             surface->front = 99;
             EXPECT_FALSE(key(TriggerKey::text("e")));
             EXPECT_TRUE(logged("  follow-up closed — the focus left the application"));
             surface->front = 42;
+        },
+        [&] {  // and one typed in another window of the same application
+            surface->window = 2;
+            EXPECT_FALSE(key(TriggerKey::text("e")));
+            EXPECT_TRUE(logged("  follow-up closed — the focus left the rewritten window"));
+            surface->window = 1;
+        },
+        [&] {  // another window came in front without a key
+            surface->window = 2;
+            env->runFor(Seconds(1));
+            EXPECT_TRUE(logged("  follow-up closed — the focus left the rewritten window"));
+            surface->window = 1;
         },
         [&] {  // the panel closed without a key (a click elsewhere)
             panel->dismiss();

@@ -132,9 +132,47 @@ INSTANTIATE_TEST_SUITE_P(
              TerminalForeground::program, false,
              "vim (an editor) runs in another of this terminal's tabs or windows, and which one is in front cannot be told",
              {{platform::TerminalJob::Kind::shellPrompt, "bash"}, {platform::TerminalJob::Kind::editor, "vim"}}},
+        // Where the terminal says which tab is in front, a tab behind blocks nothing.
+        Case{"AnEditorInATabBehindTheOneInFront", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
+             TerminalForeground::program, true, "",
+             {{platform::TerminalJob::Kind::shellPrompt, "bash", true}, {platform::TerminalJob::Kind::editor, "vim"}}},
+        Case{"AnEditorInTheTabInFront", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
+             TerminalForeground::program, false, "vim (an editor) runs in the terminal's foreground",
+             {{platform::TerminalJob::Kind::shellPrompt, "bash"}, {platform::TerminalJob::Kind::editor, "vim", true}}},
+        Case{"AnEditorInFrontInAnotherWindow", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
+             TerminalForeground::program, false,
+             "vim (an editor) runs in the front tab of one of this terminal's windows, and which window is in front "
+             "cannot be told",
+             {{platform::TerminalJob::Kind::shellPrompt, "bash", true}, {platform::TerminalJob::Kind::editor, "vim", true}}},
         Case{"ForegroundNotKnown", kAfterScrolling + kPrompt + kTyped, kTyped, Read::rangeEmpty,
              TerminalForeground::unknown, false, "what the terminal runs in its foreground is not known"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A line that takes no BackSpace (a shell busy elsewhere): the write gives up with the line as it
+// was typed, and the message names what waits on the clipboard: the rewrite.
+class ShellLineGiveUp : public testing::FieldTest {};
+
+TEST_F(ShellLineGiveUp, SaysTheRewriteIsOnTheClipboard) {
+    const std::string screen = kAfterScrolling + kPrompt + kTyped;
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .ignoresDelete = true, .cursorAtEnd = true});
+    desktop.setText(t.screen, screen, Range16{text::utf16Length(screen) - text::utf16Length(kTyped), text::utf16Length(kTyped)});
+    desktop.setFrontmost(kTerm);
+    platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, kUsers);
+    DesktopTextSurface surface;
+    const auto composer = surface.selectionComposer(kTerm, true);
+    ASSERT_TRUE(composer);
+    const std::string rewrite = "echo Can we move it?";
+    std::string failure;
+    try {
+        TextWriter::write(rewrite, *composer, std::nullopt, kTermTarget);
+    } catch (const TextWriter::WriteException& e) {
+        failure = e.what();
+    }
+    env.advance(platform::Seconds(5));
+    EXPECT_EQ(failure, WriteFailure::rewriteOnClipboard().errorDescription()) << log();
+    EXPECT_EQ(desktop.text(t.screen), screen);
+    EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
+}
 
 // An editor started after the rewrite: the undo types nothing into it, and the draft waits on the
 // clipboard.
