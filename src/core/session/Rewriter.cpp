@@ -183,6 +183,33 @@ void postTo(const std::weak_ptr<Rewriter>& weak, std::function<void(Rewriter&)> 
 
 // --- creation ------------------------------------------------------------------------------------
 
+void Rewriter::warmUp() {
+    Log::Quiet quiet;
+    static constexpr std::string_view kAnswer =
+        "Hi Ana, can we move the weekly sync to Thursday afternoon? I'll send the slides by 4pm.";
+    Composer composer{nullptr, "AXTextField", std::nullopt};
+    composer.draft = "hi ana can we move the weekly sync to thursday afternoon, ill send the slides by 4pm";
+    RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
+    context.mode = context.profile.mode;
+    context.language = "English";
+    ClaudeClient::Rewrite request;
+    request.systemPrefix = Prompts::systemPrefix();
+    request.systemTail = Prompts::modeTail(context.mode, context.style, context.profile.target, context.profile.surface,
+                                           false, context.language);
+    request.user = Prompts::userMessage(context);
+    const std::string body = ClaudeClient::sampleBody(request);
+    const std::string reply = guardInput(std::string(kAnswer), composer.draft);
+    const RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
+                                                                     .draft = composer.draft,
+                                                                     .composer = &composer,
+                                                                     .context = &context,
+                                                                     .appName = "Notes",
+                                                                     .teamRules = false});
+    const auto notes = RewriteTrailer::truthful({}, composer.draft, outcome.text.empty() ? reply : outcome.text, true);
+    (void)body;
+    (void)notes;
+}
+
 std::shared_ptr<Rewriter> Rewriter::create(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
                                            std::shared_ptr<AccountIdentity> account) {
     return std::shared_ptr<Rewriter>(new Rewriter(std::move(surface), std::move(panel), std::move(account)));

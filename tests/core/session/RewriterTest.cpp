@@ -20,6 +20,7 @@
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
 #include "core/account/SignInTexts.h"
+#include "core/account/Team.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/FieldLog.h"
 #include "core/foundation/Log.h"
@@ -936,6 +937,37 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
         field->revertDelay = 0;
         field->revertEmptiesFirst = false;
     }
+}
+
+// The start's warm-up runs the guard's pass over a sample on a thread of its own while the
+// program starts: it must neither ask the account for the team's rules (which loads them from
+// the service when due) nor say anything in the log. A rewrite's own pass does ask, as the
+// contrast shows.
+TEST_F(RewriterRoad, TheStartsWarmUpAsksNothingOfTheAccountOrTheService) {
+    Account::testing::resetTeam();
+    int refreshes = 0;
+    Account::testing::setTeamRefreshRunner([&](std::function<void()>) { ++refreshes; });
+    const std::size_t requests = standIn->requests().size();
+    auto logText = [&] {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = logText();
+    Rewriter::warmUp();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(standIn->requests().size(), requests);
+    EXPECT_EQ(logText(), before);
+
+    Composer composer{nullptr, "AXTextField", std::nullopt};
+    composer.draft = "can we move the sync";
+    RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
+    RewritePass::guardPass({.reply = "Can we move the sync?", .draft = composer.draft, .composer = &composer,
+                            .context = &context, .appName = "Notes"});
+    EXPECT_EQ(refreshes, 1);
+    Account::testing::setTeamRefreshRunner(nullptr);
+    Account::testing::resetTeam();
 }
 
 // A rich field shows a rewrite's marks as its own styling, so it reads the rewrite without
