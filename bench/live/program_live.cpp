@@ -11,7 +11,9 @@
 //     road, or on the clipboard road when GW_FORCE_CLIPBOARD is set;
 //   - the first rewrite after the start against the later ones, by the run's own "total" (from the
 //     run's start to the text written): the start warms what a first rewrite would otherwise pay
-//     for, so the first may take at most twice the later ones' median.
+//     for, so the first may take at most twice the later ones' median;
+//   - the CPU those rewrites cost the program against what they cost the application written
+//     into, over the same span (goal: at most twice).
 // A step that did not come (a launch that did not dock, a rewrite that did not finish, the program
 // gone before a figure was read) fails the bench, named, and so does a first rewrite over its goal.
 #include <signal.h>
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
     const auto& entry = gtk->entry;
     std::vector<double> writtenMs;
     std::vector<std::optional<double>> totalMs;  // the run's own total, by rewrite
+    const long long programTicks0 = procCpuTicks(pid), appTicks0 = procCpuTicks(app->pid());
     for (int i = 0; i < kRewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i + 1) + ".";
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long programTicks1 = procCpuTicks(pid), appTicks1 = procCpuTicks(app->pid());
     const long long rewritten = statusField(status, "VmRSS");
     if (rewritten < 0) {
         std::fprintf(stderr, "bench_program_live: the program ended after the rewrites\n");
@@ -198,6 +202,18 @@ int main(int argc, char** argv) {
                 "first rewrite after a start (run total)", first, laterMedian, *std::min_element(later.begin(), later.end()),
                 *std::max_element(later.begin(), later.end()));
     const bool firstMissed = first > 2 * laterMedian;
+    // The CPU a rewrite's cycle (the second tap, the panel, the write, Esc's undo, the panel going)
+    // costs the program against what it costs the application written into, over the same span.
+    if (programTicks0 < 0 || programTicks1 < 0 || appTicks0 < 0 || appTicks1 < 0 || appTicks1 <= appTicks0) {
+        std::fprintf(stderr, "bench_program_live: the CPU of the program or of the application was not read\n");
+        return 1;
+    }
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    const double programCycle = double(programTicks1 - programTicks0) * tick / kRewrites;
+    const double appCycle = double(appTicks1 - appTicks0) * tick / kRewrites;
+    std::printf("%-44s program %.0f ms, application %.0f ms, %.1fx (goal <= 2x)\n", "CPU of a rewrite's cycle",
+                programCycle, appCycle, programCycle / appCycle);
+    const bool cycleMissed = programCycle > 2 * appCycle;
 
     quit(*run);
     app.reset();
@@ -205,9 +221,7 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    if (firstMissed) {
-        std::fprintf(stderr, "bench_program_live: the first rewrite after a start missed its goal\n");
-        return 1;
-    }
-    return 0;
+    if (firstMissed) std::fprintf(stderr, "bench_program_live: the first rewrite after a start missed its goal\n");
+    if (cycleMissed) std::fprintf(stderr, "bench_program_live: a rewrite's cycle cost the program more than twice the application's CPU\n");
+    return firstMissed || cycleMissed ? 1 : 0;
 }
