@@ -20,4 +20,14 @@ inline std::optional<double> stampMs(const std::string& text, const std::string&
     return ((h * 60.0 + m) * 60.0 + s) * 1000.0 + ms;
 }
 
+// The number of milliseconds the first line of `text` holding `what` logs right after it
+// ("  total 52ms"); none when no line holds it or no number follows.
+inline std::optional<double> loggedMs(const std::string& text, const std::string& what) {
+    const auto at = text.find(what);
+    if (at == std::string::npos) return std::nullopt;
+    double ms = 0;
+    if (std::sscanf(text.c_str() + at + what.size(), "%lfms", &ms) != 1) return std::nullopt;
+    return ms;
+}
+
 }  // namespace scrivlet::live

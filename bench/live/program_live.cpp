@@ -7,10 +7,15 @@
 //     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
 //     settled (after the crash-report upload 20 s into the run);
 //   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application;
-//   - those rewrites' time from the second tap to the text written (the log's "total"), p50 and
-//     p95, on the value road, or on the clipboard road when GW_FORCE_CLIPBOARD is set.
-// Measures; asserts nothing, but a step that did not come (a launch that did not dock, a rewrite
-// that did not finish, the program gone before a figure was read) fails the bench, named.
+//   - those rewrites' time from the second tap to the text written, p50 and p95, on the value
+//     road, or on the clipboard road when GW_FORCE_CLIPBOARD is set;
+//   - the first rewrite after the start against the later ones, by the run's own "total" (from the
+//     run's start to the text written): the start warms what a first rewrite would otherwise pay
+//     for, so the first may take at most twice the later ones' median;
+//   - the CPU those rewrites cost the program against what they cost the application written
+//     into, over the same span (goal: at most twice).
+// A step that did not come (a launch that did not dock, a rewrite that did not finish, the program
+// gone before a figure was read) fails the bench, named, and so does a first rewrite over its goal.
 #include <signal.h>
 #include <unistd.h>
 
@@ -141,6 +146,8 @@ int main(int argc, char** argv) {
     auto& app = gtk->app;
     const auto& entry = gtk->entry;
     std::vector<double> writtenMs;
+    std::vector<std::optional<double>> totalMs;  // the run's own total, by rewrite
+    const long long programTicks0 = procCpuTicks(pid), appTicks0 = procCpuTicks(app->pid());
     for (int i = 0; i < kRewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
         const std::string answer = "Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i + 1) + ".";
@@ -158,6 +165,7 @@ int main(int argc, char** argv) {
         waitUntil([&] { return (since = readWhole(log).substr(from)).find("  total ") != std::string::npos; }, 5);
         if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
             writtenMs.push_back(*total - *tap);
+        totalMs.push_back(loggedMs(since, "  total "));
         // Esc takes the rewrite back; on the clipboard road that is a select-all and a paste of
         // its own, which the next draft must not overtake.
         runTool({"xdotool", "key", "Escape"});
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long programTicks1 = procCpuTicks(pid), appTicks1 = procCpuTicks(app->pid());
     const long long rewritten = statusField(status, "VmRSS");
     if (rewritten < 0) {
         std::fprintf(stderr, "bench_program_live: the program ended after the rewrites\n");
@@ -181,6 +190,30 @@ int main(int argc, char** argv) {
     const Percentiles written = percentiles(writtenMs);
     std::printf("%-44s p50 %.0f ms, p95 %.0f ms (%zu rewrites, %s)\n", "second tap to written", written.p50, written.p95,
                 writtenMs.size(), road);
+    std::vector<double> later;
+    for (std::size_t i = 1; i < totalMs.size(); ++i)
+        if (totalMs[i]) later.push_back(*totalMs[i]);
+    if (totalMs.empty() || !totalMs.front() || later.size() < 3) {
+        std::fprintf(stderr, "bench_program_live: the first rewrite or too few later ones logged their total\n");
+        return 1;
+    }
+    const double first = *totalMs.front(), laterMedian = median(later);
+    std::printf("%-44s %.0f ms, later ones median %.0f ms, %.0f-%.0f (goal: first <= 2x the median)\n",
+                "first rewrite after a start (run total)", first, laterMedian, *std::min_element(later.begin(), later.end()),
+                *std::max_element(later.begin(), later.end()));
+    const bool firstMissed = first > 2 * laterMedian;
+    // The CPU a rewrite's cycle (the second tap, the panel, the write, Esc's undo, the panel going)
+    // costs the program against what it costs the application written into, over the same span.
+    if (programTicks0 < 0 || programTicks1 < 0 || appTicks0 < 0 || appTicks1 < 0 || appTicks1 <= appTicks0) {
+        std::fprintf(stderr, "bench_program_live: the CPU of the program or of the application was not read\n");
+        return 1;
+    }
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    const double programCycle = double(programTicks1 - programTicks0) * tick / kRewrites;
+    const double appCycle = double(appTicks1 - appTicks0) * tick / kRewrites;
+    std::printf("%-44s program %.0f ms, application %.0f ms, %.1fx (goal <= 2x)\n", "CPU of a rewrite's cycle",
+                programCycle, appCycle, programCycle / appCycle);
+    const bool cycleMissed = programCycle > 2 * appCycle;
 
     quit(*run);
     app.reset();
@@ -188,5 +221,7 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    return 0;
+    if (firstMissed) std::fprintf(stderr, "bench_program_live: the first rewrite after a start missed its goal\n");
+    if (cycleMissed) std::fprintf(stderr, "bench_program_live: a rewrite's cycle cost the program more than twice the application's CPU\n");
+    return firstMissed || cycleMissed ? 1 : 0;
 }

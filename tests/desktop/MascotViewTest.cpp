@@ -6,9 +6,11 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <set>
 
 #include "KitTestSupport.h"
 #include "core/account/Stats.h"
+#include "desktop/kit/Animation.h"
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/SidebarDaily.h"
 #include "desktop/render/RenderHarness.h"
@@ -127,6 +129,55 @@ TEST_F(MascotViewTest, ALoopWakesOnlyForTheFramesThatDrawDifferently) {
         }
         EXPECT_LE(wakes, c.atMost) << int(c.motion);
         EXPECT_GE(wakes, 4) << "a breath still moves";
+    }
+}
+
+// Beside other animations (the panel's shimmer, its ring) the view takes its frames from the one
+// frame task they share; a loop goes back to waking on its own, and sparsely, once they end.
+TEST_F(MascotViewTest, BesideOtherAnimationsTheViewStepsOnTheirFrames) {
+    QWidget window;
+    auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
+    window.show();
+    for (Motion motion : {Motion::nudge, Motion::breathe}) {
+        SCOPED_TRACE(int(motion));
+        AnimationLayer other;
+        other.add("shimmer", Animation::basic("phase", 0, 1, 1.0));
+        ASSERT_EQ(env.queue().timerCount(), 1u);
+        view->play(motion);
+        const auto start = platform::Clock::current().monotonic();
+        const auto seconds = [&] {
+            return std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - start).count();
+        };
+        std::set<std::vector<long>> shown;
+        const double span = motion == Motion::nudge ? 0.35 : 0.9;  // within the motion and the other animation
+        while (seconds() < span) {
+            env.advance(platform::Seconds(MascotView::kFrameInterval));
+            EXPECT_EQ(env.queue().timerCount(), 1u) << "one frame task for both, at " << seconds();
+            EXPECT_TRUE(view->isPlaying());
+            shown.insert(MascotView::drawingKey(view->pose(), 40));
+        }
+        EXPECT_GE(shown.size(), 2u) << "the motion moves on the shared frames";
+        if (motion == Motion::nudge) {
+            env.advance(platform::Seconds(0.1));
+            EXPECT_FALSE(view->isPlaying());
+            EXPECT_EQ(view->pose(), view->resting());
+            continue;
+        }
+        // The other animation ends; the breath wakes on its own timer, a few times a second.
+        env.advance(platform::Seconds(0.5));
+        EXPECT_FALSE(FrameDriver::isRunning());
+        ASSERT_TRUE(view->isPlaying());
+        int wakes = 0;
+        const double from = seconds();
+        while (seconds() < from + 3.2) {
+            ASSERT_EQ(env.queue().timerCount(), 1u);
+            const auto due = env.queue().nextDue();
+            ASSERT_TRUE(due);
+            env.advance(std::chrono::duration_cast<platform::Seconds>(*due - platform::Clock::current().monotonic()) +
+                        platform::Seconds(1e-7));
+            ++wakes;
+        }
+        EXPECT_LE(wakes, 12);
     }
 }
 

@@ -95,6 +95,25 @@ json content(const std::string& user, const std::optional<ImageCapture>& image) 
     return parts;
 }
 
+// The request's body as it is sent.
+std::string requestBody(const ClaudeClient::Config& config, const ClaudeClient::Rewrite& a) {
+    const bool serverFallback = startsWithAny(config.model, kFallbackModels);
+    json body = {
+        {"model", config.model},
+        {"max_tokens", config.maxTokens},
+        {"stream", true},
+        {"system", systemBlocks(a.systemPrefix, a.systemTail, a.systemPersonal)},
+        {"messages", json::array({{{"role", "user"}, {"content", content(a.user, a.image)}}})},
+    };
+    if (!startsWithAny(config.model, kModelsWithoutEffort)) {
+        body["output_config"] = {{"effort", config.effort}};
+    }
+    if (serverFallback) body["fallbacks"] = "default";
+    if (config.fastMode) body["speed"] = "fast";
+    // Text that is not valid UTF-8 is replaced rather than failing the request.
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 Http::Request buildRequestFor(const ClaudeClient::Config& config, const ClaudeClient::Backend& backend,
                               const ClaudeClient::Rewrite& a) {
     const auto origin = Account::origin();
@@ -115,21 +134,7 @@ Http::Request buildRequestFor(const ClaudeClient::Config& config, const ClaudeCl
     if (serverFallback) betas = "server-side-fallback-2026-07-01";
     if (config.fastMode) betas += (betas.empty() ? "" : ",") + std::string("fast-mode-2026-02-01");
     if (!betas.empty()) request.headers.push_back({"anthropic-beta", betas});
-
-    json body = {
-        {"model", config.model},
-        {"max_tokens", config.maxTokens},
-        {"stream", true},
-        {"system", systemBlocks(a.systemPrefix, a.systemTail, a.systemPersonal)},
-        {"messages", json::array({{{"role", "user"}, {"content", content(a.user, a.image)}}})},
-    };
-    if (!startsWithAny(config.model, kModelsWithoutEffort)) {
-        body["output_config"] = {{"effort", config.effort}};
-    }
-    if (serverFallback) body["fallbacks"] = "default";
-    if (config.fastMode) body["speed"] = "fast";
-    // Text that is not valid UTF-8 is replaced rather than failing the request.
-    request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    request.body = requestBody(config, a);
 
     if (a.practice) request.headers.push_back({"x-lumeno-practice", "1"});
     if (a.requestID) request.headers.push_back({"x-lumeno-request", *a.requestID});
@@ -298,6 +303,8 @@ ClaudeClient::ClaudeClient(Config config, Backend backend)
     : config_(std::move(config)), backend_(std::move(backend)), executor_(std::make_shared<SerialExecutor>("service client")) {}
 
 ClaudeClient::~ClaudeClient() = default;
+
+std::string ClaudeClient::sampleBody(const Rewrite& arguments) { return requestBody(Config{}, arguments); }
 
 Http::Request ClaudeClient::buildRequest(const Rewrite& arguments) const {
     return buildRequestFor(config_, backend_, arguments);

@@ -87,6 +87,9 @@ public:
     // The request a call with these arguments sends: address, headers in the order they are set,
     // and body. Throws ClientError (notRegistered; transport when the origin was refused).
     Http::Request buildRequest(const Rewrite& arguments) const;
+    // The body a request of these arguments would carry with the standard settings, built without
+    // the account (no address, no token): for warming what the first request builds.
+    static std::string sampleBody(const Rewrite& arguments);
 
     const Config& config() const { return config_; }
 

@@ -129,6 +129,10 @@ std::string withoutAddedEmoji(const PassInput& in, std::string text) {
     return stripped;
 }
 
+std::optional<std::string> teamRulesFor(const std::string& app, std::optional<SurfaceKind> surface) {
+    return Account::teamRuleLines(app, surface ? std::optional<std::string>(std::string(rawValue(*surface))) : std::nullopt);
+}
+
 // Details the rewrite changed.
 std::string withDetails(const PassInput& in, std::string text) {
     const RewriteContext& context = *in.context;
@@ -143,8 +147,7 @@ std::string withDetails(const PassInput& in, std::string text) {
         .signer = context.signerFirstName,
         .rules = in.rules,
         .asked = in.retriedAfterCommentary ? std::nullopt : in.instruction,
-        .teamRules = Account::teamRuleLines(
-            in.appName, surface ? std::optional<std::string>(std::string(rawValue(*surface))) : std::nullopt),
+        .teamRules = in.teamRules ? teamRulesFor(in.appName, surface) : std::nullopt,
     };
     std::string repaired = OutputGuard::repairingDetails(in.draft, text, options);
     if (repaired == text) return text;

@@ -32,6 +32,9 @@ struct PassInput {
     bool retriedAfterCommentary = false;     // the session's one retry is spent
     bool retriedWithoutThread = false;       // the thread-withheld retry is spent
     bool refined = false;                    // a follow-up refinement is in effect
+    // Whether the team's rules are asked of the account (and loaded from the service when due);
+    // a pass over a sample that belongs to no account leaves them out.
+    bool teamRules = true;
 };
 
 struct PassOutcome {

@@ -49,7 +49,34 @@ struct Rewriter::Shared {
     std::atomic<int> runToken{0};
     // The token of the last run the stuck guard gave up: its request is closed.
     std::atomic<int> givenUp{-1};
+    // The runs' own writes into the field (the put-back before a rerun, the rewrite), counted as
+    // they start and as they end: while one goes in, the field may read as neither the draft nor
+    // the rewrite (a value set empties the field before it fills it again).
+    std::atomic<unsigned> writesStarted{0};
+    std::atomic<unsigned> writesEnded{0};
+
+    // Whether a read taken between `started` (writesStarted before it) and now may have met one
+    // of those writes half done.
+    bool writeMet(unsigned started) const {
+        return started != writesEnded.load() || writesStarted.load() != started;
+    }
 };
+
+namespace {
+
+// Counts one run's write into the field for as long as it lasts.
+class WritingScope {
+public:
+    explicit WritingScope(Rewriter::Shared& shared) : shared_(shared) { shared_.writesStarted.fetch_add(1); }
+    ~WritingScope() { shared_.writesEnded.fetch_add(1); }
+    WritingScope(const WritingScope&) = delete;
+    WritingScope& operator=(const WritingScope&) = delete;
+
+private:
+    Rewriter::Shared& shared_;
+};
+
+}  // namespace
 
 // Everything one run carries from the main thread to its worker, its stream and its outcome.
 struct Rewriter::RunState {
@@ -155,6 +182,33 @@ void postTo(const std::weak_ptr<Rewriter>& weak, std::function<void(Rewriter&)> 
 }  // namespace
 
 // --- creation ------------------------------------------------------------------------------------
+
+void Rewriter::warmUp() {
+    Log::Quiet quiet;
+    static constexpr std::string_view kAnswer =
+        "Hi Ana, can we move the weekly sync to Thursday afternoon? I'll send the slides by 4pm.";
+    Composer composer{nullptr, "AXTextField", std::nullopt};
+    composer.draft = "hi ana can we move the weekly sync to thursday afternoon, ill send the slides by 4pm";
+    RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
+    context.mode = context.profile.mode;
+    context.language = "English";
+    ClaudeClient::Rewrite request;
+    request.systemPrefix = Prompts::systemPrefix();
+    request.systemTail = Prompts::modeTail(context.mode, context.style, context.profile.target, context.profile.surface,
+                                           false, context.language);
+    request.user = Prompts::userMessage(context);
+    const std::string body = ClaudeClient::sampleBody(request);
+    const std::string reply = guardInput(std::string(kAnswer), composer.draft);
+    const RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
+                                                                     .draft = composer.draft,
+                                                                     .composer = &composer,
+                                                                     .context = &context,
+                                                                     .appName = "Notes",
+                                                                     .teamRules = false});
+    const auto notes = RewriteTrailer::truthful({}, composer.draft, outcome.text.empty() ? reply : outcome.text, true);
+    (void)body;
+    (void)notes;
+}
 
 std::shared_ptr<Rewriter> Rewriter::create(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
                                            std::shared_ptr<AccountIdentity> account) {
@@ -785,7 +839,10 @@ void Rewriter::RunTask::operator()() const {
 bool Rewriter::RunTask::putBackFirst() const {
     const Session& s = run->session;
     if (!run->revertFirst) return true;
-    const auto how = surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
+    const auto how = [&] {
+        WritingScope writing(*shared);
+        return surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
+    }();
     const auto message = undoFailed(how, s.appName, s.composer.isTerminal || s.composer.isTUI);
     if (!message) return true;
     Log::line("  ✗ the field could not be put back — not rerunning");
@@ -897,7 +954,10 @@ void Rewriter::RunTask::writeBack(const std::string& text) const {
     // The spaces the stream's filter still holds back go in first.
     if (std::string spaces = run->dash.flush(); !spaces.empty()) run->writer->feed(spaces);
     try {
-        WriteOutcome written = run->writer->finish(text);
+        WriteOutcome written = [&] {
+            WritingScope writing(*shared);
+            return run->writer->finish(text);
+        }();
         if (written.stale) return;  // a newer run or the user took over while we waited
         // The answer was the draft itself, so the field was never written: saying done would claim
         // a change that did not happen, whichever road (no model, a model that handed the draft
@@ -1381,7 +1441,10 @@ bool Rewriter::escapeKey(KeyPress& press) {
     }
     // During a run the field is put back only while it holds the draft or what we wrote: an edit
     // made meanwhile without keys (a drag, a middle-click paste) stays, and only the run ends.
-    if (s.inFlight && s.hasSession && fieldFor(press) && !holdsDraftOrRewrite(s, *fieldFor(press))) {
+    // A read that met the run's own write going in saw that write half done, not an edit.
+    const unsigned writesBefore = shared_->writesStarted.load();
+    if (s.inFlight && s.hasSession && fieldFor(press) && !holdsDraftOrRewrite(s, *fieldFor(press)) &&
+        !shared_->writeMet(writesBefore)) {
         Log::line("  esc: the field no longer holds the rewrite — not undoing");
         takeUndoFromKey(false);
         return false;

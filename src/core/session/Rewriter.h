@@ -95,6 +95,14 @@ public:
     using KeyInterest = std::function<void(bool panelKeys, bool undoKey)>;
     void setKeyInterest(KeyInterest interest);  // main thread
 
+    // Runs a sample draft and answer through what a rewrite does on its own thread around its
+    // request (the request's prompts and body, the answer's clean-up, the guard's pass, the
+    // notes), quietly: the first rewrite after a start then finds ICU's data, the language
+    // readers and the patterns built from a text ready, as every later one does. The sample
+    // belongs to no account: nothing of the account, the settings or the service is read and no
+    // lock of theirs is taken. Any thread; called once at start.
+    static void warmUp();
+
     static bool isRetryable(const ClientError& error);
     static std::shared_ptr<ClaudeClient> makeClient(std::optional<ModelChoice> override = std::nullopt);
 

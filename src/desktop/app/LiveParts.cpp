@@ -286,6 +286,7 @@ void LiveParts::startAnnouncements(std::function<bool(const std::string&)> show)
 void LiveParts::warmGuard() {
     for (const auto& p : OutputGuard::fixedPatterns()) OutputGuard::compiled(p);
     for (const auto& p : OutputGuard::detectorAndRepairPatterns()) OutputGuard::compiled(p);
+    Rewriter::warmUp();
 }
 
 }  // namespace scrivlet::app

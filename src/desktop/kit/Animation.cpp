@@ -300,6 +300,13 @@ void AnimationLayer::remove(const std::string& key) {
 
 void AnimationLayer::removeAll() { entries_.clear(); }
 
+void AnimationLayer::stop() {
+    entries_.clear();
+    if (!registered_) return;
+    registered_ = false;
+    stopDriving(this);
+}
+
 bool AnimationLayer::has(const std::string& key) const { return animation(key) != nullptr; }
 
 const Animation* AnimationLayer::animation(const std::string& key) const {

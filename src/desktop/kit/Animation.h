@@ -95,6 +95,9 @@ public:
     void add(const std::string& key, Animation animation);
     void remove(const std::string& key);
     void removeAll();
+    // Removes every animation and leaves the frame driver at once: no frame follows, not even the
+    // last one a finished animation gets (the owner has drawn what stays).
+    void stop();
     // Whether an animation is kept under the key (finished animations that are removed on
     // completion no longer count).
     bool has(const std::string& key) const;
@@ -113,6 +116,9 @@ public:
     std::optional<InEffect> inEffect(std::string_view keyPath) const;
     // True while any kept animation has not finished.
     bool isAnimating() const;
+    // Whether the frame driver steps the layer: from the first animation added until the frame
+    // that finds none running.
+    bool isDriven() const { return registered_; }
 
     // The frame driver's step: forgets finished animations and calls the frame callback.
     void frame();

@@ -15,7 +15,8 @@
 namespace scrivlet::kit {
 
 MascotView::MascotView(double size, std::optional<double> width, const Mascot::Pose& pose, QWidget* parent)
-    : QWidget(parent), pose_(pose), resting_(pose), started_(platform::Clock::current().monotonic()) {
+    : QWidget(parent), pose_(pose), resting_(pose), started_(platform::Clock::current().monotonic()),
+      frames_([this] { sharedFrame(); }) {
     setFixedSize(static_cast<int>(std::lround(width.value_or(size))), static_cast<int>(std::lround(size)));
     Accessibility::expose(this, QAccessible::Graphic, QStringLiteral("Lumeno"));
 }
@@ -30,6 +31,8 @@ void MascotView::setWidthConstant(double width) { setFixedWidth(static_cast<int>
 void MascotView::stopTimer() {
     if (timer_) timer_->cancel();
     timer_.reset();
+    sharedDue_.reset();
+    frames_.stop();
 }
 
 void MascotView::play(Mascot::Motion motion, std::optional<Mascot::Pose> resting) {
@@ -54,7 +57,7 @@ void MascotView::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (paused_) stopTimer();
-    else if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen()) play(motion_);
+    else if (motion_ != Mascot::Motion::none && !isPlaying() && !isOffScreen()) play(motion_);
 }
 
 double MascotView::pixelHeight() const { return std::max(1.0, double(height()) * devicePixelRatioF()); }
@@ -133,7 +136,8 @@ void MascotView::forgetKeptPictures() { PoseImages::shared().clear(); }
 void MascotView::scheduleAfter(double elapsed) {
     const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
     long next = long(std::floor(elapsed / kFrameInterval + kSlack)) + 1;
-    if (!Mascot::oneShotDuration(motion_)) {
+    const auto length = Mascot::oneShotDuration(motion_);
+    if (!length) {
         // The first frame ahead that draws differently; past the look-ahead, look again then.
         const long last = next + long(std::lround(kLookAhead / kFrameInterval));
         const double pixels = pixelHeight();
@@ -141,11 +145,43 @@ void MascotView::scheduleAfter(double elapsed) {
     }
     const double now =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
+    const double wait = std::max(0.0, frameAt(next) - now);
+    // Other layers keep the shared frames coming (this view's own wait aside): a loop waits for its
+    // frame on them rather than waking the program between them.
+    const bool othersAnimate = othersKeepFrames();
+    if (length || othersAnimate) {
+        sharedDue_ = frameAt(next);
+        // The wait lasts a little past the frame, so the layer is still driven when it comes.
+        frames_.add("frame", Animation::basic("wait", 0, 1, wait + kFrameInterval / 2));
+        return;
+    }
     // A single-shot per frame; it is cancelled when the view goes away, so it never outlives it.
-    timer_ = platform::MainQueue::current().postAfter(platform::Seconds(std::max(0.0, frameAt(next) - now)), [this] {
+    timer_ = platform::MainQueue::current().postAfter(platform::Seconds(wait), [this] {
         timer_.reset();
         tick();
     });
+}
+
+bool MascotView::othersKeepFrames() const {
+    return FrameDriver::isRunning() && FrameDriver::activeLayers() > (frames_.isDriven() ? 1u : 0u);
+}
+
+void MascotView::sharedFrame() {
+    if (!sharedDue_) return;
+    const double elapsed =
+        std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
+    if (elapsed + kSlack < *sharedDue_) {
+        // Still waiting for a loop's frame, and the other layers ended: its own timer takes over
+        // rather than keeping the frames coming for this wait alone.
+        if (!Mascot::oneShotDuration(motion_) && !othersKeepFrames()) {
+            sharedDue_.reset();
+            frames_.stop();
+            scheduleAfter(elapsed);
+        }
+        return;
+    }
+    sharedDue_.reset();
+    tick();
 }
 
 void MascotView::tick() {
@@ -194,7 +230,7 @@ void MascotView::showEvent(QShowEvent* e) {
     hidden_ = false;
     watchWindow();
     // Back on screen: the last motion starts again from its beginning, one-shot motions included.
-    if (motion_ != Mascot::Motion::none && !timer_ && !isOffScreen() && !paused_) play(motion_);
+    if (motion_ != Mascot::Motion::none && !isPlaying() && !isOffScreen() && !paused_) play(motion_);
 }
 
 void MascotView::hideEvent(QHideEvent* e) {
@@ -219,7 +255,7 @@ bool MascotView::eventFilter(QObject* watched, QEvent* e) {
         unexposed_ = !static_cast<QWindow*>(window_.data())->isExposed();
         if (unexposed_ && !was) {
             stopTimer();
-        } else if (!unexposed_ && was && !hidden_ && !paused_ && motion_ != Mascot::Motion::none && !timer_) {
+        } else if (!unexposed_ && was && !hidden_ && !paused_ && motion_ != Mascot::Motion::none && !isPlaying()) {
             play(motion_);
         }
     }

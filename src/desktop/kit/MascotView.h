@@ -3,10 +3,13 @@
 // motion on a frame grid of sixty a second on the main queue, settles into the rest pose when a
 // one-shot motion ends, and can show a row of typing dots beside the mascot.
 //
-// A one-shot motion takes every frame. A looping one wakes the view only on the frames whose
-// drawing differs from the one on screen by a quarter of a pixel or more (a slow breath changes
-// the picture a few times a second, not sixty). Off screen (hidden after it was shown, in a
-// minimised window or one the display does not show) the view runs no timer at all.
+// A one-shot motion takes every frame, on the frames every animation shares (the frame driver's).
+// A looping one wakes the view only on the frames whose drawing differs from the one on screen by
+// a quarter of a pixel or more (a slow breath changes the picture a few times a second, not
+// sixty): while other animations keep the shared frames coming it waits for its frame on them,
+// otherwise on a single-shot timer of its own, so it never wakes the program beside them. Off
+// screen (hidden after it was shown, in a minimised window or one the display does not show) the
+// view runs no timer at all.
 //
 // Each drawing is kept as a picture at device size, by what it looks like: a motion that plays
 // again (the sidebar card's fidget, a loop's next cycle) copies its frames instead of drawing
@@ -16,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/kit/Animation.h"
 #include "desktop/kit/Mascot.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -40,7 +44,7 @@ public:
     const Mascot::Pose& pose() const { return pose_; }
     const Mascot::Pose& resting() const { return resting_; }
     Mascot::Motion motion() const { return motion_; }
-    bool isPlaying() const { return timer_ != nullptr; }
+    bool isPlaying() const { return timer_ != nullptr || sharedDue_.has_value(); }
     // Off screen: no frames until it is shown (or exposed) again, which replays the motion.
     bool isOffScreen() const { return hidden_ || unexposed_; }
     // Paused by its owner (a window in the background): no frames, as off screen, until resumed,
@@ -68,6 +72,9 @@ protected:
 
 private:
     void tick();
+    void sharedFrame();
+    // Whether layers other than this view's keep the shared frames coming.
+    bool othersKeepFrames() const;
     void stopTimer();
     // Schedules the next frame after the one at `elapsed` seconds.
     void scheduleAfter(double elapsed);
@@ -79,6 +86,9 @@ private:
     Mascot::Motion motion_ = Mascot::Motion::none;
     platform::MonoTime started_;
     platform::CancelHandle timer_;
+    // On the shared frames: the time of the frame waited for, from the motion's start.
+    std::optional<double> sharedDue_;
+    AnimationLayer frames_;
     std::vector<long> drawn_;  // the key of the pose last handed to the drawing
     bool hidden_ = false;      // hidden since it was last shown
     bool unexposed_ = false;   // its window is shown but the display does not show it

@@ -20,6 +20,7 @@
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
 #include "core/account/SignInTexts.h"
+#include "core/account/Team.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/FieldLog.h"
 #include "core/foundation/Log.h"
@@ -55,6 +56,7 @@ struct Field {
     std::string pasteboard = "what the user had copied";
     TextWriter::Reverted revertEnds = TextWriter::Reverted::restored;  // how every revert ends
     double revertDelay = 0;  // virtual seconds a revert takes
+    bool revertEmptiesFirst = false;  // a revert reads empty while it takes, as a value set does
     double readDelay = 0;    // virtual seconds the application takes to answer a read
     int writes = 0;
     std::atomic<int> fed{0};  // pieces of a streamed answer the writer was given
@@ -174,6 +176,11 @@ public:
         return std::make_shared<FieldWriter>(field);
     }
     TextWriter::Reverted revert(std::string_view original, const Composer&, const std::optional<WriteTarget>&) override {
+        if (field->revertEmptiesFirst) {
+            std::lock_guard g(field->mutex);
+            field->value.clear();
+            field->events.push_back("emptied");
+        }
         if (field->revertDelay > 0) platform::Clock::current().sleep(Seconds(field->revertDelay));
         {
             std::lock_guard g(field->mutex);
@@ -877,12 +884,18 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
         bool reroll;  // a second trigger on our rewrite: its run puts the draft back first, slowly
         std::string atEsc;
         bool undone;
+        bool midPutBack = false;  // Esc comes while that put-back is going in and the field reads empty
     };
     const Case cases[] = {
         {"the draft as read", false, kDraft, true},
         {"the draft with a line break after it", false, kDraft + "\n", true},
         {"our rewrite, before the re-roll put the draft back", true, kRewrite, true},
+        {"nothing, while the re-roll's own put-back is going in", true, "", true, true},
         {"a middle-click paste into the draft", false, kDraft + " and friday", false},
+    };
+    auto emptied = [&] {
+        std::lock_guard g(field->mutex);
+        return std::ranges::count(field->events, std::string("emptied")) > 0;
     };
     auto reverted = [&] {
         std::lock_guard g(field->mutex);
@@ -895,6 +908,7 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
             fireOn(kDraft);
             ASSERT_EQ(field->get(), kRewrite);
             field->revertDelay = 5;
+            field->revertEmptiesFirst = c.midPutBack;
         } else {
             field->set(kDraft);
         }
@@ -906,7 +920,13 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
         standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync ", "to Thursday afternoon instead?"}, 100ms));
         rewriter->fire();
         ASSERT_TRUE(rewriter->inFlight());
-        field->set(c.atEsc);
+        if (c.midPutBack) {
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (!emptied() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+            ASSERT_TRUE(emptied());
+        } else {
+            field->set(c.atEsc);
+        }
         EXPECT_EQ(key(TriggerKey::escape()), c.undone);  // what is not undone reaches the application
         EXPECT_FALSE(rewriter->session());
         EXPECT_FALSE(rewriter->inFlight());
@@ -917,7 +937,39 @@ TEST_F(RewriterRoad, EscDuringARunPutsBackOnlyTheDraftOrOurRewrite) {
         EXPECT_EQ(field->writes, writes);  // the stopped run's answer is never written
         EXPECT_EQ(logged("  esc: the field no longer holds the rewrite — not undoing"), !c.undone);
         field->revertDelay = 0;
+        field->revertEmptiesFirst = false;
     }
+}
+
+// The start's warm-up runs the guard's pass over a sample on a thread of its own while the
+// program starts: it must neither ask the account for the team's rules (which loads them from
+// the service when due) nor say anything in the log. A rewrite's own pass does ask, as the
+// contrast shows.
+TEST_F(RewriterRoad, TheStartsWarmUpAsksNothingOfTheAccountOrTheService) {
+    Account::testing::resetTeam();
+    int refreshes = 0;
+    Account::testing::setTeamRefreshRunner([&](std::function<void()>) { ++refreshes; });
+    const std::size_t requests = standIn->requests().size();
+    auto logText = [&] {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = logText();
+    Rewriter::warmUp();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(standIn->requests().size(), requests);
+    EXPECT_EQ(logText(), before);
+
+    Composer composer{nullptr, "AXTextField", std::nullopt};
+    composer.draft = "can we move the sync";
+    RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
+    RewritePass::guardPass({.reply = "Can we move the sync?", .draft = composer.draft, .composer = &composer,
+                            .context = &context, .appName = "Notes"});
+    EXPECT_EQ(refreshes, 1);
+    Account::testing::setTeamRefreshRunner(nullptr);
+    Account::testing::resetTeam();
 }
 
 // A rich field shows a rewrite's marks as its own styling, so it reads the rewrite without
