@@ -213,6 +213,39 @@ bool sendAll(int fd, const Bytes& bytes) {
     return true;
 }
 
+// A type's data shared between the item owned, its offer and what goes to a keeper: a large image
+// is held once, however many hold it.
+using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
+
+SharedItem shared(PasteboardItem item) {
+    SharedItem out;
+    out.reserve(item.size());
+    for (auto& [type, bytes] : item) out.emplace_back(std::move(type), std::make_shared<const Bytes>(std::move(bytes)));
+    return out;
+}
+
+PasteboardItem copied(const SharedItem& item) {
+    PasteboardItem out;
+    out.reserve(item.size());
+    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
+    return out;
+}
+
+// The item's size as PasteboardWire writes it.
+std::uint64_t wireSize(const SharedItem& item) {
+    std::uint64_t size = 0;
+    for (const auto& [type, bytes] : item) size += platform::PasteboardWire::typeSize(type.size(), bytes->size());
+    return size;
+}
+
+// Sends the item as PasteboardWire writes it, each type's data from where it is held (never an
+// encoded copy of a large image beside it); false when it could not all be sent in time.
+bool sendItem(int fd, const SharedItem& item) {
+    for (const auto& [type, bytes] : item)
+        if (!sendAll(fd, platform::PasteboardWire::typeHead(type, bytes->size())) || !sendAll(fd, *bytes)) return false;
+    return true;
+}
+
 // What the keeper's input begins with: the item to own at once (the program ends), or the items
 // to stand by with until the program's end closes the input.
 constexpr std::uint8_t kKeepNow = 'K';
@@ -249,7 +282,7 @@ public:
     ~Standby() { end(); }
 
     // `delivered` runs once the keeper holds this item or a later one, or could not be given it.
-    void offer(PasteboardItem item, unsigned long window, std::function<void()> delivered = {}) {
+    void offer(SharedItem item, unsigned long window, std::function<void()> delivered = {}) {
         std::unique_lock lock(mutex_);
         if (ending_) {
             lock.unlock();
@@ -276,7 +309,7 @@ public:
 
 private:
     struct Next {
-        PasteboardItem item;
+        SharedItem item;
         unsigned long window;
         std::vector<std::function<void()>> delivered;
     };
@@ -299,15 +332,12 @@ private:
         fd_ = -1;
     }
 
-    void send(const PasteboardItem& item, unsigned long window) {
+    void send(const SharedItem& item, unsigned long window) {
         if (fd_ < 0 && !start()) return;
-        const Bytes encoded = platform::PasteboardWire::encode(item);
-        Bytes message;
-        message.reserve(16 + encoded.size());
-        putLittleEndian(message, window);
-        putLittleEndian(message, encoded.size());
-        message.insert(message.end(), encoded.begin(), encoded.end());
-        if (sendAll(fd_, message)) return;
+        Bytes head;
+        putLittleEndian(head, window);
+        putLittleEndian(head, wireSize(item));
+        if (sendAll(fd_, head) && sendItem(fd_, item)) return;
         platform::logLine("clipboard: the standing keeper did not take the clipboard's copy; it is ended");
         ::kill(pid_, SIGTERM);
         ::close(fd_);
@@ -350,16 +380,6 @@ private:
     int fd_ = -1;
     pid_t pid_ = -1;
 };
-
-// A type's data shared between the item owned and its offer.
-using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
-
-PasteboardItem copied(const SharedItem& item) {
-    PasteboardItem out;
-    out.reserve(item.size());
-    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
-    return out;
-}
 
 }  // namespace
 
@@ -442,7 +462,7 @@ struct X11Clipboard::Service {
 
     // Without a clipboard manager: the copy that outlives a kill of this program.
     Standby standby;
-    void standBy(PasteboardItem item, std::function<void()> delivered = {}) {
+    void standBy(SharedItem item, std::function<void()> delivered = {}) {
         if (XGetSelectionOwner(d, manager) == None) standby.offer(std::move(item), window, std::move(delivered));
         else if (delivered) delivered();
     }
@@ -707,7 +727,7 @@ struct X11Clipboard::Service {
                 if (have == a) return;
             next.offer.emplace_back(a, shared);
         };
-        for (auto& [type, bytes] : item) next.item.emplace_back(type, std::make_shared<const Bytes>(std::move(bytes)));
+        next.item = shared(std::move(item));
         for (const auto& [type, shared] : next.item)
             if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
         for (const auto& [type, shared] : next.item)
@@ -902,6 +922,9 @@ struct X11Clipboard::Service {
             // The owner sends it in increments, the first once the property is deleted (done).
             job->incremental = true;
             job->incoming = Property{};
+            // Room for what was announced, so a large image is not copied each time it outgrows
+            // its buffer while it comes in.
+            job->incoming.bytes.reserve(announced);
             job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(job->boundSeconds));
             return;
@@ -1082,7 +1105,8 @@ void X11Clipboard::clear() {
 
 namespace {
 
-// X11 offers one item: the items' types in order, each once, after those already there.
+// X11 offers one item: the items' types in order, each once, after those already there. Items
+// handed over are moved from, never copied.
 PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
     for (const auto& item : items)
         for (const auto& [type, bytes] : item)
@@ -1091,21 +1115,29 @@ PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& it
     return into;
 }
 
+PasteboardItem merged(PasteboardItem into, std::vector<PasteboardItem>&& items) {
+    for (auto& item : items)
+        for (auto& [type, bytes] : item)
+            if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
+                into.emplace_back(std::move(type), std::move(bytes));
+    return into;
+}
+
 }  // namespace
 
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, items)));
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
+        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, std::move(items))));
     });
 }
 
 void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged({}, items)));
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
+        reply(s->own(merged({}, std::move(items))));
     });
 }
 
@@ -1114,7 +1146,7 @@ void X11Clipboard::saveToManager() {
     // Not waited for: the service serves the manager's reads on its own.
     s->post([s](bool alive) {
         if (!alive || !s->owned || s->owned->item.empty()) return;
-        if (!s->handOver([](bool) {})) s->standBy(copied(s->owned->item));
+        if (!s->handOver([](bool) {})) s->standBy(s->owned->item);
     });
 }
 
@@ -1127,7 +1159,7 @@ void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& 
     auto* s = service_.get();
     auto delivered = std::make_shared<std::promise<void>>();
     auto handed = delivered->get_future();
-    const bool posted = s->post([s, item = merged({}, items), delivered](bool alive) mutable {
+    const bool posted = s->post([s, item = shared(merged({}, items)), delivered](bool alive) mutable {
         if (alive) s->standBy(std::move(item), [delivered] { delivered->set_value(); });
         else delivered->set_value();
     });
@@ -1226,9 +1258,16 @@ void X11Clipboard::keepWith(std::vector<std::string> argv) {
     k.argv = std::move(argv);
 }
 
+namespace {
+
+struct Keeper {
+    pid_t pid;
+    int input;  // our end of its input, for its answer
+};
+
 // The keeper's input: the server time the ending program took the clipboard at (8 bytes,
 // little-endian), then the item as PasteboardWire writes it. The keeper answers on it.
-std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardItem& item, unsigned long since) {
+std::optional<Keeper> startKeeper(const SharedItem& item, unsigned long since) {
     std::vector<std::string> argv;
     {
         auto& k = keeperCommand();
@@ -1240,11 +1279,9 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
     auto pid = platform::startDetached(argv, ends[1]);
     ::close(ends[1]);
-    Bytes input{kKeepNow};
-    putLittleEndian(input, since);
-    const Bytes encoded = platform::PasteboardWire::encode(item);
-    input.insert(input.end(), encoded.begin(), encoded.end());
-    const bool sent = pid && sendAll(ends[0], input) && ::shutdown(ends[0], SHUT_WR) == 0;
+    Bytes head{kKeepNow};
+    putLittleEndian(head, since);
+    const bool sent = pid && sendAll(ends[0], head) && sendItem(ends[0], item) && ::shutdown(ends[0], SHUT_WR) == 0;
     if (!sent) {
         if (pid) ::kill(*pid, SIGTERM);
         ::close(ends[0]);
@@ -1252,6 +1289,8 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
     }
     return Keeper{*pid, ends[0]};
 }
+
+}  // namespace
 
 int X11Clipboard::keep(int input, double lifetimeSeconds) {
     std::uint8_t mode = 0;
@@ -1286,11 +1325,10 @@ int X11Clipboard::keepStanding(int input, double lifetimeSeconds) {
         if (got == 0) break;  // the program's end
         const std::uint64_t size = littleEndian(head + 8);
         if (got < sizeof head || size > platform::PasteboardWire::kMaxBytes) break;
-        Bytes bytes(size);
-        // A message cut by a kill in the middle of its sending: the one before it counts.
-        if (readFull(input, bytes.data(), size) != size) break;
-        auto item = platform::PasteboardWire::decode(bytes);
-        if (!item) return 2;
+        // Read straight into the item. A message cut by a kill in the middle of its sending: the
+        // one before it counts.
+        auto item = platform::PasteboardWire::readSized(input, size);
+        if (!item) break;
         last = std::move(*item);
         program = Window(littleEndian(head));
     }
@@ -1336,10 +1374,10 @@ void X11Clipboard::stopService(Service& service) {
     s->standby.end();
     // What is still ours once the manager had its chance: the data no one else keeps, and when we
     // took the clipboard.
-    using Left = std::optional<std::pair<PasteboardItem, Time>>;
+    using Left = std::optional<std::pair<SharedItem, Time>>;
     auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
         if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
-        Left ours{{copied(s->owned->item), s->owned->time}};
+        Left ours{{s->owned->item, s->owned->time}};
         if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
     });
     if (left) {

@@ -76,9 +76,15 @@ public:
     // it still owns it after that long.
     bool awaitTaken(double seconds);
 
+    // The keeper's own executable, installed beside the program: the keeper code alone, linked to
+    // the X libraries only, so holding a short text costs little memory for as long as it holds it.
+    static constexpr const char* kKeeperName = "scrivlet-keeper";
+    // A keeper gives up after a day: a clipboard no one took by then is not waited for.
+    static constexpr double kKeeperLifetime = 24 * 60 * 60;
+
     // The command of the keeper: a process, started detached with the data on its input, that owns
-    // the clipboard with it after this program ends (the program itself in its keeping mode).
-    // None: the clipboard ends with the program.
+    // the clipboard with it after this program ends (the keeper's executable, or the program itself
+    // in its keeping mode). None: the clipboard ends with the program.
     static void keepWith(std::vector<std::string> argv);
     // The keeper's work, with what the ending program sent on `input`: owns the clipboard with the
     // item, at the time the program took it (so not when another program took it since), answers
@@ -91,11 +97,6 @@ public:
 
 private:
     static void stopService(Service& service);
-    struct Keeper {
-        pid_t pid;
-        int input;  // our end of its input, for its answer
-    };
-    static std::optional<Keeper> startKeeper(const platform::PasteboardItem& item, unsigned long since);
     static int keepStanding(int input, double lifetimeSeconds);
     std::shared_ptr<Service> service_;
 };
