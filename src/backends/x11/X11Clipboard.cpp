@@ -224,6 +224,17 @@ SharedItem shared(PasteboardItem item) {
     return out;
 }
 
+// The items as one X11 item (merged()'s order), each type's data still the caller's: held with
+// it, never copied.
+SharedItem sharing(std::shared_ptr<const std::vector<PasteboardItem>> items) {
+    SharedItem out;
+    for (const auto& item : *items)
+        for (const auto& [type, bytes] : item)
+            if (std::none_of(out.begin(), out.end(), [&](const auto& e) { return e.first == type; }))
+                out.emplace_back(type, std::shared_ptr<const Bytes>(items, &bytes));
+    return out;
+}
+
 PasteboardItem copied(const SharedItem& item) {
     PasteboardItem out;
     out.reserve(item.size());
@@ -665,8 +676,12 @@ struct X11Clipboard::Service {
         switch (e.type) {
             case SelectionRequest: serve(e.xselectionrequest); break;
             case SelectionClear:
+                // A clear stamped in the same millisecond as our latest taking of the clipboard
+                // may be about the taking before it (another program copied just before we put
+                // the user's clipboard back): the server says whether we still own it.
                 if (e.xselectionclear.selection == clipboard && owned &&
-                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time)) {
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time) &&
+                    XGetSelectionOwner(d, clipboard) != window) {
                     owned.reset();
                     setOwning(false);
                 }
@@ -716,6 +731,9 @@ struct X11Clipboard::Service {
     // refuses it when another program took the clipboard since); else now. `selection`: the
     // clipboard unless PRIMARY.
     bool own(PasteboardItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
+        return own(shared(std::move(item)), at, selection);
+    }
+    bool own(SharedItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
         const bool primary = selection == XA_PRIMARY;
         if (!primary) selection = clipboard;
         Owned next;
@@ -727,7 +745,7 @@ struct X11Clipboard::Service {
                 if (have == a) return;
             next.offer.emplace_back(a, shared);
         };
-        next.item = shared(std::move(item));
+        next.item = std::move(item);
         for (const auto& [type, shared] : next.item)
             if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
         for (const auto& [type, shared] : next.item)
@@ -1038,7 +1056,11 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
             }
             item->emplace_back(std::move(type), std::move(value->bytes));
         };
-        job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
+        job.done = [item, reply] {
+            Items items;  // the item moved in, not copied through a list
+            if (!item->empty()) items.push_back(std::move(*item));
+            reply(std::move(items));
+        };
         s->readClipboard(std::move(job));
     }, true);
 }
@@ -1100,21 +1122,13 @@ std::optional<std::string> X11Clipboard::string(std::string_view type) {
 void X11Clipboard::clear() {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
+    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own(PasteboardItem{})); });
 }
 
 namespace {
 
-// X11 offers one item: the items' types in order, each once, after those already there. Items
-// handed over are moved from, never copied.
-PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
-    for (const auto& item : items)
-        for (const auto& [type, bytes] : item)
-            if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
-                into.emplace_back(type, bytes);
-    return into;
-}
-
+// X11 offers one item: the items' types in order, each once, after those already there. The items
+// are moved from, never copied.
 PasteboardItem merged(PasteboardItem into, std::vector<PasteboardItem>&& items) {
     for (auto& item : items)
         for (auto& [type, bytes] : item)
@@ -1141,6 +1155,14 @@ void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
     });
 }
 
+void X11Clipboard::replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
+    if (refusesWrites() || !items) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, item = sharing(std::move(items))](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item)));
+    });
+}
+
 void X11Clipboard::saveToManager() {
     auto* s = service_.get();
     // Not waited for: the service serves the manager's reads on its own.
@@ -1150,7 +1172,7 @@ void X11Clipboard::saveToManager() {
     });
 }
 
-void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) {
+void X11Clipboard::keepAfterAnyEnd(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
     {
         auto& k = keeperCommand();
         std::lock_guard lock(k.mutex);
@@ -1159,7 +1181,8 @@ void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& 
     auto* s = service_.get();
     auto delivered = std::make_shared<std::promise<void>>();
     auto handed = delivered->get_future();
-    const bool posted = s->post([s, item = shared(merged({}, items)), delivered](bool alive) mutable {
+    if (!items) return;
+    const bool posted = s->post([s, item = sharing(std::move(items)), delivered](bool alive) mutable {
         if (alive) s->standBy(std::move(item), [delivered] { delivered->set_value(); });
         else delivered->set_value();
     });

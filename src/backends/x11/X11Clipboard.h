@@ -50,6 +50,7 @@ public:
     void clear() override;
     void writeItems(std::vector<platform::PasteboardItem> items) override;
     void replaceItems(std::vector<platform::PasteboardItem> items) override;
+    void replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
     // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded); without a
     // manager, what we own goes to the standing keeper (below) instead.
     void saveToManager() override;
@@ -57,7 +58,7 @@ public:
     // once and fed each time, which takes the clipboard with the last of them when this program's
     // end closes its input while the clipboard has no owner (a kill or a crash took ours), and
     // does nothing when another program owns it or the program stood it down as it ended.
-    void keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) override;
+    void keepAfterAnyEnd(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
     std::optional<platform::Bytes> data(std::string_view type) override;
     std::optional<std::string> string(std::string_view type) override;
     void setData(std::string_view type, platform::Bytes data) override;
