@@ -1,5 +1,5 @@
 # What `cmake --install` lays out, and the Debian package CPack makes of the same:
-#   bin/scrivlet, bin/scrivlet-proxy
+#   bin/scrivlet, bin/scrivlet-proxy, bin/scrivlet-keeper (the clipboard keeper, beside the program)
 #   share/scrivlet/prompts/*.md                 the prompt blocks the stand-in serves
 #   share/doc/lumeno/README.md
 #   share/applications/io.harborkit.scrivlet.desktop
@@ -12,6 +12,9 @@ set(SCRIVLET_FOLDER_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS})
 
 install(TARGETS scrivlet scrivlet-proxy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(SCRIVLET_X11)
+  install(TARGETS scrivlet-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/proxy/prompts/ DESTINATION ${SCRIVLET_PROMPTS_INSTALL_DIR}
         DIRECTORY_PERMISSIONS ${SCRIVLET_FOLDER_PERMISSIONS} FILES_MATCHING PATTERN "*.md")
 # The README, which says how to set a model up: the panel of a copy without one points to it.

@@ -113,6 +113,8 @@ private:
 // left on device)"), else none. kSettingsSaveChanged is posted on the standard notification center
 // whenever that answer changes.
 std::optional<std::string> unsavedSettings();
+// The same said to the person (the tray, a panel, the settings page), else none.
+std::optional<std::string> unsavedSettingsSentence();
 inline constexpr const char* kSettingsSaveChanged = "io.harborkit.scrivlet.settingsSaveChanged";
 // Tries the installed file store's waiting saves again (nothing for another store).
 void retrySavingSettings();

@@ -238,9 +238,9 @@ namespace {
 thread_local bool puttingBack = false;
 }  // namespace
 
-void Pasteboard::putBack(std::vector<PasteboardItem> items) {
+void Pasteboard::putBack(std::shared_ptr<const std::vector<PasteboardItem>> items) {
     puttingBack = true;
-    replaceItems(std::move(items));
+    replaceShared(std::move(items));
     puttingBack = false;
 }
 

@@ -179,6 +179,13 @@ std::optional<std::string> unsavedSettings() {
     return gUnsaved;
 }
 
+std::optional<std::string> unsavedSettingsSentence() {
+    const auto why = unsavedSettings();
+    if (!why) return std::nullopt;
+    return "Lumeno couldn\u2019t save your settings: the file " + *why +
+           ". Your change holds until you quit, and Lumeno keeps trying to save it.";
+}
+
 void retrySavingSettings() {
     if (auto file = std::dynamic_pointer_cast<FileDefaultsStore>(Defaults::store())) file->retrySaving();
 }

@@ -51,7 +51,11 @@ public:
     // crashed): the user's clipboard as saved before a write. Where no clipboard manager runs, a
     // backend hands a copy to a process that puts it back once the program is gone and no other
     // program owns the clipboard. saveToManager() hands it what the program put there since.
-    virtual void keepAfterAnyEnd(const std::vector<PasteboardItem>& items) { (void)items; }
+    // Shared, so a large image the caller holds is not copied to be handed on.
+    virtual void keepAfterAnyEnd(std::shared_ptr<const std::vector<PasteboardItem>> items) { (void)items; }
+    // replaceItems() with items the caller shares: a backend that can serve them from where they
+    // are holds them without a copy (a large image stays one). By default they are copied.
+    virtual void replaceShared(std::shared_ptr<const std::vector<PasteboardItem>> items) { replaceItems(*items); }
     // The first item's data of a type; absent when no item has it.
     virtual std::optional<Bytes> data(std::string_view type) = 0;
     // The same as text (UTF-8).
@@ -75,7 +79,7 @@ public:
     bool sealed() const { return sealed_.load(); }
     // Puts exactly these items there in one change, sealed or not: the user's own clipboard
     // going back.
-    void putBack(std::vector<PasteboardItem> items);
+    void putBack(std::shared_ptr<const std::vector<PasteboardItem>> items);
     // The same for the selection: the user's own selection going back.
     void putBackSelection(std::string_view text);
 

@@ -30,11 +30,19 @@ Bytes encode(const PasteboardItem& item) {
     Bytes out;
     out.reserve(size);
     for (const auto& [type, data] : item) {
-        put(out, type.size(), 4);
-        out.insert(out.end(), type.begin(), type.end());
-        put(out, data.size(), 8);
+        const Bytes head = typeHead(type, data.size());
+        out.insert(out.end(), head.begin(), head.end());
         out.insert(out.end(), data.begin(), data.end());
     }
+    return out;
+}
+
+Bytes typeHead(std::string_view type, std::uint64_t dataSize) {
+    Bytes out;
+    out.reserve(12 + type.size());
+    put(out, type.size(), 4);
+    out.insert(out.end(), type.begin(), type.end());
+    put(out, dataSize, 8);
     return out;
 }
 
@@ -54,6 +62,8 @@ std::optional<PasteboardItem> decode(const Bytes& bytes, std::size_t maxBytes) {
     }
     return item;
 }
+
+namespace {
 
 // Reads exactly `size` bytes; false at an early end or an error.
 bool readExactly(int fd, std::uint8_t* into, std::size_t size) {
@@ -85,14 +95,17 @@ std::optional<std::uint64_t> readNumber(int fd, int width, bool& ended) {
 }
 
 // Decodes straight from the descriptor: each type's data goes into its own buffer of its exact
-// size, so the item is held once, never beside a copy of the whole stream.
-std::optional<PasteboardItem> read(int fd, std::size_t maxBytes) {
+// size, so the item is held once, never beside a copy of the whole stream. With `size`, the item
+// is that many bytes of the stream; without, it runs to the stream's end.
+std::optional<PasteboardItem> readItem(int fd, std::size_t maxBytes, std::optional<std::uint64_t> size) {
+    if (size && *size > maxBytes) return std::nullopt;
     PasteboardItem item;
     std::size_t total = 0;
     for (;;) {
+        if (size && total == *size) return item;
         bool ended = false;
         auto nameSize = readNumber(fd, 4, ended);
-        if (ended) return item;
+        if (ended && !size) return item;
         if (!nameSize || *nameSize == 0 || *nameSize > kMaxName) return std::nullopt;
         std::string type(*nameSize, '\0');
         if (!readExactly(fd, reinterpret_cast<std::uint8_t*>(type.data()), type.size())) return std::nullopt;
@@ -101,11 +114,20 @@ std::optional<PasteboardItem> read(int fd, std::size_t maxBytes) {
         if (!dataSize) return std::nullopt;
         total += 12 + type.size();
         if (*dataSize > maxBytes || total + *dataSize > maxBytes) return std::nullopt;
+        if (size && (total > *size || *dataSize > *size - total)) return std::nullopt;
         total += *dataSize;
         Bytes data(*dataSize);
         if (!readExactly(fd, data.data(), data.size())) return std::nullopt;
         item.emplace_back(std::move(type), std::move(data));
     }
+}
+
+}  // namespace
+
+std::optional<PasteboardItem> read(int fd, std::size_t maxBytes) { return readItem(fd, maxBytes, std::nullopt); }
+
+std::optional<PasteboardItem> readSized(int fd, std::uint64_t size, std::size_t maxBytes) {
+    return readItem(fd, maxBytes, size);
 }
 
 }  // namespace scrivlet::platform::PasteboardWire

@@ -17,9 +17,13 @@ prefix="$work/the prefix"
 (umask 0002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
 open_folders=$(find "$prefix" -mindepth 1 -type d -perm /022)
 [ -z "$open_folders" ] || fail "installed folders are writable by others: $open_folders"
-for f in bin/scrivlet bin/scrivlet-proxy; do
+for f in bin/scrivlet bin/scrivlet-proxy bin/scrivlet-keeper; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
 done
+# The clipboard keeper lives for hours holding a copy: it is the small executable, not the program.
+keeper_libraries=$(ldd "$prefix/bin/scrivlet-keeper" | awk '{print $1}')
+! grep -qiE 'libQt|libatspi|libicu|libcurl' <<<"$keeper_libraries" ||
+  fail "the clipboard keeper links more than the X libraries: $(tr '\n' ' ' <<<"$keeper_libraries")"
 [ -s "$prefix/share/scrivlet/prompts/team-rules-head.md" ] || fail "the prompt blocks are not installed"
 [ -s "$prefix/share/doc/lumeno/README.md" ] || fail "the README is not installed"
 entry="$prefix/share/applications/$id.desktop"
@@ -54,7 +58,7 @@ deb=$(ls "$work"/package/*.deb)
 open_folders=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^d/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w") {print $6}')
 [ -z "$open_folders" ] || fail "the package's folders are writable by others: $open_folders"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for f in ./usr/bin/scrivlet ./usr/bin/scrivlet-proxy ./usr/share/applications/$id.desktop \
+for f in ./usr/bin/scrivlet ./usr/bin/scrivlet-proxy ./usr/bin/scrivlet-keeper ./usr/share/applications/$id.desktop \
          ./usr/share/scrivlet/prompts/team-rules-head.md ./usr/share/doc/lumeno/README.md; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done

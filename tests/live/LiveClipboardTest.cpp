@@ -138,10 +138,12 @@ private:
     TestClient client_;
 };
 
-// The keepers running on this test's display: the program in its keeping mode. Other live tests
-// run beside this one on their own displays, and their keepers are theirs.
+// The keepers running on this test's display: the keeper's own executable, or the program in its
+// keeping mode. Other live tests run beside this one on their own displays, and their keepers are
+// theirs.
 std::vector<pid_t> keepers() {
-    const std::string command = std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0';
+    const std::string commands[] = {std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0',
+                                    std::string(SCRIVLET_KEEPER) + '\0'};
     const char* display = std::getenv("DISPLAY");
     const std::string ownDisplay = '\0' + std::string("DISPLAY=") + (display ? display : "") + '\0';
     std::vector<pid_t> out;
@@ -151,7 +153,8 @@ std::vector<pid_t> keepers() {
         const pid_t pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
         const std::string base = "/proc/" + std::string(e->d_name);
-        if (procFile(base + "/cmdline") != command) continue;
+        const std::string command = procFile(base + "/cmdline");
+        if (std::find(std::begin(commands), std::end(commands), command) == std::end(commands)) continue;
         if (('\0' + procFile(base + "/environ")).find(ownDisplay) == std::string::npos) continue;
         out.push_back(pid);
     }
@@ -336,25 +339,35 @@ TEST_F(LiveClipboard, StoppingHandsTheClipboardToTheManager) {
 }
 
 // Without a manager the data goes to a keeper of our own, which serves it byte for byte after the
-// service ended and ends once another program takes the clipboard.
+// service ended (a large image in increments) and ends once another program takes the clipboard:
+// the keeper's own small executable, and the program in its keeping mode where that is missing.
 TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) {
     const std::string text = "kept after the end \xE2\x9C\x93";
     const std::string html = "<b>kept</b>";
-    x11::X11Clipboard::keepWith({SCRIVLET_EXE, "--keep-clipboard"});
-    LogLines log;
-    {
-        x11::X11Clipboard clipboard;
-        clipboard.replaceItems({{{std::string(Type::plainText), bytes(text)}, {std::string(Type::html), bytes(html)}}});
-        clipboard.stop();
-    }
-    x11::X11Clipboard::keepWith({});
-    EXPECT_TRUE(log.contains("keeps serving it until another program takes it"));
-    EXPECT_EQ(keepers().size(), 1u);
-    EXPECT_EQ(xclipOut("UTF8_STRING"), text);
-    EXPECT_EQ(xclipOut("text/html"), html);
-    {
-        auto xclip = xclipIn("UTF8_STRING", "newer");
-        EXPECT_TRUE(keepersEnd(5));
+    std::string image(3u << 20, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = char((i * 7919) >> 5);
+    const std::vector<std::vector<std::string>> commands{{SCRIVLET_KEEPER}, {SCRIVLET_EXE, "--keep-clipboard"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        x11::X11Clipboard::keepWith(command);
+        LogLines log;
+        {
+            x11::X11Clipboard clipboard;
+            clipboard.replaceItems({{{std::string(Type::plainText), bytes(text)},
+                                     {std::string(Type::html), bytes(html)},
+                                     {"image/png", bytes(image)}}});
+            clipboard.stop();
+        }
+        x11::X11Clipboard::keepWith({});
+        EXPECT_TRUE(log.contains("keeps serving it until another program takes it"));
+        EXPECT_EQ(keepers().size(), 1u);
+        EXPECT_EQ(xclipOut("UTF8_STRING"), text);
+        EXPECT_EQ(xclipOut("text/html"), html);
+        EXPECT_TRUE(xclipOut("image/png") == image);
+        {
+            auto xclip = xclipIn("UTF8_STRING", "newer");
+            EXPECT_TRUE(keepersEnd(5));
+        }
     }
 }
 

@@ -141,6 +141,68 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                                     (info.param.forceClipboard ? "_forced_clipboard" : "_value_set");
                          });
 
+// Another program copies while a rewrite is written through the clipboard, at moments from just
+// after the double tap to after the paste (before, during and after the write): what it copied is never pasted into the field, and it is
+// what the clipboard holds once every restore has run (the older copy the run saved is not put
+// back over it).
+class LiveRewriteNewerCopy : public LiveRewrite {};
+
+TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheClipboardAndOutOfTheField) {
+    const Case& c = GetParam();
+    scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
+    ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
+    const std::string newer = "NEW COPY";
+    for (const int delayMs : {150, 300, 450}) {
+        SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap");
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
+        xclip = xclipIn(c.users.target, c.users.bytes);
+        ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
+        const auto requests = standIn->countRequests("v1/rewrite");
+        panel->calls.clear();
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+
+        std::unique_ptr<BackgroundTool> copier;
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        // The other program copies from a thread of its own while the main loop turns on.
+        std::thread copying([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            copier = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "UTF8_STRING"}, newer);
+        });
+        std::vector<std::string> seen;
+        const bool ended = turnUntil(
+            [&] {
+                if (auto v = fieldValue(); v && (seen.empty() || seen.back() != *v)) seen.push_back(*v);
+                return standIn->countRequests("v1/rewrite") > requests && panel->visible &&
+                       panel->phase.kind != PanelPhase::Kind::working;
+            },
+            60);
+        copying.join();
+        ASSERT_TRUE(ended) << ::testing::PrintToString(panel->calls);
+        EXPECT_TRUE(turnUntil(
+            [&] {
+                if (auto v = fieldValue(); v && (seen.empty() || seen.back() != *v)) seen.push_back(*v);
+                return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending();
+            },
+            30));
+        for (const auto& value : seen) EXPECT_EQ(value.find(newer), std::string::npos) << value;
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(fieldValue(), kRewrite);
+        EXPECT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING") == newer; }, 5))
+            << "the clipboard holds " << xclipOut("UTF8_STRING").value_or("(nothing)");
+        // Esc ends the run before the next.
+        ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return !panel->visible && !rewriter->session(); }, 10));
+        EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
+        copier.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveRewriteNewerCopy,
+                         ::testing::Values(Case{AppKind::gtk, true, kText, "clipboard"},
+                                           Case{AppKind::qt, true, kImage, "clipboard"}),
+                         [](const auto& info) { return std::string(info.param.app == AppKind::gtk ? "gtk" : "qt"); });
+
 // Ten rewrites, each undone with Ctrl+Z on a keyboard of the user's own, whose Control is still
 // held while the undo's select-all and paste go: each next double tap fires, and each rewrite's
 // own chords land whole (the undo's chords leave no modifier down behind them).

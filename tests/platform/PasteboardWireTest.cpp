@@ -12,24 +12,32 @@ namespace {
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Writes the bytes into the descriptor from a thread of its own, then closes it.
+std::jthread writing(int fd, const Bytes& wire) {
+    return std::jthread([fd, &wire] {
+        for (std::size_t at = 0; at < wire.size();) {
+            const auto n = ::write(fd, wire.data() + at, wire.size() - at);
+            if (n <= 0) break;
+            at += std::size_t(n);
+        }
+        ::close(fd);
+    });
+}
+
+// A refusal stops reading early: what is left is drained so the writer ends.
+void drain(int fd) {
+    std::uint8_t rest[4096];
+    while (::read(fd, rest, sizeof rest) > 0) {
+    }
+}
+
 // What the keeper reads of these bytes sent on a pipe.
 std::optional<PasteboardItem> throughPipe(const Bytes& wire, std::size_t limit = PasteboardWire::kMaxBytes) {
     int ends[2];
     if (::pipe(ends) != 0) return std::nullopt;
-    std::jthread writer([&] {
-        std::size_t at = 0;
-        while (at < wire.size()) {
-            const auto n = ::write(ends[1], wire.data() + at, wire.size() - at);
-            if (n <= 0) break;
-            at += std::size_t(n);
-        }
-        ::close(ends[1]);
-    });
+    auto writer = writing(ends[1], wire);
     auto item = PasteboardWire::read(ends[0], limit);
-    // A refusal stops reading early: what is left is drained so the writer ends.
-    std::uint8_t rest[4096];
-    while (::read(ends[0], rest, sizeof rest) > 0) {
-    }
+    drain(ends[0]);
     writer.join();
     ::close(ends[0]);
     return item;
@@ -43,6 +51,44 @@ TEST(PasteboardWire, AnItemTravelsByteForByteThroughAPipe) {
                               {"application/x-empty", {}}};
     EXPECT_EQ(throughPipe(PasteboardWire::encode(item)), item);
     EXPECT_EQ(throughPipe({}), PasteboardItem{});
+}
+
+// A stream of sized messages, as the standing keeper reads them: each item is read to its own size
+// and no further, written from a type's head and its data apart (no encoded copy), and a size that
+// cuts a type, or input that ends early, is refused.
+TEST(PasteboardWire, SizedItemsFollowOneAnotherOnOneStream) {
+    const PasteboardItem first{{"text/plain", bytes("one")}, {"image/png", Bytes(300000, 7)}};
+    const PasteboardItem second{{"text/html", bytes("<b>two</b>")}};
+    Bytes wire;
+    for (const auto* item : {&first, &second})
+        for (const auto& [type, data] : *item) {
+            const Bytes head = PasteboardWire::typeHead(type, data.size());
+            wire.insert(wire.end(), head.begin(), head.end());
+            wire.insert(wire.end(), data.begin(), data.end());
+        }
+    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + long(PasteboardWire::encode(first).size())), PasteboardWire::encode(first));
+    const auto size = [](const PasteboardItem& item) {
+        std::uint64_t n = 0;
+        for (const auto& [type, data] : item) n += PasteboardWire::typeSize(type.size(), data.size());
+        return n;
+    };
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    auto writer = writing(ends[1], wire);
+    EXPECT_EQ(PasteboardWire::readSized(ends[0], size(first)), first);
+    EXPECT_EQ(PasteboardWire::readSized(ends[0], 0), PasteboardItem{});
+    EXPECT_EQ(PasteboardWire::readSized(ends[0], size(second) + 1), std::nullopt);  // the input ends first
+    writer.join();
+    ::close(ends[0]);
+
+    // A size that ends inside a type's data.
+    ASSERT_EQ(::pipe(ends), 0);
+    const Bytes one = PasteboardWire::encode(first);
+    auto again = writing(ends[1], one);
+    EXPECT_EQ(PasteboardWire::readSized(ends[0], 20), std::nullopt);
+    drain(ends[0]);
+    again.join();
+    ::close(ends[0]);
 }
 
 TEST(PasteboardWire, BadInputIsRefusedWhole) {

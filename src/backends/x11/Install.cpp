@@ -44,9 +44,6 @@ Installed& installed() {
     return *i;
 }
 
-// The keeper gives up after a day: a clipboard no one took by then is not waited for.
-constexpr double kKeeperLifetime = 24 * 60 * 60;
-
 int gSignalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int sig) {
@@ -134,10 +131,17 @@ void stopDesktopOnSignals(std::function<void()> first) {
 
 void keepClipboardAfterExit(std::string executable) {
     if (executable.empty()) return;
+    const std::string keeper = executable.substr(0, executable.rfind('/') + 1) + X11Clipboard::kKeeperName;
+    if (::access(keeper.c_str(), X_OK) == 0) {
+        X11Clipboard::keepWith({keeper});
+        return;
+    }
+    platform::logLine("clipboard: no " + std::string(X11Clipboard::kKeeperName) +
+                      " beside the program; the program itself keeps the clipboard after it ends");
     X11Clipboard::keepWith({std::move(executable), std::string(kKeepClipboardFlag)});
 }
 
-int keepClipboard() { return X11Clipboard::keep(STDIN_FILENO, kKeeperLifetime); }
+int keepClipboard() { return X11Clipboard::keep(STDIN_FILENO, X11Clipboard::kKeeperLifetime); }
 
 platform::IconLookups<QImage> iconLookups() {
     platform::IconLookups<QImage> lookups;

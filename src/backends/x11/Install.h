@@ -34,7 +34,8 @@ void stopDesktopOnSignals(std::function<void()> first);
 // with that data on its input. It serves it until another program takes the clipboard (at most a
 // day) and does nothing else.
 inline constexpr std::string_view kKeepClipboardFlag = "--keep-clipboard";
-// The keeper is this executable in the keeping mode.
+// The keeper is X11Clipboard::kKeeperName beside `executable` (the program), or, where that is
+// missing, the program in the keeping mode.
 void keepClipboardAfterExit(std::string executable);
 // The keeping mode's work; its exit status.
 int keepClipboard();

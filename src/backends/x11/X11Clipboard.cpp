@@ -213,6 +213,50 @@ bool sendAll(int fd, const Bytes& bytes) {
     return true;
 }
 
+// A type's data shared between the item owned, its offer and what goes to a keeper: a large image
+// is held once, however many hold it.
+using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
+
+SharedItem shared(PasteboardItem item) {
+    SharedItem out;
+    out.reserve(item.size());
+    for (auto& [type, bytes] : item) out.emplace_back(std::move(type), std::make_shared<const Bytes>(std::move(bytes)));
+    return out;
+}
+
+// The items as one X11 item (merged()'s order), each type's data still the caller's: held with
+// it, never copied.
+SharedItem sharing(std::shared_ptr<const std::vector<PasteboardItem>> items) {
+    SharedItem out;
+    for (const auto& item : *items)
+        for (const auto& [type, bytes] : item)
+            if (std::none_of(out.begin(), out.end(), [&](const auto& e) { return e.first == type; }))
+                out.emplace_back(type, std::shared_ptr<const Bytes>(items, &bytes));
+    return out;
+}
+
+PasteboardItem copied(const SharedItem& item) {
+    PasteboardItem out;
+    out.reserve(item.size());
+    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
+    return out;
+}
+
+// The item's size as PasteboardWire writes it.
+std::uint64_t wireSize(const SharedItem& item) {
+    std::uint64_t size = 0;
+    for (const auto& [type, bytes] : item) size += platform::PasteboardWire::typeSize(type.size(), bytes->size());
+    return size;
+}
+
+// Sends the item as PasteboardWire writes it, each type's data from where it is held (never an
+// encoded copy of a large image beside it); false when it could not all be sent in time.
+bool sendItem(int fd, const SharedItem& item) {
+    for (const auto& [type, bytes] : item)
+        if (!sendAll(fd, platform::PasteboardWire::typeHead(type, bytes->size())) || !sendAll(fd, *bytes)) return false;
+    return true;
+}
+
 // What the keeper's input begins with: the item to own at once (the program ends), or the items
 // to stand by with until the program's end closes the input.
 constexpr std::uint8_t kKeepNow = 'K';
@@ -249,7 +293,7 @@ public:
     ~Standby() { end(); }
 
     // `delivered` runs once the keeper holds this item or a later one, or could not be given it.
-    void offer(PasteboardItem item, unsigned long window, std::function<void()> delivered = {}) {
+    void offer(SharedItem item, unsigned long window, std::function<void()> delivered = {}) {
         std::unique_lock lock(mutex_);
         if (ending_) {
             lock.unlock();
@@ -276,7 +320,7 @@ public:
 
 private:
     struct Next {
-        PasteboardItem item;
+        SharedItem item;
         unsigned long window;
         std::vector<std::function<void()>> delivered;
     };
@@ -299,15 +343,12 @@ private:
         fd_ = -1;
     }
 
-    void send(const PasteboardItem& item, unsigned long window) {
+    void send(const SharedItem& item, unsigned long window) {
         if (fd_ < 0 && !start()) return;
-        const Bytes encoded = platform::PasteboardWire::encode(item);
-        Bytes message;
-        message.reserve(16 + encoded.size());
-        putLittleEndian(message, window);
-        putLittleEndian(message, encoded.size());
-        message.insert(message.end(), encoded.begin(), encoded.end());
-        if (sendAll(fd_, message)) return;
+        Bytes head;
+        putLittleEndian(head, window);
+        putLittleEndian(head, wireSize(item));
+        if (sendAll(fd_, head) && sendItem(fd_, item)) return;
         platform::logLine("clipboard: the standing keeper did not take the clipboard's copy; it is ended");
         ::kill(pid_, SIGTERM);
         ::close(fd_);
@@ -350,16 +391,6 @@ private:
     int fd_ = -1;
     pid_t pid_ = -1;
 };
-
-// A type's data shared between the item owned and its offer.
-using SharedItem = std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>>;
-
-PasteboardItem copied(const SharedItem& item) {
-    PasteboardItem out;
-    out.reserve(item.size());
-    for (const auto& [type, bytes] : item) out.emplace_back(type, *bytes);
-    return out;
-}
 
 }  // namespace
 
@@ -442,7 +473,7 @@ struct X11Clipboard::Service {
 
     // Without a clipboard manager: the copy that outlives a kill of this program.
     Standby standby;
-    void standBy(PasteboardItem item, std::function<void()> delivered = {}) {
+    void standBy(SharedItem item, std::function<void()> delivered = {}) {
         if (XGetSelectionOwner(d, manager) == None) standby.offer(std::move(item), window, std::move(delivered));
         else if (delivered) delivered();
     }
@@ -645,8 +676,12 @@ struct X11Clipboard::Service {
         switch (e.type) {
             case SelectionRequest: serve(e.xselectionrequest); break;
             case SelectionClear:
+                // A clear stamped in the same millisecond as our latest taking of the clipboard
+                // may be about the taking before it (another program copied just before we put
+                // the user's clipboard back): the server says whether we still own it.
                 if (e.xselectionclear.selection == clipboard && owned &&
-                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time)) {
+                    (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time) &&
+                    XGetSelectionOwner(d, clipboard) != window) {
                     owned.reset();
                     setOwning(false);
                 }
@@ -696,6 +731,9 @@ struct X11Clipboard::Service {
     // refuses it when another program took the clipboard since); else now. `selection`: the
     // clipboard unless PRIMARY.
     bool own(PasteboardItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
+        return own(shared(std::move(item)), at, selection);
+    }
+    bool own(SharedItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
         const bool primary = selection == XA_PRIMARY;
         if (!primary) selection = clipboard;
         Owned next;
@@ -707,7 +745,7 @@ struct X11Clipboard::Service {
                 if (have == a) return;
             next.offer.emplace_back(a, shared);
         };
-        for (auto& [type, bytes] : item) next.item.emplace_back(type, std::make_shared<const Bytes>(std::move(bytes)));
+        next.item = std::move(item);
         for (const auto& [type, shared] : next.item)
             if (ClipboardTypes::targetsOfType(type) == std::vector<std::string>{type}) add(type, shared);
         for (const auto& [type, shared] : next.item)
@@ -902,6 +940,9 @@ struct X11Clipboard::Service {
             // The owner sends it in increments, the first once the property is deleted (done).
             job->incremental = true;
             job->incoming = Property{};
+            // Room for what was announced, so a large image is not copied each time it outgrows
+            // its buffer while it comes in.
+            job->incoming.bytes.reserve(announced);
             job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(job->boundSeconds));
             return;
@@ -1015,7 +1056,11 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
             }
             item->emplace_back(std::move(type), std::move(value->bytes));
         };
-        job.done = [item, reply] { reply(item->empty() ? Items{} : Items{std::move(*item)}); };
+        job.done = [item, reply] {
+            Items items;  // the item moved in, not copied through a list
+            if (!item->empty()) items.push_back(std::move(*item));
+            reply(std::move(items));
+        };
         s->readClipboard(std::move(job));
     }, true);
 }
@@ -1077,17 +1122,18 @@ std::optional<std::string> X11Clipboard::string(std::string_view type) {
 void X11Clipboard::clear() {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own({})); });
+    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own(PasteboardItem{})); });
 }
 
 namespace {
 
-// X11 offers one item: the items' types in order, each once, after those already there.
-PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& items) {
-    for (const auto& item : items)
-        for (const auto& [type, bytes] : item)
+// X11 offers one item: the items' types in order, each once, after those already there. The items
+// are moved from, never copied.
+PasteboardItem merged(PasteboardItem into, std::vector<PasteboardItem>&& items) {
+    for (auto& item : items)
+        for (auto& [type, bytes] : item)
             if (std::none_of(into.begin(), into.end(), [&](const auto& e) { return e.first == type; }))
-                into.emplace_back(type, bytes);
+                into.emplace_back(std::move(type), std::move(bytes));
     return into;
 }
 
@@ -1096,16 +1142,24 @@ PasteboardItem merged(PasteboardItem into, const std::vector<PasteboardItem>& it
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, items)));
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
+        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, std::move(items))));
     });
 }
 
 void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
     auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) {
-        reply(s->own(merged({}, items)));
+    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
+        reply(s->own(merged({}, std::move(items))));
+    });
+}
+
+void X11Clipboard::replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
+    if (refusesWrites() || !items) return;
+    auto* s = service_.get();
+    s->ask<bool>(false, [s, item = sharing(std::move(items))](std::function<void(bool)> reply) mutable {
+        reply(s->own(std::move(item)));
     });
 }
 
@@ -1114,11 +1168,11 @@ void X11Clipboard::saveToManager() {
     // Not waited for: the service serves the manager's reads on its own.
     s->post([s](bool alive) {
         if (!alive || !s->owned || s->owned->item.empty()) return;
-        if (!s->handOver([](bool) {})) s->standBy(copied(s->owned->item));
+        if (!s->handOver([](bool) {})) s->standBy(s->owned->item);
     });
 }
 
-void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) {
+void X11Clipboard::keepAfterAnyEnd(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
     {
         auto& k = keeperCommand();
         std::lock_guard lock(k.mutex);
@@ -1127,7 +1181,8 @@ void X11Clipboard::keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& 
     auto* s = service_.get();
     auto delivered = std::make_shared<std::promise<void>>();
     auto handed = delivered->get_future();
-    const bool posted = s->post([s, item = merged({}, items), delivered](bool alive) mutable {
+    if (!items) return;
+    const bool posted = s->post([s, item = sharing(std::move(items)), delivered](bool alive) mutable {
         if (alive) s->standBy(std::move(item), [delivered] { delivered->set_value(); });
         else delivered->set_value();
     });
@@ -1226,9 +1281,16 @@ void X11Clipboard::keepWith(std::vector<std::string> argv) {
     k.argv = std::move(argv);
 }
 
+namespace {
+
+struct Keeper {
+    pid_t pid;
+    int input;  // our end of its input, for its answer
+};
+
 // The keeper's input: the server time the ending program took the clipboard at (8 bytes,
 // little-endian), then the item as PasteboardWire writes it. The keeper answers on it.
-std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardItem& item, unsigned long since) {
+std::optional<Keeper> startKeeper(const SharedItem& item, unsigned long since) {
     std::vector<std::string> argv;
     {
         auto& k = keeperCommand();
@@ -1240,11 +1302,9 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
     auto pid = platform::startDetached(argv, ends[1]);
     ::close(ends[1]);
-    Bytes input{kKeepNow};
-    putLittleEndian(input, since);
-    const Bytes encoded = platform::PasteboardWire::encode(item);
-    input.insert(input.end(), encoded.begin(), encoded.end());
-    const bool sent = pid && sendAll(ends[0], input) && ::shutdown(ends[0], SHUT_WR) == 0;
+    Bytes head{kKeepNow};
+    putLittleEndian(head, since);
+    const bool sent = pid && sendAll(ends[0], head) && sendItem(ends[0], item) && ::shutdown(ends[0], SHUT_WR) == 0;
     if (!sent) {
         if (pid) ::kill(*pid, SIGTERM);
         ::close(ends[0]);
@@ -1252,6 +1312,8 @@ std::optional<X11Clipboard::Keeper> X11Clipboard::startKeeper(const PasteboardIt
     }
     return Keeper{*pid, ends[0]};
 }
+
+}  // namespace
 
 int X11Clipboard::keep(int input, double lifetimeSeconds) {
     std::uint8_t mode = 0;
@@ -1286,11 +1348,10 @@ int X11Clipboard::keepStanding(int input, double lifetimeSeconds) {
         if (got == 0) break;  // the program's end
         const std::uint64_t size = littleEndian(head + 8);
         if (got < sizeof head || size > platform::PasteboardWire::kMaxBytes) break;
-        Bytes bytes(size);
-        // A message cut by a kill in the middle of its sending: the one before it counts.
-        if (readFull(input, bytes.data(), size) != size) break;
-        auto item = platform::PasteboardWire::decode(bytes);
-        if (!item) return 2;
+        // Read straight into the item. A message cut by a kill in the middle of its sending: the
+        // one before it counts.
+        auto item = platform::PasteboardWire::readSized(input, size);
+        if (!item) break;
         last = std::move(*item);
         program = Window(littleEndian(head));
     }
@@ -1336,10 +1397,10 @@ void X11Clipboard::stopService(Service& service) {
     s->standby.end();
     // What is still ours once the manager had its chance: the data no one else keeps, and when we
     // took the clipboard.
-    using Left = std::optional<std::pair<PasteboardItem, Time>>;
+    using Left = std::optional<std::pair<SharedItem, Time>>;
     auto left = s->ask<Left>(std::nullopt, [s](std::function<void(Left)> reply) {
         if (!s->owned || s->owned->item.empty()) return reply(std::nullopt);
-        Left ours{{copied(s->owned->item), s->owned->time}};
+        Left ours{{s->owned->item, s->owned->time}};
         if (!s->handOver([reply, ours](bool saved) { reply(saved ? Left{} : ours); })) reply(ours);
     });
     if (left) {

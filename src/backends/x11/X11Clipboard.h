@@ -50,6 +50,7 @@ public:
     void clear() override;
     void writeItems(std::vector<platform::PasteboardItem> items) override;
     void replaceItems(std::vector<platform::PasteboardItem> items) override;
+    void replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
     // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded); without a
     // manager, what we own goes to the standing keeper (below) instead.
     void saveToManager() override;
@@ -57,7 +58,7 @@ public:
     // once and fed each time, which takes the clipboard with the last of them when this program's
     // end closes its input while the clipboard has no owner (a kill or a crash took ours), and
     // does nothing when another program owns it or the program stood it down as it ended.
-    void keepAfterAnyEnd(const std::vector<platform::PasteboardItem>& items) override;
+    void keepAfterAnyEnd(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
     std::optional<platform::Bytes> data(std::string_view type) override;
     std::optional<std::string> string(std::string_view type) override;
     void setData(std::string_view type, platform::Bytes data) override;
@@ -76,9 +77,15 @@ public:
     // it still owns it after that long.
     bool awaitTaken(double seconds);
 
+    // The keeper's own executable, installed beside the program: the keeper code alone, linked to
+    // the X libraries only, so holding a short text costs little memory for as long as it holds it.
+    static constexpr const char* kKeeperName = "scrivlet-keeper";
+    // A keeper gives up after a day: a clipboard no one took by then is not waited for.
+    static constexpr double kKeeperLifetime = 24 * 60 * 60;
+
     // The command of the keeper: a process, started detached with the data on its input, that owns
-    // the clipboard with it after this program ends (the program itself in its keeping mode).
-    // None: the clipboard ends with the program.
+    // the clipboard with it after this program ends (the keeper's executable, or the program itself
+    // in its keeping mode). None: the clipboard ends with the program.
     static void keepWith(std::vector<std::string> argv);
     // The keeper's work, with what the ending program sent on `input`: owns the clipboard with the
     // item, at the time the program took it (so not when another program took it since), answers
@@ -91,11 +98,6 @@ public:
 
 private:
     static void stopService(Service& service);
-    struct Keeper {
-        pid_t pid;
-        int input;  // our end of its input, for its answer
-    };
-    static std::optional<Keeper> startKeeper(const platform::PasteboardItem& item, unsigned long since);
     static int keepStanding(int input, double lifetimeSeconds);
     std::shared_ptr<Service> service_;
 };

@@ -38,8 +38,58 @@ void publish(const Profile& value) {
 
 platform::Defaults pendingStore() { return platform::Defaults::standard(); }
 
-// Tells the service about a sign-out; true when it confirmed it.
-bool sendSignOut() { return post("v1/auth/signout", nlohmann::json::object()).ok; }
+// Why the service has not taken this run's sign-out, as last answered; empty before an answer.
+struct PendingWhy {
+    std::mutex mutex;
+    std::string why;
+};
+
+PendingWhy& pendingWhy() {
+    static PendingWhy p;
+    return p;
+}
+
+// What a refused or unanswered sign-out came back with, in words for the person: one line of
+// printable text, the service's own words where it gave any.
+std::string refusalOf(const PostResult& answer) {
+    if (const auto m = answer.top.find("message"); m != answer.top.end() && m->is_string() && *m == kUnreachableMessage)
+        return "it could not be reached";
+    const auto error = answer.top.find("error");
+    if (error != answer.top.end() && error->is_object())
+        if (const auto m = error->find("message"); m != error->end() && m->is_string()) {
+            std::string words;
+            for (const char c : m->get<std::string>().substr(0, 300))
+                words += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+            return "it answered \u201C" + words + "\u201D";
+        }
+    return "it did not confirm it";
+}
+
+// Tells the service about a sign-out; true when it confirmed it. A refusal's reason is kept for
+// the note, and a change of it posted.
+bool sendSignOut() {
+    const auto answer = post("v1/auth/signout", nlohmann::json::object());
+    if (answer.ok) return true;
+    const std::string why = refusalOf(answer);
+    {
+        auto& p = pendingWhy();
+        std::lock_guard lock(p.mutex);
+        if (p.why == why) return false;
+        p.why = why;
+    }
+    platform::NotificationCenter::standard().post(kSignOutPendingChanged);
+    return false;
+}
+
+void forgetPendingWhy() {
+    {
+        auto& p = pendingWhy();
+        std::lock_guard lock(p.mutex);
+        if (p.why.empty()) return;
+        p.why.clear();
+    }
+    platform::NotificationCenter::standard().post(kSignOutPendingChanged);
+}
 
 }  // namespace
 
@@ -65,7 +115,29 @@ Profile readProfile(const nlohmann::json& top) {
 
 bool signOutPending() { return pendingStore().boolValue(kPendingSignOutKey); }
 
-void dropPendingSignOut() { pendingStore().remove(kPendingSignOutKey); }
+void dropPendingSignOut() {
+    pendingStore().remove(kPendingSignOutKey);
+    forgetPendingWhy();
+}
+
+std::optional<std::string> pendingSignOutNote() {
+    if (!signOutPending()) return std::nullopt;
+    std::string why;
+    {
+        auto& p = pendingWhy();
+        std::lock_guard lock(p.mutex);
+        why = p.why.empty() ? "it has not answered yet" : p.why;
+    }
+    return "This computer is signed out, but Lumeno\u2019s service has not recorded the sign-out: " + why +
+           ". Lumeno keeps telling it until it does.";
+}
+
+bool retryPendingSignOut() {
+    if (!signOutPending()) return true;
+    if (!installToken() || !sendSignOut()) return false;
+    dropPendingSignOut();
+    return true;
+}
 
 std::optional<Profile> refreshAccount() {
     if (!installToken()) return std::nullopt;
@@ -91,6 +163,8 @@ void signOut() {
         if (fresh && !fresh->signedIn) return;  // already published
     }
     publish(Profile{});
+    // Signed out here all the same; the note says the service has not taken it yet.
+    if (signOutPending()) platform::NotificationCenter::standard().post(kSignOutPendingChanged);
 }
 
 void poseForReview(const std::string& name, const std::string& email) {

@@ -41,6 +41,13 @@ void signOut();
 bool signOutPending();
 // A new sign-in started or succeeded: the person means to be signed in again.
 void dropPendingSignOut();
+// While a sign-out is pending: the sentence that says this computer is signed out but the service
+// has not taken it, and why (unreachable, or the service's own words when it refused). Posted as
+// kSignOutPendingChanged whenever it comes or goes.
+std::optional<std::string> pendingSignOutNote();
+inline constexpr const char* kSignOutPendingChanged = "io.harborkit.scrivlet.signOutPendingChanged";
+// Tells the service about a pending sign-out again; true when none is pending any more.
+bool retryPendingSignOut();
 
 // The profile in an account answer: "signedIn" when Boolean, else whether "email" is present.
 Profile readProfile(const nlohmann::json& top);

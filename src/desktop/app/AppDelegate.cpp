@@ -180,9 +180,11 @@ void AppDelegate::watchMemoryAndAccount() {
         const std::string message = Account::notSavedMessage();
         if (d.serviceTrouble_ != message) d.serviceTrouble(message);
     })));
-    // So is a setting the disk would not take.
+    // So is a setting the disk would not take, and a sign-out the service has not taken.
     observers_.push_back(
         parts_->observe(platform::kSettingsSaveChanged, weakly([](AppDelegate& d) { d.settingsSaveChanged(); })));
+    observers_.push_back(
+        parts_->observe(Account::kSignOutPendingChanged, weakly([](AppDelegate& d) { d.signOutPendingChanged(); })));
 }
 
 // Activation, wake, display wake and screen changes.
@@ -400,6 +402,7 @@ void AppDelegate::rebuildMenu() {
     state.displayVersion = parts_->displayVersion();
     if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
     else if (settingsTrouble_) state.serviceNote = *settingsTrouble_;
+    else if (signOutTrouble_) state.serviceNote = *signOutTrouble_;
     else if (Account::modelState() == Account::ModelState::echo) state.serviceNote = Account::echoMenuLine();
     if (state.serviceNote != shownServiceNote_) {
         shownServiceNote_ = state.serviceNote;
@@ -493,29 +496,31 @@ void AppDelegate::serviceTrouble(const std::string& message) {
 }
 
 void AppDelegate::settingsSaveChanged() {
-    const auto why = platform::unsavedSettings();
-    if (!why) {
-        if (!settingsTrouble_) return;
-        settingsTrouble_.reset();
-        rebuildMenu();
-        return;
-    }
-    const std::string message = "Lumeno couldn\u2019t save your settings: the file " + *why +
-                                ". Your change holds until you quit, and Lumeno keeps trying to save it.";
-    if (settingsTrouble_ == message) return;
-    const bool first = !settingsTrouble_;
-    settingsTrouble_ = message;
-    rebuildMenu();
-    parts_->showFailure(message);
-    if (first) retrySettingsSave();
+    // Tried again until saved: the disk may get room without another change being made.
+    if (changeTrouble(settingsTrouble_, platform::unsavedSettingsSentence()))
+        retryWhile(&AppDelegate::settingsTrouble_, "settings save", [] { platform::retrySavingSettings(); });
 }
 
-// Tried again until saved: the disk may get room without another change being made.
-void AppDelegate::retrySettingsSave() {
-    MainQueue::current().postAfter(Seconds(30), weakly([](AppDelegate& d) {
-        if (!d.settingsTrouble_) return;
-        d.parts_->background("settings save", [] { platform::retrySavingSettings(); });
-        d.retrySettingsSave();
+void AppDelegate::signOutPendingChanged() {
+    if (changeTrouble(signOutTrouble_, Account::pendingSignOutNote()))
+        retryWhile(&AppDelegate::signOutTrouble_, "sign-out", [] { Account::retryPendingSignOut(); });
+}
+
+bool AppDelegate::changeTrouble(std::optional<std::string>& trouble, const std::optional<std::string>& message) {
+    if (trouble == message) return false;
+    const bool first = !trouble;
+    trouble = message;
+    rebuildMenu();
+    if (!message) return false;
+    parts_->showFailure(*message);
+    return first;
+}
+
+void AppDelegate::retryWhile(std::optional<std::string> AppDelegate::*trouble, const char* what, void (*attempt)()) {
+    MainQueue::current().postAfter(Seconds(30), weakly([trouble, what, attempt](AppDelegate& d) {
+        if (!(d.*trouble)) return;
+        d.parts_->background(what, attempt);
+        d.retryWhile(trouble, what, attempt);
     }));
 }
 

@@ -67,6 +67,9 @@ public:
     // The settings could not be saved (a full or read-only disk), or are saved again: said in the
     // tray's first line and a panel, and tried again every half minute until saved.
     void settingsSaveChanged();
+    // A sign-out this computer holds that the service has not taken (unreachable, or it refused:
+    // a full disk), or taken at last: said the same way, and told again every half minute.
+    void signOutPendingChanged();
     void offerLogInAtLaunch();
     void showWelcome();
     void showOnboarding(bool resumingPermissions);
@@ -93,7 +96,11 @@ private:
     template <typename F>
     auto weakly(F fn);
     bool panelFree();
-    void retrySettingsSave();
+    // Sets a trouble said in the tray's first line (none: gone), showing a new one in a panel; true
+    // when there was none before, so its retries start.
+    bool changeTrouble(std::optional<std::string>& trouble, const std::optional<std::string>& message);
+    // Runs `attempt` off the main thread every half minute while the trouble lasts.
+    void retryWhile(std::optional<std::string> AppDelegate::*trouble, const char* what, void (*attempt)());
     bool announce(const std::string& text);
     void handOff();
     // The steps of the launch sequence, in the order it runs them.
@@ -131,6 +138,7 @@ private:
     bool running_ = false;
     std::optional<std::string> serviceTrouble_;
     std::optional<std::string> settingsTrouble_;
+    std::optional<std::string> signOutTrouble_;
     std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };
 

@@ -64,7 +64,7 @@ void forget(Pending& p, const std::shared_ptr<ClipboardScope::Token>& token) {
     std::erase_if(p.open, [&](const Open& o) { return o.token == token; });
 }
 
-void replaceWith(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot) {
+void replaceWith(platform::Pasteboard& pasteboard, const std::shared_ptr<const ClipboardScope::Snapshot>& snapshot) {
     pasteboard.putBack(snapshot);
     // Where a clipboard manager runs, it keeps a copy from now on: the user's clipboard outlives
     // this process however it ends.
@@ -99,9 +99,10 @@ bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std
 
 // Puts the snapshot back unless something newer was copied since the program's own write: a
 // copy or cut the user made meanwhile wins over the older clipboard.
-void putBack(platform::Pasteboard& pasteboard, const ClipboardScope::Snapshot& snapshot, std::int64_t ownCount,
+void putBack(platform::Pasteboard& pasteboard, const std::shared_ptr<const ClipboardScope::Snapshot>& snapshot,
+             std::int64_t ownCount,
              const std::optional<std::string>& ownText) {
-    if (snapshot.empty()) return;
+    if (!snapshot || snapshot->empty()) return;
     if (!stillOwn(pasteboard, ownCount, ownText, false)) {
         Log::line("  clipboard: something newer was copied meanwhile — it stays, the saved clipboard is not put back");
         return;
@@ -135,10 +136,10 @@ void restorePending(platform::Pasteboard& pasteboard) {
         if (open->selection) putBackSelection(pasteboard, open->selection.get(), pasteboard.selectionChangeCount());
         if (open->saved->empty() || (open->userCount && pasteboard.changeCount() == *open->userCount)) return;
         Log::line("  clipboard: ending in the middle of a write — the saved clipboard is put back");
-        replaceWith(pasteboard, *open->saved);
+        replaceWith(pasteboard, open->saved);
         return;
     }
-    if (scheduled) putBack(pasteboard, *scheduled, ownCount, ownText);
+    if (scheduled) putBack(pasteboard, scheduled, ownCount, ownText);
     putBackSelection(pasteboard, selection.get(), selectionOwnCount);
 }
 
@@ -176,7 +177,7 @@ void ClipboardScope::stash() {
     saved_ = std::make_shared<const Snapshot>(pasteboard->items());
     // From here on the program may own the clipboard with its own text: should it be killed
     // before the snapshot goes back, the snapshot still does.
-    pasteboard->keepAfterAnyEnd(*saved_);
+    pasteboard->keepAfterAnyEnd(saved_);
     const auto selectionCount = pasteboard->selectionChangeCount();
     selection_ = std::make_shared<const Selection>(Selection{pasteboard->selectionText(), selectionCount});
     p.open.push_back({token_, saved_, count, selection_});
@@ -203,7 +204,7 @@ void ClipboardScope::beforePaste() {
         open.saved = newer;
         open.userCount.reset();  // from here on the clipboard holds the program's text
     }
-    pasteboard->keepAfterAnyEnd(*newer);
+    pasteboard->keepAfterAnyEnd(newer);
     pasteboard->replaceItems(p.own->items);
     p.own->count = pasteboard->changeCount();
     Log::line("  clipboard: another program copied during the write — its copy goes back afterwards, the rewrite is staged again");
@@ -248,7 +249,7 @@ void ClipboardScope::restore(platform::Seconds after) {
             selectionOwnCount = p.selectionOwnCount;
         }
         auto pasteboard = platform::Pasteboard::current();
-        putBack(*pasteboard, *snapshot, ownCount, ownText);
+        putBack(*pasteboard, snapshot, ownCount, ownText);
         putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
 }

@@ -35,6 +35,13 @@ double cardWidth() { return PaneViews::columnWidth(); }
 double inCard() { return cardWidth() - 36; }
 constexpr int kCardGap = 22;
 constexpr int kVersionGap = 16;
+constexpr int kSaveNoteGap = 10;
+
+// The save note's ink: a red that reads on the page in both appearances.
+const DynamicColor& saveNoteColor() {
+    static const DynamicColor c{QColor(190, 38, 28), QColor(255, 116, 106)};
+    return c;
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -138,6 +145,20 @@ QWidget* SettingsWindow::build() {
     parts_.heading = heading;
     page->addWidget(heading, 0, Qt::AlignLeft);
 
+    // A change the disk would not take: said here, where it was made, until it is saved.
+    parts_.saveNote = new QWidget;
+    auto* noteColumn = column(parts_.saveNote, 0);
+    noteColumn->setContentsMargins(0, kSaveNoteGap, 0, 0);
+    parts_.saveNoteText = SettingsWidgets::wrapping(QString(), 12.5, cardWidth(), saveNoteColor());
+    parts_.saveNoteText->setObjectName("settingsSaveNote");
+    noteColumn->addWidget(parts_.saveNoteText, 0, Qt::AlignLeft);
+    page->addWidget(parts_.saveNote, 0, Qt::AlignLeft);
+    showSaveNote();
+    saveWatch_ = platform::NotificationCenter::standard().observe(
+        platform::kSettingsSaveChanged, platform::Delivery::mainQueue, onSelf([](SettingsWindow& self, const auto&) {
+            self.showSaveNote();
+        }));
+
     // 1. Tone, prompts, model, trigger.
     parts_.tone = new TonePicker(Page::tone(), [](Formality tone) { Page::pickTone(tone); });
     std::vector<std::string> expansion(Page::kExpansionTitles.begin(), Page::kExpansionTitles.end());
@@ -194,6 +215,13 @@ QWidget* SettingsWindow::build() {
         parts_.version = version;
     }
     return root;
+}
+
+void SettingsWindow::showSaveNote() {
+    if (!parts_.saveNote) return;
+    const auto sentence = platform::unsavedSettingsSentence();
+    if (sentence) parts_.saveNoteText->setFullText(q(*sentence));
+    parts_.saveNote->setVisible(sentence.has_value());
 }
 
 QWidget* SettingsWindow::optionsCard() {

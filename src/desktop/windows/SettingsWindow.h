@@ -1,7 +1,7 @@
 #pragma once
 // The Settings tab: one page of cards in a fixed order (default tone, AI prompts, the model, the
 // trigger key; the typing pill with its app list; the user's AI sites; eight options) and the
-// version line. Every control shows the value read when the page is built and writes the
+// version line; under the heading, while a change could not be saved, a note that says so. Every control shows the value read when the page is built and writes the
 // settings the moment it changes: there is no Save step. The page is built once per process and
 // kept; a later visit shows the controls as the user left them.
 //
@@ -17,6 +17,7 @@
 #include "desktop/shell/HotkeyMonitor.h"
 #include "desktop/windows/Pane.h"
 #include "desktop/windows/SettingsModel.h"
+#include "platform/Notifications.h"
 
 class QComboBox;
 class QLabel;
@@ -56,6 +57,9 @@ public:
     struct Parts {
         QVBoxLayout* page = nullptr;
         QLabel* heading = nullptr;
+        // Under the heading while a change could not be saved (a full or read-only disk).
+        QWidget* saveNote = nullptr;
+        kit::WrappingLabel* saveNoteText = nullptr;
         TonePicker* tone = nullptr;
         QComboBox* expansion = nullptr;
         kit::SegmentPicker* model = nullptr;
@@ -79,11 +83,14 @@ private:
     // A pop-up list named `name` to assistive technology.
     QComboBox* popup(const char* name, const std::vector<std::string>& titles, int selected, std::function<void(int)> chosen);
     QWidget* optionsCard();
+    // Shows the save note with the sentence of the moment, or hides it.
+    void showSaveNote();
 
     SettingsPage::Switches switches_;
     QPointer<QWidget> builtPane_;
     Parts parts_;
     kit::ButtonHandlers handlers_;
+    platform::Observer saveWatch_;
     // Set while the object lives; the page's closures hold it weakly.
     std::shared_ptr<SettingsWindow*> self_;
 };

@@ -121,6 +121,61 @@ TEST_F(AccountProfileTest, AnOfflineSignOutStaysPendingUntilTheServiceHearsIt) {
     EXPECT_TRUE(refreshAccount()->signedIn);
 }
 
+// A sign-out the service could not keep (its disk full) or could not hear: this computer is signed
+// out at once, the note says so with the service's reason, and a later retry that the service
+// takes ends the note.
+TEST_F(AccountProfileTest, ASignOutTheServiceDidNotTakeIsSaidAndToldAgain) {
+    struct Case {
+        const char* name;
+        std::optional<Reply> refusal;  // none: the service cannot be reached
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"a full disk", Reply::plain(507, R"({"error":{"message":"the state file cannot be written (No space left on device)\u001b[2J"}})"),
+         "it answered \u201Cthe state file cannot be written (No space left on device) [2J\u201D"},
+        {"unreachable", std::nullopt, "it could not be reached"},
+        {"a refusal without words", Reply::plain(500, "oops"), "it did not confirm it"},
+    };
+    const std::string token = signedIn("noor@example.org");
+    const std::string live = standIn->origin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn->accounts().signIn(token, "noor@example.org");
+        pointAt(live);
+        ASSERT_TRUE(refreshAccount()->signedIn);
+        int notes = 0;
+        auto watch = platform::NotificationCenter::standard().observe(
+            kSignOutPendingChanged, platform::Delivery::postingThread, [&](const auto&) { ++notes; });
+        if (c.refusal) standIn->respond("POST", "v1/auth/signout", *c.refusal);
+        else pointAt(deadOrigin());
+        signOut();
+        EXPECT_FALSE(LoginGate::isSignedIn());
+        EXPECT_EQ(profile(), Profile{});
+        EXPECT_TRUE(signOutPending());
+        EXPECT_GE(notes, 1);
+        EXPECT_EQ(pendingSignOutNote(),
+                  "This computer is signed out, but Lumeno\u2019s service has not recorded the sign-out: " +
+                      std::string(c.said) + ". Lumeno keeps telling it until it does.");
+        // Still refused: still pending, still said.
+        EXPECT_FALSE(retryPendingSignOut());
+        EXPECT_TRUE(pendingSignOutNote());
+
+        pointAt(live);
+        standIn->respond("POST", "v1/auth/signout", Reply::plain(200, "{}"));
+        const auto told = standIn->requests("v1/auth/signout").size();
+        notes = 0;
+        EXPECT_TRUE(retryPendingSignOut());
+        EXPECT_EQ(standIn->requests("v1/auth/signout").size(), told + 1);
+        EXPECT_FALSE(signOutPending());
+        EXPECT_EQ(pendingSignOutNote(), std::nullopt);
+        EXPECT_GE(notes, 1);
+        EXPECT_FALSE(LoginGate::isSignedIn());
+        // Nothing pending: nothing is sent.
+        EXPECT_TRUE(retryPendingSignOut());
+        EXPECT_EQ(standIn->requests("v1/auth/signout").size(), told + 1);
+    }
+}
+
 TEST_F(AccountProfileTest, ANewAccountGoesThroughOnboardingOnce) {
     struct Case {
         std::chrono::seconds age;

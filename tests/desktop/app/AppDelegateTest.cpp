@@ -92,6 +92,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "observe io.harborkit.scrivlet.installForgotten",          // the service forgot the token
         "observe io.harborkit.scrivlet.serviceNotSaved",           // the service kept no change
         "observe io.harborkit.scrivlet.settingsSaveChanged",       // nor did the disk
+        "observe io.harborkit.scrivlet.signOutPendingChanged",     // nor did the service a sign-out
         "createMonitor",                                           // 18
         "observe platform.workspace.didActivateApplication",       // 19
         "observe platform.workspace.didWake", "observe platform.workspace.screensDidWake",
@@ -519,6 +520,31 @@ TEST_F(AppDelegateTest, ASettingTheDiskWouldNotTakeIsSaidAndSavedLater) {
     ASSERT_FALSE(parts->lastMenu.empty());
     EXPECT_FALSE(parts->lastMenu[0].title.starts_with("Lumeno couldn\u2019t save")) << parts->lastMenu[0].title;
     platform::Defaults::installStore(was);
+}
+
+// A sign-out the service has not taken is said once in a panel and stays the menu's first line
+// until the service takes it (or the person signs in again).
+TEST_F(AppDelegateTest, ASignOutTheServiceHasNotTakenIsSaidUntilItIs) {
+    auto d = launch(allSeams());
+    env.runPending();
+    calls->clear();
+    platform::Defaults::standard().setBool(Account::kPendingSignOutKey, true);
+    const auto note = Account::pendingSignOutNote();
+    ASSERT_TRUE(note);
+    parts->observers.at(Account::kSignOutPendingChanged)();
+    parts->observers.at(Account::kSignOutPendingChanged)();
+    EXPECT_EQ(count("failure " + *note), 1) << ::testing::PrintToString(*calls);
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_EQ(parts->lastMenu[0].title, *note);
+    // Told again while it lasts: no token here, so it stays pending.
+    env.advance(Seconds(31));
+    EXPECT_EQ(parts->lastMenu[0].title, *note);
+
+    Account::dropPendingSignOut();
+    parts->observers.at(Account::kSignOutPendingChanged)();
+    ASSERT_FALSE(parts->lastMenu.empty());
+    EXPECT_NE(parts->lastMenu[0].title, *note);
+    EXPECT_EQ(count("failure " + *note), 1);
 }
 
 TEST_F(AppDelegateTest, AServiceThatForgotThisComputerOpensTheSignInWindowWithTheReason) {

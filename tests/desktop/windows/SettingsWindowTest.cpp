@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,7 @@
 #include "desktop/windows/TonePicker.h"
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureDesktop.h"
+#include "support/TempDir.h"
 
 namespace scrivlet::windows {
 namespace {
@@ -306,6 +308,57 @@ TEST_F(SettingsWindowTest, AISitesRefuseWithOneBeepAndListWhatIsAdded) {
                                                             "Lumeno already builds prompts on chat.another.test."}));
     buttons(view.rows())[0]->click();
     EXPECT_EQ(texts(view.rows()).front(), Page::kNoSites);
+}
+
+// A change the disk would not take is said on the page itself, under the heading, in both
+// appearances, until a later save goes through; then the note is gone.
+TEST_F(SettingsWindowTest, AChangeTheDiskWouldNotTakeIsSaidOnThePageUntilItIsSaved) {
+    scrivlet::testing::TempDir dir;
+    std::ofstream((dir / "config").string()) << "a file where the folder goes";
+    platform::fixture::ScopedDefaultsStore file(
+        std::make_shared<platform::FileDefaultsStore>((dir / "config" / "Lumeno").string()));
+    // However the test ends, the disk takes the change again before the next test.
+    struct Room {
+        std::filesystem::path blocker;
+        ~Room() {
+            std::error_code kept;  // the folder made in its place once saving went through
+            if (std::filesystem::is_regular_file(blocker, kept)) std::filesystem::remove(blocker, kept);
+            platform::retrySavingSettings();
+        }
+    } room{dir / "config"};
+    auto first = make();
+    first->view();
+    ASSERT_TRUE(first->parts().saveNote);
+    EXPECT_TRUE(first->parts().saveNote->isHidden());
+    click(first->parts().showPill);  // the box writes the change at once; the disk refuses it
+    step(0.1);
+    const auto sentence = platform::unsavedSettingsSentence();
+    ASSERT_TRUE(sentence);
+    EXPECT_FALSE(first->parts().saveNote->isHidden());
+    EXPECT_EQ(first->parts().saveNoteText->fullText().toStdString(), *sentence);
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(a == Appearance::dark ? "dark" : "light");
+        kit::Theme::setApplication(a);
+        auto pane = make();
+        QWidget* view = pane->view();
+        const auto& p = pane->parts();
+        EXPECT_FALSE(p.saveNote->isHidden());
+        const QImage image = render(*view, a, a == Appearance::dark ? "save-note-dark" : "save-note-light");
+        ASSERT_FALSE(image.isNull());
+        const QRectF note(p.saveNoteText->mapTo(view, QPoint(0, 0)), QSizeF(p.saveNoteText->size()));
+        const QRectF heading(p.heading->mapTo(view, QPoint(0, 0)), QSizeF(p.heading->size()));
+        EXPECT_GT(note.top(), heading.bottom());
+        // Wrapped onto its lines, not cut to one.
+        EXPECT_GE(p.saveNoteText->height(), 2 * QFontMetrics(p.saveNoteText->font()).height() - 2);
+        const QColor ink = a == Appearance::dark ? QColor(255, 116, 106) : QColor(190, 38, 28);
+        EXPECT_GT(kit::testing::countPixels(image, note, ink, 40), 150);
+    }
+    kit::Theme::setApplication(Appearance::light);
+    std::filesystem::remove(room.blocker);
+    platform::retrySavingSettings();
+    step(0.1);
+    EXPECT_EQ(platform::unsavedSettings(), std::nullopt);
+    EXPECT_TRUE(first->parts().saveNote->isHidden());
 }
 
 TEST_F(SettingsWindowTest, RendersInBothAppearances) {
