@@ -186,7 +186,10 @@ TEST(ServiceStore, ALargeStateIsAskedForWhatAnAnswerNeedsNotReadWholeAtStart) {
     const long long before = residentAnonymousKb();
     Service s(path);
     const long long grown = residentAnonymousKb() - before;
-    EXPECT_LT(grown * 1024, fileBytes / 4) << "a start on " << fileBytes << " bytes of state grew by " << grown << " kB";
+    // Reading the file whole grew the start by many times its size; what a start may keep is the
+    // page cache and the open's integrity check, a few megabytes (more under the address sanitizer,
+    // whose quarantine keeps freed blocks resident), so half the file is the bound.
+    EXPECT_LT(grown * 1024, fileBytes / 2) << "a start on " << fileBytes << " bytes of state grew by " << grown << " kB";
     const json events = json::array({{{"day", "2026-12-01"}, {"app", "Mail"}, {"before", 3}, {"after", 2}}});
     for (const std::string batch : {"b0", "b5999"}) {
         SCOPED_TRACE(batch);
