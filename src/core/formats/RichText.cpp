@@ -494,9 +494,12 @@ std::vector<std::string> lineElements(std::string_view html) {
         const Open closed = std::move(open.back());
         open.pop_back();
         if (closed.holdsBlocks) continue;
-        // An empty block shows its one line as a lone "<br>".
+        // An empty block shows its one line as a lone "<br>"; the lines a line break begins inside a
+        // paragraph or a division are that block's.
         const std::size_t lines = closed.empty ? 1 : closed.breaks + 1;
-        out.insert(out.end(), lines, closed.name == "li" ? std::string() : closed.name);
+        const bool item = closed.name == "li";
+        out.push_back(item ? std::string() : closed.name);
+        out.insert(out.end(), lines - 1, item ? std::string() : std::string("br"));
     }
     return out;
 }

@@ -573,12 +573,14 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     // The user's part of a mail reply in the text read, once the thread is split off: what a
     // write cannot reproduce counts only there.
     std::optional<std::pair<std::size_t, std::size_t>> mailPart;
-    if (profile.mode == RewriteMode::email && !c.unreadable) {
+    // A field that marks a signature block is a mail's, whatever the page: its signature is never
+    // part of the draft.
+    if ((profile.mode == RewriteMode::email || !blocks.signatures.empty()) && !c.unreadable) {
         // The user's words wherever they stand. A plain field whose words start the reply above its
         // thread keeps the reading by lines; any other shape (the words below the thread or between
         // it and a signature, objects standing for the thread, a field read from its blocks) is
         // read by where the thread, the signature and the objects stand.
-        const auto own = QuotedReply::ownPart(c.draft, blocks.quoted);
+        const auto own = QuotedReply::ownPart(c.draft, blocks.quoted, blocks.signatures);
         const bool objects = c.draft.find("\uFFFC") != std::string::npos;
         const bool atTop = own && text::isBlank(std::string_view(c.draft).substr(0, own->from));
         if (own && (fromChildren || objects || !atTop || own->several)) {
@@ -877,6 +879,20 @@ std::optional<std::string> unkeptElement(std::string_view tag) {
     return std::nullopt;
 }
 
+// Whether the element's class names mark it as a mail's signature, as web mail and the mail
+// client write one.
+bool signatureBlock(const AXElement& node) {
+    const auto classes = AX::string(node, Attr::classes);
+    if (!classes) return false;
+    for (std::string_view rest = *classes; !rest.empty();) {
+        const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+        const std::string name = text::asciiLower(rest.substr(0, end));
+        if (name == "gmail_signature" || name == "moz-signature") return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
 std::size_t objectCount(std::string_view value) {
     std::size_t n = 0;
     for (auto at = value.find("\uFFFC"); at != std::string_view::npos; at = value.find("\uFFFC", at + 1)) ++n;
@@ -896,6 +912,9 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     // The block quotes being walked, and where the outermost one began in the text.
     int inQuote = 0;
     std::size_t quoteFrom = 0;
+    // The same for a signature block.
+    int inSignature = 0;
+    std::size_t signatureFrom = 0;
     const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
@@ -954,6 +973,8 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         const bool block = level > 0 && !link;
         const bool quote = block && role == "AXBlockQuote";
         if (quote && inQuote++ == 0) quoteFrom = text.text().size();
+        const bool signature = block && signatureBlock(node);
+        if (signature && inSignature++ == 0) signatureFrom = text.text().size();
         using Block = RichText::BlockText::Block;
         if (block)
             text.openBlock(role == "AXList"       ? Block::list
@@ -1012,6 +1033,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         }
         if (block) text.closeBlock();
         if (quote && --inQuote == 0) out.quoted.push_back({quoteFrom, text.text().size()});
+        if (signature && --inSignature == 0) out.signatures.push_back({signatureFrom, text.text().size()});
         inLink = outerLink;
     };
     visit(visit, element, 0);
@@ -1023,10 +1045,11 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         start.text = std::min(start.text > lead ? start.text - lead : 0, out.text.size());
         out.starts.push_back(start);
     }
-    for (auto& span : out.quoted) {
-        span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
-        span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
-    }
+    for (auto* spans : {&out.quoted, &out.signatures})
+        for (auto& span : *spans) {
+            span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
+            span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
+        }
     if (out.unkept) out.unkept->at = std::min(out.unkept->at > lead ? out.unkept->at - lead : 0, out.text.size());
     return out;
 }
