@@ -291,15 +291,18 @@ std::string blockHtml(std::string_view markdown, const std::vector<std::string>&
     // that had one (past the draft's lines, its last one's).
     // A line the draft's line n began with a line break ("br") joins the block before it the same
     // way; past the draft's lines, as its last line did.
+    // A draft line of words outside any block ("text") is written so, without an element.
     std::string_view element = "p";
-    bool joined = false;
+    bool joined = false, bare = false;
     std::size_t n = 0;
     const auto nextElement = [&] {
-        if (n < elements.size() && (elements[n] == "p" || elements[n] == "div")) element = elements[n];
+        if (n < elements.size() && (elements[n] == "p" || elements[n] == "div")) element = elements[n], bare = false;
+        if (n < elements.size() && elements[n] == "text") bare = true;
         if (n < elements.size()) joined = elements[n] == "br";
         ++n;
     };
-    std::string close;  // the closing tag the output ends with when its last thing is a block
+    std::string close;      // the closing tag the output ends with when its last thing is a block
+    bool lastBare = false;  // the output ends with a line of words outside any block
     std::vector<bool> open;  // the lists open, true for an ordered one, innermost last
     auto closeLists = [&](std::size_t keep) {
         while (open.size() > keep) {
@@ -320,9 +323,20 @@ std::string blockHtml(std::string_view markdown, const std::vector<std::string>&
             }
             out += "<li>" + inlineHtml(item->text) + "</li>";
             close.clear();
+            lastBare = false;
             continue;
         }
         closeLists(0);
+        if (joined && lastBare) {
+            out += "<br>" + inlineHtml(line);
+            continue;
+        }
+        if (bare && !joined) {
+            out += inlineHtml(line);
+            close.clear();
+            lastBare = true;
+            continue;
+        }
         if (joined && !close.empty() && out.ends_with(close)) {
             out.resize(out.size() - close.size());
             out += "<br>" + inlineHtml(line) + close;
@@ -330,6 +344,7 @@ std::string blockHtml(std::string_view markdown, const std::vector<std::string>&
         }
         out.append("<").append(element).append(">");
         out += isBlank(line) ? std::string("<br>") : inlineHtml(line);
+        lastBare = false;
         close = "</" + std::string(element) + ">";
         out += close;
     }

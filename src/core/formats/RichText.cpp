@@ -468,9 +468,15 @@ std::vector<std::string> lineElements(std::string_view html) {
         bool empty = true;  // nothing but "<br>" inside so far
     };
     std::vector<Open> open;
+    // Lines of words outside any block: the first "text", each a line break begins "br".
+    bool bareLine = false, afterBreak = false;
     for (std::size_t at = 0; at < html.size();) {
         if (html[at] != '<') {
             if (!open.empty()) open.back().empty = false;
+            if (open.empty() && !bareLine) {
+                out.emplace_back(afterBreak ? "br" : "text");
+                bareLine = true;
+            }
             at = std::min(html.find('<', at), html.size());
             continue;
         }
@@ -482,6 +488,13 @@ std::vector<std::string> lineElements(std::string_view html) {
         if (closing) tag.remove_prefix(1);
         tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
         const bool block = tag == "p" || tag == "div" || tag == "li";
+        if (tag == "br" && open.empty()) {
+            // A second break in a row is an empty line of its own.
+            if (!bareLine && afterBreak) out.emplace_back("br");
+            bareLine = false;
+            afterBreak = true;
+        }
+        if (block || tag == "ul" || tag == "ol") bareLine = afterBreak = false;
         if (tag == "br" && !open.empty()) ++open.back().breaks;
         else if (!block && !open.empty() && tag != "ul" && tag != "ol") open.back().empty = false;
         if (!block) continue;

@@ -544,10 +544,17 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.draft = value;
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
-    if (text::isBlank(value) || onlyObjects) {
+    // A page's editable division whose lines are its own words between line breaks, with no block
+    // under it: a paste of plain lines would make each a block, so it is read and written as its
+    // lines and breaks too.
+    const bool brokenLines = readsFormatting_ && c.wantsRichText && c.role() == "AXGroup" &&
+                             value.find('\n') != std::string::npos && value.find("\uFFFC") == std::string::npos &&
+                             platform::Accessibility::current()->isEditable(element);
+    if (text::isBlank(value) || onlyObjects || brokenLines) {
         // A rich field whose text sits in objects (paragraphs, lists) is read with its blocks and
         // styling: its write and its undo paste them back as they were.
-        const bool blocksKept = onlyObjects && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
+        const bool blocksKept =
+            (onlyObjects || brokenLines) && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
         blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
         auto shown = blocks.text;
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {

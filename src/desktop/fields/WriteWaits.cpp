@@ -334,13 +334,11 @@ bool selectionReachesPast(const AXElement& element) {
 void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
     constexpr double kSelectPoll = 0.015;
     // A field that shows its words in objects (paragraphs) tells a select-all as all its objects
-    // selected, never as the words: that is waited for, up to a ceiling a busy browser needs.
-    constexpr double kObjectsCeiling = 1.5;
+    // selected, never as the words: that is waited for too.
     const auto start = now();
     const auto needle = normalised(text);
     const auto whole = AX::string(element, "AXValue").value_or("");
     const bool objects = whole.find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(whole, "\uFFFC", ""));
-    if (objects) limit = std::max(limit, kObjectsCeiling);
     for (;;) {
         if (!needle.empty())
             if (const auto selected = AX::string(element, "AXSelectedText");

@@ -222,6 +222,8 @@ TEST(BlockHtml, EachLineTakesTheElementOfTheDraftsLine) {
         {{"p", "br", "p"}, "Hi Sam,\nThe build is ready\nThanks", "<p>Hi Sam,<br>The build is ready</p><p>Thanks</p>"},
         {{"div", "br"}, "Hi Sam,\n\nReady\nThanks", "<div>Hi Sam,<br><br>Ready<br>Thanks</div>"},
         {{"p", "", "br"}, "a\n- b\nc", "<p>a</p><ul><li>b</li></ul><p>c</p>"},
+        // Lines outside any block stay so, a line past them too.
+        {{"text", "br"}, "Hi **Sam**,\nReady\nThanks", "Hi <strong>Sam</strong>,<br>Ready<br>Thanks"},
     };
     for (const auto& c : cases) EXPECT_EQ(blockHtml(c.markdown, c.elements), kMeta + c.html) << c.markdown;
 }
