@@ -245,8 +245,7 @@ struct Structure {
     std::string rewrite;
     std::string from, to;     // the field's markup: this piece becomes that one on the write
     // The write may also be refused after the paste, when the field is then taken back exactly:
-    // web mail's blank line between the reply and its quote does not survive the paste, and a
-    // busy firefox-esr tells a paste over bare lines later than the landing wait.
+    // web mail's blank line between the reply and its quote does not survive the paste.
     bool mayRefuseTheWrite = false;
 };
 
@@ -258,7 +257,7 @@ const std::vector<Structure> kStructures = {
     {"pbreaks", "notes pbreaks", "hi sam,\nthe build is ready\nthanks", nullptr, "Hi Sam,\nThe build is ready.\nThanks!",
      "<p>hi sam,<br>the build is ready</p><p>thanks</p>", "<p>Hi Sam,<br>The build is ready.</p><p>Thanks!</p>"},
     {"breaks", "notes breaks", "hi sam,\nthe build is ready\nthanks", nullptr, "Hi Sam,\nThe build is ready.\nThanks!",
-     "hi sam,<br>the build is ready<br>thanks", "Hi Sam,<br>The build is ready.<br>Thanks!", true},
+     "hi sam,<br>the build is ready<br>thanks", "Hi Sam,<br>The build is ready.<br>Thanks!"},
     {"webmail", "Message Body reply", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
      "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},

@@ -103,10 +103,11 @@ bool WriteLock::heldByCurrentThread() {
 // --- reading a field back --------------------------------------------------------------------
 
 std::string collectDescendantText(const AXElement& element) {
-    // A rich field whose own text is only object characters keeps its words in paragraph objects,
-    // which Gecko shows without any static text under them: it reads as its blocks.
+    // A rich field whose own text holds object characters keeps its words in paragraph objects,
+    // and one of lines keeps them between line breaks; Gecko shows either without any static text
+    // under it: it reads as its blocks (the way it was read).
     if (auto own = AX::string(element, "AXValue");
-        own && own->find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(*own, "\uFFFC", "")))
+        own && (own->find("\uFFFC") != std::string::npos || own->find('\n') != std::string::npos))
         return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
