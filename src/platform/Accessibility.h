@@ -190,6 +190,8 @@ inline constexpr std::string_view url = "AXURL";
 // The markup element a web page's node was made from ("p", "code", "h2", "blockquote"), where the
 // application tells it.
 inline constexpr std::string_view tag = "AXTag";
+// The markup element's class names, space-separated ("gmail_quote"), where the application tells them.
+inline constexpr std::string_view classes = "AXDOMClassList";
 inline constexpr std::string_view children = "AXChildren";
 }  // namespace AXAttribute
 

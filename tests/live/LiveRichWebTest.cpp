@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -31,6 +32,7 @@ namespace scrivlet::live {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Attr = platform::AXAttribute;
 
 struct Browser {
     const char* name;
@@ -43,7 +45,27 @@ const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><t
 <div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
 <div id="link" contenteditable="true" aria-label="message"><p>see the <a href="https://example.org/plan">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p></div>
 <div id="divs" contenteditable="true" aria-label="notes"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
-<script>document.getElementById(location.hash.slice(1)).focus();</script>
+<div id="code" contenteditable="true" aria-label="notes code"><p>please run <code>make deploy-i</code> on friday</p></div>
+<div id="kbd" contenteditable="true" aria-label="notes kbd"><p>press <kbd>ctrl</kbd> twice to start</p></div>
+<div id="heading" contenteditable="true" aria-label="notes heading"><h2>release notes</h2><p>the build is ready for testing</p></div>
+<div id="breaks" contenteditable="true" aria-label="notes breaks">hi sam,<br>the build is ready<br>thanks</div>
+<div id="pbreaks" contenteditable="true" aria-label="notes pbreaks"><p>hi sam,<br>the build is ready</p><p>thanks</p></div>
+<div id="pre" contenteditable="true" aria-label="notes pre"><pre>make deploy
+make test</pre><p>run these first</p></div>
+<div id="nested" contenteditable="true" aria-label="notes nested"><div>hi sam,</div><div><div>the build is ready</div><div><div>see you</div></div></div></div>
+<div id="quote" contenteditable="true" aria-label="notes quote"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
+<div id="webmail" contenteditable="true" aria-label="Message Body reply"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
+<div id="websig" contenteditable="true" aria-label="Message Body signed"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_signature">Ana Ruiz<br>Acme</div><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
+<textarea id="mirror" readonly aria-label="field html"></textarea>
+<script>
+const field = document.getElementById(location.hash.slice(1));
+const mirror = document.getElementById('mirror');
+const show = () => { mirror.value = field.innerHTML; };
+new MutationObserver(show).observe(field, {subtree: true, childList: true, characterData: true, attributes: true});
+show();
+if (field.getAttribute('aria-label').startsWith('Message Body')) document.title = 'Inbox - reply';
+field.focus();
+</script>
 </body></html>
 )";
 
@@ -127,6 +149,12 @@ protected:
     // The page's field, located as the session locates it: once the browser shows it focused and
     // has laid out the whole page (a read of a page still loading is a read of less).
     std::optional<Composer> locate(const Field& field) {
+        return locateUntil([&](const Composer& c) {
+            return c.readStrategy == ReadStrategy::descendantText && c.draft == field.draft;
+        });
+    }
+    // The field the session locates, read again until the reading is the one wanted (60 s at most).
+    std::optional<Composer> locateUntil(const std::function<bool(const Composer&)>& wanted) {
         std::optional<Composer> composer;
         waitUntil(
             [&] {
@@ -134,8 +162,7 @@ protected:
                 profile.emplace(AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
                 name = identity.name;
                 composer = surface.locate(browser->pid(), *profile);
-                return composer && composer->readStrategy == ReadStrategy::descendantText &&
-                       composer->draft == field.draft;
+                return composer && wanted(*composer);
             },
             60);
         return composer;
@@ -144,6 +171,14 @@ protected:
     std::string blocks(const Composer& composer) {
         auto ref = std::dynamic_pointer_cast<AXRef>(composer.ref());
         return ref ? ComposerLocator::descendantBlocks(ref->element, 8000, true).html : std::string();
+    }
+
+    // The field's markup as the page itself gives it (the read-only box that mirrors it).
+    std::string pageHtml() {
+        const auto app = accessibility()->application(browser->pid());
+        if (!app) return {};
+        const auto mirror = findElement(app, [](const platform::AXElement& e) { return AX::string(e, Attr::title) == "field html"; });
+        return mirror ? AX::string(*mirror, Attr::value).value_or("") : std::string();
     }
 
     fs::path dir;
@@ -191,6 +226,108 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         EXPECT_TRUE(primaryKept);
         std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
                   << " s, clipboard kept " << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
+        userClipboard.reset();
+        userPrimary.reset();
+        browser.reset();
+    }
+}
+
+
+// What a field holds beyond words and styling, on the same page: each field is written with its
+// structure kept exactly, or refused by name before anything is sent. The page's own reading of
+// the field (its markup, mirrored into a read-only box) is the judge: after a write only the
+// user's words changed, after a refusal and after the undo nothing did.
+struct Structure {
+    const char* id;
+    const char* label;        // the field's accessible name, by which it is clicked into
+    std::string draft;        // read and written; empty when refused
+    const char* refusal;      // what the refusal names, or none
+    std::string rewrite;
+    std::string from, to;     // the field's markup: this piece becomes that one on the write
+    // The write may also be refused after the paste, when the field is then taken back exactly:
+    // web mail's blank line between the reply and its quote does not survive the paste.
+    bool mayRefuseTheWrite = false;
+};
+
+const std::vector<Structure> kStructures = {
+    {"code", "notes code", "", "inline code", "", "", ""},
+    {"heading", "notes heading", "", "a heading", "", "", ""},
+    {"pre", "notes pre", "", "preformatted text", "", "", ""},
+    {"quote", "notes quote", "", "a quote", "", "", ""},
+    {"pbreaks", "notes pbreaks", "hi sam,\nthe build is ready\nthanks", nullptr, "Hi Sam,\nThe build is ready.\nThanks!",
+     "<p>hi sam,<br>the build is ready</p><p>thanks</p>", "<p>Hi Sam,<br>The build is ready.</p><p>Thanks!</p>"},
+    {"breaks", "notes breaks", "hi sam,\nthe build is ready\nthanks", nullptr, "Hi Sam,\nThe build is ready.\nThanks!",
+     "hi sam,<br>the build is ready<br>thanks", "Hi Sam,<br>The build is ready.<br>Thanks!"},
+    {"webmail", "Message Body reply", "hi sam,\nsounds good, i will join on thursday", nullptr,
+     "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+    {"websig", "Message Body signed", "hi sam,\nsounds good, i will join on thursday", nullptr,
+     "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+};
+
+TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
+    for (const auto& s : kStructures) {
+        SCOPED_TRACE(s.id);
+        start(Field{s.id, "", "", "", ""});
+        // The field, clicked into as the user would; then read as the session reads it.
+        std::optional<platform::AXElement> element;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto app = accessibility()->application(browser->pid());
+                if (app) element = findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == s.label; });
+                return element && clickCentre(*element);
+            },
+            60));
+        const auto composer =
+            locateUntil([&](const Composer& c) { return s.refusal ? c.refusal.has_value() : c.draft == s.draft; });
+        ASSERT_TRUE(composer) << "no field";
+        const std::string before = pageHtml();
+        ASSERT_NE(before, "");
+        auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+        auto userPrimary = xclipIn("UTF8_STRING", kEarlierPrimary, "primary");
+        ASSERT_TRUE(waitUntil(
+            [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
+            10));
+        std::string outcome;
+        double writeSeconds = 0, undoSeconds = 0;
+        if (s.refusal) {
+            EXPECT_TRUE(composer->unreadable);
+            EXPECT_EQ(composer->draft, "");
+            EXPECT_NE(composer->refusal.value_or("").find(s.refusal), std::string::npos) << composer->refusal.value_or("none");
+            outcome = "refused: " + composer->refusal.value_or("none");
+        } else {
+            ASSERT_FALSE(composer->unreadable) << composer->refusal.value_or("");
+            EXPECT_EQ(composer->draft, s.draft);
+            ASSERT_NE(before.find(s.from), std::string::npos) << before;
+            std::string expected = before;
+            expected.replace(expected.find(s.from), s.from.size(), s.to);
+            const WriteTarget target{browser->pid(), name};
+            const auto began = std::chrono::steady_clock::now();
+            try {
+                const auto written = TextWriter::write(s.rewrite, *composer, composer->originalFullValue, target);
+                writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
+                const auto undoBegan = std::chrono::steady_clock::now();
+                EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
+                undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+                outcome = "written";
+            } catch (const TextWriter::WriteException& e) {
+                if (!s.mayRefuseTheWrite) ADD_FAILURE() << "the write was refused: " << e.what();
+                outcome = std::string("refused on the write: ") + e.what();
+            }
+        }
+        // Refused or undone, the field's markup is what it was, to the byte.
+        const bool exact = waitUntil([&] { return pageHtml() == before; }, 3);
+        EXPECT_TRUE(exact) << pageHtml();
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+        const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(primaryKept);
+        std::cout << GetParam().name << " " << s.id << ": " << outcome << "; markup back exactly " << exact << ", write "
+                  << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept " << clipboardKept
+                  << ", PRIMARY kept " << primaryKept << "\n";
         userClipboard.reset();
         userPrimary.reset();
         browser.reset();

@@ -314,12 +314,13 @@ inline const std::vector<Operation>& operations() {
          }},
         {"block elements of nested divisions", "formats", [](const std::string&, const std::string& a) {
              // A division every 48 bytes, each inside the one before up to 64 deep, then all
-             // closed; the rewrite's lines take their elements, and the last block goes in inline.
+             // closed, a line break in every other one; the rewrite's lines take their elements,
+             // and the last block goes in inline.
              std::string html;
              std::size_t depth = 0;
              for (std::size_t at = 0; at < a.size(); at += 48) {
                  html += "<div>";
-                 html.append(a, at, 48);
+                 html.append(a, at, 24).append(at % 96 == 0 ? "<br>" : "").append(a, std::min(at + 24, a.size()), 24);
                  if (++depth == 64)
                      for (; depth > 0; --depth) html += "</div>";
              }
@@ -329,7 +330,8 @@ inline const std::vector<Operation>& operations() {
          }, true},
         {"a reply's own part", "prompts", [](const std::string& d, const std::string& a) {
              // The text as a reply: "> " lines, an attribution and a signature line every few lines,
-             // an object now and then, and a block quote over every other stretch of 200 bytes.
+             // an object now and then, a block quote over every other stretch of 200 bytes and a
+             // signature block over 100 bytes of each stretch between.
              std::string reply;
              std::size_t line = 0;
              for (std::size_t at = 0; at < a.size(); at += 40, ++line)
@@ -337,8 +339,10 @@ inline const std::vector<Operation>& operations() {
                      .append(a, at, 40)
                      .append(line % 17 == 0 ? "\uFFFC\n" : "\n");
              std::vector<QuotedReply::Span> spans;
+             std::vector<QuotedReply::Span> signatures;
              for (std::size_t at = 0; at + 200 <= reply.size(); at += 400) spans.push_back({at, at + 200});
-             const auto own = QuotedReply::ownPart(reply, spans);
+             for (std::size_t at = 250; at + 100 <= reply.size(); at += 400) signatures.push_back({at, at + 100});
+             const auto own = QuotedReply::ownPart(reply, spans, signatures);
              const auto plain = QuotedReply::ownPart(d);
              return (own ? own->quoted.size() + own->to : 0) + (plain ? plain->to : 0);
          }},

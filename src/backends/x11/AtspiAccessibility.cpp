@@ -994,6 +994,7 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
     if (attribute == A::help) return attributeOf(obj, "tooltip-text");
     if (password && (attribute == A::value || attribute == A::selectedText)) return std::nullopt;  // never the secret
     if (attribute == A::tag) return attributeOf(obj, "tag");
+    if (attribute == A::classes) return attributeOf(obj, "class");
     if (attribute == A::value) {
         // A static run's words are its text: a browser names an inline element such as a code
         // run with nothing, so its name alone would drop the words it shows.

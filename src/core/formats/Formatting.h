@@ -46,7 +46,8 @@ std::string html(std::string_view markdown, const Style& style, bool softBreaks,
 // those blocks: every line a block of its own, the last one too: list lines items of a list (by
 // their indent), a blank line an empty block, every other line a block. Line n takes the element
 // `elements` gives line n of the draft ("p" or "div"; a list item's "" gives the element of the
-// draft line before it), a line past them the last one's; "p" where there is none. No CSS.
+// draft line before it; "br" joins the line to the block before it with a line break), a line past
+// them the last one's; "p" where there is none. No CSS.
 std::string blockHtml(std::string_view markdown, const std::vector<std::string>& elements = {});
 
 // The lines `html` renders: outer blank lines removed, and blank lines beside list lines dropped

@@ -289,12 +289,20 @@ std::string blockHtml(std::string_view markdown, const std::vector<std::string>&
     std::string out;
     // The element of line n: the draft's line n's, else that of the nearest draft line before it
     // that had one (past the draft's lines, its last one's).
+    // A line the draft's line n began with a line break ("br") joins the block before it the same
+    // way; past the draft's lines, as its last line did.
+    // A draft line of words outside any block ("text") is written so, without an element.
     std::string_view element = "p";
+    bool joined = false, bare = false;
     std::size_t n = 0;
     const auto nextElement = [&] {
-        if (n < elements.size() && (elements[n] == "p" || elements[n] == "div")) element = elements[n];
+        if (n < elements.size() && (elements[n] == "p" || elements[n] == "div")) element = elements[n], bare = false;
+        if (n < elements.size() && elements[n] == "text") bare = true;
+        if (n < elements.size()) joined = elements[n] == "br";
         ++n;
     };
+    std::string close;      // the closing tag the output ends with when its last thing is a block
+    bool lastBare = false;  // the output ends with a line of words outside any block
     std::vector<bool> open;  // the lists open, true for an ordered one, innermost last
     auto closeLists = [&](std::size_t keep) {
         while (open.size() > keep) {
@@ -314,12 +322,31 @@ std::string blockHtml(std::string_view markdown, const std::vector<std::string>&
                 open.push_back(item->ordered);
             }
             out += "<li>" + inlineHtml(item->text) + "</li>";
+            close.clear();
+            lastBare = false;
             continue;
         }
         closeLists(0);
+        if (joined && lastBare) {
+            out += "<br>" + inlineHtml(line);
+            continue;
+        }
+        if (bare && !joined) {
+            out += inlineHtml(line);
+            close.clear();
+            lastBare = true;
+            continue;
+        }
+        if (joined && !close.empty() && out.ends_with(close)) {
+            out.resize(out.size() - close.size());
+            out += "<br>" + inlineHtml(line) + close;
+            continue;
+        }
         out.append("<").append(element).append(">");
         out += isBlank(line) ? std::string("<br>") : inlineHtml(line);
-        out.append("</").append(element).append(">");
+        lastBare = false;
+        close = "</" + std::string(element) + ">";
+        out += close;
     }
     closeLists(0);
     return "<meta charset=\"utf-8\">" + out;

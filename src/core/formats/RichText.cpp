@@ -468,9 +468,15 @@ std::vector<std::string> lineElements(std::string_view html) {
         bool empty = true;  // nothing but "<br>" inside so far
     };
     std::vector<Open> open;
+    // Lines of words outside any block: the first "text", each a line break begins "br".
+    bool bareLine = false, afterBreak = false;
     for (std::size_t at = 0; at < html.size();) {
         if (html[at] != '<') {
             if (!open.empty()) open.back().empty = false;
+            if (open.empty() && !bareLine) {
+                out.emplace_back(afterBreak ? "br" : "text");
+                bareLine = true;
+            }
             at = std::min(html.find('<', at), html.size());
             continue;
         }
@@ -482,6 +488,13 @@ std::vector<std::string> lineElements(std::string_view html) {
         if (closing) tag.remove_prefix(1);
         tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
         const bool block = tag == "p" || tag == "div" || tag == "li";
+        if (tag == "br" && open.empty()) {
+            // A second break in a row is an empty line of its own.
+            if (!bareLine && afterBreak) out.emplace_back("br");
+            bareLine = false;
+            afterBreak = true;
+        }
+        if (block || tag == "ul" || tag == "ol") bareLine = afterBreak = false;
         if (tag == "br" && !open.empty()) ++open.back().breaks;
         else if (!block && !open.empty() && tag != "ul" && tag != "ol") open.back().empty = false;
         if (!block) continue;
@@ -494,9 +507,12 @@ std::vector<std::string> lineElements(std::string_view html) {
         const Open closed = std::move(open.back());
         open.pop_back();
         if (closed.holdsBlocks) continue;
-        // An empty block shows its one line as a lone "<br>".
+        // An empty block shows its one line as a lone "<br>"; the lines a line break begins inside a
+        // paragraph or a division are that block's.
         const std::size_t lines = closed.empty ? 1 : closed.breaks + 1;
-        out.insert(out.end(), lines, closed.name == "li" ? std::string() : closed.name);
+        const bool item = closed.name == "li";
+        out.push_back(item ? std::string() : closed.name);
+        out.insert(out.end(), lines - 1, item ? std::string() : std::string("br"));
     }
     return out;
 }

@@ -98,8 +98,9 @@ std::string lastBlockInline(std::string_view html);
 class BlockText;
 
 // The element of each line a field's blocks show, in order, from the HTML BlockText wrote: "p" or
-// "div" for a line of a paragraph or a division (a line break inside one makes a second line of
-// it), "" for a list item's. A division that holds blocks of its own shows no line. Linear.
+// "div" for the first line of a paragraph or a division, "br" for a line a line break begins
+// inside one, "" for a list item's; outside any block, "text" for a first line of words and "br"
+// for each line a line break begins. A division that holds blocks of its own shows no line. Linear.
 std::vector<std::string> lineElements(std::string_view blockHtml);
 
 class BlockText {

@@ -87,7 +87,7 @@ std::optional<Split> split(std::string_view t) {
     return result;
 }
 
-std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSpans) {
+std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSpans, const std::vector<Span>& signatureSpans) {
     enum class Kind { blank, own, thread, signature, object };
     // Lines, with each embedded object a line of its own: words beside an object (typed right
     // below a quote shown as one) are not the object's.
@@ -100,15 +100,20 @@ std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSp
         lines.push_back(line);
     }
     std::vector<Kind> kinds(lines.size(), Kind::blank);
-    std::size_t span = 0;
     const auto offsetOf = [&](std::size_t k) { return static_cast<std::size_t>(lines[k].data() - t.data()); };
-    const auto marked = [&](std::size_t k) {
-        const std::size_t at = offsetOf(k);
-        while (span < quotedSpans.size() && quotedSpans[span].to <= at) ++span;
-        return span < quotedSpans.size() && quotedSpans[span].from <= at && at < quotedSpans[span].to;
+    // Which lines begin inside the spans (in order, as the lines are): one walk of each.
+    const auto inside = [&](const std::vector<Span>& spans) {
+        std::vector<bool> out(lines.size());
+        std::size_t span = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::size_t at = offsetOf(k);
+            while (span < spans.size() && spans[span].to <= at) ++span;
+            out[k] = span < spans.size() && spans[span].from <= at && at < spans[span].to;
+        }
+        return out;
     };
-    std::vector<bool> inSpan(lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) inSpan[k] = marked(k);
+    const std::vector<bool> inSpan = inside(quotedSpans);
+    const std::vector<bool> inSignature = inside(signatureSpans);
     const auto quoteLine = [&](std::size_t k) {
         return inSpan[k] || textops::startsWith(trimSpacesTabs(lines[k]), ">");
     };
@@ -118,6 +123,9 @@ std::optional<Own> ownPart(std::string_view t, const std::vector<Span>& quotedSp
         const std::string_view trimmed = trimSpacesTabs(lines[k]);
         if (textops::contains(lines[k], "\xEF\xBF\xBC")) {
             kinds[k] = Kind::object;
+            structured = true;
+        } else if (inSignature[k]) {
+            kinds[k] = isBlankLine(lines[k]) ? Kind::blank : Kind::signature;
             structured = true;
         } else if (quoteLine(k)) {
             kinds[k] = Kind::thread;

@@ -55,7 +55,8 @@ std::optional<std::string> chatSpeaker(const std::vector<std::string>& conversat
 // and every line the quote holds below it (">" lines, lines the caller knows are quoted, blank
 // lines; an attribution with no such line below it, or a forward's banner, takes every line to
 // the end), a ">" line, or a line inside `quotedSpans` (byte ranges of the text, such as a block
-// quote's lines). A signature is a "--" or "—" line and every line below it down to the thread.
+// quote's lines). A signature is a "--" or "—" line and every line below it down to the thread,
+// or a line inside `signatureSpans` (a block the field marks as the signature).
 // A line holding an embedded object (U+FFFC: a quote, a signature or an image the field shows
 // as an object) is never the user's. Every other line that is not blank is the user's.
 struct Own {
@@ -73,7 +74,8 @@ struct Span {
 };
 // None when the text holds neither a thread, a signature nor an object: it is not shaped as a
 // reply. One pass over the lines.
-std::optional<Own> ownPart(std::string_view text, const std::vector<Span>& quotedSpans = {});
+std::optional<Own> ownPart(std::string_view text, const std::vector<Span>& quotedSpans = {},
+                           const std::vector<Span>& signatureSpans = {});
 
 // The first word of a short text when the text reads as a person's name of at most maxWords words.
 std::optional<std::string> firstName(std::string_view text, std::size_t maxWords);

@@ -561,10 +561,17 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.draft = value;
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
-    if (text::isBlank(value) || onlyObjects) {
+    // A page's editable division whose lines are its own words between line breaks, with no block
+    // under it: a paste of plain lines would make each a block, so it is read and written as its
+    // lines and breaks too.
+    const bool brokenLines = readsFormatting_ && c.wantsRichText && c.role() == "AXGroup" &&
+                             value.find('\n') != std::string::npos && value.find("\uFFFC") == std::string::npos &&
+                             platform::Accessibility::current()->isEditable(element);
+    if (text::isBlank(value) || onlyObjects || brokenLines) {
         // A rich field whose text sits in objects (paragraphs, lists) is read with its blocks and
         // styling: its write and its undo paste them back as they were.
-        const bool blocksKept = onlyObjects && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
+        const bool blocksKept =
+            (onlyObjects || brokenLines) && readsFormatting_ && c.wantsRichText && profile.bundleID() != kSlack;
         blocks = descendantBlocks(element, kDescriptionTextLimit, blocksKept);
         auto shown = blocks.text;
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
@@ -590,12 +597,14 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     // The user's part of a mail reply in the text read, once the thread is split off: what a
     // write cannot reproduce counts only there.
     std::optional<std::pair<std::size_t, std::size_t>> mailPart;
-    if (profile.mode == RewriteMode::email && !c.unreadable) {
+    // A field that marks a signature block is a mail's, whatever the page: its signature is never
+    // part of the draft.
+    if ((profile.mode == RewriteMode::email || !blocks.signatures.empty()) && !c.unreadable) {
         // The user's words wherever they stand. A plain field whose words start the reply above its
         // thread keeps the reading by lines; any other shape (the words below the thread or between
         // it and a signature, objects standing for the thread, a field read from its blocks) is
         // read by where the thread, the signature and the objects stand.
-        const auto own = QuotedReply::ownPart(c.draft, blocks.quoted);
+        const auto own = QuotedReply::ownPart(c.draft, blocks.quoted, blocks.signatures);
         const bool objects = c.draft.find("\uFFFC") != std::string::npos;
         const bool atTop = own && text::isBlank(std::string_view(c.draft).substr(0, own->from));
         if (own && (fromChildren || objects || !atTop || own->several)) {
@@ -903,6 +912,20 @@ std::optional<std::string> unkeptElement(std::string_view tag) {
     return std::nullopt;
 }
 
+// Whether the element's class names mark it as a mail's signature, as web mail and the mail
+// client write one.
+bool signatureBlock(const AXElement& node) {
+    const auto classes = AX::string(node, Attr::classes);
+    if (!classes) return false;
+    for (std::string_view rest = *classes; !rest.empty();) {
+        const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+        const std::string name = text::asciiLower(rest.substr(0, end));
+        if (name == "gmail_signature" || name == "moz-signature") return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
 std::size_t objectCount(std::string_view value) {
     std::size_t n = 0;
     for (auto at = value.find("\uFFFC"); at != std::string_view::npos; at = value.find("\uFFFC", at + 1)) ++n;
@@ -922,6 +945,9 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     // The block quotes being walked, and where the outermost one began in the text.
     int inQuote = 0;
     std::size_t quoteFrom = 0;
+    // The same for a signature block.
+    int inSignature = 0;
+    std::size_t signatureFrom = 0;
     const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
@@ -980,6 +1006,8 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         const bool block = level > 0 && !link;
         const bool quote = block && role == "AXBlockQuote";
         if (quote && inQuote++ == 0) quoteFrom = text.text().size();
+        const bool signature = block && signatureBlock(node);
+        if (signature && inSignature++ == 0) signatureFrom = text.text().size();
         using Block = RichText::BlockText::Block;
         if (block)
             text.openBlock(role == "AXList"       ? Block::list
@@ -1038,6 +1066,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         }
         if (block) text.closeBlock();
         if (quote && --inQuote == 0) out.quoted.push_back({quoteFrom, text.text().size()});
+        if (signature && --inSignature == 0) out.signatures.push_back({signatureFrom, text.text().size()});
         inLink = outerLink;
     };
     visit(visit, element, 0);
@@ -1049,10 +1078,11 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         start.text = std::min(start.text > lead ? start.text - lead : 0, out.text.size());
         out.starts.push_back(start);
     }
-    for (auto& span : out.quoted) {
-        span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
-        span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
-    }
+    for (auto* spans : {&out.quoted, &out.signatures})
+        for (auto& span : *spans) {
+            span.from = std::min(span.from > lead ? span.from - lead : 0, out.text.size());
+            span.to = std::min(span.to > lead ? span.to - lead : 0, out.text.size());
+        }
     if (out.unkept) out.unkept->at = std::min(out.unkept->at > lead ? out.unkept->at - lead : 0, out.text.size());
     return out;
 }

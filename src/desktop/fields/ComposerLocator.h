@@ -116,6 +116,9 @@ public:
         std::vector<RichText::BlockText::Start> starts;
         // The byte ranges of `text` that block quotes show, in order: a mail's quoted thread.
         std::vector<QuotedReply::Span> quoted;
+        // The byte ranges of `text` that blocks the page marks as a mail's signature show (by
+        // their class, where the application tells it), in order.
+        std::vector<QuotedReply::Span> signatures;
     };
     static Blocks descendantBlocks(const platform::AXElement& element, std::size_t limit, bool styling);
     // Whether the composer was read as its blocks (a rich field whose text sits in paragraph

@@ -389,7 +389,6 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     detail::paste();
     bool landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
-    scope.restore(Seconds(0.4));
     // Outside the user's part nothing may differ: the thread, the signature and the lines between.
     const auto now = detail::readAsRead(element, composer).value_or("");
     const auto middle = detail::middleOf(now, *around);
@@ -399,6 +398,7 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     if (!landed && middle && compared(*middle) == compared(rewrite)) landed = true;
     const bool blocksKept = !quoteKept || inBlocksAsRead(composer, element, was.html);
     if (landed && quoteKept && draftReplaced && blocksKept) {
+        scope.restore(Seconds(0.4));
         Log::line("  reply-top write verified: thread untouched");
         return {Strategy::clipboard, full, detail::since(start)};
     }
@@ -406,7 +406,16 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     Log::line("  ✗ reply-top: landed=" + flag(landed) + " quoteKept=" + flag(quoteKept) + " draftReplaced=" +
               flag(draftReplaced) + " blocksKept=" + flag(blocksKept) + " — restoring. field now " + std::to_string(chars(now)) + " chars: " +
               text::debugQuoted(text::graphemePrefix(now, 100)));
-    takeBack(composer, element, target, full, was);
+    // The user's clipboard and selection go back once the take-back is done: an editor's own undo
+    // selects again what it put back, and a selection made before the restore is scheduled is
+    // the program's own, not one the user made since.
+    try {
+        takeBack(composer, element, target, full, was);
+    } catch (...) {
+        scope.restore(Seconds(0.4));
+        throw;
+    }
+    scope.restore(Seconds(0.4));
     fail(WriteError::bothStrategiesFailed(full));
 }
 

@@ -11,6 +11,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/PasteStaging.h"
 #include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
@@ -111,7 +112,10 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     detail::requireInFront(target, element, &scope);
     // Where select-all takes more than the field (a paragraph of a document), the paste would
     // delete every paragraph that was not read: only the field's own text is selected there.
-    if (!detail::selectWholeField(element, preferClipboard ? 0.25 : 0.025, original)) {
+    // A field read as its blocks is a browser's, whose select-all a busy page tells late: it is
+    // waited for longer (the wait ends as soon as the selection is told).
+    const double settle = ComposerLocator::readAsBlocks(composer) ? 1.5 : preferClipboard ? 0.25 : 0.025;
+    if (!detail::selectWholeField(element, settle, original)) {
         Log::line("  ✗ the field's own text would not be selected as the draft — not pasting; the document is left as it is");
         scope.restore(Seconds(0.1));
         throw WriteException(WriteFailure::notInParagraph());

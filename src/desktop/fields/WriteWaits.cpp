@@ -13,6 +13,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "platform/MainQueue.h"
@@ -103,10 +104,12 @@ bool WriteLock::heldByCurrentThread() {
 // --- reading a field back --------------------------------------------------------------------
 
 std::string collectDescendantText(const AXElement& element) {
-    // A rich field whose own text holds object characters keeps words in paragraph objects, which
-    // Gecko shows without any static text under them: it reads as its blocks, the words beside
-    // the objects (a line a paste left outside any paragraph) among them.
-    if (auto own = AX::string(element, "AXValue"); own && own->find("\uFFFC") != std::string::npos)
+    // A rich field whose own text holds object characters keeps its words in paragraph objects,
+    // and one of lines keeps them between line breaks; Gecko shows either without any static text
+    // under it: it reads as its blocks, the words beside the objects (a line a paste left outside
+    // any paragraph) among them.
+    if (auto own = AX::string(element, "AXValue");
+        own && (own->find("\uFFFC") != std::string::npos || own->find('\n') != std::string::npos))
         return ComposerLocator::descendantText(element, detail::kReadLimit);
     std::string out;
     std::size_t budget = kWalkBudget;
@@ -333,12 +336,16 @@ bool selectionReachesPast(const AXElement& element) {
 // to cover, is given the whole limit, as is one whose selection never covers the text.
 void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
     constexpr double kSelectPoll = 0.015;
+    // A field that shows its words in objects (paragraphs) tells a select-all as all its objects
+    // selected, never as the words: that is waited for too.
     const auto start = now();
     const auto needle = normalised(text);
+    const auto whole = AX::string(element, "AXValue").value_or("");
+    const bool objects = whole.find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(whole, "\uFFFC", ""));
     for (;;) {
         if (!needle.empty())
             if (const auto selected = AX::string(element, "AXSelectedText");
-                selected && normalised(*selected).find(needle) != std::string::npos)
+                selected && (normalised(*selected).find(needle) != std::string::npos || (objects && *selected == whole)))
                 return;
         const double left = limit - since(start);
         if (left <= 0) return;
@@ -464,9 +471,21 @@ int filledLines(std::string_view s) {
 }
 
 void keepNextBlockOut(std::string_view copied) {
-    if (!copied.ends_with('\n')) return;
-    press(Keys::Code::left, {.shift = true});
-    pause(0.025);
+    const std::string words = normalised(text::trim(copied));
+    std::string last(copied);
+    for (int step = 0; step < 3 && last.ends_with('\n'); ++step) {
+        press(Keys::Code::left, {.shift = true});
+        pause(0.025);
+        if (step == 0 && !copied.ends_with("\n\n")) return;  // one break: one step, as always
+        const auto again = copySelectionText(0.35);
+        if (!again) return;
+        if (normalised(text::trim(*again)) != words) {
+            press(Keys::Code::right, {.shift = true});
+            pause(0.025);
+            return;
+        }
+        last = *again;
+    }
 }
 
 std::string replyPasteHTML(const std::string& html, std::string_view selected) {

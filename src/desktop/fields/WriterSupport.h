@@ -111,7 +111,9 @@ std::optional<std::string> middleOf(std::string_view now, const ReplyPart& aroun
 
 // A selection grown a paragraph at a time can end past the last paragraph's break, at the start
 // of the block below it (as the mail client's ⇧⌥↓ does): a paste of blocks there merges that block
-// into the pasted ones. When the copied selection ends with its break, one ⇧← takes it out.
+// into the pasted ones. While the copied selection ends with a break, one ⇧← takes it out (an
+// empty line below the part is a second break), copied again each time; a step that took a word
+// is stepped forward again. At most three steps.
 void keepNextBlockOut(std::string_view copied);
 // The HTML to paste over a reply's selected paragraphs: over one paragraph its last block goes as
 // bare words, pasted over that paragraph's words inside it; over several, the paste replaces

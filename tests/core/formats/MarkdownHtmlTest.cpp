@@ -218,6 +218,12 @@ TEST(BlockHtml, EachLineTakesTheElementOfTheDraftsLine) {
         {{"div", "", ""}, "Items:\n- a\nAfter [plan](https://x.example/a?b=1&c=2)",
          "<div>Items:</div><ul><li>a</li></ul><div>After <a href=\"https://x.example/a?b=1&amp;c=2\">plan</a></div>"},
         {{"div", "script onload=x", "h1"}, "a\nb\nc", "<div>a</div><div>b</div><div>c</div>"},
+        // Lines a line break began stay in their block, a line past them too; a blank one too.
+        {{"p", "br", "p"}, "Hi Sam,\nThe build is ready\nThanks", "<p>Hi Sam,<br>The build is ready</p><p>Thanks</p>"},
+        {{"div", "br"}, "Hi Sam,\n\nReady\nThanks", "<div>Hi Sam,<br><br>Ready<br>Thanks</div>"},
+        {{"p", "", "br"}, "a\n- b\nc", "<p>a</p><ul><li>b</li></ul><p>c</p>"},
+        // Lines outside any block stay so, a line past them too.
+        {{"text", "br"}, "Hi **Sam**,\nReady\nThanks", "Hi <strong>Sam</strong>,<br>Ready<br>Thanks"},
     };
     for (const auto& c : cases) EXPECT_EQ(blockHtml(c.markdown, c.elements), kMeta + c.html) << c.markdown;
 }

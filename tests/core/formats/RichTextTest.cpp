@@ -285,9 +285,11 @@ TEST(BlockTextTest, TheLastBlockGoesInAsItsWords) {
 TEST(BlockTextTest, LineElementsFollowTheLinesTheBlocksShow) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"<div><div>a</div><div><br></div></div><p>end</p>", {"div", "div", "p"}},
-        {"<p>a<br>b</p><ul><li>x</li><li><b>y</b></li></ul><div>z</div>", {"p", "p", "", "", "div"}},
+        {"<p>a<br>b</p><ul><li>x</li><li><b>y</b></li></ul><div>z</div>", {"p", "br", "", "", "div"}},
+        {"<div>a<br><br>b</div><li>x<br>y</li>", {"div", "br", "br", "", ""}},
         {"<p><a href=\"u\">a</a></p><p></p>", {"p", "p"}},
-        {"plain text, no block", {}},
+        {"plain text, no block", {"text"}},
+        {"hi <b>sam</b>,<br>ready<br><br>thanks<p>end</p>", {"text", "br", "br", "br", "p"}},
         {"<div><p>unclosed", {}},
     };
     for (const auto& [html, elements] : cases) EXPECT_EQ(lineElements(html), elements) << html;

@@ -60,6 +60,7 @@ TEST(QuotedReply, OwnPartWhereverTheUserWrote) {
         std::optional<std::string> own;  // none: not shaped as a reply
         bool several = false;
         OptS correspondent = std::nullopt;
+        std::vector<QuotedReply::Span> signature = {};  // blocks the field marks as the signature
     } cases[] = {
         {"above the quote", "sounds good\n\n" + quote, {}, "sounds good", false, "Sam"},
         {"below the quote", quote + "\n\nsounds good, i will join\n", {}, "sounds good, i will join", false, "Sam"},
@@ -77,10 +78,17 @@ TEST(QuotedReply, OwnPartWhereverTheUserWrote) {
         {"a forward: everything below the banner", "fyi\n---------- Forwarded message ---------\nFrom: Sam\n\nthe plan", {}, "fyi"},
         {"only the thread", quote, {}, "", false, "Sam"},
         {"plain text", "just words\nno thread", {}, std::nullopt},
+        // A signature block of web mail has no "--" line: the field marks it.
+        {"a signature the field marks, above the quote", "hi sam,\nsounds good\n\nAna Ruiz\nAcme\n" + quote, {},
+         "hi sam,\nsounds good", false, "Sam", {{21, 34}}},
+        {"a signature the field marks, nothing else", "sounds good\nAna Ruiz\nAcme", {}, "sounds good", false,
+         std::nullopt, {{12, 25}}},
+        {"words below a signature the field marks", "Ana Ruiz\nsounds good", {}, "sounds good", false, std::nullopt,
+         {{0, 8}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto own = QuotedReply::ownPart(c.text, c.spans);
+        const auto own = QuotedReply::ownPart(c.text, c.spans, c.signature);
         ASSERT_EQ(own.has_value(), c.own.has_value());
         if (!own) continue;
         EXPECT_EQ(own->several, c.several);

@@ -42,6 +42,9 @@ const std::string kWebMailQuote =
     "wrote:<br></div><blockquote class=\"gmail_quote\" style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid\"><div>Can you "
     "make the review on Thursday?</div></blockquote></div>";
 
+// Web mail's signature: a division its class marks, with no "--" line above it.
+const std::string kWebMailSignature = "<div class=\"gmail_signature\">Ana Ruiz<br>Acme</div>";
+
 class MailReply : public testing::FieldTest {
 protected:
     MailReply() {
@@ -135,6 +138,45 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
         const auto written = write(*composer, c.rewrite);
         EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
         EXPECT_EQ(blocks(body), expected);
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_EQ(blocks(body), whole);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(body);
+    }
+}
+
+// A signature block that web mail marks by its class is never the draft: not sent, not written,
+// back as it was after the undo; also on a page not known as mail, and with no quote below it.
+TEST_F(MailReply, AWebMailSignatureIsNeverPartOfTheDraft) {
+    const std::string mine = "<div>hi sam,</div><div>sounds good, i will join on thursday</div>";
+    const struct {
+        const char* name;
+        std::string html;
+        RewriteMode mode;
+    } cases[] = {
+        {"above the signature and the quote", mine + "<br>" + kWebMailSignature + kWebMailQuote, RewriteMode::email},
+        {"above the signature, a page not known as mail", mine + kWebMailSignature, RewriteMode::chat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile = testing::testProfile("com.google.Chrome", c.mode);
+        const ElementId body = desktop.addTextField(window, {.role = "AXGroup", .valueSettable = false, .editable = true,
+                                                             .html = c.html, .behaviour = {.paragraphObjects = true}});
+        desktop.focus(body);
+        const std::string whole = blocks(body);
+        const auto composer = describe(body);
+        ASSERT_TRUE(composer);
+        ASSERT_FALSE(composer->unreadable);
+        EXPECT_EQ(composer->draft, "hi sam,\nsounds good, i will join on thursday");
+        EXPECT_EQ(composer->formattedDraft.value_or("").find("Ana Ruiz"), std::string::npos);
+        const auto at = whole.find(composer->originalHTML.value_or("\x01"));
+        ASSERT_NE(at, std::string::npos) << whole;
+        const std::string expected = whole.substr(0, at) + "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>" +
+                                     whole.substr(at + composer->originalHTML->size());
+        const auto written = write(*composer, "Hi Sam,\nSounds good, I will join on Thursday.");
+        EXPECT_EQ(blocks(body), expected);
+        EXPECT_NE(blocks(body).find("Ana Ruiz<br>Acme"), std::string::npos);
         EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
         EXPECT_EQ(blocks(body), whole);
         env.advance(Seconds(30));

@@ -307,6 +307,38 @@ TEST_F(RichParagraphs, NestedDivisionsKeepTheirElementsThroughTheWriteAndTheUndo
     EXPECT_TRUE(logged("✗ undo: the field reads"));
 }
 
+// Lines a line break begins inside a paragraph or a division are written back as line breaks in
+// that block, never as blocks of their own (a line the draft did not have joins the last one's
+// block the same way), and the undo puts the field back exactly.
+TEST_F(RichParagraphs, LineBreaksInsideABlockStayLineBreaksThroughTheWriteAndTheUndo) {
+    const struct {
+        std::string html, draft, rewrite, written;
+    } cases[] = {
+        {"<p>hi <b>sam</b>,<br>the build is ready</p><p>thanks</p>", "hi sam,\nthe build is ready\nthanks",
+         "Hi **Sam**,\nThe build is ready.\nThanks!", "<p>Hi <b>Sam</b>,<br>The build is ready.</p><p>Thanks!</p>"},
+        {"<div>hi sam,<br>the build is ready<br>thanks</div>", "hi sam,\nthe build is ready\nthanks",
+         "Hi Sam,\nThe build is ready.\nThanks!\nAna", "<div>Hi Sam,<br>The build is ready.<br>Thanks!<br>Ana</div>"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.html);
+        const ElementId field = desktop.addTextField(window, {.role = "AXGroup", .valueSettable = false, .editable = true,
+                                                              .html = k.html, .behaviour = {.paragraphObjects = true}});
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        ASSERT_FALSE(c->unreadable);
+        EXPECT_EQ(c->draft, k.draft);
+        ASSERT_EQ(c->originalHTML, k.html);
+        const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget);
+        EXPECT_EQ(blocks(field), k.written);
+        EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
+        EXPECT_EQ(blocks(field), k.html);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(field);
+    }
+}
+
 // A mail reply read as its blocks (the mail client's message body, a web mail editor's field):
 // the user's part above the quote is the draft with its own blocks, the quote is neither sent nor
 // written, and the undo puts the user's blocks back exactly above the untouched quote.
