@@ -25,8 +25,8 @@ src/core/prompts/Block.h:3:#include "core/guard/Repair.h"]=]
 # that run downhill are not).
 set(layering_rooms ${CMAKE_CURRENT_SOURCE_DIR}/support/layering-fixture-rooms)
 add_test(NAME layering_rooms COMMAND ${SCRIVLET_EXPECT} --status 1 --stdout
-  "src/extras has no place in the rooms' order (platform core backends desktop tools modes main)
-includes against the rooms' order (platform core backends desktop tools modes main):
+  "src/extras has no place in the rooms' order (platform core backends keeper desktop tools modes main)
+includes against the rooms' order (platform core backends keeper desktop tools modes main):
 src/backends/x11/Install.cpp:3:#include \"desktop/kit/Workspace.h\"
 src/desktop/windows/Pane.cpp:3:#include \"tools/Report.h\"
 src/desktop/windows/Pane.cpp:4:#include \"modes/Shot.h\"

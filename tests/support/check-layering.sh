@@ -3,7 +3,8 @@
 # includes only its own room and the rooms below it, and a room missing from the order fails too,
 # so a new one has to be given its place:
 #   platform (the layer's interfaces, the fixture desktop, file settings, the command-line loop)
-#   < core < backends (the X11 desktop) < desktop < tools < modes (the modes that draw) < main.cpp
+#   < core < backends (the X11 desktop) < keeper (the small clipboard keeper's program)
+#   < desktop < tools < modes (the modes that draw) < main.cpp
 # Beside the order: the platform layer and the core include neither Qt nor X11, and only the text
 # kit (src/core/text) talks to ICU. The core's folders keep an order of their own in the same way.
 # Neither the core nor the field reader and writer (src/desktop/fields) includes the fixture desktop
@@ -13,7 +14,7 @@
 # interfaces: no Qt, no fixture, no X11.
 set -u
 root=${1:?usage: check-layering.sh SOURCE_ROOT}
-rooms="platform core backends desktop tools modes main"
+rooms="platform core backends keeper desktop tools modes main"
 order="text foundation formats language prompts guard notes memory account session"
 fail=0
 for entry in "$root"/src/*; do
