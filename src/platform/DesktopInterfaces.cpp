@@ -244,6 +244,13 @@ void Pasteboard::putBack(std::shared_ptr<const std::vector<PasteboardItem>> item
     puttingBack = false;
 }
 
+bool Pasteboard::putBackUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items, std::int64_t count) {
+    puttingBack = true;
+    const bool written = replaceSharedUnlessChanged(std::move(items), count);
+    puttingBack = false;
+    return written;
+}
+
 void Pasteboard::putBackSelection(std::string_view text) {
     puttingBack = true;
     setSelectionText(text);

@@ -56,6 +56,17 @@ public:
     // replaceItems() with items the caller shares: a backend that can serve them from where they
     // are holds them without a copy (a large image stays one). By default they are copied.
     virtual void replaceShared(std::shared_ptr<const std::vector<PasteboardItem>> items) { replaceItems(*items); }
+    // replaceShared() only while the change count is still `count`: nobody copied since. The look
+    // and the write are one step as far as the desktop can make them one (X11: the program takes
+    // the clipboard back at the time it took it, which the server refuses once anyone took it
+    // later), so a copy made at the very moment of the write is not overwritten. False: the
+    // pasteboard had changed, nothing was written. By default: a look, then the write.
+    virtual bool replaceSharedUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items,
+                                            std::int64_t count) {
+        if (changeCount() != count) return false;
+        replaceShared(std::move(items));
+        return true;
+    }
     // The first item's data of a type; absent when no item has it.
     virtual std::optional<Bytes> data(std::string_view type) = 0;
     // The same as text (UTF-8).
@@ -80,6 +91,9 @@ public:
     // Puts exactly these items there in one change, sealed or not: the user's own clipboard
     // going back.
     void putBack(std::shared_ptr<const std::vector<PasteboardItem>> items);
+    // The same, only while nobody copied since the change count was `count`
+    // (replaceSharedUnlessChanged()); false when someone did.
+    bool putBackUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items, std::int64_t count);
     // The same for the selection: the user's own selection going back.
     void putBackSelection(std::string_view text);
 

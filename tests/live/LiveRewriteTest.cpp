@@ -142,9 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                          });
 
 // Another program copies while a rewrite is written through the clipboard, at moments from just
-// after the double tap to after the paste (before, during and after the write): what it copied is never pasted into the field, and it is
-// what the clipboard holds once every restore has run (the older copy the run saved is not put
-// back over it).
+// after the double tap to after the paste (before, during and after the write), and in steps around
+// the moment the program puts the saved clipboard back (about 700 ms after the tap): what it copied
+// is never pasted into the field, and it is what the clipboard holds once every restore has run
+// (the older copy the run saved is not put back over it, and the clipboard is never left empty).
 class LiveRewriteNewerCopy : public LiveRewrite {};
 
 TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheClipboardAndOutOfTheField) {
@@ -152,7 +153,7 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
     scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
     ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
     const std::string newer = "NEW COPY";
-    for (const int delayMs : {150, 300, 450}) {
+    for (const int delayMs : {150, 300, 450, 550, 600, 650, 700, 750, 800, 900, 1100}) {
         SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap");
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");

@@ -733,7 +733,7 @@ struct X11Clipboard::Service {
     bool own(PasteboardItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
         return own(shared(std::move(item)), at, selection);
     }
-    bool own(SharedItem item, std::optional<Time> at = std::nullopt, Atom selection = None) {
+    bool own(SharedItem item, std::optional<Time> at = std::nullopt, Atom selection = None, bool sayRefused = true) {
         const bool primary = selection == XA_PRIMARY;
         if (!primary) selection = clipboard;
         Owned next;
@@ -753,7 +753,8 @@ struct X11Clipboard::Service {
         next.time = at ? *at : serverTime();
         XSetSelectionOwner(d, selection, window, next.time);
         if (XGetSelectionOwner(d, selection) != window) {
-            platform::logLine(primary ? "clipboard: the X server did not give this program the primary selection"
+            if (sayRefused)
+                platform::logLine(primary ? "clipboard: the X server did not give this program the primary selection"
                                       : "clipboard: the X server did not give this program the clipboard");
             ownedOf(selection).reset();
             if (!primary) setOwning(false);
@@ -763,12 +764,30 @@ struct X11Clipboard::Service {
         if (!primary) setOwning(true);
         // Our own owner-change event arrived before the answer above: counted before the caller
         // reads the count.
+        handleQueued();
+        return true;
+    }
+
+    void handleQueued() {
         while (XEventsQueued(d, QueuedAlready)) {
             XEvent e;
             XNextEvent(d, &e);
             handle(e);
         }
-        return true;
+    }
+
+    // Takes the clipboard with the item only while its owner has not changed since the count was
+    // `since`. Every owner change the server made before now is counted first. While the program
+    // still owns the clipboard it takes it again at the time it took it: the server refuses that
+    // once another program took it later, so a copy made in the same instant as this write is
+    // never overwritten. (Otherwise a clipboard manager holds the program's own text, which the
+    // caller saw, and the clipboard is taken at once.)
+    bool ownUnlessChanged(SharedItem item, std::int64_t since) {
+        XSync(d, False);
+        handleQueued();
+        if (count.load() != since) return false;
+        if (!owned || XGetSelectionOwner(d, clipboard) != window) return own(std::move(item));
+        return own(std::move(item), owned->time, None, false);
     }
 
     // -- Serving
@@ -1160,6 +1179,15 @@ void X11Clipboard::replaceShared(std::shared_ptr<const std::vector<platform::Pas
     auto* s = service_.get();
     s->ask<bool>(false, [s, item = sharing(std::move(items))](std::function<void(bool)> reply) mutable {
         reply(s->own(std::move(item)));
+    });
+}
+
+bool X11Clipboard::replaceSharedUnlessChanged(std::shared_ptr<const std::vector<platform::PasteboardItem>> items,
+                                              std::int64_t count) {
+    if (refusesWrites() || !items) return false;
+    auto* s = service_.get();
+    return s->ask<bool>(false, [s, item = sharing(std::move(items)), count](std::function<void(bool)> reply) mutable {
+        reply(s->ownUnlessChanged(std::move(item), count));
     });
 }
 

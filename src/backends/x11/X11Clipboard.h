@@ -51,6 +51,8 @@ public:
     void writeItems(std::vector<platform::PasteboardItem> items) override;
     void replaceItems(std::vector<platform::PasteboardItem> items) override;
     void replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
+    bool replaceSharedUnlessChanged(std::shared_ptr<const std::vector<platform::PasteboardItem>> items,
+                                    std::int64_t count) override;
     // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded); without a
     // manager, what we own goes to the standing keeper (below) instead.
     void saveToManager() override;

@@ -98,16 +98,26 @@ bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std
 }
 
 // Puts the snapshot back unless something newer was copied since the program's own write: a
-// copy or cut the user made meanwhile wins over the older clipboard.
+// copy or cut the user made meanwhile wins over the older clipboard. The look and the write are
+// one step (putBackUnlessChanged()): a copy made at the very moment the snapshot goes back is
+// either refused the put-back or made after it, and stays either way.
 void putBack(platform::Pasteboard& pasteboard, const std::shared_ptr<const ClipboardScope::Snapshot>& snapshot,
              std::int64_t ownCount,
              const std::optional<std::string>& ownText) {
     if (!snapshot || snapshot->empty()) return;
-    if (!stillOwn(pasteboard, ownCount, ownText, false)) {
+    bool written = pasteboard.putBackUnlessChanged(snapshot, ownCount);
+    if (!written && ownText) {
+        // Whoever took the clipboard may be a clipboard manager holding the program's own text:
+        // that is still the program's write, put back over as long as it is what was read.
+        const auto seen = pasteboard.changeCount();
+        written = pasteboard.string(platform::PasteboardType::plainText) == *ownText &&
+                  pasteboard.putBackUnlessChanged(snapshot, seen);
+    }
+    if (!written) {
         Log::line("  clipboard: something newer was copied meanwhile — it stays, the saved clipboard is not put back");
         return;
     }
-    replaceWith(pasteboard, snapshot);
+    pasteboard.saveToManager();
     Log::line("  clipboard: the saved clipboard is put back");
 }
 

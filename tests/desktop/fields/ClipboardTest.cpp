@@ -207,6 +207,37 @@ TEST_F(Clipboard, ACopyMadeDuringTheWriteIsKept) {
     }
 }
 
+// Another program copies at the very moment the saved clipboard goes back, between the
+// restore's look at the clipboard and its write: that copy is the newest and stays, whatever came
+// before it. Never the older clipboard over it, never nothing.
+TEST_F(Clipboard, ACopyLandingAsTheSavedClipboardGoesBackStays) {
+    struct Case {
+        const char* name;
+        bool copiedBeforeThePaste;  // "EARLIER COPY" lands between the staging and the paste
+        bool managerTakesTheRewrite;  // a clipboard manager takes the staged text over as its own
+    };
+    const std::vector<Case> cases{
+        {"nothing else copied", false, false},
+        {"a manager holds the rewrite", false, true},
+        {"an earlier copy goes back instead of the user's", true, false},
+    };
+    for (const auto& c : cases) {
+        userCopied({plainItem("the user's text")});
+        ClipboardScope scope;
+        scope.stash();
+        TextWriter::stage("the rewrite", false, false, {});
+        if (c.copiedBeforeThePaste) userCopied({plainItem("EARLIER COPY")});
+        if (c.managerTakesTheRewrite) userCopied({plainItem("the rewrite")});
+        ClipboardScope::beforePaste();
+        scope.restore(Seconds(0.4));
+        desktop.atNextPasteboardLook([&] { userCopied({plainItem("NEW COPY")}); });
+        env.advance(Seconds(1));
+        EXPECT_EQ(plain(), "NEW COPY") << c.name;
+        EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
+        desktop.atNextPasteboardLook({});
+    }
+}
+
 // When the program ends with a restore still pending, the user's clipboard is put back at once,
 // and only when nothing newer was copied.
 TEST_F(Clipboard, APendingRestoreRunsNowWhenTheProgramEnds) {
