@@ -17,6 +17,7 @@
 #include "core/memory/AccountSeam.h"
 #include "core/memory/Memory.h"
 #include "core/text/Unicode.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
 
@@ -29,6 +30,7 @@ struct State {
     std::mutex mutex;
     std::condition_variable loopEnded;
     std::map<Job, unsigned long long> generations;
+    std::map<Job, platform::MonoTime> due;  // of the request still waiting, per job
     bool running = false;
     bool again = false;
     unsigned long long loopsEnded = 0;
@@ -118,14 +120,28 @@ void schedule(Job job, double after) {
     {
         std::lock_guard lock(state().mutex);
         generation = ++state().generations[job];
+        state().due[job] = platform::Clock::current().monotonic() +
+                           std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(after));
     }
     platform::MainQueue::current().postAfter(platform::Seconds(after), [job, generation] {
         {
             std::lock_guard lock(state().mutex);
             if (state().generations[job] != generation) return;  // a newer request replaced this one
+            state().due.erase(job);
         }
         runPass();
     });
+}
+
+void scheduleWithin(Job job, double within) {
+    {
+        std::lock_guard lock(state().mutex);
+        const auto it = state().due.find(job);
+        const auto by = platform::Clock::current().monotonic() +
+                        std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(within));
+        if (it != state().due.end() && it->second <= by) return;
+    }
+    schedule(job, within);
 }
 
 void scheduleRefresh(double after) { schedule(Job::refresh, after); }
@@ -258,6 +274,7 @@ void reset() {
     {
         std::lock_guard lock(state().mutex);
         state().generations.clear();
+        state().due.clear();
         state().started = false;
         state().lastEmail.reset();
         observer = std::move(state().accountObserver);

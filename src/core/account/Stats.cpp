@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "platform/BoundedJson.h"
@@ -15,6 +16,7 @@
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
 #include "platform/Clock.h"
+#include "platform/MainQueue.h"
 
 namespace scrivlet::AccountData {
 namespace {
@@ -103,16 +105,44 @@ std::vector<Event>& queue() {
     return *queueCache;
 }
 
-void saveQueue() {
+// The queue's saves. A noted rewrite only marks the queue changed and asks for one save a little
+// later, made on a thread of its own: the settings file's write (its lock, fsync and rename) stays
+// off the rewrite's road, and a run of rewrites costs one write. Saves made under `statsLock` (a
+// batch taken or acknowledged, forgetting) write at once; `saveLock` orders every write, and a
+// deferred save whose queue is older than the one already written is dropped.
+std::mutex& saveLock() {
+    static std::mutex m;
+    return m;
+}
+unsigned long long queueVersion = 0;    // under statsLock: bumped by every change of the queue
+bool saveWaiting = false;               // under statsLock: a change not yet handed to a write
+bool saveAsked = false;                 // under statsLock: a deferred save is on its way
+unsigned long long writtenVersion = 0;  // under saveLock
+
+// The queue as stored: none when it is empty (the key is removed).
+std::optional<std::string> queueBytes() {
     const auto& events = queue();
-    if (events.empty()) {
-        defaults().remove(kStatsQueueKey);
-        return;
-    }
+    if (events.empty()) return std::nullopt;
     json out = json::array();
     for (const auto& e : events) out.push_back(toJson(e));
-    defaults().setData(kStatsQueueKey, out.dump(-1, ' ', false, json::error_handler_t::replace));
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+void writeQueue(unsigned long long version, const std::optional<std::string>& bytes) {
+    std::lock_guard lock(saveLock());
+    if (version < writtenVersion) return;  // a newer queue is already stored
+    writtenVersion = version;
+    if (bytes) defaults().setData(kStatsQueueKey, *bytes);
+    else defaults().remove(kStatsQueueKey);
+}
+
+// Writes the queue now; caller holds statsLock.
+void saveQueue() {
+    saveWaiting = false;
+    writeQueue(queueVersion, queueBytes());
+}
+
+void queueChanged() { ++queueVersion; }
 
 struct Batch {
     std::string id;
@@ -134,6 +164,8 @@ Batch takeBatch() {
             }
         }
     }
+    // The batch's marker must never be stored ahead of the events it counts.
+    if (saveWaiting) saveQueue();
     Batch batch{text::newUuid(), std::vector<Event>(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(events.size(), kStatsBatch)))};
     if (!batch.events.empty()) defaults().setString(kStatsInflightKey, batch.marker());
     return batch;
@@ -143,6 +175,7 @@ void acknowledge(const Batch& batch, const json& reply) {
     if (defaults().stringValue(kStatsInflightKey) != batch.marker()) return;  // forgotten or replaced meanwhile
     auto& events = queue();
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(events.size(), batch.events.size())));
+    queueChanged();
     saveQueue();
     defaults().remove(kStatsInflightKey);
     const auto counted = reply.find("counted");
@@ -156,16 +189,41 @@ void acknowledge(const Batch& batch, const json& reply) {
 }  // namespace
 
 void record(const Event& event) {
-    std::lock_guard lock(statsLock());
-    auto& events = queue();
-    events.push_back(event);
-    if (events.size() > kStatsQueueLimit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kStatsQueueLimit));
-    saveQueue();
+    bool ask = false;
+    {
+        std::lock_guard lock(statsLock());
+        auto& events = queue();
+        events.push_back(event);
+        if (events.size() > kStatsQueueLimit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kStatsQueueLimit));
+        queueChanged();
+        saveWaiting = true;
+        ask = !saveAsked;
+        saveAsked = true;
+    }
+    if (!ask) return;
+    platform::MainQueue::current().postAfter(platform::Seconds(kStatsSaveDelay), [] {
+        std::thread([] { saveStats(); }).detach();
+    });
+}
+
+void saveStats() {
+    unsigned long long version = 0;
+    std::optional<std::string> bytes;
+    {
+        std::lock_guard lock(statsLock());
+        saveAsked = false;
+        if (!saveWaiting) return;
+        saveWaiting = false;
+        version = queueVersion;
+        bytes = queueBytes();
+    }
+    writeQueue(version, bytes);
 }
 
 void forgetStats() {
     std::lock_guard lock(statsLock());
     queue().clear();
+    queueChanged();
     saveQueue();
     defaults().remove(kStatsInflightKey);
     if (snapshot()) storeSnapshot(Snapshot{});
@@ -270,9 +328,14 @@ void forgetServiceStatsIfAsked() {
 namespace testing {
 void resetStats() {
     std::lock_guard lock(statsLock());
+    std::lock_guard saving(saveLock());
     queueCache.reset();
     snapshotCache.reset();
     flushing = false;
+    queueVersion = 0;
+    saveWaiting = false;
+    saveAsked = false;
+    writtenVersion = 0;
 }
 }  // namespace testing
 
@@ -336,7 +399,7 @@ std::string key(std::chrono::system_clock::time_point date) {
 void note(const std::string& draft, const std::string& result, const std::optional<std::string>& app) {
     AccountData::record({key(platform::Clock::current().now()), app.value_or(""), wordCount(draft), wordCount(result)});
     AccountData::announce();
-    AccountData::scheduleRefresh(2);
+    AccountData::scheduleWithin(AccountData::Job::refresh, 2);
 }
 
 void reset() {

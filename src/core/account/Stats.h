@@ -37,8 +37,13 @@ inline constexpr const char* kStatsImportedKey = "data.stats.imported";
 inline constexpr const char* kForgetStatsKey = "data.forget.stats";
 inline constexpr std::size_t kStatsQueueLimit = 5000;
 inline constexpr std::size_t kStatsBatch = 200;
+// How long a noted rewrite may wait in memory before the queue is saved (what a crash can lose).
+inline constexpr double kStatsSaveDelay = 2.0;
 
+// Counts the rewrite in at once; the queue is saved off the caller's thread within kStatsSaveDelay.
 void record(const Event& event);
+// Saves a queue change still waiting for its deferred save (at quit).
+void saveStats();
 void forgetStats();
 std::optional<Snapshot> snapshot();
 void storeSnapshot(const std::optional<Snapshot>& value);

@@ -12,6 +12,7 @@
 #include "core/account/MemoryHooks.h"
 #include "core/account/Reports.h"
 #include "core/account/Signals.h"
+#include "core/account/Stats.h"
 #include "core/account/Streak.h"
 #include "core/foundation/FieldLog.h"
 #include "core/foundation/Log.h"
@@ -86,6 +87,8 @@ void LiveParts::shutDown() {
     relaunch_.reset();
     monitor_.reset();
     rewriter_.reset();
+    // No rewrite is noted any more: the figures still waiting for their deferred save go now.
+    AccountData::saveStats();
     idleTrim_.reset();
     panel_.reset();
     surface_.reset();

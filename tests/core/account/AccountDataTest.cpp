@@ -62,6 +62,20 @@ TEST_F(AccountDataTest, ALaterRequestOfTheSameJobReplacesTheEarlierOne) {
     EXPECT_DOUBLE_EQ(secondsOf(passesAt[1]), 20.2);
 }
 
+// Rewrites noted faster than the pass's delay still get their passes: each asks for one within 2 s
+// and does not put off the one already asked for.
+TEST_F(AccountDataTest, RewritesInQuickSuccessionDoNotPutThePassOffForEver) {
+    t0 = clock->monotonic();
+    for (int i = 0; i < 8; ++i) {
+        Stats::note("a b", "a b c", "Mail");
+        queue->advance(platform::Seconds(1.5));
+    }
+    std::vector<double> at;
+    for (const auto t : passesAt) at.push_back(secondsOf(t));
+    EXPECT_EQ(at, (std::vector<double>{2, 5, 8, 11}));
+    testing::resetStats();
+}
+
 TEST_F(AccountDataTest, AccountChangesAskForAPassOnlyWhenTheAddressChanges) {
     const std::string token = registered();
     AccountData::start();
