@@ -113,8 +113,10 @@ private:
         if (!middle) {
             // A write that took the thread with it leaves nothing to keep: the whole reply goes
             // back, as plain text where that is all the field can be given.
+            // Missing only where the reading held it: a thread read from objects never shows
+            // its words in the field's own text.
             const auto probe = text::graphemePrefix(composer_.quotedThread, detail::kThreadProbe);
-            if (now && !probe.empty() && now->find(probe) == std::string::npos)
+            if (now && !probe.empty() && original_.find(probe) != std::string::npos && now->find(probe) == std::string::npos)
                 return restoreWholeBody(scope, "the thread is missing from the field");
             scope.restore(Seconds(0.1));
             return leaveReply("the thread or the signature around the user's part changed since the rewrite");

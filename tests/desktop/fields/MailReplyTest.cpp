@@ -181,30 +181,47 @@ TEST_F(MailReply, WordsOnBothSidesOfAQuoteAreRefusedWithAReason) {
 // A plain-text body: its words are the field's own text and the quote and the signature embedded
 // objects, or quote and signature written out as lines. The user's words alone are selected and
 // replaced; the undo puts them back; the objects and the thread's lines stay where they were.
+// Where the application tells which element each object is, the quote's words are read from it
+// as what the reply answers, never as the draft.
 TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
+    // As the mail client's plain-text compose window gives its objects: the attribution and the
+    // signature divisions, the quote's lines one run between them.
+    const std::string attribution = "On 12/14/26 09:12, Sam Ortiz wrote:";
+    const std::string quote = "> Can you make the review on Thursday?\n> The room is booked.\n>\n> Sam";
+    const std::string signature = "-- \nAna Ruiz\nAcme";
     const struct {
         const char* name;
         std::string before, mine, after;
+        std::vector<std::string> objects;  // the elements the object characters stand for, in order
+        std::string thread;                // what the reply is told it answers ("": nothing)
     } cases[] = {
-        {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday", "\n" + kEmbedded + "\n" + kEmbedded},
-        {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday", "\n\n" + kEmbedded},
+        {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday",
+         "\n" + kEmbedded + "\n" + kEmbedded, {}, ""},
+        {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday",
+         "\n\n" + kEmbedded, {}, ""},
         // As the mail client's plain-text compose window shows them: the attribution, the quote
         // and the signature each an object, the objects beside the words with no line between.
         {"recorded: above the quote and the signature", "", "sounds good, i will join on thursday",
-         "\n\n" + kEmbedded + kEmbedded + "\n" + kEmbedded + "\n"},
-        {"recorded: right after the quote's objects", kEmbedded + kEmbedded, "sounds good, i will join on thursday", ""},
+         "\n\n" + kEmbedded + kEmbedded + "\n" + kEmbedded + "\n", {attribution, quote, signature},
+         attribution + "\n" + quote},
+        {"recorded: right after the quote's objects", kEmbedded + kEmbedded, "sounds good, i will join on thursday", "",
+         {attribution, quote}, attribution + "\n" + quote},
         {"below a written-out quote, above a signature", "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam\n\n",
-         "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz"},
+         "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz", {},
+         "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string whole = c.before + c.mine + c.after;
         const ElementId body = desktop.addTextField(window, {.role = "AXTextArea", .text = whole});
+        for (const auto& object : c.objects) desktop.addTextField(body, {.role = "AXGroup", .text = object, .object = true});
         desktop.focus(body);
         const auto composer = describe(body);
         ASSERT_TRUE(composer);
         EXPECT_EQ(composer->draft, c.mine);
         EXPECT_TRUE(composer->pasteOnly);
+        EXPECT_EQ(text::trimEnd(composer->quotedThread), c.thread);
+        EXPECT_EQ(composer->correspondent, c.thread.empty() ? std::nullopt : std::optional<std::string>("Sam"));
         const auto written = write(*composer, "Sounds good, I will join on Thursday.");
         EXPECT_EQ(desktop.text(body), c.before + "Sounds good, I will join on Thursday." + c.after);
         EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
