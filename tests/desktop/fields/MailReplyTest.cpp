@@ -9,6 +9,7 @@
 #include "core/foundation/AppProfiles.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/SyntheticKeys.h"
 #include "desktop/fields/TextWriter.h"
 #include "platform/Pasteboard.h"
 
@@ -158,6 +159,41 @@ TEST_F(MailReply, ARefusedWriteLeavesTheFieldExactlyAsItWas) {
     EXPECT_TRUE(logged("the application's own undo put the field back as it was read"));
     EXPECT_EQ(blocks(body), whole);
     env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+// A body whose quote went missing after the write (the user cut it, or the editor lost it): a
+// paste of the body's text would put the quote back as bare paragraphs and the signature as
+// plain lines. The undo leaves the field as it is and hands the user's words over on the
+// clipboard, saying so, for 30 s.
+TEST_F(MailReply, AnUndoThatCannotPutTheQuotesBlocksBackHandsTheDraftOver) {
+    const ElementId body = desktop.addTextField(
+        window, {.role = "AXTextArea", .valueSettable = false, .editable = true,
+                 .html = kMailCite + "<p>sounds good, i will join on thursday</p>" + kMailSignature,
+                 .behaviour = {.paragraphObjects = true}});
+    desktop.focus(body);
+    const auto composer = describe(body);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(ComposerLocator::readAsBlocks(*composer));
+    const auto written = write(*composer, "Sounds good, I will join on Thursday.");
+    env.advance(Seconds(30));
+    // The user empties the body and types again.
+    Keys::tap(Keys::Code::a, {.command = true});
+    platform::Pasteboard::current()->clear();
+    platform::Pasteboard::current()->writeItems({{{std::string(PasteboardType::html), testing::bytes("<p>see you then</p>")},
+                                                  {std::string(PasteboardType::plainText), testing::bytes("see you then")}}});
+    Keys::tap(Keys::Code::v, {.command = true});
+    const std::string damaged = blocks(body);
+    ASSERT_EQ(damaged, "<p>see you then</p>");
+    platform::Pasteboard::current()->clear();
+    platform::Pasteboard::current()->writeItems(
+        {{{std::string(PasteboardType::plainText), testing::bytes("the user's own clipboard")}}});
+
+    EXPECT_EQ(TextWriter::revertReported(written.before, *composer, kMailTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_TRUE(logged("the thread is missing from the field, and its blocks cannot be put back from the text"));
+    EXPECT_EQ(blocks(body), damaged);
+    EXPECT_EQ(clipboard(), "sounds good, i will join on thursday");
+    env.advance(Seconds(31));
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
