@@ -5,7 +5,7 @@
 // clipboard comes back; a field that cannot be written exactly is refused before anything is sent.
 #include <gtest/gtest.h>
 
-#include "FieldTestSupport.h"
+#include "RichFieldTest.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -22,7 +22,6 @@ using platform::fixture::ElementId;
 using platform::fixture::FixtureDesktop;
 
 constexpr std::int32_t kMailPid = 4501;
-const WriteTarget kMailTarget{kMailPid, "Mail"};
 const std::string kEmbedded = "\uFFFC";
 
 // The mail client's quote: its cite prefix and the quoted message in a block quote.
@@ -43,31 +42,15 @@ const std::string kWebMailQuote =
     "wrote:<br></div><blockquote class=\"gmail_quote\" style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid\"><div>Can you "
     "make the review on Thursday?</div></blockquote></div>";
 
-class MailReply : public testing::FieldTest {
+class MailReply : public testing::RichFieldTest {
 protected:
-    MailReply() {
-        desktop.addApp({kMailPid, "org.mozilla.Thunderbird", "Mail"});
-        window = desktop.addWindow(kMailPid, {.title = "Re: review"});
-        desktop.setFrontmost(kMailPid);
-        auto board = platform::Pasteboard::current();
-        board->clear();
-        board->writeItems({{{std::string(PasteboardType::plainText), testing::bytes("the user's own clipboard")}}});
-    }
-    ~MailReply() override {
-        TextWriter::setStagedHTML(std::nullopt);
-        TextWriter::setStagedCustom(std::nullopt);
-    }
-    std::optional<std::string> clipboard() { return platform::Pasteboard::current()->string(PasteboardType::plainText); }
-    std::optional<Composer> describe(ElementId field) { return ComposerLocator(true).describe(handle(field), profile); }
-    std::string blocks(ElementId field) { return ComposerLocator::descendantBlocks(handle(field), 8000, true).html; }
+    MailReply()
+        : RichFieldTest({kMailPid, "org.mozilla.Thunderbird", "Mail", "Re: review"},
+                        AppProfiles::byBundle().at("org.mozilla.Thunderbird")) {}
     // The rewrite as the session hands it to the writer: the Markdown the model writes.
     TextWriter::Result write(const Composer& c, std::string_view rewrite) {
-        return TextWriter::write(rewrite, c, c.originalFullValue, kMailTarget);
+        return TextWriter::write(rewrite, c, c.originalFullValue, target);
     }
-
-    ElementId window = 0;
-    AppProfile profile = AppProfiles::byBundle().at("org.mozilla.Thunderbird");
-    testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
 };
 
 // A reply read as its blocks: wherever the user's words stand, they are the draft, the write
@@ -133,13 +116,8 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
         const auto at = whole.find(composer->originalHTML.value_or("\x01"));
         ASSERT_NE(at, std::string::npos) << whole;
         const std::string expected = whole.substr(0, at) + c.rewritten + whole.substr(at + composer->originalHTML->size());
-        const auto written = write(*composer, c.rewrite);
+        expectWrittenAndUndone(body, *composer, c.rewrite, expected, whole);
         EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
-        EXPECT_EQ(blocks(body), expected);
-        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
-        EXPECT_EQ(blocks(body), whole);
-        env.advance(Seconds(30));
-        EXPECT_EQ(clipboard(), "the user's own clipboard");
         desktop.destroy(body);
     }
 }
@@ -185,11 +163,9 @@ TEST_F(MailReply, AnUndoThatCannotPutTheQuotesBlocksBackHandsTheDraftOver) {
     Keys::tap(Keys::Code::v, {.command = true});
     const std::string damaged = blocks(body);
     ASSERT_EQ(damaged, "<p>see you then</p>");
-    platform::Pasteboard::current()->clear();
-    platform::Pasteboard::current()->writeItems(
-        {{{std::string(PasteboardType::plainText), testing::bytes("the user's own clipboard")}}});
+    userCopied(testing::kUsersClipboard);
 
-    EXPECT_EQ(TextWriter::revertReported(written.before, *composer, kMailTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_EQ(TextWriter::revertReported(written.before, *composer, target), TextWriter::Reverted::onClipboard);
     EXPECT_TRUE(logged("the thread is missing from the field, and its blocks cannot be put back from the text"));
     EXPECT_EQ(blocks(body), damaged);
     EXPECT_EQ(clipboard(), "sounds good, i will join on thursday");
@@ -260,7 +236,7 @@ TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
         EXPECT_EQ(composer->correspondent, c.thread.empty() ? std::nullopt : std::optional<std::string>("Sam"));
         const auto written = write(*composer, "Sounds good, I will join on Thursday.");
         EXPECT_EQ(desktop.text(body), c.before + "Sounds good, I will join on Thursday." + c.after);
-        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
         EXPECT_EQ(desktop.text(body), whole);
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
@@ -281,7 +257,7 @@ TEST_F(MailReply, ASelectAllThatTakesAnObjectIsNotTheDraft) {
     c.readStrategy = ReadStrategy::descendantText;
     c.preferClipboard = true;
     c.wantsRichText = true;
-    EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, kMailTarget),
+    EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, target),
                  TextWriter::WriteException);
     EXPECT_TRUE(logged("with embedded objects, not the 36 chars of the draft — not pasting"));
     EXPECT_EQ(desktop.text(body), whole);
