@@ -218,6 +218,12 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
             draft += (i ? "\\n" : "") + shape.lines[i];
         EXPECT_NE(sent.find("<draft>\\n" + draft + "\\n</draft>"), std::string::npos) << sent;
         EXPECT_EQ(sent.find("Acme"), std::string::npos) << sent;
+        // The quote is read for what the reply answers, in plain text too, where the body's
+        // text holds it as objects.
+        const bool quoteSent = sent.find("the room is booked") != std::string::npos;
+        const bool answering = sent.find("Replying to: Sam") != std::string::npos;
+        EXPECT_TRUE(quoteSent) << sent;
+        EXPECT_TRUE(answering) << sent;
         const std::string after = snapshot();
         const auto afterHtml = after.substr(0, after.find("\n---\n"));
         const bool kept = afterHtml.starts_with(above) && afterHtml.ends_with(below);
@@ -235,7 +241,7 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         EXPECT_TRUE(clipboardKept);
         EXPECT_TRUE(primaryKept);
         std::cout << "thunderbird | " << shape.name << " | landed " << landed << " | kept " << kept << " | undo exact "
-                  << undone << " | clipboard " << clipboardKept << " | PRIMARY " << primaryKept << " | write "
+                  << undone << " | quote sent " << quoteSent << " | replying to " << answering << " | clipboard " << clipboardKept << " | PRIMARY " << primaryKept << " | write "
                   << writeSeconds << " s, undo " << undoSeconds << " s\n";
         clipboardHolder.reset();
         primaryHolder.reset();

@@ -206,6 +206,23 @@ void refuse(Composer& c) {
     c.unreadable = true;
 }
 
+// A plain-text reply whose thread and signature the field shows as objects in its text: the
+// thread's words, read from the objects those characters stand for, are what the rewrite is
+// told it replies to. Nothing else of the reading changes: the draft, its range and the value a
+// write compares stay the field's own text, so the thread is never written.
+void threadFromObjects(const AXElement& element, Composer& c) {
+    if (!text::isBlank(c.quotedThread)) return;
+    const auto blocks = ComposerLocator::descendantBlocks(element, kDescriptionTextLimit, false);
+    // Objects matched by order alone may give the words of a run beside them.
+    if (blocks.unmatched) return;
+    const auto own = QuotedReply::ownPart(blocks.text, blocks.quoted);
+    if (!own || text::isBlank(own->quoted)) return;
+    c.quotedThread = own->quoted;
+    if (!c.correspondent) c.correspondent = own->correspondent;
+    Log::line("  mail reply: " + std::to_string(chars(own->quoted)) +
+              " chars of quoted thread read from the objects in the field's text");
+}
+
 // Mail replies: the user's own text above a signature or a quoted thread.
 struct ReplySplit {
     bool atSignature = false;
@@ -611,6 +628,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             ownPart = true;
             mailPart = std::pair{own->from, own->to};
             if (!readOwnPart(c, *own) || (readAsBlocks(c) && !cutToDraft(blocks, c, own->from, own->to))) refuse(c);
+            else if (objects && !fromChildren) threadFromObjects(element, c);
         } else {
             reply = splitMailReply(c, fromChildren, profile.forceClipboard());
             if (c.isReplyFragment) mailPart = std::pair{std::size_t{0}, text::trimEnd(c.draft).size()};

@@ -113,9 +113,16 @@ private:
         if (!middle) {
             // A write that took the thread with it leaves nothing to keep: the whole reply goes
             // back, as plain text where that is all the field can be given.
+            // Missing only where the reading held it: a thread read from objects never shows
+            // its words in the field's own text.
             const auto probe = text::graphemePrefix(composer_.quotedThread, detail::kThreadProbe);
-            if (now && !probe.empty() && now->find(probe) == std::string::npos)
-                return restoreWholeBody(scope, "the thread is missing from the field");
+            if (now && !probe.empty() && original_.find(probe) != std::string::npos && now->find(probe) == std::string::npos) {
+                // A body read as its blocks would come back from its text as bare paragraphs, its
+                // quote and signature flattened: it is left as it is and the draft handed over.
+                if (!ComposerLocator::readAsBlocks(composer_)) return restoreWholeBody(scope, "the thread is missing from the field");
+                scope.restore(Seconds(0.1));
+                return leaveReply("the thread is missing from the field, and its blocks cannot be put back from the text");
+            }
             scope.restore(Seconds(0.1));
             return leaveReply("the thread or the signature around the user's part changed since the rewrite");
         }

@@ -5,10 +5,11 @@
 // clipboard comes back; a field that cannot be written exactly is refused before anything is sent.
 #include <gtest/gtest.h>
 
-#include "FieldTestSupport.h"
+#include "RichFieldTest.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/SyntheticKeys.h"
 #include "desktop/fields/TextWriter.h"
 #include "platform/Pasteboard.h"
 
@@ -21,7 +22,6 @@ using platform::fixture::ElementId;
 using platform::fixture::FixtureDesktop;
 
 constexpr std::int32_t kMailPid = 4501;
-const WriteTarget kMailTarget{kMailPid, "Mail"};
 const std::string kEmbedded = "\uFFFC";
 
 // The mail client's quote: its cite prefix and the quoted message in a block quote.
@@ -45,31 +45,15 @@ const std::string kWebMailQuote =
 // Web mail's signature: a division its class marks, with no "--" line above it.
 const std::string kWebMailSignature = "<div class=\"gmail_signature\">Ana Ruiz<br>Acme</div>";
 
-class MailReply : public testing::FieldTest {
+class MailReply : public testing::RichFieldTest {
 protected:
-    MailReply() {
-        desktop.addApp({kMailPid, "org.mozilla.Thunderbird", "Mail"});
-        window = desktop.addWindow(kMailPid, {.title = "Re: review"});
-        desktop.setFrontmost(kMailPid);
-        auto board = platform::Pasteboard::current();
-        board->clear();
-        board->writeItems({{{std::string(PasteboardType::plainText), testing::bytes("the user's own clipboard")}}});
-    }
-    ~MailReply() override {
-        TextWriter::setStagedHTML(std::nullopt);
-        TextWriter::setStagedCustom(std::nullopt);
-    }
-    std::optional<std::string> clipboard() { return platform::Pasteboard::current()->string(PasteboardType::plainText); }
-    std::optional<Composer> describe(ElementId field) { return ComposerLocator(true).describe(handle(field), profile); }
-    std::string blocks(ElementId field) { return ComposerLocator::descendantBlocks(handle(field), 8000, true).html; }
+    MailReply()
+        : RichFieldTest({kMailPid, "org.mozilla.Thunderbird", "Mail", "Re: review"},
+                        AppProfiles::byBundle().at("org.mozilla.Thunderbird")) {}
     // The rewrite as the session hands it to the writer: the Markdown the model writes.
     TextWriter::Result write(const Composer& c, std::string_view rewrite) {
-        return TextWriter::write(rewrite, c, c.originalFullValue, kMailTarget);
+        return TextWriter::write(rewrite, c, c.originalFullValue, target);
     }
-
-    ElementId window = 0;
-    AppProfile profile = AppProfiles::byBundle().at("org.mozilla.Thunderbird");
-    testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
 };
 
 // A reply read as its blocks: wherever the user's words stand, they are the draft, the write
@@ -135,13 +119,8 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
         const auto at = whole.find(composer->originalHTML.value_or("\x01"));
         ASSERT_NE(at, std::string::npos) << whole;
         const std::string expected = whole.substr(0, at) + c.rewritten + whole.substr(at + composer->originalHTML->size());
-        const auto written = write(*composer, c.rewrite);
+        expectWrittenAndUndone(body, *composer, c.rewrite, expected, whole);
         EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
-        EXPECT_EQ(blocks(body), expected);
-        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
-        EXPECT_EQ(blocks(body), whole);
-        env.advance(Seconds(30));
-        EXPECT_EQ(clipboard(), "the user's own clipboard");
         desktop.destroy(body);
     }
 }
@@ -177,7 +156,7 @@ TEST_F(MailReply, AWebMailSignatureIsNeverPartOfTheDraft) {
         const auto written = write(*composer, "Hi Sam,\nSounds good, I will join on Thursday.");
         EXPECT_EQ(blocks(body), expected);
         EXPECT_NE(blocks(body).find("Ana Ruiz<br>Acme"), std::string::npos);
-        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
         EXPECT_EQ(blocks(body), whole);
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
@@ -203,6 +182,39 @@ TEST_F(MailReply, ARefusedWriteLeavesTheFieldExactlyAsItWas) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+// A body whose quote went missing after the write (the user cut it, or the editor lost it): a
+// paste of the body's text would put the quote back as bare paragraphs and the signature as
+// plain lines. The undo leaves the field as it is and hands the user's words over on the
+// clipboard, saying so, for 30 s.
+TEST_F(MailReply, AnUndoThatCannotPutTheQuotesBlocksBackHandsTheDraftOver) {
+    const ElementId body = desktop.addTextField(
+        window, {.role = "AXTextArea", .valueSettable = false, .editable = true,
+                 .html = kMailCite + "<p>sounds good, i will join on thursday</p>" + kMailSignature,
+                 .behaviour = {.paragraphObjects = true}});
+    desktop.focus(body);
+    const auto composer = describe(body);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(ComposerLocator::readAsBlocks(*composer));
+    const auto written = write(*composer, "Sounds good, I will join on Thursday.");
+    env.advance(Seconds(30));
+    // The user empties the body and types again.
+    Keys::tap(Keys::Code::a, {.command = true});
+    platform::Pasteboard::current()->clear();
+    platform::Pasteboard::current()->writeItems({{{std::string(PasteboardType::html), testing::bytes("<p>see you then</p>")},
+                                                  {std::string(PasteboardType::plainText), testing::bytes("see you then")}}});
+    Keys::tap(Keys::Code::v, {.command = true});
+    const std::string damaged = blocks(body);
+    ASSERT_EQ(damaged, "<p>see you then</p>");
+    userCopied(testing::kUsersClipboard);
+
+    EXPECT_EQ(TextWriter::revertReported(written.before, *composer, target), TextWriter::Reverted::onClipboard);
+    EXPECT_TRUE(logged("the thread is missing from the field, and its blocks cannot be put back from the text"));
+    EXPECT_EQ(blocks(body), damaged);
+    EXPECT_EQ(clipboard(), "sounds good, i will join on thursday");
+    env.advance(Seconds(31));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
 // The user's words on both sides of a quote: no one selection holds them, so the field is refused
 // with a message that says why, before anything is sent.
 TEST_F(MailReply, WordsOnBothSidesOfAQuoteAreRefusedWithAReason) {
@@ -223,33 +235,50 @@ TEST_F(MailReply, WordsOnBothSidesOfAQuoteAreRefusedWithAReason) {
 // A plain-text body: its words are the field's own text and the quote and the signature embedded
 // objects, or quote and signature written out as lines. The user's words alone are selected and
 // replaced; the undo puts them back; the objects and the thread's lines stay where they were.
+// Where the application tells which element each object is, the quote's words are read from it
+// as what the reply answers, never as the draft.
 TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
+    // As the mail client's plain-text compose window gives its objects: the attribution and the
+    // signature divisions, the quote's lines one run between them.
+    const std::string attribution = "On 12/14/26 09:12, Sam Ortiz wrote:";
+    const std::string quote = "> Can you make the review on Thursday?\n> The room is booked.\n>\n> Sam";
+    const std::string signature = "-- \nAna Ruiz\nAcme";
     const struct {
         const char* name;
         std::string before, mine, after;
+        std::vector<std::string> objects;  // the elements the object characters stand for, in order
+        std::string thread;                // what the reply is told it answers ("": nothing)
     } cases[] = {
-        {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday", "\n" + kEmbedded + "\n" + kEmbedded},
-        {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday", "\n\n" + kEmbedded},
+        {"above a quote and a signature shown as objects", "", "sounds good, i will join on thursday",
+         "\n" + kEmbedded + "\n" + kEmbedded, {}, ""},
+        {"below the quote, the signature below", kEmbedded + "\n\n", "sounds good, i will join on thursday",
+         "\n\n" + kEmbedded, {}, ""},
         // As the mail client's plain-text compose window shows them: the attribution, the quote
         // and the signature each an object, the objects beside the words with no line between.
         {"recorded: above the quote and the signature", "", "sounds good, i will join on thursday",
-         "\n\n" + kEmbedded + kEmbedded + "\n" + kEmbedded + "\n"},
-        {"recorded: right after the quote's objects", kEmbedded + kEmbedded, "sounds good, i will join on thursday", ""},
+         "\n\n" + kEmbedded + kEmbedded + "\n" + kEmbedded + "\n", {attribution, quote, signature},
+         attribution + "\n" + quote},
+        {"recorded: right after the quote's objects", kEmbedded + kEmbedded, "sounds good, i will join on thursday", "",
+         {attribution, quote}, attribution + "\n" + quote},
         {"below a written-out quote, above a signature", "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam\n\n",
-         "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz"},
+         "sounds good, i will join on thursday", "\n\n-- \nAna Ruiz", {},
+         "On 14/12/2026 09:12, Sam Ortiz wrote:\n> can you make it?\n> Sam"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string whole = c.before + c.mine + c.after;
         const ElementId body = desktop.addTextField(window, {.role = "AXTextArea", .text = whole});
+        for (const auto& object : c.objects) desktop.addTextField(body, {.role = "AXGroup", .text = object, .object = true});
         desktop.focus(body);
         const auto composer = describe(body);
         ASSERT_TRUE(composer);
         EXPECT_EQ(composer->draft, c.mine);
         EXPECT_TRUE(composer->pasteOnly);
+        EXPECT_EQ(text::trimEnd(composer->quotedThread), c.thread);
+        EXPECT_EQ(composer->correspondent, c.thread.empty() ? std::nullopt : std::optional<std::string>("Sam"));
         const auto written = write(*composer, "Sounds good, I will join on Thursday.");
         EXPECT_EQ(desktop.text(body), c.before + "Sounds good, I will join on Thursday." + c.after);
-        EXPECT_TRUE(TextWriter::revert(written.before, *composer, kMailTarget));
+        EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
         EXPECT_EQ(desktop.text(body), whole);
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
@@ -270,7 +299,7 @@ TEST_F(MailReply, ASelectAllThatTakesAnObjectIsNotTheDraft) {
     c.readStrategy = ReadStrategy::descendantText;
     c.preferClipboard = true;
     c.wantsRichText = true;
-    EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, kMailTarget),
+    EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, target),
                  TextWriter::WriteException);
     EXPECT_TRUE(logged("with embedded objects, not the 36 chars of the draft — not pasting"));
     EXPECT_EQ(desktop.text(body), whole);

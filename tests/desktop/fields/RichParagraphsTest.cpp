@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "FieldTestSupport.h"
+#include "RichFieldTest.h"
 #include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/text/Unicode.h"
@@ -27,7 +27,6 @@ using platform::fixture::FixtureDesktop;
 using Style = FixtureDesktop::StyleRun;
 
 constexpr std::int32_t kBrowser = 4401;
-const WriteTarget kTarget{kBrowser, "Browser"};
 const std::string kObj = "\uFFFC";
 
 // One paragraph (or list item) as recorded: its runs of text, the styled ones marked.
@@ -101,24 +100,11 @@ const std::vector<Shape>& shapes() {
     return table;
 }
 
-class RichParagraphs : public testing::FieldTest {
+class RichParagraphs : public testing::RichFieldTest {
 protected:
-    RichParagraphs() {
-        desktop.addApp({kBrowser, "org.mozilla.firefox", "Browser"});
-        window = desktop.addWindow(kBrowser, {.title = "rich field"});
-        desktop.setFrontmost(kBrowser);
-        userCopied("the user's own clipboard");
-    }
-    ~RichParagraphs() override {
-        TextWriter::setStagedHTML(std::nullopt);
-        TextWriter::setStagedCustom(std::nullopt);
-    }
-    void userCopied(std::string_view text) {
-        auto board = platform::Pasteboard::current();
-        board->clear();
-        board->writeItems({{{std::string(PasteboardType::plainText), testing::bytes(text)}}});
-    }
-    std::optional<std::string> clipboard() { return platform::Pasteboard::current()->string(PasteboardType::plainText); }
+    RichParagraphs()
+        : RichFieldTest({kBrowser, "org.mozilla.firefox", "Browser", "rich field"},
+                        testing::testProfile("org.mozilla.firefox", RewriteMode::generic)) {}
 
     enum class Engine { chromium, gecko, mailBody };
     // The field as a browser (or the mail client) shows it over AT-SPI, built from the recorded shape.
@@ -194,15 +180,6 @@ protected:
         return field;
     }
 
-    std::optional<Composer> describe(ElementId field) {
-        ComposerLocator locator(true);
-        return locator.describe(handle(field), profile);
-    }
-    std::string blocks(ElementId field) { return ComposerLocator::descendantBlocks(handle(field), 8000, true).html; }
-
-    ElementId window = 0;
-    AppProfile profile = testing::testProfile("org.mozilla.firefox", RewriteMode::generic);
-    testing::ScopedEnv noForce{"GW_FORCE_CLIPBOARD", nullptr};
 };
 
 TEST_F(RichParagraphs, TheRecordedShapesReadAsTheirTextWithBlocksAndStyling) {
@@ -239,12 +216,12 @@ TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
             ASSERT_TRUE(c);
             // The fixture's editor reads as the recorded shapes do.
             ASSERT_EQ(c->originalHTML, shape.html);
-            const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
+            const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, target);
             EXPECT_EQ(written.strategy, TextWriter::Strategy::clipboard);
             EXPECT_EQ(blocks(field), shape.rewrittenHTML);
             // The session knows its rewrite in the field by this read (for the undo and a rerun).
             EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), Formatting::plain(shape.rewrite));
-            EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
+            EXPECT_TRUE(TextWriter::revert(written.before, *c, target));
             EXPECT_EQ(blocks(field), shape.html);
             EXPECT_EQ(desktop.text(field), shown);
             env.advance(Seconds(30));
@@ -260,15 +237,15 @@ TEST_F(RichParagraphs, AnUndoThatCannotPutTheFieldBackExactlySaysSo) {
     const ElementId field = editor(shape, {.noBreakSpacesBesideMarks = true});
     const auto c = describe(field);
     ASSERT_TRUE(c);
-    const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, kTarget);
-    EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::onClipboard);
+    const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, target);
+    EXPECT_EQ(TextWriter::revertReported(written.before, *c, target), TextWriter::Reverted::onClipboard);
     EXPECT_TRUE(logged("✗ undo: the field reads"));
     EXPECT_TRUE(logged("undo could not restore the draft — it is still on the clipboard"));
     EXPECT_EQ(clipboard(), c->draft);
 
     // Text other than the field's paragraphs as they were read is never pasted over them plain.
     const std::string before = desktop.text(field);
-    EXPECT_EQ(TextWriter::revertReported("something else", *c, kTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_EQ(TextWriter::revertReported("something else", *c, target), TextWriter::Reverted::onClipboard);
     EXPECT_EQ(desktop.text(field), before);
     EXPECT_TRUE(logged("the text to put back is not the field's paragraphs as they were read"));
 }
@@ -295,11 +272,11 @@ TEST_F(RichParagraphs, NestedDivisionsKeepTheirElementsThroughTheWriteAndTheUndo
         ASSERT_EQ(c->originalHTML, html);
         EXPECT_EQ(c->formattedDraft, "hi **sam**,\nthe plan is [here](https://example.org/plan)\nthanks");
         const auto written =
-            TextWriter::write("Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna", *c, c->originalFullValue, kTarget);
+            TextWriter::write("Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna", *c, c->originalFullValue, target);
         if (!flattens)
             EXPECT_EQ(blocks(field), "<div>Hi <b>Sam</b>,</div><div>The plan is <a href=\"https://example.org/plan\">here</a>.</div>"
                                      "<div>Thanks!</div><div>Ana</div>");
-        EXPECT_EQ(TextWriter::revert(written.before, *c, kTarget), !flattens);
+        EXPECT_EQ(TextWriter::revert(written.before, *c, target), !flattens);
         if (!flattens) EXPECT_EQ(blocks(field), html);
         EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), c->draft);
         desktop.destroy(field);
@@ -374,15 +351,11 @@ TEST_F(RichParagraphs, AMailReplyIsRewrittenAboveItsQuoteAndUndoneExactly) {
         EXPECT_EQ(c->formattedDraft, "sounds good, i will join on **thursday**\nsee [the agenda](https://example.org/a)");
         EXPECT_NE(c->quotedThread.find("can you make the review on thursday?"), std::string::npos);
 
-        const auto written = TextWriter::write("Sounds good, I will join on **Thursday**.\nSee [the agenda](https://example.org/a).",
-                                               *c, c->originalFullValue, kTarget);
+        expectWrittenAndUndone(body, *c, "Sounds good, I will join on **Thursday**.\nSee [the agenda](https://example.org/a).",
+                               "<p>Sounds good, I will join on <b>Thursday</b>.</p><p>See <a href=\"https://example.org/a\">the "
+                               "agenda</a>.</p>" + whole.substr(mine.size()),
+                               whole);
         EXPECT_TRUE(logged("reply-top write verified: thread untouched"));
-        EXPECT_EQ(blocks(body), "<p>Sounds good, I will join on <b>Thursday</b>.</p><p>See <a href=\"https://example.org/a\">the "
-                                "agenda</a>.</p>" + whole.substr(mine.size()));
-        EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
-        EXPECT_EQ(blocks(body), whole);
-        env.advance(Seconds(30));
-        EXPECT_EQ(clipboard(), "the user's own clipboard");
         desktop.destroy(body);
     }
 }
