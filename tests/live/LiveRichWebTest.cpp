@@ -1,10 +1,11 @@
 // A real browser's rich field, whose text sits in paragraph elements under the editable element,
 // on a page of the test's own: read as its paragraphs with their bold and italics, rewritten with
-// them kept, and undone to exactly the paragraphs, words and styling it had; its links and nested
-// divisions too. The same for the mail client's new message, whose To and Subject stay as they
-// were, and for its reply, whose quote stays as it was. The browsers come from
-// scripts/setup-firefox (firefox-esr; chromium and thunderbird are driven too when they are
-// installed); this test has a label of its own and is not part of the plain live run.
+// them kept, and undone to exactly the paragraphs, words and styling it had; its links too, while
+// divisions nested out of the trees' sight are left as they are. The same for the mail client's
+// new message, whose To and Subject stay as they were, and for its reply, whose quote stays as it
+// was. The browsers come from scripts/setup-firefox (firefox-esr; chromium and thunderbird are
+// driven too when they are installed); this test has a label of its own and is not part of the
+// plain live run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -44,7 +45,7 @@ const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><t
 <div id="bold" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
 <div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
 <div id="link" contenteditable="true" aria-label="message"><p>see the <a href="https://example.org/plan">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p></div>
-<div id="divs" contenteditable="true" aria-label="notes"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
+<div id="divs" contenteditable="true" aria-label="notes divs"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
 <div id="code" contenteditable="true" aria-label="notes code"><p>please run <code>make deploy-i</code> on friday</p></div>
 <div id="kbd" contenteditable="true" aria-label="notes kbd"><p>press <kbd>ctrl</kbd> twice to start</p></div>
 <div id="heading" contenteditable="true" aria-label="notes heading"><h2>release notes</h2><p>the build is ready for testing</p></div>
@@ -94,14 +95,6 @@ const std::vector<Field> kFields = {
      "<p>see the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p>",
      "See the [plan page](https://example.org/plan) for **details** by *Friday*.\nThanks!",
      "<p>See the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>Friday</i>.</p><p>Thanks!</p>"},
-    // Divisions inside a division: each line written in its own line's element, a new line in the
-    // last one's, and the divisions back on the undo. Both browsers leave a bare division that
-    // only holds divisions out of their trees: what they show is its divisions side by side.
-    {"divs", "hi sam,\nthe plan is here\nthanks",
-     "<div>hi <b>sam</b>,</div><div>the plan is <a href=\"https://example.org/plan\">here</a></div><div>thanks</div>",
-     "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!\nAna",
-     "<div>Hi <b>Sam</b>,</div><div>The plan is <a href=\"https://example.org/plan\">here</a>.</div><div>Thanks!</div>"
-     "<div>Ana</div>"},
 };
 
 class LiveRichWeb : public ::testing::TestWithParam<Browser> {
@@ -247,6 +240,8 @@ struct Structure {
     // The write may also be refused after the paste, when the field is then taken back exactly:
     // web mail's blank line between the reply and its quote does not survive the paste.
     bool mayRefuseTheWrite = false;
+    // What the write's refusal names, before anything is pasted, or none.
+    const char* writeRefusal = nullptr;
 };
 
 const std::vector<Structure> kStructures = {
@@ -264,6 +259,12 @@ const std::vector<Structure> kStructures = {
     {"websig", "Message Body signed", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
      "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+    // Both browsers leave a bare division that holds only divisions out of their trees: the field
+    // reads as divisions side by side, and a paste would lay them flat.
+    {"nested", "notes nested", "hi sam,\nthe build is ready\nsee you", nullptr, "Hi Sam,\nThe build is ready.\nSee you!", "", "",
+     false, "nested blocks"},
+    {"divs", "notes divs", "hi sam,\nthe plan is here\nthanks", nullptr, "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!",
+     "", "", false, "nested blocks"},
 };
 
 TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
@@ -312,8 +313,12 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
                 EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
                 undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
                 outcome = "written";
+                if (s.writeRefusal) ADD_FAILURE() << "written, not refused";
             } catch (const TextWriter::WriteException& e) {
-                if (!s.mayRefuseTheWrite) ADD_FAILURE() << "the write was refused: " << e.what();
+                if (s.writeRefusal)
+                    EXPECT_NE(std::string(e.what()).find(s.writeRefusal), std::string::npos) << e.what();
+                else if (!s.mayRefuseTheWrite)
+                    ADD_FAILURE() << "the write was refused: " << e.what();
                 outcome = std::string("refused on the write: ") + e.what();
             }
         }

@@ -315,7 +315,7 @@ inline const std::vector<Operation>& operations() {
         {"block elements of nested divisions", "formats", [](const std::string&, const std::string& a) {
              // A division every 48 bytes, each inside the one before up to 64 deep, then all
              // closed, a line break in every other one; the rewrite's lines take their elements,
-             // and the last block goes in inline.
+             // the last block goes in inline, and the divisions holding blocks are counted.
              std::string html;
              std::size_t depth = 0;
              for (std::size_t at = 0; at < a.size(); at += 48) {
@@ -325,8 +325,10 @@ inline const std::vector<Operation>& operations() {
                      for (; depth > 0; --depth) html += "</div>";
              }
              for (; depth > 0; --depth) html += "</div>";
+             // The nesting a copy keeps, counted in those divisions and in the text read as HTML.
              const auto elements = RichText::lineElements(html);
-             return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size();
+             return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size() +
+                    RichText::divisionsHoldingBlocks(html) + RichText::divisionsHoldingBlocks(a);
          }, true},
         {"a reply's own part", "prompts", [](const std::string& d, const std::string& a) {
              // The text as a reply: "> " lines, an attribution and a signature line every few lines,

@@ -1,6 +1,9 @@
 #include "core/formats/RichText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <utility>
 
 #include "core/formats/FormatsText.h"
 #include "core/text/Strings.h"
@@ -459,6 +462,64 @@ std::string lastBlockInline(std::string_view html) {
     return std::string(html.substr(0, lastOpen)) + std::string(words);
 }
 
+namespace {
+// The tag that begins at `at` (its '<'): its text between the brackets without a leading '/' and
+// whether it closes an element, `at` moved past it; none when nothing closes it.
+std::optional<std::pair<std::string_view, bool>> takeTag(std::string_view html, std::size_t& at) {
+    const std::size_t end = html.find('>', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view tag = html.substr(at + 1, end - at - 1);
+    at = end + 1;
+    const bool closing = tag.starts_with('/');
+    if (closing) tag.remove_prefix(1);
+    return std::pair{tag, closing};
+}
+}  // namespace
+
+std::size_t divisionsHoldingBlocks(std::string_view html) {
+    auto isBlock = [](std::string_view name) {
+        static constexpr std::string_view kBlocks[] = {"div", "p",  "h1", "h2",  "h3",         "h4",    "h5",
+                                                       "h6",  "ul", "ol", "pre", "blockquote", "table", "section"};
+        return std::ranges::find(kBlocks, name) != std::end(kBlocks);
+    };
+    struct Open {
+        bool division = false;
+        bool counted = false;
+    };
+    std::vector<Open> open;
+    std::size_t holding = 0;
+    std::string name;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at)) {
+        if (html.substr(at, 4) == "<!--") {
+            const auto end = html.find("-->", at + 4);
+            if (end == std::string_view::npos) break;
+            at = end + 3;
+            continue;
+        }
+        const auto taken = takeTag(html, at);
+        if (!taken) break;
+        const auto [tag, closing] = *taken;
+        name.clear();
+        for (char ch : tag) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) break;
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        if (!isBlock(name) || (!closing && tag.ends_with('/'))) continue;
+        if (closing) {
+            if (!open.empty()) open.pop_back();
+            continue;
+        }
+        if (!open.empty() && open.back().division && !open.back().counted) {
+            open.back().counted = true;
+            ++holding;
+        }
+        // A copy may carry the editable element itself around its content: that is the field.
+        const bool field = tag.find("contenteditable") != std::string_view::npos;
+        open.push_back({(name == "div" || name == "section") && !field, false});
+    }
+    return holding;
+}
+
 std::vector<std::string> lineElements(std::string_view html) {
     std::vector<std::string> out;
     struct Open {
@@ -480,12 +541,9 @@ std::vector<std::string> lineElements(std::string_view html) {
             at = std::min(html.find('<', at), html.size());
             continue;
         }
-        const std::size_t end = html.find('>', at);
-        if (end == std::string_view::npos) break;
-        std::string_view tag = html.substr(at + 1, end - at - 1);
-        at = end + 1;
-        const bool closing = tag.starts_with('/');
-        if (closing) tag.remove_prefix(1);
+        const auto taken = takeTag(html, at);
+        if (!taken) break;
+        auto [tag, closing] = *taken;
         tag = tag.substr(0, std::min(tag.find(' '), tag.size()));
         const bool block = tag == "p" || tag == "div" || tag == "li";
         if (tag == "br" && open.empty()) {

@@ -95,6 +95,12 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
 // own would leave the paragraph the selection ends in behind it, empty. Otherwise unchanged. Linear.
 std::string lastBlockInline(std::string_view html);
 
+// How many divisions in the HTML hold a block of their own (a division, a paragraph, a heading,
+// a list, a quote, preformatted text or a table) directly: the nesting a copy of a field keeps and
+// an editor's tree may not show; the editable element a copy may carry around it is not counted.
+// Tags in any case; comments and unclosed tags end nothing. Linear.
+std::size_t divisionsHoldingBlocks(std::string_view html);
+
 class BlockText;
 
 // The element of each line a field's blocks show, in order, from the HTML BlockText wrote: "p" or

@@ -97,6 +97,11 @@ std::optional<std::string> SelectionCopier::copySelection() {
 
 std::optional<std::string> TextWriter::copySelectionText(double within) { return copyText(within); }
 
+std::optional<std::string> TextWriter::copySelectionHTML(double within) {
+    if (!copySelectionText(within)) return std::nullopt;
+    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::html);
+}
+
 std::optional<TextWriter::CopiedFormats> TextWriter::copySelectionFormats() {
     // Formats come only with a copy through the clipboard.
     if (const auto keys = frontKeys(); keys != platform::ClipboardKeys::standard && keys != platform::ClipboardKeys::shiftedControl)

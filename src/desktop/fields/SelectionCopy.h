@@ -24,6 +24,10 @@ namespace TextWriter {
 // one), no log line.
 std::optional<std::string> copySelectionText(double within);
 
+// ⌘C and wait up to `within` seconds, then the HTML the copy gave; none when nothing was copied
+// or the copy gave no HTML. No clipboard scope (the caller holds one), no log line.
+std::optional<std::string> copySelectionHTML(double within);
+
 struct CopiedFormats {
     std::optional<std::string> html;
     ChromiumCustomData::Table custom;

@@ -13,6 +13,7 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/PasteStaging.h"
+#include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
@@ -85,7 +86,10 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     scope.stash();
     // A paragraph of a document takes the rewrite's words (with their marks) alone: a rewrite
     // starting "2. " staged as a list would make a new list beside the paragraph.
-    stage(text, composer.wantsRichText && !detail::isDocumentParagraph(element), composer.softLineBreaks, composer.links);
+    const auto stageRewrite = [&] {
+        stage(text, composer.wantsRichText && !detail::isDocumentParagraph(element), composer.softLineBreaks, composer.links);
+    };
+    stageRewrite();
     if (preferClipboard) awaitStable(element, Seconds(0.5));
 
     const auto app = AX::application(target ? target->pid : 0);
@@ -140,6 +144,23 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         detail::press(Keys::Code::right);  // the selection collapses; nothing else changed
         scope.restore(Seconds(0.1));
         fail(WriteError::bothStrategiesFailed(std::string(original)));
+    }
+
+    // A browser leaves a division that holds only blocks out of the tree it shows: such a field
+    // reads as its blocks side by side, and a paste of them would lay the blocks flat. The copy
+    // of what the select-all took keeps the nesting: a field whose copy nests more than its read
+    // is left as it is.
+    if (ComposerLocator::readAsBlocks(composer)) {
+        const auto copied = copySelectionHTML(0.35);
+        stageRewrite();  // the clipboard holds the program's own text again, whatever comes next
+        if (copied && RichText::divisionsHoldingBlocks(*copied) > RichText::divisionsHoldingBlocks(*composer.originalHTML)) {
+            Log::line("  ✗ the select-all's copy holds divisions inside divisions the field's tree does not show — "
+                      "not pasting; a paste would lay them flat");
+            detail::requireInFront(target, element, &scope);
+            detail::press(Keys::Code::right);  // the selection collapses; nothing else changed
+            scope.restore(Seconds(0.1));
+            throw WriteException(WriteFailure::objectsInParagraph("nested blocks"));
+        }
     }
 
     bool draftCleared = false;

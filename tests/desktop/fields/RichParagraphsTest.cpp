@@ -284,6 +284,66 @@ TEST_F(RichParagraphs, NestedDivisionsKeepTheirElementsThroughTheWriteAndTheUndo
     EXPECT_TRUE(logged("✗ undo: the field reads"));
 }
 
+// A browser leaves a division that holds only divisions out of its tree: the field shows its
+// divisions side by side, and only the copy of the select-all tells they were nested. Such a field
+// is left exactly as it is, with the user's clipboard, and says why; a copy that nests no more
+// than the field reads (or gives no HTML) lets the write go on.
+TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
+    const std::string shown = "<div>hi sam,</div><div>the build is ready</div><div>see you</div>";
+    struct Case {
+        const char* name;
+        std::optional<std::string> copied;  // the HTML the select-all's copy gives
+        bool refused;
+    } cases[] = {
+        {"nested three deep", "<meta charset='utf-8'><div>hi sam,</div><div><div>the build is ready</div><div><div>see you</div></div></div>",
+         true},
+        {"nested, in capitals, between fragment marks",
+         "<html><body>\n<!--StartFragment--><DIV class=\"x\"><P>hi sam,</P><p>the build is ready</p></DIV><div>see you</div>"
+         "<!--EndFragment-->\n</body></html>",
+         true},
+        {"side by side", "<div style=\"color: red\">hi sam,</div><div>the build is ready</div><div>see you</div>", false},
+        {"side by side in the editable element itself",
+         "<div contenteditable=\"true\"><div>hi sam,</div><div>the build is ready</div><div>see you</div></div>", false},
+        {"no HTML", std::nullopt, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        userCopied("the user's own clipboard");
+        const ElementId field = desktop.addTextField(
+            window, {.role = "AXGroup",
+                     .valueSettable = false,
+                     .editable = true,
+                     .html = shown,
+                     .copyFlavours =
+                         [&](const std::string&) {
+                             return k.copied ? platform::PasteboardItem{{std::string(PasteboardType::html), testing::bytes(*k.copied)}}
+                                             : platform::PasteboardItem{};
+                         },
+                     .behaviour = {.paragraphObjects = true}});
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        ASSERT_EQ(c->originalHTML, shown);
+        const std::string rewrite = "Hi Sam,\nThe build is ready.\nSee you!";
+        if (k.refused) {
+            try {
+                TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+                ADD_FAILURE() << "written";
+            } catch (const TextWriter::WriteException& e) {
+                EXPECT_EQ(std::string(e.what()), WriteFailure::objectsInParagraph("nested blocks").errorDescription());
+            }
+            EXPECT_EQ(blocks(field), shown);
+            EXPECT_TRUE(logged("✗ the select-all's copy holds divisions inside divisions"));
+        } else {
+            TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+            EXPECT_EQ(blocks(field), "<div>Hi Sam,</div><div>The build is ready.</div><div>See you!</div>");
+        }
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(field);
+    }
+}
+
 // Lines a line break begins inside a paragraph or a division are written back as line breaks in
 // that block, never as blocks of their own (a line the draft did not have joins the last one's
 // block the same way), and the undo puts the field back exactly.
