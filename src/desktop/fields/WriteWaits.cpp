@@ -489,7 +489,12 @@ void keepNextBlockOut(std::string_view copied) {
 }
 
 std::string replyPasteHTML(const std::string& html, std::string_view selected) {
-    return selected.find('\n') == std::string_view::npos ? RichText::lastBlockInline(html) : html;
+    // Over several paragraphs every line goes as a paragraph: an editor puts bare words pasted there
+    // outside any paragraph, beside the quote. Lines of divisions (web mail) keep the last one bare:
+    // the browsers unwrap a pasted last division or wrap the lot in one more, which nothing read
+    // through the accessibility tree shows, while bare words that land wrong are seen and taken back.
+    const bool paragraphs = html.starts_with("<p>") || html.starts_with("<p ");
+    return selected.find('\n') == std::string_view::npos || !paragraphs ? RichText::lastBlockInline(html) : html;
 }
 
 void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,

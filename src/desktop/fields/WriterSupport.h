@@ -118,7 +118,7 @@ void keepNextBlockOut(std::string_view copied);
 // The HTML to paste over a reply's selected paragraphs: over one paragraph its last block goes as
 // bare words, pasted over that paragraph's words inside it; over several, the paste replaces
 // whole paragraphs, and every line goes as a block of its own (bare words after the blocks would
-// land outside any paragraph, beside the quote).
+// land outside any paragraph, beside the quote); lines of divisions keep the last one bare.
 std::string replyPasteHTML(const std::string& html, std::string_view selected);
 
 // What a revert did, for the write paths that must know whether the original is already on the

@@ -327,7 +327,7 @@ TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
         const std::string rewrite = "Hi Sam,\nThe build is ready.\nSee you!";
         if (k.refused) {
             try {
-                TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+                TextWriter::write(rewrite, *c, c->originalFullValue, target);
                 ADD_FAILURE() << "written";
             } catch (const TextWriter::WriteException& e) {
                 EXPECT_EQ(std::string(e.what()), WriteFailure::objectsInParagraph("nested blocks").errorDescription());
@@ -335,7 +335,7 @@ TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
             EXPECT_EQ(blocks(field), shown);
             EXPECT_TRUE(logged("✗ the select-all's copy holds divisions inside divisions"));
         } else {
-            TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+            TextWriter::write(rewrite, *c, c->originalFullValue, target);
             EXPECT_EQ(blocks(field), "<div>Hi Sam,</div><div>The build is ready.</div><div>See you!</div>");
         }
         env.advance(Seconds(30));
@@ -366,9 +366,9 @@ TEST_F(RichParagraphs, LineBreaksInsideABlockStayLineBreaksThroughTheWriteAndThe
         ASSERT_FALSE(c->unreadable);
         EXPECT_EQ(c->draft, k.draft);
         ASSERT_EQ(c->originalHTML, k.html);
-        const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget);
+        const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, target);
         EXPECT_EQ(blocks(field), k.written);
-        EXPECT_TRUE(TextWriter::revert(written.before, *c, kTarget));
+        EXPECT_TRUE(TextWriter::revert(written.before, *c, target));
         EXPECT_EQ(blocks(field), k.html);
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
