@@ -56,6 +56,14 @@ std::optional<Rect> inside(const std::optional<Rect>& rect, const Rect& field, s
     return std::nullopt;
 }
 
+Rect belowHeader(const Rect& window, const Rect& field) {
+    const double strip = window.maxY() - field.maxY();
+    if (!(strip > 0 && strip <= kHeaderBand) || !(field.maxY() > window.y)) return window;
+    Rect cut = window;
+    cut.height = std::max(0.0, field.maxY() + kTopRoom - window.y);
+    return cut;
+}
+
 std::optional<Point> centred(const Rect& anchor, double width, const Rect& window, const Rect& visible) {
     return centredIn(anchor, width, clipOf(window, visible));
 }
@@ -123,7 +131,7 @@ std::optional<Dock> caretPlacement(const AnchorInputs& in) {
 
 std::optional<Dock> corner(PillSpot spot, const Box& box, double width) {
     if (spot == PillSpot::auto_) return std::nullopt;
-    const auto r = clipOf(box.window, box.visible);
+    const auto r = clipOf(belowHeader(box.window, box.frame), box.visible);
     if (!r || r->width <= kMinClip || r->height <= kMinClip) return std::nullopt;
     const auto f = intersection(box.frame, *r);
     if (!f) return std::nullopt;

@@ -68,6 +68,16 @@ struct LocalField {
     bool operator==(const LocalField&) const = default;
 };
 
+// --- the window's header
+
+// The window's title bar, header bar and tool bars hold buttons the pill must not cover. When the
+// strip between the field's top and the window's top is no more than kHeaderBand points, that strip
+// is taken as the header, and the window the placements clip to is cut down so that no placement
+// rises above the field's top (the room they keep under a clip's top falls on the field's top);
+// otherwise, and for a field whose top lies outside the window, the window as it is.
+inline constexpr double kHeaderBand = 120;
+Rect belowHeader(const Rect& window, const Rect& field);
+
 // --- the automatic placement (run by the probe)
 
 // The rectangle when it comes within 24 points of the field; otherwise none and the log line
@@ -124,7 +134,8 @@ Rect stretchedToTop(const Rect& anchor, std::optional<double> top);
 // The pill in one corner of the field, growing away from the corner's side: above-corners 4 points
 // over the field (inside its top when there is no room), below-corners 4 points under it (inside
 // its bottom when there is no room), 12 points inside the clip. None for `auto_`, a clip 60 points
-// or less in either direction, and a field outside the clip.
+// or less in either direction, and a field outside the clip. The clip leaves out the window's header
+// (`belowHeader`).
 std::optional<Dock> corner(PillSpot spot, const Box& box, double width);
 
 // The corner the automatic placement already stands in (within 16 points on both axes), checked

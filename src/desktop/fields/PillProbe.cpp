@@ -215,6 +215,8 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     if (!screen && !screens.empty()) screen = &screens.front();
     const Rect visible = screen ? screen->visibleFrame : *field;
     const Rect window = found.known.window.value_or(visible);
+    // The placements keep clear of the window's header: the pill never stands on its buttons.
+    const Rect clear = belowHeader(window, *field);
 
     std::optional<CaretBounds::Caret> caret;
     std::optional<Rect> caretAnchor;
@@ -231,7 +233,7 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     }
     const std::optional<Box> box = terminal ? std::nullopt : std::optional<Box>(Box{*field, window, visible});
     const AnchorInputs inputs{*field,
-                              window,
+                              clear,
                               visible,
                               terminal,
                               request.size.word,
@@ -253,7 +255,7 @@ std::optional<Found> Probe::look(const LookRequest& request) {
     } else if (terminal && request.dragTip) {
         found.key = "drag:" + wholeNumber(request.dragTip->x) + "," + wholeNumber(request.dragTip->y);
         found.caretVia = "drag tip";
-        found.dock = dragTipPlacement(*request.dragTip, request.size.word, window, visible);
+        found.dock = dragTipPlacement(*request.dragTip, request.size.word, clear, visible);
         found.mode = Mode::selection;
     } else if (request.wantCaret) {
         found.caretVia = caretVia;

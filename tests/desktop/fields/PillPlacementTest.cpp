@@ -177,6 +177,52 @@ TEST(PillFieldCorner, TerminalAboveAndInsideAndTheClipRules) {
     EXPECT_EQ(show(pill::caretPlacement(terminal)), "(686, 114) left");
 }
 
+// A text editor whose header bar (with its buttons, under the shadow margin a client-drawn window
+// keeps) lies right above the document: 72 points between the field's top and the window's top.
+// Every placement keeps the pill off that strip; a field far below its window's top is left alone.
+TEST(PillHeader, NoPlacementStandsOnTheWindowsHeader) {
+    const Rect window{100, 100, 800, 620};  // top at 720
+    const Rect field{126, 126, 748, 522};   // top at 648
+    struct Cut {
+        const char* name;
+        Rect field;
+        double top;  // the cut window's top
+    };
+    const Cut cuts[] = {
+        {"a header strip: cut to the field's top and the top room", field, 678},
+        {"a strip of exactly the band", {126, 126, 748, 720 - pill::kHeaderBand - 126}, 720 - pill::kHeaderBand + 30},
+        {"a strip wider than the band: as it is", {126, 126, 748, 400}, 720},
+        {"a field reaching the window's top: as it is", {100, 100, 800, 620}, 720},
+        {"a field above the window: as it is", {100, 800, 800, 100}, 720},
+    };
+    for (const auto& c : cuts) EXPECT_EQ(pill::belowHeader(window, c.field).maxY(), c.top) << c.name;
+
+    const Rect cut = pill::belowHeader(window, field);
+    const Rect caret{140, 628, 1, 16};  // on the first line
+    const pill::AnchorInputs atTop{.field = field, .window = cut, .visible = kScreen, .wordWidth = 80,
+                                   .fullWidth = 120, .caretAnchor = caret};
+    const pill::AnchorInputs noCaret{.field = field, .window = cut, .visible = kScreen, .wordWidth = 80, .fullWidth = 120};
+    const pill::AnchorInputs selected{.field = field, .window = cut, .visible = kScreen, .wordWidth = 80,
+                                      .fullWidth = 120, .selection = Rect{140, 628, 60, 16}};
+    const std::pair<const char*, std::optional<Dock>> docks[] = {
+        {"the field's corner", pill::fieldCorner(field, cut, kScreen, false)},
+        {"at the caret", pill::caretPlacement(atTop)},
+        {"no caret", pill::caretPlacement(noCaret)},
+        {"a selection on the first line", pill::selectionPlacement(selected, [] { return std::optional<double>(644); })},
+        {"the chosen corner above right", pill::corner(PillSpot::aboveRight, Box{field, window, kScreen}, 120)},
+        {"the chosen corner above left", pill::corner(PillSpot::aboveLeft, Box{field, window, kScreen}, 120)},
+    };
+    for (const auto& [name, dock] : docks) {
+        ASSERT_TRUE(dock) << name;
+        EXPECT_LE(dock->point.y + pill::kBodyHeight, field.maxY()) << name << ": " << show(dock) << " is on the header";
+    }
+    EXPECT_EQ(show(pill::fieldCorner(field, cut, kScreen, false)), "(864, 612) left");
+
+    // Deep in its window the field's corner still stands 4 points over the field.
+    const Rect deep{126, 126, 748, 200};
+    EXPECT_EQ(show(pill::fieldCorner(deep, pill::belowHeader(window, deep), kScreen, false)), "(874, 330) left");
+}
+
 TEST(PillCorners, EveryChosenCornerWithAndWithoutRoomOutsideTheField) {
     const Box roomy{{200, 200, 400, 100}, {0, 0, 1000, 800}, kScreen};
     const Box full{{0, 0, 1000, 800}, {0, 0, 1000, 800}, kScreen};
