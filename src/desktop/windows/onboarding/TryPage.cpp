@@ -31,7 +31,9 @@ namespace {
 constexpr double kFieldHeight = 110;
 constexpr double kCharacterSize = 102;
 constexpr double kCharacterBeyond = 22;  // past the field's trailing edge
-constexpr double kCharacterBelow = 30;   // below the field's bottom
+constexpr double kCharacterGap = 4;      // between the field's bottom and the mascot's top
+// The lines under the field stop short of the mascot, which stands under the field's corner.
+constexpr double kBesideCharacter = StagePage::kStageWidth - (kCharacterSize - kCharacterBeyond) - 8;
 
 Rect toRect(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
 
@@ -85,7 +87,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     field_->setMinimumHeight(int(kFieldHeight));
     field_->setFixedWidth(int(kStageWidth));
 
-    hint_ = new kit::WrappingLabel("", kStageWidth);
+    hint_ = new kit::WrappingLabel("", kBesideCharacter);
     hint_->setFont(kit::Fonts::system(11.5));
     kit::Theme::bindTextColor(hint_, kit::SystemColor::secondaryLabel());
 
@@ -116,7 +118,7 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     startAtLogin_ = new kit::CheckBox(kStartAtLogin, on, offered, [this](kit::CheckBox&) { startAtLoginChanged(); });
     startAtLogin_->caption().setFont(kit::Fonts::system(12.5));
     if (!offered) {
-        loginNote_ = new kit::WrappingLabel(Install::kLoginItemFromInstalledCopy, kStageWidth);
+        loginNote_ = new kit::WrappingLabel(Install::kLoginItemFromInstalledCopy, kBesideCharacter);
         loginNote_->setFont(kit::Fonts::system(11.5));
         kit::Theme::bindTextColor(loginNote_, kit::SystemColor::secondaryLabel());
     }
@@ -130,7 +132,8 @@ TryPage::TryPage(HotkeyMonitor::Trigger trigger, bool everCompleted, QWidget* pa
     column->addWidget(startAtLogin_, 0, Qt::AlignLeft);
     if (loginNote_) column->addWidget(loginNote_, 0, Qt::AlignLeft);
 
-    // The mascot stands over the field's trailing corner, beyond the stage: it belongs to the page.
+    // The mascot stands under the field's trailing corner, beyond the stage: it belongs to the page.
+    // It keeps off the field, whose corner holds the text's end and the pill.
     character_ = new kit::MascotView(kCharacterSize, std::nullopt, neutralPose(), this);
     character_->setAttribute(Qt::WA_TransparentForMouseEvents);
     character_->raise();
@@ -296,7 +299,7 @@ void TryPage::placeCharacter() {
     if (auto* l = stage().layout()) l->activate();
     if (auto* l = column().layout()) l->activate();
     const QRect f(field_->mapTo(this, QPoint(0, 0)), field_->size());
-    character_->move(int(f.right() + 1 + kCharacterBeyond - kCharacterSize), int(f.bottom() + 1 + kCharacterBelow - kCharacterSize));
+    character_->move(int(f.right() + 1 + kCharacterBeyond - kCharacterSize), int(f.bottom() + 1 + kCharacterGap));
     character_->raise();
 }
 

@@ -391,6 +391,15 @@ TEST_F(PracticeRenders, GrantedAndWaitingForThePermission) {
             // The mascot beside the field's trailing corner draws something over the page.
             const QRectF mascot(page.character().mapTo(&page, QPoint(0, 0)), QSizeF(page.character().size()));
             EXPECT_NEAR(mascot.right(), field.right() + 22, 1.5) << name;
+            // Under the field's corner, not over it (the text's end and the pill stand there), and
+            // clear of the lines under the field, whole on the page.
+            EXPECT_FALSE(mascot.intersects(field)) << name << ": the mascot covers the field's corner";
+            EXPECT_LE(mascot.bottom(), kPage.height()) << name;
+            for (const QWidget* line : {static_cast<const QWidget*>(&page.hint()), static_cast<const QWidget*>(&page.startAtLogin())}) {
+                const QRectF r(line->mapTo(&page, QPoint(0, 0)), QSizeF(line->size()));
+                EXPECT_FALSE(line->isVisible() && !r.isEmpty() && mascot.intersects(r))
+                    << name << ": the mascot covers " << line->metaObject()->className();
+            }
             const QColor ground = kit::SystemColor::windowBackground().resolve(a);
             const QRectF besideField(field.right() + 2, mascot.top(), mascot.right() - field.right() - 2, mascot.height());
             EXPECT_LT(countPixels(image, besideField, ground, 6), int(besideField.width() * besideField.height() * 4) - 40)
