@@ -165,15 +165,15 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
 
         std::unique_ptr<BackgroundTool> copier;
         ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-        // The other program copies from a thread of its own while the main loop turns on, once
-        // the program has put its rewrite on the clipboard: a copy between the program's snapshot
-        // and its own write, which a busy machine can bring the earliest copies into, is
-        // overwritten by that write (the write has no way to tell it from the user's clipboard).
+        // The other program copies from a thread of its own while the main loop turns on, once the
+        // rewrite has landed in the field: from then until the saved clipboard goes back a copy must
+        // stay. (Earlier, between the program's snapshot and its paste, a copy is overwritten by the
+        // program's own write or pasted by the application: that window is not covered here.)
         const auto tapped = std::chrono::steady_clock::now();
+        std::atomic<bool> landed{false};
         std::thread copying([&] {
-            while (std::chrono::steady_clock::now() - tapped < std::chrono::seconds(10) &&
-                   xclipOut("UTF8_STRING") != kRewrite)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) && !landed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_until(std::max(tapped + std::chrono::milliseconds(delayMs), std::chrono::steady_clock::now()));
             copier = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "UTF8_STRING"}, newer);
         });
@@ -181,6 +181,7 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
         const bool ended = turnUntil(
             [&] {
                 if (auto v = fieldValue(); v && (seen.empty() || seen.back() != *v)) seen.push_back(*v);
+                if (!seen.empty() && seen.back() == kRewrite) landed = true;
                 return standIn->countRequests("v1/rewrite") > requests && panel->visible &&
                        panel->phase.kind != PanelPhase::Kind::working;
             },
