@@ -146,15 +146,19 @@ void announce(QWidget* host, const QString& text) {
         alert->setGeometry(0, 0, 1, 1);
         expose(alert, QAccessible::AlertMessage, text);
     }
+    sayThrough(alert, text);
+}
+
+void sayThrough(QWidget* alert, const QString& text) {
+    // Hidden and shown again, so that the same words said twice are heard twice.
     alert->hide();
     alert->setAccessibleName(text);
     alert->setAccessibleDescription(text);
     alert->show();
     alert->lower();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(alert, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(alert, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 void nameComboBox(QComboBox* box, const QString& name) {

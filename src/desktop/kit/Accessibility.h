@@ -35,6 +35,8 @@ void checkedChanged(QWidget* w);
 // named with the text and shown afresh, which a screen reader speaks as it appears. It draws
 // nothing and takes no focus.
 void announce(QWidget* host, const QString& text);
+// Says `text` through an alert-role widget of the caller's own (see announce()).
+void sayThrough(QWidget* alert, const QString& text);
 // The alert announce() keeps in the window, once made.
 QWidget* announcement(const QWidget* host);
 

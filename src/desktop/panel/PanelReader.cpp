@@ -140,15 +140,7 @@ EndAlert::EndAlert(QWidget* parent) : QWidget(parent) {
 
 void EndAlert::say(const QString& text) {
     said_ = text;
-    // Hidden and shown again, so that the same words at the next run's end are said again.
-    hide();
-    setAccessibleName(text);
-    setAccessibleDescription(text);
-    show();
-    lower();
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent event(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    kit::Accessibility::sayThrough(this, text);
 }
 
 void EndAlert::clear() {
