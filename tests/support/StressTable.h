@@ -441,14 +441,16 @@ inline const std::vector<Operation>& operations() {
              return out;
          }},
         // A program's input box at the bottom of a screen: the text as the scroll-back above it
-        // and as what is typed in it, the cursor right after that text.
+        // and as what is typed in it, the cursor right after that text; then the text alone, a
+        // screen with no box at all.
         {"terminal input box", "terminal", [](const std::string& d, const std::string& a) {
              const std::string rule = "────────────────────────────────────────";
              const std::string before = d + "\n╭" + rule + "╮\n│ > " + a;
              const std::string screen = before + " │\n╰" + rule + "╯\n";
              std::string why;
              const auto typed = TUIInput::extractAtCaret(screen, text::utf16Length(before), &why);
-             return (typed ? typed->size() : 0) + why.size();
+             const auto bare = TUIInput::extract(d);
+             return (typed ? typed->size() : 0) + why.size() + (bare ? bare->size() : 0);
          }},
         // A document paragraph's objects: the text cut into runs of three units, every one styled
         // like the next (each cut a candidate mark or field), read whole and at its middle.

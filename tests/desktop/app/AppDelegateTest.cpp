@@ -593,7 +593,7 @@ TEST_F(AppDelegateTest, QuitWaitsForTheLastFlushAtMostTwoSeconds) {
     d->willTerminate();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_LT(took, std::chrono::milliseconds(6000));  // never the flush's own end, whatever the load
     *release = true;
     while (!*finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -81,12 +81,11 @@ TEST(TerminalInput, ABoxIsRecognisedWhateverItHolds) {
     for (const auto& [text, box] : rows) EXPECT_EQ(TUIInput::hasInputBox(text), box) << text;
 }
 
-TEST(TerminalInput, AScreenOfAMebibyteWithoutABoxCostsOnlyItsLastLines) {
+// What a screen of a mebibyte without a box costs is the stress table's; here, that it finds none.
+TEST(TerminalInput, AScreenOfAMebibyteWithoutABoxHoldsNoInput) {
     const std::string scrollback = repeat(std::string(1023, 'x') + "\n", 1024);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(TUIInput::extract(scrollback));
     EXPECT_FALSE(TUIInput::extract(std::string(1 << 20, 'y')));  // one line, no line feed at all
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(TerminalInput, AttachmentChipsComeWithTheirUtf16Ranges) {
