@@ -246,6 +246,8 @@ struct Structure {
 
 const std::vector<Structure> kStructures = {
     {"code", "notes code", "", "inline code", "", "", ""},
+    // Neither browser gives a keyboard key an element or a tag: only its run's face tells it.
+    {"kbd", "notes kbd", "", "inline code", "", "", ""},
     {"heading", "notes heading", "", "a heading", "", "", ""},
     {"pre", "notes pre", "", "preformatted text", "", "", ""},
     {"quote", "notes quote", "", "a quote", "", "", ""},

@@ -68,7 +68,9 @@ const char* const kShapesHead = R"(<?xml version="1.0" encoding="UTF-8"?>
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:dc="http://purl.org/dc/elements/1.1/"
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:meta><meta:initial-creator>Ana Ruiz</meta:initial-creator></office:meta>
 )";
 const char* const kRecording = R"(<office:settings><config:config-item-set config:name="ooo:configuration-settings">
 <config:config-item config:name="RecordChanges" config:type="boolean">true</config:config-item>
@@ -97,13 +99,14 @@ const char* const kShapesBody = R"(<office:styles>
 <text:p>the chart <draw:frame draw:name="pic" text:anchor-type="as-char" svg:width="0.5cm" svg:height="0.5cm"><draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC</office:binary-data></draw:image></draw:frame> shows growth</text:p>
 <text:p>first line<text:line-break/>second line</text:p>
 <text:list text:style-name="LB"><text:list-item><text:p>bullet one for the team</text:p></text:list-item></text:list>
+<text:p>written by <text:initial-creator>Ana Ruiz</text:initial-creator> for you</text:p>
 </office:text></office:body></office:document>
 )";
 const std::vector<std::string> kShapes = {
     "the results1 were checked by the team", "1. numbered one", "2. numbered two, i will do it",
     "release notes", "the build is ready for testing", "the report is due on 03/02/26 as planned",
     "this needs \uFFFCa second look", "the chart \uFFFC shows growth", "first line\nsecond line",
-    "\u2022 bullet one for the team",
+    "\u2022 bullet one for the team", "written by \uFFFC for you",
 };
 
 const std::vector<std::string> kParagraphs = {
@@ -302,12 +305,13 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
 INSTANTIATE_TEST_SUITE_P(Caret, LiveWriter, ::testing::Values(0u, 1u, 2u),
                          [](const auto& info) { return "InParagraph" + std::to_string(info.param + 1); });
 
-// A paragraph holding a footnote, a field, a comment, an image or a line break: refused when it is
-// read, naming what it holds, and the document (its runs with them: a mark stays a mark) is as it
-// was; no key reached it.
+// A paragraph holding a footnote, a field (a date, an author), a comment, an image or a line
+// break: refused when it is read, naming what it holds, and the document (its runs with them: a
+// mark stays a mark) is as it was; no key reached it.
 TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWritten) {
     const std::pair<std::size_t, const char*> cases[] = {
         {0, "a footnote"}, {5, "a field"}, {6, "a comment"}, {7, "an image"}, {8, "a line break"},
+        {10, "a field"},  // an author's name, shown as one object character
     };
     ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
     for (const auto& [at, what] : cases) {

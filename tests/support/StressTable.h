@@ -463,6 +463,18 @@ inline const std::vector<Operation>& operations() {
              const auto middle = ParagraphObjects::named(d, runs, none, {total / 2, 1});
              return (whole ? whole->size() : 0) + (middle ? middle->size() : 0) + ParagraphObjects::listLabel(d).size();
          }},
+        // The faces of a paragraph's words: the text cut into runs of three units, every other
+        // one in a fixed-pitch face, and once as one run.
+        {"a paragraph's faces", "fields", [](const std::string& d, const std::string&) {
+             const std::size_t total = text::utf16Length(d);
+             std::vector<platform::AXTextRun> runs;
+             for (std::size_t at = 0; at < total; at += 3)
+                 runs.push_back({.range = {at, std::min<std::size_t>(3, total - at)},
+                                 .values = {{"family-name", at % 2 ? "DejaVu Sans Mono" : "DejaVu Sans"}}});
+             const auto cut = ParagraphObjects::faces(d, runs);
+             const auto whole = ParagraphObjects::faces(d, {{.range = {0, total}, .values = {{"family-name", d}}}});
+             return std::size_t(cut.fixed) + std::size_t(cut.proportional) + std::size_t(whole.fixed);
+         }},
 #ifdef SCRIVLET_STRESS_X11
         // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,
         // read whole and, where that read does not come a line a row, a row at a time; then every

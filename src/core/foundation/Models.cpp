@@ -46,6 +46,8 @@ std::string WriteFailure::errorDescription() const {
                    "Ctrl+Z there to step back.";
         case Kind::objectsInParagraph:
             return "This paragraph holds " + appName + ", which a rewrite would lose, so nothing was changed.";
+        case Kind::objectsInField:
+            return "This field holds " + appName + ", which a rewrite would lose, so nothing was changed.";
         case Kind::acrossParagraphs:
             return "The selection reaches into another paragraph, and a rewrite is written into one paragraph at a time, "
                    "so nothing was changed. Select within one paragraph and try again.";

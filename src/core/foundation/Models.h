@@ -166,13 +166,14 @@ struct WriteFailure {
         writeUndone,     // the field changed otherwise than written: taken back with its own undo
         writeNotUndone,  // the same, and the undo did not put it back
         objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
+        objectsInField,      // the same for a whole field (a page's editable area, a mail body)
         acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
         rewriteOnClipboard,    // a terminal's typed line that did not take the rewrite: kept, the rewrite on the clipboard
         typedLineOnClipboard,  // the same, the line perhaps cut short: what was typed on the clipboard
     };
 
     Kind kind = Kind::notImplemented;
-    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph
+    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph and objectsInField
     std::string reason;   // only for keysWithheld: what the keys would have reached, for the user
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
@@ -189,6 +190,7 @@ struct WriteFailure {
     static WriteFailure writeNotUndone(std::string appName) { return {Kind::writeNotUndone, std::move(appName)}; }
     // `what`: the objects named as the user reads them ("a footnote").
     static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
+    static WriteFailure objectsInField(std::string what) { return {Kind::objectsInField, std::move(what)}; }
     static WriteFailure acrossParagraphs() { return {Kind::acrossParagraphs, {}}; }
     static WriteFailure rewriteOnClipboard() { return {Kind::rewriteOnClipboard, {}}; }
     static WriteFailure typedLineOnClipboard() { return {Kind::typedLineOnClipboard, {}}; }

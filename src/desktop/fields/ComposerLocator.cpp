@@ -276,8 +276,10 @@ std::string mentionLine(std::string_view where, std::size_t count) {
 // The styled (and, with `links`, linked) stretches of an object's own text, as the application
 // reports them; none when it reports its text otherwise than it was read (the runs would mark the
 // wrong words). A link's underline is the link's look, not a mark of its own: it is left out.
+// `faces`, when given, learns the faces its words are set in.
 std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& node, std::string_view text,
-                                                               bool links = false) {
+                                                               bool links = false,
+                                                               ParagraphObjects::Faces* faces = nullptr) {
     const auto attributed = platform::Accessibility::current()->attributedText(node, Range16{0, text::utf16Length(text)});
     if (!attributed || attributed->error != 0 || attributed->text != text) return std::nullopt;
     std::vector<RichText::StyledStretch> out;
@@ -287,6 +289,7 @@ std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& 
         if (run.bold || run.italic || underline || linked)
             out.push_back({run.range, run.bold, run.italic, underline, linked ? run.link : std::nullopt});
     }
+    if (faces) *faces = ParagraphObjects::faces(text, attributed->runs);
     return out;
 }
 
@@ -703,7 +706,7 @@ void ComposerLocator::refuseUnkept(const Blocks& blocks, Composer& c,
                   "nothing is written into it");
     } else if (what) {
         Log::line("  the draft holds " + *what + " — not read; a rewrite would lose it, so nothing is written into it");
-        c.refusal = "This field holds " + *what + ", which a rewrite would lose, so nothing was changed.";
+        c.refusal = WriteFailure::objectsInField(*what).errorDescription();
     } else {
         return;
     }
@@ -972,10 +975,20 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         if (inLink) text.run(run, linked(styles, text::utf16Length(run), *inLink));
         else text.run(run, styles);
     };
+    // Where the first words set in a fixed-pitch face among words that are not begin: an element
+    // of code or a keyboard key whose tag the application does not tell.
+    std::optional<std::size_t> fixedFrom;
+    ParagraphObjects::Faces faces;
     const auto stylesOf = [&](const AXElement& node, std::string_view value) {
         if (!styling) return std::vector<RichText::StyledStretch>{};
-        auto runs = styledRuns(node, value, true);
+        ParagraphObjects::Faces these;
+        auto runs = styledRuns(node, value, true, &these);
         if (!runs) out.styled = false;
+        if (inQuote == 0) {
+            if (these.fixed && !faces.fixed) fixedFrom = text.text().size();
+            faces.fixed |= these.fixed;
+            faces.proportional |= these.proportional;
+        }
         return runs.value_or(std::vector<RichText::StyledStretch>{});
     };
     // A block quote is kept apart (`quoted`), so what stands inside one is never the first element
@@ -1089,6 +1102,10 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     };
     visit(visit, element, 0);
     if (total >= limit) out.complete = false;
+    // A field set in one face throughout keeps it for whatever is pasted; a fixed-pitch stretch
+    // among other words is lost to a paste of words.
+    if (faces.fixed && faces.proportional && (!out.unkept || out.unkept->at > *fixedFrom))
+        out.unkept = Blocks::Unkept{*fixedFrom, "inline code"};
     const std::size_t lead = text.text().size() - text::trimStart(text.text()).size();
     out.text = text::trimmed(text.text());
     out.html = text.html();

@@ -33,7 +33,7 @@ bool claimsNothingChanged(const WriteException& e) {
     if (e.writeError()) return e.writeError()->kind != WriteError::Kind::appChanged;
     const auto kind = e.writeFailure()->kind;
     return kind == Kind::rejected || kind == Kind::selectionLost || kind == Kind::notInParagraph ||
-           kind == Kind::objectsInParagraph || kind == Kind::acrossParagraphs;
+           kind == Kind::objectsInParagraph || kind == Kind::objectsInField || kind == Kind::acrossParagraphs;
 }
 
 // Waits until the desktop's selection has not changed for a quarter of a second, at most 1.5 s.

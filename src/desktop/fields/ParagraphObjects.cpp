@@ -1,8 +1,10 @@
 #include "desktop/fields/ParagraphObjects.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/formats/RichText.h"
+#include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 
@@ -75,7 +77,11 @@ bool looksLikeField(const std::vector<char32_t>& run) {
     return std::ranges::all_of(run, [](char32_t c) { return isDigit(c) || c == '/' || c == '.' || c == ':' || c == '-' || c == ' '; });
 }
 
+// What an object character stands for, by the role of the object behind it. A character with no
+// object behind it is a field the application shows as one character (an author's name, a
+// cross-reference).
 std::string objectName(const std::string& role) {
+    if (role.empty()) return "a field";
     if (role == "AXComment") return "a comment";
     if (role == "AXImage") return "an image";
     return "an embedded object";
@@ -84,6 +90,37 @@ std::string objectName(const std::string& role) {
 bool overlaps(Range16 a, std::size_t from, std::size_t to) { return from < a.end() && a.location < to; }
 
 }  // namespace
+
+namespace {
+
+bool fixedPitch(const platform::AXTextRun& run) {
+    static constexpr std::array<std::string_view, 7> kMarks{"mono", "courier", "consol", "menlo",
+                                                             "fixed", "typewriter", "code"};
+    for (const auto& [key, value] : run.values) {
+        if (key != "family-name" && key != "font-family") continue;
+        const std::string family = text::asciiLower(value);
+        for (auto mark : kMarks)
+            if (family.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Faces faces(std::string_view text, const std::vector<platform::AXTextRun>& runs) {
+    Faces out;
+    std::size_t byte = 0, unit = 0;  // where the last run ended, in bytes and in UTF-16 units
+    for (const auto& run : runs) {
+        if (run.range.location < unit || byte >= text.size()) continue;
+        // The runs come in order: each is found from where the last one ended.
+        const std::size_t from = byte + text::byteOffsetOfUtf16(text.substr(byte), run.range.location - unit);
+        const std::size_t to = from + text::byteOffsetOfUtf16(text.substr(from), run.range.length);
+        if (!text::isBlank(text.substr(from, to - from))) (fixedPitch(run) ? out.fixed : out.proportional) = true;
+        byte = to;
+        unit = run.range.end();
+    }
+    return out;
+}
 
 std::string_view listLabel(std::string_view text) {
     const auto line = text.substr(0, text.find('\n'));

@@ -1,13 +1,17 @@
 #pragma once
 // What a word processor's paragraph holds besides its words: objects its text shows only as an
-// object character (a comment, an image, a frame), a footnote's mark or a field shown as text of
-// its own, a line break, changes the document has recorded. A rewrite of the words written back
-// would lose them or turn them into typed text, so such a paragraph is not rewritten.
+// object character (a comment, an image, a frame, a field showing a name or a cross-reference),
+// a footnote's mark or a field shown as text of its own, a line break, changes the document has
+// recorded. A rewrite of the words written back
+// would lose them or turn them into typed text, so such a paragraph is not rewritten. A browser's
+// paragraph tells a keyboard key or code whose tag it does not give only by the face of its run.
 //
 // The word processor tells a footnote's mark and a field only by where it cuts its text into runs:
 // two runs side by side with the same attributes are split by something that is not styling. The
 // same split also stands where the text was typed in another editing session, so only a short run
-// cut out on both sides and shaped like a mark or a date, a time or a number counts.
+// cut out on both sides and shaped like a mark or a date, a time or a number counts. A bookmark
+// shows nothing but that split (no attribute, object, link or caret stop of its own): it is not
+// told apart.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -28,6 +32,16 @@ using ObjectRole = std::function<std::string(std::size_t offset, std::size_t ind
 // values; a list's label at the start of the text ("2. ", "• ") is the list's and no object.
 std::optional<std::string> named(std::string_view text, const std::vector<platform::AXTextRun>& runs,
                                  const ObjectRole& objectRole, Range16 within);
+
+// Which faces the words of a text are set in, by its attribute runs (in order, with their
+// values): a fixed-pitch one, as code and keyboard keys are, another one, or both. Blank runs
+// tell nothing. The engines name the face they chose ("DejaVu Sans Mono", "Courier New") or the
+// generic one ("monospace").
+struct Faces {
+    bool fixed = false;
+    bool proportional = false;
+};
+Faces faces(std::string_view text, const std::vector<platform::AXTextRun>& runs);
 
 // The list label the text begins with ("2. ", "• "), or none.
 std::string_view listLabel(std::string_view text);

@@ -136,13 +136,18 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     // quote, a signature, an image shown as one character) is none of the draft's words, unless
     // the field shows its blocks as objects and the selection is all of them, the whole field.
     // A block editor's selection is checked after its Delete instead.
+    // Nothing is pasted: the selection collapses and the user's clipboard comes back, so nothing
+    // else changed.
+    const auto leaveAsItIs = [&] {
+        detail::requireInFront(target, element, &scope);
+        detail::press(Keys::Code::right);
+        scope.restore(Seconds(0.1));
+    };
     if (selection && !composer.blockEditor && !selectionIsDraft(*selection, original, composer, valueBefore)) {
         const bool objects = selection->find("\uFFFC") != std::string::npos;
         Log::line("  ✗ the select-all took " + count(*selection) + " chars" + (objects ? " with embedded objects" : "") +
                   ", not the " + count(original) + " chars of the draft — not pasting");
-        detail::requireInFront(target, element, &scope);
-        detail::press(Keys::Code::right);  // the selection collapses; nothing else changed
-        scope.restore(Seconds(0.1));
+        leaveAsItIs();
         fail(WriteError::bothStrategiesFailed(std::string(original)));
     }
 
@@ -156,10 +161,8 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         if (copied && RichText::divisionsHoldingBlocks(*copied) > RichText::divisionsHoldingBlocks(*composer.originalHTML)) {
             Log::line("  ✗ the select-all's copy holds divisions inside divisions the field's tree does not show — "
                       "not pasting; a paste would lay them flat");
-            detail::requireInFront(target, element, &scope);
-            detail::press(Keys::Code::right);  // the selection collapses; nothing else changed
-            scope.restore(Seconds(0.1));
-            throw WriteException(WriteFailure::objectsInParagraph("nested blocks"));
+            leaveAsItIs();
+            throw WriteException(WriteFailure::objectsInField("nested blocks"));
         }
     }
 

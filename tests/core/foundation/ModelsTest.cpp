@@ -84,6 +84,11 @@ TEST(Models, WriteFailureMessages) {
          "it."},
         {WriteFailure::fieldChanged(), "You kept writing, so your text was left as it is. The rewrite is on your clipboard."},
         {WriteFailure::notImplemented(), "Rewriting isn't supported on this platform yet."},
+        // A document's paragraph and a page's whole field are named as what they are.
+        {WriteFailure::objectsInParagraph("a footnote"),
+         "This paragraph holds a footnote, which a rewrite would lose, so nothing was changed."},
+        {WriteFailure::objectsInField("nested blocks"),
+         "This field holds nested blocks, which a rewrite would lose, so nothing was changed."},
     };
     for (const auto& [failure, message] : rows) EXPECT_EQ(failure.errorDescription(), message);
     EXPECT_NE(WriteFailure::appChanged("Mail"), WriteFailure::appChanged("Notes"));

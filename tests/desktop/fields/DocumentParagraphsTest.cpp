@@ -307,6 +307,9 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
         {"a comment", "this needs \uFFFCa second look", {}, "AXComment", "a comment"},
         {"an image", "the chart \uFFFC shows growth", {}, "AXImage", "an image"},
         {"a frame", "see \uFFFC below", {}, "AXGroup", "an embedded object"},
+        // An author field and a cross-reference: an object character with nothing behind it.
+        {"an author field", "written by \uFFFC for you", {{.range = {11, 1}}}, "", "a field"},
+        {"a cross-reference", "a reference to \uFFFC again", {{.range = {15, 1}}}, "", "a field"},
         {"a line break", "first line\nsecond line", {{.range = {10, 1}}}, "", "a line break"},
         {"recorded changes", "new pls check the numbers again",
          {{.range = {0, 4}, .attributes = {{"text-tracked-change", "insertion"}}},

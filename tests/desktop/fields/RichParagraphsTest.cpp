@@ -330,7 +330,7 @@ TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
                 TextWriter::write(rewrite, *c, c->originalFullValue, target);
                 ADD_FAILURE() << "written";
             } catch (const TextWriter::WriteException& e) {
-                EXPECT_EQ(std::string(e.what()), WriteFailure::objectsInParagraph("nested blocks").errorDescription());
+                EXPECT_EQ(std::string(e.what()), "This field holds nested blocks, which a rewrite would lose, so nothing was changed.");
             }
             EXPECT_EQ(blocks(field), shown);
             EXPECT_TRUE(logged("✗ the select-all's copy holds divisions inside divisions"));
@@ -501,6 +501,65 @@ TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
             std::string shown;
             for (const auto& p : k.paragraphs) shown += (shown.empty() ? "" : "\n") + p.before + p.words + p.after;
             EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), shown);
+        }
+        desktop.destroy(field);
+    }
+}
+
+// Chromium gives a keyboard key, sample output or a span in a fixed-pitch face no element and no
+// tag: the paragraph's text and its runs of plain text are all it shows, and only the runs' faces
+// tell them (recorded: "press ctrl twice to start", the key's run in "DejaVu Sans Mono" among runs
+// in "DejaVu Sans"). Words in a fixed-pitch face among words that are not are refused as code
+// before anything is sent; a field set in one face throughout, or a fixed-pitch blank, is read.
+TEST_F(RichParagraphs, WordsInAFixedPitchFaceAmongOthersAreRefusedAsCode) {
+    struct Piece {
+        std::string words;
+        std::string family;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Piece>> paragraphs;
+        bool refused;
+    };
+    const std::string sans = "DejaVu Sans", mono = "DejaVu Sans Mono";
+    const Case cases[] = {
+        {"a key among words", {{{"press ", sans}, {"ctrl", mono}, {" twice to start", sans}}}, true},
+        {"a key in a paragraph of its own", {{{"press this key:", sans}}, {{"ctrl", mono}}}, true},
+        {"a face named by its family", {{{"it said ", sans}, {"done", "Courier New"}}}, true},
+        {"a face named in the generic way", {{{"set ", sans}, {"retries", "monospace"}, {" to 3", sans}}}, true},
+        {"a field in one fixed-pitch face", {{{"make deploy", mono}}, {{"then make test", mono}}}, false},
+        {"a fixed-pitch blank between words", {{{"press", sans}, {" ", mono}, {"twice", sans}}}, false},
+        {"words in two proportional faces", {{{"see ", sans}, {"the plan", "Liberation Serif"}}}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string value;
+        for (std::size_t i = 0; i < k.paragraphs.size(); ++i) value += kObj;
+        const ElementId field = desktop.addTextField(window, {.role = "AXGroup", .text = value, .editable = true});
+        std::string shown;
+        for (const auto& p : k.paragraphs) {
+            std::string words;
+            std::vector<Style> runs;
+            for (const auto& piece : p) {
+                const std::size_t at = text::utf16Length(words);
+                runs.push_back({.range = {at, text::utf16Length(piece.words)}, .attributes = {{"family-name", piece.family}}});
+                words += piece.words;
+            }
+            const ElementId paragraph = desktop.addTextField(
+                field, {.role = "AXTextField", .text = words, .attributes = {{"AXTag", "p"}}, .styles = runs, .object = true});
+            for (const auto& piece : p) desktop.addTextField(paragraph, {.role = "AXStaticText", .text = piece.words});
+            shown += (shown.empty() ? "" : "\n") + words;
+        }
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        if (k.refused) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+        } else {
+            EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
+            EXPECT_EQ(c->draft, shown);
         }
         desktop.destroy(field);
     }
