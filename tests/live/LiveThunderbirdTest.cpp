@@ -66,6 +66,8 @@ const std::vector<Shape> kShapes = {
      "Sounds good, I will join on Thursday."},
     {"plain text below the quote", false, false, false, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
+    {"plain text below the quote, signature", false, false, true, {"sounds good, i will join on thursday"},
+     "Sounds good, I will join on Thursday."},
 };
 
 class LiveThunderbird : public LiveSession {
