@@ -55,6 +55,8 @@ const std::vector<Shape> kShapes = {
     // Return pressed after the words: an empty paragraph ends the body.
     {"html below the quote, an empty line below", true, false, false, {"sounds good, i will join on thursday", ""},
      "Sounds good, I will join on Thursday."},
+    {"html above the quote", true, true, false, {"sounds good, i will join on thursday"},
+     "Sounds good, I will join on Thursday."},
     {"html above the quote, signature", true, true, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
     {"html three paragraphs above the quote", true, true, false,
@@ -63,6 +65,8 @@ const std::vector<Shape> kShapes = {
     {"plain text above the quote, signature", false, true, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
     {"plain text below the quote", false, false, false, {"sounds good, i will join on thursday"},
+     "Sounds good, I will join on Thursday."},
+    {"plain text below the quote, signature", false, false, true, {"sounds good, i will join on thursday"},
      "Sounds good, I will join on Thursday."},
 };
 
@@ -148,6 +152,14 @@ protected:
         ASSERT_TRUE(turnUntil(
             [] { return xclipOut("UTF8_STRING") == kUsersClipboard && xclipOut("UTF8_STRING", "primary") == kEarlierPrimary; },
             10));
+    }
+    // Whether the user's clipboard and PRIMARY are theirs again, expected, for the table's row.
+    std::string usersSelectionsBack() {
+        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+        const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
+        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(primaryKept);
+        return " | clipboard " + std::to_string(clipboardKept) + " | PRIMARY " + std::to_string(primaryKept);
     }
     // A double tap of the right Control key; the seconds to the panel's last word.
     double doubleTapAndSettle() {
@@ -236,12 +248,9 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
         EXPECT_TRUE(undone) << "before:\n" << before << "\nafter the undo:\n" << snapshot();
         EXPECT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
-        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
-        const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-        EXPECT_TRUE(clipboardKept);
-        EXPECT_TRUE(primaryKept);
+        const std::string selections = usersSelectionsBack();
         std::cout << "thunderbird | " << shape.name << " | landed " << landed << " | kept " << kept << " | undo exact "
-                  << undone << " | quote sent " << quoteSent << " | replying to " << answering << " | clipboard " << clipboardKept << " | PRIMARY " << primaryKept << " | write "
+                  << undone << " | quote sent " << quoteSent << " | replying to " << answering << selections << " | write "
                   << writeSeconds << " s, undo " << undoSeconds << " s\n";
         clipboardHolder.reset();
         primaryHolder.reset();
@@ -271,12 +280,9 @@ TEST_F(LiveThunderbird, AForwardTypedInItsToLineIsRefusedNamingIt) {
     EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
     EXPECT_EQ(snapshot(), before);
     EXPECT_NE(AX::string(*to, "AXValue").value_or("").find("ana@example.org"), std::string::npos);
-    const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
-    const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-    EXPECT_TRUE(clipboardKept);
-    EXPECT_TRUE(primaryKept);
-    std::cout << "thunderbird | forward, focus in To | refused " << panel->shows(PanelPhase::Kind::failed) << " | clipboard "
-              << clipboardKept << " | PRIMARY " << primaryKept << " | " << seconds << " s\n";
+    const std::string selections = usersSelectionsBack();
+    std::cout << "thunderbird | forward, focus in To | refused " << panel->shows(PanelPhase::Kind::failed) << selections
+              << " | " << seconds << " s\n";
 }
 
 }  // namespace

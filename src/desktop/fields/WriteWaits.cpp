@@ -493,7 +493,10 @@ std::string replyPasteHTML(const std::string& html, std::string_view selected) {
     // outside any paragraph, beside the quote. Lines of divisions (web mail) keep the last one bare:
     // the browsers unwrap a pasted last division or wrap the lot in one more, which nothing read
     // through the accessibility tree shows, while bare words that land wrong are seen and taken back.
-    const bool paragraphs = html.starts_with("<p>") || html.starts_with("<p ");
+    // The first line's element tells them apart, whatever comes before it (the staged HTML begins
+    // with its character set).
+    const auto elements = RichText::lineElements(html);
+    const bool paragraphs = !elements.empty() && elements.front() == "p";
     return selected.find('\n') == std::string_view::npos || !paragraphs ? RichText::lastBlockInline(html) : html;
 }
 

@@ -92,6 +92,12 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
         // The user pressed Return after their words: an empty paragraph ends the body.
         {"recorded: below the quote, an empty line below", kRecordedCite, mine + "<p><br></p>", "",
          "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
+        // Pasted over whole paragraphs, words after the last block stay outside any block, beside
+        // the quote: every line goes as a paragraph.
+        {"recorded: three paragraphs above the quote", "", three, kRecordedCite,
+         "hi sam,\n\nsounds good, i will join on thursday\n\nthanks", "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks",
+         "<p>Hi Sam,</p><p><br></p><p>Sounds good, I will join on Thursday.</p><p><br></p><p>Thanks</p>", "AXTextArea",
+         {.paragraphStepsStopAtEmptyLines = true, .bareWordsStayOutsideBlocks = true}},
         {"recorded: above the quote, a signature below it", "", mine, kRecordedCite + kRecordedSignature,
          "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
         {"web mail above its quote", "", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>", kWebMailQuote,
