@@ -216,7 +216,6 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
     };
     const std::string& field = composer.originalFullValue;
     const std::size_t fieldLength = text::utf16Length(field);
-    auto pasteboard = platform::Pasteboard::current();
     // Asked before each edit's selection and again right before its key: the selection settles
     // for a while, and another application or window can come forward meanwhile.
     auto leftFront = [&] {
@@ -256,9 +255,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             if (leftFront()) return finish(false);
             detail::press(Keys::Code::deleteKey);
         } else {
-            pasteboard->clear();
-            pasteboard->setString(platform::PasteboardType::plainText, edit.replacement);
-            ClipboardScope::wrote({{{std::string(platform::PasteboardType::plainText),
+            ClipboardScope::write({{{std::string(platform::PasteboardType::plainText),
                                      platform::Bytes(edit.replacement.begin(), edit.replacement.end())}}});
             detail::pause(kSelectionSettle);
             if (leftFront()) return finish(false);
