@@ -197,6 +197,32 @@ TEST_F(WriteBack, PasteBesideTheDraftIsTakenBack) {
     EXPECT_EQ(keysElsewhere(kMail), 0u);
 }
 
+// Another program copies between the program's last look at the clipboard and the paste key: the
+// application pastes that copy over the draft. The rewrite is pasted once more over it, and the
+// copy, the newest, is what the clipboard holds in the end. A paste the field ignores with nobody
+// copying is not tried again: the draft stays.
+TEST_F(WriteBack, ACopyPastedInsteadOfTheRewriteIsPastedOverOnce) {
+    const std::string draft = "the numbers for march are in the sheet";
+    const std::string rewrite = "The numbers for March are in the sheet.";
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "another program copied" : "the field ignores the paste");
+        userCopied("the user's own clipboard");
+        const auto f = field({.text = draft, .behaviour = {.ignoresPaste = !copied}});
+        auto c = composer(f, draft);
+        c.preferClipboard = true;
+        // The select-all is the program's first key; the look after it is the last before the paste.
+        if (copied) desktop.afterOwnKeys(1, [&] { desktop.atNextPasteboardLook([&] { userCopied("NEW COPY"); }); });
+        const auto logSoFar = log().size();
+        const auto message = failure([&] { TextWriter::replaceWholeField(rewrite, c, draft, kMailTarget); });
+        EXPECT_EQ(message, copied ? "" : kRejected);
+        EXPECT_EQ(desktop.text(f), copied ? rewrite : draft);
+        EXPECT_EQ(log().find("pasting the rewrite once more over what it pasted", logSoFar) != std::string::npos, copied);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), copied ? "NEW COPY" : "the user's own clipboard");
+        EXPECT_FALSE(ClipboardScope::hasPending());
+    }
+}
+
 TEST_F(WriteBack, BlockEditorKeepingTheDraftAfterDeleteEndsWithoutPasting) {
     const std::string draft = "first part of the draft";
     const auto f = field({.text = draft, .behaviour = {.keepsTextOnDelete = true, .reportsNoSelection = true}});
