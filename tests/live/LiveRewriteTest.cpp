@@ -32,6 +32,7 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "backends/x11/SecretServiceStore.h"
 
@@ -155,15 +156,21 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
     scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
     ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
     const std::string newer = "NEW COPY";
+    // Counted from the tap; not before the rewrite is in the field, or not before the program put
+    // it on the clipboard (at once then: between the staging and the application's paste).
+    enum class NotBefore { tap, staged, landed };
     struct Moment {
         int delayMs;
-        bool onceLanded;  // counted from the tap, but not before the rewrite is in the field
+        NotBefore notBefore;
     };
-    for (const Moment moment : {Moment{150, true}, Moment{300, true}, Moment{450, true}, Moment{700, true},
-                                Moment{150, false}, Moment{300, false}, Moment{450, false}}) {
+    for (const Moment moment :
+         {Moment{150, NotBefore::landed}, Moment{300, NotBefore::landed}, Moment{450, NotBefore::landed},
+          Moment{700, NotBefore::landed}, Moment{150, NotBefore::tap}, Moment{300, NotBefore::tap},
+          Moment{450, NotBefore::tap}, Moment{0, NotBefore::staged}, Moment{0, NotBefore::staged}}) {
         const int delayMs = moment.delayMs;
-        const bool onceLanded = moment.onceLanded;
-        SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap" + (onceLanded ? ", once landed" : ""));
+        const bool onceLanded = moment.notBefore == NotBefore::landed;
+        SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap" +
+                     (onceLanded ? ", once landed" : moment.notBefore == NotBefore::staged ? ", once staged" : ""));
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
         xclip = xclipIn(c.users.target, c.users.bytes);
@@ -181,6 +188,11 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
         std::thread copying([&] {
             while (onceLanded && std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) && !landed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The program's own clipboard service says when it took the clipboard: no other
+            // program reads the clipboard meanwhile.
+            while (moment.notBefore == NotBefore::staged && std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) &&
+                   platform::Pasteboard::current()->ownsClipboard() != true)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_until(std::max(tapped + std::chrono::milliseconds(delayMs), std::chrono::steady_clock::now()));
             copier = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "UTF8_STRING"}, newer);
         });
