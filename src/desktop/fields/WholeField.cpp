@@ -227,16 +227,8 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     }
 
     detail::paste();
-    auto landed = awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target), baseline);
-    if (ClipboardScope::takenSinceOwnWrite()) {
-        // The application may have read the other program's copy after the field showed the
-        // rewrite: what counts is what the field holds once it is still.
-        if (landed) {
-            awaitStable(element, Seconds(0.3));
-            landed = awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target), baseline);
-        }
-        if (!landed) landed = pasteOverACopy(text, composer, element, target, settle);
-    }
+    const auto landed = awaitPasteLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target),
+                                         baseline, [&] { return pasteOverACopy(text, composer, element, target, settle); });
     scope.restore(Seconds(0.4));
     if (!landed) {
         logUnverified(element, text, target);

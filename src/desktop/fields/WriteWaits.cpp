@@ -179,6 +179,18 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
     }
 }
 
+std::optional<AXElement> awaitPasteLanded(const AXElement& element, std::string_view needle, ReadStrategy strategy,
+                                          std::optional<std::int32_t> pid, const std::optional<LandingBaseline>& baseline,
+                                          const std::function<std::optional<AXElement>()>& pasteOver) {
+    auto landed = awaitLanded(element, needle, strategy, pid, baseline);
+    if (!ClipboardScope::takenSinceOwnWrite()) return landed;
+    if (landed) {
+        awaitStable(element, Seconds(0.3));
+        landed = awaitLanded(element, needle, strategy, pid, baseline);
+    }
+    return landed ? landed : pasteOver();
+}
+
 bool awaitDescendantText(const AXElement& element, std::string_view needle) {
     const auto n = normalised(needle);
     if (n.empty()) return true;
