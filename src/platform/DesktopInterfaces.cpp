@@ -235,26 +235,30 @@ std::shared_ptr<KeySource> KeySource::current() { return Installed<KeySource, Ab
 void KeySource::install(std::shared_ptr<KeySource> s) { Installed<KeySource, AbsentKeySource>::install(std::move(s)); }
 
 namespace {
+
 thread_local bool puttingBack = false;
+
+// A write of the user's own clipboard going back, allowed while sealed, for as long as it lasts.
+struct PuttingBack {
+    PuttingBack() { puttingBack = true; }
+    ~PuttingBack() { puttingBack = false; }
+};
+
 }  // namespace
 
 void Pasteboard::putBack(std::shared_ptr<const std::vector<PasteboardItem>> items) {
-    puttingBack = true;
+    PuttingBack back;
     replaceShared(std::move(items));
-    puttingBack = false;
 }
 
 bool Pasteboard::putBackUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items, std::int64_t count) {
-    puttingBack = true;
-    const bool written = replaceSharedUnlessChanged(std::move(items), count);
-    puttingBack = false;
-    return written;
+    PuttingBack back;
+    return replaceSharedUnlessChanged(std::move(items), count);
 }
 
 void Pasteboard::putBackSelection(std::string_view text) {
-    puttingBack = true;
+    PuttingBack back;
     setSelectionText(text);
-    puttingBack = false;
 }
 
 bool Pasteboard::refusesWrites() const { return sealed_.load() && !puttingBack; }

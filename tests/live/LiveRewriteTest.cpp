@@ -32,6 +32,7 @@
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/fields/TextWriter.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "backends/x11/SecretServiceStore.h"
 
@@ -142,10 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveRewrite,
                          });
 
 // Another program copies while a rewrite is written through the clipboard, at moments from just
-// after the double tap to after the paste (before, during and after the write), and in steps around
-// the moment the program puts the saved clipboard back (about 700 ms after the tap): what it copied
-// is never pasted into the field, and it is what the clipboard holds once every restore has run
-// (the older copy the run saved is not put back over it, and the clipboard is never left empty).
+// after the double tap to after the paste (before, during and after the write), and at about the
+// moment the program puts the saved clipboard back: it is what the clipboard holds once every
+// restore has run (the older copy the run saved is not put back over it, and the clipboard is
+// never left empty), and the field ends with the rewrite. Copied once the rewrite has landed, it
+// never reaches the field; copied earlier, between the program's last look and the application's
+// paste, the application pastes it and the program pastes the rewrite once more over it.
 class LiveRewriteNewerCopy : public LiveRewrite {};
 
 TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheClipboardAndOutOfTheField) {
@@ -153,8 +156,21 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
     scrivlet::testing::ScopedEnv force("GW_FORCE_CLIPBOARD", "1");
     ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
     const std::string newer = "NEW COPY";
-    for (const int delayMs : {150, 300, 450}) {
-        SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap");
+    // Counted from the tap; not before the rewrite is in the field, or not before the program put
+    // it on the clipboard (at once then: between the staging and the application's paste).
+    enum class NotBefore { tap, staged, landed };
+    struct Moment {
+        int delayMs;
+        NotBefore notBefore;
+    };
+    for (const Moment moment :
+         {Moment{150, NotBefore::landed}, Moment{300, NotBefore::landed}, Moment{450, NotBefore::landed},
+          Moment{700, NotBefore::landed}, Moment{150, NotBefore::tap}, Moment{300, NotBefore::tap},
+          Moment{450, NotBefore::tap}, Moment{0, NotBefore::staged}, Moment{0, NotBefore::staged}}) {
+        const int delayMs = moment.delayMs;
+        const bool onceLanded = moment.notBefore == NotBefore::landed;
+        SCOPED_TRACE("copied " + std::to_string(delayMs) + " ms after the tap" +
+                     (onceLanded ? ", once landed" : moment.notBefore == NotBefore::staged ? ", once staged" : ""));
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
         xclip = xclipIn(c.users.target, c.users.bytes);
@@ -165,15 +181,18 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
 
         std::unique_ptr<BackgroundTool> copier;
         ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
-        // The other program copies from a thread of its own while the main loop turns on, once the
-        // rewrite has landed in the field: from then until the saved clipboard goes back a copy must
-        // stay. (Earlier, between the program's snapshot and its paste, a copy is overwritten by the
-        // program's own write or pasted by the application: that window is not covered here.)
+        // The other program copies from a thread of its own while the main loop turns on.
         const auto tapped = std::chrono::steady_clock::now();
         std::atomic<bool> landed{false};
+        const auto logged = log().size();
         std::thread copying([&] {
-            while (std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) && !landed)
+            while (onceLanded && std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) && !landed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The program's own clipboard service says when it took the clipboard: no other
+            // program reads the clipboard meanwhile.
+            while (moment.notBefore == NotBefore::staged && std::chrono::steady_clock::now() - tapped < std::chrono::seconds(20) &&
+                   platform::Pasteboard::current()->ownsClipboard() != true)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_until(std::max(tapped + std::chrono::milliseconds(delayMs), std::chrono::steady_clock::now()));
             copier = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "UTF8_STRING"}, newer);
         });
@@ -194,7 +213,12 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
                 return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending();
             },
             30));
-        for (const auto& value : seen) EXPECT_EQ(value.find(newer), std::string::npos) << value;
+        // The copy reached the field only when the application pasted it in place of the rewrite,
+        // which the program then pasted over.
+        const bool pastedOver = log().find("pasting the rewrite once more", logged) != std::string::npos;
+        if (onceLanded) EXPECT_FALSE(pastedOver);
+        if (!pastedOver)
+            for (const auto& value : seen) EXPECT_EQ(value.find(newer), std::string::npos) << value;
         EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
         EXPECT_EQ(fieldValue(), kRewrite);
         EXPECT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING") == newer; }, 5))

@@ -1138,12 +1138,6 @@ std::optional<std::string> X11Clipboard::string(std::string_view type) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-void X11Clipboard::clear() {
-    if (refusesWrites()) return;
-    auto* s = service_.get();
-    s->ask<bool>(false, [s](std::function<void(bool)> reply) { reply(s->own(PasteboardItem{})); });
-}
-
 namespace {
 
 // X11 offers one item: the items' types in order, each once, after those already there. The items
@@ -1156,38 +1150,42 @@ PasteboardItem merged(PasteboardItem into, std::vector<PasteboardItem>&& items) 
     return into;
 }
 
+// Takes the clipboard on the service thread as `take` does, waiting for its answer (false when the
+// service is gone).
+template <class Take>
+bool taking(X11Clipboard::Service& s, Take take) {
+    return s.ask<bool>(false, [&s, take = std::move(take)](std::function<void(bool)> reply) mutable { reply(take(s)); });
+}
+
 }  // namespace
+
+void X11Clipboard::clear() {
+    if (refusesWrites()) return;
+    taking(*service_, [](Service& s) { return s.own(PasteboardItem{}); });
+}
 
 void X11Clipboard::writeItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
-    auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
-        reply(s->own(merged(s->owned ? copied(s->owned->item) : PasteboardItem{}, std::move(items))));
+    taking(*service_, [items = std::move(items)](Service& s) mutable {
+        return s.own(merged(s.owned ? copied(s.owned->item) : PasteboardItem{}, std::move(items)));
     });
 }
 
 void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
     if (refusesWrites()) return;
-    auto* s = service_.get();
-    s->ask<bool>(false, [s, items = std::move(items)](std::function<void(bool)> reply) mutable {
-        reply(s->own(merged({}, std::move(items))));
-    });
+    taking(*service_, [items = std::move(items)](Service& s) mutable { return s.own(merged({}, std::move(items))); });
 }
 
 void X11Clipboard::replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
     if (refusesWrites() || !items) return;
-    auto* s = service_.get();
-    s->ask<bool>(false, [s, item = sharing(std::move(items))](std::function<void(bool)> reply) mutable {
-        reply(s->own(std::move(item)));
-    });
+    taking(*service_, [item = sharing(std::move(items))](Service& s) mutable { return s.own(std::move(item)); });
 }
 
 bool X11Clipboard::replaceSharedUnlessChanged(std::shared_ptr<const std::vector<platform::PasteboardItem>> items,
                                               std::int64_t count) {
     if (refusesWrites() || !items) return false;
-    auto* s = service_.get();
-    return s->ask<bool>(false, [s, item = sharing(std::move(items)), count](std::function<void(bool)> reply) mutable {
-        reply(s->ownUnlessChanged(std::move(item), count));
+    return taking(*service_, [item = sharing(std::move(items)), count](Service& s) mutable {
+        return s.ownUnlessChanged(std::move(item), count);
     });
 }
 

@@ -50,9 +50,19 @@ struct Pending {
     // change count the write left. Anything after that count is someone else's copy.
     struct OwnWrite {
         std::int64_t count = 0;
-        ClipboardScope::Snapshot items;
+        std::shared_ptr<const ClipboardScope::Snapshot> items;
     };
     std::optional<OwnWrite> own;
+    // The clipboard as the program last knew it in the operation under way: the user's as it was
+    // saved, the target application's answer to the program's copy key, or the program's own
+    // write; the change count it had then and its plain text. A change after that count is
+    // another program's copy, unless the clipboard still holds that text (a clipboard manager
+    // taking it over).
+    struct Known {
+        std::int64_t count = 0;
+        std::optional<std::string> text;
+    };
+    std::optional<Known> known;
 };
 
 Pending& pending() {
@@ -95,6 +105,44 @@ bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std
               bool askTheDesktop) {
     if (pasteboard.changeCount() == ownCount && (!askTheDesktop || pasteboard.ownsClipboard().value_or(true))) return true;
     return ownText && pasteboard.string(platform::PasteboardType::plainText) == *ownText;
+}
+
+// When another program copied since the program last knew the clipboard, that copy is what the
+// user has now: it becomes what goes back afterwards, whatever the program or the application
+// puts there next. True when it did.
+bool keepNewerCopy(Pending& p, platform::Pasteboard& pasteboard) {
+    if (!p.known || p.open.empty() || pasteboard.sealed()) return false;
+    // While the clipboard holds the program's own write, the desktop is asked who owns it: its
+    // notice of a new owner, which moves the count, may still be on its way.
+    if (stillOwn(pasteboard, p.known->count, p.known->text, p.own.has_value())) return false;
+    const auto count = pasteboard.changeCount();
+    auto newer = std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items());
+    for (auto& open : p.open) {
+        open.saved = newer;
+        open.userCount.reset();  // from here on the program may write over it
+    }
+    pasteboard.keepAfterAnyEnd(newer);
+    p.known = Pending::Known{count, std::nullopt};
+    return true;
+}
+
+// Puts the program's items on the clipboard, never over a copy another program made since the
+// program last knew it: that copy is kept first (keepNewerCopy()), and the write is made only
+// while the clipboard is still as it was looked at, so a copy landing between the look and the
+// write is kept in turn. True when a newer copy was kept.
+bool writeOwn(Pending& p, platform::Pasteboard& pasteboard, std::shared_ptr<const ClipboardScope::Snapshot> items) {
+    bool kept = false, written = false;
+    for (int look = 0; look < 3 && !written; ++look) {
+        const auto seen = pasteboard.changeCount();
+        kept = keepNewerCopy(p, pasteboard) || kept;
+        written = pasteboard.replaceSharedUnlessChanged(items, seen);
+    }
+    // Copies that keep coming: the last one kept went back, the write goes on.
+    if (!written) pasteboard.replaceShared(items);
+    const auto count = pasteboard.changeCount();
+    p.known = Pending::Known{count, plainOf(*items)};
+    p.own = Pending::OwnWrite{count, std::move(items)};
+    return kept;
 }
 
 // Puts the snapshot back unless something newer was copied since the program's own write: a
@@ -171,6 +219,7 @@ void ClipboardScope::stash() {
     forget(p, token_);
     if (pasteboard->sealed()) return;  // the program ends: nothing it writes lands any more
     p.own.reset();  // a new operation: nothing of it is on the clipboard yet
+    p.known.reset();
     // A scheduled restore is taken over while the clipboard still holds what that scope wrote;
     // once someone copied since, the clipboard is theirs and is saved as it is now.
     if (p.token && pasteboard->changeCount() == p.ownCount) {
@@ -180,6 +229,7 @@ void ClipboardScope::stash() {
         p.saved.reset();
         p.selection.reset();
         p.open.push_back({token_, saved_, std::nullopt, selection_});
+        p.known = Pending::Known{p.ownCount, p.ownText};
         Log::line("  clipboard: took over an earlier scope's pending restore");
         return;
     }
@@ -191,13 +241,39 @@ void ClipboardScope::stash() {
     const auto selectionCount = pasteboard->selectionChangeCount();
     selection_ = std::make_shared<const Selection>(Selection{pasteboard->selectionText(), selectionCount});
     p.open.push_back({token_, saved_, count, selection_});
+    p.known = Pending::Known{count, std::nullopt};
 }
 
-void ClipboardScope::wrote(Snapshot items) {
+void ClipboardScope::write(Snapshot items) {
     auto pasteboard = platform::Pasteboard::current();
     auto& p = pending();
     std::lock_guard lock(p.mutex);
-    p.own = Pending::OwnWrite{pasteboard->changeCount(), std::move(items)};
+    if (writeOwn(p, *pasteboard, std::make_shared<const Snapshot>(std::move(items))))
+        Log::line("  clipboard: another program copied before the program's own write — its copy goes back afterwards");
+}
+
+void ClipboardScope::beforeCopyKey() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    if (keepNewerCopy(p, *pasteboard))
+        Log::line("  clipboard: another program copied before the copy key — its copy goes back afterwards");
+}
+
+void ClipboardScope::answered() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    if (p.open.empty()) return;
+    const auto count = pasteboard->changeCount();
+    p.known = Pending::Known{count, pasteboard->string(platform::PasteboardType::plainText)};
+}
+
+bool ClipboardScope::takenSinceOwnWrite() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    return p.own && !pasteboard->sealed() && !stillOwn(*pasteboard, p.own->count, plainOf(*p.own->items), true);
 }
 
 void ClipboardScope::beforePaste() {
@@ -206,18 +282,14 @@ void ClipboardScope::beforePaste() {
     std::lock_guard lock(p.mutex);
     // The desktop is asked who owns the clipboard where it can tell: its notice of a new owner,
     // which moves the count, may still be on its way.
-    if (!p.own || pasteboard->sealed() || stillOwn(*pasteboard, p.own->count, plainOf(p.own->items), true)) return;
-    // Another program copied after the program's own write. That copy is what the user has now:
-    // it is what goes back afterwards, and the paste carries the program's own text, staged again.
-    auto newer = std::make_shared<const Snapshot>(pasteboard->items());
-    for (auto& open : p.open) {
-        open.saved = newer;
-        open.userCount.reset();  // from here on the clipboard holds the program's text
-    }
-    pasteboard->keepAfterAnyEnd(newer);
-    pasteboard->replaceItems(p.own->items);
-    p.own->count = pasteboard->changeCount();
-    Log::line("  clipboard: another program copied during the write — its copy goes back afterwards, the rewrite is staged again");
+    if (!p.own || pasteboard->sealed() || stillOwn(*pasteboard, p.own->count, plainOf(*p.own->items), true)) return;
+    // Something replaced the program's own write. Another program's copy is what the user has
+    // now: it is what goes back afterwards, and the paste carries the program's own text, staged
+    // again.
+    if (writeOwn(p, *pasteboard, p.own->items))
+        Log::line("  clipboard: another program copied during the write — its copy goes back afterwards, the rewrite is staged again");
+    else
+        Log::line("  clipboard: the rewrite is staged again before the paste");
 }
 
 void ClipboardScope::restore(platform::Seconds after) {
@@ -232,8 +304,9 @@ void ClipboardScope::restore(platform::Seconds after) {
         // What the program wrote last (the staged text, or else the copy it asked for) is what
         // may be replaced; anything after it is someone else's.
         const auto ownCount = p.own ? p.own->count : pasteboard->changeCount();
-        p.ownText = p.own ? plainOf(p.own->items) : std::nullopt;
+        p.ownText = p.own ? plainOf(*p.own->items) : std::nullopt;
         p.own.reset();
+        p.known.reset();
         forget(p, token_);
         if (pasteboard->sealed()) return;  // what was pending went back as the program ended
         p.token = token_;

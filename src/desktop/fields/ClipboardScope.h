@@ -36,9 +36,19 @@ public:
     // that is kept.
     void restore(platform::Seconds after);
 
-    // The program put these items on the clipboard for a paste (right after the write, so the
-    // change count it left is the program's own).
-    static void wrote(Snapshot items);
+    // Puts the program's items on the clipboard for a paste, in one change. A copy another
+    // program made since the program last knew the clipboard (the saved clipboard, the
+    // application's answer to the copy key, the program's own last write) is never written over
+    // unseen: it becomes what is put back afterwards.
+    static void write(Snapshot items);
+    // Right before the program's copy key: a copy another program made since is kept the same way
+    // (the application's answer replaces it).
+    static void beforeCopyKey();
+    // The application answered the program's copy key: what the clipboard holds now is its answer.
+    static void answered();
+    // Whether the clipboard changed hands since the program's own last write (not to a clipboard
+    // manager holding the same text): a paste made since may have carried someone else's copy.
+    static bool takenSinceOwnWrite();
     // Right before the paste key: when another program copied since the program's own write, its
     // copy becomes what is put back afterwards and the program's items go on the clipboard again,
     // so a paste never carries someone else's text and their copy is not lost.

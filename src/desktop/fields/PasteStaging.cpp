@@ -25,15 +25,12 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
     using platform::PasteboardType::plainText;
     // Whatever was there goes in the same change that puts the rewrite there: never an empty
     // clipboard in between.
-    auto pasteboard = platform::Pasteboard::current();
-
     if (auto stagedHtml = stagedHTML()) {
         platform::PasteboardItem item{{std::string(html), bytes(*stagedHtml)}, {std::string(plainText), bytes(text)}};
         auto custom = stagedCustom();
         if (custom)
             item.emplace_back(std::string(platform::PasteboardType::webCustomData), ChromiumCustomData::encode(*custom));
-        pasteboard->replaceItems({item});
-        ClipboardScope::wrote({std::move(item)});
+        ClipboardScope::write({std::move(item)});
         Log::line("  clipboard carries the selection's formatting (" + std::to_string(text::graphemeCount(*stagedHtml)) +
                   " chars of HTML" + (custom ? ", and Slack's own)" : ")"));
         return;
@@ -60,8 +57,7 @@ void stage(std::string_view text, bool rich, bool softBreaks, const std::vector<
     platform::PasteboardItem item;
     if (flavour) item.emplace_back(std::string(html), bytes(*flavour));
     item.emplace_back(std::string(plainText), bytes(text));
-    pasteboard->replaceItems({item});
-    ClipboardScope::wrote({std::move(item)});
+    ClipboardScope::write({std::move(item)});
 }
 
 bool awaitStaged(std::string_view text, double seconds) {

@@ -46,13 +46,17 @@ platform::ClipboardKeys frontKeys() {
 // Sends ⌘C and waits for the change count to move; answers whether it moved in time.
 bool copyAndWait(double within) {
     auto pasteboard = platform::Pasteboard::current();
+    ClipboardScope::beforeCopyKey();
     const auto before = pasteboard->changeCount();
     Keys::tap(Keys::Code::c, {.command = true});
     auto& clock = platform::Clock::current();
     const auto deadline = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(
                                                   platform::Seconds(within));
     for (;;) {
-        if (pasteboard->changeCount() != before) return true;
+        if (pasteboard->changeCount() != before) {
+            ClipboardScope::answered();
+            return true;
+        }
         if (clock.monotonic() >= deadline) return false;
         platform::MainQueue::current().runFor(platform::Seconds(kStep));
     }

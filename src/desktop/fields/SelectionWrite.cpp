@@ -93,6 +93,32 @@ bool reselect(std::string_view draft, const AXElement& element, std::optional<Ra
     return true;
 }
 
+namespace {
+
+// Another program copied between the program's last look at the clipboard before the paste and
+// the application's read of it: the application pasted that copy where the draft was selected.
+// That copy is selected and the rewrite pasted once more over it (the copy goes back to the
+// clipboard afterwards). None when it cannot be selected as it stands or the application left the
+// front: the caller puts the draft back.
+std::optional<AXElement> pasteOverACopy(std::string_view rewrite, const Composer& composer, const AXElement& element,
+                                        const AXElement& probe, const std::optional<WriteTarget>& target) {
+    const auto copy = platform::Pasteboard::current()->string(platform::PasteboardType::plainText);
+    if (!copy || copy->empty()) return std::nullopt;
+    Log::line("  another program copied as the application pasted — pasting the rewrite once more over what it pasted");
+    std::optional<Range16> at;
+    if (composer.selectedRange) at = Range16{composer.selectedRange->location, text::utf16Length(*copy)};
+    if (!detail::targetInFront(target, element) || !reselect(*copy, probe, at) || !selectionStillHolds(*copy, probe, false))
+        return std::nullopt;
+    std::optional<LandingBaseline> baseline;
+    if (auto before = readField(element, composer.readStrategy))
+        baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
+    if (!detail::targetInFront(target, element)) return std::nullopt;
+    detail::paste();
+    return awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline);
+}
+
+}  // namespace
+
 Result replaceSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target) {
     WriteLock lock;
     const auto start = detail::now();
@@ -163,8 +189,8 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
     detail::paste();
-    const auto landed =
-        awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline);
+    const auto landed = awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target),
+                                         baseline, [&] { return pasteOverACopy(rewrite, composer, element, probe, target); });
     scope.restore(Seconds(0.4));
     if (!landed) {
         logUnverified(element, rewrite, target);

@@ -14,6 +14,7 @@
 // Delete counts and excerpt lengths are characters (grapheme clusters).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,14 @@ struct LandingBaseline {
 std::optional<platform::AXElement> awaitLanded(const platform::AXElement& element, std::string_view needle,
                                                ReadStrategy strategy, std::optional<std::int32_t> pid,
                                                const std::optional<LandingBaseline>& baseline = std::nullopt);
+// awaitLanded() after a paste through the clipboard. When another program took the clipboard
+// since the program's write, the application may have pasted that copy instead, even after the
+// field showed the rewrite: the field is read again once it is still, and a copy it holds is
+// pasted over once by `pasteOver`.
+std::optional<platform::AXElement> awaitPasteLanded(const platform::AXElement& element, std::string_view needle,
+                                                    ReadStrategy strategy, std::optional<std::int32_t> pid,
+                                                    const std::optional<LandingBaseline>& baseline,
+                                                    const std::function<std::optional<platform::AXElement>()>& pasteOver);
 // Whether the element's descendant text holds the needle within 0.9 s.
 bool awaitDescendantText(const platform::AXElement& element, std::string_view needle);
 // The values of the element's static-text descendants, each followed by one space (at most 1200

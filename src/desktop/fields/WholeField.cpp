@@ -77,6 +77,24 @@ void takeBackUnreadSet(const AXElement& element, std::string_view original, cons
     throw WriteException(WriteFailure::writeNotUndone(app));
 }
 
+// Another program copied between the program's last look at the clipboard before the paste and
+// the application's read of it: the application pasted that copy over the draft. X11 cannot hold
+// the clipboard across a paste, so the field, now holding that copy, is selected again and the
+// rewrite pasted once more (the copy goes back to the clipboard afterwards). None when the field
+// cannot be read or selected as it is, or the application left the front: the caller puts the
+// draft back.
+std::optional<AXElement> pasteOverACopy(std::string_view text, const Composer& composer, const AXElement& element,
+                                        const std::optional<WriteTarget>& target, double settle) {
+    const auto now = readField(element, composer.readStrategy);
+    if (!now) return std::nullopt;
+    Log::line("  another program copied as the application pasted — pasting the rewrite once more over what it pasted");
+    if (!detail::targetInFront(target, element) || !detail::selectWholeField(element, settle, *now)) return std::nullopt;
+    if (!detail::targetInFront(target, element)) return std::nullopt;
+    detail::paste();
+    return awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target),
+                       LandingBaseline{OutputGuard::squashed(*now), std::string(text)});
+}
+
 // Select-all and a staged paste (mode P: a field that prefers the clipboard).
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
@@ -212,7 +230,8 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     }
 
     detail::paste();
-    const auto landed = awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target), baseline);
+    const auto landed = awaitPasteLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target),
+                                         baseline, [&] { return pasteOverACopy(text, composer, element, target, settle); });
     scope.restore(Seconds(0.4));
     if (!landed) {
         logUnverified(element, text, target);

@@ -179,6 +179,18 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
     }
 }
 
+std::optional<AXElement> awaitPasteLanded(const AXElement& element, std::string_view needle, ReadStrategy strategy,
+                                          std::optional<std::int32_t> pid, const std::optional<LandingBaseline>& baseline,
+                                          const std::function<std::optional<AXElement>()>& pasteOver) {
+    auto landed = awaitLanded(element, needle, strategy, pid, baseline);
+    if (!ClipboardScope::takenSinceOwnWrite()) return landed;
+    if (landed) {
+        awaitStable(element, Seconds(0.3));
+        landed = awaitLanded(element, needle, strategy, pid, baseline);
+    }
+    return landed ? landed : pasteOver();
+}
+
 bool awaitDescendantText(const AXElement& element, std::string_view needle) {
     const auto n = normalised(needle);
     if (n.empty()) return true;
@@ -216,7 +228,6 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
     };
     const std::string& field = composer.originalFullValue;
     const std::size_t fieldLength = text::utf16Length(field);
-    auto pasteboard = platform::Pasteboard::current();
     // Asked before each edit's selection and again right before its key: the selection settles
     // for a while, and another application or window can come forward meanwhile.
     auto leftFront = [&] {
@@ -256,9 +267,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             if (leftFront()) return finish(false);
             detail::press(Keys::Code::deleteKey);
         } else {
-            pasteboard->clear();
-            pasteboard->setString(platform::PasteboardType::plainText, edit.replacement);
-            ClipboardScope::wrote({{{std::string(platform::PasteboardType::plainText),
+            ClipboardScope::write({{{std::string(platform::PasteboardType::plainText),
                                      platform::Bytes(edit.replacement.begin(), edit.replacement.end())}}});
             detail::pause(kSelectionSettle);
             if (leftFront()) return finish(false);

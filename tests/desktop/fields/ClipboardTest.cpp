@@ -207,6 +207,50 @@ TEST_F(Clipboard, ACopyMadeDuringTheWriteIsKept) {
     }
 }
 
+// Another program copies after the program saved the user's clipboard and before its own write
+// (or right before the copy key whose answer would replace it): that copy is what the user has
+// now, so it goes back afterwards instead of the older one. The target application's answer to
+// the program's own copy key is no such copy, nor is a clipboard manager's copy of that answer.
+TEST_F(Clipboard, ACopyBeforeTheProgramsOwnWriteIsWhatGoesBack) {
+    enum class When { never, beforeTheCopyKey, beforeTheWrite, atTheWritesLook };
+    struct Case {
+        const char* name;
+        bool copyKey;  // the program copies the field's selection first, as the selection paths do
+        When when;     // when "NEW COPY" lands
+        bool managerTakesTheAnswer;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a copy between the snapshot and the write", false, When::beforeTheWrite, false, "NEW COPY"},
+        {"a copy landing between the write's look and the write", false, When::atTheWritesLook, false, "NEW COPY"},
+        {"nothing else copied", false, When::never, false, "the user's text"},
+        {"a copy before the copy key", true, When::beforeTheCopyKey, false, "NEW COPY"},
+        {"a copy after the application answered the copy key", true, When::beforeTheWrite, false, "NEW COPY"},
+        {"a copy after the answer, landing at the write's look", true, When::atTheWritesLook, false, "NEW COPY"},
+        {"only the application's answer", true, When::never, false, "the user's text"},
+        {"a manager holds the application's answer", true, When::never, true, "the user's text"},
+    };
+    for (const auto& c : cases) {
+        userCopied({plainItem("the user's text")});
+        desktop.setText(field, "hello world", Range16{0, 11});
+        ClipboardScope scope;
+        scope.stash();
+        if (c.when == When::beforeTheCopyKey) userCopied({plainItem("NEW COPY")});
+        if (c.copyKey) EXPECT_EQ(TextWriter::copySelectionText(0.35), "hello world") << c.name;
+        if (c.managerTakesTheAnswer) userCopied({plainItem("hello world")});
+        if (c.when == When::beforeTheWrite) userCopied({plainItem("NEW COPY")});
+        if (c.when == When::atTheWritesLook) desktop.atNextPasteboardLook([&] { userCopied({plainItem("NEW COPY")}); });
+        TextWriter::stage("the rewrite", false, false, {});
+        desktop.atNextPasteboardLook({});
+        ClipboardScope::beforePaste();
+        EXPECT_EQ(plain(), "the rewrite") << c.name;  // what the paste carries
+        scope.restore(Seconds(0.4));
+        env.advance(Seconds(1));
+        EXPECT_EQ(plain(), c.expected) << c.name;
+        EXPECT_FALSE(ClipboardScope::hasPending()) << c.name;
+    }
+}
+
 // Another program copies at the very moment the saved clipboard goes back, between the
 // restore's look at the clipboard and its write: that copy is the newest and stays, whatever came
 // before it. Never the older clipboard over it, never nothing.

@@ -197,6 +197,49 @@ TEST_F(WriteBack, PasteBesideTheDraftIsTakenBack) {
     EXPECT_EQ(keysElsewhere(kMail), 0u);
 }
 
+// Another program copies between the program's last look at the clipboard and the paste key: the
+// application pastes that copy over the draft. The rewrite is pasted once more over it, and the
+// copy, the newest, is what the clipboard holds in the end; on a whole field and on a selection.
+// A paste the field ignores with nobody copying is not tried again: the draft stays.
+TEST_F(WriteBack, ACopyPastedInsteadOfTheRewriteIsPastedOverOnce) {
+    const std::string draft = "the numbers for march are in the sheet";
+    const std::string rewrite = "The numbers for March are in the sheet.";
+    struct Case {
+        const char* name;
+        bool selection;
+        bool copied;  // else the field ignores the paste
+    };
+    for (const Case& k : {Case{"whole field", false, true}, Case{"selection", true, true},
+                          Case{"whole field ignoring the paste", false, false}}) {
+        SCOPED_TRACE(k.name);
+        userCopied("the user's own clipboard");
+        ElementId f = 0;
+        std::string before = draft, after = rewrite;
+        Composer c = k.selection ? noteSelection(f) : Composer(nullptr, "", std::nullopt);
+        if (k.selection) {
+            before = "intro. note: ship friday";
+            after = "intro. Note: ship on Friday.";
+        } else {
+            f = field({.text = draft, .behaviour = {.ignoresPaste = !k.copied}});
+            c = composer(f, draft);
+            c.preferClipboard = true;
+        }
+        // Right before the paste key (after the select-all on a whole field).
+        if (k.copied) desktop.beforeOwnKey(k.selection ? 1 : 2, [&] { userCopied("NEW COPY"); });
+        const auto logSoFar = log().size();
+        const auto message = failure([&] {
+            if (k.selection) TextWriter::replaceSelection("Note: ship on Friday.", c, kMailTarget);
+            else TextWriter::replaceWholeField(rewrite, c, draft, kMailTarget);
+        });
+        EXPECT_EQ(message, k.copied ? "" : kRejected);
+        EXPECT_EQ(desktop.text(f), k.copied ? after : before);
+        EXPECT_EQ(log().find("pasting the rewrite once more over what it pasted", logSoFar) != std::string::npos, k.copied);
+        env.advance(Seconds(30));
+        EXPECT_EQ(clipboard(), k.copied ? "NEW COPY" : "the user's own clipboard");
+        EXPECT_FALSE(ClipboardScope::hasPending());
+    }
+}
+
 TEST_F(WriteBack, BlockEditorKeepingTheDraftAfterDeleteEndsWithoutPasting) {
     const std::string draft = "first part of the draft";
     const auto f = field({.text = draft, .behaviour = {.keepsTextOnDelete = true, .reportsNoSelection = true}});
