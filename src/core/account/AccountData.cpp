@@ -115,13 +115,20 @@ void announce() {
     platform::MainQueue::current().post([] { platform::NotificationCenter::standard().post(kChanged); });
 }
 
+namespace {
+// The monotonic time `seconds` from now.
+platform::MonoTime fromNow(double seconds) {
+    return platform::Clock::current().monotonic() +
+           std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(seconds));
+}
+}  // namespace
+
 void schedule(Job job, double after) {
     unsigned long long generation = 0;
     {
         std::lock_guard lock(state().mutex);
         generation = ++state().generations[job];
-        state().due[job] = platform::Clock::current().monotonic() +
-                           std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(after));
+        state().due[job] = fromNow(after);
     }
     platform::MainQueue::current().postAfter(platform::Seconds(after), [job, generation] {
         {
@@ -137,9 +144,7 @@ void scheduleWithin(Job job, double within) {
     {
         std::lock_guard lock(state().mutex);
         const auto it = state().due.find(job);
-        const auto by = platform::Clock::current().monotonic() +
-                        std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(within));
-        if (it != state().due.end() && it->second <= by) return;
+        if (it != state().due.end() && it->second <= fromNow(within)) return;
     }
     schedule(job, within);
 }
