@@ -393,7 +393,7 @@ std::string key(std::chrono::system_clock::time_point date) {
 void note(const std::string& draft, const std::string& result, const std::optional<std::string>& app) {
     AccountData::record({key(platform::Clock::current().now()), app.value_or(""), wordCount(draft), wordCount(result)});
     AccountData::announce();
-    AccountData::scheduleWithin(AccountData::Job::refresh, 2);
+    AccountData::scheduleSettled(AccountData::Job::refresh, 2, AccountData::kStatsPassCeiling);
 }
 
 void reset() {
