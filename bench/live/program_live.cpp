@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     const auto& entry = gtk->entry;
     std::vector<double> writtenMs;
     std::vector<std::optional<double>> totalMs;  // the run's own total, by rewrite
+    std::vector<std::optional<double>> afterWriteMs;  // from "wrote via" to the total, by rewrite
     const long long programTicks0 = procCpuTicks(pid), appTicks0 = procCpuTicks(app->pid());
     for (int i = 0; i < kRewrites; ++i) {
         const std::string draft = "can we move the weekly sync to thursday afternoon, take " + std::to_string(i + 1);
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
         if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
             writtenMs.push_back(*total - *tap);
         totalMs.push_back(loggedMs(since, "  total "));
+        const auto wrote = stampMs(since, "  wrote via "), total = stampMs(since, "  total ");
+        afterWriteMs.push_back(wrote && total ? std::optional<double>(*total - *wrote) : std::nullopt);
         // Esc takes the rewrite back; on the clipboard road that is a select-all and a paste of
         // its own, which the next draft must not overtake.
         runTool({"xdotool", "key", "Escape"});
@@ -202,6 +205,14 @@ int main(int argc, char** argv) {
                 "first rewrite after a start (run total)", first, laterMedian, *std::min_element(later.begin(), later.end()),
                 *std::max_element(later.begin(), later.end()));
     const bool firstMissed = first > 2 * laterMedian;
+    // Of the run's total, what comes after the text is written: the bookkeeping before the total
+    // is logged (the statistics, the journal, the notes).
+    std::vector<double> laterAfterWrite;
+    for (std::size_t i = 1; i < afterWriteMs.size(); ++i)
+        if (afterWriteMs[i]) laterAfterWrite.push_back(*afterWriteMs[i]);
+    if (afterWriteMs.front() && !laterAfterWrite.empty())
+        std::printf("%-44s first %.0f ms, later ones median %.0f ms, up to %.0f\n", "  of it, written to total", *afterWriteMs.front(),
+                    median(laterAfterWrite), *std::max_element(laterAfterWrite.begin(), laterAfterWrite.end()));
     // The CPU a rewrite's cycle (the second tap, the panel, the write, Esc's undo, the panel going)
     // costs the program against what it costs the application written into, over the same span.
     if (programTicks0 < 0 || programTicks1 < 0 || appTicks0 < 0 || appTicks1 < 0 || appTicks1 <= appTicks0) {

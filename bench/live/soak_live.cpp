@@ -5,8 +5,10 @@
 // pill on, and each rewrite taken back with Esc, as a day of use would. Prints, every 100 rewrites,
 // the program's resident memory (all of it and its anonymous part), its descriptors, its threads
 // and its CPU per rewrite cycle since the last row; at the end the growth per rewrite from the
-// 200th on (goal under 1 kB), and where the CPU of the cycles went, thread by thread.
-// Measures; a run whose growth misses its goal says so and fails, as one that measured nothing does.
+// 200th on (goal under 1 kB), where the CPU of the cycles went, thread by thread, the Esc presses
+// that did not put the draft back (goal none; each one's log goes to stderr), the double taps
+// heard twice and the slowest cycle. Measures; a run whose growth or Esc misses its goal says so
+// and fails, as one that measured nothing does.
 #include <signal.h>
 #include <unistd.h>
 
@@ -95,6 +97,8 @@ public:
         return seen_.find(text) != std::string::npos;
     }
     void mark() { seen_.clear(); }
+    // What arrived since the last mark (as of the last look).
+    const std::string& seen() const { return seen_; }
 
 private:
     std::string path_;
@@ -180,6 +184,9 @@ int main(int argc, char** argv) {
     std::map<std::string, Mapping> mapsAtFlat;
     LogTail tail(log);
     int retapped = 0;
+    int escMissed = 0, heardTwice = 0;
+    double slowestMs = 0;
+    int slowest = 0;
     std::printf("%8s %10s %10s %6s %8s %18s\n", "rewrites", "VmRSS kB", "RssAnon kB", "fds", "threads",
                 "CPU ms per cycle");
     const auto started = std::chrono::steady_clock::now();
@@ -190,12 +197,15 @@ int main(int argc, char** argv) {
         waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5);
         tail.mark();
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
+        const auto tapped = std::chrono::steady_clock::now();
         // On a loaded machine a double tap now and then arrives too slowly to count as one: it is
         // tapped again once (and counted) before the run gives up.
         runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        bool tappedAgain = false;
         if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 10)) {
             if (!tail.arrived("trigger fired")) {
                 ++retapped;
+                tappedAgain = true;
                 runTool({"xdotool", "key", "--delay", "100", "105", "105"});
             }
             if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 30)) {
@@ -203,7 +213,25 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        const double cycleMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tapped).count();
+        if (cycleMs > slowestMs) slowestMs = cycleMs, slowest = i;
         runTool({"xdotool", "key", "Escape"});
+        // Esc takes the rewrite back: the field holds the draft again.
+        if (!waitUntil([&] { return accessibility()->string(entry, platform::AXAttribute::value) == draft; }, 5)) {
+            ++escMissed;
+            tail.arrived("");
+            std::fprintf(stderr, "bench_soak_live: rewrite %d: Esc did not put the draft back; its log:\n%s\n", i,
+                         tail.seen().c_str());
+        }
+        // One double tap, one run: a tap heard twice would show as a second line.
+        tail.arrived("");
+        for (std::size_t at = tail.seen().find("hotkey: double tap"), n = 0; at != std::string::npos;
+             at = tail.seen().find("hotkey: double tap", at + 1))
+            if (++n == 2 && !tappedAgain) {
+                ++heardTwice;
+                std::fprintf(stderr, "bench_soak_live: rewrite %d: the double tap was heard twice; its log:\n%s\n", i,
+                             tail.seen().c_str());
+            }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (i % kRowEvery != 0) continue;
         std::this_thread::sleep_for(std::chrono::seconds(1));  // the last cycle's panel has gone
@@ -230,6 +258,8 @@ int main(int argc, char** argv) {
                 last.threads - flat->threads);
     std::printf("%-44s %.1f ms per cycle over %.0f cycles, %.1f minutes in all, %d double taps sent again\n",
                 "program CPU", double(last.cpuTicks - flat->cpuTicks) / hz * 1000 / span, span, minutes, retapped);
+    std::printf("%-44s %d of %d (goal 0); double taps heard twice %d (%d sent again); slowest tap to done %.0f ms (rewrite %d)\n",
+                "Esc that did not take the rewrite back", escMissed, rewrites, heardTwice, retapped, slowestMs, slowest);
     const auto cpuAtEnd = threadCpu(pid);
     std::vector<std::pair<long long, std::string>> byThread;
     for (const auto& [name, ticks] : cpuAtEnd) {
@@ -248,9 +278,7 @@ int main(int argc, char** argv) {
     x11::SecretServiceStore().removeInstallToken();
     standIn.stop();
     std::filesystem::remove_all(folder);
-    if (growth >= 1024) {
-        std::fprintf(stderr, "bench_soak_live: the program grew %.0f bytes per rewrite (goal < 1024)\n", growth);
-        return 1;
-    }
-    return 0;
+    if (escMissed > 0) std::fprintf(stderr, "bench_soak_live: Esc did not take %d rewrites back\n", escMissed);
+    if (growth >= 1024) std::fprintf(stderr, "bench_soak_live: the program grew %.0f bytes per rewrite (goal < 1024)\n", growth);
+    return escMissed > 0 || growth >= 1024 ? 1 : 0;
 }

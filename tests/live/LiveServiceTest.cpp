@@ -33,6 +33,7 @@
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
 #include "core/account/SignInTexts.h"
+#include "core/memory/MemoryStore.h"
 #include "platform/Accessibility.h"
 #include "backends/x11/SecretServiceStore.h"
 #include "support/TempDir.h"
@@ -186,6 +187,11 @@ protected:
         EXPECT_TRUE(logged("service: scrivlet-proxy: " + why)) << "the stand-in's line is not in the program's log";
         EXPECT_TRUE(waitUntil([&] { return showsTextWith(why); }, 20)) << "no panel gives the reason";
     }
+    // The writing memory's file.
+    static std::string memoryPath() {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        return std::string(data ? data : "") + "/Scrivlet/memory.json";
+    }
     // The state file the stand-in keeps by default.
     static std::string statePath() {
         const char* data = std::getenv("XDG_DATA_HOME");
@@ -300,6 +306,15 @@ TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
     EXPECT_FALSE(logged(kEchoLog));
     EXPECT_FALSE(menuSaysNoModel());
     EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
+
+    // A last rewrite and the quit at once, before the journal's deferred save is due: the quit
+    // saves it beside the one before.
+    model.script(Reply::answer({kModelText}));
+    EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
+    ASSERT_NO_FATAL_FAILURE(quit());
+    const auto memory = Memory::decodeStore(readWhole(memoryPath()));
+    ASSERT_TRUE(memory) << "no memory file after the quit";
+    EXPECT_EQ(memory->journal.size(), 2u);
 }
 
 // The installed copy, started as its desktop entry starts it: signs in through its service's

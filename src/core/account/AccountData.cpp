@@ -31,6 +31,7 @@ struct State {
     std::condition_variable loopEnded;
     std::map<Job, unsigned long long> generations;
     std::map<Job, platform::MonoTime> due;  // of the request still waiting, per job
+    std::map<Job, platform::MonoTime> firstWaiting;  // when the oldest request still waiting came
     bool running = false;
     bool again = false;
     unsigned long long loopsEnded = 0;
@@ -115,33 +116,45 @@ void announce() {
     platform::MainQueue::current().post([] { platform::NotificationCenter::standard().post(kChanged); });
 }
 
+namespace {
+// The monotonic time `seconds` from now.
+platform::MonoTime fromNow(double seconds) {
+    return platform::Clock::current().monotonic() +
+           std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(seconds));
+}
+}  // namespace
+
 void schedule(Job job, double after) {
     unsigned long long generation = 0;
     {
         std::lock_guard lock(state().mutex);
         generation = ++state().generations[job];
-        state().due[job] = platform::Clock::current().monotonic() +
-                           std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(after));
+        state().due[job] = fromNow(after);
     }
     platform::MainQueue::current().postAfter(platform::Seconds(after), [job, generation] {
         {
             std::lock_guard lock(state().mutex);
             if (state().generations[job] != generation) return;  // a newer request replaced this one
             state().due.erase(job);
+            state().firstWaiting.erase(job);
         }
         runPass();
     });
 }
 
-void scheduleWithin(Job job, double within) {
+void scheduleSettled(Job job, double after, double atMost) {
+    double delay = after;
     {
         std::lock_guard lock(state().mutex);
-        const auto it = state().due.find(job);
-        const auto by = platform::Clock::current().monotonic() +
-                        std::chrono::duration_cast<platform::MonoTime::duration>(platform::Seconds(within));
-        if (it != state().due.end() && it->second <= by) return;
+        const auto now = platform::Clock::current().monotonic();
+        if (!state().due.count(job)) state().firstWaiting[job] = now;
+        const auto it = state().firstWaiting.find(job);
+        if (it != state().firstWaiting.end()) {
+            const double left = std::chrono::duration<double>(it->second - now).count() + atMost;
+            delay = std::clamp(left, 0.0, after);
+        }
     }
-    schedule(job, within);
+    schedule(job, delay);
 }
 
 void scheduleRefresh(double after) { schedule(Job::refresh, after); }
@@ -275,6 +288,7 @@ void reset() {
         std::lock_guard lock(state().mutex);
         state().generations.clear();
         state().due.clear();
+        state().firstWaiting.clear();
         state().started = false;
         state().lastEmail.reset();
         observer = std::move(state().accountObserver);

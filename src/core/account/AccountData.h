@@ -27,9 +27,10 @@ void start();
 // Asks for a pass of this job after the delay; a later request of the same job replaces it.
 void schedule(Job job, double after);
 void scheduleRefresh(double after);
-// Asks for a pass of this job within the delay, leaving a request already due by then as it is:
-// requests that keep coming (a rewrite every second) cannot put the pass off for ever.
-void scheduleWithin(Job job, double within);
+// Asks for a pass of this job `after` seconds from now, replacing the one waiting, but never later
+// than `atMost` seconds after the oldest request still waiting: requests that keep coming (a
+// rewrite every second) make one pass when they settle, or one every `atMost` seconds.
+void scheduleSettled(Job job, double after, double atMost);
 // Runs passes until none is asked for; a caller that comes while a pass runs returns after the
 // extra pass it asked for. Blocks the calling thread (never call it on the main thread).
 void refresh();

@@ -1,13 +1,17 @@
 #include "core/account/Signals.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "platform/BoundedJson.h"
 
 #include "core/account/AuthorisedCall.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/SaveSoon.h"
 #include "core/text/Dates.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -29,6 +33,32 @@ unsigned long long generation = 0;
 
 platform::Defaults defaults() { return platform::Defaults::standard(); }
 
+// What notes changed and the settings file has not taken yet: the counters and the queue as they
+// are to be stored. A note keeps its change here and asks for a deferred save, so a rewrite costs
+// the settings file no write of its own; every other writer of the counters or the queue stores
+// what it read (this included) at once, which takes its part of this with it. Under lock().
+struct Unsaved {
+    std::optional<std::map<std::string, long long>> counts;
+    std::optional<std::vector<Event>> queue;
+    std::weak_ptr<platform::DefaultsStore> store;  // the settings store they belong to
+};
+Unsaved unsaved;
+
+SaveSoon& saveSoon() {
+    static auto* later = new SaveSoon(kNoteSaveDelay, [] { saveNoted(); });
+    return *later;
+}
+
+// Under lock(): what is unsaved, forgotten when the settings store it belongs to was replaced.
+Unsaved& unsavedNow() {
+    const auto store = platform::Defaults::store();
+    if (unsaved.store.lock() != store) {
+        if (unsaved.counts || unsaved.queue) saveSoon().forget();
+        unsaved = Unsaved{.store = store};
+    }
+    return unsaved;
+}
+
 json readData(const char* key) {
     const auto bytes = defaults().data(key);
     if (!bytes) return json();
@@ -41,6 +71,7 @@ void writeData(const char* key, const json& value) {
 }
 
 std::map<std::string, long long> readCounts() {
+    if (const auto& kept = unsavedNow().counts) return *kept;
     std::map<std::string, long long> out;
     const json stored = readData(kCountsKey);
     if (!stored.is_object()) return out;
@@ -51,6 +82,7 @@ std::map<std::string, long long> readCounts() {
 }
 
 void writeCounts(const std::map<std::string, long long>& counts) {
+    unsavedNow().counts.reset();
     if (counts.empty()) {
         defaults().remove(kCountsKey);
         return;
@@ -61,6 +93,7 @@ void writeCounts(const std::map<std::string, long long>& counts) {
 }
 
 std::vector<Event> readQueue() {
+    if (const auto& kept = unsavedNow().queue) return *kept;
     std::vector<Event> out;
     const json stored = readData(kQueueKey);
     if (!stored.is_array()) return out;
@@ -73,9 +106,20 @@ std::vector<Event> readQueue() {
 }
 
 void writeQueue(const std::vector<Event>& events) {
+    unsavedNow().queue.reset();
     json out = json::array();
     for (const auto& event : events) out.push_back(toJson(event));
     writeData(kQueueKey, out);
+}
+
+// A note's change: kept unsaved until the deferred save.
+void keepCounts(std::map<std::string, long long> counts) {
+    unsavedNow().counts = std::move(counts);
+    saveSoon().ask();
+}
+void keepQueue(std::vector<Event> events) {
+    unsavedNow().queue = std::move(events);
+    saveSoon().ask();
 }
 
 bool detailedLocked() { return !isExcluded() && defaults().boolValue(kEnabledKey); }
@@ -87,7 +131,7 @@ void countLocked(const std::string& outcome, const std::optional<std::string>& a
     counts["outcome:" + outcome] += 1;
     if (app && !app->empty()) counts["app:" + *app] += 1;
     if (mode && !mode->empty()) counts["mode:" + *mode] += 1;
-    writeCounts(counts);
+    keepCounts(std::move(counts));
 }
 
 void clearLocked(std::size_t sent) {
@@ -160,6 +204,7 @@ void setDetailed(bool on) {
     std::lock_guard guard(lock());
     defaults().setBool(kEnabledKey, on);
     if (!on) {
+        unsavedNow().queue.reset();
         defaults().remove(kQueueKey);
         ++generation;
     }
@@ -189,7 +234,7 @@ void note(const Note& run) {
     auto queue = readQueue();
     queue.push_back(std::move(event));
     if (queue.size() > kQueueLimit) queue.erase(queue.begin(), queue.end() - static_cast<std::ptrdiff_t>(kQueueLimit));
-    writeQueue(queue);
+    keepQueue(std::move(queue));
 }
 
 void noteKept(bool kept) {
@@ -199,7 +244,14 @@ void noteKept(bool kept) {
     auto queue = readQueue();
     if (queue.empty()) return;
     if (!kept) queue.back().outcome = "undone";
-    writeQueue(queue);
+    keepQueue(std::move(queue));
+}
+
+void saveNoted() {
+    std::lock_guard guard(lock());
+    auto& now = unsavedNow();
+    if (auto counts = std::exchange(now.counts, std::nullopt)) writeCounts(*counts);
+    if (auto queue = std::exchange(now.queue, std::nullopt)) writeQueue(*queue);
 }
 
 std::vector<Event> pending() {
@@ -219,6 +271,7 @@ void clear(std::size_t sent) {
 
 void clearCounts() {
     std::lock_guard guard(lock());
+    unsavedNow().counts.reset();
     defaults().remove(kCountsKey);
     ++generation;
 }
@@ -230,6 +283,7 @@ long long sentCount() {
 
 void forget() {
     std::lock_guard guard(lock());
+    unsavedNow() = Unsaved{.store = platform::Defaults::store()};
     defaults().remove(kQueueKey);
     defaults().remove(kCountsKey);
     defaults().remove(kSentKey);

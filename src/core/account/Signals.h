@@ -23,6 +23,8 @@ inline constexpr const char* kQueueKey = "signals.queue";
 inline constexpr const char* kSentKey = "signals.sent";
 inline constexpr std::size_t kQueueLimit = 500;
 inline constexpr std::size_t kBatchLimit = 200;
+// How long a note's change may wait in memory before it is saved (what a crash can lose).
+inline constexpr double kNoteSaveDelay = 2.0;
 
 struct Event {
     std::string at;  // local hour, "yyyy-MM-dd'T'HH"
@@ -60,8 +62,12 @@ bool isExcluded();
 bool isDetailed();
 void setDetailed(bool on);  // switching off drops the queue at once
 
+// Noting counts at once (every reader sees it); the settings file takes it off the caller's thread
+// within kNoteSaveDelay.
 void note(const Note& run);
 void noteKept(bool kept);
+// Saves what notes changed and is still waiting for its deferred save (at quit).
+void saveNoted();
 void count(const std::string& outcome, const std::optional<std::string>& app, const std::optional<std::string>& mode);
 
 std::vector<Event> pending();

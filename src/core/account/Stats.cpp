@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "platform/BoundedJson.h"
@@ -11,12 +10,12 @@
 #include "core/account/AccountData.h"
 #include "core/account/AuthorisedCall.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/SaveSoon.h"
 #include "core/memory/Memory.h"
 #include "core/text/Dates.h"
 #include "core/text/Unicode.h"
 #include "core/text/Uuid.h"
 #include "platform/Clock.h"
-#include "platform/MainQueue.h"
 
 namespace scrivlet::AccountData {
 namespace {
@@ -105,19 +104,23 @@ std::vector<Event>& queue() {
     return *queueCache;
 }
 
-// The queue's saves. A noted rewrite only marks the queue changed and asks for one save a little
-// later, made on a thread of its own: the settings file's write (its lock, fsync and rename) stays
-// off the rewrite's road, and a run of rewrites costs one write. Saves made under `statsLock` (a
-// batch taken or acknowledged, forgetting) write at once; `saveLock` orders every write, and a
-// deferred save whose queue is older than the one already written is dropped.
+// The queue's saves. A noted rewrite only marks the queue changed and asks for a deferred save
+// (`SaveSoon`): the settings file's write (its lock, fsync and rename) stays off the rewrite's
+// road, and a run of rewrites costs one write. Saves made under `statsLock` (a batch taken or
+// acknowledged, forgetting) write at once; `saveLock` orders every write, and a deferred save
+// whose queue is older than the one already written is dropped.
 std::mutex& saveLock() {
     static std::mutex m;
     return m;
 }
 unsigned long long queueVersion = 0;    // under statsLock: bumped by every change of the queue
 bool saveWaiting = false;               // under statsLock: a change not yet handed to a write
-bool saveAsked = false;                 // under statsLock: a deferred save is on its way
 unsigned long long writtenVersion = 0;  // under saveLock
+
+SaveSoon& saveSoon() {
+    static auto* later = new SaveSoon(kStatsSaveDelay, [] { saveStats(); });
+    return *later;
+}
 
 // The queue as stored: none when it is empty (the key is removed).
 std::optional<std::string> queueBytes() {
@@ -189,21 +192,13 @@ void acknowledge(const Batch& batch, const json& reply) {
 }  // namespace
 
 void record(const Event& event) {
-    bool ask = false;
-    {
-        std::lock_guard lock(statsLock());
-        auto& events = queue();
-        events.push_back(event);
-        if (events.size() > kStatsQueueLimit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kStatsQueueLimit));
-        queueChanged();
-        saveWaiting = true;
-        ask = !saveAsked;
-        saveAsked = true;
-    }
-    if (!ask) return;
-    platform::MainQueue::current().postAfter(platform::Seconds(kStatsSaveDelay), [] {
-        std::thread([] { saveStats(); }).detach();
-    });
+    std::lock_guard lock(statsLock());
+    auto& events = queue();
+    events.push_back(event);
+    if (events.size() > kStatsQueueLimit) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(kStatsQueueLimit));
+    queueChanged();
+    saveWaiting = true;
+    saveSoon().ask();
 }
 
 void saveStats() {
@@ -211,7 +206,6 @@ void saveStats() {
     std::optional<std::string> bytes;
     {
         std::lock_guard lock(statsLock());
-        saveAsked = false;
         if (!saveWaiting) return;
         saveWaiting = false;
         version = queueVersion;
@@ -334,7 +328,7 @@ void resetStats() {
     flushing = false;
     queueVersion = 0;
     saveWaiting = false;
-    saveAsked = false;
+    saveSoon().forget();
     writtenVersion = 0;
 }
 }  // namespace testing
@@ -399,7 +393,7 @@ std::string key(std::chrono::system_clock::time_point date) {
 void note(const std::string& draft, const std::string& result, const std::optional<std::string>& app) {
     AccountData::record({key(platform::Clock::current().now()), app.value_or(""), wordCount(draft), wordCount(result)});
     AccountData::announce();
-    AccountData::scheduleWithin(AccountData::Job::refresh, 2);
+    AccountData::scheduleSettled(AccountData::Job::refresh, 2, AccountData::kStatsPassCeiling);
 }
 
 void reset() {

@@ -39,6 +39,8 @@ inline constexpr std::size_t kStatsQueueLimit = 5000;
 inline constexpr std::size_t kStatsBatch = 200;
 // How long a noted rewrite may wait in memory before the queue is saved (what a crash can lose).
 inline constexpr double kStatsSaveDelay = 2.0;
+// The longest a run of rewrites may put off the upload pass (each rewrite puts it 2 s later).
+inline constexpr double kStatsPassCeiling = 30.0;
 
 // Counts the rewrite in at once; the queue is saved off the caller's thread within kStatsSaveDelay.
 void record(const Event& event);

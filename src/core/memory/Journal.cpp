@@ -24,7 +24,7 @@ void appendNote(std::optional<std::string>& field, std::string_view addition) {
     else field = std::string(addition);
 }
 
-// Applies `change` to the entry (the newest one without an id) and saves; false when there was no
+// Applies `change` to the entry (the newest one without an id) and asks for its save; false when there was no
 // such entry.
 template <typename Change>
 bool annotate(std::optional<EntryId> id, Change change) {
@@ -33,7 +33,7 @@ bool annotate(std::optional<EntryId> id, Change change) {
     Signal* target = id ? detail::entry(*id) : (journal.empty() ? nullptr : &journal.back());
     if (!target) return false;
     change(*target);
-    detail::save();
+    detail::saveSoon();
     return true;
 }
 
@@ -142,7 +142,7 @@ std::optional<EntryId> record(std::string_view draft, std::string_view app, std:
                 std::erase_if(store.changeTally, [](const auto& entry) { return entry.second <= 1; });
 
             addSaturating(store.sinceDistil, 1);
-            detail::save();
+            detail::saveSoon();
         }
     }
     detail::post(didChange);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/foundation/Log.h"
+#include "core/foundation/SaveSoon.h"
 #include "core/memory/MemoryState.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
@@ -36,6 +37,7 @@ struct State {
     // has been taken in (or the user forgot everything).
     bool fileLost = false;
     EntryId lastEntry = 0;
+    bool unsaved = false;  // a change waits for its deferred save
     std::uint64_t generation = 0;
     bool distilling = false;
 };
@@ -43,6 +45,11 @@ struct State {
 State& state() {
     static auto* s = new State;  // never destroyed: a background distillation may outlive main()
     return *s;
+}
+
+SaveSoon& laterSave() {
+    static auto* later = new SaveSoon(kJournalSaveDelay, [] { saveWaiting(); });
+    return *later;
 }
 
 std::string folderOf(const std::string& path) {
@@ -141,12 +148,19 @@ std::optional<std::string> fileOverride() {
 void setFileOverride(std::optional<std::string> path) {
     std::lock_guard guard(lock());
     auto& s = state();
+    if (s.unsaved) detail::save();
+    laterSave().forget();
     s.override = std::move(path);
     s.loaded = false;
     s.store = Store{};
     s.file = FileState::usable;
     s.fileLost = false;
     ++s.generation;
+}
+
+void saveWaiting() {
+    std::lock_guard guard(lock());
+    if (state().unsaved) detail::save();
 }
 
 const Store& loadedStore() { return detail::store(); }
@@ -171,6 +185,7 @@ bool fileLost() {
 bool save(bool replaceUnreadable) {
     auto& s = state();
     load();
+    s.unsaved = false;  // the whole store is written (or, failing that, kept for the run)
     if (s.file == FileState::leaveAlone) {
         if (!replaceUnreadable) return false;
         s.file = FileState::keepAside;  // its bytes go aside, never under the new file
@@ -191,8 +206,14 @@ bool save(bool replaceUnreadable) {
     return platform::writeFileAtomically(path, encodeStore(s.store), 0600);
 }
 
+void saveSoon() {
+    state().unsaved = true;
+    laterSave().ask();
+}
+
 bool eraseFiles() {
     auto& s = state();
+    s.unsaved = false;
     s.store = Store{};
     s.loaded = true;
     // Forgetting is the user's word to destroy what the file holds, readable or not.

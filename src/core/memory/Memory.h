@@ -41,8 +41,14 @@ std::recursive_mutex& lock();
 std::string fileURL();
 std::optional<std::string> fileOverride();
 // Points the memory at another file (self-tests and renders), or back at the normal one: drops the
-// cached store so the next operation reads the new location. Saves and posts nothing.
+// cached store so the next operation reads the new location. Posts nothing; a journal change still
+// waiting for its save goes to the file it belongs to first.
 void setFileOverride(std::optional<std::string> path);
+// Saves a journal change still waiting for its deferred save (at quit).
+void saveWaiting();
+// How long a journalled rewrite or a note on it may wait in memory before the file takes it (what
+// a crash can lose).
+inline constexpr double kJournalSaveDelay = 2.0;
 
 // With lock() held: the cached store, read from the file first when it has not been read.
 const Store& loadedStore();
@@ -51,7 +57,7 @@ Store snapshot();
 
 // --- Journal and hand corrections ---------------------------------------------------------------
 
-// Journals one finished rewrite: counts the draft's habits, keeps the draft (trimmed, at most
+// Journals one finished rewrite (saved off the caller's thread within kJournalSaveDelay): counts the draft's habits, keeps the draft (trimmed, at most
 // 600 characters; one of 11 characters or fewer is not kept), tallies the change notes (not the
 // program's own) and moves the distillation on. Answers the new entry's id for the notes that
 // follow, or none when nothing was journalled. Posts whenever learning is on.

@@ -18,6 +18,9 @@ Store& store();
 // `replaceUnreadable` (the store now holds what the file held, taken from the account), a file
 // that could not be read is kept aside too and the new one written beside it.
 bool save(bool replaceUnreadable = false);
+// The same, deferred: marks the store changed and asks for one save within kJournalSaveDelay, on
+// the saves' own thread (a run of changes costs one write). Any save meanwhile takes it with it.
+void saveSoon();
 // True while this process has not read or decoded the file and has not taken its contents back
 // from the account: the store holds none of what was learnt before.
 bool fileLost();

@@ -87,8 +87,10 @@ void LiveParts::shutDown() {
     relaunch_.reset();
     monitor_.reset();
     rewriter_.reset();
-    // No rewrite is noted any more: the figures still waiting for their deferred save go now.
+    // No rewrite is noted any more: what still waits for its deferred save goes now.
     AccountData::saveStats();
+    Signals::saveNoted();
+    Memory::saveWaiting();
     idleTrim_.reset();
     panel_.reset();
     surface_.reset();

@@ -62,17 +62,32 @@ TEST_F(AccountDataTest, ALaterRequestOfTheSameJobReplacesTheEarlierOne) {
     EXPECT_DOUBLE_EQ(secondsOf(passesAt[1]), 20.2);
 }
 
-// Rewrites noted faster than the pass's delay still get their passes: each asks for one within 2 s
-// and does not put off the one already asked for.
-TEST_F(AccountDataTest, RewritesInQuickSuccessionDoNotPutThePassOffForEver) {
-    t0 = clock->monotonic();
-    for (int i = 0; i < 8; ++i) {
-        Stats::note("a b", "a b c", "Mail");
-        queue->advance(platform::Seconds(1.5));
+// Rewrites noted faster than the pass's delay make one pass 2 s after the last of them, and a run
+// that goes on does not put the pass off for ever: one comes 30 s after the first still waiting.
+TEST_F(AccountDataTest, RewritesInQuickSuccessionMakeOnePassWhenTheySettleOrEveryThirtySeconds) {
+    struct Case {
+        int notes;
+        std::vector<double> passes;
+    };
+    const Case cases[] = {
+        {1, {2}},
+        {8, {12.5}},          // the last at 10.5 s
+        {30, {30, 45.5}},     // the ceiling, then 2 s after the last at 43.5 s
+        {60, {30, 60, 90}},   // every 30 s from the first request after a pass (one at each pass)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notes);
+        passesAt.clear();
+        t0 = clock->monotonic();
+        for (int i = 0; i < c.notes; ++i) {
+            Stats::note("a b", "a b c", "Mail");
+            queue->advance(platform::Seconds(1.5));
+        }
+        queue->advance(platform::Seconds(kStatsPassCeiling));
+        std::vector<double> at;
+        for (const auto t : passesAt) at.push_back(secondsOf(t));
+        EXPECT_EQ(at, c.passes);
     }
-    std::vector<double> at;
-    for (const auto t : passesAt) at.push_back(secondsOf(t));
-    EXPECT_EQ(at, (std::vector<double>{2, 5, 8, 11}));
     testing::resetStats();
 }
 

@@ -145,6 +145,7 @@ protected:
         refresh();
         ASSERT_EQ(accountDrafts(), 8);
         const auto puts = standIn->requests().size();
+        Memory::saveWaiting();  // the run ends: its quit saves what waits
 
         damage();
         Memory::setFileOverride(path());  // the next start reads the file again

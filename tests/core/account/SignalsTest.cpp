@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AccountTestFixture.h"
+#include "KeyWriteRecorder.h"
 #include "core/account/Signals.h"
 
 namespace scrivlet::Signals {
@@ -15,25 +16,27 @@ namespace {
 using proxy::Reply;
 using Counts = std::map<std::string, long long>;
 
+Note run(int draftWords, const std::string& outcome = "done") {
+    Note n;
+    n.app = "Mail";
+    n.mode = "Email";
+    n.surface = "textChat";
+    n.draftWords = draftWords;
+    n.resultWords = draftWords + 1;
+    n.outcome = outcome;
+    n.writeStrategy = "axValue";
+    n.latency = 1.2345;
+    return n;
+}
+
 class SignalsTest : public scrivlet::testing::AccountFixture {
 protected:
     platform::Defaults defaults() const { return platform::Defaults::standard(); }
-    static Note run(int draftWords, const std::string& outcome = "done") {
-        Note n;
-        n.app = "Mail";
-        n.mode = "Email";
-        n.surface = "textChat";
-        n.draftWords = draftWords;
-        n.resultWords = draftWords + 1;
-        n.outcome = outcome;
-        n.writeStrategy = "axValue";
-        n.latency = 1.2345;
-        return n;
-    }
-    // What noting run(0) … run(count - 1) one by one stores, written at once: each note rewrites
+    // What noting run(0) … run(count - 1) one by one stores, written at once: each note copies
     // the whole queue, which makes hundreds of them slow under the thread sanitizer.
     void storeNoted(int count) {
         note(run(0));
+        saveNoted();
         const auto queue = nlohmann::json::parse(defaults().data(kQueueKey).value_or(""), nullptr, false);
         auto counts = nlohmann::json::parse(defaults().data(kCountsKey).value_or(""), nullptr, false);
         ASSERT_TRUE(queue.is_array() && queue.size() == 1u && counts.is_object());
@@ -244,6 +247,45 @@ TEST_F(SignalsTest, ConcurrentNotesAndFlushesLoseAndRepeatNothing) {
     for (const auto& batch : standIn->accounts().signalBatches()) counted += batch["counts"].value("outcome:done", 0LL);
     EXPECT_EQ(counted, kWriters * kPerWriter);
     EXPECT_EQ(sentCount(), static_cast<long long>(receivedDrafts().size()));
+}
+
+// A rewrite's notes (its outcome, then Esc's undo) are counted at once and reach the settings file
+// in one save a little later, made off the noting thread, and what waits at quit is saved then.
+class SignalsSavingTest : public scrivlet::testing::TimedAccountFixture {};
+
+TEST_F(SignalsSavingTest, NotesAreSavedOnceOffTheNotingThreadAndAtQuit) {
+    const auto store = std::make_shared<testing::KeyWriteRecorder>(std::set<std::string>{kCountsKey, kQueueKey});
+    platform::Defaults::installStore(store);
+    setDetailed(true);
+    for (int i = 0; i < 10; ++i) {
+        note(run(i));
+        noteKept(i % 2 == 1);
+    }
+    EXPECT_EQ(pendingCounts(), (Counts{{"outcome:done", 10}, {"outcome:undone", 5}, {"app:Mail", 10}, {"mode:Email", 10}}));
+    ASSERT_EQ(pending().size(), 10u);
+    EXPECT_EQ(pending()[0].outcome, "undone");
+    EXPECT_EQ(pending()[1].outcome, "done");
+    EXPECT_TRUE(store->writers().empty()) << "the settings file was written while the rewrites were noted";
+
+    queue->advance(platform::Seconds(kNoteSaveDelay));
+    const auto writers = store->awaitWriters(2);
+    ASSERT_EQ(writers.size(), 2u) << "one save of the counters and the queue for the whole run";
+    for (const auto& writer : writers) EXPECT_NE(writer, std::this_thread::get_id());
+    EXPECT_EQ(store->stored(kCountsKey)["outcome:undone"], 5);
+    EXPECT_EQ(store->stored(kQueueKey).size(), 10u);
+
+    note(run(10));
+    noteKept(false);
+    saveNoted();  // the quit, before the deferred save is due
+    EXPECT_EQ(store->stored(kCountsKey)["outcome:undone"], 6);
+    const auto queued = store->stored(kQueueKey);
+    ASSERT_EQ(queued.size(), 11u);
+    EXPECT_EQ(queued.back()["outcome"], "undone");
+
+    // A settings store put in place of this one starts with nothing unsaved.
+    platform::Defaults::installStore(std::make_shared<platform::MemoryDefaultsStore>());
+    note(run(11));
+    EXPECT_EQ(pendingCounts(), (Counts{{"outcome:done", 1}, {"app:Mail", 1}, {"mode:Email", 1}}));
 }
 
 }  // namespace

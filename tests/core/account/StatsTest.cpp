@@ -2,11 +2,12 @@
 // hand-over of earlier totals, and the derived figures.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "AccountTestFixture.h"
+#include "KeyWriteRecorder.h"
 #include "core/account/AccountData.h"
 #include "core/account/Stats.h"
 
@@ -15,48 +16,6 @@ namespace {
 
 using proxy::Reply;
 using nlohmann::json;
-
-// Settings in memory that remember which thread wrote the statistics queue, and when.
-class QueueWriteRecorder final : public platform::DefaultsStore {
-public:
-    std::optional<json> read(const std::string& suite, const std::string& key) override { return inner.read(suite, key); }
-    void write(const std::string& suite, const std::string& key, const json& value) override {
-        note(key);
-        inner.write(suite, key, value);
-    }
-    void remove(const std::string& suite, const std::string& key) override {
-        note(key);
-        inner.remove(suite, key);
-    }
-    std::vector<std::string> keys(const std::string& suite) override { return inner.keys(suite); }
-    void removeSuite(const std::string& suite) override { inner.removeSuite(suite); }
-    void update(const std::string& suite, const std::string& key,
-                const std::function<std::optional<json>(std::optional<json>)>& change) override {
-        note(key);
-        inner.update(suite, key, change);
-    }
-    std::vector<std::thread::id> writers() {
-        std::lock_guard lock(mutex);
-        return queueWriters;
-    }
-    // The events stored under the queue's key.
-    std::size_t storedEvents() {
-        const auto bytes = platform::Defaults(std::shared_ptr<DefaultsStore>(this, [](DefaultsStore*) {}),
-                                              platform::Defaults::kStandardSuite)
-                               .data(AccountData::kStatsQueueKey);
-        return bytes ? json::parse(*bytes).size() : 0;
-    }
-
-private:
-    void note(const std::string& key) {
-        if (key != AccountData::kStatsQueueKey) return;
-        std::lock_guard lock(mutex);
-        queueWriters.push_back(std::this_thread::get_id());
-    }
-    platform::MemoryDefaultsStore inner;
-    std::mutex mutex;
-    std::vector<std::thread::id> queueWriters;
-};
 
 class StatsTest : public scrivlet::testing::TimedAccountFixture {
 protected:
@@ -198,24 +157,21 @@ TEST_F(StatsTest, ConcurrentNotesAndPassesCountEveryRewriteOnce) {
 // run of rewrites is saved once, off that thread, after the save delay; what is still waiting at
 // quit is saved then, and a fresh start reads every count back.
 TEST_F(StatsTest, NotedRewritesAreSavedOnceOffTheNotingThreadAndAtQuit) {
-    const auto store = std::make_shared<QueueWriteRecorder>();
+    const auto store = std::make_shared<testing::KeyWriteRecorder>(std::set<std::string>{AccountData::kStatsQueueKey});
     platform::Defaults::installStore(store);
     for (int i = 0; i < 30; ++i) note("a b", "a b c", "Mail");
     EXPECT_EQ(current().rewrites, 30);
     EXPECT_TRUE(store->writers().empty()) << "the queue was written while rewrites were noted";
 
     queue->advance(platform::Seconds(AccountData::kStatsSaveDelay));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (store->writers().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto writers = store->writers();
+    const auto writers = store->awaitWriters(1);
     ASSERT_EQ(writers.size(), 1u) << "one save for the whole run";
     EXPECT_NE(writers.front(), std::this_thread::get_id());
-    EXPECT_EQ(store->storedEvents(), 30u);
+    EXPECT_EQ(store->stored(AccountData::kStatsQueueKey).size(), 30u);
 
     for (int i = 0; i < 5; ++i) note("a b", "a b c", "Mail");
     AccountData::saveStats();  // the quit, before the delayed save is due
-    EXPECT_EQ(store->storedEvents(), 35u);
+    EXPECT_EQ(store->stored(AccountData::kStatsQueueKey).size(), 35u);
     AccountData::testing::resetStats();
     EXPECT_EQ(current().rewrites, 35);
 }

@@ -1,6 +1,11 @@
 // Journalling rewrites, and the notes that follow them: instructions, undo, hand corrections.
+#include <chrono>
+#include <thread>
+
 #include "core/memory/MemoryFixture.h"
 #include "core/text/Unicode.h"
+#include "platform/MainQueue.h"
+#include "platform/fixture/FixtureQueue.h"
 
 namespace scrivlet::testing {
 namespace {
@@ -140,6 +145,43 @@ TEST_F(MemoryTest, IdsStayDistinctAfterAReload) {
     EXPECT_TRUE(Memory::snapshot().journal[0].kept);
     Memory::noteUndone(journal[0].entry);
     EXPECT_FALSE(Memory::snapshot().journal[0].kept);
+}
+
+// A rewrite's journal entry and Esc's undo on it are in the memory at once and reach the file in
+// one save a little later, off the journalling thread; a change still waiting goes to its own file
+// when the memory is pointed elsewhere, and at quit.
+TEST_F(MemoryTest, JournalChangesAreSavedOnceOffTheJournallingThread) {
+    auto queue = std::make_shared<platform::fixture::FixtureQueue>(clock);
+    platform::MainQueue::install(queue);
+    struct Uninstall {
+        ~Uninstall() { platform::MainQueue::install(nullptr); }
+    } uninstall;
+    const auto id = recordDraft("a rewrite journalled and then undone");
+    Memory::noteUndone(*id);
+    EXPECT_FALSE(Memory::snapshot().journal.at(0).kept);
+    EXPECT_FALSE(std::filesystem::exists(file())) << "the file was written on the journalling thread";
+
+    queue->advance(platform::Seconds(Memory::kJournalSaveDelay));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(file()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reload();
+    ASSERT_EQ(Memory::snapshot().journal.size(), 1u);
+    EXPECT_FALSE(Memory::snapshot().journal[0].kept);
+
+    // Pointed at another file before its save was due: the change goes to the file it belongs to.
+    recordDraft("a second rewrite, not yet saved");
+    const auto other = (dir / "other.json").string();
+    Memory::setFileOverride(other);
+    EXPECT_TRUE(Memory::snapshot().journal.empty());
+    reload();
+    EXPECT_EQ(Memory::snapshot().journal.size(), 2u);
+
+    // The quit's save, before the deferred one is due.
+    recordDraft("a third rewrite, saved at quit");
+    EXPECT_EQ(onDisk().find("a third rewrite"), std::string::npos);
+    Memory::saveWaiting();
+    EXPECT_NE(onDisk().find("a third rewrite"), std::string::npos);
 }
 
 TEST_F(MemoryTest, CorrectionOnAnEmptyJournalStillLogsAndPosts) {

@@ -94,6 +94,7 @@ TEST_F(MemoryTest, FullStoreRoundTripsThroughItsFile) {
 
 TEST_F(MemoryTest, AbsentOptionalMembersAreNotWritten) {
     recordDraft("a draft long enough to keep");
+    Memory::saveWaiting();  // the change's save, not waiting for its delay
     const auto j = json::parse(onDisk());
     for (const char* key : {"surface", "instruction", "corrected"}) EXPECT_FALSE(j["journal"][0].contains(key)) << key;
     EXPECT_FALSE(j["profile"].contains("updated"));
@@ -180,6 +181,7 @@ TEST_F(MemoryTest, FileThatDoesNotDecodeIsKeptAsideBeforeItIsReplaced) {
         EXPECT_EQ(onDisk(), broken);  // reading alone changes nothing
 
         recordDraft("the next change after it");
+        Memory::saveWaiting();  // the change's save, not waiting for its delay
         const auto aside = keptAside(dir.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(read(aside[0]), broken);
@@ -193,6 +195,7 @@ TEST_F(MemoryTest, NonJsonFileIsKeptAsideToo) {
         write(file(), broken);
         reload();
         recordDraft("the next change after it");
+        Memory::saveWaiting();  // the change's save, not waiting for its delay
         const auto aside = keptAside(dir.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(read(aside[0]), broken);
@@ -205,6 +208,7 @@ TEST_F(MemoryTest, FileThatCannotBeReadIsNeverSavedOver) {
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
     reload();
     recordDraft("a change that would have replaced it");
+    Memory::saveWaiting();  // the change's save, not waiting for its delay
     EXPECT_EQ(Memory::snapshot().journal.size(), 1u);  // the running process keeps what it learnt
     struct stat st{};
     ASSERT_EQ(::lstat(file().c_str(), &st), 0);
@@ -238,6 +242,7 @@ TEST_F(MemoryTest, HostileFilesAreKeptAsideOrLeftAloneNeverLost) {
         reload();
         EXPECT_EQ(Memory::snapshot(), Memory::Store{});
         recordDraft("the next change after it");
+        Memory::saveWaiting();  // the change's save, not waiting for its delay
         EXPECT_EQ(Memory::snapshot().journal.size(), 1u);  // the run goes on with what it learns
         const auto aside = keptAside(dir.path());
         if (hostile.keptAside) {
@@ -261,6 +266,7 @@ TEST_F(MemoryTest, FilesWithoutPermissionsAreNeverSavedOver) {
             fs::permissions(file(), fs::perms::none);
             reload();
             recordDraft("a change that would have replaced it");
+            Memory::saveWaiting();  // the change's save, not waiting for its delay
             fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_EQ(onDisk(), golden);
             EXPECT_TRUE(keptAside(dir.path()).empty());
@@ -272,6 +278,7 @@ TEST_F(MemoryTest, FilesWithoutPermissionsAreNeverSavedOver) {
             reload();
             const auto before = Memory::snapshot().journal.size();
             recordDraft("a change that cannot be saved");
+            Memory::saveWaiting();  // the change's save, not waiting for its delay
             EXPECT_EQ(Memory::snapshot().journal.size(), before + 1);
             fs::permissions(dir.path(), fs::perms::owner_all);
             EXPECT_EQ(onDisk(), golden);
@@ -285,6 +292,7 @@ TEST_F(MemoryTest, MissingFolderIsCreatedByTheFirstChange) {
     EXPECT_EQ(Memory::snapshot(), Memory::Store{});
     EXPECT_FALSE(fs::exists(deep));
     recordDraft("the first change creates it");
+    Memory::saveWaiting();  // the change's save, not waiting for its delay
     EXPECT_EQ(Memory::decodeStore(read(deep))->journal.size(), 1u);
     EXPECT_TRUE(log.messages().empty());
 }
