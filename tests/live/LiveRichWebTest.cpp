@@ -237,9 +237,6 @@ struct Structure {
     const char* refusal;      // what the refusal names, or none
     std::string rewrite;
     std::string from, to;     // the field's markup: this piece becomes that one on the write
-    // The write may also be refused after the paste, when the field is then taken back exactly:
-    // web mail's blank line between the reply and its quote does not survive the paste.
-    bool mayRefuseTheWrite = false;
     // What the write's refusal names, before anything is pasted, or none.
     const char* writeRefusal = nullptr;
 };
@@ -255,16 +252,16 @@ const std::vector<Structure> kStructures = {
      "hi sam,<br>the build is ready<br>thanks", "Hi Sam,<br>The build is ready.<br>Thanks!"},
     {"webmail", "Message Body reply", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
-     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>"},
     {"websig", "Message Body signed", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
-     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>"},
     // Both browsers leave a bare division that holds only divisions out of their trees: the field
     // reads as divisions side by side, and a paste would lay them flat.
     {"nested", "notes nested", "hi sam,\nthe build is ready\nsee you", nullptr, "Hi Sam,\nThe build is ready.\nSee you!", "", "",
-     false, "nested blocks"},
+     "nested blocks"},
     {"divs", "notes divs", "hi sam,\nthe plan is here\nthanks", nullptr, "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!",
-     "", "", false, "nested blocks"},
+     "", "", "nested blocks"},
 };
 
 TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
@@ -317,7 +314,7 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
             } catch (const TextWriter::WriteException& e) {
                 if (s.writeRefusal)
                     EXPECT_NE(std::string(e.what()).find(s.writeRefusal), std::string::npos) << e.what();
-                else if (!s.mayRefuseTheWrite)
+                else
                     ADD_FAILURE() << "the write was refused: " << e.what();
                 outcome = std::string("refused on the write: ") + e.what();
             }
