@@ -57,6 +57,7 @@ make test</pre><p>run these first</p></div>
 <div id="quote" contenteditable="true" aria-label="notes quote"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
 <div id="webmail" contenteditable="true" aria-label="Message Body reply"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
 <div id="websig" contenteditable="true" aria-label="Message Body signed"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_signature">Ana Ruiz<br>Acme</div><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
+<div id="webquote" contenteditable="true" aria-label="Message Body quoted"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
 <textarea id="mirror" readonly aria-label="field html"></textarea>
 <script>
 const field = document.getElementById(location.hash.slice(1));
@@ -256,6 +257,8 @@ const std::vector<Structure> kStructures = {
     {"websig", "Message Body signed", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
      "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>"},
+    // A reply written on both sides of the quote: the user is asked to select the part to rewrite.
+    {"webquote", "Message Body quoted", "", "more than one place", "", "", ""},
     // Both browsers leave a bare division that holds only divisions out of their trees: the field
     // reads as divisions side by side, and a paste would lay them flat.
     {"nested", "notes nested", "hi sam,\nthe build is ready\nsee you", nullptr, "Hi Sam,\nThe build is ready.\nSee you!", "", "",
