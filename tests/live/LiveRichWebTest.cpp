@@ -57,6 +57,7 @@ make test</pre><p>run these first</p></div>
 <div id="quote" contenteditable="true" aria-label="notes quote"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
 <div id="webmail" contenteditable="true" aria-label="Message Body reply"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
 <div id="websig" contenteditable="true" aria-label="Message Body signed"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_signature">Ana Ruiz<br>Acme</div><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
+<div id="webquote" contenteditable="true" aria-label="Message Body quoted"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
 <textarea id="mirror" readonly aria-label="field html"></textarea>
 <script>
 const field = document.getElementById(location.hash.slice(1));
@@ -237,9 +238,6 @@ struct Structure {
     const char* refusal;      // what the refusal names, or none
     std::string rewrite;
     std::string from, to;     // the field's markup: this piece becomes that one on the write
-    // The write may also be refused after the paste, when the field is then taken back exactly:
-    // web mail's blank line between the reply and its quote does not survive the paste.
-    bool mayRefuseTheWrite = false;
     // What the write's refusal names, before anything is pasted, or none.
     const char* writeRefusal = nullptr;
 };
@@ -257,16 +255,18 @@ const std::vector<Structure> kStructures = {
      "hi sam,<br>the build is ready<br>thanks", "Hi Sam,<br>The build is ready.<br>Thanks!"},
     {"webmail", "Message Body reply", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
-     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>"},
     {"websig", "Message Body signed", "hi sam,\nsounds good, i will join on thursday", nullptr,
      "Hi Sam,\nSounds good, I will join on Thursday.", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>",
-     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", true},
+     "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>"},
+    // A reply written on both sides of the quote: the user is asked to select the part to rewrite.
+    {"webquote", "Message Body quoted", "", "more than one place", "", "", ""},
     // Both browsers leave a bare division that holds only divisions out of their trees: the field
     // reads as divisions side by side, and a paste would lay them flat.
     {"nested", "notes nested", "hi sam,\nthe build is ready\nsee you", nullptr, "Hi Sam,\nThe build is ready.\nSee you!", "", "",
-     false, "nested blocks"},
+     "nested blocks"},
     {"divs", "notes divs", "hi sam,\nthe plan is here\nthanks", nullptr, "Hi **Sam**,\nThe plan is [here](https://example.org/plan).\nThanks!",
-     "", "", false, "nested blocks"},
+     "", "", "nested blocks"},
 };
 
 TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
@@ -319,7 +319,7 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
             } catch (const TextWriter::WriteException& e) {
                 if (s.writeRefusal)
                     EXPECT_NE(std::string(e.what()).find(s.writeRefusal), std::string::npos) << e.what();
-                else if (!s.mayRefuseTheWrite)
+                else
                     ADD_FAILURE() << "the write was refused: " << e.what();
                 outcome = std::string("refused on the write: ") + e.what();
             }

@@ -3,6 +3,7 @@
 // and the prompts that read it. The stress test runs every operation on every input at one size;
 // the stress bench times each operation at several sizes. Each input is built to the size asked
 // for, so a cost that grows faster than the text shows up as the sizes grow.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -329,6 +330,19 @@ inline const std::vector<Operation>& operations() {
              const auto elements = RichText::lineElements(html);
              return elements.size() + Formatting::blockHtml(a, elements).size() + RichText::lastBlockInline(html).size() +
                     RichText::divisionsHoldingBlocks(html) + RichText::divisionsHoldingBlocks(a);
+         }, true},
+        {"a web mail's lines in a copy", "formats", [](const std::string&, const std::string& a) {
+             // A division of 40 bytes of the text (its markup characters as spaces) every 40 bytes,
+             // a bold run in each; the lines are found in the copy and the divisions read as lines.
+             std::string html;
+             std::vector<std::string> lines;
+             for (std::size_t at = 0; at < a.size(); at += 40) {
+                 std::string line = a.substr(at, 40);
+                 std::ranges::replace_if(line, [](char c) { return c == '<' || c == '>' || c == '&' || c == '\n'; }, ' ');
+                 html += "<div><b>" + line.substr(0, 8) + "</b>" + line.substr(std::min<std::size_t>(8, line.size())) + "</div>";
+                 lines.push_back(std::move(line));
+             }
+             return RichText::outsideLines(html, lines).value_or("").size() + RichText::divisionLines(html).value_or(std::vector<std::string>{}).size();
          }, true},
         {"a reply's own part", "prompts", [](const std::string& d, const std::string& a) {
              // The text as a reply: "> " lines, an attribution and a signature line every few lines,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/formats/FormatsText.h"
+#include "core/formats/HtmlEntities.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
@@ -572,6 +573,133 @@ std::vector<std::string> lineElements(std::string_view html) {
         out.push_back(item ? std::string() : closed.name);
         out.insert(out.end(), lines - 1, item ? std::string() : std::string("br"));
     }
+    return out;
+}
+
+
+namespace {
+// The lower-cased name of a tag's text (what follows '<' and a '/').
+std::string tagName(std::string_view tag) {
+    std::string name;
+    for (char ch : tag) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) break;
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return name;
+}
+// Elements that end a line of words: blocks, a line break and what holds a document.
+bool breaksWords(std::string_view name) {
+    static constexpr std::string_view kBreaking[] = {"div", "p",  "h1",  "h2",         "h3",    "h4", "h5", "h6",
+                                                     "ul",  "ol", "li",  "pre",        "table", "tr", "td", "th",
+                                                     "br",  "hr", "body", "blockquote", "html", "section", "head"};
+    return std::ranges::find(kBreaking, name) != std::end(kBreaking);
+}
+}  // namespace
+
+std::optional<std::vector<std::string>> divisionLines(std::string_view html) {
+    std::vector<std::string> lines;
+    auto holdsBreaking = [](std::string_view words) {
+        for (std::size_t at = words.find('<'); at != std::string_view::npos; at = words.find('<', at + 1)) {
+            std::string_view tag = words.substr(at + 1);
+            if (tag.starts_with('/')) tag.remove_prefix(1);
+            if (breaksWords(tagName(tag))) return true;
+        }
+        return false;
+    };
+    // A charset a copy's HTML opens with is no line.
+    if (html.starts_with("<meta ")) html.remove_prefix(std::min(html.find('>') + 1, html.size()));
+    while (!html.empty()) {
+        // Line breaks after the last division stand between the lines and what follows them.
+        std::string_view rest = html;
+        while (rest.starts_with("<br>")) rest.remove_prefix(4);
+        if (!lines.empty() && rest.empty()) break;
+        if (!html.starts_with("<div>")) {
+            // The last line, bare.
+            if (holdsBreaking(html)) return std::nullopt;
+            lines.emplace_back(html);
+            break;
+        }
+        const std::size_t close = html.find("</div>");
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::string_view words = html.substr(5, close - 5);
+        if (words.empty() || holdsBreaking(words)) return std::nullopt;
+        lines.emplace_back(words);
+        html.remove_prefix(close + 6);
+    }
+    if (lines.empty()) return std::nullopt;
+    return lines;
+}
+
+std::optional<std::string> outsideLines(std::string_view html, const std::vector<std::string>& lines) {
+    // The words the copy shows, each byte with where it begins and ends in the HTML; "\n" for an
+    // element that breaks the words.
+    std::string shown;
+    std::vector<std::size_t> from, to;
+    auto add = [&](std::string_view s, std::size_t a, std::size_t b) {
+        for (char ch : s) {
+            shown += ch;
+            from.push_back(a);
+            to.push_back(b);
+        }
+    };
+    for (std::size_t at = 0; at < html.size();) {
+        if (html[at] == '<') {
+            const std::size_t start = at;
+            if (html.substr(at, 4) == "<!--") {
+                const auto end = html.find("-->", at + 4);
+                at = end == std::string_view::npos ? html.size() : end + 3;
+                continue;
+            }
+            const auto taken = takeTag(html, at);
+            if (!taken) return std::nullopt;
+            if (breaksWords(tagName(taken->first))) add("\n", start, at);
+            continue;
+        }
+        if (html[at] == '&') {
+            const std::size_t end = html.find(';', at);
+            if (end != std::string_view::npos && end - at <= 12) {
+                const std::string decoded = Formatting::decode(html.substr(at, end - at + 1));
+                add(decoded, at, end + 1);
+                at = end + 1;
+                continue;
+            }
+        }
+        // A space that does not break reads as the space a line shows.
+        if (html.substr(at, 2) == "\xC2\xA0") {
+            add(" ", at, at + 2);
+            at += 2;
+            continue;
+        }
+        add(html.substr(at, 1), at, at + 1);
+        ++at;
+    }
+    std::string out;
+    std::size_t copied = 0, cursor = 0;
+    for (const auto& line : lines) {
+        if (line.empty()) return std::nullopt;
+        const auto found = line.find('\n') == std::string::npos ? shown.find(line, cursor) : std::string::npos;
+        if (found == std::string::npos) return std::nullopt;
+        std::size_t begin = from[found], end = to[found + line.size() - 1];
+        cursor = found + line.size();
+        // Opening inline tags right before the words and closing ones right after go with them.
+        while (begin > copied && html[begin - 1] == '>') {
+            const std::size_t open = html.rfind('<', begin - 1);
+            if (open == std::string_view::npos || open < copied) break;
+            const std::string_view tag = html.substr(open + 1, begin - open - 2);
+            if (tag.starts_with('/') || tag.starts_with('!') || breaksWords(tagName(tag))) break;
+            begin = open;
+        }
+        const std::size_t next = cursor < shown.size() ? from[cursor] : html.size();
+        while (end < next && html[end] == '<' && html.substr(end, 2) == "</") {
+            const std::size_t close = html.find('>', end);
+            if (close == std::string_view::npos || breaksWords(tagName(html.substr(end + 2)))) break;
+            end = close + 1;
+        }
+        out.append(html.substr(copied, begin - copied));
+        out += '\x01';
+        copied = end;
+    }
+    out.append(html.substr(copied));
     return out;
 }
 

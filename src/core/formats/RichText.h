@@ -101,6 +101,20 @@ std::string lastBlockInline(std::string_view html);
 // Tags in any case; comments and unclosed tags end nothing. Linear.
 std::size_t divisionsHoldingBlocks(std::string_view html);
 
+// The inline HTML of each line of HTML that is only divisions holding words (the last line may
+// stand bare after them, as a reply's paste gives it): what goes inside each line's own division
+// when the lines are written one by one. None when anything else stands there (a paragraph, a
+// division inside a division, a line break between the divisions). Linear.
+std::optional<std::vector<std::string>> divisionLines(std::string_view html);
+
+// A copy of a field's HTML with the words of each of its lines, in order, replaced by one U+0001
+// each: the inline tags that open right before a line's words and close right after them, and
+// those inside, go with the words. Two copies taken before and after the lines were written are
+// the same outside the lines exactly when their forms are equal. Words are matched as the copy
+// shows them decoded (character references, "&nbsp;" as a space), never across a block's edge
+// or a line break; none when a line is not found after the one before it. Linear in the HTML.
+std::optional<std::string> outsideLines(std::string_view html, const std::vector<std::string>& lines);
+
 class BlockText;
 
 // The element of each line a field's blocks show, in order, from the HTML BlockText wrote: "p" or

@@ -1,6 +1,7 @@
 // Writing a rewrite over part of a field: the selected draft (or a paste-only draft above kept
 // text), and the user's own part of a reply above a quoted thread.
 #include "core/foundation/Log.h"
+#include "core/formats/RichText.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/Unicode.h"
@@ -11,6 +12,7 @@
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "platform/Pasteboard.h"
 
 namespace scrivlet::TextWriter {
 
@@ -200,6 +202,23 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     return done(Strategy::clipboard);
 }
 
+namespace {
+
+// What the field shows, to tell whether it is back as it was: its text, and for a field read as
+// its blocks, their HTML too (a lost quote or signature block reads the same as text).
+struct Shown {
+    std::optional<std::string> text;
+    std::string html;
+    bool operator==(const Shown&) const = default;
+};
+Shown shown(const Composer& composer, const AXElement& element) {
+    Shown out{detail::readAsRead(element, composer), {}};
+    if (ComposerLocator::readAsBlocks(composer)) out.html = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
+    return out;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::optional<ReplyPart> replyPart(const Composer& composer, std::string_view full, std::string_view draft) {
@@ -323,22 +342,148 @@ std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPar
     return stretchTo(Keys::Code::right, part, target, element, scope);
 }
 
+namespace {
+
+std::vector<std::string> linesOf(std::string_view s) {
+    std::vector<std::string> out;
+    for (std::size_t from = 0;;) {
+        const auto to = s.find('\n', from);
+        out.emplace_back(s.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+        if (to == std::string_view::npos) return out;
+        from = to + 1;
+    }
+}
+
+// The field's own divisions that hold the lines, one each and side by side in order, each
+// reading exactly as its line (so a range of its text is a range of the line); none otherwise.
+std::optional<std::vector<AXElement>> lineBlocks(const AXElement& field, const std::vector<std::string>& lines) {
+    const auto children = AX::children(field);
+    for (std::size_t first = 0; first + lines.size() <= children.size(); ++first) {
+        std::size_t n = 0;
+        while (n < lines.size() && AX::string(children[first + n], "AXValue") == lines[n]) ++n;
+        if (n == lines.size()) return std::vector<AXElement>(children.begin() + first, children.begin() + first + n);
+    }
+    return std::nullopt;
+}
+
+// Select-all and copy: the whole field as the application writes it as HTML.
+std::optional<std::string> fieldHTML(const std::optional<WriteTarget>& target, const AXElement& element, ClipboardScope& scope) {
+    requireInFront(target, element, &scope);
+    selectAll();
+    pause(0.060);
+    return copySelectionHTML(1.0);
+}
+
+// Selects all of a line's words in its division: the caret put at the division's start through
+// its own text, then character steps proven by copying (an editor may answer a range set that way
+// and take it only later, or never).
+bool selectLine(const AXElement& block, std::string_view line, const std::optional<WriteTarget>& target,
+                const AXElement& element, ClipboardScope& scope) {
+    if (!platform::Accessibility::current()->setSelectedRange(block, {0, 0})) return false;
+    pause(0.060);
+    if (stretchTo(Keys::Code::right, line, target, element, scope)) return true;
+    Log::line("  reply lines: the line's words could not be selected");
+    return false;
+}
+
+// The editor tells the desktop of its selection a moment after it changed: the user's own
+// selection is put back only over the last of those changes, so they are waited out (1 s at most).
+// Every copy here was the program's own: the clipboard it left is the program's, to put back.
+void settleAfterCopies() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto count = pasteboard->selectionChangeCount();
+    for (int quiet = 0, i = 0; quiet < 4 && i < 25; ++i) {
+        pause(0.040);
+        const auto now = pasteboard->selectionChangeCount();
+        quiet = now == count ? quiet + 1 : 0;
+        count = now;
+    }
+    ClipboardScope::wrote(pasteboard->items());
+}
+
+bool awaitBlockValue(const AXElement& block, std::string_view value) {
+    for (int i = 0; i < 75; ++i) {
+        if (AX::string(block, "AXValue") == value) return true;
+        pause(0.040);
+    }
+    return false;
+}
+
+}  // namespace
+
+LinesWritten writeLines(const Composer& composer, const AXElement& element, std::string_view now, std::string_view to,
+                        std::string_view toHtml, const std::optional<WriteTarget>& target, ClipboardScope& scope) {
+    if (!ComposerLocator::readAsBlocks(composer) || !composer.originalHTML) return LinesWritten::notLines;
+    const auto was = linesOf(now), want = linesOf(to);
+    const auto html = RichText::divisionLines(toHtml);
+    const auto drafted = RichText::divisionLines(*composer.originalHTML);
+    if (was.size() < 2 || want.size() != was.size() || !html || html->size() != want.size() || !drafted ||
+        drafted->size() != was.size() || std::ranges::any_of(want, [](const auto& l) { return text::isBlank(l); }))
+        return LinesWritten::notLines;
+    const auto blocks = lineBlocks(element, was);
+    if (!blocks) {
+        Log::line("  reply lines: the field's own objects do not read as the lines one by one — written as one part");
+        return LinesWritten::notLines;
+    }
+    const Shown before = shown(composer, element);
+    const auto copyBefore = fieldHTML(target, element, scope);
+    if (!copyBefore) {
+        // Nothing to compare the field's own markup with: the part is written whole, checked by
+        // what the tree shows.
+        Log::line("  reply lines: the field's copy gives no HTML — written as one part");
+        return LinesWritten::notLines;
+    }
+    const auto outsideBefore = RichText::outsideLines(*copyBefore, was);
+    if (!outsideBefore) {
+        Log::line("  ✗ reply lines: the field's own HTML does not show the lines — nothing written");
+        requireInFront(target, element, &scope);
+        (void)platform::Accessibility::current()->setSelectedRange(blocks->back(), {text::utf16Length(was.back()), 0});
+        settleAfterCopies();
+        return LinesWritten::takenBack;
+    }
+    Log::line("  reply lines: " + std::to_string(was.size()) + " divisions written one at a time, each inside its own");
+    const auto staged = stagedHTML();
+    int pastes = 0;
+    bool landed = true;
+    for (std::size_t i = 0; i < was.size() && landed; ++i) {
+        if (was[i] == want[i] && (*drafted)[i] == (*html)[i]) continue;
+        const AXElement& block = (*blocks)[i];
+        if (!selectLine(block, was[i], target, element, scope)) {
+            landed = false;
+            break;
+        }
+        // Plain words go as plain text: an editor may wrap pasted HTML in a styled run of its own.
+        const bool styled = (*html)[i].find_first_of("<&") != std::string::npos;
+        setStagedHTML(styled ? std::optional<std::string>((*html)[i]) : std::nullopt);
+        stage(want[i], styled && composer.wantsRichText, false, {});
+        requireInFront(target, element, &scope);
+        paste();
+        ++pastes;
+        landed = awaitBlockValue(block, want[i]);
+    }
+    setStagedHTML(staged);
+    const auto copyAfter = landed ? fieldHTML(target, element, scope) : std::nullopt;
+    const auto outsideAfter = copyAfter ? RichText::outsideLines(*copyAfter, want) : std::nullopt;
+    const bool kept = outsideAfter && *outsideAfter == *outsideBefore;
+    // The caret goes back into the user's words, at the end of the last line.
+    requireInFront(target, element, &scope);
+    (void)platform::Accessibility::current()->setSelectedRange(blocks->back(), {text::utf16Length(landed ? want.back() : was.back()), 0});
+    settleAfterCopies();
+    if (landed && kept) return LinesWritten::written;
+    Log::line(std::string("  ✗ reply lines: ") + (landed ? "the field's HTML outside the lines changed" : "a line did not take its words") +
+              " — taking back " + std::to_string(pastes) + " paste(s) with the application's own undo");
+    if (copyAfter && outsideAfter) Log::line("  field HTML outside the lines: " + text::debugQuoted(text::graphemePrefix(*outsideAfter, 300)));
+    for (int i = 0; i < pastes + 1 && shown(composer, element) != before; ++i) {
+        if (!targetInFront(target, element)) break;
+        press(Keys::Code::z, {.command = true});
+        for (int w = 0; w < 25 && shown(composer, element) != before; ++w) pause(0.040);
+    }
+    return shown(composer, element) == before ? LinesWritten::takenBack : LinesWritten::left;
+}
+
 }  // namespace detail
 
 namespace {
-
-// What the field shows, to tell whether it is back as it was: its text, and for a field read as
-// its blocks, their HTML too (a lost quote or signature block reads the same as text).
-struct Shown {
-    std::optional<std::string> text;
-    std::string html;
-    bool operator==(const Shown&) const = default;
-};
-Shown shown(const Composer& composer, const AXElement& element) {
-    Shown out{detail::readAsRead(element, composer), {}};
-    if (ComposerLocator::readAsBlocks(composer)) out.html = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
-    return out;
-}
 
 // Whether a field read as its blocks still shows everything around the user's blocks as read, and
 // the rewrite in blocks of its own: an editor that pasted the last paragraph as bare words beside
@@ -396,6 +541,26 @@ Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const 
     detail::requireInFront(target, element);
     ClipboardScope scope;
     scope.stash();
+    switch (detail::writeLines(composer, element, composer.draft, rewrite, stagedHTML().value_or(""), target, scope)) {
+        case detail::LinesWritten::written:
+            scope.restore(Seconds(0.4));
+            Log::line("  reply-top write verified: thread untouched");
+            return {Strategy::clipboard, full, detail::since(start)};
+        case detail::LinesWritten::takenBack:
+            scope.restore(Seconds(0.4));
+            fail(WriteError::bothStrategiesFailed(full));
+        case detail::LinesWritten::left:
+            try {
+                revert(full, composer, target);
+            } catch (...) {
+                scope.restore(Seconds(0.4));
+                throw;
+            }
+            scope.restore(Seconds(0.4));
+            fail(WriteError::bothStrategiesFailed(full));
+        case detail::LinesWritten::notLines:
+            break;
+    }
     const auto copied = detail::selectReplyPart(composer.draft, *around, target, element, scope);
     if (!copied) {
         Log::line("  ✗ reply-top: the selection is not the draft — not pasting");

@@ -126,6 +126,25 @@ private:
             scope.restore(Seconds(0.1));
             return leaveReply("the thread or the signature around the user's part changed since the rewrite");
         }
+        // Web mail's lines go back one at a time inside their own divisions, as the write wrote them.
+        if (ComposerLocator::readAsBlocks(composer_)) {
+            detail::LinesWritten lines = detail::LinesWritten::notLines;
+            try {
+                lines = detail::writeLines(composer_, element_, *middle, composer_.draft,
+                                           detail::replyPasteHTML(*composer_.originalHTML, *middle), target_, scope);
+            } catch (const WriteException&) {
+                appLeft_ = true;
+                return {};
+            }
+            if (lines != detail::LinesWritten::notLines) {
+                scope.restore(Seconds(0.4));
+                if (lines == detail::LinesWritten::written && backAsRead()) {
+                    Log::line("  reply-top undo: restored=true, line by line");
+                    return {true, false};
+                }
+                return leaveReply("the lines did not go back as they were read");
+            }
+        }
         std::optional<std::string> copied;
         try {
             copied = detail::selectReplyPart(*middle, *around, target_, element_, scope);

@@ -109,6 +109,20 @@ std::optional<std::string> readAsRead(const platform::AXElement& element, const 
 // Whether the field's text reads as the part between `around`, exactly outside it.
 std::optional<std::string> middleOf(std::string_view now, const ReplyPart& around);
 
+// Web mail keeps each line of the user's part in a division of its own, beside a bare line break
+// before the quote: a paste over several divisions takes that break with it, or unwraps or wraps
+// the divisions, which no read of the tree shows. So lines of divisions are written one at a time
+// inside their own divisions when the part keeps its number of lines: each division's words
+// selected through its own text and pasted over as inline HTML. The application's own HTML (a
+// copy of the whole field) must then be the same outside the lines as before; else the pastes are
+// taken back with the application's own undo. `notLines` when the part is not such lines or the
+// field's copy gives no HTML (nothing was written); `takenBack` when the field is as it was again; `left` when it could not be brought
+// back (the caller puts it back its own way).
+enum class LinesWritten { notLines, written, takenBack, left };
+LinesWritten writeLines(const Composer& composer, const platform::AXElement& element, std::string_view now,
+                        std::string_view to, std::string_view toHtml, const std::optional<WriteTarget>& target,
+                        ClipboardScope& scope);
+
 // A selection grown a paragraph at a time can end past the last paragraph's break, at the start
 // of the block below it (as the mail client's ⇧⌥↓ does): a paste of blocks there merges that block
 // into the pasted ones. While the copied selection ends with a break, one ⇧← takes it out (an

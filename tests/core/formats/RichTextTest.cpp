@@ -295,5 +295,69 @@ TEST(BlockTextTest, LineElementsFollowTheLinesTheBlocksShow) {
     for (const auto& [html, elements] : cases) EXPECT_EQ(lineElements(html), elements) << html;
 }
 
+// A web mail's lines written one by one: each line's words go inside its own division; anything
+// but divisions of words (and a bare last line) is not lines.
+TEST(BlockTextTest, DivisionLinesAreEachDivisionsWords) {
+    using Lines = std::optional<std::vector<std::string>>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"<div>Hi <b>Sam</b>,</div><div>Sounds good.</div>", Lines{{"Hi <b>Sam</b>,", "Sounds good."}}},
+        {"<div>Hi Sam,</div>Sounds <a href=\"u\">good</a>.", Lines{{"Hi Sam,", "Sounds <a href=\"u\">good</a>."}}},
+        {"one bare line", Lines{{"one bare line"}}},
+        {"<meta charset=\"utf-8\"><div>a</div>b", Lines{{"a", "b"}}},
+        {"<div>a</div><div>b</div><br>", Lines{{"a", "b"}}},
+        {"<div>a</div><div>b</div><br><br>", Lines{{"a", "b"}}},
+        {"<br>", std::nullopt},
+        {"<div>a</div><br><div>b</div>", std::nullopt},
+        {"<div>a</div>b<br>c", std::nullopt},
+        {"<div><div>a</div></div>", std::nullopt},
+        {"<div>a<br>b</div>", std::nullopt},
+        {"<p>a</p><p>b</p>", std::nullopt},
+        {"<div></div><div>b</div>", std::nullopt},
+        {"<div>unclosed", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [html, lines] : cases) EXPECT_EQ(divisionLines(html), lines) << html;
+}
+
+// Copies of a web mail's body before and after its lines were written: the same outside the lines
+// only when nothing but the lines' words (and their inline styling) changed. The damaged rows are
+// what browsers made of a paste over several divisions: the break before the quote taken, the
+// last division unwrapped, both wrapped in one more division, a break left inside a division.
+TEST(BlockTextTest, OutsideTheLinesTwoCopiesAreTheSameOnlyWhenOnlyTheWordsChanged) {
+    const std::string quote =
+        "<div class=\"gmail_quote\"><div class=\"gmail_attr\">On Mon, Sam &lt;sam@example.org&gt; wrote:<br></div>"
+        "<blockquote class=\"gmail_quote\"><div>can you make it?</div></blockquote></div>";
+    const std::string before = "<div>hi sam,</div><div>sounds good, i&nbsp;will join</div><br>" + quote;
+    const std::vector<std::string> was = {"hi sam,", "sounds good, i will join"};
+    const std::vector<std::string> now = {"Hi Sam,", "Sounds good & I will join."};
+    const auto form = outsideLines(before, was);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(*form, "<div>\x01</div><div>\x01</div><br>" + quote);
+    struct Case {
+        const char* what;
+        std::string after;
+        bool same;
+    };
+    const Case cases[] = {
+        {"words only", "<div>Hi Sam,</div><div>Sounds good &amp; I will join.</div><br>" + quote, true},
+        {"styled words", "<div>Hi <b>Sam</b>,</div><div><span style=\"color:red\">Sounds good &amp; I will join.</span></div><br>" + quote, true},
+        {"no-break space", "<div>Hi\xC2\xA0Sam,</div><div>Sounds good &amp; I will join.</div><br>" + quote, true},
+        {"the break before the quote taken", "<div>Hi Sam,</div><div>Sounds good &amp; I will join.</div>" + quote, false},
+        {"last division unwrapped", "<div>Hi Sam,</div>Sounds good &amp; I will join.<br><br>" + quote, false},
+        {"wrapped in one more division", "<div><div>Hi Sam,</div><div>Sounds good &amp; I will join.</div></div><br>" + quote, false},
+        {"a break left in a division", "<div>Hi Sam,<br></div><div>Sounds good &amp; I will join.</div><br>" + quote, false},
+        {"the quote touched", "<div>Hi Sam,</div><div>Sounds good &amp; I will join.</div><br>" + quote.substr(0, quote.size() - 6), false},
+        {"a line missing", "<div>Hi Sam,</div><br>" + quote, false},
+    };
+    for (const auto& c : cases) {
+        const auto after = outsideLines(c.after, now);
+        EXPECT_EQ(after.has_value() && *after == *form, c.same) << c.what << ": " << after.value_or("none");
+    }
+    // Words are never found across a block's edge or a line break, nor out of order.
+    EXPECT_FALSE(outsideLines("<div>hi</div><div>sam</div>", {"hisam"}));
+    EXPECT_FALSE(outsideLines("hi<br>sam", {"hi sam"}));
+    EXPECT_FALSE(outsideLines("<div>b</div><div>a</div>", {"a", "b"}));
+}
+
 }  // namespace
 }  // namespace scrivlet::RichText
