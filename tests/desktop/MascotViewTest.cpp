@@ -52,7 +52,8 @@ TEST_F(MascotViewTest, AOneShotMotionStopsOnTheFirstTickAfterItsLength) {
     view.play(Motion::nudge);
     step(0.2);
     EXPECT_TRUE(view.isPlaying());
-    EXPECT_NEAR(view.pose().tilt, 2 - 4 * std::sin(M_PI * 0.2 / 0.4), 0.3) << "mid-dip at the last frame";
+    // Near the bottom of the dip the tilt moves less than the loop's pixel step between frames.
+    EXPECT_NEAR(view.pose().tilt, 2 - 4 * std::sin(M_PI * 0.2 / 0.4), 0.6) << "mid-dip at the last frame";
     step(0.2 + MascotView::kFrameInterval);
     EXPECT_FALSE(view.isPlaying());
     EXPECT_EQ(view.pose(), p);
@@ -94,15 +95,22 @@ TEST_F(MascotViewTest, HidingStopsTheTimerAndShowingReplaysTheMotion) {
     EXPECT_FALSE(view->isPlaying());
 }
 
-TEST_F(MascotViewTest, ALoopWakesOnlyForTheFramesThatDrawDifferently) {
+// Alone, the view wakes only for the frames that draw differently from the one on screen, and at
+// most every other frame of the grid: a slow breath a few times a second, a lively loop or a
+// one-shot thirty times a second, the one-shot still ending at rest on time.
+TEST_F(MascotViewTest, AloneTheViewWakesOnlyForChangedFramesAndAtMostThirtyTimesASecond) {
     QWidget window;
     auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
     window.show();
+    const long stride = MascotView::kOwnFrameStride;
     struct Case {
         Motion motion;
-        int atMost;  // wakes over one 3.2 s breath
-    } cases[] = {{Motion::breathe, 12}, {Motion::celebrate, 192}};
+        double span;  // seconds watched: a breath, or the one-shot's length and a frame
+        int atMost;   // wakes over it
+        int atLeast;
+    } cases[] = {{Motion::breathe, 3.2, 12, 4}, {Motion::celebrate, 3.2, 96, 40}, {Motion::nodWave, 1.7, 49, 20}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.motion));
         view->play(c.motion);
         const auto start = platform::Clock::current().monotonic();
         const auto seconds = [&] {
@@ -111,24 +119,32 @@ TEST_F(MascotViewTest, ALoopWakesOnlyForTheFramesThatDrawDifferently) {
         int wakes = 0;
         Pose shown = view->pose();
         double frameTime = 0;
-        while (seconds() < 3.2) {
+        while (seconds() < c.span && view->isPlaying()) {
             ASSERT_EQ(env.queue().timerCount(), 1u);
             const auto due = env.queue().nextDue();
             ASSERT_TRUE(due);
-            // Every frame of the grid skipped before the wake draws as the pose on screen does.
             const double wake = std::chrono::duration_cast<platform::Seconds>(*due - start).count();
-            for (frameTime += MascotView::kFrameInterval; frameTime < wake - 1e-6; frameTime += MascotView::kFrameInterval)
+            EXPECT_GE(wake, frameTime + double(stride) * MascotView::kFrameInterval - 1e-6) << "no faster than the stride";
+            // Every frame of the grid skipped past the stride draws as the pose on screen does.
+            for (frameTime += double(stride) * MascotView::kFrameInterval; frameTime < wake - 1e-6;
+                 frameTime += MascotView::kFrameInterval)
                 ASSERT_EQ(MascotView::drawingKey(Mascot::frame(c.motion, frameTime, view->resting()), 40),
                           MascotView::drawingKey(shown, 40))
                     << frameTime;
             env.advance(platform::Seconds(std::max(0.0, wake - seconds()) + 1e-7));
             ++wakes;
-            EXPECT_EQ(view->pose(), Mascot::frame(c.motion, wake, view->resting())) << "the exact frame of its time";
+            if (view->isPlaying())
+                EXPECT_EQ(view->pose(), Mascot::frame(c.motion, wake, view->resting())) << "the exact frame of its time";
             shown = view->pose();
             frameTime = wake;
         }
-        EXPECT_LE(wakes, c.atMost) << int(c.motion);
-        EXPECT_GE(wakes, 4) << "a breath still moves";
+        EXPECT_LE(wakes, c.atMost);
+        EXPECT_GE(wakes, c.atLeast) << "the motion still moves";
+        if (const auto length = Mascot::oneShotDuration(c.motion)) {
+            EXPECT_FALSE(view->isPlaying());
+            EXPECT_EQ(view->pose(), Mascot::rest(c.motion, view->resting()));
+            EXPECT_LT(frameTime, *length + MascotView::kFrameInterval) << "it settles on the first frame at its end";
+        }
     }
 }
 

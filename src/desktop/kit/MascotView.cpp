@@ -135,21 +135,24 @@ void MascotView::forgetKeptPictures() { PoseImages::shared().clear(); }
 
 void MascotView::scheduleAfter(double elapsed) {
     const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
-    long next = long(std::floor(elapsed / kFrameInterval + kSlack)) + 1;
+    // Other layers keep the shared frames coming (this view's own wait aside): the view waits for
+    // its frame on them rather than waking the program between them. On its own timer it wakes at
+    // most every other frame of the grid.
+    const bool othersAnimate = othersKeepFrames();
+    const long current = long(std::floor(elapsed / kFrameInterval + kSlack));
+    long next = current + (othersAnimate ? 1 : kOwnFrameStride);
+    // The first frame ahead that draws differently, up to a one-shot's last frame (the first at or
+    // after its length, which settles it) or, for a loop, the look-ahead (it looks again then).
     const auto length = Mascot::oneShotDuration(motion_);
-    if (!length) {
-        // The first frame ahead that draws differently; past the look-ahead, look again then.
-        const long last = next + long(std::lround(kLookAhead / kFrameInterval));
-        const double pixels = pixelHeight();
-        while (next < last && drawingKey(Mascot::frame(motion_, frameAt(next), resting_), pixels) == drawn_) ++next;
-    }
+    const long last = length ? std::max(current + 1, long(std::ceil(*length / kFrameInterval - kSlack)))
+                             : next + long(std::lround(kLookAhead / kFrameInterval));
+    next = std::min(next, last);
+    const double pixels = pixelHeight();
+    while (next < last && drawingKey(Mascot::frame(motion_, frameAt(next), resting_), pixels) == drawn_) ++next;
     const double now =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
     const double wait = std::max(0.0, frameAt(next) - now);
-    // Other layers keep the shared frames coming (this view's own wait aside): a loop waits for its
-    // frame on them rather than waking the program between them.
-    const bool othersAnimate = othersKeepFrames();
-    if (length || othersAnimate) {
+    if (othersAnimate) {
         sharedDue_ = frameAt(next);
         // The wait lasts a little past the frame, so the layer is still driven when it comes.
         frames_.add("frame", Animation::basic("wait", 0, 1, wait + kFrameInterval / 2));
@@ -171,9 +174,9 @@ void MascotView::sharedFrame() {
     const double elapsed =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
     if (elapsed + kSlack < *sharedDue_) {
-        // Still waiting for a loop's frame, and the other layers ended: its own timer takes over
-        // rather than keeping the frames coming for this wait alone.
-        if (!Mascot::oneShotDuration(motion_) && !othersKeepFrames()) {
+        // Still waiting for its frame, and the other layers ended: its own timer takes over rather
+        // than keeping the frames coming for this wait alone.
+        if (!othersKeepFrames()) {
             sharedDue_.reset();
             frames_.stop();
             scheduleAfter(elapsed);

@@ -3,13 +3,13 @@
 // motion on a frame grid of sixty a second on the main queue, settles into the rest pose when a
 // one-shot motion ends, and can show a row of typing dots beside the mascot.
 //
-// A one-shot motion takes every frame, on the frames every animation shares (the frame driver's).
-// A looping one wakes the view only on the frames whose drawing differs from the one on screen by
-// a quarter of a pixel or more (a slow breath changes the picture a few times a second, not
-// sixty): while other animations keep the shared frames coming it waits for its frame on them,
-// otherwise on a single-shot timer of its own, so it never wakes the program beside them. Off
-// screen (hidden after it was shown, in a minimised window or one the display does not show) the
-// view runs no timer at all.
+// The view wakes only on the frames whose drawing differs from the one on screen by a quarter of
+// a pixel or more (a slow breath changes the picture a few times a second, not sixty). While
+// other animations keep the shared frames coming (the frame driver's) it waits for its frame on
+// them; otherwise on a single-shot timer of its own, at most thirty times a second (a motion
+// stepped alone needs no more for the eye), so it never wakes the program beside them. Off screen
+// (hidden after it was shown, in a minimised window or one the display does not show) the view
+// runs no timer at all.
 //
 // Each drawing is kept as a picture at device size, by what it looks like: a motion that plays
 // again (the sidebar card's fidget, a loop's next cycle) copies its frames instead of drawing
@@ -29,6 +29,8 @@ namespace scrivlet::kit {
 class MascotView : public QWidget {
 public:
     static constexpr double kFrameInterval = 1.0 / 60.0;
+    // On its own timer the view steps every so many frames of the grid.
+    static constexpr long kOwnFrameStride = 2;
     // The smallest change of a looping motion's drawing, in device pixels, worth a frame.
     static constexpr double kLoopPixelStep = 0.25;
     // How far ahead a looping motion looks for its next changed frame before it looks again.
