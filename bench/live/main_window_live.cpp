@@ -13,11 +13,12 @@
 //     included, so an open of the window finds it read or reads it on its way);
 //   - the program's resident memory before the window opens, with it open, and after a close;
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
-//     threads, from /proc) over the idle span (60 s by default), and over up to 15 s with the GTK 3
-//     test application's window in front of it and active.
+//     threads, from /proc) over the idle span (60 s by default) with the window the active one,
+//     then over up to 15 s each minimised, and behind the GTK 3 test application's window (in
+//     front and active) beside the same span with the window closed.
 // Measures; asserts nothing, but an open that did not paint, map or list the window, or a span the
 // program or the window did not last, measured nothing: it says so and fails; so does a first
-// paint or an idle window past its goal.
+// paint or an idle window past its goal (active, minimised, or its share behind another).
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +62,14 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kSettleSeconds = 25;
+// Voluntary wake-ups a second: the window active, its daily loop playing (a breath a few frames a
+// second, a fidget every 9 s at thirty); and away (minimised, or behind another application).
+constexpr double kActiveGoal = 15;
+constexpr double kAwayGoal = 1;
+// After a change on the desktop (an application brought forward, a window minimised) the typing
+// pill follows the focused field at its quick pace for 5 s before it rests: the away spans start
+// past that, so they count the window's cost rather than the pill's settling.
+constexpr int kPillSettleSeconds = 6;
 
 long long statusField(const std::string& path, const std::string& name) {
     std::ifstream in(path);
@@ -90,18 +99,18 @@ std::map<std::string, Switches> switches(pid_t pid) {
     return out;
 }
 
-// The wake-ups over the span, in all and per thread. False when the program ended meanwhile: its
-// threads' counts are gone with it, and the span's nought would read as a quiet program; and,
-// with a goal, when the voluntary wake-ups (the thread slept and something woke it; the others
-// are preemptions, which follow the machine's load) came more often than it.
-bool reportWakeUps(const char* what, pid_t pid, int seconds, std::optional<double> goal = std::nullopt) {
+// The wake-ups over the span, in all and per thread: the voluntary ones a second (the thread
+// slept and something woke it; the others are preemptions, which follow the machine's load), or
+// none when the program ended meanwhile: its threads' counts are gone with it, and the span's
+// nought would read as a quiet program.
+std::optional<double> wakeUps(const char* what, pid_t pid, int seconds, std::optional<double> goal = std::nullopt) {
     const auto before = switches(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto after = switches(pid);
     if (after.empty()) {
         std::fprintf(stderr, "bench_main_window_live: %s: the program ended during the span\n", what);
-        return false;
+        return std::nullopt;
     }
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Switches total;
@@ -122,9 +131,17 @@ bool reportWakeUps(const char* what, pid_t pid, int seconds, std::optional<doubl
     std::sort(perThread.begin(), perThread.end(), [](const auto& a, const auto& b) { return a.first.all > b.first.all; });
     for (const auto& [count, thread] : perThread)
         std::printf("    %-48s %lld (voluntary %lld)\n", thread.c_str(), count.all, count.woken);
-    if (goal && voluntary > *goal) {
+    return voluntary;
+}
+
+// The same, false when it measured nothing or, with a goal, when the voluntary wake-ups came more
+// often than it.
+bool reportWakeUps(const char* what, pid_t pid, int seconds, std::optional<double> goal = std::nullopt) {
+    const auto voluntary = wakeUps(what, pid, seconds, goal);
+    if (!voluntary) return false;
+    if (goal && *voluntary > *goal) {
         std::fprintf(stderr, "bench_main_window_live: %s: %.2f voluntary wake-ups a second, past the goal of %.0f\n",
-                     what, voluntary, *goal);
+                     what, *voluntary, *goal);
         return false;
     }
     return true;
@@ -270,30 +287,73 @@ int main(int argc, char** argv) {
         std::printf("%-52s %.0f ms (polled every 50 ms)\n", (std::string("open to window listed, ") + what).c_str(), open.shown);
     }
 
-    // The window open and untouched. Whether it is the active window decides whether the
-    // sidebar's daily loop plays (a window in the background keeps it still): say which it is.
+    // The window open and untouched, and the active one: the sidebar's daily loop plays.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    if (const auto open = mainWindows(pid); !open.empty()) {
-        const auto active = toolOutput({"xdotool", "getactivewindow"});
-        const bool isActive = active && std::stoull("0" + *active) == std::stoull(open.front().id);
-        std::printf("%-52s %s\n", "the window is the active one", isActive ? "yes" : "no");
+    const auto open = mainWindows(pid);
+    const std::string windowId = open.empty() ? std::string() : open.front().id;
+    const auto active = toolOutput({"xdotool", "getactivewindow"});
+    const bool isActive = !windowId.empty() && active && std::stoull("0" + *active) == std::stoull(windowId);
+    std::printf("%-52s %s\n", "the window is the active one", isActive ? "yes" : "no");
+    if (!isActive) {
+        std::fprintf(stderr, "bench_main_window_live: the window was not the active one: its loop was not measured\n");
+        measured = false;
     }
-    measured = reportWakeUps("wake-ups with the window open (context switches)", pid, idleSeconds, 1.0) && measured;
-    const bool stillOpen = !mainWindows(pid).empty();
-    std::printf("window still open: %s\n", stillOpen ? "yes" : "no");
-    if (!stillOpen) std::fprintf(stderr, "bench_main_window_live: the window closed during the span with it open\n");
-    measured = measured && stillOpen;
+    measured = reportWakeUps("wake-ups with the window open and active", pid, idleSeconds, kActiveGoal) && measured;
+    const auto stillOpen = [&](const char* span) {
+        if (!mainWindows(pid).empty()) return true;
+        std::fprintf(stderr, "bench_main_window_live: the window was not on screen after the span %s\n", span);
+        return false;
+    };
+    measured = stillOpen("with it active") && measured;
 
-    // The same window with another application's window in front of it and active, for
-    // comparison: the program's other threads then also follow that application's focused entry
-    // (the typing pill's watch, which its own bench holds to its goal).
-    if (auto other = LiveApp::start(AppKind::gtk); other && other->activate(30)) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        measured = reportWakeUps("wake-ups with the window open behind another", pid, std::min(idleSeconds, 15)) &&
-                   measured;
+    // Minimised: nothing of it is on screen. Restored after, it must show again (a window closed
+    // meanwhile would read as a quiet one).
+    const int span = std::min(idleSeconds, 15);
+    if (windowId.empty() || runTool({"xdotool", "windowminimize", "--sync", windowId}) != 0 ||
+        !waitUntil([&] { return mainWindows(pid).empty(); }, 10)) {
+        std::fprintf(stderr, "bench_main_window_live: the window would not minimise\n");
+        measured = false;
     } else {
+        std::this_thread::sleep_for(std::chrono::seconds(kPillSettleSeconds));
+        measured = reportWakeUps("wake-ups with the window minimised", pid, span, kAwayGoal) && measured;
+        runTool({"xdotool", "windowactivate", "--sync", windowId});
+        const bool back = waitUntil([&] { return !mainWindows(pid).empty(); }, 10);
+        std::printf("%-52s %s\n", "the window shows again when restored", back ? "yes" : "no");
+        if (!back) std::fprintf(stderr, "bench_main_window_live: the minimised window did not come back\n");
+        measured = back && measured;
+    }
+
+    // Behind another application's window, in front and active. The program then also follows
+    // that application's focused entry (the typing pill's watch, which its own bench holds to its
+    // goal), so the window's share is what the program spends beyond the same span with the window
+    // closed and the application still in front.
+    auto other = LiveApp::start(AppKind::gtk);
+    if (!other || !other->activate(30)) {
         std::fprintf(stderr, "bench_main_window_live: the GTK 3 test application did not come in front\n");
         measured = false;
+    } else {
+        std::this_thread::sleep_for(std::chrono::seconds(kPillSettleSeconds));
+        const auto behind = wakeUps("wake-ups with the window open behind another", pid, span);
+        measured = stillOpen("behind another") && measured;
+        std::optional<double> closed;
+        if (!windowId.empty() && closeWindow(windowId) && waitUntil([&] { return mainWindows(pid).empty(); }, 10)) {
+            std::this_thread::sleep_for(std::chrono::seconds(kPillSettleSeconds));
+            closed = wakeUps("wake-ups with the window closed, the other in front", pid, span);
+        } else {
+            std::fprintf(stderr, "bench_main_window_live: the window would not close behind another\n");
+        }
+        if (behind && closed) {
+            const double share = *behind - *closed;
+            std::printf("%-52s %.2f per second (goal <= %.0f per second)\n", "the window's own share behind another", share,
+                        kAwayGoal);
+            if (share > kAwayGoal) {
+                std::fprintf(stderr, "bench_main_window_live: behind another the window costs %.2f voluntary wake-ups a "
+                                     "second, past the goal of %.0f\n", share, kAwayGoal);
+                measured = false;
+            }
+        } else {
+            measured = false;
+        }
     }
 
     kill(pid, SIGTERM);
