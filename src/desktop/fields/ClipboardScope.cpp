@@ -266,7 +266,15 @@ void ClipboardScope::answered() {
     std::lock_guard lock(p.mutex);
     if (p.open.empty()) return;
     const auto count = pasteboard->changeCount();
-    p.known = Pending::Known{count, pasteboard->string(platform::PasteboardType::plainText)};
+    auto text = pasteboard->string(platform::PasteboardType::plainText);
+    // A copy asked for after the program's own write (a check of what went in) is the program's
+    // doing as much as the write was: the saved clipboard goes back over it just the same.
+    if (p.own) {
+        ClipboardScope::Snapshot items;
+        if (text) items.push_back({{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}});
+        p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(std::move(items))};
+    }
+    p.known = Pending::Known{count, std::move(text)};
 }
 
 bool ClipboardScope::takenSinceOwnWrite() {

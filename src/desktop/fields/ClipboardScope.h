@@ -44,7 +44,8 @@ public:
     // Right before the program's copy key: a copy another program made since is kept the same way
     // (the application's answer replaces it).
     static void beforeCopyKey();
-    // The application answered the program's copy key: what the clipboard holds now is its answer.
+    // The application answered the program's copy key: what the clipboard holds now is its answer
+    // (after the program's own write, the program's doing, put back over like the write).
     static void answered();
     // Whether the clipboard changed hands since the program's own last write (not to a clipboard
     // manager holding the same text): a paste made since may have carried someone else's copy.

@@ -388,7 +388,7 @@ bool selectLine(const AXElement& block, std::string_view line, const std::option
 
 // The editor tells the desktop of its selection a moment after it changed: the user's own
 // selection is put back only over the last of those changes, so they are waited out (1 s at most).
-// Every copy here was the program's own: the clipboard it left is the program's, to put back.
+// (The copies themselves were the program's own, known as such by the copy key's answer.)
 void settleAfterCopies() {
     auto pasteboard = platform::Pasteboard::current();
     auto count = pasteboard->selectionChangeCount();
@@ -398,7 +398,6 @@ void settleAfterCopies() {
         quiet = now == count ? quiet + 1 : 0;
         count = now;
     }
-    ClipboardScope::wrote(pasteboard->items());
 }
 
 bool awaitBlockValue(const AXElement& block, std::string_view value) {
