@@ -14,6 +14,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "platform/Pasteboard.h"
 
@@ -562,6 +563,27 @@ TEST_F(RichParagraphs, WordsInAFixedPitchFaceAmongOthersAreRefusedAsCode) {
             EXPECT_EQ(c->draft, shown);
         }
         desktop.destroy(field);
+    }
+}
+
+// A face is fixed-pitch by a word of its family's name, however the engine spells the name or
+// the list of names; a proportional family whose name only begins like one is not.
+TEST(FixedPitchFaces, AreToldByAWordOfTheFamilyName) {
+    const std::pair<const char*, bool> families[] = {
+        {"DejaVu Sans Mono", true},        {"monospace", true},          {"Courier New", true},
+        {"Consolas", true},                {"Menlo", true},              {"Lucida Console", true},
+        {"SFMono-Regular", true},          {"FreeMono", true},           {"'Fira Code', ui-monospace", true},
+        {"\"Source Code Pro\"", true},     {"Lucida Sans Typewriter", true},
+        {"Monotype Corsiva", false},       {"Monospaced", true}, {"Codec Pro", false},
+        {"Fixedness", false},              {"Harmony", false},           {"DejaVu Sans", false},
+        {"Code2000", false},               {"", false},
+    };
+    for (const auto& [family, fixed] : families) {
+        SCOPED_TRACE(family);
+        const std::vector<platform::AXTextRun> runs{{.range = {0, 4}, .values = {{"family-name", family}}}};
+        const auto faces = ParagraphObjects::faces("ctrl", runs);
+        EXPECT_EQ(faces.fixed, fixed);
+        EXPECT_EQ(faces.proportional, !fixed);
     }
 }
 
