@@ -297,9 +297,8 @@ std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& 
 // gives no tag) among words in another face: a paste of words over them, or over the whole text
 // when a rewrite of a selection is undone, would lose that face.
 bool holdsCodeAmongWords(const AXElement& node, std::string_view text) {
-    const auto attributed = platform::Accessibility::current()->attributedText(node, Range16{0, text::utf16Length(text)});
-    if (!attributed || attributed->error != 0 || attributed->text != text) return false;
-    const auto faces = ParagraphObjects::faces(text, attributed->runs);
+    ParagraphObjects::Faces faces;
+    styledRuns(node, text, false, &faces);
     return faces.fixed && faces.proportional;
 }
 
