@@ -48,6 +48,7 @@ const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><t
 <div id="divs" contenteditable="true" aria-label="notes divs"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
 <div id="code" contenteditable="true" aria-label="notes code"><p>please run <code>make deploy-i</code> on friday</p></div>
 <div id="kbd" contenteditable="true" aria-label="notes kbd"><p>press <kbd>ctrl</kbd> twice to start</p></div>
+<div id="barekbd" contenteditable="true" aria-label="notes barekbd">press <kbd>ctrl</kbd> twice to start</div>
 <div id="heading" contenteditable="true" aria-label="notes heading"><h2>release notes</h2><p>the build is ready for testing</p></div>
 <div id="breaks" contenteditable="true" aria-label="notes breaks">hi sam,<br>the build is ready<br>thanks</div>
 <div id="pbreaks" contenteditable="true" aria-label="notes pbreaks"><p>hi sam,<br>the build is ready</p><p>thanks</p></div>
@@ -246,6 +247,7 @@ const std::vector<Structure> kStructures = {
     {"code", "notes code", "", "inline code", "", "", ""},
     // Neither browser gives a keyboard key an element or a tag: only its run's face tells it.
     {"kbd", "notes kbd", "", "inline code", "", "", ""},
+    {"barekbd", "notes barekbd", "", "inline code", "", "", ""},
     {"heading", "notes heading", "", "a heading", "", "", ""},
     {"pre", "notes pre", "", "preformatted text", "", "", ""},
     {"quote", "notes quote", "", "a quote", "", "", ""},
@@ -337,6 +339,51 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
                   << ", PRIMARY kept " << primaryKept << "\n";
         userClipboard.reset();
         userPrimary.reset();
+        browser.reset();
+    }
+}
+
+// A selection the user made with the keys in a field with a keyboard key, whether the field holds
+// paragraphs or bare words: refused as code before anything is sent, the field's markup as it was.
+// (Recorded before: in the field of bare words the selection was read as words, and a paste over
+// it, or the undo of a rewrite beside the key, left the key as plain words.)
+TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
+    struct Try {
+        const char* id;
+        const char* label;
+        std::vector<std::string> keys;
+        std::string selected;  // as the page's selection (PRIMARY) has it
+    };
+    const Try tries[] = {
+        {"barekbd", "notes barekbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
+        {"barekbd", "notes barekbd", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left", "ctrl+shift+Left"}, "twice to start"},
+        {"kbd", "notes kbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
+    };
+    for (const auto& t : tries) {
+        SCOPED_TRACE(std::string(t.id) + " " + t.selected);
+        start(Field{t.id, "", "", "", ""});
+        std::optional<platform::AXElement> element;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto app = accessibility()->application(browser->pid());
+                if (app) element = findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == t.label; });
+                return element && clickCentre(*element);
+            },
+            60));
+        ASSERT_TRUE(locateUntil([](const Composer& c) { return c.refusal.has_value(); }));
+        const std::string before = pageHtml();
+        for (const auto& k : t.keys) ASSERT_EQ(runTool({"xdotool", "key", k}), 0);
+        ASSERT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING", "primary") == t.selected; }, 10))
+            << xclipOut("UTF8_STRING", "primary").value_or("<none>");
+        const auto composer = locateUntil([](const Composer& c) { return c.refusal.has_value(); });
+        ASSERT_TRUE(composer);
+        EXPECT_TRUE(composer->unreadable);
+        EXPECT_EQ(composer->draft, "");
+        EXPECT_EQ(composer->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+        EXPECT_EQ(pageHtml(), before);
+        EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), t.selected);
+        std::cout << GetParam().name << " " << t.id << " selecting \"" << t.selected << "\": refused: "
+                  << composer->refusal.value_or("none") << "; markup as it was " << (pageHtml() == before) << "\n";
         browser.reset();
     }
 }

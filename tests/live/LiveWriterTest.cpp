@@ -425,5 +425,58 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
               << " primary=" << primaryBack << " " << seconds << " s\n";
 }
 
+// Bookmarks: the document shows no sign of them, and the paragraph's write changes only the words
+// the rewrite changes. The document saved after the rewrites (in its own format) still holds every
+// bookmark that lies in words the rewrite left as they were. One in words the rewrite replaces is
+// the word processor's to keep or drop (recorded: a range starting at a replaced word shrinks to
+// the words after it; a point at a replaced word's start is gone); it is only reported.
+const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p>hi sam, the <text:bookmark-start text:name="kept-range"/>budget draft<text:bookmark-end text:name="kept-range"/> is ready for <text:bookmark text:name="kept-point"/>review today</text:p>
+<text:p><text:bookmark-start text:name="changed-range"/>pls send<text:bookmark-end text:name="changed-range"/> comments by <text:bookmark text:name="changed-point"/>monday</text:p>
+</office:text></office:body></office:document>
+)";
+
+TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
+    const std::vector<std::string> shown = {"hi sam, the budget draft is ready for review today",
+                                            "pls send comments by monday"};
+    const std::vector<std::string> rewrites = {"Hi Sam, the budget draft is ready for review today.",
+                                               "Please send comments by Monday."};
+    ASSERT_TRUE(open(kBookmarks, shown)) << paras.size() << " paragraphs in\n" << tree();
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const auto composer = caretIn(at, Range16{3, 0}, [&](const Composer& c) { return c.draft == shown[at]; });
+        ASSERT_TRUE(composer && composer->draft == shown[at]) << (composer ? composer->draft : std::string("no composer"));
+        TextWriter::write(rewrites[at], *composer, composer->originalFullValue, target());
+        EXPECT_TRUE(waitUntil([&] { return AX::string(paras[at], "AXValue") == rewrites[at]; }, 3)) << ::testing::PrintToString(runs());
+        userClipboards();
+    }
+    // Saved as the user saves it; the saved document is read back.
+    const auto file = dir / "document.fodt";
+    const auto written = fs::last_write_time(file);
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+s"}), 0);
+    std::string saved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (fs::last_write_time(file) == written) return false;
+            saved = readWhole(file.string());
+            return saved.find("</office:document>") != std::string::npos;
+        },
+        30));
+    const auto body = saved.substr(saved.find("<office:text"));
+    std::cout << "writer bookmarks, saved body: " << body.substr(0, std::min<std::size_t>(body.size(), 1500)) << "\n";
+    for (const char* name : {"kept-range", "kept-point"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(body.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
+    }
+    for (const char* name : {"changed-range", "changed-point"})
+        std::cout << "writer bookmark " << name << " in changed words: "
+                  << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";
+}
+
 }  // namespace
 }  // namespace scrivlet::live

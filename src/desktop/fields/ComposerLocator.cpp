@@ -293,6 +293,15 @@ std::optional<std::vector<RichText::StyledStretch>> styledRuns(const AXElement& 
     return out;
 }
 
+// Whether an object's own text has words set in a fixed-pitch face (a keyboard key, code the page
+// gives no tag) among words in another face: a paste of words over them, or over the whole text
+// when a rewrite of a selection is undone, would lose that face.
+bool holdsCodeAmongWords(const AXElement& node, std::string_view text) {
+    ParagraphObjects::Faces faces;
+    styledRuns(node, text, false, &faces);
+    return faces.fixed && faces.proportional;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -551,6 +560,15 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             return c;
         }
         if (raw == value) label = reading.label;
+    } else if (c.wantsRichText && !raw.empty() && raw.find("\uFFFC") == std::string::npos &&
+               holdsCodeAmongWords(element, raw)) {
+        // A field of bare words (its paragraphs and elements, when it has them, are read below and
+        // named by what they are).
+        if (stalled()) return std::nullopt;
+        Log::line("  the field holds inline code — not read; a rewrite would lose it, so nothing is written into it");
+        c.unreadable = true;
+        c.refusal = WriteFailure::objectsInField("inline code").errorDescription();
+        return c;
     }
     if (hasSelection && range && range->length >= kSelectionLeast) {
         // A stripped placeholder moved the text forward; the selection moves back with it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "core/formats/RichText.h"
 #include "core/text/Strings.h"
@@ -93,14 +94,37 @@ bool overlaps(Range16 a, std::size_t from, std::size_t to) { return from < a.end
 
 namespace {
 
+// The words of a family name or a list of them ("DejaVu Sans Mono", "SFMono-Regular",
+// "'Fira Code', ui-monospace"), lower-cased: cut at anything not a letter or digit, and before a
+// capital that follows a small letter or begins a word after capitals ("SF|Mono").
+std::vector<std::string> familyWords(std::string_view family) {
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    std::vector<std::string> out;
+    std::string word;
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        const char c = family[i];
+        const bool alnum = upper(c) || lower(c) || (c >= '0' && c <= '9');
+        const bool capitalStarts = upper(c) && i > 0 &&
+                                   (lower(family[i - 1]) || (upper(family[i - 1]) && i + 1 < family.size() && lower(family[i + 1])));
+        if ((!alnum || capitalStarts) && !word.empty()) out.push_back(std::exchange(word, {}));
+        if (alnum) word += text::asciiLower(c);
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+// Whether a run's face is fixed-pitch, by a word of its family's name: a generic or a family
+// name ("monospace", "Courier New") or a word fixed-pitch families are named with ("Mono",
+// "Code"). A name that only begins so ("Monotype Corsiva") is not one.
 bool fixedPitch(const platform::AXTextRun& run) {
-    static constexpr std::array<std::string_view, 7> kMarks{"mono", "courier", "consol", "menlo",
-                                                             "fixed", "typewriter", "code"};
+    static constexpr std::array<std::string_view, 13> kWords{"mono",   "monospace", "monospaced", "courier",    "consolas",
+                                                             "console", "menlo",    "monaco",     "inconsolata",
+                                                             "fixed",  "fixedsys",  "typewriter", "code"};
     for (const auto& [key, value] : run.values) {
         if (key != "family-name" && key != "font-family") continue;
-        const std::string family = text::asciiLower(value);
-        for (auto mark : kMarks)
-            if (family.find(mark) != std::string::npos) return true;
+        for (const auto& word : familyWords(value))
+            if (std::ranges::find(kWords, word) != kWords.end()) return true;
     }
     return false;
 }

@@ -36,7 +36,8 @@ std::optional<std::string> named(std::string_view text, const std::vector<platfo
 // Which faces the words of a text are set in, by its attribute runs (in order, with their
 // values): a fixed-pitch one, as code and keyboard keys are, another one, or both. Blank runs
 // tell nothing. The engines name the face they chose ("DejaVu Sans Mono", "Courier New") or the
-// generic one ("monospace").
+// generic one ("monospace"); a face is fixed-pitch by a word of its name, so "Monotype Corsiva"
+// is not.
 struct Faces {
     bool fixed = false;
     bool proportional = false;

@@ -14,6 +14,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "platform/Pasteboard.h"
 
@@ -562,6 +563,74 @@ TEST_F(RichParagraphs, WordsInAFixedPitchFaceAmongOthersAreRefusedAsCode) {
             EXPECT_EQ(c->draft, shown);
         }
         desktop.destroy(field);
+    }
+}
+
+// A page's field of bare words (no paragraph elements) with a keyboard key in it, as recorded from
+// both engines: the key is a run in a fixed-pitch face and nothing else. Recorded live: a paste
+// over a selection that takes the key in loses it, and so does the undo of a rewrite of words
+// beside it (it puts the whole text back as words). Such a field is refused as code before
+// anything is sent, selected or not; a field set in one face throughout is read.
+TEST_F(RichParagraphs, AFieldOfWordsWithAKeyInAFixedPitchFaceIsRefusedAsCodeSelectedOrNot) {
+    const std::string sans = "DejaVu Sans", mono = "DejaVu Sans Mono";
+    struct Case {
+        const char* name;
+        std::string face;  // of the words around the key
+        std::optional<Range16> selection;
+        bool refused;
+    };
+    // "press ctrl twice to start": the key at 6..10.
+    const Case cases[] = {
+        {"the whole line selected", sans, Range16{0, 25}, true},
+        {"the key alone selected", sans, Range16{6, 4}, true},
+        {"the words after the key selected", sans, Range16{11, 14}, true},
+        {"nothing selected", sans, std::nullopt, true},
+        {"a field in one fixed-pitch face, selected", mono, Range16{11, 14}, false},
+        {"a field in one fixed-pitch face", mono, std::nullopt, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string words = "press ctrl twice to start";
+        const ElementId field = desktop.addTextField(
+            window, {.role = "AXGroup", .text = words, .selection = k.selection,
+                     .styles = {{.range = {0, 6}, .attributes = {{"family-name", k.face}}},
+                                {.range = {6, 4}, .attributes = {{"family-name", mono}}},
+                                {.range = {10, 15}, .attributes = {{"family-name", k.face}}}},
+                     .editable = true});
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        if (k.refused) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+        } else {
+            EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
+            EXPECT_EQ(c->isSelection, k.selection.has_value());
+            EXPECT_EQ(c->draft, k.selection ? words.substr(k.selection->location, k.selection->length) : words);
+        }
+        desktop.destroy(field);
+    }
+}
+
+// A face is fixed-pitch by a word of its family's name, however the engine spells the name or
+// the list of names; a proportional family whose name only begins like one is not.
+TEST(FixedPitchFaces, AreToldByAWordOfTheFamilyName) {
+    const std::pair<const char*, bool> families[] = {
+        {"DejaVu Sans Mono", true},        {"monospace", true},          {"Courier New", true},
+        {"Consolas", true},                {"Menlo", true},              {"Lucida Console", true},
+        {"SFMono-Regular", true},          {"FreeMono", true},           {"'Fira Code', ui-monospace", true},
+        {"\"Source Code Pro\"", true},     {"Lucida Sans Typewriter", true},
+        {"Monotype Corsiva", false},       {"Monospaced", true}, {"Codec Pro", false},
+        {"Fixedness", false},              {"Harmony", false},           {"DejaVu Sans", false},
+        {"Code2000", false},               {"", false},
+    };
+    for (const auto& [family, fixed] : families) {
+        SCOPED_TRACE(family);
+        const std::vector<platform::AXTextRun> runs{{.range = {0, 4}, .values = {{"family-name", family}}}};
+        const auto faces = ParagraphObjects::faces("ctrl", runs);
+        EXPECT_EQ(faces.fixed, fixed);
+        EXPECT_EQ(faces.proportional, !fixed);
     }
 }
 
