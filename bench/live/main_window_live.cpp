@@ -168,10 +168,8 @@ Open openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
     }
     Open out;
     if (!menu) return out;
-    if (!focusMenuItem(pid, "Open Lumeno")) {
-        runTool({"xdotool", "key", "Escape"});
-        return out;
-    }
+    runTool({"xdotool", "key", "Down"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     FirstPaint watch(pid);
     const auto t0 = std::chrono::steady_clock::now();
     runTool({"xdotool", "key", "Return"});

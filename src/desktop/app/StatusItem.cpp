@@ -59,8 +59,6 @@ void StatusItem::setMenu(const std::vector<shell::MenuItem>& items) {
         }
         QAction* action = menu_->addAction(QString::fromStdString(item.title));
         action->setEnabled(item.enabled);
-        // A disabled line that leads nowhere says something: readable, and reached by the keys.
-        if (!item.enabled && item.action == shell::MenuAction::none) kit::MenuStyle::markStatusLine(*action);
         if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
         if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
         if (item.action != shell::MenuAction::none) {
