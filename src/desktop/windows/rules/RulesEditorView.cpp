@@ -343,7 +343,7 @@ RulesEditorView::~RulesEditorView() {
     model_.onChanged = nullptr;
 }
 
-QLineEdit* RulesEditorView::addField() const { return addCard_->isHidden() ? nullptr : addField_; }
+QLineEdit* RulesEditorView::addField() const { return addField_; }
 
 void RulesEditorView::runSurvey(QWidget* over) {
     if (quiz_ && quiz_->window()) {
@@ -432,35 +432,14 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     return box;
 }
 
-// The parts a change leaves in place: the add card (its field keeps what is typed, its caret and
-// its undo), the status line and the quiz button. Only their texts change, and whether they show.
+// The parts a change leaves in place: the list part's box, the status line and the quiz button.
+// Only their texts change, and whether they show. The add card goes between the first two.
 void RulesEditorView::buildLastingParts() {
     auto* listPart = new QWidget;
     list_ = new QVBoxLayout(listPart);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(column_->spacing());
     column_->addWidget(listPart);
-
-    addTitle_ = textLabel(QString(), 14, Weight::semibold, SystemColor::label(), listWidth_ - 28);
-    auto* input = new QWidget;
-    input->setFixedWidth(static_cast<int>(listWidth_ - 28));
-    auto* inputLine = new QHBoxLayout(input);
-    inputLine->setContentsMargins(0, 0, 0, 0);
-    inputLine->setSpacing(8);
-    addField_ = keyed(new QLineEdit, "add-field");
-    addField_->setFont(kit::Fonts::system(13));
-    addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
-    const auto addTyped = [this] { addField_->setText(q(model_.addTyped(addField_->text().toStdString()))); };
-    connect(addField_, &QLineEdit::returnPressed, this, addTyped);
-    inputLine->addWidget(addField_, 1);
-    inputLine->addWidget(keyed(kit::WindowKit::filledButton("Add", addTyped), "add-button"));
-    auto* chips = new QWidget;
-    chips_ = new QHBoxLayout(chips);
-    chips_->setContentsMargins(0, 0, 0, 0);
-    chips_->setSpacing(6);
-    addCard_ = kit::WindowKit::card({addTitle_, input, chips}, listWidth_, false, false);
-    column_->addWidget(addCard_);
-
     status_ = textLabel(QString(), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_);
     column_->addWidget(status_);
     quizButton_ = keyed(kit::WindowKit::quietButton(QString(), [this] {
@@ -478,6 +457,40 @@ void RulesEditorView::buildLastingParts() {
     column_->addStretch(1);
 }
 
+// The add card, while the list takes additions; it is made when it shows and goes when it is put
+// away (a member's team list, the empty state), keeping what was typed for its return.
+void RulesEditorView::buildAddCard() {
+    addTitle_ = textLabel(QString(), 14, Weight::semibold, SystemColor::label(), listWidth_ - 28);
+    auto* input = new QWidget;
+    input->setFixedWidth(static_cast<int>(listWidth_ - 28));
+    auto* inputLine = new QHBoxLayout(input);
+    inputLine->setContentsMargins(0, 0, 0, 0);
+    inputLine->setSpacing(8);
+    addField_ = keyed(new QLineEdit(typedAdd_), "add-field");
+    addField_->setFont(kit::Fonts::system(13));
+    addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+    const auto addTyped = [this] { addField_->setText(q(model_.addTyped(addField_->text().toStdString()))); };
+    connect(addField_, &QLineEdit::returnPressed, this, addTyped);
+    inputLine->addWidget(addField_, 1);
+    inputLine->addWidget(keyed(kit::WindowKit::filledButton("Add", addTyped), "add-button"));
+    auto* chips = new QWidget;
+    chips_ = new QHBoxLayout(chips);
+    chips_->setContentsMargins(0, 0, 0, 0);
+    chips_->setSpacing(6);
+    addCard_ = kit::WindowKit::card({addTitle_, input, chips}, listWidth_, false, false);
+    column_->insertWidget(1, addCard_);  // under the list part
+}
+
+void RulesEditorView::dropAddCard() {
+    typedAdd_ = addField_->text();
+    addCard_->hide();
+    addCard_->deleteLater();
+    addCard_ = nullptr;
+    addTitle_ = nullptr;
+    addField_ = nullptr;
+    chips_ = nullptr;
+}
+
 void RulesEditorView::rebuild() {
     const EditorView v = model_.view();
     // A control that goes with the old list or suggestions, or is put away with its part, would
@@ -486,8 +499,9 @@ void RulesEditorView::rebuild() {
     QString heldKey;
     int heldPlace = -1;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        const bool goes = list_->parentWidget()->isAncestorOf(focused) || chips_->parentWidget()->isAncestorOf(focused) ||
-                          (!v.addCardShown && addCard_->isAncestorOf(focused)) ||
+        const bool goes = list_->parentWidget()->isAncestorOf(focused) ||
+                          (chips_ && chips_->parentWidget()->isAncestorOf(focused)) ||
+                          (!v.addCardShown && addCard_ && addCard_->isAncestorOf(focused)) ||
                           (!v.quizButtonShown && focused == quizButton_);
         if (goes) {
             const std::vector<QWidget*> before = keyedControls(this);
@@ -497,7 +511,9 @@ void RulesEditorView::rebuild() {
         }
     }
     clearLayout(list_);
-    clearLayout(chips_);
+    if (chips_) clearLayout(chips_);
+    if (addCard_ && !v.addCardShown) dropAddCard();
+    if (!addCard_ && v.addCardShown) buildAddCard();
     editField_ = nullptr;
 
     if (!embedded_) {
@@ -596,15 +612,16 @@ void RulesEditorView::rebuild() {
         list_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
     }
 
-    addTitle_->setFullText(q(v.addTitle));
-    addField_->setAccessibleName(q(v.addTitle));
-    if (!v.suggestions.empty()) {
-        chips_->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
-        for (const auto& s : v.suggestions)
-            chips_->addWidget(keyed(new Chip("+ " + q(s), [this, s] { model_.add(s); }), "chip:" + QString::number(chips_->count() - 1)));
+    if (addCard_) {
+        addTitle_->setFullText(q(v.addTitle));
+        addField_->setAccessibleName(q(v.addTitle));
+        if (!v.suggestions.empty()) {
+            chips_->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
+            for (const auto& s : v.suggestions)
+                chips_->addWidget(keyed(new Chip("+ " + q(s), [this, s] { model_.add(s); }), "chip:" + QString::number(chips_->count() - 1)));
+        }
+        chips_->addStretch(1);
     }
-    chips_->addStretch(1);
-    addCard_->setVisible(v.addCardShown);
     status_->setFullText(q(v.status));
     quizButton_->setText(q(v.quizButtonTitle));
     quizButton_->setVisible(v.quizButtonShown);

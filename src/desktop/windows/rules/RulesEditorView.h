@@ -4,8 +4,8 @@
 // root: title and subtitle (left out when the pane sits inside another window), the "Just me" /
 // "My team" picker, the scope note, the tabs, the list (rows, the empty state or a note), the team
 // box, the add card, the status line and the quiz button. After each change the list part (and the
-// add card's suggestions) is made again from the model's view; the add card, the status line and
-// the quiz button stay and take the new texts. The control that had the focus, or its
+// add card's suggestions) is made again from the model's view; the add card (while the list takes
+// additions), the status line and the quiz button stay and take the new texts. The control that had the focus, or its
 // neighbour, keeps it.
 #include <QWidget>
 
@@ -47,7 +47,7 @@ public:
 
     // Fills the pane again from the model's view.
     void rebuild();
-    // The add card's field, while the card shows.
+    // The add card's field, while the card is there.
     QLineEdit* addField() const;
     QLineEdit* editField() const { return editField_; }
 
@@ -58,6 +58,8 @@ private:
     QWidget* rowWidget(const RowView& row, const QString& place);
     QWidget* editWidget(const RowView& row);
     void buildLastingParts();
+    void buildAddCard();
+    void dropAddCard();
 
     RulesEditorModel& model_;
     bool embedded_;
@@ -71,6 +73,7 @@ private:
     kit::WrappingLabel* status_ = nullptr;
     QAbstractButton* quizButton_ = nullptr;
     QLineEdit* editField_ = nullptr;
+    QString typedAdd_;  // what the add field held when its card was put away
     bool editOpen_ = false;
     std::optional<std::string> statusShown_;  // the status line as last made
     TabSelector tabs_;
