@@ -504,6 +504,9 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !onboardingWindow().has_value(); }, 10)) << "Return on Done left the window open";
     EXPECT_TRUE(logged("follow-up closed — the focus left the rewritten field"));
+    // Done finished onboarding: the next test meets it again.
+    program.reset();
+    ASSERT_EQ(runTool({SCRIVLET_EXE, "--reset-welcome"}), 0);
 }
 
 // The share of a main window picture's pane area (right of the sidebar) drawn in something other
