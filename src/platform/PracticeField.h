@@ -30,6 +30,8 @@ public:
     // The labels of the page around the field, which what the program shows for the field (the
     // caret panel) keeps clear of; screen points, top-left origin. None unless the page gives them.
     virtual std::vector<Rect> labels() { return {}; }
+    // Whether the field has the keyboard focus in its window (Tab may have moved it to a button).
+    virtual bool holdsKeyboard() { return true; }
 
     // The installed field, or nullptr when there is none (no stand-in: a missing field is normal).
     static std::shared_ptr<PracticeField> current();

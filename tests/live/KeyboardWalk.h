@@ -142,16 +142,20 @@ public:
     struct Round {
         std::vector<ReadControl> stops;
         std::vector<std::string> withoutRing;
+        // Where it started and where the first key left the focus, for a round that went nowhere.
+        std::string from = "no focus", firstKey = "not pressed";
     };
     Round round(const std::string& key, int most = 80) const {
         Round out;
         const std::optional<ReadControl> start = focused();
         if (!start) return out;
+        out.from = start->text();
         std::optional<ReadControl> now = start;
         QImage focusedShot = settledShot(*now);
         for (int i = 0; i < most; ++i) {
             const ReadControl left = *now;
             now = press(key, now);
+            if (i == 0) out.firstKey = now ? now->text() : "no focus";
             if (!now) break;
             if (!showsRing(focusedShot, settledShot(left))) out.withoutRing.push_back(left.text());
             if (now->sameAs(*start)) break;
@@ -222,7 +226,16 @@ inline void checkKeyboardRound(int pid, const std::string& what) {
     }
     const KeyboardWalk::Round forward = walk.round("Tab");
     const KeyboardWalk::Round backward = walk.round("shift+Tab");
-    ASSERT_FALSE(forward.stops.empty()) << "Tab moved the focus nowhere";
+    if (forward.stops.empty()) {
+        std::string windows;
+        for (const WindowBox& w : visibleWindows(pid))
+            windows += " " + w.id + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
+                       std::to_string(w.x) + "," + std::to_string(w.y) + ";";
+        FAIL() << "Tab moved the focus nowhere: from " << forward.from << ", the first Tab left it on " << forward.firstKey
+               << "; the active window " << toolOutput({"xdotool", "getactivewindow"}).value_or("?")
+               << "; the program's windows:" << windows << "\nthe focus now:" << listed(readControls(pid, "focus"))
+               << "\nthe reader's list:" << listed(controls);
+    }
     std::multiset<std::string> visited;
     for (const ReadControl& c : forward.stops) visited.insert(c.key());
     // The round's start, the stop it came back to, is a stop too.

@@ -405,7 +405,8 @@ std::string describe(const WindowBox& w) {
 }
 
 // On the practice page, the typing pill by the selected draft and the panel of a rewrite that
-// failed both stand clear of the page's row "Pretend this is [picker]" above the field.
+// failed both stand clear of the page's row "Pretend this is [picker]" above the field. After a
+// rewrite, Tab refines, and Tab on from there reaches Done, which Return presses.
 TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels) {
     ASSERT_NO_FATAL_FAILURE(toThePracticePage());
     // The row's label and picker, where the page's accessibility tree places them (top-left based).
@@ -486,6 +487,26 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
     ASSERT_TRUE(waitUntil([&] { return times("wrote via in-process") > wrote; }, 30)) << "the rewrite was not written";
     EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
+
+    // Tab opens the refine box; a second Tab is not the box's and takes the focus on from the
+    // field, on to Done, which Return then presses: the box lets go of the keys once the field has
+    // lost the focus.
+    const KeyboardWalk walk(program->pid());
+    const std::optional<ReadControl> inField = walk.focused();
+    ASSERT_TRUE(inField && inField->name == onboarding::TryPage::kFieldName) << (inField ? inField->text() : "no focus");
+    const std::optional<ReadControl> refine = walk.press("Tab", inField);
+    ASSERT_TRUE(refine && refine->name == "Follow-up instruction") << (refine ? refine->text() : "no focus");
+    const std::optional<ReadControl> next = walk.press("Tab", refine);
+    ASSERT_TRUE(next && next->name != onboarding::TryPage::kFieldName && next->name != refine->name)
+        << (next ? next->text() : "no focus");
+    ASSERT_TRUE(walk.tabTo("push button", "Done")) << "Tab never reached Done";
+    keep("practice-done-focused.png");
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !onboardingWindow().has_value(); }, 10)) << "Return on Done left the window open";
+    EXPECT_TRUE(logged("follow-up closed — the focus left the rewritten field"));
+    // Done finished onboarding: the next test meets it again.
+    program.reset();
+    ASSERT_EQ(runTool({SCRIVLET_EXE, "--reset-welcome"}), 0);
 }
 
 // The share of a main window picture's pane area (right of the sidebar) drawn in something other

@@ -1419,10 +1419,17 @@ bool Rewriter::panelKeysAreOurs(const KeyPress& press) const {
 std::optional<std::string_view> Rewriter::focusLeft(const Snapshot& s) const {
     if (surface_->frontmostPid() != s.pid) return "the focus left the application";
     if (s.window && surface_->frontWindow() != s.window) return "the focus left the rewritten window";
+    if (s.composer && !surface_->holdsKeyboard(*s.composer)) return "the focus left the rewritten field";
     return std::nullopt;
 }
 
 bool Rewriter::inSessionWindow(const Snapshot& s) const { return !focusLeft(s); }
+
+// What the follow-up field's watch checks: the application, the window and the field it refines.
+Rewriter::Snapshot Rewriter::followUpWatch(std::int32_t pid, std::optional<std::uint64_t> window) const {
+    std::lock_guard guard(snapshotMutex_);
+    return Snapshot{.hasSession = true, .pid = pid, .window = window, .composer = snapshot_.composer};
+}
 
 bool Rewriter::escapeKey(KeyPress& press) {
     const Snapshot& s = press.s;
@@ -1703,7 +1710,7 @@ void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std:
         }
         std::optional<std::string> why;
         if (!self->panel_->isVisible()) why = "the panel closed";
-        else if (auto left = self->focusLeft(Snapshot{.hasSession = true, .pid = pid, .window = window})) why = std::string(*left);
+        else if (auto left = self->focusLeft(self->followUpWatch(pid, window))) why = std::string(*left);
         else if (platform::Clock::current().monotonic() - touched > Seconds(kFollowUpIdle))
             why = "no key for " + std::to_string(static_cast<int>(kFollowUpIdle)) + " s";
         if (!why) return self->watchFollowUp(capturesText, pid, window, generation);

@@ -202,6 +202,7 @@ private:
     // Why the user is no longer in the session's window (another application, or another window
     // of the same one, is in front); none while they are.
     std::optional<std::string_view> focusLeft(const Snapshot& s) const;
+    Snapshot followUpWatch(std::int32_t pid, std::optional<std::uint64_t> window) const;
     bool inSessionWindow(const Snapshot& s) const;
     // The follow-up field: a key typed in it, its closing, and the watch that closes it.
     void touchFollowUp();

@@ -39,6 +39,9 @@ public:
     // The window in front, as the desktop names it; none when that cannot be told (the keys of a
     // run then go by its application alone).
     virtual std::optional<std::uint64_t> frontWindow() { return std::nullopt; }
+    // Whether the field still has the keyboard focus in its window. Only the program's own field
+    // can tell; another application's is followed no closer than its window (true).
+    virtual bool holdsKeyboard(const Composer&) { return true; }
     virtual AppIdentity identity(std::int32_t pid) = 0;
     // This program's own process (the practice field lives there).
     virtual std::int32_t ownPid() = 0;

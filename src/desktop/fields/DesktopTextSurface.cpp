@@ -106,6 +106,10 @@ std::optional<std::uint64_t> DesktopTextSurface::frontWindow() {
     return workspace ? workspace->frontWindow() : std::nullopt;
 }
 
+bool DesktopTextSurface::holdsKeyboard(const Composer& composer) {
+    return !PracticeComposer::isPractice(composer) || PracticeComposer::holdsKeyboard();
+}
+
 AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     auto app = runningApp(pid);
     AppIdentity id;

@@ -20,6 +20,7 @@ public:
 
     std::optional<std::int32_t> frontmostPid() override;
     std::optional<std::uint64_t> frontWindow() override;
+    bool holdsKeyboard(const Composer& composer) override;
     AppIdentity identity(std::int32_t pid) override;
     std::int32_t ownPid() override;
     std::optional<Composer> locate(std::int32_t pid, const AppProfile& profile) override;

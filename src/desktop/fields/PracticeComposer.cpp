@@ -47,6 +47,14 @@ Composer blank() { return Composer(std::make_shared<Ref>(), kRole, std::nullopt)
 
 bool isPractice(const Composer& composer) { return dynamic_cast<const Ref*>(composer.ref().get()) != nullptr; }
 
+bool holdsKeyboard() {
+    bool holds = false;
+    platform::MainQueue::current().postAndWait([&] {
+        if (auto field = platform::PracticeField::current()) holds = field->holdsKeyboard();
+    });
+    return holds;
+}
+
 bool isOwnProcess(std::int32_t pid) {
     auto workspace = platform::Workspace::current();
     return workspace && pid == workspace->ownPid();

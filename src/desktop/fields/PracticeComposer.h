@@ -20,6 +20,9 @@ namespace scrivlet::PracticeComposer {
 class Ref final : public ElementRef {};
 
 bool isPractice(const Composer& composer);
+// Whether the practice field has the keyboard focus in its window (false when none is installed);
+// asked on the main thread from any thread.
+bool holdsKeyboard();
 
 // Whether `pid` is this process. Nothing of it is read through accessibility on the way of a
 // rewrite: the only field of this program a rewrite reaches is the practice field, and a double tap

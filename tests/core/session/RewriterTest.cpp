@@ -123,6 +123,8 @@ public:
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
+    // False: Tab took the focus from the field to another control of its window.
+    bool keyboardInField = true;
     // In a terminal: why the box on its screen takes no key (empty: no box).
     std::string boxRefusal;
     // Set: the field is read with its styling, as a rich field is.
@@ -134,6 +136,7 @@ public:
 
     std::optional<std::int32_t> frontmostPid() override { return front; }
     std::optional<std::uint64_t> frontWindow() override { return window; }
+    bool holdsKeyboard(const Composer&) override { return keyboardInField; }
     AppIdentity identity(std::int32_t pid) override { return {pid, bundleID, name, std::string("Draft")}; }
     std::int32_t ownPid() override { return 7; }
     std::optional<Composer> locate(std::int32_t, const AppProfile&) override {
@@ -1067,14 +1070,19 @@ TEST_F(RewriterRoad, EscapeAndTabAfterARefusalReachTheApplication) {
 
 // The follow-up field refines the rewrite in front and lets go of the keyboard as soon as it is
 // no longer the user's to type in: another application in front, another window of the same one
-// (a terminal's second window), the panel closed, or no key for a minute.
+// (a terminal's second window), another control of the same window (a button Tab went to), the
+// panel closed, or no key for a minute.
 TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
     standIn->scriptRewrite(Reply::answer({kRewrite}));
     fireOn(kDraft);
-    // With another application or another window of the same one in front, Tab and Escape are
-    // its own: nothing opens, nothing is undone.
-    const std::pair<std::int32_t, std::uint64_t> elsewhere[] = {{99, 1}, {42, 2}};
-    for (const auto& [pid, window] : elsewhere)
+    // With another application, another window of the same one or another control of the window
+    // in front, Tab and Escape are its own: nothing opens, nothing is undone.
+    const struct {
+        std::int32_t pid;
+        std::uint64_t window;
+        bool inField;
+    } elsewhere[] = {{99, 1, true}, {42, 2, true}, {42, 1, false}};
+    for (const auto& [pid, window, inField] : elsewhere)
         for (const auto& k : {TriggerKey::text("\t"), TriggerKey::escape()}) {
             if (!panel->visible) {
                 standIn->scriptRewrite(Reply::answer({kRewrite}));
@@ -1082,12 +1090,14 @@ TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
             }
             surface->front = pid;
             surface->window = window;
-            EXPECT_FALSE(key(k)) << pid << " " << window;
+            surface->keyboardInField = inField;
+            EXPECT_FALSE(key(k)) << pid << " " << window << " " << inField;
             EXPECT_FALSE(captures);
             quiet();
             EXPECT_EQ(field->get(), kRewrite) << "nothing undone";
             surface->front = 42;
             surface->window = 1;
+            surface->keyboardInField = true;
         }
     const std::function<void()> closers[] = {
         [&] {  // a key typed in another application goes there
@@ -1101,6 +1111,18 @@ TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
             EXPECT_FALSE(key(TriggerKey::text("e")));
             EXPECT_TRUE(logged("  follow-up closed — the focus left the rewritten window"));
             surface->window = 1;
+        },
+        [&] {  // Return with the focus on a button of the window (Tab went there): the button's
+            surface->keyboardInField = false;
+            EXPECT_FALSE(key(TriggerKey::enter()));
+            EXPECT_TRUE(logged("  follow-up closed — the focus left the rewritten field"));
+            surface->keyboardInField = true;
+        },
+        [&] {  // or Tab took the focus on to a button without a key of ours
+            surface->keyboardInField = false;
+            env->runFor(Seconds(1));
+            EXPECT_TRUE(logged("  follow-up closed — the focus left the rewritten field"));
+            surface->keyboardInField = true;
         },
         [&] {  // another window came in front without a key
             surface->window = 2;

@@ -42,6 +42,7 @@ public:
     std::optional<Rect> caretRect() override { return edit_ ? edit_->caretRect() : std::nullopt; }
     std::optional<Rect> selectionRect() override { return edit_ ? edit_->selectionRect() : std::nullopt; }
     std::vector<Rect> labels() override { return edit_ && edit_->labels ? edit_->labels() : std::vector<Rect>{}; }
+    bool holdsKeyboard() override { return edit_ && edit_->isEditing(); }
 
 private:
     QPointer<PracticeTextEdit> edit_;

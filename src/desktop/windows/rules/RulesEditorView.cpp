@@ -240,12 +240,18 @@ W* keyed(W* w, const QString& key) {
 }
 
 // The keyed controls of the pane in the order they were made (which is reading order), leaving out
-// those of an earlier column, on their way out (a new control is not shown yet either: the layout
-// shows it on the next turn of the event loop).
-std::vector<QWidget*> keyedControls(QWidget* pane, const std::vector<QWidget*>& old = {}) {
+// those under a hidden part: the refilled parts' old controls, on their way out, and the add card
+// or the quiz button while they are put away. (A new control is not shown yet either, but it is
+// not hidden: the layout shows it on the next turn of the event loop.)
+std::vector<QWidget*> keyedControls(QWidget* pane) {
+    const auto putAway = [pane](QWidget* w) {
+        for (; w && w != pane; w = w->parentWidget())
+            if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+        return false;
+    };
     std::vector<QWidget*> out;
     for (QWidget* w : pane->findChildren<QWidget*>())
-        if (w->property(kFocusKey).isValid() && std::find(old.begin(), old.end(), w) == old.end()) out.push_back(w);
+        if (w->property(kFocusKey).isValid() && !putAway(w)) out.push_back(w);
     return out;
 }
 
@@ -325,6 +331,7 @@ RulesEditorView::RulesEditorView(RulesEditorModel& model, bool embedded, QWidget
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(28, embedded ? 4 : 22, 28, 28);
     column_->setSpacing(12);
+    buildLastingParts();
     model_.onChanged = [this] { rebuild(); };
     model_.start();
     alive_ = std::make_shared<RulesEditorView*>(this);
@@ -335,6 +342,8 @@ RulesEditorView::~RulesEditorView() {
     *alive_ = nullptr;
     model_.onChanged = nullptr;
 }
+
+QLineEdit* RulesEditorView::addField() const { return addField_; }
 
 void RulesEditorView::runSurvey(QWidget* over) {
     if (quiz_ && quiz_->window()) {
@@ -423,40 +432,106 @@ QWidget* RulesEditorView::editWidget(const RowView& view) {
     return box;
 }
 
+// The parts a change leaves in place: the list part's box, the status line and the quiz button.
+// Only their texts change, and whether they show. The add card goes between the first two.
+void RulesEditorView::buildLastingParts() {
+    auto* listPart = new QWidget;
+    list_ = new QVBoxLayout(listPart);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(column_->spacing());
+    column_->addWidget(listPart);
+    status_ = textLabel(QString(), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_);
+    column_->addWidget(status_);
+    quizButton_ = keyed(kit::WindowKit::quietButton(QString(), [this] {
+                            if (model_.forTeam()) {
+                                if (onTeamQuiz) onTeamQuiz();
+                                else startTeamQuiz(nullptr);
+                            } else if (onPersonalQuiz) {
+                                onPersonalQuiz();
+                            } else {
+                                runSurvey(nullptr);
+                            }
+                        }),
+                        "quiz");
+    column_->addWidget(quizButton_, 0, Qt::AlignLeft);
+    column_->addStretch(1);
+}
+
+// The add card, while the list takes additions; it is made when it shows and goes when it is put
+// away (a member's team list, the empty state), keeping what was typed for its return.
+void RulesEditorView::buildAddCard() {
+    addTitle_ = textLabel(QString(), 14, Weight::semibold, SystemColor::label(), listWidth_ - 28);
+    auto* input = new QWidget;
+    input->setFixedWidth(static_cast<int>(listWidth_ - 28));
+    auto* inputLine = new QHBoxLayout(input);
+    inputLine->setContentsMargins(0, 0, 0, 0);
+    inputLine->setSpacing(8);
+    addField_ = keyed(new QLineEdit(typedAdd_), "add-field");
+    addField_->setFont(kit::Fonts::system(13));
+    addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+    const auto addTyped = [this] { addField_->setText(q(model_.addTyped(addField_->text().toStdString()))); };
+    connect(addField_, &QLineEdit::returnPressed, this, addTyped);
+    inputLine->addWidget(addField_, 1);
+    inputLine->addWidget(keyed(kit::WindowKit::filledButton("Add", addTyped), "add-button"));
+    auto* chips = new QWidget;
+    chips_ = new QHBoxLayout(chips);
+    chips_->setContentsMargins(0, 0, 0, 0);
+    chips_->setSpacing(6);
+    addCard_ = kit::WindowKit::card({addTitle_, input, chips}, listWidth_, false, false);
+    column_->insertWidget(1, addCard_);  // under the list part
+}
+
+void RulesEditorView::dropAddCard() {
+    typedAdd_ = addField_->text();
+    addCard_->hide();
+    addCard_->deleteLater();
+    addCard_ = nullptr;
+    addTitle_ = nullptr;
+    addField_ = nullptr;
+    chips_ = nullptr;
+}
+
 void RulesEditorView::rebuild() {
-    if (addField_) typedAdd_ = addField_->text();
-    // The control that has the focus goes with the old column: the focus is parked on the pane
-    // meanwhile (so the toolkit does not hand it along the chain to the window's first control)
-    // and given back to the same control of the new column, or to its neighbour.
+    const EditorView v = model_.view();
+    // A control that goes with the old list or suggestions, or is put away with its part, would
+    // hand the focus along the chain to the window's first control: the focus is parked on the
+    // pane meanwhile and given back to the same control of the new list, or to its neighbour.
     QString heldKey;
     int heldPlace = -1;
-    const std::vector<QWidget*> old = keyedControls(this);
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        heldKey = focused->property(kFocusKey).toString();
-        heldPlace = int(std::find(old.begin(), old.end(), focused) - old.begin());
-        setFocus(Qt::OtherFocusReason);
+        const bool goes = list_->parentWidget()->isAncestorOf(focused) ||
+                          (chips_ && chips_->parentWidget()->isAncestorOf(focused)) ||
+                          (!v.addCardShown && addCard_ && addCard_->isAncestorOf(focused)) ||
+                          (!v.quizButtonShown && focused == quizButton_);
+        if (goes) {
+            const std::vector<QWidget*> before = keyedControls(this);
+            heldKey = focused->property(kFocusKey).toString();
+            heldPlace = int(std::find(before.begin(), before.end(), focused) - before.begin());
+            setFocus(Qt::OtherFocusReason);
+        }
     }
-    clearLayout(column_);
-    addField_ = nullptr;
+    clearLayout(list_);
+    if (chips_) clearLayout(chips_);
+    if (addCard_ && !v.addCardShown) dropAddCard();
+    if (!addCard_ && v.addCardShown) buildAddCard();
     editField_ = nullptr;
-    const EditorView v = model_.view();
 
     if (!embedded_) {
-        column_->addWidget(textLabel("Tell Lumeno how you write, for each kind of app", 26, Weight::bold, SystemColor::label(), listWidth_));
-        column_->addWidget(textLabel("A rule is one line, kept for every rewrite in the kind of app you pick: “sign off with "
+        list_->addWidget(textLabel("Tell Lumeno how you write, for each kind of app", 26, Weight::bold, SystemColor::label(), listWidth_));
+        list_->addWidget(textLabel("A rule is one line, kept for every rewrite in the kind of app you pick: “sign off with "
                                      "Best, Alex” in email, “ask for sources” in AI chats. Rules shape the tone and the "
                                      "format. They never remove a mention, a link or a fact.",
                                      12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
-        column_->addSpacing(4);
+        list_->addSpacing(4);
     }
     if (v.pickerShown) {
         auto* picker = keyed(new kit::SegmentPicker({"Just me", "My team"}, v.forTeam ? 1 : 0,
                                                     [this](int i) { model_.switchList(i == 1); }),
                              "list-picker");
-        column_->addWidget(picker, 0, Qt::AlignLeft);
-        column_->addSpacing(-6);
-        column_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
-        column_->addSpacing(4);
+        list_->addWidget(picker, 0, Qt::AlignLeft);
+        list_->addSpacing(-6);
+        list_->addWidget(textLabel(q(v.scopeNote), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+        list_->addSpacing(4);
     }
     if (v.tabsShown) {
         auto* row = new QWidget;
@@ -490,12 +565,12 @@ void RulesEditorView::rebuild() {
             line->addWidget(menu);
         }
         line->addStretch(1);
-        column_->addWidget(row);
+        list_->addWidget(row);
     }
 
     switch (v.content) {
         case EditorView::Content::emptyState:
-            column_->addWidget(emptyHero(
+            list_->addWidget(emptyHero(
                 v.hero, listWidth_,
                 [this] {
                     if (onPersonalQuiz) onPersonalQuiz();
@@ -512,77 +587,44 @@ void RulesEditorView::rebuild() {
             std::vector<QWidget*> rows;
             for (const auto& row : v.rows)
                 rows.push_back(row.editing ? editWidget(row) : rowWidget(row, QString::number(int(rows.size()))));
-            column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
+            list_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             break;
         }
         case EditorView::Content::teamState:
         case EditorView::Content::note:
-            column_->addWidget(textLabel(q(v.note), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+            list_->addWidget(textLabel(q(v.note), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
             break;
     }
 
     if (v.teamBox.shown) {
         const auto& box = v.teamBox;
-        if (!box.pointer.empty()) column_->addWidget(textLabel(q(box.pointer), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+        if (!box.pointer.empty()) list_->addWidget(textLabel(q(box.pointer), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         if (!box.heading.empty()) {
-            column_->addWidget(textLabel(q(box.heading), 14, Weight::semibold, SystemColor::label(), listWidth_));
-            column_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+            list_->addWidget(textLabel(q(box.heading), 14, Weight::semibold, SystemColor::label(), listWidth_));
+            list_->addWidget(textLabel(q(box.note), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
             if (!box.rows.empty()) {
                 std::vector<QWidget*> rows;
                 for (const auto& row : box.rows) rows.push_back(rowWidget(row, "team" + QString::number(int(rows.size()))));
-                column_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
+                list_->addWidget(kit::WindowKit::card(rows, listWidth_, true, false));
             }
-            if (!box.line.empty()) column_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+            if (!box.line.empty()) list_->addWidget(textLabel(q(box.line), 12.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
         }
-        column_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
+        list_->addWidget(textLabel(q(box.precedence), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
     }
 
-    if (v.addCardShown) {
-        auto* title = textLabel(q(v.addTitle), 14, Weight::semibold, SystemColor::label(), listWidth_ - 28);
-        auto* input = new QWidget;
-        input->setFixedWidth(static_cast<int>(listWidth_ - 28));
-        auto* inputLine = new QHBoxLayout(input);
-        inputLine->setContentsMargins(0, 0, 0, 0);
-        inputLine->setSpacing(8);
-        addField_ = keyed(new QLineEdit(typedAdd_), "add-field");
-        addField_->setFont(kit::Fonts::system(13));
-        addField_->setPlaceholderText("A rule, in plain words, like “Never use emoji”");
+    if (addCard_) {
+        addTitle_->setFullText(q(v.addTitle));
         addField_->setAccessibleName(q(v.addTitle));
-        const auto addTyped = [this] {
-            typedAdd_ = q(model_.addTyped(addField_->text().toStdString()));
-            if (addField_) addField_->setText(typedAdd_);
-        };
-        connect(addField_, &QLineEdit::returnPressed, this, addTyped);
-        inputLine->addWidget(addField_, 1);
-        inputLine->addWidget(keyed(kit::WindowKit::filledButton("Add", addTyped), "add-button"));
-        auto* chips = new QWidget;
-        auto* chipLine = new QHBoxLayout(chips);
-        chipLine->setContentsMargins(0, 0, 0, 0);
-        chipLine->setSpacing(6);
         if (!v.suggestions.empty()) {
-            chipLine->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
+            chips_->addWidget(textLabel("Try", 11.5, Weight::regular, SystemColor::secondaryLabel(), 40));
             for (const auto& s : v.suggestions)
-                chipLine->addWidget(keyed(new Chip("+ " + q(s), [this, s] { model_.add(s); }),
-                                          "chip:" + QString::number(chipLine->count() - 1)));
+                chips_->addWidget(keyed(new Chip("+ " + q(s), [this, s] { model_.add(s); }), "chip:" + QString::number(chips_->count() - 1)));
         }
-        chipLine->addStretch(1);
-        column_->addWidget(kit::WindowKit::card({title, input, chips}, listWidth_, false, false));
+        chips_->addStretch(1);
     }
-    column_->addWidget(textLabel(q(v.status), 11.5, Weight::regular, SystemColor::secondaryLabel(), listWidth_));
-    if (v.quizButtonShown) {
-        column_->addWidget(keyed(kit::WindowKit::quietButton(q(v.quizButtonTitle), [this] {
-                               if (model_.forTeam()) {
-                                   if (onTeamQuiz) onTeamQuiz();
-                                   else startTeamQuiz(nullptr);
-                               } else if (onPersonalQuiz) {
-                                   onPersonalQuiz();
-                               } else {
-                                   runSurvey(nullptr);
-                               }
-                           }), "quiz"),
-                           0, Qt::AlignLeft);
-    }
-    column_->addStretch(1);
+    status_->setFullText(q(v.status));
+    quizButton_->setText(q(v.quizButtonTitle));
+    quizButton_->setVisible(v.quizButtonShown);
     adjustSize();
     // The edit field takes the keyboard once the rebuilt row is in its window: with its text
     // selected when the edit has just opened, else where the typing was.
@@ -597,7 +639,7 @@ void RulesEditorView::rebuild() {
     }
     editOpen_ = editField_ != nullptr;
     if (heldPlace >= 0 && !editField_)
-        if (QWidget* next = heir(keyedControls(this, old), heldKey, heldPlace)) next->setFocus(Qt::OtherFocusReason);
+        if (QWidget* next = heir(keyedControls(this), heldKey, heldPlace)) next->setFocus(Qt::OtherFocusReason);
     // A change the status line confirms ("Saved. …") is said to a screen reader as it shows.
     if (statusShown_ && v.status != *statusShown_ && !v.status.empty()) kit::Accessibility::announce(this, q(v.status));
     statusShown_ = v.status;

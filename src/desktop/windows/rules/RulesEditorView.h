@@ -3,8 +3,10 @@
 // hands every click and keystroke to the model. One column 964 points wide inside a 1020-point
 // root: title and subtitle (left out when the pane sits inside another window), the "Just me" /
 // "My team" picker, the scope note, the tabs, the list (rows, the empty state or a note), the team
-// box, the add card, the status line and the quiz button. The whole pane is rebuilt from the
-// model's view after each change; the control that had the focus, or its neighbour, keeps it.
+// box, the add card, the status line and the quiz button. After each change the list part (and the
+// add card's suggestions) is made again from the model's view; the add card (while the list takes
+// additions), the status line and the quiz button stay and take the new texts. The control that had the focus, or its
+// neighbour, keeps it.
 #include <QWidget>
 
 #include <functional>
@@ -14,8 +16,14 @@
 
 #include "desktop/windows/rules/RulesEditorModel.h"
 
+class QAbstractButton;
+class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
+
+namespace scrivlet::kit {
+class WrappingLabel;
+}
 
 namespace scrivlet::rules {
 
@@ -37,9 +45,10 @@ public:
     std::function<void()> onPersonalQuiz;
     std::function<void()> onTeamQuiz;
 
-    // Makes the pane again from the model's view.
+    // Fills the pane again from the model's view.
     void rebuild();
-    QLineEdit* addField() const { return addField_; }
+    // The add card's field, while the card is there.
+    QLineEdit* addField() const;
     QLineEdit* editField() const { return editField_; }
 
 protected:
@@ -48,14 +57,23 @@ protected:
 private:
     QWidget* rowWidget(const RowView& row, const QString& place);
     QWidget* editWidget(const RowView& row);
+    void buildLastingParts();
+    void buildAddCard();
+    void dropAddCard();
 
     RulesEditorModel& model_;
     bool embedded_;
     double listWidth_;  // the rules' column
     QVBoxLayout* column_ = nullptr;
+    QVBoxLayout* list_ = nullptr;   // everything above the add card, refilled
+    QHBoxLayout* chips_ = nullptr;  // the add card's suggestions, refilled
+    QWidget* addCard_ = nullptr;
+    kit::WrappingLabel* addTitle_ = nullptr;
     QLineEdit* addField_ = nullptr;
+    kit::WrappingLabel* status_ = nullptr;
+    QAbstractButton* quizButton_ = nullptr;
     QLineEdit* editField_ = nullptr;
-    QString typedAdd_;
+    QString typedAdd_;  // what the add field held when its card was put away
     bool editOpen_ = false;
     std::optional<std::string> statusShown_;  // the status line as last made
     TabSelector tabs_;

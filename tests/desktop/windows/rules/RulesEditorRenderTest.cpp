@@ -9,12 +9,15 @@
 #include <cmath>
 #include <iostream>
 #include <QLineEdit>
+#include <QPointer>
+#include <functional>
 #include <QKeyEvent>
 #include <QApplication>
 
 #include "desktop/KitTestSupport.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/HeroBanner.h"
+#include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/WritingPane.h"
 #include "desktop/windows/rules/RulesEditor.h"
 #include "desktop/windows/rules/RulesEditorView.h"
@@ -144,6 +147,73 @@ TEST_F(RulesEditorRenders, ReturnSavesAndEscCancels) {
     EXPECT_FALSE(model.editing());
     EXPECT_EQ(texts(PersonalRules::current()), std::vector<std::string>{"No emoji"});
     EXPECT_EQ(model.status(), "Saved. Your next rewrite in every app uses the new wording.");
+}
+
+// A change to the list leaves the add card, the status line and the quiz button in place: the
+// rule half typed keeps its caret and its undo, and the field keeps the focus. A suggestion taken
+// from the card leaves the focus on the card, its chip being gone.
+TEST_F(RulesEditorRenders, AChangeRefillsTheListAndKeepsTheAddCard) {
+    PersonalRules::add("Use British spelling", "");
+    RulesEditorModel model(noTeam());
+    RulesEditorView view(model, true);
+    view.show();
+    view.activateWindow();
+    QLineEdit* field = view.addField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    field->insert("Never use emoji");
+    field->setCursorPosition(5);
+    const auto statusLine = [&] {
+        for (auto* label : view.findChildren<kit::WrappingLabel*>())
+            if (!label->isHidden() && !label->fullText().isEmpty() && label->fullText() == QString::fromStdString(model.status()))
+                return label;
+        return static_cast<kit::WrappingLabel*>(nullptr);
+    };
+    const auto quiz = [&] {
+        for (auto* b : view.findChildren<QAbstractButton*>())
+            if (b->text() == "Answer the questions again") return b;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QAbstractButton* quizButton = quiz();
+    ASSERT_NE(quizButton, nullptr);
+    QPointer<kit::WrappingLabel> status;
+    const std::function<void()> changes[] = {
+        [&] { model.add("Sign as Sam"); },
+        [&] { model.remove(model.currentRows().at(0)); },
+    };
+    for (const auto& change : changes) {
+        const std::size_t rows = model.currentRows().size();
+        change();
+        QApplication::processEvents();
+        ASSERT_NE(model.currentRows().size(), rows);
+        EXPECT_EQ(view.addField(), field);
+        EXPECT_EQ(field->text(), "Never use emoji");
+        EXPECT_EQ(field->cursorPosition(), 5);
+        EXPECT_TRUE(field->isUndoAvailable());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(quiz(), quizButton);
+        if (!status) status = statusLine();
+        ASSERT_TRUE(status) << "no status line saying " << model.status();
+        EXPECT_EQ(status->fullText().toStdString(), model.status()) << "the status line was made again";
+    }
+
+    QAbstractButton* chip = nullptr;
+    for (auto* b : view.findChildren<QAbstractButton*>())
+        if (!b->isHidden() && b->text().startsWith("+ ") && !chip) chip = b;
+    ASSERT_NE(chip, nullptr) << "no suggestion on the card";
+    const QString taken = chip->text().mid(2);
+    chip->setFocus(Qt::TabFocusReason);
+    chip->click();
+    QApplication::processEvents();
+    const auto kept = texts(PersonalRules::current());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), taken.toStdString()), kept.end()) << taken.toStdString();
+    // The focus stays on the card: on the suggestion that took the chip's place, or the field.
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(now == field || (qobject_cast<QAbstractButton*>(now) && qobject_cast<QAbstractButton*>(now)->text().startsWith("+ ")))
+        << now->metaObject()->className();
+    EXPECT_FALSE(now->isHidden());
+    EXPECT_EQ(field->text(), "Never use emoji");
 }
 
 // What the "Your writing" pane needs of the editor: its kept view and its personal quiz.
