@@ -560,10 +560,11 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             return c;
         }
         if (raw == value) label = reading.label;
-    } else if (c.wantsRichText && !raw.empty() && raw.find("\uFFFC") == std::string::npos &&
-               holdsCodeAmongWords(element, raw)) {
-        // A field of bare words (its paragraphs and elements, when it has them, are read below and
-        // named by what they are).
+    } else if (c.wantsRichText && isIn(kConditionalRoles, c.role()) && !raw.empty() &&
+               raw.find("\uFFFC") == std::string::npos && holdsCodeAmongWords(element, raw)) {
+        // A page's field of bare words (its paragraphs and elements, when it has them, are read
+        // below and named by what they are). An application's own text view is not asked: its
+        // faces cost another read of its whole text, and it never hides code in a face.
         if (stalled()) return std::nullopt;
         Log::line("  the field holds inline code — not read; a rewrite would lose it, so nothing is written into it");
         c.unreadable = true;
