@@ -307,23 +307,6 @@ TEST_F(LiveWorkspace, ScreensFromQtAndActivationOnTheQtMainQueue) {
     platform::MainQueue::install(nullptr);
 }
 
-// With every window minimised the window manager names no active window: no application is in
-// front (the focus it leaves behind says nothing), and the answer follows the next activation.
-TEST_F(LiveWorkspace, WithEveryWindowMinimisedNoApplicationIsInFront) {
-    auto workspace = std::dynamic_pointer_cast<x11::X11Workspace>(platform::Workspace::current());
-    ASSERT_TRUE(workspace);
-    workspace->watch();
-    // Their windows, named before they are minimised (a minimised window is not found by its pid).
-    std::vector<std::string> windows;
-    for (const auto* app : {qt_.get(), gtk_.get()}) windows.push_back(std::to_string(*windowOf(app->pid())));
-    for (const auto& window : windows) ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", window}), 0);
-    EXPECT_TRUE(waitUntil([&] { return !workspace->frontmost(); }, 10))
-        << "in front: " << (workspace->frontmost() ? workspace->frontmost()->pid : 0);
-    // Both come back, the GTK one last and so in front.
-    for (const auto& window : windows) ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window}), 0);
-    EXPECT_TRUE(waitUntil([&] { return workspace->frontmost() && workspace->frontmost()->pid == gtk_->pid(); }, 10));
-}
-
 // A window manager may go on naming the active window after its application was killed (openbox
 // does): the front application remembered between asks is then read again, and is no longer the
 // dead one (the typing pill would otherwise go on probing it).

@@ -202,9 +202,8 @@ namespace {
 
 // Bumped by the workspace's watch thread whenever the front application may have changed: the
 // root's active window, or a property of that window its identity is read from. `frontWatched`
-// holds while that thread follows a window manager's active window (naming one or none); without
-// one (the focus is read instead, and no property tells of its changes) or without the thread,
-// every ask reads afresh.
+// holds while that thread follows a window manager's active window; without one (the focus is read
+// instead, and no property tells of its changes) or without the thread, every ask reads afresh.
 std::atomic<std::uint64_t> frontGeneration{0};
 std::atomic<bool> frontWatched{false};
 
@@ -359,8 +358,7 @@ void X11Workspace::watch() {
                     if (now != None) XSelectInput(d, now, PropertyChangeMask | StructureNotifyMask);  // ahead of the bump
                     followed = now;
                 }
-                // A window manager's answer, a window or none, holds until its property changes.
-                frontWatched = named.has_value();
+                frontWatched = now != None;
                 ++frontGeneration;
             };
             follow();

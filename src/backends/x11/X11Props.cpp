@@ -99,9 +99,7 @@ std::vector<Window> clientsFrontToBack(Display* d) {
 }
 
 std::optional<Window> activeWindow(Display* d) {
-    // A window manager that names no active window (all minimised, the desktop clicked) means none.
-    if (auto w = firstLong(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW"))
-        return *w != 0 ? std::optional<Window>(static_cast<Window>(*w)) : std::nullopt;
+    if (auto w = firstLong(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW"); w && *w != 0) return static_cast<Window>(*w);
     // Without a window manager: the window holding the input focus, up to its top-level.
     Window focus = None;
     int revert = 0;
