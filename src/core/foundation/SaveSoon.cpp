@@ -23,6 +23,10 @@ struct SaveSoon::State {
     std::function<void()> save;
     unsigned long long asked = 0;  // the request on its way (0: none)
     unsigned long long requests = 0;
+    // The main queue that request was timed on: once another is installed (a test's, replaced),
+    // it never comes, and the next change asks again. Installed queues live to the process's end,
+    // so their addresses are never reused.
+    const platform::MainQueue* queue = nullptr;
 };
 
 SaveSoon::SaveSoon(double delay, std::function<void()> save) : state_(std::make_shared<State>()) {
@@ -34,13 +38,15 @@ SaveSoon::~SaveSoon() = default;
 
 void SaveSoon::ask() {
     unsigned long long request = 0;
+    auto& queue = platform::MainQueue::current();
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->asked != 0) return;
+        if (state_->asked != 0 && state_->queue == &queue) return;
         request = state_->asked = ++state_->requests;
+        state_->queue = &queue;
     }
     std::weak_ptr<State> weak = state_;
-    platform::MainQueue::current().postAfter(platform::Seconds(state_->delay), [weak, request] {
+    queue.postAfter(platform::Seconds(state_->delay), [weak, request] {
         const auto s = weak.lock();
         if (!s) return;
         {
