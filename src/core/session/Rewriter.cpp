@@ -1189,6 +1189,11 @@ bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const
     }
     const std::string field = trimmedCopy(current);
     if (field == trimmedCopy(*s.lastWritten)) return true;
+    // A list item's label ("2. ", "• ") stands before its words in the field, never in the draft
+    // or the rewrite: the write left it where it was.
+    if (const auto& whole = c.originalFullValue; whole.size() > c.draft.size() && !c.draft.empty() && whole.ends_with(c.draft) &&
+                                                 field == trimmedCopy(whole.substr(0, whole.size() - c.draft.size()) + *s.lastWritten))
+        return true;
     // A field read with its styling shows what was written without its marks: the bold of the
     // rewrite is the field's own bold there, not asterisks.
     return c.style && field == trimmedCopy(Formatting::plain(*s.lastWritten));

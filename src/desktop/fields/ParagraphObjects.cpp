@@ -146,11 +146,29 @@ Faces faces(std::string_view text, const std::vector<platform::AXTextRun>& runs)
     return out;
 }
 
+namespace {
+
+// A character a word processor draws as a list's bullet: its symbol font's private characters (the
+// default bullet reads as one), bullets, dashes, arrows, geometric shapes and dingbats.
+bool bulletSymbol(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || c == 0x00B7 || c == 0x2013 || c == 0x2014 || c == 0x2022 || c == 0x2023 ||
+           c == 0x2043 || c == 0x2219 || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x25A0 && c <= 0x25FF) ||
+           (c >= 0x2700 && c <= 0x27BF);
+}
+
+}  // namespace
+
 std::string_view listLabel(std::string_view text) {
     const auto line = text.substr(0, text.find('\n'));
-    const auto item = RichText::listItem(line);
-    if (!item || !line.ends_with(item->text)) return {};
-    return line.substr(0, line.size() - item->text.size());
+    if (const auto item = RichText::listItem(line); item && line.ends_with(item->text))
+        return line.substr(0, line.size() - item->text.size());
+    // A bullet of the document's own choosing, then the space or tab after it.
+    std::size_t at = 0;
+    if (line.empty() || !bulletSymbol(text::nextScalar(line, at))) return {};
+    const std::size_t symbol = at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == symbol || at == line.size()) return {};
+    return line.substr(0, at);
 }
 
 std::string_view shownLabel(std::string_view text, const std::vector<platform::AXTextRun>& runs) {

@@ -123,6 +123,8 @@ public:
     std::optional<std::string> bundleID = std::string("com.example.notes");
     std::string name = "Notes";
     bool hasComposer = true;
+    // A list item's label the field shows before its words: the list's, never part of the draft.
+    std::string label;
     // False: Tab took the focus from the field to another control of its window.
     bool keyboardInField = true;
     // In a terminal: why the box on its screen takes no key (empty: no box).
@@ -142,8 +144,8 @@ public:
     std::optional<Composer> locate(std::int32_t, const AppProfile&) override {
         if (!hasComposer) return std::nullopt;
         Composer c(nullptr, "AXTextArea", std::nullopt);
-        c.draft = field->get();
-        c.originalFullValue = c.draft;
+        c.originalFullValue = field->get();
+        c.draft = c.originalFullValue.starts_with(label) ? c.originalFullValue.substr(label.size()) : c.originalFullValue;
         c.isEmpty = text::isBlank(c.draft);
         c.style = style;
         return c;
@@ -999,6 +1001,22 @@ TEST_F(RewriterRoad, AStyledRewriteInARichFieldIsStillOursToUndo) {
     EXPECT_FALSE(key(TriggerKey::escape()));
     quiet();
     EXPECT_EQ(field->get(), shown);
+}
+
+// A list item's words were rewritten after its label, which the field still shows: the rewrite is
+// ours to undo, by Esc and by Ctrl+Z.
+TEST_F(RewriterRoad, AListItemsRewriteAfterItsLabelIsOursToUndo) {
+    surface->label = "2. ";
+    for (const auto& undoKey : {TriggerKey::escape(), TriggerKey::undo()}) {
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn("2. " + kDraft);
+        ASSERT_EQ(field->get(), kRewrite);
+        field->set("2. " + kRewrite);  // as the document shows it
+        EXPECT_TRUE(key(undoKey));
+        quiet();
+        EXPECT_FALSE(logged("  esc: the field no longer holds the rewrite — not undoing"));
+        EXPECT_FALSE(field->get().ends_with(kRewrite)) << field->get();
+    }
 }
 
 TEST_F(RewriterRoad, KeysThatReachTheApplication) {

@@ -207,6 +207,9 @@ TEST_F(DocumentParagraphs, AListItemKeepsItsLabelThroughTheWriteAndTheUndo) {
         {"a numbered item, its label dropped", "2. numbered two, i will do it", "Numbered two, I will do it.",
          "2. Numbered two, I will do it."},
         {"a bulleted item", "\u2022 bullet one for the team", "Bullet one for the team.", "\u2022 Bullet one for the team."},
+        // The default bullet as the word processor reads it: a symbol font's private character.
+        {"a bulleted item, the default bullet", "\uF095 bulleted two, i will ask the team",
+         "Bulleted two, I will ask the team.", "\uF095 Bulleted two, I will ask the team."},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
