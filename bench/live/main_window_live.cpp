@@ -185,8 +185,10 @@ Open openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
     }
     Open out;
     if (!menu) return out;
-    runTool({"xdotool", "key", "Down"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!focusMenuItem(pid, "Open Lumeno")) {
+        runTool({"xdotool", "key", "Escape"});
+        return out;
+    }
     FirstPaint watch(pid);
     const auto t0 = std::chrono::steady_clock::now();
     runTool({"xdotool", "key", "Return"});

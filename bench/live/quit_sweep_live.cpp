@@ -83,7 +83,7 @@ bool quitFromTheMenu(const TrayHost& tray, const TrayIcon& icon, pid_t pid) {
         return item.has_value();
     }, 2);
     if (item && clickCentre(*item)) return true;
-    return runTool({"xdotool", "key", "--delay", "80", "Up", "Return"}) == 0;
+    return focusMenuItem(pid, "Quit Lumeno") && runTool({"xdotool", "key", "Return"}) == 0;
 }
 
 }  // namespace

@@ -257,6 +257,8 @@ protected:
             const auto before = visibleWindows(program->pid()).size();
             if (const auto icon = tray->icon(program->pid()); icon && tray->click(*icon, 3) &&
                 waitUntil([&] { return visibleWindows(program->pid()).size() > before; }, 4)) {
+                // The line is the first stop of the arrow keys, which a screen reader reads out.
+                EXPECT_TRUE(focusMenuItem(program->pid(), Account::kEchoMenuLine, 1)) << "Down does not reach the line";
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 shoot("menu");
                 runTool({"xdotool", "key", "Escape"});

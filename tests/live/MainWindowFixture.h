@@ -60,16 +60,18 @@ protected:
         ASSERT_TRUE(icon) << "the tray item did not dock";
     }
 
-    // The tray item's menu, then its first enabled item: "Open Lumeno" on a trusted desktop. A
-    // menu rebuilt while it opens (the account's answer arriving) closes; the click is tried again.
+    // The tray item's menu, then its item "Open Lumeno", walked to by the arrow keys. A menu
+    // rebuilt while it opens (the account's answer arriving) closes; the click is tried again.
     void openLumeno() {
-        bool shown = false;
-        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        bool reached = false;
+        for (int attempt = 0; attempt < 4 && !reached; ++attempt) {
             ASSERT_TRUE(tray->click(*icon, 3));
-            shown = waitUntil([&] { return !bigWindows(program->pid(), 60).empty(); }, 4);
+            reached = waitUntil([&] { return !bigWindows(program->pid(), 60).empty(); }, 4) &&
+                      focusMenuItem(program->pid(), "Open Lumeno");
+            if (!reached) runTool({"xdotool", "key", "Escape"});
         }
-        ASSERT_TRUE(shown) << "the tray item's menu did not open";
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "80", "Down", "Return"}), 0);
+        ASSERT_TRUE(reached) << "the tray item's menu did not open at \"Open Lumeno\"";
+        ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     }
 
     // Signed in through the stand-in's e-mail code, launched, its account read and its listener

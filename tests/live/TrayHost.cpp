@@ -87,4 +87,21 @@ bool TrayHost::click(const TrayIcon& icon, int button) const {
                     std::to_string(button)}) == 0;
 }
 
+bool focusMenuItem(pid_t pid, const std::string& title, int steps) {
+    const auto focusedTitle = [&] {
+        const platform::AXElement app = accessibility()->application(pid);
+        const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
+        return focused ? accessibility()->string(*focused, platform::AXAttribute::title).value_or("") : std::string();
+    };
+    for (int step = 0; step < steps; ++step) {
+        const std::string before = focusedTitle();
+        if (runTool({"xdotool", "key", "Down"}) != 0) return false;
+        // The focus moves off the item it was on (a lone item is the same stop again).
+        std::string now;
+        waitUntil([&] { return (now = focusedTitle()) == title || (!now.empty() && now != before); }, 5);
+        if (now == title) return true;
+    }
+    return false;
+}
+
 }  // namespace scrivlet::live

@@ -46,4 +46,10 @@ private:
     std::unique_ptr<BackgroundTool> process_;
 };
 
+// In the menu the process has open, Down until its item titled `title` has the keyboard focus (as
+// the accessibility focus tells), so a Return picks it. Status lines, disabled ones included, are
+// stops of their own: a walk by count lands on whichever lines the program shows that day. False
+// when no stop within `steps` is the item.
+bool focusMenuItem(pid_t pid, const std::string& title, int steps = 16);
+
 }  // namespace scrivlet::live

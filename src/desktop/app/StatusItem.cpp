@@ -1,9 +1,14 @@
 #include "desktop/app/StatusItem.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "core/foundation/Log.h"
 #include "desktop/kit/Brand.h"
@@ -24,6 +29,25 @@ QIcon trayIcon() {
     return icon;
 }
 
+// A window the desktop gives the keyboard while the menu still holds it (the one an item of the
+// menu opened, shown before the menu was gone) becomes the focus window, but the toolkit lets the
+// activation pass while a pop-up is up and, once the menu is gone, leaves the focus on the hidden
+// menu: no window of the program is active, and Tab and the other keys typed in the window move
+// nothing. Once no pop-up is up, the window that has the keyboard is made the active one.
+void settleActiveWindow() {
+    if (QApplication::activePopupWidget()) return;
+    QWindow* front = QGuiApplication::focusWindow();
+    if (!front) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() != front || !w->isVisible()) continue;
+        if (QApplication::activeWindow() != w) {
+            Log::line("tray: the window in front took the keyboard while the menu held it — made active");
+            QApplication::setActiveWindow(w);
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 StatusItem::StatusItem(Handlers handlers)
@@ -35,6 +59,8 @@ StatusItem::StatusItem(Handlers handlers)
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
         if (handlers_.willOpen) handlers_.willOpen();
     });
+    connect(menu_.get(), &QMenu::aboutToHide, this, [] { QTimer::singleShot(0, qApp, &settleActiveWindow); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [] { settleActiveWindow(); }, Qt::QueuedConnection);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && handlers_.clicked) handlers_.clicked();
     });
@@ -59,6 +85,8 @@ void StatusItem::setMenu(const std::vector<shell::MenuItem>& items) {
         }
         QAction* action = menu_->addAction(QString::fromStdString(item.title));
         action->setEnabled(item.enabled);
+        // A disabled line that leads nowhere says something: readable, and reached by the keys.
+        if (!item.enabled && item.action == shell::MenuAction::none) kit::MenuStyle::markStatusLine(*action);
         if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
         if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
         if (item.action != shell::MenuAction::none) {

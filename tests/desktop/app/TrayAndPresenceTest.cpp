@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "desktop/app/PresenceWatcher.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/kit/Appearance.h"
+#include "desktop/kit/MenuStyle.h"
 #include "support/Pixels.h"
 
 namespace scrivlet::app {
@@ -70,7 +72,8 @@ TEST(StatusItemTest, DisabledItemsAreDrawnFainterThanEnabledOnes) {
     for (auto appearance : {kit::Appearance::light, kit::Appearance::dark}) {
         kit::Theme::setApplication(appearance);
         StatusItem tray({});
-        tray.setMenu({item("Double-tap Right Ctrl", shell::MenuAction::none, false), separator(),
+        tray.setMenu({item("No model set up \u2014 rewrites echo your draft", shell::MenuAction::none, false),
+                      item("Double-tap Right Ctrl", shell::MenuAction::none, false), separator(),
                       item("Settings…", shell::MenuAction::showSettings),
                       item("Check for Updates…", shell::MenuAction::checkForUpdates, false), separator(),
                       item("Quit Lumeno", shell::MenuAction::quit)});
@@ -90,10 +93,60 @@ TEST(StatusItemTest, DisabledItemsAreDrawnFainterThanEnabledOnes) {
             if (action->isEnabled()) faintest = std::min(faintest, ink);
             else strongestDisabled = std::max(strongestDisabled, ink);
             EXPECT_GE(ink, 1.5) << name << ": " << action->text().toStdString() << " cannot be read";
+            // A status line says why rewrites echo or which keys call the panel: it is read, not skimmed.
+            if (kit::MenuStyle::isStatusLine(action))
+                EXPECT_GE(ink, 4.5) << name << ": the status line " << action->text().toStdString() << " is too faint";
         }
         EXPECT_LT(strongestDisabled * 1.3, faintest) << name << ": disabled items are not fainter than enabled ones";
     }
     kit::Theme::setApplication(kit::Appearance::light);
+}
+
+// The arrow keys stop on the status lines as on any item, so a keyboard or screen-reader user
+// hears why rewrites echo; Return on one does nothing, and the walk goes on past it and the
+// separator to the items that act.
+TEST(StatusItemTest, TheArrowKeysReachTheStatusLines) {
+    std::vector<shell::MenuAction> chosen;
+    StatusItem tray({[&](shell::MenuAction a) { chosen.push_back(a); }, {}, {}});
+    tray.setMenu({item("No model set up \u2014 rewrites echo your draft", shell::MenuAction::none, false),
+                  item("Double-tap Right Ctrl", shell::MenuAction::none, false), separator(),
+                  item("Open Lumeno", shell::MenuAction::showSettings),
+                  item("Check for Updates…", shell::MenuAction::checkForUpdates, false), separator(),
+                  item("Quit Lumeno", shell::MenuAction::quit)});
+    QMenu& menu = tray.menu();
+    const auto open = [&] {
+        menu.popup(QPoint(100, 100));
+        QApplication::processEvents();
+    };
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &down);
+        QApplication::processEvents();
+        return menu.activeAction() ? menu.activeAction()->text().toStdString() : std::string("none");
+    };
+    open();
+    const std::pair<Qt::Key, std::string> walk[] = {
+        {Qt::Key_Down, "No model set up \u2014 rewrites echo your draft"},
+        {Qt::Key_Down, "Double-tap Right Ctrl"},
+        {Qt::Key_Down, "Open Lumeno"},
+        {Qt::Key_Down, "Check for Updates…"},
+        {Qt::Key_Down, "Quit Lumeno"},
+        {Qt::Key_Up, "Check for Updates…"},
+        {Qt::Key_Up, "Open Lumeno"},
+        {Qt::Key_Up, "Double-tap Right Ctrl"},
+    };
+    for (const auto& [key, expected] : walk) EXPECT_EQ(press(key), expected);
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(chosen.empty()) << "a status line acted";
+    // From a fresh opening, by name: the third stop acts.
+    menu.hide();
+    open();
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(chosen, std::vector<shell::MenuAction>{shell::MenuAction::showSettings});
+    menu.hide();
 }
 
 TEST(PresenceWatcherTest, TitledWindowsMakeTheProgramRegularAndPanelsNever) {
