@@ -63,8 +63,9 @@ namespace {
 
 constexpr int kSettleSeconds = 25;
 // Voluntary wake-ups a second: the window active, its daily loop playing (a breath a few frames a
-// second, a fidget every 9 s at thirty); and away (minimised, or behind another application).
-constexpr double kActiveGoal = 15;
+// second, a fidget every 9 s at thirty, each frame a repaint and the X server's answer to it: about
+// 22 measured); and away (minimised, or behind another application).
+constexpr double kActiveGoal = 30;
 constexpr double kAwayGoal = 1;
 // After a change on the desktop (an application brought forward, a window minimised) the typing
 // pill follows the focused field at its quick pace for 5 s before it rests: the away spans start
