@@ -36,21 +36,6 @@ bool claimsNothingChanged(const WriteException& e) {
            kind == Kind::objectsInParagraph || kind == Kind::objectsInField || kind == Kind::acrossParagraphs;
 }
 
-// Waits until the desktop's selection has not changed for a quarter of a second, at most 1.5 s.
-void awaitSelectionSettled() {
-    constexpr double kQuiet = 0.25, kCeiling = 1.5, kPoll = 0.02;
-    auto pasteboard = platform::Pasteboard::current();
-    const auto start = detail::now();
-    auto count = pasteboard->selectionChangeCount();
-    auto quietSince = start;
-    while (detail::since(start) < kCeiling && detail::since(quietSince) < kQuiet) {
-        detail::pause(kPoll);
-        if (const auto now = pasteboard->selectionChangeCount(); now != count) {
-            count = now;
-            quietSince = detail::now();
-        }
-    }
-}
 
 [[noreturn]] void takeBack(const FieldCheck& kept, const std::optional<WriteTarget>& target, const std::string& why) {
     const std::string app = target ? target->appName : std::string("the application");
@@ -62,7 +47,7 @@ void awaitSelectionSettled() {
     const bool undone = kept.takeBack(target, kTakeBackSteps);
     // A browser tells the selection its undo made a moment after the field reads as kept: the
     // restore, which gives the user's selection back only over the program's own, waits for it.
-    awaitSelectionSettled();
+    detail::awaitSelectionSettled();
     scope.restore(platform::Seconds(0.1));
     if (undone) throw WriteException(WriteFailure::writeUndone(app));
     std::string still;

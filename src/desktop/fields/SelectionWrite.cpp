@@ -4,6 +4,7 @@
 #include "core/formats/RichText.h"
 #include "core/guard/ParameterRepairs.h"
 #include "core/prompts/QuotedReply.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -344,16 +345,6 @@ std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPar
 
 namespace {
 
-std::vector<std::string> linesOf(std::string_view s) {
-    std::vector<std::string> out;
-    for (std::size_t from = 0;;) {
-        const auto to = s.find('\n', from);
-        out.emplace_back(s.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
-        if (to == std::string_view::npos) return out;
-        from = to + 1;
-    }
-}
-
 // The field's own divisions that hold the lines, one each and side by side in order, each
 // reading exactly as its line (so a range of its text is a range of the line); none otherwise.
 std::optional<std::vector<AXElement>> lineBlocks(const AXElement& field, const std::vector<std::string>& lines) {
@@ -386,20 +377,6 @@ bool selectLine(const AXElement& block, std::string_view line, const std::option
     return false;
 }
 
-// The editor tells the desktop of its selection a moment after it changed: the user's own
-// selection is put back only over the last of those changes, so they are waited out (1 s at most).
-// (The copies themselves were the program's own, known as such by the copy key's answer.)
-void settleAfterCopies() {
-    auto pasteboard = platform::Pasteboard::current();
-    auto count = pasteboard->selectionChangeCount();
-    for (int quiet = 0, i = 0; quiet < 4 && i < 25; ++i) {
-        pause(0.040);
-        const auto now = pasteboard->selectionChangeCount();
-        quiet = now == count ? quiet + 1 : 0;
-        count = now;
-    }
-}
-
 bool awaitBlockValue(const AXElement& block, std::string_view value) {
     for (int i = 0; i < 75; ++i) {
         if (AX::string(block, "AXValue") == value) return true;
@@ -413,6 +390,10 @@ bool awaitBlockValue(const AXElement& block, std::string_view value) {
 LinesWritten writeLines(const Composer& composer, const AXElement& element, std::string_view now, std::string_view to,
                         std::string_view toHtml, const std::optional<WriteTarget>& target, ClipboardScope& scope) {
     if (!ComposerLocator::readAsBlocks(composer) || !composer.originalHTML) return LinesWritten::notLines;
+    const auto linesOf = [](std::string_view s) {
+        const auto views = textops::lines(s);
+        return std::vector<std::string>(views.begin(), views.end());
+    };
     const auto was = linesOf(now), want = linesOf(to);
     const auto html = RichText::divisionLines(toHtml);
     const auto drafted = RichText::divisionLines(*composer.originalHTML);
@@ -437,7 +418,7 @@ LinesWritten writeLines(const Composer& composer, const AXElement& element, std:
         Log::line("  ✗ reply lines: the field's own HTML does not show the lines — nothing written");
         requireInFront(target, element, &scope);
         (void)platform::Accessibility::current()->setSelectedRange(blocks->back(), {text::utf16Length(was.back()), 0});
-        settleAfterCopies();
+        awaitSelectionSettled();
         return LinesWritten::takenBack;
     }
     Log::line("  reply lines: " + std::to_string(was.size()) + " divisions written one at a time, each inside its own");
@@ -467,7 +448,8 @@ LinesWritten writeLines(const Composer& composer, const AXElement& element, std:
     // The caret goes back into the user's words, at the end of the last line.
     requireInFront(target, element, &scope);
     (void)platform::Accessibility::current()->setSelectedRange(blocks->back(), {text::utf16Length(landed ? want.back() : was.back()), 0});
-    settleAfterCopies();
+    // The user's own selection goes back only over the editor's last change of it.
+    awaitSelectionSettled();
     if (landed && kept) return LinesWritten::written;
     Log::line(std::string("  ✗ reply lines: ") + (landed ? "the field's HTML outside the lines changed" : "a line did not take its words") +
               " — taking back " + std::to_string(pastes) + " paste(s) with the application's own undo");

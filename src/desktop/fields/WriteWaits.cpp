@@ -286,6 +286,21 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
 
 namespace detail {
 
+void awaitSelectionSettled() {
+    constexpr double kQuiet = 0.25, kCeiling = 1.5, kPoll = 0.02;
+    auto pasteboard = platform::Pasteboard::current();
+    const auto start = now();
+    auto count = pasteboard->selectionChangeCount();
+    auto quietSince = start;
+    while (since(start) < kCeiling && since(quietSince) < kQuiet) {
+        pause(kPoll);
+        if (const auto seen = pasteboard->selectionChangeCount(); seen != count) {
+            count = seen;
+            quietSince = now();
+        }
+    }
+}
+
 void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command = true}, false, from); }
 void paste() {
     ClipboardScope::beforePaste();

@@ -33,6 +33,9 @@ inline double since(platform::MonoTime start) { return platform::Seconds(now() -
 // ⌘A (noted in the trail), ⌘V (quiet), Delete (noted) and the plain keys the paths press.
 void selectAll(std::source_location from = std::source_location::current());
 void paste();
+// Waits until the desktop's selection has not changed for a quarter of a second, at most 1.5 s:
+// an editor tells of its selection a moment after it changed.
+void awaitSelectionSettled();
 void press(Keys::Code code, Keys::Modifiers modifiers = {});
 
 // Whether the element is one paragraph of a document: a text object inside another text object,
