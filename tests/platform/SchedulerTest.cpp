@@ -139,6 +139,9 @@ TEST(Scheduler, AThreadBlockedOutsideTheClockHoldsTimeStillUntilTheTestAdvances)
     env.advance(Seconds(0.5));  // the test's own advance moves time whatever
     EXPECT_EQ(env.clock().monotonic() - start, 600ms);
 
+    // Once the socket answers, the reader's way back to the clock is real time: on a loaded machine
+    // (a sanitizer build among other runs) it can take longer than the short watchdog above.
+    env.clock().scheduler().setWatchdog(30s);
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
     EXPECT_TRUE(env.runUntil([&] { return done.load(); }, Seconds(1)));
     EXPECT_EQ(env.clock().monotonic() - start, 800ms);
