@@ -286,6 +286,54 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
     }
 }
 
+// Word edits that went in partly: the paragraph places one edit's selection over the same words
+// earlier in it, so the edits end as neither the draft nor the rewrite. Nothing is pasted over
+// it; the log says what went in and what the take-back did (never that the document was left as
+// it is), and the message says what the user finds.
+TEST_F(DocumentParagraphs, WordEditsThatWentInPartlyAreTakenBackAndTheLogSaysSo) {
+    const std::string item = "the plan is late and so is the plan";
+    struct Case {
+        const char* name;
+        bool undoKey;
+        std::string message;
+        std::string left;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"the application's undo takes them back", true, WriteFailure::writeUndone("Writer").errorDescription(), item,
+         "the application's undo put the field back as it was"},
+        {"the application has no undo", false, WriteFailure::writeNotUndone("Writer").errorDescription(),
+         "The draft. is late and so is the plan", "whole-field check after the undo"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        open("AXTextArea");
+        desktop.destroy(paragraphs[1]);
+        paragraphs[1] = desktop.addTextField(
+            document, {.role = "AXTextArea", .text = item, .editable = true,
+                       .behaviour = {.undoKey = k.undoKey, .movesSelection = true, .documentParagraph = true}});
+        desktop.focus(paragraphs[1]);
+        desktop.setText(paragraphs[1], item, Range16{5, 0});
+        ComposerLocator locator(true);
+        auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        ASSERT_TRUE(c);
+        auto expected = texts();
+        markKeys();
+        const auto logFrom = log().size();
+        EXPECT_EQ(failure([&] { TextWriter::write("The plan is late and so is the draft.", *c, c->originalFullValue, kTarget); }),
+                  k.message);
+        expected[1] = k.left;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(presses(platform::KeyCode::a), 0u);
+        const std::string said = log().substr(logFrom);
+        EXPECT_NE(said.find("the word edits went in partly"), std::string::npos) << said;
+        EXPECT_NE(said.find(k.logLine), std::string::npos) << said;
+        EXPECT_EQ(said.find("left as it is"), std::string::npos) << said;
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
 // A paragraph holding what its words are not, in the shapes the word processor shows: an object
 // character for a comment, an image or a frame; a run of its own, styled like the words around
 // it, for a footnote's mark or a field; a line break; runs marked as recorded changes. It is
