@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "LiveSession.h"
 #include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
@@ -32,6 +33,8 @@
 
 namespace scrivlet::live {
 namespace {
+
+using proxy::Reply;
 
 namespace fs = std::filesystem;
 
@@ -125,20 +128,24 @@ bool isText(const platform::AXElement& e) {
     return role == "AXTextArea" || role == "AXTextField";
 }
 
+int homes = 0;  // the word processor's folders made so far, one a test
+
 // A private word processor with one document open, the caret put in one of its paragraphs, and
-// the user's own clipboard and selection.
-class WriterDesktop : public ::testing::Test {
+// the user's own clipboard and selection; on `Base`, the plain test or the rewrite session.
+template <class Base>
+class WriterOn : public Base {
 protected:
-    void SetUp() override {
-        launchQt("live_writer");
-        if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
-        static int runs = 0;
-        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(++runs));
-        fs::create_directories(dir / "profile");
-        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+    using Base::Base;
+
+    // A folder of its own for the word processor's profile and document, or false (with the test
+    // skipped) where the word processor is not installed.
+    bool makeHome() {
+        if (!fs::exists(kProgram)) return false;
+        home = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(++homes));
+        fs::create_directories(home / "profile");
+        return true;
     }
-    void TearDown() override {
-        turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
+    void closeWriter() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             if (!waitUntil([&] { return ::kill(pid, 0) != 0; }, 5)) ::kill(pid, SIGKILL);
@@ -146,39 +153,41 @@ protected:
         writer.reset();
         clipboard.reset();
         primary.reset();
-        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
-        Log::resetForTesting({});
     }
 
     // Starts the word processor on `document` and waits until the paragraphs `shown` are on the bus
     // (at most 90 s): true when they are, in `paras`.
     bool open(const std::string& document, const std::vector<std::string>& shown) {
-        std::ofstream(dir / "document.fodt") << document;
+        std::ofstream(home / "document.fodt") << document;
         writer = BackgroundTool::start({"env", "SAL_USE_VCLPLUGIN=gtk3", "GNOME_ACCESSIBILITY=1", kProgram, "--writer",
                                         "--norestore", "--nologo", "--nofirststartwizard",
-                                        "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                        (dir / "document.fodt").string()});
+                                        "-env:UserInstallation=file://" + (home / "profile").string(),
+                                        (home / "document.fodt").string()});
         if (!writer) return false;
         return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 90);
+    }
+    // The user's own clipboard and selection, served until the end of the test.
+    void usersClipboards() {
+        clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
+        primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
     }
     // The caret in the paragraph, the user's own clipboard and selection, and the program's reading
     // of the field once it reads as `draft` (or refuses it), at most 30 s.
     std::optional<Composer> caretIn(std::size_t at, Range16 caret, const std::function<bool(const Composer&)>& read) {
         EXPECT_TRUE(accessibility()->setSelectedRange(paras[at], caret));
-        clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
-        primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
+        usersClipboards();
         std::optional<Composer> composer;
         waitUntil(
             [&] {
-                const AppIdentity identity = surface.identity(pid);
+                const AppIdentity identity = reader.identity(pid);
                 const auto profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
-                composer = surface.locate(pid, profile);
+                composer = reader.locate(pid, profile);
                 return composer && read(*composer);
             },
             30);
         return composer;
     }
-    WriteTarget target() { return {pid, surface.identity(pid).name}; }
+    WriteTarget target() { return {pid, reader.identity(pid).name}; }
     // Once the program's clipboard work is over: whether the user's clipboard and selection are back.
     std::pair<bool, bool> userClipboards() {
         turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
@@ -259,13 +268,28 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    fs::path home;
     std::unique_ptr<BackgroundTool> writer;
     pid_t pid = 0;
     std::vector<platform::AXElement> paras;
     std::unique_ptr<BackgroundTool> clipboard;
     std::unique_ptr<BackgroundTool> primary;
-    DesktopTextSurface surface;
+    DesktopTextSurface reader;
+};
+
+class WriterDesktop : public WriterOn<::testing::Test> {
+protected:
+    void SetUp() override {
+        launchQt("live_writer");
+        if (!makeHome()) GTEST_SKIP() << kProgram << " is not installed";
+        Log::resetForTesting({true, (home / "log.txt").string(), "test"});
+    }
+    void TearDown() override {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
+        closeWriter();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((home / "log.txt").string());
+        Log::resetForTesting({});
+    }
 };
 
 class LiveWriter : public WriterDesktop, public ::testing::WithParamInterface<std::size_t> {};
@@ -344,8 +368,8 @@ TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
     // there is read, and the part in this one refuses it.
     const bool read = waitUntil(
         [&] {
-            const AppIdentity identity = surface.identity(pid);
-            composer = surface.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+            const AppIdentity identity = reader.identity(pid);
+            composer = reader.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
             return composer && composer->unreadable;
         },
         30);
@@ -425,6 +449,136 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
               << " primary=" << primaryBack << " " << seconds << " s\n";
 }
 
+// A numbered list of three items, a paragraph the user makes a bulleted item of with the word
+// processor's own key (its default bullet), and a paragraph below each.
+const char* const kListsBody = R"(<office:automatic-styles>
+<text:list-style style:name="LN"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/></text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:list text:style-name="LN"><text:list-item><text:p>numbered one</text:p></text:list-item><text:list-item><text:p>numbered two, i will do it</text:p></text:list-item><text:list-item><text:p>numbered three</text:p></text:list-item></text:list>
+<text:p>the build is ready for testing</text:p>
+<text:p>bulleted two, i will ask the team</text:p>
+<text:p>the report is due on friday</text:p>
+</office:text></office:body></office:document>
+)";
+const std::vector<std::string> kLists = {
+    "1. numbered one", "2. numbered two, i will do it", "3. numbered three", "the build is ready for testing",
+    "bulleted two, i will ask the team", "the report is due on friday",
+};
+
+// The rewrite session of the program, as a user runs it in the word processor: the right Control
+// tapped twice, the rewrite landed, and the undo pressed as a key.
+class WriterSession : public WriterOn<LiveSession> {
+protected:
+    WriterSession() : WriterOn<LiveSession>("live_writer_session") {}
+    void SetUp() override {
+        if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
+        LiveSession::SetUp();
+        makeHome();
+    }
+    void TearDown() override {
+        if (!fs::exists(kProgram)) return;
+        endSession();
+        closeWriter();
+        LiveSession::TearDown();
+    }
+    // The document as the user saves it (Ctrl+S): its styles and body, at most 30 s; "" when it
+    // was not saved.
+    std::string saved() {
+        const auto file = home / "document.fodt";
+        const auto written = fs::last_write_time(file);
+        if (runTool({"xdotool", "key", "ctrl+s"}) != 0) return "";
+        std::string whole;
+        turnUntil(
+            [&] {
+                if (fs::last_write_time(file) == written) return false;
+                whole = readWhole(file.string());
+                return whole.find("</office:document>") != std::string::npos;
+            },
+            30);
+        const auto from = whole.find("<office:automatic-styles");
+        return from == std::string::npos ? "" : whole.substr(from);
+    }
+};
+
+// Esc and the program's Ctrl+Z, each pressed after a rewrite landed in the second of three
+// numbered items and in an item with the word processor's default bullet: the rewrite keeps the
+// label and touches no other paragraph, and the key puts the document back exactly (each
+// paragraph's text with its label and the attributes of its runs, and the document saved by the
+// user afterwards equal to the one saved before), with the user's clipboard and selection back.
+TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
+    ASSERT_TRUE(open(std::string(kShapesHead) + kListsBody, kLists)) << paras.size() << " paragraphs in\n" << tree();
+    // The bulleted item, made as the user makes one: the word processor's key for bullets.
+    ASSERT_TRUE(accessibility()->setSelectedRange(paras[4], Range16{3, 0}));
+    ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[4]) == 3u; }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "shift+F12"}), 0);
+    std::string bulleted;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            paras = paragraphs(kLists.front());
+            bulleted = paras.size() == kLists.size() ? AX::string(paras[4], "AXValue").value_or("") : "";
+            return bulleted.size() > kLists[4].size() && bulleted.ends_with(kLists[4]);
+        },
+        10))
+        << ::testing::PrintToString(runs());
+    const std::string bullet = bulleted.substr(0, bulleted.size() - kLists[4].size());
+    std::cout << "writer default bullet: " << ::testing::PrintToString(bullet) << "\n";
+
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::string rewrite, shown;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"numbered item 2 of 3, Esc", 1, "Numbered two, I will do it.", "2. Numbered two, I will do it.", "Escape"},
+        {"numbered item 2 of 3, Ctrl+Z", 1, "Numbered two, I will do it.", "2. Numbered two, I will do it.", "ctrl+z"},
+        {"default bullet, Esc", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.", "Escape"},
+        {"default bullet, Ctrl+Z", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.",
+         "ctrl+z"},
+    };
+    const std::string savedBefore = saved();
+    ASSERT_FALSE(savedBefore.empty());
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto before = runs();
+        ASSERT_TRUE(accessibility()->setSelectedRange(paras[k.at], Range16{5, 0}));
+        ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[k.at]) == 5u; }, 5));
+        usersClipboards();
+        standIn->scriptRewrite(Reply::answer({k.rewrite}));
+
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 90))
+            << ::testing::PrintToString(panel->calls);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const bool landed = panel->shows(PanelPhase::Kind::done) &&
+                            turnUntil([&] { return AX::string(paras[k.at], "AXValue") == k.shown; }, 3);
+        EXPECT_TRUE(landed) << ::testing::PrintToString(panel->calls) << ::testing::PrintToString(runs());
+        auto after = runs();
+        bool othersKept = after.size() == before.size();
+        for (std::size_t i = 0; othersKept && i < before.size(); ++i)
+            if (i != k.at) othersKept = after[i] == before[i];
+        EXPECT_TRUE(othersKept) << ::testing::PrintToString(after);
+
+        const auto undoBegan = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTool({"xdotool", "key", k.key}), 0);
+        const bool exact = turnUntil([&] { return runs() == before && !rewriter->session(); }, 10);
+        const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+        EXPECT_TRUE(exact) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
+        // Nothing more comes: the word processor's own undo did not run as well.
+        turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+        EXPECT_EQ(runs(), before);
+        const std::string savedAfter = saved();
+        const bool savedEqual = savedAfter == savedBefore;
+        EXPECT_TRUE(savedEqual) << "saved before:\n" << savedBefore << "\nsaved after:\n" << savedAfter;
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer session " << k.name << ": landed=" << landed << " othersKept=" << othersKept
+                  << " undoExact=" << exact << " savedEqual=" << savedEqual << " clipboard=" << clipboardBack
+                  << " primary=" << primaryBack << " write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+    }
+}
+
 // Bookmarks: the document shows no sign of them, and the paragraph's write changes only the words
 // the rewrite changes. The document saved after the rewrites (in its own format) still holds every
 // bookmark that lies in words the rewrite left as they were. One in words the rewrite replaces is
@@ -456,7 +610,7 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
         userClipboards();
     }
     // Saved as the user saves it; the saved document is read back.
-    const auto file = dir / "document.fodt";
+    const auto file = home / "document.fodt";
     const auto written = fs::last_write_time(file);
     ASSERT_EQ(runTool({"xdotool", "key", "ctrl+s"}), 0);
     std::string saved;
