@@ -103,13 +103,14 @@ const char* const kShapesBody = R"(<office:styles>
 <text:p>first line<text:line-break/>second line</text:p>
 <text:list text:style-name="LB"><text:list-item><text:p>bullet one for the team</text:p></text:list-item></text:list>
 <text:p>written by <text:initial-creator>Ana Ruiz</text:initial-creator> for you</text:p>
+<text:p>pls send comments by mon<text:bookmark text:name="inside"/>day</text:p>
 </office:text></office:body></office:document>
 )";
 const std::vector<std::string> kShapes = {
     "the results1 were checked by the team", "1. numbered one", "2. numbered two, i will do it",
     "release notes", "the build is ready for testing", "the report is due on 03/02/26 as planned",
     "this needs \uFFFCa second look", "the chart \uFFFC shows growth", "first line\nsecond line",
-    "\u2022 bullet one for the team", "written by \uFFFC for you",
+    "\u2022 bullet one for the team", "written by \uFFFC for you", "pls send comments by monday",
 };
 
 const std::vector<std::string> kParagraphs = {
@@ -329,13 +330,14 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
 INSTANTIATE_TEST_SUITE_P(Caret, LiveWriter, ::testing::Values(0u, 1u, 2u),
                          [](const auto& info) { return "InParagraph" + std::to_string(info.param + 1); });
 
-// A paragraph holding a footnote, a field (a date, an author), a comment, an image or a line
-// break: refused when it is read, naming what it holds, and the document (its runs with them: a
+// A paragraph holding a footnote, a field (a date, an author), a comment, an image, a line
+// break or a bookmark inside a word: refused when it is read, naming what it holds, and the document (its runs with them: a
 // mark stays a mark) is as it was; no key reached it.
 TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWritten) {
     const std::pair<std::size_t, const char*> cases[] = {
         {0, "a footnote"}, {5, "a field"}, {6, "a comment"}, {7, "an image"}, {8, "a line break"},
         {10, "a field"},  // an author's name, shown as one object character
+        {11, "a mark inside a word"},  // a bookmark
     };
     ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
     for (const auto& [at, what] : cases) {
@@ -579,11 +581,12 @@ TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
     }
 }
 
-// Bookmarks: the document shows no sign of them, and the paragraph's write changes only the words
-// the rewrite changes. The document saved after the rewrites (in its own format) still holds every
-// bookmark that lies in words the rewrite left as they were. One in words the rewrite replaces is
-// the word processor's to keep or drop (recorded: a range starting at a replaced word shrinks to
-// the words after it; a point at a replaced word's start is gone); it is only reported.
+// Bookmarks: the document shows them only as a split of a paragraph's runs, and the paragraph's
+// write changes only the words the rewrite changes. The document saved after the rewrites (in its
+// own format) still holds every bookmark that lies in words the rewrite left as they were, and a
+// point at the start of a replaced word (the new word goes in before the old one is deleted). A
+// range starting at the paragraph's first, replaced word is the word processor's to keep or move;
+// it is only reported.
 const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -623,10 +626,12 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
         30));
     const auto body = saved.substr(saved.find("<office:text"));
     std::cout << "writer bookmarks, saved body: " << body.substr(0, std::min<std::size_t>(body.size(), 1500)) << "\n";
-    for (const char* name : {"kept-range", "kept-point"}) {
+    for (const char* name : {"kept-range", "kept-point", "changed-point"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(body.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
     }
+    // The point stands where it stood: before the word that replaced the one it marked.
+    EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
     for (const char* name : {"changed-range", "changed-point"})
         std::cout << "writer bookmark " << name << " in changed words: "
                   << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";
