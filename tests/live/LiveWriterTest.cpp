@@ -172,6 +172,23 @@ protected:
         clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
         primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
     }
+    // The document as the user saves it (Ctrl+S): its styles and body, at most 30 s; "" when it
+    // was not saved.
+    std::string saved() {
+        const auto file = home / "document.fodt";
+        const auto written = fs::last_write_time(file);
+        if (runTool({"xdotool", "key", "ctrl+s"}) != 0) return "";
+        std::string whole;
+        turnUntil(
+            [&] {
+                if (fs::last_write_time(file) == written) return false;
+                whole = readWhole(file.string());
+                return whole.find("</office:document>") != std::string::npos;
+            },
+            30);
+        const auto from = whole.find("<office:automatic-styles");
+        return from == std::string::npos ? "" : whole.substr(from);
+    }
     // The caret in the paragraph, the user's own clipboard and selection, and the program's reading
     // of the field once it reads as `draft` (or refuses it), at most 30 s.
     std::optional<Composer> caretIn(std::size_t at, Range16 caret, const std::function<bool(const Composer&)>& read) {
@@ -484,23 +501,6 @@ protected:
         closeWriter();
         LiveSession::TearDown();
     }
-    // The document as the user saves it (Ctrl+S): its styles and body, at most 30 s; "" when it
-    // was not saved.
-    std::string saved() {
-        const auto file = home / "document.fodt";
-        const auto written = fs::last_write_time(file);
-        if (runTool({"xdotool", "key", "ctrl+s"}) != 0) return "";
-        std::string whole;
-        turnUntil(
-            [&] {
-                if (fs::last_write_time(file) == written) return false;
-                whole = readWhole(file.string());
-                return whole.find("</office:document>") != std::string::npos;
-            },
-            30);
-        const auto from = whole.find("<office:automatic-styles");
-        return from == std::string::npos ? "" : whole.substr(from);
-    }
 };
 
 // Esc and the program's Ctrl+Z, each pressed after a rewrite landed in the second of three
@@ -605,33 +605,35 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     const std::vector<std::string> rewrites = {"Hi Sam, the budget draft is ready for review today.",
                                                "Please send comments by Monday."};
     ASSERT_TRUE(open(kBookmarks, shown)) << paras.size() << " paragraphs in\n" << tree();
+    std::vector<std::pair<Composer, std::string>> written;
     for (std::size_t at = 0; at < shown.size(); ++at) {
         const auto composer = caretIn(at, Range16{3, 0}, [&](const Composer& c) { return c.draft == shown[at]; });
         ASSERT_TRUE(composer && composer->draft == shown[at]) << (composer ? composer->draft : std::string("no composer"));
-        TextWriter::write(rewrites[at], *composer, composer->originalFullValue, target());
+        written.emplace_back(*composer, TextWriter::write(rewrites[at], *composer, composer->originalFullValue, target()).before);
         EXPECT_TRUE(waitUntil([&] { return AX::string(paras[at], "AXValue") == rewrites[at]; }, 3)) << ::testing::PrintToString(runs());
         userClipboards();
     }
     // Saved as the user saves it; the saved document is read back.
-    const auto file = home / "document.fodt";
-    const auto written = fs::last_write_time(file);
-    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+s"}), 0);
-    std::string saved;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (fs::last_write_time(file) == written) return false;
-            saved = readWhole(file.string());
-            return saved.find("</office:document>") != std::string::npos;
-        },
-        30));
-    const auto body = saved.substr(saved.find("<office:text"));
-    std::cout << "writer bookmarks, saved body: " << body.substr(0, std::min<std::size_t>(body.size(), 1500)) << "\n";
+    const auto body = saved();
+    ASSERT_FALSE(body.empty());
+    std::cout << "writer bookmarks, saved body: " << body.substr(body.find("<office:text")) << "\n";
     for (const char* name : {"kept-range", "kept-point", "changed-point"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(body.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
     }
     // The point stands where it stood: before the word that replaced the one it marked.
     EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
+    // The program's undo of both rewrites keeps them where they stood too.
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        EXPECT_EQ(TextWriter::revertReported(it->second, it->first, target()), TextWriter::Reverted::restored);
+    userClipboards();
+    const auto undone = saved();
+    std::cout << "writer bookmarks, saved after the undo: " << undone.substr(std::min(undone.size(), undone.find("<office:text"))) << "\n";
+    for (const char* name : {"kept-range", "kept-point", "changed-point"}) {
+        SCOPED_TRACE(std::string("after the undo: ") + name);
+        EXPECT_NE(undone.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
+    }
+    EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
     for (const char* name : {"changed-range", "changed-point"})
         std::cout << "writer bookmark " << name << " in changed words: "
                   << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";
