@@ -271,16 +271,25 @@ protected:
     }
     // Every paragraph's text, with the attributes of each of its runs (a footnote's mark, a list's
     // label, a recorded change and the paragraph's style show there).
-    std::vector<std::string> runs() {
+    // With `spelling` false, without the spelling check's marks, which come and go as it gets
+    // round to a word (runs alike side by side then read as one: the saved document shows what
+    // else splits them).
+    std::vector<std::string> runs(bool spelling = true) {
         std::vector<std::string> out;
         for (const auto& p : beside(paras.front())) {
             const auto value = AX::string(p, "AXValue").value_or("<unreadable>");
             std::string line = value;
+            std::vector<std::pair<Range16, std::string>> kept;
             if (const auto read = accessibility()->attributedText(p, Range16{0, text::utf16Length(value)}))
                 for (const auto& r : read->runs) {
-                    line += " |" + std::to_string(r.range.location) + "+" + std::to_string(r.range.length);
-                    for (const auto& [k, v] : r.values) line += " " + k + "=" + v;
+                    std::string values;
+                    for (const auto& [k, v] : r.values)
+                        if (spelling || k != "text-spelling") values += " " + k + "=" + v;
+                    if (!spelling && !kept.empty() && kept.back().second == values) kept.back().first.length += r.range.length;
+                    else kept.emplace_back(r.range, values);
                 }
+            for (const auto& [range, values] : kept)
+                line += " |" + std::to_string(range.location) + "+" + std::to_string(range.length) + values;
             out.push_back(line);
         }
         return out;
@@ -469,7 +478,8 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
 }
 
 // A numbered list of three items, a paragraph the user makes a bulleted item of with the word
-// processor's own key (its default bullet), and a paragraph below each.
+// processor's own key (its default bullet), a paragraph below each, and a paragraph with a
+// bookmark at a word a rewrite replaces.
 const char* const kListsBody = R"(<office:automatic-styles>
 <text:list-style style:name="LN"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/></text:list-style>
 </office:automatic-styles>
@@ -478,11 +488,12 @@ const char* const kListsBody = R"(<office:automatic-styles>
 <text:p>the build is ready for testing</text:p>
 <text:p>bulleted two, i will ask the team</text:p>
 <text:p>the report is due on friday</text:p>
+<text:p>pls send comments by <text:bookmark text:name="at-monday"/>monday</text:p>
 </office:text></office:body></office:document>
 )";
 const std::vector<std::string> kLists = {
     "1. numbered one", "2. numbered two, i will do it", "3. numbered three", "the build is ready for testing",
-    "bulleted two, i will ask the team", "the report is due on friday",
+    "bulleted two, i will ask the team", "the report is due on friday", "pls send comments by monday",
 };
 
 // The rewrite session of the program, as a user runs it in the word processor: the right Control
@@ -504,11 +515,12 @@ protected:
 };
 
 // Esc and the program's Ctrl+Z, each pressed after a rewrite landed in the second of three
-// numbered items and in an item with the word processor's default bullet: the rewrite keeps the
-// label and touches no other paragraph, and the key puts the document back exactly (each
+// numbered items and in an item with the word processor's default bullet (and Esc after a
+// rewrite of a word a bookmark stands at, which the saved document keeps before the new word): the
+// rewrite keeps the label and touches no other paragraph, and the key puts the document back exactly (each
 // paragraph's text with its label and the attributes of its runs, and the document saved by the
 // user afterwards equal to the one saved before), with the user's clipboard and selection back.
-TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
+TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
     ASSERT_TRUE(open(std::string(kShapesHead) + kListsBody, kLists)) << paras.size() << " paragraphs in\n" << tree();
     // The bulleted item, made as the user makes one: the word processor's key for bullets.
     ASSERT_TRUE(accessibility()->setSelectedRange(paras[4], Range16{3, 0}));
@@ -522,7 +534,7 @@ TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
             return bulleted.size() > kLists[4].size() && bulleted.ends_with(kLists[4]);
         },
         10))
-        << ::testing::PrintToString(runs());
+        << ::testing::PrintToString(runs(false));
     const std::string bullet = bulleted.substr(0, bulleted.size() - kLists[4].size());
     std::cout << "writer default bullet: " << ::testing::PrintToString(bullet) << "\n";
 
@@ -530,7 +542,8 @@ TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
         const char* name;
         std::size_t at;
         std::string rewrite, shown;
-        const char* key;
+        const char* key;  // none: the rewrite is kept, and the document saved with it
+        const char* savedWritten = nullptr;  // what the document saved after the write holds
     };
     const Case cases[] = {
         {"numbered item 2 of 3, Esc", 1, "Numbered two, I will do it.", "2. Numbered two, I will do it.", "Escape"},
@@ -538,12 +551,17 @@ TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
         {"default bullet, Esc", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.", "Escape"},
         {"default bullet, Ctrl+Z", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.",
          "ctrl+z"},
+        {"bookmark at a replaced word, Esc", 6, "Please send comments by Monday.", "Please send comments by Monday.",
+         "Escape"},
+        // Last: a key pressed in the document (the save's) ends the time the rewrite can be undone.
+        {"bookmark at a replaced word, kept", 6, "Please send comments by Monday.", "Please send comments by Monday.",
+         nullptr, "<text:bookmark text:name=\"at-monday\"/>Monday."},
     };
     const std::string savedBefore = saved();
     ASSERT_FALSE(savedBefore.empty());
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const auto before = runs();
+        const auto before = runs(false);
         ASSERT_TRUE(accessibility()->setSelectedRange(paras[k.at], Range16{5, 0}));
         ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[k.at]) == 5u; }, 5));
         usersClipboards();
@@ -556,21 +574,32 @@ TEST_F(WriterSession, EscAndControlZPutAListItemBackExactly) {
         const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         const bool landed = panel->shows(PanelPhase::Kind::done) &&
                             turnUntil([&] { return AX::string(paras[k.at], "AXValue") == k.shown; }, 3);
-        EXPECT_TRUE(landed) << ::testing::PrintToString(panel->calls) << ::testing::PrintToString(runs());
-        auto after = runs();
+        EXPECT_TRUE(landed) << ::testing::PrintToString(panel->calls) << ::testing::PrintToString(runs(false));
+        auto after = runs(false);
         bool othersKept = after.size() == before.size();
         for (std::size_t i = 0; othersKept && i < before.size(); ++i)
             if (i != k.at) othersKept = after[i] == before[i];
         EXPECT_TRUE(othersKept) << ::testing::PrintToString(after);
+        if (!k.key) {
+            turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+            const std::string savedWritten = saved();
+            EXPECT_NE(savedWritten.find(k.savedWritten), std::string::npos) << savedWritten;
+            const auto [clipboardBack, primaryBack] = userClipboards();
+            std::cout << "writer session " << k.name << ": landed=" << landed << " othersKept=" << othersKept
+                      << " saved with the bookmark before the new word="
+                      << (savedWritten.find(k.savedWritten) != std::string::npos) << " clipboard=" << clipboardBack
+                      << " primary=" << primaryBack << " write " << writeSeconds << " s\n";
+            continue;
+        }
 
         const auto undoBegan = std::chrono::steady_clock::now();
         ASSERT_EQ(runTool({"xdotool", "key", k.key}), 0);
-        const bool exact = turnUntil([&] { return runs() == before && !rewriter->session(); }, 10);
+        const bool exact = turnUntil([&] { return runs(false) == before && !rewriter->session(); }, 10);
         const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
-        EXPECT_TRUE(exact) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
+        EXPECT_TRUE(exact) << ::testing::PrintToString(runs(false)) << " where it was " << ::testing::PrintToString(before);
         // Nothing more comes: the word processor's own undo did not run as well.
         turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
-        EXPECT_EQ(runs(), before);
+        EXPECT_EQ(runs(false), before);
         const std::string savedAfter = saved();
         const bool savedEqual = savedAfter == savedBefore;
         EXPECT_TRUE(savedEqual) << "saved before:\n" << savedBefore << "\nsaved after:\n" << savedAfter;
