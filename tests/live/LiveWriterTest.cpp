@@ -613,7 +613,8 @@ TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
 // Bookmarks: the document shows them only as a split of a paragraph's runs, and the paragraph's
 // write changes only the words the rewrite changes. The document saved after the rewrites (in its
 // own format) still holds every bookmark that lies in words the rewrite left as they were, and a
-// point at the start of a replaced word (the new word goes in before the old one is deleted). A
+// point at the start of a replaced word, the paragraph's first too (the new word goes in before
+// the old one is deleted), and so does the program's undo of the rewrites. A
 // range starting at the paragraph's first, replaced word is the word processor's to keep or move;
 // it is only reported.
 const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -623,7 +624,7 @@ const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:body><office:text>
-<text:p>hi sam, the <text:bookmark-start text:name="kept-range"/>budget draft<text:bookmark-end text:name="kept-range"/> is ready for <text:bookmark text:name="kept-point"/>review today</text:p>
+<text:p><text:bookmark text:name="start-point"/>hi sam, the <text:bookmark-start text:name="kept-range"/>budget draft<text:bookmark-end text:name="kept-range"/> is ready for <text:bookmark text:name="kept-point"/>review today</text:p>
 <text:p><text:bookmark-start text:name="changed-range"/>pls send<text:bookmark-end text:name="changed-range"/> comments by <text:bookmark text:name="changed-point"/>monday</text:p>
 </office:text></office:body></office:document>
 )";
@@ -646,23 +647,25 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     const auto body = saved();
     ASSERT_FALSE(body.empty());
     std::cout << "writer bookmarks, saved body: " << body.substr(body.find("<office:text")) << "\n";
-    for (const char* name : {"kept-range", "kept-point", "changed-point"}) {
+    for (const char* name : {"kept-range", "kept-point", "changed-point", "start-point"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(body.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
     }
-    // The point stands where it stood: before the word that replaced the one it marked.
+    // The points stand where they stood: before the words that replaced those they marked.
     EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
+    EXPECT_NE(body.find("<text:bookmark text:name=\"start-point\"/>Hi"), std::string::npos);
     // The program's undo of both rewrites keeps them where they stood too.
     for (auto it = written.rbegin(); it != written.rend(); ++it)
         EXPECT_EQ(TextWriter::revertReported(it->second, it->first, target()), TextWriter::Reverted::restored);
     userClipboards();
     const auto undone = saved();
     std::cout << "writer bookmarks, saved after the undo: " << undone.substr(std::min(undone.size(), undone.find("<office:text"))) << "\n";
-    for (const char* name : {"kept-range", "kept-point", "changed-point"}) {
+    for (const char* name : {"kept-range", "kept-point", "changed-point", "start-point"}) {
         SCOPED_TRACE(std::string("after the undo: ") + name);
         EXPECT_NE(undone.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
     }
     EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
+    EXPECT_NE(undone.find("<text:bookmark text:name=\"start-point\"/>hi"), std::string::npos);
     for (const char* name : {"changed-range", "changed-point"})
         std::cout << "writer bookmark " << name << " in changed words: "
                   << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";

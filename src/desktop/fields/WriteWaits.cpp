@@ -238,14 +238,15 @@ std::vector<std::size_t> bareSplits(const AXElement& element, std::size_t length
 
 // Whether a replacement goes in before the words it replaces, which are deleted after it: a
 // paragraph of a document drops a point bookmark at the start of words pasted over, and keeps
-// it where the new words go in first. Only where a bare split stands at the edit's start (the
-// new words then take the same styling either way) and none further in the replaced words
-// (`wordEnd`, the end of the words before the edit was narrowed to the characters that change):
-// a marked stretch of exactly the replaced words keeps its ends only under a paste over them.
+// it where the new words go in first. Only where a bare split stands at the edit's start, or the
+// edit starts the paragraph (where no split shows), as the new words then take the same styling
+// either way, and none further in the replaced words (`wordEnd`, the end of the words before the
+// edit was narrowed to the characters that change): a marked stretch of exactly the replaced
+// words keeps its ends only under a paste over them.
 bool insertsFirst(const Edit& edit, std::size_t wordEnd, const std::vector<std::size_t>& splits) {
     if (edit.replacement.empty() || edit.end <= edit.start) return false;
     const std::size_t end = std::max(edit.end, wordEnd);
-    return std::ranges::find(splits, edit.start) != splits.end() &&
+    return (edit.start == 0 || std::ranges::find(splits, edit.start) != splits.end()) &&
            std::ranges::none_of(splits, [&](std::size_t at) { return at > edit.start && at <= end; });
 }
 
@@ -268,7 +269,8 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
         return true;
     };
-    const auto splits = detail::isDocumentParagraph(element) ? bareSplits(element, fieldLength) : std::vector<std::size_t>{};
+    const bool paragraph = detail::isDocumentParagraph(element);
+    const auto splits = paragraph ? bareSplits(element, fieldLength) : std::vector<std::size_t>{};
     if (!splits.empty()) {
         std::vector<std::string> at;
         for (std::size_t split : splits) at.push_back(std::to_string(split));
@@ -293,7 +295,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
         if (edit.end < edit.start) return finish(false);
         const Range16 asked{edit.start, edit.end - edit.start};
-        if (insertsFirst(edit, it->end, splits) && select(Range16{edit.start, 0})) {
+        if (paragraph && insertsFirst(edit, it->end, splits) && select(Range16{edit.start, 0})) {
             // The new words at the old ones' start, then the old ones (now after them) deleted.
             Log::line("    edit at " + std::to_string(edit.start) + ": the new words go in before the old ones");
             if (!pasteText(edit.replacement)) return finish(false);

@@ -333,10 +333,11 @@ TEST_F(DocumentParagraphs, WordEditsThatWentInPartlyAreTakenBackAndTheLogSaysSo)
     }
 }
 
-// A point mark (a bookmark) shows only as a split of the paragraph's runs, and the paragraph drops
-// one at the start of words pasted over. The rewrite and its undo keep each where it stood: at
-// the start of the words that replace those it stood before, or before words left as they were;
-// the words come out right, and no ⌘A reaches the document.
+// A point mark (a bookmark) shows only as a split of the paragraph's runs (one at the paragraph's
+// start not even so), and the paragraph drops one at the start of words pasted over. The rewrite
+// and its undo keep each where it stood: at the start of the words that replace those it stood
+// before, or before words left as they were; the words come out right, and no ⌘A reaches the
+// document.
 TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) {
     const std::string item = "pls send comments by monday please";
     const std::string rewrite = "Please send comments by Monday, please.";
@@ -348,6 +349,7 @@ TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) 
         {"a mark at the start of a replaced word", {21}, {24}},
         {"a mark before a kept word", {9}, {12}},
         {"marks at a replaced word and at the next", {21, 28}, {24, 32}},
+        {"a mark at the paragraph's start, at a replaced word", {0, 21}, {0, 24}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -362,17 +364,23 @@ TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) 
                 for (std::size_t i = 1; i < read->runs.size(); ++i) out.push_back(read->runs[i].range.location);
             return out;
         };
-        ASSERT_EQ(splits(), k.marks);
+        const auto shown = [](std::vector<std::size_t> marks) {
+            std::erase(marks, 0u);
+            return marks;
+        };
+        ASSERT_EQ(splits(), shown(k.marks));
         auto expected = texts();
         markKeys();
         const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
         expected[1] = rewrite;
         EXPECT_EQ(texts(), expected);
-        EXPECT_EQ(splits(), k.written);
+        EXPECT_EQ(splits(), shown(k.written));
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.written);
         EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
         expected[1] = item;
         EXPECT_EQ(texts(), expected);
-        EXPECT_EQ(splits(), k.marks);
+        EXPECT_EQ(splits(), shown(k.marks));
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.marks);
         EXPECT_EQ(presses(platform::KeyCode::a), 0u);
         env.advance(Seconds(1));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
