@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LiveApps.h"
+#include "LiveSession.h"
 #include "core/formats/Formatting.h"
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
@@ -32,6 +33,8 @@
 
 namespace scrivlet::live {
 namespace {
+
+using proxy::Reply;
 
 namespace fs = std::filesystem;
 
@@ -100,13 +103,14 @@ const char* const kShapesBody = R"(<office:styles>
 <text:p>first line<text:line-break/>second line</text:p>
 <text:list text:style-name="LB"><text:list-item><text:p>bullet one for the team</text:p></text:list-item></text:list>
 <text:p>written by <text:initial-creator>Ana Ruiz</text:initial-creator> for you</text:p>
+<text:p>pls send comments by mon<text:bookmark text:name="inside"/>day</text:p>
 </office:text></office:body></office:document>
 )";
 const std::vector<std::string> kShapes = {
     "the results1 were checked by the team", "1. numbered one", "2. numbered two, i will do it",
     "release notes", "the build is ready for testing", "the report is due on 03/02/26 as planned",
     "this needs \uFFFCa second look", "the chart \uFFFC shows growth", "first line\nsecond line",
-    "\u2022 bullet one for the team", "written by \uFFFC for you",
+    "\u2022 bullet one for the team", "written by \uFFFC for you", "pls send comments by monday",
 };
 
 const std::vector<std::string> kParagraphs = {
@@ -125,20 +129,24 @@ bool isText(const platform::AXElement& e) {
     return role == "AXTextArea" || role == "AXTextField";
 }
 
+int homes = 0;  // the word processor's folders made so far, one a test
+
 // A private word processor with one document open, the caret put in one of its paragraphs, and
-// the user's own clipboard and selection.
-class WriterDesktop : public ::testing::Test {
+// the user's own clipboard and selection; on `Base`, the plain test or the rewrite session.
+template <class Base>
+class WriterOn : public Base {
 protected:
-    void SetUp() override {
-        launchQt("live_writer");
-        if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
-        static int runs = 0;
-        dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(++runs));
-        fs::create_directories(dir / "profile");
-        Log::resetForTesting({true, (dir / "log.txt").string(), "test"});
+    using Base::Base;
+
+    // A folder of its own for the word processor's profile and document, or false (with the test
+    // skipped) where the word processor is not installed.
+    bool makeHome() {
+        if (!fs::exists(kProgram)) return false;
+        home = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("writer" + std::to_string(++homes));
+        fs::create_directories(home / "profile");
+        return true;
     }
-    void TearDown() override {
-        turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
+    void closeWriter() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             if (!waitUntil([&] { return ::kill(pid, 0) != 0; }, 5)) ::kill(pid, SIGKILL);
@@ -146,39 +154,58 @@ protected:
         writer.reset();
         clipboard.reset();
         primary.reset();
-        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((dir / "log.txt").string());
-        Log::resetForTesting({});
     }
 
     // Starts the word processor on `document` and waits until the paragraphs `shown` are on the bus
     // (at most 90 s): true when they are, in `paras`.
     bool open(const std::string& document, const std::vector<std::string>& shown) {
-        std::ofstream(dir / "document.fodt") << document;
+        std::ofstream(home / "document.fodt") << document;
         writer = BackgroundTool::start({"env", "SAL_USE_VCLPLUGIN=gtk3", "GNOME_ACCESSIBILITY=1", kProgram, "--writer",
                                         "--norestore", "--nologo", "--nofirststartwizard",
-                                        "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                        (dir / "document.fodt").string()});
+                                        "-env:UserInstallation=file://" + (home / "profile").string(),
+                                        (home / "document.fodt").string()});
         if (!writer) return false;
         return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 90);
+    }
+    // The user's own clipboard and selection, served until the end of the test.
+    void usersClipboards() {
+        clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
+        primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
+    }
+    // The document as the user saves it (Ctrl+S): its styles and body, at most 30 s; "" when it
+    // was not saved.
+    std::string saved() {
+        const auto file = home / "document.fodt";
+        const auto written = fs::last_write_time(file);
+        if (runTool({"xdotool", "key", "ctrl+s"}) != 0) return "";
+        std::string whole;
+        turnUntil(
+            [&] {
+                if (fs::last_write_time(file) == written) return false;
+                whole = readWhole(file.string());
+                return whole.find("</office:document>") != std::string::npos;
+            },
+            30);
+        const auto from = whole.find("<office:automatic-styles");
+        return from == std::string::npos ? "" : whole.substr(from);
     }
     // The caret in the paragraph, the user's own clipboard and selection, and the program's reading
     // of the field once it reads as `draft` (or refuses it), at most 30 s.
     std::optional<Composer> caretIn(std::size_t at, Range16 caret, const std::function<bool(const Composer&)>& read) {
         EXPECT_TRUE(accessibility()->setSelectedRange(paras[at], caret));
-        clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
-        primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
+        usersClipboards();
         std::optional<Composer> composer;
         waitUntil(
             [&] {
-                const AppIdentity identity = surface.identity(pid);
+                const AppIdentity identity = reader.identity(pid);
                 const auto profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
-                composer = surface.locate(pid, profile);
+                composer = reader.locate(pid, profile);
                 return composer && read(*composer);
             },
             30);
         return composer;
     }
-    WriteTarget target() { return {pid, surface.identity(pid).name}; }
+    WriteTarget target() { return {pid, reader.identity(pid).name}; }
     // Once the program's clipboard work is over: whether the user's clipboard and selection are back.
     std::pair<bool, bool> userClipboards() {
         turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
@@ -244,28 +271,52 @@ protected:
     }
     // Every paragraph's text, with the attributes of each of its runs (a footnote's mark, a list's
     // label, a recorded change and the paragraph's style show there).
-    std::vector<std::string> runs() {
+    // With `spelling` false, without the spelling check's marks, which come and go as it gets
+    // round to a word (runs alike side by side then read as one: the saved document shows what
+    // else splits them).
+    std::vector<std::string> runs(bool spelling = true) {
         std::vector<std::string> out;
         for (const auto& p : beside(paras.front())) {
             const auto value = AX::string(p, "AXValue").value_or("<unreadable>");
             std::string line = value;
+            std::vector<std::pair<Range16, std::string>> kept;
             if (const auto read = accessibility()->attributedText(p, Range16{0, text::utf16Length(value)}))
                 for (const auto& r : read->runs) {
-                    line += " |" + std::to_string(r.range.location) + "+" + std::to_string(r.range.length);
-                    for (const auto& [k, v] : r.values) line += " " + k + "=" + v;
+                    std::string values;
+                    for (const auto& [k, v] : r.values)
+                        if (spelling || k != "text-spelling") values += " " + k + "=" + v;
+                    if (!spelling && !kept.empty() && kept.back().second == values) kept.back().first.length += r.range.length;
+                    else kept.emplace_back(r.range, values);
                 }
+            for (const auto& [range, values] : kept)
+                line += " |" + std::to_string(range.location) + "+" + std::to_string(range.length) + values;
             out.push_back(line);
         }
         return out;
     }
 
-    fs::path dir;
+    fs::path home;
     std::unique_ptr<BackgroundTool> writer;
     pid_t pid = 0;
     std::vector<platform::AXElement> paras;
     std::unique_ptr<BackgroundTool> clipboard;
     std::unique_ptr<BackgroundTool> primary;
-    DesktopTextSurface surface;
+    DesktopTextSurface reader;
+};
+
+class WriterDesktop : public WriterOn<::testing::Test> {
+protected:
+    void SetUp() override {
+        launchQt("live_writer");
+        if (!makeHome()) GTEST_SKIP() << kProgram << " is not installed";
+        Log::resetForTesting({true, (home / "log.txt").string(), "test"});
+    }
+    void TearDown() override {
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 40);
+        closeWriter();
+        if (HasFailure()) std::cerr << "--- the program's log\n" << readWhole((home / "log.txt").string());
+        Log::resetForTesting({});
+    }
 };
 
 class LiveWriter : public WriterDesktop, public ::testing::WithParamInterface<std::size_t> {};
@@ -305,13 +356,14 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
 INSTANTIATE_TEST_SUITE_P(Caret, LiveWriter, ::testing::Values(0u, 1u, 2u),
                          [](const auto& info) { return "InParagraph" + std::to_string(info.param + 1); });
 
-// A paragraph holding a footnote, a field (a date, an author), a comment, an image or a line
-// break: refused when it is read, naming what it holds, and the document (its runs with them: a
+// A paragraph holding a footnote, a field (a date, an author), a comment, an image, a line
+// break or a bookmark inside a word: refused when it is read, naming what it holds, and the document (its runs with them: a
 // mark stays a mark) is as it was; no key reached it.
 TEST_F(WriterDesktop, WhatAParagraphHoldsBesidesWordsIsRefusedBeforeAnythingIsWritten) {
     const std::pair<std::size_t, const char*> cases[] = {
         {0, "a footnote"}, {5, "a field"}, {6, "a comment"}, {7, "an image"}, {8, "a line break"},
         {10, "a field"},  // an author's name, shown as one object character
+        {11, "a mark inside a word"},  // a bookmark
     };
     ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
     for (const auto& [at, what] : cases) {
@@ -344,8 +396,8 @@ TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
     // there is read, and the part in this one refuses it.
     const bool read = waitUntil(
         [&] {
-            const AppIdentity identity = surface.identity(pid);
-            composer = surface.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
+            const AppIdentity identity = reader.identity(pid);
+            composer = reader.locate(pid, AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid));
             return composer && composer->unreadable;
         },
         30);
@@ -425,11 +477,146 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
               << " primary=" << primaryBack << " " << seconds << " s\n";
 }
 
-// Bookmarks: the document shows no sign of them, and the paragraph's write changes only the words
-// the rewrite changes. The document saved after the rewrites (in its own format) still holds every
-// bookmark that lies in words the rewrite left as they were. One in words the rewrite replaces is
-// the word processor's to keep or drop (recorded: a range starting at a replaced word shrinks to
-// the words after it; a point at a replaced word's start is gone); it is only reported.
+// A numbered list of three items, a paragraph the user makes a bulleted item of with the word
+// processor's own key (its default bullet), a paragraph below each, and a paragraph with a
+// bookmark at a word a rewrite replaces.
+const char* const kListsBody = R"(<office:automatic-styles>
+<text:list-style style:name="LN"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/></text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:list text:style-name="LN"><text:list-item><text:p>numbered one</text:p></text:list-item><text:list-item><text:p>numbered two, i will do it</text:p></text:list-item><text:list-item><text:p>numbered three</text:p></text:list-item></text:list>
+<text:p>the build is ready for testing</text:p>
+<text:p>bulleted two, i will ask the team</text:p>
+<text:p>the report is due on friday</text:p>
+<text:p>pls send comments by <text:bookmark text:name="at-monday"/>monday</text:p>
+</office:text></office:body></office:document>
+)";
+const std::vector<std::string> kLists = {
+    "1. numbered one", "2. numbered two, i will do it", "3. numbered three", "the build is ready for testing",
+    "bulleted two, i will ask the team", "the report is due on friday", "pls send comments by monday",
+};
+
+// The rewrite session of the program, as a user runs it in the word processor: the right Control
+// tapped twice, the rewrite landed, and the undo pressed as a key.
+class WriterSession : public WriterOn<LiveSession> {
+protected:
+    WriterSession() : WriterOn<LiveSession>("live_writer_session") {}
+    void SetUp() override {
+        if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not installed";
+        LiveSession::SetUp();
+        makeHome();
+    }
+    void TearDown() override {
+        if (!fs::exists(kProgram)) return;
+        endSession();
+        closeWriter();
+        LiveSession::TearDown();
+    }
+};
+
+// Esc and the program's Ctrl+Z, each pressed after a rewrite landed in the second of three
+// numbered items and in an item with the word processor's default bullet (and Esc after a
+// rewrite of a word a bookmark stands at, which the saved document keeps before the new word): the
+// rewrite keeps the label and touches no other paragraph, and the key puts the document back exactly (each
+// paragraph's text with its label and the attributes of its runs, and the document saved by the
+// user afterwards equal to the one saved before), with the user's clipboard and selection back.
+TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
+    ASSERT_TRUE(open(std::string(kShapesHead) + kListsBody, kLists)) << paras.size() << " paragraphs in\n" << tree();
+    // The bulleted item, made as the user makes one: the word processor's key for bullets.
+    ASSERT_TRUE(accessibility()->setSelectedRange(paras[4], Range16{3, 0}));
+    ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[4]) == 3u; }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "shift+F12"}), 0);
+    std::string bulleted;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            paras = paragraphs(kLists.front());
+            bulleted = paras.size() == kLists.size() ? AX::string(paras[4], "AXValue").value_or("") : "";
+            return bulleted.size() > kLists[4].size() && bulleted.ends_with(kLists[4]);
+        },
+        10))
+        << ::testing::PrintToString(runs(false));
+    const std::string bullet = bulleted.substr(0, bulleted.size() - kLists[4].size());
+    std::cout << "writer default bullet: " << ::testing::PrintToString(bullet) << "\n";
+
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::string rewrite, shown;
+        const char* key;  // none: the rewrite is kept, and the document saved with it
+        const char* savedWritten = nullptr;  // what the document saved after the write holds
+    };
+    const Case cases[] = {
+        {"numbered item 2 of 3, Esc", 1, "Numbered two, I will do it.", "2. Numbered two, I will do it.", "Escape"},
+        {"numbered item 2 of 3, Ctrl+Z", 1, "Numbered two, I will do it.", "2. Numbered two, I will do it.", "ctrl+z"},
+        {"default bullet, Esc", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.", "Escape"},
+        {"default bullet, Ctrl+Z", 4, "Bulleted two, I will ask the team.", bullet + "Bulleted two, I will ask the team.",
+         "ctrl+z"},
+        {"bookmark at a replaced word, Esc", 6, "Please send comments by Monday.", "Please send comments by Monday.",
+         "Escape"},
+        // Last: a key pressed in the document (the save's) ends the time the rewrite can be undone.
+        {"bookmark at a replaced word, kept", 6, "Please send comments by Monday.", "Please send comments by Monday.",
+         nullptr, "<text:bookmark text:name=\"at-monday\"/>Monday."},
+    };
+    const std::string savedBefore = saved();
+    ASSERT_FALSE(savedBefore.empty());
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto before = runs(false);
+        ASSERT_TRUE(accessibility()->setSelectedRange(paras[k.at], Range16{5, 0}));
+        ASSERT_TRUE(waitUntil([&] { return accessibility()->caretOffset(paras[k.at]) == 5u; }, 5));
+        usersClipboards();
+        standIn->scriptRewrite(Reply::answer({k.rewrite}));
+
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 90))
+            << ::testing::PrintToString(panel->calls);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const bool landed = panel->shows(PanelPhase::Kind::done) &&
+                            turnUntil([&] { return AX::string(paras[k.at], "AXValue") == k.shown; }, 3);
+        EXPECT_TRUE(landed) << ::testing::PrintToString(panel->calls) << ::testing::PrintToString(runs(false));
+        auto after = runs(false);
+        bool othersKept = after.size() == before.size();
+        for (std::size_t i = 0; othersKept && i < before.size(); ++i)
+            if (i != k.at) othersKept = after[i] == before[i];
+        EXPECT_TRUE(othersKept) << ::testing::PrintToString(after);
+        if (!k.key) {
+            turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+            const std::string savedWritten = saved();
+            EXPECT_NE(savedWritten.find(k.savedWritten), std::string::npos) << savedWritten;
+            const auto [clipboardBack, primaryBack] = userClipboards();
+            std::cout << "writer session " << k.name << ": landed=" << landed << " othersKept=" << othersKept
+                      << " saved with the bookmark before the new word="
+                      << (savedWritten.find(k.savedWritten) != std::string::npos) << " clipboard=" << clipboardBack
+                      << " primary=" << primaryBack << " write " << writeSeconds << " s\n";
+            continue;
+        }
+
+        const auto undoBegan = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTool({"xdotool", "key", k.key}), 0);
+        const bool exact = turnUntil([&] { return runs(false) == before && !rewriter->session(); }, 10);
+        const double undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+        EXPECT_TRUE(exact) << ::testing::PrintToString(runs(false)) << " where it was " << ::testing::PrintToString(before);
+        // Nothing more comes: the word processor's own undo did not run as well.
+        turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30);
+        EXPECT_EQ(runs(false), before);
+        const std::string savedAfter = saved();
+        const bool savedEqual = savedAfter == savedBefore;
+        EXPECT_TRUE(savedEqual) << "saved before:\n" << savedBefore << "\nsaved after:\n" << savedAfter;
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer session " << k.name << ": landed=" << landed << " othersKept=" << othersKept
+                  << " undoExact=" << exact << " savedEqual=" << savedEqual << " clipboard=" << clipboardBack
+                  << " primary=" << primaryBack << " write " << writeSeconds << " s, undo " << undoSeconds << " s\n";
+    }
+}
+
+// Bookmarks: the document shows them only as a split of a paragraph's runs, and the paragraph's
+// write changes only the words the rewrite changes. The document saved after the rewrites (in its
+// own format) still holds every bookmark that lies in words the rewrite left as they were, and a
+// point at the start of a replaced word, the paragraph's first too (the new word goes in before
+// the old one is deleted), and so does the program's undo of the rewrites. A
+// range starting at the paragraph's first, replaced word is the word processor's to keep or move;
+// it is only reported.
 const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -437,7 +624,7 @@ const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
  xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:body><office:text>
-<text:p>hi sam, the <text:bookmark-start text:name="kept-range"/>budget draft<text:bookmark-end text:name="kept-range"/> is ready for <text:bookmark text:name="kept-point"/>review today</text:p>
+<text:p><text:bookmark text:name="start-point"/>hi sam, the <text:bookmark-start text:name="kept-range"/>budget draft<text:bookmark-end text:name="kept-range"/> is ready for <text:bookmark text:name="kept-point"/>review today</text:p>
 <text:p><text:bookmark-start text:name="changed-range"/>pls send<text:bookmark-end text:name="changed-range"/> comments by <text:bookmark text:name="changed-point"/>monday</text:p>
 </office:text></office:body></office:document>
 )";
@@ -448,31 +635,37 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     const std::vector<std::string> rewrites = {"Hi Sam, the budget draft is ready for review today.",
                                                "Please send comments by Monday."};
     ASSERT_TRUE(open(kBookmarks, shown)) << paras.size() << " paragraphs in\n" << tree();
+    std::vector<std::pair<Composer, std::string>> written;
     for (std::size_t at = 0; at < shown.size(); ++at) {
         const auto composer = caretIn(at, Range16{3, 0}, [&](const Composer& c) { return c.draft == shown[at]; });
         ASSERT_TRUE(composer && composer->draft == shown[at]) << (composer ? composer->draft : std::string("no composer"));
-        TextWriter::write(rewrites[at], *composer, composer->originalFullValue, target());
+        written.emplace_back(*composer, TextWriter::write(rewrites[at], *composer, composer->originalFullValue, target()).before);
         EXPECT_TRUE(waitUntil([&] { return AX::string(paras[at], "AXValue") == rewrites[at]; }, 3)) << ::testing::PrintToString(runs());
         userClipboards();
     }
     // Saved as the user saves it; the saved document is read back.
-    const auto file = dir / "document.fodt";
-    const auto written = fs::last_write_time(file);
-    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+s"}), 0);
-    std::string saved;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (fs::last_write_time(file) == written) return false;
-            saved = readWhole(file.string());
-            return saved.find("</office:document>") != std::string::npos;
-        },
-        30));
-    const auto body = saved.substr(saved.find("<office:text"));
-    std::cout << "writer bookmarks, saved body: " << body.substr(0, std::min<std::size_t>(body.size(), 1500)) << "\n";
-    for (const char* name : {"kept-range", "kept-point"}) {
+    const auto body = saved();
+    ASSERT_FALSE(body.empty());
+    std::cout << "writer bookmarks, saved body: " << body.substr(body.find("<office:text")) << "\n";
+    for (const char* name : {"kept-range", "kept-point", "changed-point", "start-point"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(body.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
     }
+    // The points stand where they stood: before the words that replaced those they marked.
+    EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
+    EXPECT_NE(body.find("<text:bookmark text:name=\"start-point\"/>Hi"), std::string::npos);
+    // The program's undo of both rewrites keeps them where they stood too.
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        EXPECT_EQ(TextWriter::revertReported(it->second, it->first, target()), TextWriter::Reverted::restored);
+    userClipboards();
+    const auto undone = saved();
+    std::cout << "writer bookmarks, saved after the undo: " << undone.substr(std::min(undone.size(), undone.find("<office:text"))) << "\n";
+    for (const char* name : {"kept-range", "kept-point", "changed-point", "start-point"}) {
+        SCOPED_TRACE(std::string("after the undo: ") + name);
+        EXPECT_NE(undone.find("text:name=\"" + std::string(name) + "\""), std::string::npos);
+    }
+    EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
+    EXPECT_NE(undone.find("<text:bookmark text:name=\"start-point\"/>hi"), std::string::npos);
     for (const char* name : {"changed-range", "changed-point"})
         std::cout << "writer bookmark " << name << " in changed words: "
                   << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";

@@ -46,11 +46,6 @@ std::vector<Unit> units(std::string_view text) {
     return out;
 }
 
-bool sameLook(const platform::AXTextRun& a, const platform::AXTextRun& b) {
-    return a.values == b.values && a.link == b.link && a.bold == b.bold && a.italic == b.italic &&
-           a.underline == b.underline;
-}
-
 bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == '\n' || c == 0x2028; }
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool isMarkChar(char32_t c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '*'; }
@@ -72,6 +67,15 @@ std::optional<char32_t> before(const std::vector<Unit>& u, std::size_t at) {
 bool looksLikeMark(const std::vector<char32_t>& run, std::optional<char32_t> prior) {
     return !run.empty() && run.size() <= 4 && prior && !isSpace(*prior) && std::ranges::all_of(run, isMarkChar);
 }
+// A numbered footnote's letters: one letter, a letter repeated ("aa") or a roman numeral. Other
+// letters cut out of a word ("day" of "mon|day") are the rest of the word after a mark.
+bool footnoteLetters(const std::vector<char32_t>& run) {
+    const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (std::ranges::any_of(run, isDigit) || std::ranges::find(run, U'*') != run.end()) return true;
+    if (std::ranges::all_of(run, [&](char32_t c) { return lower(c) == lower(run.front()); })) return true;
+    return std::ranges::all_of(run, [&](char32_t c) { return std::u32string_view(U"ivxlcdm").find(lower(c)) != std::u32string_view::npos; });
+}
+
 // A field's shown value: a date, a time or a number ("12/16/26", "14:05", "3").
 bool looksLikeField(const std::vector<char32_t>& run) {
     if (run.empty() || run.size() > 24 || !isDigit(run.front()) || !isDigit(run.back())) return false;
@@ -158,6 +162,11 @@ bool bulletSymbol(char32_t c) {
 
 }  // namespace
 
+bool sameLook(const platform::AXTextRun& a, const platform::AXTextRun& b) {
+    return a.values == b.values && a.link == b.link && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline;
+}
+
 std::string_view listLabel(std::string_view text) {
     const auto line = text.substr(0, text.find('\n'));
     if (const auto item = RichText::listItem(line); item && line.ends_with(item->text))
@@ -211,7 +220,7 @@ std::optional<std::string> named(std::string_view text, const std::vector<platfo
         const bool cutAfter = (i + 1 < runs.size() && cutBefore(i + 1)) || r.end() >= total;
         if (!cutAfter || !overlaps(within, r.location, r.end())) continue;
         const auto shown = between(u, r.location, r.end());
-        if (looksLikeMark(shown, before(u, r.location))) return "a footnote";
+        if (looksLikeMark(shown, before(u, r.location))) return footnoteLetters(shown) ? "a footnote" : "a mark inside a word";
         if (looksLikeField(shown)) return "a field";
     }
     return std::nullopt;

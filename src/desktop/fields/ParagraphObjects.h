@@ -10,8 +10,9 @@
 // two runs side by side with the same attributes are split by something that is not styling. The
 // same split also stands where the text was typed in another editing session, so only a short run
 // cut out on both sides and shaped like a mark or a date, a time or a number counts. A bookmark
-// shows nothing but that split (no attribute, object, link or caret stop of its own): it is not
-// told apart.
+// shows nothing but that split (no attribute, object, link or caret stop of its own): a short run
+// of letters cut out of the end of a word that no footnote is numbered with ("day") is named "a
+// mark inside a word"; a bookmark cut out like a footnote's mark is not told apart.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ struct Faces {
     bool proportional = false;
 };
 Faces faces(std::string_view text, const std::vector<platform::AXTextRun>& runs);
+
+// Whether two runs side by side look the same (attributes, link, styling): where they do, what
+// splits them is no styling.
+bool sameLook(const platform::AXTextRun& a, const platform::AXTextRun& b);
 
 // The list label the text begins with ("2. ", "• "), or none.
 std::string_view listLabel(std::string_view text);

@@ -56,6 +56,15 @@ bool selectionIsDraft(std::string_view selection, std::string_view original, con
     return normalised(selection) == normalised(original);
 }
 
+// What a field nothing more is written into holds, for the log: as it was, or what an earlier
+// step of the write (word edits that went in partly) left in it.
+std::string whatIsLeft(const AXElement& element, const Composer& composer, std::string_view original) {
+    const auto now = readField(element, composer.readStrategy);
+    if (!now) return "what the field holds now cannot be read";
+    if (normalised(*now) == normalised(original)) return "the document is left as it is";
+    return "the field holds " + count(*now) + " chars an earlier step left, neither the draft nor the rewrite";
+}
+
 // A value set the field does not read back may still have changed it (a document recording its
 // changes keeps the old words beside the new): before anything else is tried, the field is read
 // again, and what the set did is taken back with the application's own undo.
@@ -138,7 +147,8 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     // waited for longer (the wait ends as soon as the selection is told).
     const double settle = ComposerLocator::readAsBlocks(composer) ? 1.5 : preferClipboard ? 0.25 : 0.025;
     if (!detail::selectWholeField(element, settle, original)) {
-        Log::line("  ✗ the field's own text would not be selected as the draft — not pasting; the document is left as it is");
+        Log::line("  ✗ the field's own text would not be selected as the draft — not pasting; " +
+                  whatIsLeft(element, composer, original));
         scope.restore(Seconds(0.1));
         throw WriteException(WriteFailure::notInParagraph());
     }
@@ -329,6 +339,15 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
         } else if (applyEdits(edits, element, composer, target, text)) {
             Log::line("  wrote " + std::to_string(edits.size()) + " edit(s), leaving every unchanged span alone");
             return clipboardResult(original, start);
+        } else if (const auto now = readField(element, composer.readStrategy);
+                   paragraph && (!now || normalised(*now) != normalised(original))) {
+            // Some edits went in before one failed: a paste over the paragraph would need it to
+            // read as the draft. What went in is the whole-field check's to take back.
+            Log::line("  ✗ the word edits went in partly — " +
+                      (now ? "the paragraph holds " + count(*now) + " chars, neither the draft nor the rewrite"
+                           : std::string("the paragraph cannot be read")) +
+                      "; not writing it whole");
+            throw WriteException(WriteFailure::notInParagraph());
         } else {
             Log::line("  the app would not take a partial selection — writing the field whole");
         }

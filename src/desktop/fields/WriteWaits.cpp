@@ -13,6 +13,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
@@ -218,6 +219,39 @@ void logUnverified(const AXElement& element, std::string_view text, const std::o
 
 // --- minimal edits ---------------------------------------------------------------------------
 
+namespace {
+
+// The offsets of a text where two runs side by side carry the same styling: what splits them is
+// no styling (a point bookmark, the start or end of a marked stretch, words typed in another
+// session), or only the spelling check's mark, which a word taken for misspelt gets whatever else
+// stands at its start.
+std::vector<std::size_t> bareSplits(const AXElement& element, std::size_t length) {
+    std::vector<std::size_t> out;
+    auto read = length > 0 ? ax()->attributedText(element, Range16{0, length}) : std::nullopt;
+    if (!read) return out;
+    for (auto& run : read->runs)
+        std::erase_if(run.values, [](const auto& v) { return v.first == "text-spelling" || v.first == "invalid"; });
+    for (std::size_t i = 1; i < read->runs.size(); ++i)
+        if (ParagraphObjects::sameLook(read->runs[i - 1], read->runs[i])) out.push_back(read->runs[i].range.location);
+    return out;
+}
+
+// Whether a replacement goes in before the words it replaces, which are deleted after it: a
+// paragraph of a document drops a point bookmark at the start of words pasted over, and keeps
+// it where the new words go in first. Only where a bare split stands at the edit's start, or the
+// edit starts the paragraph (where no split shows), as the new words then take the same styling
+// either way, and none further in the replaced words (`wordEnd`, the end of the words before the
+// edit was narrowed to the characters that change): a marked stretch of exactly the replaced
+// words keeps its ends only under a paste over them.
+bool insertsFirst(const Edit& edit, std::size_t wordEnd, const std::vector<std::size_t>& splits) {
+    if (edit.replacement.empty() || edit.end <= edit.start) return false;
+    const std::size_t end = std::max(edit.end, wordEnd);
+    return (edit.start == 0 || std::ranges::find(splits, edit.start) != splits.end()) &&
+           std::ranges::none_of(splits, [&](std::size_t at) { return at > edit.start && at <= end; });
+}
+
+}  // namespace
+
 bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const Composer& composer,
                 const std::optional<WriteTarget>& target, std::string_view expecting) {
     ClipboardScope scope;
@@ -235,11 +269,48 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
         return true;
     };
+    const bool paragraph = detail::isDocumentParagraph(element);
+    const auto splits = paragraph ? bareSplits(element, fieldLength) : std::vector<std::size_t>{};
+    if (!splits.empty()) {
+        std::vector<std::string> at;
+        for (std::size_t split : splits) at.push_back(std::to_string(split));
+        Log::line("    runs split with nothing to show for it at " + text::join(at, ", "));
+    }
+    // Sets the selection and answers whether the paragraph took it exactly.
+    const auto select = [&](Range16 range) {
+        (void)ax()->setSelectedRange(element, range);
+        detail::pause(kSelectionSettle);
+        return AX::selectedRange(element) == range;
+    };
+    const auto pasteText = [&](const std::string& text) {
+        ClipboardScope::write({{{std::string(platform::PasteboardType::plainText), platform::Bytes(text.begin(), text.end())}}});
+        detail::pause(kSelectionSettle);
+        if (leftFront()) return false;
+        detail::paste();
+        detail::pause(kEditSettle);
+        return true;
+    };
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         if (leftFront()) return finish(false);
         const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
         if (edit.end < edit.start) return finish(false);
         const Range16 asked{edit.start, edit.end - edit.start};
+        if (paragraph && insertsFirst(edit, it->end, splits) && select(Range16{edit.start, 0})) {
+            // The new words at the old ones' start, then the old ones (now after them) deleted.
+            Log::line("    edit at " + std::to_string(edit.start) + ": the new words go in before the old ones");
+            if (!pasteText(edit.replacement)) return finish(false);
+            const Range16 old{edit.start + text::utf16Length(edit.replacement), asked.length};
+            const auto from = text::byteOffsetOfUtf16(field, asked.location);
+            const auto to = text::byteOffsetOfUtf16(field, asked.end());
+            if (!select(old) || AX::string(element, "AXSelectedText") != field.substr(from, to - from)) {
+                Log::line("  the old words were not selected after the new ones went in — stopping the edits");
+                return finish(false);
+            }
+            if (leftFront()) return finish(false);
+            detail::press(Keys::Code::deleteKey);
+            detail::pause(kEditSettle);
+            continue;
+        }
         // A refused range is not final: what the application reports afterwards decides, below.
         (void)ax()->setSelectedRange(element, asked);
         detail::pause(kSelectionSettle);
@@ -266,14 +337,10 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         if (edit.replacement.empty()) {
             if (leftFront()) return finish(false);
             detail::press(Keys::Code::deleteKey);
-        } else {
-            ClipboardScope::write({{{std::string(platform::PasteboardType::plainText),
-                                     platform::Bytes(edit.replacement.begin(), edit.replacement.end())}}});
-            detail::pause(kSelectionSettle);
-            if (leftFront()) return finish(false);
-            detail::paste();
+            detail::pause(kEditSettle);
+        } else if (!pasteText(edit.replacement)) {
+            return finish(false);
         }
-        detail::pause(kEditSettle);
     }
     detail::pause(kEditSettle);
     const auto now = readField(element, composer.readStrategy).value_or("");

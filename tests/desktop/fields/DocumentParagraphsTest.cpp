@@ -9,6 +9,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
+#include "platform/Accessibility.h"
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
 
@@ -79,6 +80,20 @@ protected:
     std::optional<Composer> locate(std::size_t caretIn) {
         desktop.focus(paragraphs[caretIn]);
         desktop.setText(paragraphs[caretIn], recorded()[caretIn].text, Range16{3, 0});
+        ComposerLocator locator(true);
+        return locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    }
+    // The document afresh with its second paragraph replaced by `item` (with these runs and this
+    // behaviour, a paragraph of the document in any case), the caret in it: the program's reading.
+    std::optional<Composer> locateItem(const std::string& item, FixtureDesktop::FieldBehaviour behaviour,
+                                       std::vector<FixtureDesktop::StyleRun> styles = {}) {
+        open("AXTextArea");
+        desktop.destroy(paragraphs[1]);
+        behaviour.documentParagraph = true;
+        paragraphs[1] = desktop.addTextField(document, {.role = "AXTextArea", .text = item, .styles = std::move(styles),
+                                                        .editable = true, .behaviour = std::move(behaviour)});
+        desktop.focus(paragraphs[1]);
+        desktop.setText(paragraphs[1], item, Range16{5, 0});
         ComposerLocator locator(true);
         return locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
     }
@@ -213,16 +228,8 @@ TEST_F(DocumentParagraphs, AListItemKeepsItsLabelThroughTheWriteAndTheUndo) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        open("AXTextArea");
         const std::size_t label = k.item.starts_with("2") ? 3 : 2;
-        desktop.destroy(paragraphs[1]);
-        paragraphs[1] = desktop.addTextField(document, {.role = "AXTextArea", .text = k.item,
-                                                        .styles = {{.range = {0, label}}}, .editable = true,
-                                                        .behaviour = {.unselectableLead = label, .documentParagraph = true}});
-        desktop.focus(paragraphs[1]);
-        desktop.setText(paragraphs[1], k.item, Range16{5, 0});
-        ComposerLocator locator(true);
-        auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        auto c = locateItem(k.item, {.unselectableLead = label}, {{.range = {0, label}}});
         ASSERT_TRUE(c);
         // The label is the list's: the model never sees it.
         EXPECT_EQ(c->draft, k.item.substr(k.item.starts_with("2") ? 3 : 4));
@@ -286,6 +293,100 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
     }
 }
 
+// Word edits that went in partly: the paragraph places one edit's selection over the same words
+// earlier in it, so the edits end as neither the draft nor the rewrite. Nothing is pasted over
+// it; the log says what went in and what the take-back did (never that the document was left as
+// it is), and the message says what the user finds.
+TEST_F(DocumentParagraphs, WordEditsThatWentInPartlyAreTakenBackAndTheLogSaysSo) {
+    const std::string item = "the plan is late and so is the plan";
+    struct Case {
+        const char* name;
+        bool undoKey;
+        std::string message;
+        std::string left;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"the application's undo takes them back", true, WriteFailure::writeUndone("Writer").errorDescription(), item,
+         "the application's undo put the field back as it was"},
+        {"the application has no undo", false, WriteFailure::writeNotUndone("Writer").errorDescription(),
+         "The draft. is late and so is the plan", "whole-field check after the undo"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = locateItem(item, {.undoKey = k.undoKey, .movesSelection = true});
+        ASSERT_TRUE(c);
+        auto expected = texts();
+        markKeys();
+        const auto logFrom = log().size();
+        EXPECT_EQ(failure([&] { TextWriter::write("The plan is late and so is the draft.", *c, c->originalFullValue, kTarget); }),
+                  k.message);
+        expected[1] = k.left;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(presses(platform::KeyCode::a), 0u);
+        const std::string said = log().substr(logFrom);
+        EXPECT_NE(said.find("the word edits went in partly"), std::string::npos) << said;
+        EXPECT_NE(said.find(k.logLine), std::string::npos) << said;
+        EXPECT_EQ(said.find("left as it is"), std::string::npos) << said;
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
+// A point mark (a bookmark) shows only as a split of the paragraph's runs (one at the paragraph's
+// start not even so), and the paragraph drops one at the start of words pasted over. The rewrite
+// and its undo keep each where it stood: at the start of the words that replace those it stood
+// before, or before words left as they were; the words come out right, and no ⌘A reaches the
+// document.
+TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) {
+    const std::string item = "pls send comments by monday please";
+    const std::string rewrite = "Please send comments by Monday, please.";
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> marks, written;
+    };
+    const Case cases[] = {
+        {"a mark at the start of a replaced word", {21}, {24}},
+        {"a mark before a kept word", {9}, {12}},
+        {"marks at a replaced word and at the next", {21, 28}, {24, 32}},
+        {"a mark at the paragraph's start, at a replaced word", {0, 21}, {0, 24}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = locateItem(item, {.pointMarks = k.marks});
+        ASSERT_TRUE(c);
+        const auto splits = [&] {
+            std::vector<std::size_t> out;
+            const auto value = desktop.text(paragraphs[1]);
+            const auto read = platform::Accessibility::current()->attributedText(handle(paragraphs[1]),
+                                                                                Range16{0, text::utf16Length(value)});
+            if (read)
+                for (std::size_t i = 1; i < read->runs.size(); ++i) out.push_back(read->runs[i].range.location);
+            return out;
+        };
+        const auto shown = [](std::vector<std::size_t> marks) {
+            std::erase(marks, 0u);
+            return marks;
+        };
+        ASSERT_EQ(splits(), shown(k.marks));
+        auto expected = texts();
+        markKeys();
+        const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+        expected[1] = rewrite;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(splits(), shown(k.written));
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.written);
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        expected[1] = item;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(splits(), shown(k.marks));
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.marks);
+        EXPECT_EQ(presses(platform::KeyCode::a), 0u);
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
 // A paragraph holding what its words are not, in the shapes the word processor shows: an object
 // character for a comment, an image or a frame; a run of its own, styled like the words around
 // it, for a footnote's mark or a field; a line break; runs marked as recorded changes. It is
@@ -304,6 +405,11 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
     const Case cases[] = {
         {"a footnote's mark", "the results1 were checked by the team", {{.range = {11, 1}}}, "", "a footnote"},
         {"an endnote's mark", "an endnote herei and more", {{.range = {15, 1}}}, "", "a footnote"},
+        {"an endnote's roman mark", "an endnote hereiv and more", {{.range = {15, 2}}}, "", "a footnote"},
+        // A bookmark inside a word: the word's end, or a piece of it, is cut out as a mark would be.
+        {"a bookmark inside the last word", "pls send comments by monday", {{.range = {24, 3}}}, "", "a mark inside a word"},
+        {"bookmarks around a piece of a word", "the results were checked by the team", {{.range = {6, 3}}}, "",
+         "a mark inside a word"},
         {"a footnote's mark at the end", "the results were checked.2", {{.range = {25, 1}}}, "", "a footnote"},
         {"a date field", "the report is due on 12/16/26 as planned", {{.range = {21, 8}}}, "", "a field"},
         {"a page number field", "page 1 of the text", {{.range = {5, 1}}}, "", "a field"},
