@@ -131,15 +131,16 @@ void LoopbackCatcher::stop() {
     }
 }
 
-void LoopbackCatcher::finishSignedIn(double graceSeconds) {
+bool LoopbackCatcher::finishSignedIn(double graceSeconds) {
     std::lock_guard lock(mutex_);
-    if (stopped_) return;
+    if (stopped_) return false;
     onCode_ = [](const std::string&) { return true; };
     stopAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(graceSeconds));
     // The loop's wait is shortened to the new deadline.
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+    return true;
 }
 
 void LoopbackCatcher::loop() {

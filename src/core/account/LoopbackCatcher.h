@@ -39,8 +39,8 @@ public:
     // The sign-in finished without the listener (the service reported it done first). The browser
     // may still be on its way here with the code: it is sent to the confirmation page of a
     // completed sign-in without handing the code off, and the listener stops once it has answered
-    // it, or `graceSeconds` from now when no browser comes.
-    void finishSignedIn(double graceSeconds);
+    // it, or `graceSeconds` from now when no browser comes. False when it had stopped already.
+    bool finishSignedIn(double graceSeconds);
 
     // The sign-in code of a raw HTTP request, or none.
     static std::optional<std::string> code(std::string_view request);

@@ -41,7 +41,8 @@ void finishCatcher() {
     {
         std::lock_guard lock(catcherMutex);
         done = std::exchange(finishing, std::exchange(catcher, nullptr));
-        if (finishing) finishing->finishSignedIn(kBrowserGraceSeconds);
+        if (finishing && finishing->finishSignedIn(kBrowserGraceSeconds))
+            Log::line("browser sign-in done before the browser reached the listener: it still answers the browser");
     }
     if (done) done->stop();
 }

@@ -213,7 +213,7 @@ TEST_F(LoopbackCatcherTest, AfterTheSignInFinishedElsewhereTheBrowserStillLandsO
     {
         LoopbackCatcher catcher;
         catcher.setOnCode([&](const std::string&) { return ++handedOff, false; });
-        catcher.finishSignedIn(60);
+        EXPECT_TRUE(catcher.finishSignedIn(60));
         const int port = *catcher.port();
         EXPECT_EQ(browse(port, "/favicon.ico"), "404");  // no code: no end
         EXPECT_EQ(browse(port, "/done?code=late-code-1234567890"), LoopbackCatcher::confirmationPage(true));
@@ -221,11 +221,11 @@ TEST_F(LoopbackCatcherTest, AfterTheSignInFinishedElsewhereTheBrowserStillLandsO
     }
     {
         LoopbackCatcher catcher;
-        catcher.finishSignedIn(0.2);
+        EXPECT_TRUE(catcher.finishSignedIn(0.2));
         const int port = *catcher.port();
         EXPECT_FALSE(refusedWithin(port, std::chrono::milliseconds(0)));
         EXPECT_TRUE(refusedWithin(port, std::chrono::seconds(10)));
-        catcher.finishSignedIn(60);  // too late: stays closed
+        EXPECT_FALSE(catcher.finishSignedIn(60));  // too late: stays closed
         EXPECT_EQ(connectTo(port), -1);
     }
     EXPECT_EQ(handedOff, 0);
