@@ -148,8 +148,9 @@ bool browserSignInDone(const std::string& state) {
 }
 
 void stopBrowserSignIn() {
+    // A finished sign-in's listener is not pending: the window that closes after the sign-in
+    // stops the pending one, and the browser may still be on its way to the finished one.
     if (auto previous = replaceCatcher(nullptr)) previous->stop();
-    stopFinishing();
 }
 
 bool reachable() {

@@ -295,6 +295,7 @@ TEST_F(SignInTest, ThePollFinishingFirstLeavesTheBrowserAPageToLandOn) {
 
     EXPECT_TRUE(browserSignInDone(started->state));
     EXPECT_EQ(browserListenerPort(), 0);
+    stopBrowserSignIn();  // the sign-in window closes once it has said so
     httplib::Client listener("127.0.0.1", port);
     const auto landed = listener.Get(location.substr(prefix.size()));
     ASSERT_TRUE(landed) << "the browser's redirect was refused";
