@@ -502,26 +502,30 @@ void AccountService::installBrowserSignIn(StandIn& standIn) {
         const std::string email = req.get_param_value("email");
         std::unique_lock lock(mutex_);
         BrowserSignIn* session = openPage(state);
-        if (!session || email.find('@') == std::string::npos) {
+        if (!session || session->storing || email.find('@') == std::string::npos) {
             res.status = 400;
             res.set_content("This sign-in cannot be completed.", "text/plain");
             return;
         }
-        session->done = true;
+        // Done only once the sign-in is saved: a poll in the meantime must not report a sign-in
+        // that may yet fail.
+        session->storing = true;
         session->code = randomToken(24);
         session->expires = std::chrono::steady_clock::now() + options_.codeLifetime;
         const std::string token = session->token;
         const int port = session->port;
         const std::string code = session->code;
         lock.unlock();
-        if (!signIn(token, email)) {
+        const bool stored = signIn(token, email);
+        lock.lock();
+        if (const auto again = browser_.find(state); again != browser_.end()) {
+            again->second.storing = false;
+            again->second.done = stored;
             // The page may be sent again: the sign-in did not happen.
-            lock.lock();
-            if (const auto again = browser_.find(state); again != browser_.end()) {
-                again->second.done = false;
-                again->second.code.clear();
-            }
-            lock.unlock();
+            if (!stored) again->second.code.clear();
+        }
+        lock.unlock();
+        if (!stored) {
             res.status = 507;
             res.set_content(endPage("Lumeno", "Lumeno could not save this sign-in: its state file refused it (" +
                                                   htmlEscaped(store_ ? store_->lastError() : std::string()) +

@@ -106,6 +106,7 @@ private:
         std::string token;  // the install that started it
         int port = 0;       // its loopback listener, 0: none
         bool done = false;  // the person signed in on the page: its state is spent
+        bool storing = false;  // the page's form is being saved: a second post is refused
         std::string code;   // the one-time code for the listener, empty once used
         std::chrono::steady_clock::time_point expires;
         std::chrono::steady_clock::time_point pageExpires;  // when the state stops opening the page

@@ -54,6 +54,9 @@ public:
     // Whether a compositing manager runs, so windows may be translucent and cast soft shadows.
     // Without one a translucent pixel shows black, and a panel draws an opaque equivalent.
     virtual bool hasCompositor() { return false; }
+    // Whether the program's windows reach a display at all: not on a Qt platform that draws into
+    // memory alone (the "offscreen" one), where a shown window is on no screen the person has.
+    virtual bool showsWindows() { return true; }
 
     static std::shared_ptr<Screens> current();
     static void install(std::shared_ptr<Screens> screens);  // nullptr: none

@@ -52,6 +52,9 @@ protected:
         EXPECT_TRUE(standIn->knowsToken(token));
         EXPECT_EQ(secrets.loadInstallToken(), token);
         EXPECT_EQ(linesContaining("kept in memory for this run"), 1u);
+        // The windows can tell the person their sign-in ends with this run.
+        EXPECT_TRUE(secrets.forgetsAtExit());
+        EXPECT_TRUE(Account::signInForgottenAtExit());
     }
 
     std::mutex mutex;
@@ -105,6 +108,7 @@ TEST_F(LiveSecretsUnlocked, RegistrationPutsTheTokenInTheKeyring) {
     EXPECT_EQ(x11::SecretServiceStore().loadInstallToken(), token);  // a later run finds it
     EXPECT_EQ(Account::ensureRegistered(), token);
     EXPECT_EQ(standIn->countRequests("v1/install"), 1u);
+    EXPECT_FALSE(Account::signInForgottenAtExit());
     EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
 }
 
@@ -174,6 +178,7 @@ TEST_F(LiveSecretsLocked, ALockedKeyringIsUnavailableAndNothingRegisters) {
     EXPECT_THROW(Account::ensureRegistered(), Account::RegistrationError);
     EXPECT_EQ(standIn->countRequests("v1/install"), 0u);
     EXPECT_EQ(linesContaining("kept in memory"), 0u);
+    EXPECT_FALSE(secrets->forgetsAtExit());  // locked is not missing: the next start may find it
 }
 
 // live_desktop --keyring=empty
@@ -205,6 +210,7 @@ TEST_F(LiveSecretsNoBus, TheTokenIsKeptInMemory) {
     const std::string token = Account::ensureRegistered();
     EXPECT_TRUE(standIn->knowsToken(token));
     EXPECT_EQ(secrets->loadInstallToken(), token);
+    EXPECT_TRUE(Account::signInForgottenAtExit());
 }
 
 }  // namespace

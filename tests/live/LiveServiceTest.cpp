@@ -50,8 +50,24 @@ echo "$url" >> "$(dirname "$0")/opened"
 page=$(curl -s --max-time 10 "$url") || exit 1
 state=$(printf '%s' "$page" | sed -n 's/.*name=state value="\([^"]*\)".*/\1/p')
 base=${url%%/signin*}
-curl -s -L --max-time 10 -w '\nlanded on %{url_effective}\n' --data-urlencode "state=$state" \
-     --data-urlencode "email=ines@example.org" "$base/signin" > "$(dirname "$0")/answer" 2>&1 &
+answer="$(dirname "$0")/answer"
+if [ ! -e "$(dirname "$0")/late" ]; then
+  curl -s -L --max-time 10 -w '\nlanded on %{url_effective}\n' --data-urlencode "state=$state" \
+       --data-urlencode "email=ines@example.org" "$base/signin" > "$answer" 2>&1 &
+  exit 0
+fi
+# A late browser: it follows the form's redirect to the program's listener only once the program
+# has learnt of the sign-in by its poll, and a while after.
+(
+  location=$(curl -s -o /dev/null --max-time 10 -w '%{redirect_url}' --data-urlencode "state=$state" \
+             --data-urlencode "email=ines@example.org" "$base/signin")
+  for _ in $(seq 300); do
+    grep -q "done before the browser reached the listener" "$SCRIVLET_LOG" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 3  # slow enough to come after the sign-in window has closed (1.4 s after it said so)
+  curl -s -L --max-time 10 -w '\nlanded on %{url_effective}\n' "$location" > "$answer" 2>&1
+) &
 exit 0
 )SH";
 
@@ -365,6 +381,17 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
 
 // A token in the keyring that the service never issued (its state is new): the program drops it,
 // registers anew, the sign-in window says why, a sign-in works, and the next double tap rewrites.
+// The service knows of the sign-in as soon as its form is sent, and the program's poll may learn of
+// it before the browser has followed the redirect to the program's listener: the browser still
+// lands on the page that says it is signed in, after the sign-in window has closed.
+TEST_F(LiveService, ABrowserThatComesAfterThePollStillLandsOnTheSignedInPage) {
+    std::ofstream(dir / "browser" / "late") << "";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheBrowser());
+    EXPECT_TRUE(logged("browser sign-in done before the browser reached the listener"));
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 TEST_F(LiveService, ATokenTheServiceDoesNotKnowIsReplaced) {
     const std::string stale = "token-of-a-service-that-forgot-this-computer";
     ASSERT_TRUE(x11::SecretServiceStore().saveInstallToken(stale));

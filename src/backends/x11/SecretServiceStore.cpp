@@ -319,7 +319,7 @@ bool SecretServiceStore::removeInstallToken() {
 std::shared_ptr<platform::SecretStore> makeSecretStore() {
     if (sessionBusAddress()) return std::make_shared<SecretServiceStore>();
     platform::logLine("secrets: no session bus; the install token is kept in memory for this run");
-    return std::make_shared<platform::MemorySecretStore>();
+    return std::make_shared<platform::MemorySecretStore>(true);
 }
 
 }  // namespace scrivlet::x11

@@ -22,6 +22,8 @@ public:
     platform::SecretRead readInstallToken() override;
     bool saveInstallToken(const std::string& token) override;
     bool removeInstallToken() override;
+    // Known once a call found no Secret Service to use.
+    bool forgetsAtExit() const override { return inMemory_; }
 
     struct Outcome;
     struct Connection;

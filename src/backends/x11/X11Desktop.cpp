@@ -440,6 +440,11 @@ std::vector<platform::ScreenInfo> X11Screens::screens() {
     return {{frame, visible}};
 }
 
+bool X11Screens::showsWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 bool X11Screens::hasCompositor() {
     Display* d = threadDisplay();
     if (!d) return false;

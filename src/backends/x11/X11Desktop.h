@@ -51,6 +51,7 @@ public:
     bool requestCapture() override;
     // Whether the screen's compositing-manager selection (_NET_WM_CM_S<n>) has an owner.
     bool hasCompositor() override;
+    bool showsWindows() override;
     // On the main thread, whenever Qt reports a change: takes a new snapshot of Qt's screens.
     void refreshFromQt();
 

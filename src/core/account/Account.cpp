@@ -27,6 +27,11 @@ std::optional<std::string> installToken() {
     return token;
 }
 
+bool signInForgottenAtExit() {
+    const auto s = store();
+    return s && s->forgetsAtExit();
+}
+
 std::optional<Http::Request> endpointRequest(std::string_view path, std::string_view method, double timeout) {
     const auto base = origin();
     if (!base) return std::nullopt;

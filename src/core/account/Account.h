@@ -26,6 +26,9 @@ void installStore(std::shared_ptr<platform::SecretStore> store);
 // text) is stored, or the store is unavailable.
 std::optional<std::string> installToken();
 
+// The sign-in lasts only as long as this run: the store keeps the token in memory alone.
+bool signInForgottenAtExit();
+
 // --- Request conventions shared by every endpoint -------------------------------------------
 
 // The request for an endpoint path ("v1/…") under the origin, with its method and idle

@@ -131,6 +131,18 @@ void LoopbackCatcher::stop() {
     }
 }
 
+bool LoopbackCatcher::finishSignedIn(double graceSeconds) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    onCode_ = [](const std::string&) { return true; };
+    stopAt_ = std::chrono::steady_clock::now() +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(graceSeconds));
+    // The loop's wait is shortened to the new deadline.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+    return true;
+}
+
 void LoopbackCatcher::loop() {
     using Clock = std::chrono::steady_clock;
     struct Connection {
@@ -146,9 +158,15 @@ void LoopbackCatcher::loop() {
     };
 
     for (;;) {
+        std::optional<Clock::time_point> stopAt;
         {
             std::lock_guard lock(mutex_);
             if (stopped_) break;
+            stopAt = stopAt_;
+        }
+        if (stopAt && Clock::now() >= *stopAt) {
+            stop();
+            break;
         }
         std::vector<pollfd> watched;
         watched.push_back({wake_, POLLIN, 0});
@@ -156,12 +174,17 @@ void LoopbackCatcher::loop() {
         watched.push_back({sock_, static_cast<short>(open.size() < kMaxConnections ? POLLIN : 0), 0});
         auto now = Clock::now();
         auto wait = std::chrono::milliseconds(1000);
+        if (stopAt) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(*stopAt - now, Clock::duration::zero())));
         for (const auto& c : open) {
             watched.push_back({c.fd, POLLIN, 0});
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(c.deadline - now, Clock::duration::zero())));
         }
         if (::poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) break;
         now = Clock::now();
+        if (watched[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = ::read(wake_, &count, sizeof count);
+        }
 
         std::vector<Connection> still;
         for (std::size_t i = 0; i < open.size(); ++i) {

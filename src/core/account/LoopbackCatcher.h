@@ -9,6 +9,7 @@
 // side by side in one poll loop, each must deliver its request line and headers (at most 4096
 // bytes) within 2 s of being accepted, and a code is handed off on a thread of its own, so a
 // silent, trickling or slow-to-redeem client never delays the browser's redirect.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     void setOnCode(OnCode onCode);
     // Closes the socket; running it again does nothing. Safe from any thread, the listener's too.
     void stop();
+    // The sign-in finished without the listener (the service reported it done first). The browser
+    // may still be on its way here with the code: it is sent to the confirmation page of a
+    // completed sign-in without handing the code off, and the listener stops once it has answered
+    // it, or `graceSeconds` from now when no browser comes. False when it had stopped already.
+    bool finishSignedIn(double graceSeconds);
 
     // The sign-in code of a raw HTTP request, or none.
     static std::optional<std::string> code(std::string_view request);
@@ -52,8 +58,9 @@ private:
     void answer(int fd, std::string request);
 
     std::optional<int> port_;
-    mutable std::mutex mutex_;  // guards onCode_, stopped_, sock_ and handOffs_
+    mutable std::mutex mutex_;  // guards onCode_, stopped_, stopAt_, sock_ and handOffs_
     OnCode onCode_;
+    std::optional<std::chrono::steady_clock::time_point> stopAt_;
     int sock_ = -1;
     int wake_ = -1;  // an eventfd that ends the loop's wait when stopped
     bool stopped_ = false;

@@ -1,6 +1,7 @@
 #include "core/account/SignIn.h"
 
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -19,13 +20,40 @@ namespace {
 
 using json = nlohmann::json;
 
+// How long a listener outlives a sign-in the poll saw done first: the browser's redirect to it
+// follows the service's page at once, so this only covers a slow browser.
+constexpr double kBrowserGraceSeconds = 30;
+
 std::mutex catcherMutex;
 std::shared_ptr<LoopbackCatcher> catcher;
+// The listener of a sign-in already done, still there for the browser's last request.
+std::shared_ptr<LoopbackCatcher> finishing;
 
 std::shared_ptr<LoopbackCatcher> replaceCatcher(std::shared_ptr<LoopbackCatcher> next) {
     std::lock_guard lock(catcherMutex);
     std::swap(catcher, next);
     return next;
+}
+
+// The pending listener becomes the finishing one; the one finishing before it stops.
+void finishCatcher() {
+    std::shared_ptr<LoopbackCatcher> done;
+    {
+        std::lock_guard lock(catcherMutex);
+        done = std::exchange(finishing, std::exchange(catcher, nullptr));
+        if (finishing && finishing->finishSignedIn(kBrowserGraceSeconds))
+            Log::line("browser sign-in done before the browser reached the listener: it still answers the browser");
+    }
+    if (done) done->stop();
+}
+
+void stopFinishing() {
+    std::shared_ptr<LoopbackCatcher> done;
+    {
+        std::lock_guard lock(catcherMutex);
+        done = std::exchange(finishing, nullptr);
+    }
+    if (done) done->stop();
 }
 
 // A query value with everything but the unreserved characters escaped.
@@ -64,6 +92,7 @@ BrowserStart startBrowserSignIn() {
         }
         dropPendingSignOut();  // the person means to be signed in again
         if (auto previous = replaceCatcher(nullptr)) previous->stop();
+        stopFinishing();
         auto listener = std::make_shared<LoopbackCatcher>();
         replaceCatcher(listener);
 
@@ -110,13 +139,17 @@ bool browserSignInDone(const std::string& state) {
     const json top = topObject(std::get<Http::Response>(answer).body);
     const auto done = top.find("done");
     if (done == top.end() || !done->is_boolean() || !done->get<bool>()) return false;
-    stopBrowserSignIn();
+    // The service may report the sign-in done before the browser has followed its page to the
+    // listener: closing it now would leave the browser on a refused connection.
+    finishCatcher();
     dropPendingSignOut();
     refreshAccount();
     return true;
 }
 
 void stopBrowserSignIn() {
+    // A finished sign-in's listener is not pending: the window that closes after the sign-in
+    // stops the pending one, and the browser may still be on its way to the finished one.
     if (auto previous = replaceCatcher(nullptr)) previous->stop();
 }
 

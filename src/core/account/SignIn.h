@@ -22,8 +22,9 @@ inline constexpr const char* kSignInCouldNotStart = "Signing in could not start.
 // Starting a sign-in also drops a sign-out still waiting to reach the service.
 BrowserStart startBrowserSignIn();
 bool redeemBrowserSignIn(const std::string& state, const std::string& code);
-// True once the service reports this sign-in done; the listener is stopped and the profile
-// refreshed by then.
+// True once the service reports this sign-in done; the profile is refreshed by then. The listener
+// takes no further code: it sends a browser still on its way to the confirmation page, then stops
+// (a stop of the sign-in does not end it sooner; a new start does).
 bool browserSignInDone(const std::string& state);
 void stopBrowserSignIn();
 bool reachable();

@@ -18,6 +18,13 @@ inline constexpr std::string_view kBrowserButton = "Sign in with your browser  \
 // Shown under the button when the service cannot be reached.
 inline constexpr std::string_view kOfflineLine = "Can\u2019t reach Lumeno. Check your connection.";
 
+// Where the desktop has no keyring to keep the sign-in in: the sign-in window's line, and the tray
+// menu's status line under the account item.
+inline constexpr std::string_view kForgottenAtExit =
+    "This computer has no keyring to keep your sign-in safe, so Lumeno forgets it when it quits and "
+    "asks you to sign in again at the next start.";
+inline constexpr std::string_view kForgottenAtExitMenu = "No keyring: Lumeno forgets your sign-in when it quits";
+
 struct Card {
     std::string_view headline;
     std::string_view detail;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
 #include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
@@ -400,6 +401,7 @@ void AppDelegate::rebuildMenu() {
     state.profile = parts_->profile();
     state.canCheckForUpdates = parts_->canCheckForUpdates();
     state.displayVersion = parts_->displayVersion();
+    state.signInForgottenAtExit = Account::signInForgottenAtExit();
     if (serviceTrouble_) state.serviceNote = *serviceTrouble_;
     else if (settingsTrouble_) state.serviceNote = *settingsTrouble_;
     else if (signOutTrouble_) state.serviceNote = *signOutTrouble_;

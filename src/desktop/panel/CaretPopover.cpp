@@ -480,10 +480,14 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     }
     if (Log::enabled()) {
         const auto all = screens();
-        const bool onScreen = std::any_of(all.begin(), all.end(), [&](const auto& s) { return intersects(s.frame, frame_); });
-        logLine(text::format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d", frame_.x,
-                       frame_.y, frame_.width, frame_.height, QWidget::isVisible() ? "yes" : "NO",
-                       onScreen ? "yes" : "NO", windowAlpha(), int(all.size())));
+        // On a platform that draws into memory the window is shown to Qt and on no screen.
+        const bool displayed = platform::Screens::current()->showsWindows();
+        const bool onScreen =
+            displayed && std::any_of(all.begin(), all.end(), [&](const auto& s) { return intersects(s.frame, frame_); });
+        logLine(text::format("  popover shown at (%.0f,%.0f %.0fx%.0f) visible=%s onScreen=%s alpha=%.2f screens=%d%s",
+                             frame_.x, frame_.y, frame_.width, frame_.height, QWidget::isVisible() ? "yes" : "NO",
+                             onScreen ? "yes" : "NO", windowAlpha(), int(all.size()),
+                             displayed ? "" : (" display=none (Qt platform " + QGuiApplication::platformName().toStdString() + ")").c_str()));
     }
     if (!alreadyUp) {
         animateIn();

@@ -30,9 +30,10 @@ std::string CaretPopover::diagnostics() const {
     for (const auto& key : phaseFade().keys()) keys.push_back(key);
     const auto all = screens();
     std::vector<std::string> screenList;
+    const bool displayed = platform::Screens::current()->showsWindows();
     bool onScreen = false;
     for (const auto& s : all) {
-        onScreen = onScreen || intersects(s.frame, frame_);
+        onScreen = onScreen || (displayed && intersects(s.frame, frame_));
         screenList.push_back(std::to_string(whole(s.frame.width)) + "x" + std::to_string(whole(s.frame.height)) + "@" +
                              std::to_string(whole(s.frame.x)) + "," + std::to_string(whole(s.frame.y)));
     }
@@ -52,6 +53,7 @@ std::string CaretPopover::diagnostics() const {
             std::to_string(whole(frame_.width)) + "x" + std::to_string(whole(frame_.height));
     line += " onScreen=" + flag(onScreen);
     line += " screens=" + quotedList(screenList);
+    if (!displayed) line += " display=none";
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/account/ServiceOrigin.h"
+#include "core/account/SignInTexts.h"
 #include "core/foundation/Log.h"
 #include "core/text/TextOps.h"
 #include "platform/Pasteboard.h"
@@ -89,6 +90,12 @@ std::vector<MenuItem> buildStatusMenu(const StatusMenuState& state) {
                             MenuAction::showSettings, email ? *email : std::string()));
     } else {
         menu.push_back(item("Log in…", MenuAction::showLogIn));
+    }
+    if (state.signInForgottenAtExit) {
+        MenuItem note;
+        note.title = std::string(SignInTexts::kForgottenAtExitMenu);
+        note.enabled = false;
+        menu.push_back(note);
     }
     MenuItem updates = item("Check for Updates…", MenuAction::checkForUpdates,
                             "Version " + orUnknown(state.displayVersion) + ". Updates come from your package manager.");

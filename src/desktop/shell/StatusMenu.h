@@ -42,6 +42,8 @@ struct StatusMenuState {
     // What is wrong with the rewrite service (none running, or no model behind it): a disabled
     // line above everything else while there is something to say.
     std::string serviceNote;
+    // The sign-in will not outlive this run (no keyring): a disabled line under the account item.
+    bool signInForgottenAtExit = false;
 };
 
 // Where the field report asks to be sent: "support@" and the host of the operator's web site.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <thread>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -193,6 +194,43 @@ TEST_F(LoopbackCatcherTest, AHandOffThatDoesNotAnswerInTimeFails) {
     release->set_value();
 }
 
+// Whether connections to the port are refused within `wait` (the listener has closed).
+bool refusedWithin(int port, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const int fd = connectTo(port);
+        if (fd < 0) return true;
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Done by the poll: a browser still on its way lands on the page of a completed sign-in, its code
+// not handed off again; then the listener goes, by itself when no browser comes.
+TEST_F(LoopbackCatcherTest, AfterTheSignInFinishedElsewhereTheBrowserStillLandsOnTheDonePage) {
+    int handedOff = 0;
+    {
+        LoopbackCatcher catcher;
+        catcher.setOnCode([&](const std::string&) { return ++handedOff, false; });
+        EXPECT_TRUE(catcher.finishSignedIn(60));
+        const int port = *catcher.port();
+        EXPECT_EQ(browse(port, "/favicon.ico"), "404");  // no code: no end
+        EXPECT_EQ(browse(port, "/done?code=late-code-1234567890"), LoopbackCatcher::confirmationPage(true));
+        EXPECT_TRUE(refusedWithin(port, std::chrono::seconds(10)));
+    }
+    {
+        LoopbackCatcher catcher;
+        EXPECT_TRUE(catcher.finishSignedIn(0.2));
+        const int port = *catcher.port();
+        EXPECT_FALSE(refusedWithin(port, std::chrono::milliseconds(0)));
+        EXPECT_TRUE(refusedWithin(port, std::chrono::seconds(10)));
+        EXPECT_FALSE(catcher.finishSignedIn(60));  // too late: stays closed
+        EXPECT_EQ(connectTo(port), -1);
+    }
+    EXPECT_EQ(handedOff, 0);
+}
+
 class SignInTest : public scrivlet::testing::AccountFixture {
 protected:
     void SetUp() override {
@@ -238,6 +276,43 @@ TEST_F(SignInTest, ASignInCompletedThroughTheListener) {
     EXPECT_EQ(profile()->email, "noor@example.org");
     EXPECT_EQ(connectTo(port), -1);  // stopped and forgotten
     EXPECT_EQ(browserListenerPort(), 0);
+}
+
+// The service knows of the sign-in as soon as the form is sent: the poll may learn of it before the
+// browser has followed the redirect to the listener.
+TEST_F(SignInTest, ThePollFinishingFirstLeavesTheBrowserAPageToLandOn) {
+    const std::string token = registered();
+    const auto start = startBrowserSignIn();
+    const auto* started = std::get_if<BrowserStarted>(&start);
+    ASSERT_TRUE(started);
+    const int port = browserListenerPort();
+    httplib::Client service("127.0.0.1", standIn->port());
+    const auto form = service.Post("/signin", httplib::Params{{"state", started->state}, {"email", "noor@example.org"}});
+    ASSERT_TRUE(form && form->status == 302);
+    const std::string location = form->get_header_value("Location");
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(location.starts_with(prefix)) << location;
+
+    EXPECT_TRUE(browserSignInDone(started->state));
+    EXPECT_EQ(browserListenerPort(), 0);
+    stopBrowserSignIn();  // the sign-in window closes once it has said so
+    httplib::Client listener("127.0.0.1", port);
+    const auto landed = listener.Get(location.substr(prefix.size()));
+    ASSERT_TRUE(landed) << "the browser's redirect was refused";
+    EXPECT_EQ(landed->get_header_value("Location"), LoopbackCatcher::confirmationPage(true));
+    EXPECT_TRUE(refusedWithin(port, std::chrono::seconds(10)));
+    EXPECT_TRUE(standIn->accounts().signedInEmail(token));
+
+    // A sign-in started anew does not leave a finished one's listener waiting for its browser.
+    const auto again = startBrowserSignIn();
+    const auto* second = std::get_if<BrowserStarted>(&again);
+    ASSERT_TRUE(second);
+    const int secondPort = browserListenerPort();
+    ASSERT_TRUE(service.Post("/signin", httplib::Params{{"state", second->state}, {"email", "noor@example.org"}}));
+    EXPECT_TRUE(browserSignInDone(second->state));
+    EXPECT_FALSE(refusedWithin(secondPort, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(std::holds_alternative<BrowserStarted>(startBrowserSignIn()));
+    EXPECT_TRUE(refusedWithin(secondPort, std::chrono::seconds(10)));
 }
 
 TEST_F(SignInTest, AForgedCodeIsRefusedAndTheListenerKeepsListening) {

@@ -287,6 +287,18 @@ TEST_F(PanelMotion, DiagnosticsDescribeTheWindowAsItIs) {
     const std::string off = panel->diagnostics();
     EXPECT_NE(off.find(" onScreen=false screens=[\"800x600@2000,0\"]"), std::string::npos) << off;
     EXPECT_EQ(off.find('\n'), std::string::npos);
+
+    // Where no window reaches a display (the offscreen platform), a panel over a screen is on none.
+    desktop.setScreens({{{0, 0, 800, 600}, {0, 0, 800, 575}}});
+    desktop.setShowsWindows(false);
+    makePanel(std::nullopt);
+    show({Rect{400, 300, 2, 16}, std::nullopt});
+    const std::string drawnNowhere = panel->diagnostics();
+    EXPECT_NE(drawnNowhere.find("panel: visible=true "), std::string::npos) << drawnNowhere;
+    EXPECT_TRUE(drawnNowhere.ends_with(" onScreen=false screens=[\"800x600@0,0\"] display=none")) << drawnNowhere;
+    const std::string shown = logText().substr(logText().rfind("popover shown at"));
+    EXPECT_NE(shown.find(" visible=yes onScreen=NO "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" display=none (Qt platform offscreen)"), std::string::npos) << shown;
 }
 
 TEST_F(PanelMotion, ReviewStatesPoseThePanelStill) {

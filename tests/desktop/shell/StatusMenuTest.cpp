@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "core/account/ServiceOrigin.h"
+#include "core/account/SignInTexts.h"
 #include "core/foundation/Log.h"
 #include "core/formats/LogCapture.h"
 #include "desktop/shell/StatusMenu.h"
@@ -101,6 +103,20 @@ TEST(StatusMenu, AccountItem) {
         ASSERT_GT(menu.size(), 3U) << c.name;
         EXPECT_EQ(menu[3].title, c.title) << c.name;
         EXPECT_EQ(menu[3].toolTip, c.toolTip) << c.name;
+    }
+}
+
+// Without a keyring the sign-in ends with the program: a status line under the account item says
+// so, signed in or not; with one there is no such line.
+TEST(StatusMenu, ASignInThatEndsWithTheProgramIsNamedUnderTheAccountItem) {
+    const MenuItem line{.title = std::string(SignInTexts::kForgottenAtExitMenu), .enabled = false};
+    for (const auto& profile : {std::optional(signedIn("Ana Reyes", "ana@example.com")), std::optional<Account::Profile>()}) {
+        auto menu = buildStatusMenu({.trusted = true, .profile = profile, .signInForgottenAtExit = true});
+        ASSERT_GT(menu.size(), 5U);
+        EXPECT_EQ(menu[4], line);
+        EXPECT_EQ(menu[5].action, MenuAction::checkForUpdates);
+        menu = buildStatusMenu({.trusted = true, .profile = profile});
+        EXPECT_EQ(std::ranges::count(menu, line), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/account/Account.h"
 #include "core/account/ServiceAnswers.h"
 #include "core/account/ServiceOrigin.h"
 #include "core/account/SignInTexts.h"
@@ -36,6 +37,7 @@ public:
     std::string webHost() override { return Account::webHost(); }
     std::string webPage(std::string_view path) override { return Account::webPage(path); }
     std::optional<LoginGate::Era> era() override { return LoginGate::era(); }
+    bool forgetsAtExit() override { return Account::signInForgottenAtExit(); }
 };
 
 // The scheme and host of an address for the log: printable ASCII only, bounded.
@@ -130,6 +132,7 @@ SignInController::Column SignInController::column() const {
             break;
     }
     c.note = note_;
+    if (stage_ != Stage::browser && (posedForgotten_ || account_->forgetsAtExit())) c.forgotten = std::string(SignInTexts::kForgottenAtExit);
     return c;
 }
 
@@ -391,6 +394,7 @@ void SignInController::poseForReview(std::string_view state) {
         stage_ = Stage::done;
         doneName_ = kReviewName;
     }
+    posedForgotten_ = state == "noKeyring";
     refresh();
 }
 

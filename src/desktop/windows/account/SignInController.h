@@ -35,6 +35,8 @@ public:
     virtual std::string webHost() = 0;
     virtual std::string webPage(std::string_view path) = 0;
     virtual std::optional<LoginGate::Era> era() = 0;
+    // The sign-in lasts only until the program quits (no keyring to keep it in).
+    virtual bool forgetsAtExit() { return false; }
 };
 
 // The account of this program: the browser sign-in, the profile, the gate's era, the workspace.
@@ -68,6 +70,8 @@ public:
         std::optional<std::string> address;
         std::string copyButton;
         std::optional<std::string> note;
+        // The start and done stages, when the sign-in will not outlive this run: why.
+        std::optional<std::string> forgotten;
         bool terms = false;  // the start stage
     };
 
@@ -97,7 +101,8 @@ public:
     void closed();     // the window closes
 
     // Off-screen renders: "browser", "notOpened" (the browser could not be opened), "offline",
-    // "done", else the start stage.
+    // "done", "noKeyring" (the start stage of a sign-in that will not outlive this run), else the
+    // start stage.
     void poseForReview(std::string_view state);
 
     Stage stage() const { return stage_; }
@@ -141,6 +146,7 @@ private:
     std::optional<std::string> note_;
     bool offline_ = false;
     bool busy_ = false;
+    bool posedForgotten_ = false;  // a review pose of a sign-in without a keyring
 
     std::uint64_t attempt_ = 0;
     platform::CancelHandle pollTimer_;

@@ -397,6 +397,7 @@ void SignInWindow::rebuild() {
             break;
     }
     if (c.note) add(centred(*c.note, Role::footnote, &alertColour(), "note"));
+    if (c.forgotten) add(centred(*c.forgotten, Role::footnote, &SystemColor::secondaryLabel(), "forgotten"));
     if (c.terms) {
         gapBefore = 16;
         add(termsLine());

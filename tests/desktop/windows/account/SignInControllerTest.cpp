@@ -49,6 +49,8 @@ public:
     std::string webHost() override { return "lumeno.example"; }
     std::string webPage(std::string_view path) override { return "https://lumeno.example" + std::string(path); }
     std::optional<LoginGate::Era> era() override { return installEra; }
+    bool noKeyring = false;
+    bool forgetsAtExit() override { return noKeyring; }
 };
 
 class SignInControllerTest : public ::testing::Test {
@@ -377,6 +379,35 @@ TEST_F(SignInControllerTest, ReachabilityTurnsTheNoteOnAndOff) {
     work();
     EXPECT_EQ(controller->note(), std::nullopt);
     EXPECT_EQ(controller->column().button, kBrowserButton);
+}
+
+// Without a keyring the sign-in ends with the program: the window says so where the person decides
+// to sign in and where it confirms it, never over the browser's instructions.
+TEST_F(SignInControllerTest, ASignInThatEndsWithTheProgramSaysWhy) {
+    const std::string line(SignInTexts::kForgottenAtExit);
+    for (const bool noKeyring : {false, true}) {
+        SCOPED_TRACE(noKeyring ? "no keyring" : "a keyring");
+        account->noKeyring = noKeyring;
+        account->doneAtPoll = account->polls + 1;
+        const std::optional<std::string> expected = noKeyring ? std::optional(line) : std::nullopt;
+        controller->show(false);
+        work();
+        EXPECT_EQ(controller->column().forgotten, expected);
+        controller->primary();
+        work();
+        ASSERT_EQ(controller->stage(), Stage::browser);
+        EXPECT_EQ(controller->column().forgotten, std::nullopt);
+        pollOnce();
+        ASSERT_EQ(controller->stage(), Stage::done);
+        EXPECT_EQ(controller->column().forgotten, expected);
+        env.advance(platform::Seconds(kCloseAfterDone));
+    }
+    EXPECT_NE(line.find("keyring"), std::string::npos);
+    account->noKeyring = false;
+    controller->poseForReview("noKeyring");
+    EXPECT_EQ(controller->column().forgotten, line);
+    controller->poseForReview("start");
+    EXPECT_EQ(controller->column().forgotten, std::nullopt);
 }
 
 TEST_F(SignInControllerTest, ReviewPoses) {

@@ -280,7 +280,7 @@ TEST_F(SignInWindowTest, TheColumnSitsInTheLeftAreaUnderTheStepsBar) {
 
 TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
     const QColor corner[2] = {QColor(0xFF, 0xF8, 0xF2), QColor(0x24, 0x19, 0x12)};
-    for (const char* stage : {"start", "browser", "notOpened", "offline", "done"}) {
+    for (const char* stage : {"start", "browser", "notOpened", "offline", "done", "noKeyring"}) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
             SCOPED_TRACE(std::string(stage) + (appearance == Appearance::dark ? " dark" : " light"));
             kit::Theme::setApplication(appearance);
@@ -295,7 +295,7 @@ TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
             EXPECT_GT(countPixels(image, QRectF(280, 30, 420, 12), kit::Brand::marigold(), 30), 10);
             auto* button = control<QWidget>(root, "primary");
             const std::string name(stage);
-            if (name == "start" || name == "offline") {
+            if (name == "start" || name == "offline" || name == "noKeyring") {
                 ASSERT_NE(button, nullptr);
                 const QRectF r = QRectF(button->mapTo(root, QPoint(0, 0)), QSizeF(button->size()));
                 EXPECT_GT(countPixels(image, r.adjusted(20, 10, -20, -10), kit::Brand::action(), 40), 500);
@@ -307,6 +307,19 @@ TEST_F(SignInWindowTest, RendersEveryStageInLightAndDark) {
             if (note) {
                 const QRectF r = QRectF(note->mapTo(root, QPoint(0, 0)), QSizeF(note->size()));
                 EXPECT_GT(countPixels(image, r, kit::Brand::alert(), 60), 20);
+            }
+            // Why the sign-in will not outlive this run: whole, in the column, above the terms.
+            auto* forgotten = control<kit::WrappingLabel>(root, "forgotten");
+            EXPECT_EQ(forgotten != nullptr, name == "noKeyring");
+            if (forgotten) {
+                EXPECT_EQ(forgotten->fullText().toStdString(), SignInTexts::kForgottenAtExit);
+                const QRect r(forgotten->mapTo(root, QPoint(0, 0)), forgotten->size());
+                EXPECT_TRUE(QRect(0, 0, 400, root->height()).contains(r)) << r.y() << "+" << r.height();
+                EXPECT_FALSE(forgotten->text().contains(QChar(0x2026))) << forgotten->text().toStdString();
+                EXPECT_GE(r.height(), forgotten->sizeHint().height());
+                auto* terms = control<QWidget>(root, "terms");
+                ASSERT_NE(terms, nullptr);
+                EXPECT_LE(r.bottom(), terms->mapTo(root, QPoint(0, 0)).y());
             }
             EXPECT_EQ(control<QWidget>(root, "spinner") != nullptr, name == "browser" || name == "notOpened");
             // The address the browser did not open, whole in its field, with "Copy" beside it,
