@@ -152,6 +152,25 @@ TEST_F(OverviewPaneTest, ABuiltPaneShowsTheStoresAndFollowsTheirNotifications) {
     EXPECT_EQ(models, 1);
 }
 
+// One word added over three rewrites: the average reads "<1", not "0", and its count ends there.
+TEST_F(OverviewPaneTest, AnAverageBelowOneWordReadsAsSuchAfterItsCount) {
+    Stats::Snapshot figures;
+    figures.days[Stats::key(env.clock().now())] = 3;
+    figures.rewrites = 3;
+    figures.draftWords = 30;
+    figures.resultWords = 31;
+    Stats::setPreview(figures);
+    OverviewPane pane;
+    pane.view();
+    const auto& p = pane.parts();
+    EXPECT_EQ(p.totalWords->text(), "1");
+    EXPECT_EQ(p.totalWordsLabel->text(), "word added");
+    pane.playFigures();
+    env.advance(platform::Seconds(2));
+    EXPECT_EQ(p.avgNumber->text(), "<1");
+    EXPECT_EQ(p.avgSentence->text(), "word Lumeno adds to a draft, on average.");
+}
+
 TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
     OverviewPane pane;
     pane.view();
