@@ -161,6 +161,9 @@ private:
     void paintIcon();
     // Puts the account block's controls right after the rows in the Tab order.
     void chainAccount();
+    // The list's current row (which the toolkit reports focused) only while the list has the focus.
+    void letGoOfCurrentRow();
+    void takeCurrentRowBack();
 
     std::vector<Tab> tabs_;
     std::function<void(Tab)> onSelect_;
