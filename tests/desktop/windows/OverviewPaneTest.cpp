@@ -169,6 +169,12 @@ TEST_F(OverviewPaneTest, AnAverageBelowOneWordReadsAsSuchAfterItsCount) {
     env.advance(platform::Seconds(2));
     EXPECT_EQ(p.avgNumber->text(), "<1");
     EXPECT_EQ(p.avgSentence->text(), "word Lumeno adds to a draft, on average.");
+    // The figure and its sentence fit their tile in both appearances.
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        EXPECT_FALSE(render(*pane.view(), a, "average-below-one").isNull());
+        EXPECT_TRUE(p.tiles[1]->rect().contains(QRect(p.avgNumber->mapTo(p.tiles[1], QPoint(0, 0)), p.avgNumber->sizeHint())));
+    }
 }
 
 TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
