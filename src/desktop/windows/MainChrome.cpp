@@ -397,12 +397,16 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
     }
     auto pickRow = [this](int row) {
         if (row < 0 || row >= int(tabs_.size()) || !onSelect_) return;
+        shownRow_ = row;
         onSelect_(tabs_[std::size_t(row)]);
-        // A click or a screen reader picked it while the focus is elsewhere: the row lets go of
-        // the keyboard's place once the pick is over.
-        if (!list_->hasFocus()) QMetaObject::invokeMethod(list_, [this] { letGoOfCurrentRow(); }, Qt::QueuedConnection);
     };
-    QObject::connect(list_, &QListWidget::currentRowChanged, this, pickRow);
+    // A click on the row already shown makes it current again (it had let go): that shows nothing
+    // new. A click or a screen reader picked it while the focus is elsewhere: the row lets go of
+    // the keyboard's place once the pick is over.
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this, pickRow](int row) {
+        if (row != shownRow_) pickRow(row);
+        if (!list_->hasFocus()) QMetaObject::invokeMethod(list_, [this] { letGoOfCurrentRow(); }, Qt::QueuedConnection);
+    });
     list_->installEventFilter(this);
     // A row chosen without moving the current one (a screen reader's toggle of it) turns the page too.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -445,6 +449,7 @@ bool Sidebar::selectRow(Tab tab) {
     if (it == tabs_.end()) return false;
     const QSignalBlocker quiet(list_);
     list_->setCurrentRow(int(it - tabs_.begin()), QItemSelectionModel::ClearAndSelect);
+    shownRow_ = int(it - tabs_.begin());
     letGoOfCurrentRow();
     list_->viewport()->update();
     return true;

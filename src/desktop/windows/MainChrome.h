@@ -174,6 +174,7 @@ private:
     kit::SidebarDaily* daily_;
     QWidget* account_ = nullptr;
     QLabel* version_ = nullptr;
+    int shownRow_ = -1;  // the row whose tab was last shown
 };
 
 // The sidebar beside the stack of pane chromes, one per tab in the same order, without

@@ -333,7 +333,8 @@ TEST_F(KeyboardMainWindow, TabVisitsEveryControlOfEveryTabInReadingOrderWithTheR
             env.runPending();
             auto* area = find<QScrollArea>([](auto*) { return true; });
             ASSERT_TRUE(area);
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the pane is too short to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             QApplication::processEvents();
             checkWalk(top(), top(), {sidebar(), pane()}, "Overview, its challenges filled again");
         }
@@ -522,6 +523,15 @@ TEST_F(KeyboardMainWindow, OnlyTheControlWithTheFocusReadsAsFocused) {
     sidebar()->list()->setCurrentRow(0);
     onlyFocus("after a click on a row");
     EXPECT_EQ(window->selectedRow(), std::optional<Tab>(sidebar()->tabs().front()));
+    // A second click on that row (current again after letting go) leaves the pane where it was.
+    auto* area = find<QScrollArea>([](auto*) { return true; });
+    ASSERT_TRUE(area);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the pane is too short to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const int scrolled = area->verticalScrollBar()->value();
+    sidebar()->list()->setCurrentRow(0);
+    onlyFocus("after a second click on the row");
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
     // Back on the list by Tab, its selected row is the current one and the arrows go on from it.
     rows->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
