@@ -202,6 +202,28 @@ private:
     int pid_;
 };
 
+// Buttons the reader offers that no key reaches: in a window without the caret panel, a demo's
+// drawing of controls that do nothing when pressed.
+inline std::vector<std::string> unreachableButtons(const std::vector<ReadControl>& controls) {
+    std::vector<std::string> out;
+    for (const ReadControl& c : controls)
+        if ((c.role == "push button" || c.role == "toggle button" || c.role == "check box" || c.role == "radio button") &&
+            c.actions > 0 && !c.is("focusable"))
+            out.push_back(c.text());
+    return out;
+}
+
+// At most one control of the program reads as focused (its windows, panes and lists that hold it
+// may say so too, as the toolkit's do).
+inline void checkOneFocus(int pid) {
+    std::vector<ReadControl> controls;
+    for (const ReadControl& c : readControls(pid, "focus"))
+        if (c.role != "frame" && c.role != "window" && c.role != "dialog" && c.role != "filler" && c.role != "panel" &&
+            c.role != "scroll pane" && c.role != "viewport" && c.role != "list")
+            controls.push_back(c);
+    EXPECT_LE(controls.size(), 1u) << "more than one focused control:" << listed(controls);
+}
+
 // Walks the window the focus is in, both ways, against the reader's list of its controls: every
 // tab stop visited once, Shift+Tab the same round backwards, a ring at each, every control named
 // with its state and action.

@@ -56,6 +56,21 @@ TEST_F(LiveKeyboard, EveryTabByKeyboardAndReader) {
             ASSERT_TRUE(next);
             EXPECT_FALSE(next->sameAs(*field)) << "the focus stayed in the feedback field";
             EXPECT_EQ(valueOf(feedbackBox()).value_or("?"), "");
+
+            // Feedback typed and sent by keys: the focus stays in the pane, by the field, and the
+            // sending is heard.
+            ASSERT_TRUE(walk.tabTo("text", "Tell us what to fix"));
+            ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "The panel covers my text"}), 0);
+            ASSERT_TRUE(walk.tabTo("push button", "Send feedback"));
+            const std::optional<ReadControl> send = walk.focused();
+            const std::optional<ReadControl> afterSend = walk.press("Return", send);
+            EXPECT_TRUE(afterSend && afterSend->role != "list item" && afterSend->x >= w.x + 250)
+                << "after Send feedback the focus is on " << (afterSend ? afterSend->text() : "nothing");
+            EXPECT_TRUE(waitUntil([&] {
+                for (const ReadControl& alert : readControls(pid, "alerts"))
+                    if (alert.name.rfind("Sen", 0) == 0) return true;
+                return false;
+            }, 20)) << "nothing heard of the sending:" << listed(readControls(pid, "alerts"));
         }
         if (tabs[t] == "Settings") {
             // Space flips the pill's check box, as the reader hears; once more puts it back.
@@ -67,6 +82,17 @@ TEST_F(LiveKeyboard, EveryTabByKeyboardAndReader) {
                 EXPECT_TRUE(waitUntil([&] { const auto f = walk.focused(); return f && f->is("checked") != box->is("checked"); }, 10))
                     << "Space did not flip " << box->text();
             }
+            // The check box is the one element the reader hears as focused: not the sidebar's
+            // selected row, nor a combo box's chosen item, beside it.
+            ASSERT_NO_FATAL_FAILURE(checkOneFocus(pid));
+            // The window reads as a frame, and a reader's toggle of a sidebar row turns the page.
+            for (const ReadControl& window : readControls(pid, "windows"))
+                EXPECT_TRUE(window.role == "frame" || window.role == "dialog") << window.text();
+            EXPECT_EQ(runTool({CONTROL_READER, std::to_string(pid), "do", "list item", "Overview", "toggle"}), 0)
+                << "no toggle on the row Overview:" << listed(readControls(pid));
+            EXPECT_TRUE(waitUntil([&] { return onTab("Overview"); }, 10))
+                << "the reader's toggle left the window on " << toolOutput({"xdotool", "getwindowname", w.id}).value_or("?");
+            ASSERT_NO_FATAL_FAILURE(checkOneFocus(pid));
         }
         if (t + 1 == tabs.size()) break;
         // Back on the sidebar's row, Down shows the next tab.

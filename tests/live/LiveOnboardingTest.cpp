@@ -324,6 +324,10 @@ TEST_F(LiveOnboarding, EveryPageByKeyboardAndReader) {
         const std::string what = "page " + std::to_string(page + 1);
         ASSERT_TRUE(walk.tabTo("push button", "Continue")) << what << ": Tab never reached Continue:" << listed(readControls(program->pid()));
         ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), what));
+        for (const std::string& demo : unreachableButtons(readControls(program->pid())))
+            ADD_FAILURE() << what << ": a button no key reaches, " << demo;
+        for (const ReadControl& window : readControls(program->pid(), "windows"))
+            EXPECT_TRUE(window.role == "frame" || window.role == "dialog") << what << ": " << window.text();
         if (page == 5) break;
         ASSERT_TRUE(walk.tabTo("push button", "Continue")) << what;
         // The page's words change.

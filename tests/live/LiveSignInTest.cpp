@@ -114,6 +114,10 @@ TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
     const std::string button(SignInTexts::kBrowserButton);
     ASSERT_TRUE(walk.tabTo("push button", button)) << "Tab never reached the browser button:" << listed(readControls(program->pid()));
     ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), "sign-in"));
+    for (const std::string& demo : unreachableButtons(readControls(program->pid())))
+        ADD_FAILURE() << "a button no key reaches, " << demo;
+    for (const ReadControl& window : readControls(program->pid(), "windows"))
+        EXPECT_TRUE(window.role == "frame" || window.role == "dialog") << window.text();
     ASSERT_TRUE(walk.tabTo("push button", button));
     const auto at = walk.focused();
     walk.press("shift+Tab", at);

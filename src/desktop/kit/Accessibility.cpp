@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 #include <mutex>
@@ -161,10 +162,47 @@ void sayThrough(QWidget* alert, const QString& text) {
     QAccessible::updateAccessibility(&event);
 }
 
+namespace {
+// The toolkit reports a list's current item focused whether or not the list shows, so a closed
+// combo box's list (its last item current after the items went in, or the chosen one after it
+// was open) read as focused beside the control with the focus. A closed list keeps no current
+// item: once it has closed (and its choice has been taken), or its current item moved while it
+// was closed, it lets go; opening it makes the chosen item current again.
+class ClosedListLetsGo final : public QObject {
+public:
+    explicit ClosedListLetsGo(QAbstractItemView* list) : QObject(list), list_(list) {
+        list->installEventFilter(this);
+        if (QItemSelectionModel* selection = list->selectionModel())
+            connect(selection, &QItemSelectionModel::currentChanged, this, [this] { soon(); });
+        soon();
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) soon();
+        return false;
+    }
+
+private:
+    void soon() {
+        QMetaObject::invokeMethod(this, [this] {
+            QItemSelectionModel* selection = list_->selectionModel();
+            if (!list_->isVisible() && selection && selection->currentIndex().isValid())
+                selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }, Qt::QueuedConnection);
+    }
+
+    QAbstractItemView* list_;
+};
+}  // namespace
+
 void nameComboBox(QComboBox* box, const QString& name) {
     install();
     box->setProperty(kNamedComboProperty, true);
     box->setAccessibleName(name);
+    constexpr const char* kWatched = "scrivlet.closedListLetsGo";
+    if (QAbstractItemView* list = box->view(); list && !list->property(kWatched).toBool()) {
+        list->setProperty(kWatched, true);
+        new ClosedListLetsGo(list);
+    }
 }
 
 }  // namespace scrivlet::kit::Accessibility

@@ -20,15 +20,16 @@ void CountUpLabel::stop() {
     timer_.reset();
 }
 
-void CountUpLabel::setValue(long long value) {
+void CountUpLabel::setValue(long long value, const QString& atRest) {
     value_ = value;
-    setText(QString::fromStdString(Charts::grouped(value)));
+    atRest_ = atRest.isEmpty() ? QString::fromStdString(Charts::grouped(value)) : atRest;
+    setText(atRest_);
 }
 
 void CountUpLabel::play() {
     stop();
     if (!Charts::mayAnimate() || value_ < 1) {
-        setText(QString::fromStdString(Charts::grouped(value_)));
+        setText(atRest_);
         return;
     }
     start_ = platform::Clock::current().monotonic();
@@ -41,7 +42,7 @@ void CountUpLabel::tick() {
     const double elapsed = std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - start_).count();
     const double t = std::min(elapsed / kDuration, 1.0);
     const double eased = 1 - std::pow(1 - t, 3);
-    setText(QString::fromStdString(Charts::grouped(std::llround(eased * static_cast<double>(value_)))));
+    setText(t >= 1 ? atRest_ : QString::fromStdString(Charts::grouped(std::llround(eased * static_cast<double>(value_)))));
     if (t >= 1) stop();
 }
 

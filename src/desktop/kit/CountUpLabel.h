@@ -17,8 +17,9 @@ public:
     ~CountUpLabel() override;
 
     long long value() const { return value_; }
-    // Shows the value at once, grouped.
-    void setValue(long long value);
+    // Shows the value at once, grouped, or `atRest` in its place when given (a figure such as "<1"
+    // that no whole number says); a count ends on it.
+    void setValue(long long value, const QString& atRest = {});
     // Counts up from "0" (eased out), or shows the value at once when figures are still, motion is
     // reduced or the value is below 1. Playing again restarts the count.
     void play();
@@ -29,6 +30,7 @@ private:
     void stop();
 
     long long value_ = 0;
+    QString atRest_ = QStringLiteral("0");
     platform::MonoTime start_;
     platform::CancelHandle timer_;
 };

@@ -1,5 +1,7 @@
 #include "desktop/windows/MainChrome.h"
 
+#include <QTimer>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -395,9 +397,16 @@ Sidebar::Sidebar(std::vector<Tab> tabs, QWidget* parent) : QWidget(parent), tabs
     }
     auto pickRow = [this](int row) {
         if (row < 0 || row >= int(tabs_.size()) || !onSelect_) return;
+        shownRow_ = row;
         onSelect_(tabs_[std::size_t(row)]);
     };
-    QObject::connect(list_, &QListWidget::currentRowChanged, this, pickRow);
+    // A click on the row already shown makes it current again (it had let go): that shows nothing
+    // new. A click or a screen reader picked it while the focus is elsewhere: the row lets go of
+    // the keyboard's place once the pick is over.
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this, pickRow](int row) {
+        if (row != shownRow_) pickRow(row);
+        if (!list_->hasFocus()) QMetaObject::invokeMethod(list_, [this] { letGoOfCurrentRow(); }, Qt::QueuedConnection);
+    });
     list_->installEventFilter(this);
     // A row chosen without moving the current one (a screen reader's toggle of it) turns the page too.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -440,14 +449,35 @@ bool Sidebar::selectRow(Tab tab) {
     if (it == tabs_.end()) return false;
     const QSignalBlocker quiet(list_);
     list_->setCurrentRow(int(it - tabs_.begin()), QItemSelectionModel::ClearAndSelect);
+    shownRow_ = int(it - tabs_.begin());
+    letGoOfCurrentRow();
     list_->viewport()->update();
     return true;
 }
 
 std::optional<Tab> Sidebar::selected() const {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= int(tabs_.size()) || !list_->item(row)->isSelected()) return std::nullopt;
+    const auto picked = list_->selectedItems();
+    if (picked.size() != 1) return std::nullopt;
+    const int row = list_->row(picked.front());
+    if (row < 0 || row >= int(tabs_.size())) return std::nullopt;
     return tabs_[std::size_t(row)];
+}
+
+// The toolkit tells assistive technology that a list's current row has the focus whether or not
+// the list has it, so the selected row read as a second focused element beside the control that
+// has the focus. Outside the list there is no current row: the selection alone marks the tab
+// shown, and the row becomes current again as the focus comes in.
+void Sidebar::letGoOfCurrentRow() {
+    if (list_->hasFocus() || !list_->currentIndex().isValid()) return;
+    const QSignalBlocker quiet(list_);
+    list_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void Sidebar::takeCurrentRowBack() {
+    const auto picked = list_->selectedItems();
+    if (picked.size() != 1 || list_->currentItem() == picked.front()) return;
+    const QSignalBlocker quiet(list_);
+    list_->selectionModel()->setCurrentIndex(list_->indexFromItem(picked.front()), QItemSelectionModel::NoUpdate);
 }
 
 void Sidebar::setAccountBlock(QWidget* block) {
@@ -466,6 +496,10 @@ void Sidebar::resizeEvent(QResizeEvent*) { layOutChildren(); }
 
 bool Sidebar::eventFilter(QObject* watched, QEvent* e) {
     if (watched == account_ && e->type() == QEvent::LayoutRequest) chainAccount();
+    // Before the list's own handler, which would make the first row current on a focus without one.
+    if (watched == list_ && e->type() == QEvent::FocusIn) takeCurrentRowBack();
+    if (watched == list_ && e->type() == QEvent::FocusOut)
+        QMetaObject::invokeMethod(list_, [this] { letGoOfCurrentRow(); }, Qt::QueuedConnection);
     if (watched == list_ && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         std::optional<QAbstractSlider::SliderAction> action;

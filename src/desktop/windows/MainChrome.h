@@ -161,6 +161,9 @@ private:
     void paintIcon();
     // Puts the account block's controls right after the rows in the Tab order.
     void chainAccount();
+    // The list's current row (which the toolkit reports focused) only while the list has the focus.
+    void letGoOfCurrentRow();
+    void takeCurrentRowBack();
 
     std::vector<Tab> tabs_;
     std::function<void(Tab)> onSelect_;
@@ -171,6 +174,7 @@ private:
     kit::SidebarDaily* daily_;
     QWidget* account_ = nullptr;
     QLabel* version_ = nullptr;
+    int shownRow_ = -1;  // the row whose tab was last shown
 };
 
 // The sidebar beside the stack of pane chromes, one per tab in the same order, without

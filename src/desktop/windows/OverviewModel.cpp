@@ -121,14 +121,20 @@ Figures figures() {
 
     const Stats::Snapshot totals = Stats::current();
     const long long average = Stats::averageAdded().value_or(0);
+    const long long difference = totals.resultWords - totals.draftWords;
     f.average = average < 0 ? -average : average;
+    // Rewrites that changed the length by less than a word each round to 0, which beside "1 word
+    // added" would say that nothing was added: such an average reads "<1", added or cut as the
+    // totals are, and the noun follows the figure as the totals' labels do.
+    f.averageBelowOne = average == 0 && difference != 0;
+    const bool adds = f.averageBelowOne ? difference > 0 : average >= 0;
+    const std::string noun = f.averageBelowOne || f.average == 1 ? "word" : "words";
     if (totals.rewrites == 0) f.averageSentence = "Rewrite something and this fills in.";
-    else if (average >= 0) f.averageSentence = "words Lumeno adds to a draft, on average.";
-    else f.averageSentence = "words Lumeno cuts from a draft, on average: the parts you did not need.";
+    else if (adds) f.averageSentence = noun + " Lumeno adds to a draft, on average.";
+    else f.averageSentence = noun + " Lumeno cuts from a draft, on average: the parts you did not need.";
 
     f.totalRewrites = totals.rewrites;
     f.totalRewritesLabel = plural(totals.rewrites, "rewrite", "rewrites");
-    const long long difference = totals.resultWords - totals.draftWords;
     f.totalWords = difference < 0 ? -difference : difference;
     f.totalWordsLabel = plural(f.totalWords, "word", "words") + (difference < 0 ? " cut" : " added");
 

@@ -55,7 +55,8 @@ struct Figures {
     std::vector<long long> bars;         // one per day, oldest first, today last
     std::vector<std::string> barLabels;  // "Today · 1 rewrite", "Sun 25 Oct · 3 rewrites"
     std::vector<bool> dots;              // a day of the seven with a rewrite
-    long long average = 0;               // words a rewrite adds or cuts, without sign
+    long long average = 0;               // words a rewrite adds or cuts, without sign, rounded
+    bool averageBelowOne = false;        // the length changed, by less than half a word a rewrite
     std::string averageSentence;
     long long totalRewrites = 0;
     std::string totalRewritesLabel;  // "rewrite" or "rewrites", as the count reads

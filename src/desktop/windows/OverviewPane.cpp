@@ -354,7 +354,7 @@ void OverviewPane::fillFigures() {
         parts_.weekBars->setLabels(std::move(labels));
     }
     if (parts_.streakDays) parts_.streakDays->set(f.dots);
-    setNumber(parts_.avgNumber, f.average);
+    if (parts_.avgNumber) parts_.avgNumber->setValue(f.average, f.averageBelowOne ? QStringLiteral("<1") : QString());
     if (parts_.avgSentence) parts_.avgSentence->setFullText(q(f.averageSentence));
     setNumber(parts_.totalRewrites, f.totalRewrites);
     setNumber(parts_.totalWords, f.totalWords);

@@ -14,6 +14,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/memory/Memory.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Fonts.h"
@@ -32,6 +33,7 @@ constexpr double kInset = 30;
 // The width of everything in the stack: the root less its insets.
 constexpr double kColumn = ProfileReveal::kWidth - 2 * kInset;
 constexpr double kIconSide = 42;
+constexpr const char* kHeadline = "It has learned how you write";
 
 // The card that quotes what the memory noticed, with the accent bar at its leading edge.
 class QuoteCard final : public QWidget {
@@ -146,6 +148,8 @@ public:
           owner_(std::move(owner)) {
         setObjectName(QStringLiteral("profileRevealWindow"));
         setWindowTitle(QString());
+        // A frame to a screen reader, named by its headline, as the window has no title.
+        kit::Accessibility::expose(this, QAccessible::Window, QString::fromUtf8(kHeadline));
         setAttribute(Qt::WA_DeleteOnClose);
     }
 
@@ -198,7 +202,7 @@ QWidget* ProfileReveal::build(const Memory::Profile& profile) {
 
     stack->addWidget(iconView(), 0, Qt::AlignLeft);
     stack->addSpacing(16);
-    stack->addWidget(label(QStringLiteral("It has learned how you write"), "title",
+    stack->addWidget(label(QString::fromUtf8(kHeadline), "title",
                            kit::Fonts::system(19, kit::Weight::semibold), kColumn, SystemColor::label()));
     stack->addSpacing(6);
     const QString from = QStringLiteral("From ") + QString::number(profile.samplesSeen) +

@@ -333,7 +333,8 @@ TEST_F(KeyboardMainWindow, TabVisitsEveryControlOfEveryTabInReadingOrderWithTheR
             env.runPending();
             auto* area = find<QScrollArea>([](auto*) { return true; });
             ASSERT_TRUE(area);
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the pane is too short to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             QApplication::processEvents();
             checkWalk(top(), top(), {sidebar(), pane()}, "Overview, its challenges filled again");
         }
@@ -470,6 +471,75 @@ TEST_F(KeyboardMainWindow, ASidebarRowsToggleTurnsThePage) {
     }
     ASSERT_TRUE(turned) << "no Settings row with a toggle";
     EXPECT_EQ(window->current(), Tab::settings);
+}
+
+// Every element of the window's accessible tree that says it has the focus (a list's rows and a
+// combo box's items are no widgets of their own and are reached only through the tree); a list
+// with the focus is told with its current row, which counts once.
+std::vector<std::string> focusedInTree(QWidget* window) {
+    std::vector<std::string> out;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 60) return;
+        if (node->state().focused && node->role() != QAccessible::List)
+            out.push_back(std::to_string(node->role()) + " \"" + node->text(QAccessible::Name).toStdString() + "\"");
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return out;
+}
+
+// One element of the window reads as focused, the control with the focus: not also the sidebar's
+// selected row, nor a closed combo box's chosen item, whichever way the row was picked.
+TEST_F(KeyboardMainWindow, OnlyTheControlWithTheFocusReadsAsFocused) {
+    window->show(Tab::settings);
+    activate(top());
+    step(0.5);
+    QListWidget* rows = sidebar()->list();
+    auto* combo = find<QComboBox>([](auto*) { return true; });
+    ASSERT_TRUE(combo);
+    const auto onlyFocus = [&](const std::string& what) {
+        QApplication::processEvents();
+        const auto focused = focusedInTree(top());
+        std::string list;
+        for (const auto& f : focused) list += "\n  " + f;
+        EXPECT_LE(focused.size(), 1u) << what << ":" << list;
+    };
+    // The row picked by the arrow keys, then the focus moved on to the combo box.
+    rows->setFocus(Qt::TabFocusReason);
+    press(rows, Qt::Key_Up);
+    onlyFocus("on the sidebar");
+    EXPECT_EQ(window->selectedRow(), std::optional<Tab>(window->current()));
+    window->show(Tab::settings);
+    combo->setFocus(Qt::TabFocusReason);
+    onlyFocus("on the combo box");
+    // Opened and closed again with its chosen item.
+    combo->showPopup();
+    QApplication::processEvents();
+    press(combo->view(), Qt::Key_Escape);
+    step(0.5);
+    combo->setFocus(Qt::TabFocusReason);
+    onlyFocus("after the combo box closed");
+    // A click on a row (which takes no focus) and a screen reader's toggle pick a tab too.
+    sidebar()->list()->setCurrentRow(0);
+    onlyFocus("after a click on a row");
+    EXPECT_EQ(window->selectedRow(), std::optional<Tab>(sidebar()->tabs().front()));
+    // A second click on that row (current again after letting go) leaves the pane where it was.
+    auto* area = find<QScrollArea>([](auto*) { return true; });
+    ASSERT_TRUE(area);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the pane is too short to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const int scrolled = area->verticalScrollBar()->value();
+    sidebar()->list()->setCurrentRow(0);
+    onlyFocus("after a second click on the row");
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
+    // Back on the list by Tab, its selected row is the current one and the arrows go on from it.
+    rows->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(rows->currentRow(), 0);
+    press(rows, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(window->selectedRow(), std::optional<Tab>(sidebar()->tabs()[1]));
+    onlyFocus("back on the sidebar");
 }
 
 TEST_F(KeyboardMainWindow, ATabInTheFeedbackFieldMovesTheFocus) {

@@ -184,6 +184,39 @@ TEST_F(OverviewModel, TheTotalsLabelsFollowTheirCounts) {
     }
 }
 
+// The average tile never says that nothing changed beside totals that changed: lengths that moved
+// by less than half a word a rewrite read "<1" (the pane's figure), added or cut as the totals say.
+TEST_F(OverviewModel, TheAverageAgreesWithTheTotalsBesideIt) {
+    memory(0, false);
+    struct Case {
+        long long rewrites, draft, result;
+        long long average;
+        bool belowOne;
+        const char* sentence;
+        const char* wordsLabel;
+    };
+    const std::string adds = " Lumeno adds to a draft, on average.";
+    const std::string cuts = " Lumeno cuts from a draft, on average: the parts you did not need.";
+    const Case cases[] = {
+        {3, 30, 31, 0, true, "word", "word added"},   // the user's "1 word added" beside "0 words … adds"
+        {3, 31, 30, 0, true, "word", "word cut"},
+        {5, 50, 52, 0, true, "word", "words added"},  // 0.4 a rewrite
+        {2, 20, 20, 0, false, "words", "words added"},
+        {1, 10, 11, 1, false, "word", "word added"},
+        {2, 20, 23, 2, false, "words", "words added"},  // 1.5, halves away from zero
+        {2, 20, 17, 2, false, "words", "words cut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rewrites) + " rewrites, " + std::to_string(c.draft) + " → " + std::to_string(c.result));
+        stats({{0, c.rewrites}}, c.draft, c.result);
+        const Overview::Figures f = Overview::figures();
+        EXPECT_EQ(f.average, c.average);
+        EXPECT_EQ(f.averageBelowOne, c.belowOne);
+        EXPECT_EQ(f.averageSentence, c.sentence + (c.result >= c.draft ? adds : cuts));
+        EXPECT_EQ(f.totalWordsLabel, c.wordsLabel);
+    }
+}
+
 TEST_F(OverviewModel, FiguresWithoutRewritesCutsGroupingAndAFullBar) {
     memory(0, false);
     Overview::Figures none = Overview::figures();

@@ -152,6 +152,31 @@ TEST_F(OverviewPaneTest, ABuiltPaneShowsTheStoresAndFollowsTheirNotifications) {
     EXPECT_EQ(models, 1);
 }
 
+// One word added over three rewrites: the average reads "<1", not "0", and its count ends there.
+TEST_F(OverviewPaneTest, AnAverageBelowOneWordReadsAsSuchAfterItsCount) {
+    Stats::Snapshot figures;
+    figures.days[Stats::key(env.clock().now())] = 3;
+    figures.rewrites = 3;
+    figures.draftWords = 30;
+    figures.resultWords = 31;
+    Stats::setPreview(figures);
+    OverviewPane pane;
+    pane.view();
+    const auto& p = pane.parts();
+    EXPECT_EQ(p.totalWords->text(), "1");
+    EXPECT_EQ(p.totalWordsLabel->text(), "word added");
+    pane.playFigures();
+    env.advance(platform::Seconds(2));
+    EXPECT_EQ(p.avgNumber->text(), "<1");
+    EXPECT_EQ(p.avgSentence->text(), "word Lumeno adds to a draft, on average.");
+    // The figure and its sentence fit their tile in both appearances.
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        EXPECT_FALSE(render(*pane.view(), a, "average-below-one").isNull());
+        EXPECT_TRUE(p.tiles[1]->rect().contains(QRect(p.avgNumber->mapTo(p.tiles[1], QPoint(0, 0)), p.avgNumber->sizeHint())));
+    }
+}
+
 TEST_F(OverviewPaneTest, TheChallengesCardTicksAndCloses) {
     OverviewPane pane;
     pane.view();

@@ -3,6 +3,7 @@
 // buttons and Return; the chip row's wrapping; and its renders in both appearances.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -88,6 +89,11 @@ TEST_F(ProfileRevealTest, TheFirstClaimShowsTheRevealFourAndAHalfSecondsLaterAnd
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowTitle().isEmpty());
+    // Untitled, it still reads to a screen reader as a frame with a name, not a nameless filler.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Window);
+    EXPECT_EQ(read->text(QAccessible::Name), "It has learned how you write");
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
