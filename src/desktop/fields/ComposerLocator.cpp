@@ -740,7 +740,14 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     int budget = kHolderBudget;
     selectionHolders(field, 0, budget, holders);
     if (holders.empty()) return false;
-    if (holders.size() > 1) {
+    // The field's own selection tells a selection of one block's words from one that takes in
+    // the break before or after them too (the words of one block, its neighbour selected to its
+    // edge): that shows two blocks' objects, or a line break.
+    const std::string fieldSelected = AX::string(field, Attr::selectedText).value_or("");
+    std::size_t objects = 0;
+    for (auto at = fieldSelected.find("\uFFFC"); at != std::string::npos; at = fieldSelected.find("\uFFFC", at + 1)) ++objects;
+    Log::line("  the field's own selection reads " + text::debugQuoted(text::graphemePrefix(fieldSelected, 40)));
+    if (holders.size() > 1 || objects > 1 || fieldSelected.find('\n') != std::string::npos) {
         Log::line("  the selection reaches from one block of the field into another — not read");
         c.unreadable = true;
         c.refusal = WriteFailure::acrossParagraphs().errorDescription();

@@ -496,7 +496,7 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     }
     // What lies beside the field (the other paragraphs of its document) must read after the undo
     // as before it: an undo that reached them is taken back in turn, and the draft handed over.
-    const FieldCheck around = FieldCheck::keep(element, composer);
+    const FieldCheck around = FieldCheck::keep(element, composer, original);
     auto outcome = Undo(original, composer, target, element).run();
     std::string why;
     if (outcome.restored && !around.outsideUnchanged(&why)) {

@@ -398,6 +398,8 @@ TEST_F(RichParagraphs, ASelectionInsideOneBlockIsRewrittenAloneAndUndoneExactly)
          "<p>can we shift the <b>weekly</b> meeting to thursday</p><p>see you <i>then</i></p>" + tail, std::nullopt},
         {"a whole paragraph", "see you then", 0, "see you *then*", "See you *then*!",
          "<p>can we move the <b>weekly</b> sync to thursday</p><p>See you <i>then</i>!</p>" + tail, std::nullopt},
+        {"the last words of the field", "you then", 0, "you *then*", "you *then*, Ana",
+         "<p>can we move the <b>weekly</b> sync to thursday</p><p>see you <i>then</i>, Ana</p>" + tail, std::nullopt},
         {"a list item's words", "two more", 0, std::nullopt, "two others",
          "<p>can we move the <b>weekly</b> sync to thursday</p><p>see you <i>then</i></p><ul><li>one</li><li>two others</li>"
          "</ul><p>thanks</p><p>thanks</p>",
