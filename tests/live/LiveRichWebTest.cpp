@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <tuple>
 #include <vector>
 
 #include "LiveApps.h"
@@ -176,6 +177,24 @@ protected:
         return mirror ? AX::string(*mirror, Attr::value).value_or("") : std::string();
     }
 
+    // The rewrite written over the composer's draft and undone: after the write the page's markup
+    // reads as `before` with `from` made `to`. The write's and the undo's seconds; what the write
+    // throws goes on to the caller.
+    std::pair<double, double> writeAndUndo(const Composer& composer, const std::string& rewrite, const std::string& before,
+                                           const std::string& from, const std::string& to) {
+        std::string expected = before;
+        if (const auto at = before.find(from); at != std::string::npos) expected.replace(at, from.size(), to);
+        else ADD_FAILURE() << "no " << from << " in " << before;
+        const WriteTarget target{browser->pid(), name};
+        const auto began = std::chrono::steady_clock::now();
+        const auto written = TextWriter::write(rewrite, composer, composer.originalFullValue, target);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
+        const auto undoBegan = std::chrono::steady_clock::now();
+        EXPECT_TRUE(TextWriter::revert(written.before, composer, target));
+        return {writeSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count()};
+    }
+
     fs::path dir;
     fs::path socketDir;
     std::unique_ptr<BackgroundTool> browser;
@@ -304,18 +323,8 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
         } else {
             ASSERT_FALSE(composer->unreadable) << composer->refusal.value_or("");
             EXPECT_EQ(composer->draft, s.draft);
-            ASSERT_NE(before.find(s.from), std::string::npos) << before;
-            std::string expected = before;
-            expected.replace(expected.find(s.from), s.from.size(), s.to);
-            const WriteTarget target{browser->pid(), name};
-            const auto began = std::chrono::steady_clock::now();
             try {
-                const auto written = TextWriter::write(s.rewrite, *composer, composer->originalFullValue, target);
-                writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
-                const auto undoBegan = std::chrono::steady_clock::now();
-                EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
-                undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+                std::tie(writeSeconds, undoSeconds) = writeAndUndo(*composer, s.rewrite, before, s.from, s.to);
                 outcome = "written";
                 if (s.writeRefusal) ADD_FAILURE() << "written, not refused";
             } catch (const TextWriter::WriteException& e) {
@@ -451,18 +460,8 @@ TEST_P(LiveRichWeb, ASelectionInsideOneParagraphIsRewrittenAloneAndUndoneExactly
             outcome = "refused: " + composer->refusal.value_or("none");
         } else {
             ASSERT_FALSE(composer->unreadable) << composer->refusal.value_or("");
-            ASSERT_NE(before.find(t.from), std::string::npos) << before;
-            std::string expected = before;
-            expected.replace(expected.find(t.from), t.from.size(), t.to);
-            const WriteTarget target{browser->pid(), name};
-            const auto began = std::chrono::steady_clock::now();
             try {
-                const auto written = TextWriter::write(t.rewrite, *composer, composer->originalFullValue, target);
-                writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
-                const auto undoBegan = std::chrono::steady_clock::now();
-                EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
-                undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+                std::tie(writeSeconds, undoSeconds) = writeAndUndo(*composer, t.rewrite, before, t.from, t.to);
                 outcome = "written";
             } catch (const TextWriter::WriteException& e) {
                 // Only where the editor changed the words beside the selection (a space before it
