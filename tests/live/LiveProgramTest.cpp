@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <fstream>
+#include <filesystem>
 #include <thread>
 
 #include "DrawnPart.h"
@@ -18,6 +22,8 @@
 #include "ServiceFixture.h"
 #include "TrayHost.h"
 #include "core/account/DeviceID.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/AXGeometry.h"
 #include "backends/x11/Install.h"
 #include "backends/x11/SecretServiceStore.h"
 
@@ -212,6 +218,83 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     }
 
     ASSERT_NO_FATAL_FAILURE(quitWithSigterm());
+}
+
+// A refusal names the page field the caret is in: its panel stands by that field, within reach
+// of its top and clear of it, not low in the window. (Found as a user before: the panel of a code
+// field's refusal stood 400 pixels below the field.) With LIVE_SHOTS set, the screen is saved
+// there as refusal-panel.png.
+TEST_F(LiveProgram, ARefusalInAPageFieldStandsByThatField) {
+    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    std::ofstream(dir / "page.html") << "<!doctype html><html><head><meta charset=\"utf-8\"><title>notes</title></head>"
+                                        "<body style=\"margin:0\"><div style=\"height:120px\"></div>"
+                                        "<div contenteditable=\"true\" aria-label=\"notes code\" style=\"margin-left:40px;width:520px\">"
+                                        "<p>please run <code>make deploy</code> on friday</p></div>"
+                                        "<div style=\"height:1400px\"></div></body></html>";
+    char shortDir[] = "/tmp/refusal-web.XXXXXX";
+    ASSERT_TRUE(::mkdtemp(shortDir));
+    const std::string socketDir = shortDir;
+    auto browser = BackgroundTool::start({"env", "TMPDIR=" + socketDir, "/usr/bin/chromium", "--no-sandbox",
+                                          "--user-data-dir=" + (dir / "profile").string(), "--force-renderer-accessibility",
+                                          "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                                          "--password-store=basic", "file://" + (dir / "page.html").string()});
+    ASSERT_TRUE(browser);
+    std::optional<platform::AXElement> field;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto app = accessibility()->application(browser->pid());
+            if (app) field = findElement(app, [](const platform::AXElement& e) { return AX::string(e, platform::AXAttribute::title) == "notes code"; });
+            return field && clickCentre(*field);
+        },
+        60));
+    const auto frame = AX::frame(*field);
+    ASSERT_TRUE(frame);
+    // The start's greeting may still show: the panel looked for is one drawn elsewhere.
+    std::vector<WindowBox> earlier;
+    for (const auto& w : visibleWindows(program->pid()))
+        if (auto part = drawnPart(w)) earlier.push_back(*part);
+    const auto isEarlier = [&](const WindowBox& b) {
+        return std::ranges::any_of(earlier, [&](const WindowBox& e) { return e.x == b.x && e.y == b.y; });
+    };
+    // The window left active by what ran before may still count as the front when the tap comes:
+    // the browser's window is made active, and the tap repeated after a click, at most three times.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        // The browser's window by its page's title, made the active one as a click on it does.
+        runTool({"xdotool", "search", "--sync", "--limit", "1", "--name", "^notes", "windowactivate", "--sync"});
+        if (attempt > 0) {
+            ASSERT_TRUE(clickCentre(*field));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const std::size_t fired = occurrences(log(), "trigger fired");
+        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return occurrences(log(), "  popover shown at") > 0 && occurrences(log(), "trigger fired") > fired; }, 30));
+        refused = waitUntil([&] { return logged("This field holds inline code"); }, 5);
+    }
+    ASSERT_TRUE(refused);
+    std::optional<WindowBox> panel;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (auto part = drawnPart(w); part && !isEarlier(*part)) panel = part;
+            return panel.has_value();
+        },
+        10))
+        << "no panel shows the refusal";
+    if (panel) {
+        const double fieldTop = frame->y;
+        const double fieldBottom = frame->y + frame->height;
+        const double gap = panel->y >= fieldBottom ? panel->y - fieldBottom : fieldTop - (panel->y + panel->height);
+        std::cout << "field at y " << fieldTop << ".." << fieldBottom << ", refusal panel at y " << panel->y << ".."
+                  << panel->y + panel->height << ", gap " << gap << "\n";
+        EXPECT_GE(gap, 0) << "the panel covers the field it names";
+        EXPECT_LT(gap, 60) << "the panel stands away from the field it names";
+    }
+    if (const char* shots = std::getenv("LIVE_SHOTS"))
+        runTool({"import", "-window", "root", (std::filesystem::path(shots) / "refusal-panel.png").string()});
+    browser.reset();
+    std::filesystem::remove_all(socketDir);
 }
 
 TEST_F(LiveProgram, QuitsOnSigtermWithinTheBoundedWaitsWithTheServiceGone) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <tuple>
 #include <vector>
 
 #include "LiveApps.h"
@@ -176,6 +177,24 @@ protected:
         return mirror ? AX::string(*mirror, Attr::value).value_or("") : std::string();
     }
 
+    // The rewrite written over the composer's draft and undone: after the write the page's markup
+    // reads as `before` with `from` made `to`. The write's and the undo's seconds; what the write
+    // throws goes on to the caller.
+    std::pair<double, double> writeAndUndo(const Composer& composer, const std::string& rewrite, const std::string& before,
+                                           const std::string& from, const std::string& to) {
+        std::string expected = before;
+        if (const auto at = before.find(from); at != std::string::npos) expected.replace(at, from.size(), to);
+        else ADD_FAILURE() << "no " << from << " in " << before;
+        const WriteTarget target{browser->pid(), name};
+        const auto began = std::chrono::steady_clock::now();
+        const auto written = TextWriter::write(rewrite, composer, composer.originalFullValue, target);
+        const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
+        const auto undoBegan = std::chrono::steady_clock::now();
+        EXPECT_TRUE(TextWriter::revert(written.before, composer, target));
+        return {writeSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count()};
+    }
+
     fs::path dir;
     fs::path socketDir;
     std::unique_ptr<BackgroundTool> browser;
@@ -304,18 +323,8 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
         } else {
             ASSERT_FALSE(composer->unreadable) << composer->refusal.value_or("");
             EXPECT_EQ(composer->draft, s.draft);
-            ASSERT_NE(before.find(s.from), std::string::npos) << before;
-            std::string expected = before;
-            expected.replace(expected.find(s.from), s.from.size(), s.to);
-            const WriteTarget target{browser->pid(), name};
-            const auto began = std::chrono::steady_clock::now();
             try {
-                const auto written = TextWriter::write(s.rewrite, *composer, composer->originalFullValue, target);
-                writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                EXPECT_TRUE(waitUntil([&] { return pageHtml() == expected; }, 3)) << pageHtml();
-                const auto undoBegan = std::chrono::steady_clock::now();
-                EXPECT_TRUE(TextWriter::revert(written.before, *composer, target));
-                undoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - undoBegan).count();
+                std::tie(writeSeconds, undoSeconds) = writeAndUndo(*composer, s.rewrite, before, s.from, s.to);
                 outcome = "written";
                 if (s.writeRefusal) ADD_FAILURE() << "written, not refused";
             } catch (const TextWriter::WriteException& e) {
@@ -384,6 +393,93 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), t.selected);
         std::cout << GetParam().name << " " << t.id << " selecting \"" << t.selected << "\": refused: "
                   << composer->refusal.value_or("none") << "; markup as it was " << (pageHtml() == before) << "\n";
+        browser.reset();
+    }
+}
+
+// A selection the user made with the keys inside one paragraph of a field of paragraphs (a few
+// words, or the paragraph's whole text): only it is read and rewritten, with its words' styling,
+// and the undo puts the field back to the byte; one reaching into the next paragraph is refused by
+// name. The page's own markup of the whole field is the judge, and the user's clipboard stays.
+// (Recorded before: the field's whole text was read and rewritten. One editor makes the space
+// before a pasted styled run a no-break space: the whole-field check sees it and takes the write
+// back, and the user is told.)
+TEST_P(LiveRichWeb, ASelectionInsideOneParagraphIsRewrittenAloneAndUndoneExactly) {
+    struct Try {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string selected;  // as the page's selection (PRIMARY) has it
+        std::string rewrite;   // none: refused
+        std::string from, to;  // this piece of the field's markup becomes that one on the write
+        // The browser whose editor turns the space before a pasted styled run into a no-break
+        // space: the whole-field check takes the write back there.
+        std::string takenBackIn = "";
+    };
+    const Try tries[] = {
+        {"a whole paragraph with a bold word", {"ctrl+Home", "shift+End"},
+         "can we move the weekly sync to thursday afternoon instead",
+         "Can we move the **weekly** sync to Thursday afternoon instead?",
+         "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p>",
+         "<p>Can we move the <b>weekly</b> sync to Thursday afternoon instead?</p>"},
+        {"words ending in an italic one", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left"}, "you then",
+         "you *then*, Ana", "see you <i>then</i></p>", "see you <i>then</i>, Ana</p>", "firefox"},
+        {"plain words ending a paragraph", {"ctrl+Home", "End", "ctrl+shift+Left", "ctrl+shift+Left"}, "afternoon instead",
+         "afternoon, if that works", "thursday afternoon instead</p>", "thursday afternoon, if that works</p>"},
+        {"into the next paragraph", {"ctrl+Home", "End", "ctrl+shift+Left", "shift+Down"}, "", "", "", ""},
+    };
+    for (const auto& t : tries) {
+        SCOPED_TRACE(t.name);
+        start(Field{"bold", "", "", "", ""});
+        std::optional<platform::AXElement> element;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto app = accessibility()->application(browser->pid());
+                if (app) element = findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == "message"; });
+                return element && clickCentre(*element);
+            },
+            60));
+        ASSERT_TRUE(locateUntil([](const Composer& c) { return c.readStrategy == ReadStrategy::descendantText; }));
+        const std::string before = pageHtml();
+        ASSERT_NE(before, "");
+        auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
+        ASSERT_TRUE(waitUntil([] { return xclipOut("UTF8_STRING") == kUsersClipboard; }, 10));
+        for (const auto& k : t.keys) ASSERT_EQ(runTool({"xdotool", "key", k}), 0);
+        if (!t.selected.empty())
+            ASSERT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING", "primary") == t.selected; }, 10))
+                << xclipOut("UTF8_STRING", "primary").value_or("<none>");
+        const auto composer = locateUntil([&](const Composer& c) {
+            return t.rewrite.empty() ? c.refusal.has_value() : c.isSelection && c.draft == t.selected;
+        });
+        ASSERT_TRUE(composer);
+        std::string outcome;
+        double writeSeconds = 0, undoSeconds = 0;
+        if (t.rewrite.empty()) {
+            EXPECT_TRUE(composer->unreadable);
+            EXPECT_NE(composer->refusal.value_or("").find("reaches into another paragraph"), std::string::npos)
+                << composer->refusal.value_or("none");
+            outcome = "refused: " + composer->refusal.value_or("none");
+        } else {
+            ASSERT_FALSE(composer->unreadable) << composer->refusal.value_or("");
+            try {
+                std::tie(writeSeconds, undoSeconds) = writeAndUndo(*composer, t.rewrite, before, t.from, t.to);
+                outcome = "written";
+            } catch (const TextWriter::WriteException& e) {
+                // Only where the editor changed the words beside the selection (a space before it
+                // made a no-break one), and then taken back and said so.
+                outcome = std::string("taken back: ") + e.what();
+                EXPECT_EQ(t.takenBackIn, GetParam().name) << e.what();
+                EXPECT_NE(std::string(e.what()).find("undone with"), std::string::npos) << e.what();
+            }
+        }
+        const bool exact = waitUntil([&] { return pageHtml() == before; }, 3);
+        EXPECT_TRUE(exact) << pageHtml();
+        turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
+        const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
+        EXPECT_TRUE(clipboardKept);
+        std::cout << GetParam().name << " selection, " << t.name << ": " << outcome << "; markup back exactly " << exact
+                  << ", write " << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept " << clipboardKept
+                  << ", PRIMARY " << xclipOut("UTF8_STRING", "primary").value_or("<none>") << "\n";
+        userClipboard.reset();
         browser.reset();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The caret panel as the session's tests see it: every call recorded in order, with the phase
-// shown, whether it is up, the live anchor and an offered rule chip. Called on the main thread.
+// shown, where it was shown, whether it is up, the live anchor and an offered rule chip. Called on
+// the main thread.
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@ namespace scrivlet::testing {
 
 class RecordingPanel final : public RewritePanel {
 public:
-    void show(const PanelAnchor&, PanelLayout layout, const PanelPhase& phase, Formality) override {
+    void show(const PanelAnchor& at, PanelLayout layout, const PanelPhase& phase, Formality) override {
         record("show", phase);
+        anchor = at;
         visible = true;
         lastLayout = layout;
     }
@@ -50,6 +52,7 @@ public:
 
     std::vector<std::string> calls;
     PanelPhase phase;
+    PanelAnchor anchor;  // where the last show placed it
     bool visible = false;
     PanelLayout lastLayout = PanelLayout::register_;
     std::function<std::optional<PanelAnchor>()> liveAnchor;

@@ -42,6 +42,7 @@
 #include "ServiceConfig.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
+#include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TUIInput.h"
 #include "desktop/fields/TerminalLine.h"
@@ -488,6 +489,14 @@ inline const std::vector<Operation>& operations() {
              const auto cut = ParagraphObjects::faces(d, runs);
              const auto whole = ParagraphObjects::faces(d, {{.range = {0, total}, .values = {{"family-name", d}}}});
              return std::size_t(cut.fixed) + std::size_t(cut.proportional) + std::size_t(whole.fixed);
+         }},
+        // A selection's block found among a field's lines: the text's first 200 bytes as a block's
+        // words at a line's start, and its first 40 after a list label, looked for in the whole text.
+        {"a block's words among a field's lines", "fields", [](const std::string&, const std::string& a) {
+             const std::string_view words = std::string_view(a).substr(0, std::min<std::size_t>(a.size(), 200));
+             const auto atStart = ComposerLocator::wordsInBlockLine(a, "", words, "");
+             const auto afterLabel = ComposerLocator::wordsInBlockLine(a, "\u2022 ", words.substr(0, std::min<std::size_t>(words.size(), 40)), "");
+             return atStart.value_or(0) + afterLabel.value_or(0);
          }},
 #ifdef SCRIVLET_STRESS_X11
         // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,

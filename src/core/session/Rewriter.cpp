@@ -347,7 +347,10 @@ void Rewriter::fire() {
         Log::line("  ✗ the field's text could not be read — refusing rather than writing over it");
         noteFailure("noField");
         // The field was found: saying none was would send the user looking for the wrong fault.
-        fail(composer->refusal.value_or(std::string(kFieldUnreadable)));
+        // The panel stands by that field (the one it names), not at the window's middle.
+        const PanelAnchor at = surface_->anchor(*composer);
+        fail(composer->refusal.value_or(std::string(kFieldUnreadable)),
+             at.caret || at.field ? std::optional<PanelAnchor>(at) : std::nullopt);
         return;
     }
     const std::string& draft = composer->formattedDraft ? *composer->formattedDraft : composer->draft;
@@ -520,20 +523,20 @@ std::optional<std::string> Rewriter::undoFailed(TextWriter::Reverted how, const 
     return std::nullopt;
 }
 
-void Rewriter::fail(const std::string& message) {
+void Rewriter::fail(const std::string& message, std::optional<PanelAnchor> at) {
     Trail::note("fail: " + std::string(text::graphemePrefix(message, 60)));
     if (!mainQueue().isMainThread()) {
-        mainQueue().post([weak = weak_from_this(), message] {
-            if (auto self = weak.lock()) self->failOnMain(message);
+        mainQueue().post([weak = weak_from_this(), message, at] {
+            if (auto self = weak.lock()) self->failOnMain(message, at);
         });
         return;
     }
-    failOnMain(message);
+    failOnMain(message, at);
 }
 
-void Rewriter::failOnMain(const std::string& message) {
+void Rewriter::failOnMain(const std::string& message, std::optional<PanelAnchor> at) {
     canRetry_ = false;
-    panel_->show(windowAnchor(), layout(), PanelPhase::failed(message), Settings::formality());
+    panel_->show(at ? *at : windowAnchor(), layout(), PanelPhase::failed(message), Settings::formality());
     publish();
 }
 

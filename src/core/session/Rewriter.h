@@ -77,7 +77,8 @@ public:
     void askToLogIn();  // any thread
     void begin(const AppIdentity& app, AppProfile profile, Composer composer);
     Formality startingFormality(const std::string& app);
-    void fail(const std::string& message);  // any thread
+    // `at`: where the panel stands; the front window's middle when none is given.
+    void fail(const std::string& message, std::optional<PanelAnchor> at = std::nullopt);  // any thread
     void noteFailure(const std::string& reason);
     PanelAnchor windowAnchor();
     void run(Formality formality, std::optional<std::string> instruction, bool retry);
@@ -154,7 +155,7 @@ private:
     // Ends the session and makes a run in flight stale; with `putBack`, the field gets the
     // original again and the rewrite counts as undone.
     void undoOnMain(bool putBack = true);
-    void failOnMain(const std::string& message);
+    void failOnMain(const std::string& message, std::optional<PanelAnchor> at = std::nullopt);
 
     // Outcomes of a run, on the main thread; each does nothing once its run is stale.
     void succeed(const std::shared_ptr<RunState>& run, const std::string& text, const std::string& via);

@@ -1,5 +1,6 @@
 #include "desktop/fields/CaretAnchor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -26,6 +27,8 @@ constexpr std::size_t kOpening = 24;      // characters of a rewrite searched fo
 constexpr std::size_t kReformatSlack = 40;  // UTF-16 units a field may hold beyond the rewrite
 constexpr double kMaxOutline = 420;       // points
 constexpr double kFirstNeighbourhood = 300;
+constexpr double kCaretSlack = 8;         // points a caret may stand off its field's frame
+constexpr double kEdgeWidth = 40;         // points of a field's top-left edge a panel keeps by
 
 // Field kinds ("role|placeholder") whose caret could not be measured: anchored by their frame
 // from then on. Grows for the life of the process; main thread only.
@@ -139,6 +142,19 @@ PanelAnchor anchor(const Composer& composer) {
         else noRangedBounds().insert(kind);
     }
     if (const auto field = elementRect(*element)) a.field = cocoa(*field);
+    // A caret reported away from its field (the bounds of the whole page, a caret scrolled out of
+    // the document) would carry the panel away from what it speaks of.
+    if (a.caret && a.field && !intersects(a.caret->grownBy(kCaretSlack, kCaretSlack), *a.field)) {
+        Log::line(formatted("  caret reported at (%.0f,%.0f), away from its field at (%.0f,%.0f) — not used", a.caret->x,
+                            a.caret->y, a.field->x, a.field->y));
+        a.caret.reset();
+    }
+    // A page-tall field without a caret: the panel keeps by its top-left edge, where a panel
+    // placed by the whole field would land at the foot of the screen.
+    if (!a.caret && a.field && a.field->height > kMaxOutline && !composer.isTerminal) {
+        Log::line(formatted("  field is %.0fpt tall and its caret unknown — anchoring to its top-left edge", a.field->height));
+        a.field = Rect{a.field->x, a.field->maxY() - kTerminalBand, std::min(a.field->width, kEdgeWidth), kTerminalBand};
+    }
     if (composer.isTerminal && a.field) {
         Log::line(formatted("  terminal: anchoring to the bottom %.0fpt of the window, not its full %.0fpt", kTerminalBand,
                             a.field->height));

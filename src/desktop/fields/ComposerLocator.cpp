@@ -49,6 +49,8 @@ constexpr int kSearchDepth = 40;
 constexpr std::size_t kLargestFocusedValue = 2000;
 
 constexpr std::size_t kSelectionLeast = 3;
+// The longest list marker a line of a field read through its blocks begins with ("- ", "12. ").
+constexpr std::size_t kMarkerLength = 6;
 constexpr std::size_t kDescriptionTextLimit = 8000;
 // The longest draft a rewrite takes: the styling of a longer field (one attribute run a call into
 // its application) is never read.
@@ -300,6 +302,27 @@ bool holdsCodeAmongWords(const AXElement& node, std::string_view text) {
     ParagraphObjects::Faces faces;
     styledRuns(node, text, false, &faces);
     return faces.fixed && faces.proportional;
+}
+
+// A selection within one block of a page's field: the blocks' own texts hold it, while the field's
+// text shows each block as one object character.
+constexpr std::string_view kObjectsBesideSelection =
+    "The paragraph you selected in holds a link or another object, which a rewrite of part of it could lose, so "
+    "nothing was changed. Place the caret in the field without selecting to rewrite all of it.";
+constexpr int kHolderBudget = 400;
+constexpr int kHolderDepth = 8;
+
+// The blocks under `node` whose own text holds selected words (not only object characters, as a
+// block around the one that holds them shows), in order; the walk stops at the second.
+void selectionHolders(const AXElement& node, int depth, int& budget, std::vector<AXElement>& out) {
+    for (const auto& child : AX::children(node)) {
+        if (--budget < 0 || out.size() > 1) return;
+        const auto selected = AX::string(child, Attr::selectedText);
+        if (selected && !text::isBlank(selected->empty() ? "" : text::replaceAll(*selected, "\uFFFC", "")))
+            out.push_back(child);
+        else if (depth < kHolderDepth)
+            selectionHolders(child, depth + 1, budget, out);
+    }
 }
 
 }  // namespace
@@ -571,6 +594,11 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         c.refusal = WriteFailure::objectsInField("inline code").errorDescription();
         return c;
     }
+    // A page's field of blocks: the selection stands in a block's own text, which the field's text
+    // shows as an object character.
+    if (readsFormatting_ && c.wantsRichText && isIn(kConditionalRoles, c.role()) && raw.find("\uFFFC") != std::string::npos &&
+        readSelectionInBlock(element, c))
+        return c;
     if (hasSelection && range && range->length >= kSelectionLeast) {
         // A stripped placeholder moved the text forward; the selection moves back with it.
         const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
@@ -705,6 +733,128 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
 
     keepLinks(c, element, c.draft, raw);
     return c;
+}
+
+bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) {
+    std::vector<AXElement> holders;
+    int budget = kHolderBudget;
+    selectionHolders(field, 0, budget, holders);
+    if (holders.empty()) return false;
+    // The field's own selection tells a selection of one block's words from one that takes in
+    // the break before or after them too (the words of one block, its neighbour selected to its
+    // edge): that shows two blocks' objects, or a line break.
+    const std::string fieldSelected = AX::string(field, Attr::selectedText).value_or("");
+    std::size_t objects = 0;
+    for (auto at = fieldSelected.find("\uFFFC"); at != std::string::npos; at = fieldSelected.find("\uFFFC", at + 1)) ++objects;
+    Log::line("  the field's own selection reads " + text::debugQuoted(text::graphemePrefix(fieldSelected, 40)));
+    if (holders.size() > 1 || objects > 1 || fieldSelected.find('\n') != std::string::npos) {
+        Log::line("  the selection reaches from one block of the field into another — not read");
+        c.unreadable = true;
+        c.refusal = WriteFailure::acrossParagraphs().errorDescription();
+        return true;
+    }
+    const AXElement& block = holders.front();
+    const std::string own = AX::string(block, Attr::value).value_or("");
+    const std::string selected = AX::string(block, Attr::selectedText).value_or("");
+    const auto range = AX::selectedRange(block);
+    if (chars(text::trim(selected)) < kSelectionLeast) return false;
+    const auto refused = [&](std::string why, std::optional<std::string> refusal) {
+        Log::line("  the selection in the field's block " + why + " — not read; nothing is written into it");
+        c.unreadable = true;
+        c.refusal = std::move(refusal);
+        return true;
+    };
+    if (!range || range->end() > text::utf16Length(own))
+        return refused("could not be placed in its text", std::nullopt);
+    const std::string_view ownView(own);
+    const auto before = ownView.substr(0, text::byteOffsetOfUtf16(own, range->location));
+    const auto after = ownView.substr(text::byteOffsetOfUtf16(own, range->end()));
+    if (ownView.substr(before.size(), own.size() - before.size() - after.size()) != selected)
+        return refused("could not be placed in its text", std::nullopt);
+    // A link's words, an image or inline code stand in the block as objects of their own: a paste
+    // over words beside them is safe only where none stands (and an undo finds the block again by
+    // its text alone).
+    if (own.find("\uFFFC") != std::string::npos)
+        return refused("stands beside a link or another object", std::string(kObjectsBesideSelection));
+    ParagraphObjects::Faces faces;
+    const auto stretches = styledRuns(block, own, false, &faces);
+    if (faces.fixed && faces.proportional)
+        return refused("stands beside inline code", WriteFailure::objectsInField("inline code").errorDescription());
+    const std::string full = descendantText(field, kDescriptionTextLimit);
+    const auto at = wordsInBlockLine(full, before, selected, after);
+    if (!at) return refused("could not be told apart from the same words in another block", std::nullopt);
+    c.isSelection = true;
+    c.draft = selected;
+    c.readStrategy = ReadStrategy::descendantText;
+    c.originalFullValue = full;
+    c.selectedRange = Range16{text::utf16Offset(full, *at), text::utf16Length(selected)};
+    c.preferClipboard = true;
+    Log::line("  the selection stands in one block of the field: " + std::to_string(chars(selected)) + " chars");
+    if (stretches) {
+        // The block's styling over the selected words, as the selection's own.
+        std::vector<RichText::StyledStretch> within;
+        for (auto s : *stretches) {
+            const std::size_t from = std::max(s.range.location, range->location), to = std::min(s.range.end(), range->end());
+            if (to <= from) continue;
+            s.range = Range16{from - range->location, to - from};
+            within.push_back(std::move(s));
+        }
+        if (!within.empty()) takeFormatting({RichText::styledHTML(selected, within), {}}, c, "selection");
+    }
+    return true;
+}
+
+std::optional<std::size_t> ComposerLocator::wordsInBlockLine(std::string_view text, std::string_view before,
+                                                             std::string_view words, std::string_view after) {
+    // A list item's text begins with its label ("• ", "2. "), its line with the list's marker.
+    const std::string own = std::string(before) + std::string(words) + std::string(after);
+    const std::size_t label = ParagraphObjects::listLabel(own).size();
+    if (label > before.size()) return std::nullopt;
+    const std::string core = own.substr(label);
+    const std::size_t wordsAt = before.size() - label;
+    std::optional<std::size_t> found;
+    for (std::size_t i = text.find(core); i != std::string_view::npos; i = text.find(core, i + 1)) {
+        const std::size_t end = i + core.size();
+        if (end != text.size() && text[end] != '\n') continue;
+        const std::size_t lineStart = i == 0 ? 0 : text.rfind('\n', i - 1) + 1;  // npos + 1 is 0
+        const std::size_t lead = i - lineStart;
+        if (lead != 0 && (label == 0 || lead > kMarkerLength)) continue;
+        if (found) return std::nullopt;  // two lines hold the block's words
+        found = i + wordsAt;
+    }
+    return found;
+}
+
+std::optional<ComposerLocator::BlockSpot> ComposerLocator::blockHolding(const AXElement& field, std::string_view before,
+                                                                       std::string_view words, std::string_view after) {
+    const std::string line = std::string(before) + std::string(words) + std::string(after);
+    std::optional<BlockSpot> found;
+    bool twice = false;
+    int budget = kHolderBudget;
+    auto visit = [&](auto& self, const AXElement& node, int depth) -> void {
+        for (const auto& child : AX::children(node)) {
+            if (--budget < 0 || twice) return;
+            const std::string own = AX::string(child, Attr::value).value_or("");
+            std::optional<std::size_t> at;
+            if (!own.empty() && own.find("\uFFFC") == std::string::npos) {
+                const std::string_view label = ParagraphObjects::listLabel(own);
+                const std::string_view rest = std::string_view(own).substr(label.size());
+                const std::size_t marker = line.size() - std::min(line.size(), rest.size());
+                if (own == line) at = text::utf16Length(before);
+                else if (!label.empty() && line.ends_with(rest) && marker <= kMarkerLength && marker <= before.size())
+                    at = text::utf16Length(label) + text::utf16Length(before.substr(marker));
+            }
+            if (at) {
+                twice = found.has_value();
+                found = BlockSpot{child, *at};
+            } else if (depth < kHolderDepth) {
+                self(self, child, depth + 1);
+            }
+        }
+    };
+    visit(visit, field, 0);
+    if (twice || budget < 0) return std::nullopt;
+    return found;
 }
 
 bool ComposerLocator::readAsBlocks(const Composer& c) {

@@ -125,6 +125,22 @@ public:
     // objects, its `originalHTML` those blocks as read): its undo is done only when a read of the
     // field gives the same HTML again.
     static bool readAsBlocks(const Composer& composer);
+    // Where a block's words stand in its field's text as read through its blocks (each block on a
+    // line of its own; a list item's line begins with the list's marker where its own text begins
+    // with its label): the byte offset in `text` of `words`, which stand in the block between
+    // `before` and `after`; none unless exactly one line holds the block's text so.
+    static std::optional<std::size_t> wordsInBlockLine(std::string_view text, std::string_view before,
+                                                       std::string_view words, std::string_view after);
+    // The one block of the field whose own text reads as the line `before` + `words` + `after` of
+    // the field's text read through its blocks (a list item's label for the line's marker), and
+    // where `words` begin in that text (UTF-16); none when no block or more than one does, or the
+    // walk (400 elements, 8 levels) did not reach them all.
+    struct BlockSpot {
+        platform::AXElement block;
+        std::size_t at = 0;
+    };
+    static std::optional<BlockSpot> blockHolding(const platform::AXElement& field, std::string_view before,
+                                                 std::string_view words, std::string_view after);
     // Whether the value, trimmed, is the (non-blank) placeholder itself.
     static bool isOnlyPlaceholder(std::string_view value, const std::optional<std::string>& placeholder);
     // The value without a leading copy of the placeholder; "" when it is only the placeholder.
@@ -155,6 +171,10 @@ private:
     // underlined words is described with its formatting, as a copied one is, so that the rewrite
     // keeps the styling and the undo puts it back. Posts no key and leaves the clipboard alone.
     static void readStyling(const platform::AXElement& element, Composer& composer);
+    // A page's field of blocks whose selection stands in a block's own text: read as that
+    // selection (true), or refused when it reaches into another block or stands beside an object
+    // (true, the composer unreadable); false when no block holds selected words.
+    static bool readSelectionInBlock(const platform::AXElement& field, Composer& composer);
     // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
     // with a log line, when the field holds what a paste cannot put back.
     static bool takeBlocks(const Blocks& blocks, Composer& composer);

@@ -4,6 +4,7 @@
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
+#include "core/text/TextOps.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -59,6 +60,22 @@ bool claimsNothingChanged(const WriteException& e) {
 Result route(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
              const std::optional<WriteTarget>& target);
 
+// A selection read from one block of a page's field: what goes over it stays inside that block.
+bool selectionInBlock(const Composer& composer) {
+    return composer.isSelection && composer.readStrategy == ReadStrategy::descendantText;
+}
+
+// Light Markdown as the marks of its lines alone, joined by line breaks: no block, and no style of
+// the field's around them, which an editor would keep as a span of its own.
+std::string inlineLines(std::string_view markdown) {
+    std::string html;
+    for (const auto line : textops::lines(markdown)) {
+        if (!html.empty()) html += "<br>";
+        html += Formatting::inlineHtml(line);
+    }
+    return html;
+}
+
 }  // namespace
 
 Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
@@ -89,6 +106,8 @@ Result route(std::string_view text, const Composer& composer, const std::optiona
         // the element of the draft's block it stands for.
         std::string html = ComposerLocator::readAsBlocks(composer)
                                ? Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML))
+                           : selectionInBlock(composer)
+                               ? inlineLines(text)
                                : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
         // A reply's paste goes over the user's paragraphs only.
         if (composer.isReplyFragment && ComposerLocator::readAsBlocks(composer)) html = detail::replyPasteHTML(html, composer.draft);

@@ -35,11 +35,14 @@ std::optional<std::vector<std::string>> otherParagraphs(const AXElement& documen
     return out;
 }
 
-std::string shown(std::string_view text) { return text::debugQuoted(text::graphemePrefix(text, 80)); }
+// A no-break space an editor put in place of a space reads like it: it is shown apart.
+std::string shown(std::string_view text) {
+    return text::debugQuoted(text::replaceAll(text::graphemePrefix(text, 80), "\u00A0", "&nbsp;"));
+}
 
 }  // namespace
 
-FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer) {
+FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, std::optional<std::string_view> written) {
     FieldCheck kept;
     kept.element_ = element;
     kept.strategy_ = composer.readStrategy;
@@ -52,7 +55,16 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer) 
     kept.draftTo_ = kept.text_.size();
     // A selection, or the user's part above a quote, is the draft's stretch; where the field no
     // longer holds it there, the whole field is the stretch and only other paragraphs are outside.
-    if (composer.selectedRange && (composer.isSelection || composer.pasteOnly)) {
+    const auto& range = composer.selectedRange;
+    if (written && range && (composer.isSelection || composer.pasteOnly) && range->end() <= text::utf16Length(*written)) {
+        const auto before = written->substr(0, text::byteOffsetOfUtf16(*written, range->location));
+        const auto after = written->substr(text::byteOffsetOfUtf16(*written, range->end()));
+        if (kept.text_.size() >= before.size() + after.size() && kept.text_.starts_with(before) &&
+            kept.text_.ends_with(after)) {
+            kept.draftFrom_ = before.size();
+            kept.draftTo_ = kept.text_.size() - after.size();
+        }
+    } else if (composer.selectedRange && (composer.isSelection || composer.pasteOnly)) {
         const auto from = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->location);
         const auto to = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->end());
         if (to <= kept.text_.size() && kept.text_.compare(from, to - from, composer.draft) == 0) {

@@ -16,8 +16,11 @@ class FieldCheck {
 public:
     // Reads the field's whole content: its text (the value, or the words of its objects), its
     // blocks' HTML where it was read as blocks, and, for one paragraph of a document, the text of
-    // each other paragraph of that document (at most 400).
-    static FieldCheck keep(const platform::AXElement& element, const Composer& composer);
+    // each other paragraph of that document (at most 400). `written`, for an undo of a written
+    // selection: the field's text before that write, whose text around the selection marks the
+    // stretch the rewrite now fills (a rewrite that begins with the draft's words is no draft).
+    static FieldCheck keep(const platform::AXElement& element, const Composer& composer,
+                           std::optional<std::string_view> written = std::nullopt);
 
     // After a write: the field's text before and after the draft's stretch, and every other
     // paragraph of its document, read as they were kept. `why` gets what differs.

@@ -72,7 +72,10 @@ bool replyTopDraftReplaced(std::string_view now, std::string_view draft, std::st
 
 bool selectionStillHolds(std::string_view draft, const AXElement& element, bool byCopy) {
     auto selected = AX::string(element, "AXSelectedText");
-    if (selected && !selected->empty()) return selectionMatches(*selected, draft);
+    // A field of blocks shows a selection inside one of them as that block's object character:
+    // only a copy reads its words.
+    const bool objects = selected && selected->find("\uFFFC") != std::string::npos;
+    if (selected && !selected->empty() && !(objects && byCopy)) return selectionMatches(*selected, draft);
     if (!byCopy) return false;
     auto copied = copySelectionText(0.35);
     return copied && selectionMatches(*copied, draft);
@@ -178,7 +181,10 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     if (target)
         if (auto app = AX::application(target->pid))
             if (auto focused = platform::Accessibility::current()->focusedElement(app); focused && *focused) probe = *focused;
-    if (!selectionStillHolds(composer.draft, probe, composer.isTerminal)) {
+    // A selection read from a block of its field is proven by a copy: the field's own selected
+    // text shows the block as an object.
+    const bool byCopy = composer.isTerminal || composer.readStrategy == ReadStrategy::descendantText;
+    if (!selectionStillHolds(composer.draft, probe, byCopy)) {
         Log::line("  selection was lost before the paste — trying to re-establish it");
         if (!reselect(composer.draft, probe, composer.selectedRange) || !selectionStillHolds(composer.draft, probe, false)) {
             Log::line("  ✗ could not re-select the draft — refusing to paste");
@@ -319,6 +325,14 @@ std::optional<std::string> stretchTo(Keys::Code key, std::string_view want, cons
 
 }  // namespace
 
+std::optional<std::string> selectInBlock(const AXElement& block, std::size_t at, std::string_view words,
+                                         const std::optional<WriteTarget>& target, const AXElement& element,
+                                         ClipboardScope& scope) {
+    if (!platform::Accessibility::current()->setSelectedRange(block, {at, 0})) return std::nullopt;
+    pause(0.060);
+    return stretchTo(Keys::Code::right, words, target, element, scope);
+}
+
 std::optional<std::string> selectReplyPart(std::string_view part, const ReplyPart& around,
                                            const std::optional<WriteTarget>& target, const AXElement& element,
                                            ClipboardScope& scope) {
@@ -370,9 +384,7 @@ std::optional<std::string> fieldHTML(const std::optional<WriteTarget>& target, c
 // and take it only later, or never).
 bool selectLine(const AXElement& block, std::string_view line, const std::optional<WriteTarget>& target,
                 const AXElement& element, ClipboardScope& scope) {
-    if (!platform::Accessibility::current()->setSelectedRange(block, {0, 0})) return false;
-    pause(0.060);
-    if (stretchTo(Keys::Code::right, line, target, element, scope)) return true;
+    if (selectInBlock(block, 0, line, target, element, scope)) return true;
     Log::line("  reply lines: the line's words could not be selected");
     return false;
 }

@@ -59,6 +59,8 @@ private:
     Outcome strategies() {
         if (ownField()) return practiceField();
         if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText) return replyPart();
+        if (composer_.isSelection && composer_.readStrategy == ReadStrategy::descendantText && composer_.selectedRange)
+            return selectionInBlock(*composer_.selectedRange);
         if (((composer_.isSelection && composer_.softLineBreaks) || composer_.pasteOnly) && composer_.selectedRange)
             return selection(*composer_.selectedRange);
         return wholeValue();
@@ -280,6 +282,53 @@ private:
         return wholeValue();
     }
 
+    // A selection read from one block of a page's field: the rewrite standing where the draft
+    // stood is selected in that block, found again by its line of the field's text, and the draft
+    // goes back over it with its styling. The field must then read exactly as it was read.
+    Outcome selectionInBlock(Range16 range) {
+        const auto a = around(range);
+        const auto now = detail::readAsRead(element_, composer_);
+        if (!a || !holdsAround(now, *a)) return leaveDraftOnClipboard();
+        const std::string_view written =
+            std::string_view(*now).substr(a->prefix.size(), now->size() - a->prefix.size() - a->suffix.size());
+        const auto lineStart = a->prefix.rfind('\n');
+        const std::string_view before =
+            std::string_view(a->prefix).substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+        const std::string_view after = std::string_view(a->suffix).substr(0, a->suffix.find('\n'));
+        const auto spot = ComposerLocator::blockHolding(element_, before, written, after);
+        if (!spot) return leaveBlock("the block holding the rewrite could not be told apart");
+        if (!inFront(nullptr)) return {};
+        ClipboardScope scope;
+        scope.stash();
+        std::optional<std::string> selected;
+        try {
+            selected = detail::selectInBlock(spot->block, spot->at, written, target_, element_, scope);
+        } catch (const WriteException&) {
+            appLeft_ = true;
+            return {};
+        }
+        if (!selected) {
+            if (inFront(&scope)) detail::press(Keys::Code::right);
+            scope.restore(Seconds(0.1));
+            return leaveBlock("the rewrite would not be selected");
+        }
+        stageWithFormats(composer_.draft, true);
+        const auto landedBefore = baseline(composer_.draft, composer_.readStrategy);
+        if (!inFront(&scope)) return {};
+        detail::paste();
+        awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy, detail::pidOf(target_), landedBefore);
+        scope.restore(Seconds(0.4));
+        const bool restored = backAsRead();
+        Log::line("  selection undo: restored=" + flag(restored) + ", in one block of the field");
+        if (restored) return {true, false};
+        return leaveBlock("the field does not read as it was read");
+    }
+    Outcome leaveBlock(std::string_view reason) {
+        detail::giveBack(composer_.draft, "  ✗ selection undo: " + std::string(reason) +
+                                              " — left the field as it is; the draft is on the clipboard");
+        return {false, true};
+    }
+
     // The text on the pasteboard with the field's own formats as they were read (its HTML, and
     // its web custom data beside it), so a rich field gets its styling back, not plain text.
     void stageWithFormats(std::string_view text, bool softBreaks) {
@@ -447,7 +496,7 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     }
     // What lies beside the field (the other paragraphs of its document) must read after the undo
     // as before it: an undo that reached them is taken back in turn, and the draft handed over.
-    const FieldCheck around = FieldCheck::keep(element, composer);
+    const FieldCheck around = FieldCheck::keep(element, composer, original);
     auto outcome = Undo(original, composer, target, element).run();
     std::string why;
     if (outcome.restored && !around.outsideUnchanged(&why)) {

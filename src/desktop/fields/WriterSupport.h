@@ -86,6 +86,12 @@ std::optional<std::string> liveValue(const platform::AXElement& element, const C
 // Whether the application's focused element (`focused`, as just read) is elsewhere than the
 // composer: not the composer's element nor inside it, and holding nothing of the draft.
 bool focusMovedAway(const platform::AXElement& element, const platform::AXElement& focused, std::string_view draft);
+// Selects `words` in a block of a field from `at` (UTF-16) in its own text: the caret put there
+// through the block's text, then character steps proven by copying (an editor may answer a range
+// set that way and take it only later, or never). The copy, or none.
+std::optional<std::string> selectInBlock(const platform::AXElement& block, std::size_t at, std::string_view words,
+                                         const std::optional<WriteTarget>& target, const platform::AXElement& element,
+                                         ClipboardScope& scope);
 
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.

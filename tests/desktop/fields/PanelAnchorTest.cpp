@@ -70,6 +70,12 @@ TEST_F(Anchor, FieldsNarrowedOrDropped) {
         {"a 300 pt editor without a caret keeps its outline",
          {.text = "draft", .frame = {100, 100, 800, 300}, .rangeBounds = RB::none}, false, std::nullopt,
          flipped({100, 100, 800, 300}), ""},
+        {"a 600 pt page without a caret gives its top-left edge",
+         {.text = "draft", .frame = {100, 100, 800, 600}, .rangeBounds = RB::none}, false, std::nullopt,
+         flipped({100, 100, 40, 22}), "  field is 600pt tall and its caret unknown — anchoring to its top-left edge"},
+        {"a caret reported away from its field is not used",
+         {.text = "draft", .frame = {100, 100, 400, 100}, .rangeBoundsShift = {0, 450}}, false, std::nullopt,
+         flipped({100, 100, 400, 100}), "away from its field at (100,700) — not used"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -377,6 +377,69 @@ TEST_F(RichParagraphs, LineBreaksInsideABlockStayLineBreaksThroughTheWriteAndThe
     }
 }
 
+// A selection inside one block of a field of blocks (a few words, a block's whole text, an item's
+// words) is the draft: only it is rewritten, its words' styling kept, and the undo puts the field
+// back exactly. A selection reaching into another block is refused by name, and one whose block
+// cannot be told from another of the same words is not read: the field stays as it was.
+TEST_F(RichParagraphs, ASelectionInsideOneBlockIsRewrittenAloneAndUndoneExactly) {
+    const std::string html = "<p>can we move the <b>weekly</b> sync to thursday</p><p>see you <i>then</i></p>"
+                             "<ul><li>one</li><li>two more</li></ul><p>thanks</p><p>thanks</p>";
+    const std::string tail = "<ul><li>one</li><li>two more</li></ul><p>thanks</p><p>thanks</p>";
+    const struct {
+        const char* name;
+        std::string selected;  // the words selected, at their `occurrence`-th place in the field's text
+        int occurrence;
+        std::optional<std::string> formatted;  // the draft as the model reads it; none when refused
+        std::string rewrite;
+        std::string written;  // the field's blocks after the write
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"a few words with a bold one", "move the weekly sync", 0, "move the **weekly** sync", "shift the **weekly** meeting",
+         "<p>can we shift the <b>weekly</b> meeting to thursday</p><p>see you <i>then</i></p>" + tail, std::nullopt},
+        {"a whole paragraph", "see you then", 0, "see you *then*", "See you *then*!",
+         "<p>can we move the <b>weekly</b> sync to thursday</p><p>See you <i>then</i>!</p>" + tail, std::nullopt},
+        {"the last words of the field", "you then", 0, "you *then*", "you *then*, Ana",
+         "<p>can we move the <b>weekly</b> sync to thursday</p><p>see you <i>then</i>, Ana</p>" + tail, std::nullopt},
+        {"a list item's words", "two more", 0, std::nullopt, "two others",
+         "<p>can we move the <b>weekly</b> sync to thursday</p><p>see you <i>then</i></p><ul><li>one</li><li>two others</li>"
+         "</ul><p>thanks</p><p>thanks</p>",
+         std::nullopt},
+        {"from one paragraph into the next", "thursday\nsee you", 0, std::nullopt, "", "",
+         "The selection reaches into another paragraph, and a rewrite is written into one paragraph at a time, so nothing "
+         "was changed. Select within one paragraph and try again."},
+        {"a block whose words another block repeats", "thanks", 1, std::nullopt, "", "", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ElementId field = desktop.addTextField(
+            window, {.role = "AXGroup", .valueSettable = false, .editable = true, .html = html, .behaviour = {.paragraphObjects = true}});
+        desktop.focus(field);
+        const std::string shown = desktop.text(field);
+        std::size_t at = shown.find(k.selected);
+        for (int n = 0; n < k.occurrence; ++n) at = shown.find(k.selected, at + 1);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_TRUE(platform::Accessibility::current()->setSelectedRange(
+            handle(field), {text::utf16Offset(shown, at), text::utf16Length(k.selected)}));
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        if (k.refusal) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal.value_or(""), *k.refusal);
+            EXPECT_EQ(blocks(field), html);
+            desktop.destroy(field);
+            continue;
+        }
+        ASSERT_FALSE(c->unreadable) << c->refusal.value_or("");
+        EXPECT_TRUE(c->isSelection);
+        EXPECT_EQ(c->draft, k.selected);
+        EXPECT_EQ(c->formattedDraft, k.formatted);
+        expectWrittenAndUndone(field, *c, k.rewrite, k.written, html);
+        EXPECT_EQ(desktop.text(field), shown);
+        desktop.destroy(field);
+    }
+}
+
 // A mail reply read as its blocks (the mail client's message body, a web mail editor's field):
 // the user's part above the quote is the draft with its own blocks, the quote is neither sent nor
 // written, and the undo puts the user's blocks back exactly above the untouched quote.

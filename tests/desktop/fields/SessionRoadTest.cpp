@@ -702,5 +702,45 @@ TEST_F(RoadFailure, AFieldWhoseValueIsOnlyEmbeddedObjectsIsRefusedAndLeftAlone) 
     EXPECT_EQ(clipboard(), kUsersClipboard);
 }
 
+// A refusal that names the field the caret is in stands by that field, not at the window's
+// middle: at the caret, or at the field's top-left edge where its caret cannot be measured or is
+// reported away from it. (Recorded before: a page field's refusal showed 400 points below it.)
+TEST_F(RoadFailure, ARefusalOfTheFocusedFieldStandsByThatField) {
+    const std::string html = "<p>can we move the sync</p><p>see you then</p>";
+    const auto w = window(kNotes, "com.example.notes", "Notes", "Draft");
+    struct Case {
+        const char* name;
+        FixtureDesktop::TextFieldSpec spec;
+        std::optional<Rect> caret;  // window-system coordinates of the 900 pt screen
+        std::optional<Rect> field;
+    } cases[] = {
+        {"the selection measured in the field", {.frame = {120, 160, 400, 100}}, Rect{120, 708, 400, 32}, Rect{120, 640, 400, 100}},
+        {"a caret reported 500 points below the field",
+         {.frame = {120, 160, 400, 100}, .rangeBoundsShift = {0, 500}}, std::nullopt, Rect{120, 640, 400, 100}},
+        {"a page-tall field without a caret", {.frame = {120, 160, 400, 700}, .rangeBounds = FixtureDesktop::RangeBounds::none},
+         std::nullopt, Rect{120, 718, 40, 22}},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.spec.role = "AXGroup";
+        k.spec.valueSettable = false;
+        k.spec.editable = true;
+        k.spec.html = html;
+        k.spec.behaviour = {.paragraphObjects = true};
+        const auto f = field(w, k.spec);
+        // A selection from the first paragraph into the second: refused by name.
+        ASSERT_TRUE(platform::Accessibility::current()->setSelectedRange(desktop->handle(f), {16, 10}));
+        trigger();
+        EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed));
+        EXPECT_NE(panel->phase.text.find("reaches into another paragraph"), std::string::npos) << panel->phase.text;
+        EXPECT_EQ(panel->anchor.caret, k.caret);
+        EXPECT_EQ(panel->anchor.field, k.field);
+        EXPECT_TRUE(rewrites().empty());
+        EXPECT_EQ(desktop->text(f), "can we move the sync\nsee you then");
+        desktop->destroy(f);
+        quiet();
+    }
+}
+
 }  // namespace
 }  // namespace scrivlet
