@@ -456,6 +456,30 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         GError* error = nullptr;
         atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
         failed(error);
+        narrowSubscriptions();
+    }
+
+    // libatspi subscribes at its start to every state, property and children change and every
+    // cache signal of every application on the bus, for a cache of its own that this program never
+    // reads (every call asks the application). Each such signal woke this thread, and libatspi kept
+    // an object for each element that sent one: every panel drawn here sends some ninety a rewrite
+    // (its parts shown and hidden), and a browser sends them as its pages change. The program needs
+    // only the focus changes (the listener above has its own subscription) and the registry's
+    // changes of the list of applications (the desktop's children, each application's connection
+    // is homed from); the bus compares rules by their terms, so these removals undo libatspi's.
+    void narrowSubscriptions() {
+        DBusConnection* a11y = atspi_get_a11y_bus();
+        if (!a11y) return;
+        dbus_bus_add_match(a11y,
+                           "type='signal',sender='org.a11y.atspi.Registry',interface='org.a11y.atspi.Event.Object',"
+                           "member='ChildrenChanged'",
+                           nullptr);
+        for (const char* rule : {"type='signal',interface='org.a11y.atspi.Cache',member='AddAccessible'",
+                                 "type='signal',interface='org.a11y.atspi.Cache',member='RemoveAccessible'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='ChildrenChanged'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'",
+                                 "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'"})
+            dbus_bus_remove_match(a11y, rule, nullptr);
     }
 
     // ---- running calls on the thread

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/foundation/Log.h"
 #include "core/foundation/Saturating.h"
-#include "core/foundation/SerialExecutor.h"
+#include "core/foundation/SaveSoon.h"
 #include "core/text/Dates.h"
 #include "core/text/Strings.h"
 #include "platform/BoundedJson.h"
@@ -134,51 +136,89 @@ Entry& entryFor(Stored& s, const std::string& app, const std::optional<std::stri
     return it->second;
 }
 
-// Notes read, change and write the whole record, which writes the settings file with an fsync:
-// they run on a thread of their own, one at a time and in the order they were made, so two notes
-// cannot lose a count and the trigger that makes one never waits for the disk. Never destroyed:
-// a note may be made while the program ends.
-SerialExecutor& noteWriter() {
-    static auto* writer = new SerialExecutor("field log");
-    return *writer;
+// Notes wait in memory and are stored together: the first note of a run asks for one deferred save
+// (`SaveSoon`), made on the deferred saves' thread, so a run of rewrites costs one read and one write
+// of the settings file (its lock, fsync and rename) instead of one each, and the trigger that makes
+// a note never waits for the disk. Every read below stores the waiting notes first, and the program
+// stores them at quit. A note goes to the settings of the moment it was made: the notes made while
+// one store was installed wait together, in order.
+struct Waiting {
+    std::shared_ptr<platform::DefaultsStore> store;
+    platform::Defaults defaults;
+    std::vector<std::function<void(Stored&)>> notes;
+};
+
+std::mutex& waitingLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Waiting>& waiting() {
+    static auto* runs = new std::vector<Waiting>;
+    return *runs;
+}
+// Orders the stores: a save takes every waiting note under it, so notes land in the order they
+// were made even when a read's store and the deferred one meet.
+std::mutex& storeLock() {
+    static std::mutex m;
+    return m;
+}
+
+void storeWaiting() {
+    std::lock_guard storing(storeLock());
+    std::vector<Waiting> runs;
+    {
+        std::lock_guard lock(waitingLock());
+        runs.swap(waiting());
+    }
+    for (const auto& run : runs) {
+        Stored s = load(run.defaults);
+        for (const auto& note : run.notes) note(s);
+        store(s, run.defaults);
+    }
+}
+
+// Never destroyed: a note may be made while the program ends.
+SaveSoon& saveSoon() {
+    static auto* later = new SaveSoon(kSaveDelay, [] { storeWaiting(); });
+    return *later;
+}
+
+void note(std::function<void(Stored&)> change) {
+    auto store = platform::Defaults::store();
+    {
+        std::lock_guard lock(waitingLock());
+        auto& runs = waiting();
+        if (runs.empty() || runs.back().store != store) runs.push_back({store, platform::Defaults::standard(), {}});
+        runs.back().notes.push_back(std::move(change));
+    }
+    saveSoon().ask();
 }
 
 }  // namespace
 
 void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID) {
-    // The settings of the moment the note is made, wherever they are when it is stored.
-    noteWriter().post([app, bundleID, defaults = platform::Defaults::standard()] {
-        Stored s = load(defaults);
+    note([app, bundleID](Stored& s) {
         Entry& e = entryFor(s, app, bundleID);
         e.name = app;
         addSaturating(e.worked, 1);
-        store(s, defaults);
     });
 }
 
 void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
                  const std::string& hint) {
-    noteWriter().post([app, bundleID, role, hint, at = platform::Clock::current().now(),
-                       defaults = platform::Defaults::standard()] {
-        Stored s = load(defaults);
+    note([app, bundleID, role, hint, at = platform::Clock::current().now()](Stored& s) {
         Entry& e = entryFor(s, app, bundleID);
         e.name = app;
         addSaturating(e.failed, 1);
         e.lastRole = role;
         e.lastHint = hint;
         e.lastFailure = at;
-        store(s, defaults);
     });
     Log::line("  field log: " + app + " [" + (bundleID ? *bundleID : std::string("?")) + "] focused=" + role +
               " hint=\"" + hint + "\"");
 }
 
-void flush() {
-    std::promise<void> stored;
-    auto done = stored.get_future();
-    noteWriter().post([&stored] { stored.set_value(); });
-    done.wait();
-}
+void flush() { storeWaiting(); }
 
 std::map<std::string, Entry> entries() {
     flush();

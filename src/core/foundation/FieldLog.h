@@ -17,6 +17,8 @@
 namespace scrivlet::FieldLog {
 
 inline constexpr const char* kKey = "fieldLog.apps";
+// Seconds from a run's first note to its save; a crash loses at most the notes of that span.
+inline constexpr double kSaveDelay = 2.0;
 
 struct Entry {
     std::string name;
@@ -35,12 +37,12 @@ struct Coverage {
     bool operator==(const Coverage&) const = default;
 };
 
-// Notes are stored in the background, in the order they were made; every read below sees the
-// notes made before it.
+// Notes are stored in the background, together and in the order they were made, kSaveDelay after
+// the first of a run; every read below sees the notes made before it.
 void noteSuccess(const std::string& app, const std::optional<std::string>& bundleID);
 void noteFailure(const std::string& app, const std::optional<std::string>& bundleID, const std::string& role,
                  const std::string& hint);
-// Waits until every note made so far is stored.
+// Stores every note made so far (the program does at quit).
 void flush();
 // The readable entries by key (bundle identifier, or app name when there was none).
 std::map<std::string, Entry> entries();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -250,6 +251,59 @@ TEST(FieldLogWrites, ANoteNeverWaitsForTheSettingsFile) {
     EXPECT_EQ(e.worked, 2);
     EXPECT_EQ(e.failed, 1);
     EXPECT_EQ(e.lastRole, "AXGroup");
+}
+
+// The settings store that counts the writes of the field log's record.
+class CountingStore final : public platform::DefaultsStore {
+public:
+    int writes() const { return writes_; }
+    std::optional<json> read(const std::string& suite, const std::string& key) override { return memory_.read(suite, key); }
+    void write(const std::string& suite, const std::string& key, const json& value) override {
+        if (key == FieldLog::kKey) ++writes_;
+        memory_.write(suite, key, value);
+    }
+    void remove(const std::string& suite, const std::string& key) override { memory_.remove(suite, key); }
+    std::vector<std::string> keys(const std::string& suite) override { return memory_.keys(suite); }
+    void removeSuite(const std::string& suite) override { memory_.removeSuite(suite); }
+    void update(const std::string& suite, const std::string& key,
+                const std::function<std::optional<json>(std::optional<json>)>& change) override {
+        memory_.update(suite, key, change);
+    }
+
+private:
+    platform::MemoryDefaultsStore memory_;
+    std::atomic<int> writes_{0};
+};
+
+// Each rewrite notes its app: a run of notes is stored with one write of the settings file, not
+// one each, and notes made while another store is installed land in that store, in order.
+TEST(FieldLogWrites, ARunOfNotesCostsOneWriteInTheStoreOfItsMoment) {
+    auto first = std::make_shared<CountingStore>();
+    auto second = std::make_shared<CountingStore>();
+    {
+        platform::fixture::ScopedDefaultsStore scoped(first);
+        for (int i = 0; i < 5; ++i) FieldLog::noteSuccess("Mail", std::string("com.apple.mail"));
+        FieldLog::noteFailure("Mail", std::string("com.apple.mail"), "AXGroup", "To");
+        {
+            platform::fixture::ScopedDefaultsStore inner(second);
+            FieldLog::noteSuccess("Notes", std::nullopt);
+        }
+        FieldLog::noteSuccess("Mail 2", std::string("com.apple.mail"));
+        FieldLog::flush();
+        EXPECT_LE(first->writes(), 2);
+        const auto all = FieldLog::entries();
+        ASSERT_EQ(all.size(), 1u);
+        const auto& mail = all.at("com.apple.mail");
+        EXPECT_EQ(mail.name, "Mail 2");
+        EXPECT_EQ(mail.worked, 6);
+        EXPECT_EQ(mail.failed, 1);
+        EXPECT_EQ(mail.lastHint, "To");
+    }
+    platform::fixture::ScopedDefaultsStore scoped(second);
+    const auto all = FieldLog::entries();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.at("Notes").worked, 1);
+    EXPECT_EQ(second->writes(), 1);
 }
 
 }  // namespace
