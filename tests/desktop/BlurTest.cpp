@@ -59,6 +59,27 @@ TEST(Blur, AShadowPaintedAgainElsewhereOrFainterMatchesAFreshOne) {
     EXPECT_GT(first.pixelColor(25, 30).alpha(), 0);
 }
 
+// A closed window's shadows are let go, but for the small ones: a bubble's is painted again on
+// the next show without a blur, a large one is blurred anew.
+TEST(Blur, ForgettingKeepsOnlySmallShadows) {
+    QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const auto paint = [&](double size) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(10, 10, size, size));
+        Blur::paintShadow(p, circle, QColor::fromRgbF(0, 0, 0, 0.18), 8, QPointF(0, 3));
+    };
+    paint(37);
+    paint(330);
+    const std::size_t blurred = Blur::shadowsBlurred();
+    Blur::forgetKept();
+    paint(37);
+    EXPECT_EQ(Blur::shadowsBlurred(), blurred) << "the small one is kept";
+    paint(330);
+    EXPECT_EQ(Blur::shadowsBlurred(), blurred + 1) << "the large one is blurred anew";
+}
+
 // The blur goes along the rows and then down the columns, each its own loop: the same picture on
 // its side must blur to the same picture on its side, edges included, within the one step of
 // rounding that the passes' other order brings. The picture handed in stays as it was.

@@ -21,6 +21,7 @@
 #include "backends/x11/Install.h"
 #include "backends/x11/QtMainQueue.h"
 #include "backends/x11/X11Desktop.h"
+#include "backends/x11/X11Props.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -305,6 +306,66 @@ TEST_F(LiveWorkspace, ScreensFromQtAndActivationOnTheQtMainQueue) {
     turnUntil([&] { return std::find(activated.begin(), activated.end(), gtk_->pid()) != activated.end(); }, 10);
     EXPECT_NE(std::find(activated.begin(), activated.end(), gtk_->pid()), activated.end());
     platform::MainQueue::install(nullptr);
+}
+
+// With every window minimised the window manager names no active window and the front application
+// is the focus's. The answer is remembered between asks, so each move of the focus the window
+// manager does not name must reach it: onto a window it does not manage, through a pid that
+// window only gets later, on to the root, and back to a managed window.
+TEST_F(LiveWorkspace, WithNoWindowNamedActiveTheFrontApplicationFollowsTheFocus) {
+    auto workspace = std::dynamic_pointer_cast<x11::X11Workspace>(platform::Workspace::current());
+    ASSERT_TRUE(workspace);
+    workspace->watch();
+    std::vector<std::string> windows;  // named before they are minimised: a minimised window is not found by its pid
+    for (const auto* app : {qt_.get(), gtk_.get()}) windows.push_back(std::to_string(*windowOf(app->pid())));
+    for (const auto& window : windows) ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", window}), 0);
+    Display* other = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_TRUE(other);
+    const auto named = [&] {
+        auto now = x11::firstLong(other, DefaultRootWindow(other), "_NET_ACTIVE_WINDOW");
+        return now && *now != 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !named(); }, 10)) << "the window manager still names an active window";
+    EXPECT_TRUE(waitUntil([&] { return !workspace->frontmost(); }, 10)) << "in front: " << workspace->frontmost()->pid;
+
+    // A window of its own (left alone by the window manager) with a child the focus goes to.
+    XSetWindowAttributes alone{};
+    alone.override_redirect = True;
+    Window w = XCreateWindow(other, DefaultRootWindow(other), 10, 10, 200, 100, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWOverrideRedirect, &alone);
+    Window child = XCreateSimpleWindow(other, w, 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(other, child);
+    XMapWindow(other, w);
+    XSync(other, False);
+    const auto focusOn = [&](Window to) {
+        XSetInputFocus(other, to, RevertToParent, CurrentTime);
+        XSync(other, False);
+    };
+    const auto front = [&]() -> std::int32_t {
+        auto app = workspace->frontmost();
+        return app ? app->pid : 0;
+    };
+    const auto pid = static_cast<unsigned long>(gtk_->pid()) + 1000000;  // a process of its own
+    focusOn(child);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(front(), 0) << "a window naming no process is no application";
+    XChangeProperty(other, w, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return front() == static_cast<std::int32_t>(pid); }, 10)) << "in front: " << front();
+    focusOn(DefaultRootWindow(other));
+    EXPECT_TRUE(waitUntil([&] { return front() == 0; }, 10)) << "in front: " << front();
+    focusOn(child);
+    EXPECT_TRUE(waitUntil([&] { return front() == static_cast<std::int32_t>(pid); }, 10)) << "in front: " << front();
+    EXPECT_FALSE(named()) << "the window manager named a window: the focus was not what answered";
+    XDestroyWindow(other, w);
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return front() == 0; }, 10)) << "in front: " << front();
+
+    // Both come back, the GTK one last and so in front.
+    for (const auto& window : windows) ASSERT_EQ(runTool({"xdotool", "windowactivate", "--sync", window}), 0);
+    EXPECT_TRUE(waitUntil([&] { return front() == gtk_->pid(); }, 10)) << "in front: " << front();
+    XCloseDisplay(other);
 }
 
 // A window manager may go on naming the active window after its application was killed (openbox

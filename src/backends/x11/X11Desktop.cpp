@@ -201,9 +201,10 @@ X11Workspace::~X11Workspace() = default;
 namespace {
 
 // Bumped by the workspace's watch thread whenever the front application may have changed: the
-// root's active window, or a property of that window its identity is read from. `frontWatched`
-// holds while that thread follows a window manager's active window; without one (the focus is read
-// instead, and no property tells of its changes) or without the thread, every ask reads afresh.
+// root's active window, or a property of that window its identity is read from; while no window is
+// named active, the input focus, or a change of place or identity of a window it is read through.
+// `frontWatched` holds while that thread follows one or the other; without the thread, or while the
+// focus would not hold still long enough to be followed, every ask reads afresh.
 std::atomic<std::uint64_t> frontGeneration{0};
 std::atomic<bool> frontWatched{false};
 
@@ -349,16 +350,46 @@ void X11Workspace::watch() {
             Atom active = atom(d, "_NET_ACTIVE_WINDOW");
             // The active window's own property changes are followed too, for the identity it gives.
             Window followed = None;
+            // While no window is named active the front window is read from the focus: the focus's
+            // windows up to that one are followed for the focus moving on, and for a change of place
+            // or identity; the root for the focus leaving it or coming to it.
+            std::vector<Window> focusFollowed;
+            bool followingFocus = false;
+            auto listen = [&](Window w, long mask) {
+                XSelectInput(d, w, w == root ? PropertyChangeMask | (followingFocus ? FocusChangeMask : 0) : mask);
+            };
+            auto unfollowFocus = [&] {
+                followingFocus = false;
+                for (Window w : focusFollowed) listen(w, NoEventMask);
+                focusFollowed.clear();
+                listen(root, NoEventMask);
+            };
+            // Whether the focus's windows are followed: read, listened to, and read again, so that a
+            // change before the listening is seen by the second read and one after it comes as an event.
+            auto followFocus = [&] {
+                followingFocus = true;
+                listen(root, NoEventMask);
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    const auto chain = focusChain(d);
+                    for (Window w : focusFollowed)
+                        if (std::ranges::find(chain, w) == chain.end()) listen(w, NoEventMask);
+                    for (Window w : chain) listen(w, FocusChangeMask | StructureNotifyMask | PropertyChangeMask);
+                    focusFollowed = chain;
+                    if (focusChain(d) == chain) return true;
+                }
+                return false;
+            };
             auto follow = [&] {
                 auto named = firstLong(d, root, "_NET_ACTIVE_WINDOW");
                 const Window now = named ? static_cast<Window>(*named) : None;
+                if (now != None && followingFocus) unfollowFocus();  // ahead of listening to `now`, maybe one of them
                 if (now != followed) {
                     if (followed != None) XSelectInput(d, followed, NoEventMask);
                     // Its end too: a window manager may go on naming a window that is gone.
                     if (now != None) XSelectInput(d, now, PropertyChangeMask | StructureNotifyMask);  // ahead of the bump
                     followed = now;
                 }
-                frontWatched = now != None;
+                frontWatched = now != None || followFocus();
                 ++frontGeneration;
             };
             follow();
@@ -367,6 +398,17 @@ void X11Workspace::watch() {
                 while (XPending(d)) {
                     XEvent e;
                     XNextEvent(d, &e);
+                    if (e.type == FocusIn || e.type == FocusOut) {
+                        // A grab taken or let go leaves the focus where it was.
+                        if (followingFocus && e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab) follow();
+                        continue;
+                    }
+                    if (followingFocus && e.xany.window != root && std::ranges::find(focusFollowed, e.xany.window) != focusFollowed.end()) {
+                        if (e.type == PropertyNotify ? feedsIdentity(d, e.xproperty.atom)
+                                                     : e.type == DestroyNotify || e.type == UnmapNotify || e.type == ReparentNotify)
+                            follow();
+                        continue;
+                    }
                     if (e.type == DestroyNotify && e.xdestroywindow.window == followed) {
                         // Its application is no longer in front, whatever the root still names.
                         followed = None;

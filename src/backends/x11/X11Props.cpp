@@ -100,11 +100,17 @@ std::vector<Window> clientsFrontToBack(Display* d) {
 
 std::optional<Window> activeWindow(Display* d) {
     if (auto w = firstLong(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW"); w && *w != 0) return static_cast<Window>(*w);
-    // Without a window manager: the window holding the input focus, up to its top-level.
+    const auto chain = focusChain(d);
+    if (chain.empty()) return std::nullopt;
+    return chain.back();
+}
+
+std::vector<Window> focusChain(Display* d) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return std::nullopt;
+    if (focus == None || focus == PointerRoot) return {};
+    std::vector<Window> chain{focus};
     Window root = None, parent = None, *kids = nullptr;
     unsigned int n = 0;
     for (int depth = 0; depth < 16; ++depth) {
@@ -113,8 +119,9 @@ std::optional<Window> activeWindow(Display* d) {
         if (parent == root || parent == None) break;
         if (windowPid(d, focus)) break;
         focus = parent;
+        chain.push_back(focus);
     }
-    return focus;
+    return chain;
 }
 
 std::optional<std::int32_t> windowPid(Display* d, Window w) {

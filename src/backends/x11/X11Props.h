@@ -30,6 +30,10 @@ std::optional<std::pair<std::string, std::string>> wmClass(Display* d, Window w)
 // The managed client windows, front to back, and the active one.
 std::vector<Window> clientsFrontToBack(Display* d);
 std::optional<Window> activeWindow(Display* d);
+// Without a window manager naming an active window, the front window is read from the input focus:
+// the windows from the focus up to the first naming its process or standing on the root, which is
+// the last (empty: the focus is on no window).
+std::vector<Window> focusChain(Display* d);
 std::optional<std::int32_t> windowPid(Display* d, Window w);
 
 }  // namespace scrivlet::x11

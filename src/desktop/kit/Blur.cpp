@@ -177,8 +177,20 @@ void drawAtAlpha(QPainter& p, QPointF at, const QImage& image, double alpha) {
 }  // namespace
 
 void forgetKept() {
+    // A small picture (a bubble's, a thumb's) costs less to keep than to blur again on the next
+    // show; the large ones go, and the small ones only up to a budget.
+    constexpr qsizetype kSmall = 128 << 10;   // bytes, one picture
+    constexpr qsizetype kBudget = 512 << 10;  // bytes, all the small ones kept
     std::lock_guard lock(gKeptMutex);
-    std::deque<KeptShadow>().swap(keptShadows());
+    std::deque<KeptShadow> small;
+    qsizetype bytes = 0;
+    for (KeptShadow& k : keptShadows()) {
+        const qsizetype size = k.image.sizeInBytes();
+        if (size > kSmall || bytes + size > kBudget) continue;
+        bytes += size;
+        small.push_back(std::move(k));
+    }
+    keptShadows().swap(small);
 }
 
 std::size_t shadowsBlurred() {

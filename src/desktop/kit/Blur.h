@@ -20,7 +20,8 @@ QImage gaussian(QImage image, double sigma);
 // opacity), moved by `offset` and blurred by `radius` (a shadow radius: the blur's standard
 // deviation is half of it). All in points, in the painter's coordinates.
 void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, double radius, QPointF offset);
-// Lets go of the shadows kept for painting again (a closed window's): the next paint blurs anew.
+// Lets go of the shadows kept for painting again (a closed window's): the next paint blurs anew,
+// but for a few small ones, cheaper kept than blurred again.
 void forgetKept();
 // How many shadows paintShadow has blurred (not drawn from a kept one) in this process.
 std::size_t shadowsBlurred();

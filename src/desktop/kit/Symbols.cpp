@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/SymbolShapes.h"
@@ -590,12 +592,32 @@ QSizeF size(std::string_view name, double pointSize) {
     return QSizeF(pointSize * g->width / kDesignHeight, pointSize);
 }
 
+namespace {
+
+// A glyph's outline at a stroke width, made once for the process: strokes and boolean path
+// operations cost far more than filling the outline, and every paint of a symbol asks for one.
+// (Glyphs and weights are few, so what is kept is bounded.)
+QPainterPath designOutline(const Glyph& glyph, double stroke) {
+    static std::mutex mutex;
+    static std::map<std::pair<const Glyph*, double>, QPainterPath> made;
+    const std::pair key(&glyph, stroke);
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = made.find(key); it != made.end()) return it->second;
+    }
+    QPainterPath outline = glyph.outline(stroke);
+    std::lock_guard lock(mutex);
+    return made.emplace(key, std::move(outline)).first->second;
+}
+
+}  // namespace
+
 QPainterPath path(std::string_view name, const QRectF& rect, Weight weight) {
     const Glyph* g = find(name);
     if (!g || rect.isEmpty()) return {};
     // Boolean path operations answer odd-even outlines whose holes are the cut-out lines and
     // marks; keep their fill rule.
-    const QPainterPath design = g->outline(strokeFor(weight));
+    const QPainterPath design = designOutline(*g, strokeFor(weight));
     QTransform t;
     t.translate(rect.x(), rect.y());
     t.scale(rect.width() / g->width, rect.height() / kDesignHeight);

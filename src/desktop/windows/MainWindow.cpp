@@ -5,8 +5,10 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -49,6 +51,13 @@ public:
         layout()->addWidget(content);
     }
 
+    // Tells the owner once, after the first paint of the window about to be shown: the native
+    // window is made now, so that an exposure delivered during the show is not missed.
+    void watchFirstPaint() {
+        createWinId();
+        if (QWindow* w = windowHandle()) w->installEventFilter(this);
+    }
+
     bool closing = false;
 
 protected:
@@ -56,6 +65,18 @@ protected:
         e->accept();
         closing = true;
         if (auto owner = owner_.lock(); owner && owner->window_ == this) owner->forget();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = windowHandle();
+        if (watched == w && e->type() == QEvent::Expose && w->isExposed()) {
+            w->removeEventFilter(this);
+            // The exposure is painted on its way through: what follows it comes after the frame.
+            platform::MainQueue::current().post([owner = owner_, self = QPointer<MainFrame>(this)] {
+                if (auto o = owner.lock(); o && self && o->window_ == self) o->firstPainted();
+            });
+        }
+        return QWidget::eventFilter(watched, e);
     }
 
 private:
@@ -254,7 +275,7 @@ void MainWindow::show(Tab tab) {
         return;
     }
 
-    content_ = buildContent(list);
+    content_ = buildContent(list, true);
     const double h = newWindowHeight();
     window_ = new MainFrame(weak_from_this());
     window_->setWindowTitle(qt(title(current_)));
@@ -268,7 +289,12 @@ void MainWindow::show(Tab tab) {
     // At the size it shows at before its pane arrives: the arriving pane's picture is taken at once.
     placeNow(true);
     select(current_);
+    window_->watchFirstPaint();
     front(false);
+}
+
+void MainWindow::firstPainted() {
+    for (Tab t : std::exchange(refreshAfterPaint_, {})) refreshPane(t);
 }
 
 bool MainWindow::contentCurrent(const std::vector<Tab>& list) const {
@@ -399,13 +425,18 @@ void MainWindow::watchAccount() {
 
 // --- content
 
-MainContent* MainWindow::buildContent(const std::vector<Tab>& list) {
+MainContent* MainWindow::buildContent(const std::vector<Tab>& list, bool refreshOffScreenLater) {
     const double h = newWindowHeight();
     std::vector<PaneChrome*> chromes;
+    if (refreshOffScreenLater) refreshAfterPaint_.clear();
     for (Tab t : list) {
         auto p = panes_.at(t);
-        // A kept view is brought up to date before it moves into the new content.
-        if (p->keepsView() && p->isBuilt()) refreshPane(t);
+        // A kept view is brought up to date before it moves into the new content; one not on
+        // screen, maybe after the window's first frame.
+        if (p->keepsView() && p->isBuilt()) {
+            if (refreshOffScreenLater && t != current_) refreshAfterPaint_.push_back(t);
+            else refreshPane(t);
+        }
         chromes.push_back(new PaneChrome(p->view(), p->keepsView(), h));
     }
     auto* content = new MainContent(list, chromes, h);
@@ -424,6 +455,7 @@ MainContent* MainWindow::buildContent(const std::vector<Tab>& list) {
 }
 
 void MainWindow::dropContent() {
+    refreshAfterPaint_.clear();
     if (!content_) return;
     MainContent* old = content_;
     content_ = nullptr;
@@ -453,12 +485,21 @@ void MainWindow::onSelect(Tab tab) {
     }
     if (auto p = pane(tab)) p->playFigures();
     if (window_) window_->setWindowTitle(qt(title(tab)));
+    // Chosen before the window's first frame: its refresh is not put off any longer.
+    const auto waiting = std::find(refreshAfterPaint_.begin(), refreshAfterPaint_.end(), tab);
+    const bool due = waiting != refreshAfterPaint_.end();
+    if (due) refreshAfterPaint_.erase(waiting);
     switch (tab) {
         case Tab::overview:
         case Tab::insights: refreshPane(tab); break;
-        case Tab::writing: Memory::markProfileSeen(); break;
+        case Tab::writing:
+            Memory::markProfileSeen();
+            if (due) refreshPane(tab);
+            break;
         case Tab::team:
-        case Tab::settings: break;
+        case Tab::settings:
+            if (due) refreshPane(tab);
+            break;
     }
 }
 

@@ -120,7 +120,10 @@ private:
     void watchAccount();
     void wirePanes();
     void refreshPane(Tab tab);
-    MainContent* buildContent(const std::vector<Tab>& tabs);
+    // `refreshOffScreenLater`: kept views of tabs other than the current one are brought up to
+    // date after the window's first paint (or on their selection) instead of before it.
+    MainContent* buildContent(const std::vector<Tab>& tabs, bool refreshOffScreenLater = false);
+    void firstPainted();
     void dropContent();
     void select(Tab tab);
     void onSelect(Tab tab);
@@ -149,6 +152,7 @@ private:
     class ShowPass;
     bool inShow_ = false;
     std::vector<Tab> refreshedInShow_;
+    std::vector<Tab> refreshAfterPaint_;
 
     bool watching_ = false;
     std::optional<std::string> lastAccount_;

@@ -297,6 +297,36 @@ TEST_F(MainWindowTest, AShowRefreshesTheBuiltOverviewOnce) {
     }
 }
 
+// After a close the next show brings the kept view on screen up to date before the window's first
+// frame, and the kept views of the other tabs after it; a tab chosen before that frame is
+// refreshed then, and only then.
+TEST_F(MainWindowTest, AfterACloseKeptViewsOffScreenAreRefreshedAfterTheFirstFrame) {
+    auto settings = std::make_shared<StandInPane>("settings");
+    auto writing = std::make_shared<StandInPane>("writing");
+    window->setPane(Tab::settings, settings);
+    window->setPane(Tab::writing, writing);
+    window->show(Tab::overview);
+    step(1);
+    for (bool chooseFirst : {false, true}) {
+        SCOPED_TRACE(chooseFirst ? "settings chosen before the first frame" : "left alone");
+        window->close();
+        const int onScreen = overview->refreshes, chosen = settings->refreshes, other = writing->refreshes;
+        window->show(Tab::overview);
+        EXPECT_EQ(overview->refreshes, onScreen + 1);
+        EXPECT_EQ(settings->refreshes, chosen);
+        EXPECT_EQ(writing->refreshes, other);
+        if (chooseFirst) {
+            click(Tab::settings);
+            EXPECT_EQ(settings->refreshes, chosen + 1);
+        }
+        QCoreApplication::processEvents();  // the window's exposure, and its first paint
+        step(1);
+        EXPECT_EQ(settings->refreshes, chosen + 1);
+        EXPECT_EQ(writing->refreshes, other + 1);
+        EXPECT_EQ(overview->refreshes, onScreen + 1);
+    }
+}
+
 TEST_F(MainWindowTest, AnOwnerFactChangeRebuildsOnce) {
     window->show(Tab::overview);
     ASSERT_EQ(window->contentBuilds(), 1);
