@@ -143,6 +143,18 @@ TEST(AtspiUnits, RoleTable) {
     }
 }
 
+// The states are read for the roles a multi-line or editable element can have, and skipped for
+// the containers, runs and links a walk over a document passes.
+TEST(AtspiUnits, OnlyTheRolesOfFieldsAreReadWithTheirStates) {
+    for (int role : {ATSPI_ROLE_TEXT, ATSPI_ROLE_ENTRY, ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING, ATSPI_ROLE_EDITBAR,
+                     ATSPI_ROLE_DOCUMENT_TEXT, ATSPI_ROLE_DOCUMENT_FRAME})
+        EXPECT_TRUE(roleNameReadsStates(role)) << role;
+    for (int role : {ATSPI_ROLE_SECTION, ATSPI_ROLE_PANEL, ATSPI_ROLE_STATIC, ATSPI_ROLE_LABEL, ATSPI_ROLE_LINK,
+                     ATSPI_ROLE_LIST_ITEM, ATSPI_ROLE_FRAME, ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TERMINAL,
+                     ATSPI_ROLE_PASSWORD_TEXT, ATSPI_ROLE_DOCUMENT_WEB, ATSPI_ROLE_SEPARATOR})
+        EXPECT_FALSE(roleNameReadsStates(role)) << role;
+}
+
 TEST(AtspiUnits, TheOffsetTableAgreesWithEachConversion) {
     for (std::string text : {std::string("a\U0001F600b c\u00E9"), std::string("x\xFF\xC3y\U0001F44D"), std::string()}) {
         for (OffsetUnit unit : {OffsetUnit::codePoints, OffsetUnit::utf16, OffsetUnit::geckoUtf16}) {

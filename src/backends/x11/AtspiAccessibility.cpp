@@ -1009,6 +1009,9 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
     bool password = isPasswordRole(*role);
     if (attribute == A::role || attribute == A::subrole) {
         if (attribute == A::subrole) return password ? std::optional<std::string>("AXSecureTextField") : std::nullopt;
+        // Most roles name themselves: a walk over a document's sections, runs and links reads
+        // no states for them.
+        if (!roleNameReadsStates(*role)) return roleName({*role});
         const States states(obj);
         return roleName({*role, states.has(ATSPI_STATE_MULTI_LINE), states.has(ATSPI_STATE_EDITABLE)});
     }

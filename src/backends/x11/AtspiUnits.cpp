@@ -159,6 +159,16 @@ std::optional<std::string> roleName(const RoleInput& in) {
     }
 }
 
+bool roleNameReadsStates(int role) {
+    // Asked of the names themselves, so that a role given a state-dependent name is read with its
+    // states without a second list to keep in step.
+    const auto plain = roleName({role});
+    for (bool multiLine : {false, true})
+        for (bool editable : {false, true})
+            if (roleName({role, multiLine, editable}) != plain) return true;
+    return false;
+}
+
 bool isPasswordRole(int role) { return role == ATSPI_ROLE_PASSWORD_TEXT; }
 
 void addToStyle(RunStyle& style, std::string_view name, std::string_view value) {

@@ -62,6 +62,9 @@ struct RoleInput {
     bool editable = false;
 };
 std::optional<std::string> roleName(const RoleInput& in);
+// Whether an element's states can change its role name. For every other role the name comes from
+// the role alone, and reading the states (a round trip to the application) is skipped.
+bool roleNameReadsStates(int role);
 
 // The styling of one attribute run, from its text attributes as the toolkits name them (GTK,
 // Chromium and LibreOffice "weight", "style", "underline"; Gecko and Qt's CSS names
