@@ -276,6 +276,11 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         for (std::size_t split : splits) at.push_back(std::to_string(split));
         Log::line("    runs split with nothing to show for it at " + text::join(at, ", "));
     }
+    // The field's text over a range of it, as read before the edits.
+    const auto wordsAt = [&](Range16 range) {
+        const auto from = text::byteOffsetOfUtf16(field, range.location);
+        return std::string_view(field).substr(from, text::byteOffsetOfUtf16(field, range.end()) - from);
+    };
     // Sets the selection and answers whether the paragraph took it exactly.
     const auto select = [&](Range16 range) {
         (void)ax()->setSelectedRange(element, range);
@@ -300,9 +305,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             Log::line("    edit at " + std::to_string(edit.start) + ": the new words go in before the old ones");
             if (!pasteText(edit.replacement)) return finish(false);
             const Range16 old{edit.start + text::utf16Length(edit.replacement), asked.length};
-            const auto from = text::byteOffsetOfUtf16(field, asked.location);
-            const auto to = text::byteOffsetOfUtf16(field, asked.end());
-            if (!select(old) || AX::string(element, "AXSelectedText") != field.substr(from, to - from)) {
+            if (!select(old) || AX::string(element, "AXSelectedText") != wordsAt(asked)) {
                 Log::line("  the old words were not selected after the new ones went in — stopping the edits");
                 return finish(false);
             }
@@ -319,9 +322,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             bool accepted = false;
             if (asked.length > 0 && got && got->length == asked.length && asked.end() <= fieldLength) {
                 const auto selected = AX::string(element, "AXSelectedText");
-                const auto from = text::byteOffsetOfUtf16(field, asked.location);
-                const auto to = text::byteOffsetOfUtf16(field, asked.end());
-                accepted = selected && normalised(*selected) == normalised(std::string_view(field).substr(from, to - from));
+                accepted = selected && normalised(*selected) == normalised(wordsAt(asked));
             }
             if (!accepted) {
                 const Range16 read = got.value_or(Range16{});
