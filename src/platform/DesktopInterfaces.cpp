@@ -256,9 +256,9 @@ bool Pasteboard::putBackUnlessChanged(std::shared_ptr<const std::vector<Pasteboa
     return replaceSharedUnlessChanged(std::move(items), count);
 }
 
-void Pasteboard::putBackSelection(std::string_view text) {
+bool Pasteboard::putBackSelection(std::string_view text, std::int64_t count) {
     PuttingBack back;
-    setSelectionText(text);
+    return setSelectionTextUnlessChanged(text, count);
 }
 
 bool Pasteboard::refusesWrites() const { return sealed_.load() && !puttingBack; }

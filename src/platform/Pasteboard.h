@@ -58,9 +58,9 @@ public:
     virtual void replaceShared(std::shared_ptr<const std::vector<PasteboardItem>> items) { replaceItems(*items); }
     // replaceShared() only while the change count is still `count`: nobody copied since. The look
     // and the write are one step as far as the desktop can make them one (X11: the program takes
-    // the clipboard back at the time it took it, which the server refuses once anyone took it
-    // later), so a copy made at the very moment of the write is not overwritten. False: the
-    // pasteboard had changed, nothing was written. By default: a look, then the write.
+    // the clipboard at a time the server refuses once anyone took it after the look), so a copy
+    // made at the very moment of the write is not overwritten. False: the pasteboard had changed,
+    // nothing was written. By default: a look, then the write.
     virtual bool replaceSharedUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items,
                                             std::int64_t count) {
         if (changeCount() != count) return false;
@@ -82,6 +82,14 @@ public:
     virtual std::int64_t selectionChangeCount() { return 0; }
     // Puts text there as the program's own selection, served until someone selects.
     virtual void setSelectionText(std::string_view text) { (void)text; }
+    // setSelectionText() only while the selection's change count is still `count`: nobody selected
+    // since. The look and the write are one step as far as the desktop can make them one (as
+    // replaceSharedUnlessChanged()). False: nothing was written. By default: a look, then the write.
+    virtual bool setSelectionTextUnlessChanged(std::string_view text, std::int64_t count) {
+        if (selectionChangeCount() != count) return false;
+        setSelectionText(text);
+        return true;
+    }
 
     // The program ends: from here on the pasteboard takes no write but putBack()'s, so what an
     // unfinished write would still stage there never replaces the user's clipboard put back.
@@ -94,8 +102,9 @@ public:
     // The same, only while nobody copied since the change count was `count`
     // (replaceSharedUnlessChanged()); false when someone did.
     bool putBackUnlessChanged(std::shared_ptr<const std::vector<PasteboardItem>> items, std::int64_t count);
-    // The same for the selection: the user's own selection going back.
-    void putBackSelection(std::string_view text);
+    // The same for the selection: the user's own selection going back, only while nobody selected
+    // since its change count was `count` (setSelectionTextUnlessChanged()).
+    bool putBackSelection(std::string_view text, std::int64_t count);
 
     static std::shared_ptr<Pasteboard> current();
     // The backend installed, or none (current() then answers a stand-in that keeps nothing).

@@ -338,6 +338,48 @@ TEST_F(LiveClipboard, StoppingHandsTheClipboardToTheManager) {
     EXPECT_EQ(xclipOut("UTF8_STRING"), text);
 }
 
+// Another program copies between a conditional write's look at the selection and its taking of it
+// (the put-back of the user's clipboard or selection, its notice of the copy still on the way): the
+// copy stays, whoever owned the selection before, the program itself or another program (an
+// application that answered the program's copy key).
+TEST_F(LiveClipboard, ACopyMadeBetweenAWritesLookAndItsTakingStays) {
+    for (const std::string selection : {"clipboard", "primary"}) {
+        for (const bool programOwned : {false, true}) {
+            SCOPED_TRACE(selection + (programOwned ? ", the program's before" : ", another program's before"));
+            const bool primary = selection == "primary";
+            x11::X11Clipboard board;
+            auto count = [&] { return primary ? board.selectionChangeCount() : board.changeCount(); };
+            const auto start = count();
+            std::unique_ptr<BackgroundTool> before, newer;
+            if (!programOwned) before = xclipIn("UTF8_STRING", "an application's copy", selection);
+            else if (primary) board.setSelectionText("the program's");
+            else board.setString(Type::plainText, "the program's");
+            ASSERT_TRUE(waitUntil([&] { return count() > start; }, 5));
+            const auto since = count();
+            // Not read meanwhile: the program, which may own the selection, answers no one now.
+            Display* d = XOpenDisplay(nullptr);
+            const Atom atom = primary ? XA_PRIMARY : XInternAtom(d, "CLIPBOARD", False);
+            const Window owner = XGetSelectionOwner(d, atom);
+            bool copied = false;
+            x11::X11Clipboard::betweenLookAndTakeForTesting([&] {
+                newer = BackgroundTool::start({"xclip", "-quiet", "-i", "-selection", selection}, "NEW COPY");
+                copied = waitUntil([&] { return XGetSelectionOwner(d, atom) != owner; }, 5);
+            });
+            const bool written =
+                primary ? board.setSelectionTextUnlessChanged("the user's", since)
+                        : board.replaceSharedUnlessChanged(
+                              std::make_shared<const std::vector<PasteboardItem>>(
+                                  std::vector<PasteboardItem>{{{std::string(Type::plainText), bytes("the user's")}}}),
+                              since);
+            x11::X11Clipboard::betweenLookAndTakeForTesting({});
+            XCloseDisplay(d);
+            EXPECT_TRUE(copied);
+            EXPECT_FALSE(written);
+            EXPECT_EQ(xclipOut("UTF8_STRING", selection), "NEW COPY");
+        }
+    }
+}
+
 // Without a manager the data goes to a keeper of our own, which serves it byte for byte after the
 // service ended (a large image in increments) and ends once another program takes the clipboard:
 // the keeper's own small executable, and the program in its keeping mode where that is missing.

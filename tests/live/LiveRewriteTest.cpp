@@ -173,6 +173,8 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
                      (onceLanded ? ", once landed" : moment.notBefore == NotBefore::staged ? ", once staged" : ""));
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 5)) << fieldValue().value_or("?");
+        // The xclip before it ended first: one serving the same data would answer for the new one.
+        xclip.reset();
         xclip = xclipIn(c.users.target, c.users.bytes);
         ASSERT_EQ(xclipOut(c.users.target), c.users.bytes);
         const auto requests = standIn->countRequests("v1/rewrite");

@@ -438,6 +438,10 @@ struct X11Clipboard::Service {
     // PRIMARY, when the program put the user's selection back there.
     std::optional<Owned> ownedPrimary;
     std::optional<Owned>& ownedOf(Atom selection) { return selection == XA_PRIMARY ? ownedPrimary : owned; }
+    // The time the server stamped on each selection's latest owner change counted (its last-change
+    // time, whoever made it); none before the first change seen.
+    std::optional<Time> clipboardChanged, primaryChanged;
+    std::optional<Time>& changedOf(Atom selection) { return selection == XA_PRIMARY ? primaryChanged : clipboardChanged; }
 
     struct Outgoing {
         Window requestor;
@@ -671,6 +675,7 @@ struct X11Clipboard::Service {
             auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
             if (n.selection == clipboard) ++count;
             if (n.selection == XA_PRIMARY) ++primaryCount;
+            if (n.selection == clipboard || n.selection == XA_PRIMARY) changedOf(n.selection) = n.selection_timestamp;
             return;
         }
         switch (e.type) {
@@ -768,6 +773,14 @@ struct X11Clipboard::Service {
         return true;
     }
 
+    // Whether this service owns the clipboard as of the server's present time: every clear sent
+    // before now is read first.
+    bool ownsNow() {
+        XSync(d, False);
+        handleQueued();
+        return owned && XGetSelectionOwner(d, clipboard) == window;
+    }
+
     void handleQueued() {
         while (XEventsQueued(d, QueuedAlready)) {
             XEvent e;
@@ -776,19 +789,34 @@ struct X11Clipboard::Service {
         }
     }
 
-    // Takes the clipboard with the item only while its owner has not changed since the count was
-    // `since`. Every owner change the server made before now is counted first. While the program
-    // still owns the clipboard it takes it again at the time it took it: the server refuses that
-    // once another program took it later, so a copy made in the same instant as this write is
-    // never overwritten. (Otherwise a clipboard manager holds the program's own text, which the
-    // caller saw, and the clipboard is taken at once.)
-    bool ownUnlessChanged(SharedItem item, std::int64_t since) {
-        XSync(d, False);
-        handleQueued();
-        if (count.load() != since) return false;
-        if (!owned || XGetSelectionOwner(d, clipboard) != window) return own(std::move(item));
-        return own(std::move(item), owned->time, None, false);
+    // Takes the selection with the item only while its owner has not changed since its count was
+    // `since`. Every owner change the server made before now is counted first; the selection is
+    // then taken one millisecond after the time the server stamped on the latest of them, whoever
+    // made it (the program's own write, another program's copy, a clipboard manager's take). The
+    // server refuses that time once anyone took the selection later, so a copy made between this
+    // look and the taking, its notice still on the way, is never overwritten; and the owner it is
+    // taken from sees a clear later than its own taking, which it would otherwise ignore. Before
+    // any change was seen: at a time stamped before the look.
+    bool ownUnlessChanged(SharedItem item, std::int64_t since, Atom selection) {
+        for (int wait = 0;; ++wait) {
+            // Every event the server sent before this answer is read with it.
+            const Time now = serverTime();
+            handleQueued();
+            if ((selection == XA_PRIMARY ? primaryCount : count).load() != since) return false;
+            const auto& changed = changedOf(selection);
+            const Time at = changed ? Time(std::uint32_t(*changed + 1)) : now;
+            // The latest change was made in this very millisecond: the server refuses a time ahead
+            // of its own, so the next millisecond is waited for.
+            if (std::int32_t(std::uint32_t(at) - std::uint32_t(now)) > 0 && wait < 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (betweenLookAndTake) betweenLookAndTake();
+            return own(std::move(item), at, selection, false);
+        }
     }
+    // Tests: runs between that look and the taking.
+    static inline std::function<void()> betweenLookAndTake;
 
     // -- Serving
 
@@ -1185,7 +1213,7 @@ bool X11Clipboard::replaceSharedUnlessChanged(std::shared_ptr<const std::vector<
                                               std::int64_t count) {
     if (refusesWrites() || !items) return false;
     return taking(*service_, [item = sharing(std::move(items)), count](Service& s) mutable {
-        return s.ownUnlessChanged(std::move(item), count);
+        return s.ownUnlessChanged(std::move(item), count, s.clipboard);
     });
 }
 
@@ -1193,7 +1221,9 @@ void X11Clipboard::saveToManager() {
     auto* s = service_.get();
     // Not waited for: the service serves the manager's reads on its own.
     s->post([s](bool alive) {
-        if (!alive || !s->owned || s->owned->item.empty()) return;
+        // Only while the program still owns the clipboard as of now: another program's copy made
+        // since the program's write, its clear perhaps still unread, is that program's to keep.
+        if (!alive || !s->ownsNow() || s->owned->item.empty()) return;
         if (!s->handOver([](bool) {})) s->standBy(s->owned->item);
     });
 }
@@ -1216,6 +1246,10 @@ void X11Clipboard::keepAfterAnyEnd(std::shared_ptr<const std::vector<platform::P
     // copy already in the keeper's hands. Starting the keeper takes a moment, once; a stalled
     // machine holds the caller no longer than the bound.
     if (posted) handed.wait_for(std::chrono::seconds(2));
+}
+
+void X11Clipboard::betweenLookAndTakeForTesting(std::function<void()> hook) {
+    Service::betweenLookAndTake = std::move(hook);
 }
 
 bool X11Clipboard::awaitTaken(double seconds) {
@@ -1251,6 +1285,14 @@ void X11Clipboard::setSelectionText(std::string_view text) {
     s->ask<bool>(false, [s, text = std::string(text)](std::function<void(bool)> reply) {
         PasteboardItem item{{std::string(platform::PasteboardType::plainText), Bytes(text.begin(), text.end())}};
         reply(s->own(std::move(item), std::nullopt, XA_PRIMARY));
+    });
+}
+
+bool X11Clipboard::setSelectionTextUnlessChanged(std::string_view text, std::int64_t count) {
+    if (refusesWrites()) return false;
+    PasteboardItem item{{std::string(platform::PasteboardType::plainText), Bytes(text.begin(), text.end())}};
+    return taking(*service_, [item = shared(std::move(item)), count](Service& s) mutable {
+        return s.ownUnlessChanged(std::move(item), count, XA_PRIMARY);
     });
 }
 

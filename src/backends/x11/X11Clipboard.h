@@ -9,6 +9,7 @@
 // selection saved before a write's select-all) and owned only to put the user's selection back.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ public:
     void replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) override;
     bool replaceSharedUnlessChanged(std::shared_ptr<const std::vector<platform::PasteboardItem>> items,
                                     std::int64_t count) override;
-    // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded); without a
-    // manager, what we own goes to the standing keeper (below) instead.
+    // Starts the SAVE_TARGETS hand-over of what we own on the service thread (bounded), while we
+    // still own it as of then; without a manager, what we own goes to the standing keeper (below)
+    // instead.
     void saveToManager() override;
     // Without a clipboard manager, the items go to the standing keeper: the keeping mode started
     // once and fed each time, which takes the clipboard with the last of them when this program's
@@ -68,6 +70,7 @@ public:
     std::optional<std::string> selectionText() override;
     std::int64_t selectionChangeCount() override;
     void setSelectionText(std::string_view text) override;
+    bool setSelectionTextUnlessChanged(std::string_view text, std::int64_t count) override;
 
     // Ends the service. While it owns the clipboard it first hands the data to the clipboard
     // manager (serving the manager's requests meanwhile, bounded); when no manager takes it, the
@@ -78,6 +81,10 @@ public:
     // Waits until another program took the clipboard from this one (or it owns none); false when
     // it still owns it after that long.
     bool awaitTaken(double seconds);
+
+    // Tests: `hook` runs on the service thread once a conditional write has found the selection
+    // unchanged, just before it takes it (none: nothing runs).
+    static void betweenLookAndTakeForTesting(std::function<void()> hook);
 
     // The keeper's own executable, installed beside the program: the keeper code alone, linked to
     // the X libraries only, so holding a short text costs little memory for as long as it holds it.

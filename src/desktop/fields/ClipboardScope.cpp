@@ -86,8 +86,7 @@ void replaceWith(platform::Pasteboard& pasteboard, const std::shared_ptr<const C
 void putBackSelection(platform::Pasteboard& pasteboard, const ClipboardScope::Selection* selection,
                       std::int64_t ownCount) {
     if (!selection || !selection->text || selection->count == ownCount) return;
-    if (pasteboard.selectionChangeCount() != ownCount) return;
-    pasteboard.putBackSelection(*selection->text);
+    if (!pasteboard.putBackSelection(*selection->text, ownCount)) return;
     Log::line("  clipboard: the user's selection is put back");
 }
 
