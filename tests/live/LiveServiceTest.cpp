@@ -255,7 +255,7 @@ protected:
         entry = *focused;
         EXPECT_TRUE(accessibility()->setValue(*entry, draft));
         EXPECT_TRUE(waitUntil([&] { return value() == draft; }, 5));
-        const std::string missed = doubleTapAndFollow([this] { return log(); });
+        const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); });
         EXPECT_TRUE(missed.empty()) << missed;
         return value().value_or("");
     }
