@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines None as a macro.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -183,6 +184,52 @@ TEST(LiveKeySource, TheUndoKeyIsTheKeyThatTypesZInTheLayoutInUse) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(valueOf(entry.field), "hello");
     ASSERT_EQ(runTool({"setxkbmap", "us"}), 0);
+}
+
+// The user's Ctrl+Z a moment after a key of the program's own (XTEST), as after a rewrite: the
+// server tells of a new keyboard as the user's Control goes down, and the withheld key is still
+// handed over, once, however soon after it comes. The undo key is declared last, behind the
+// panel's keys, so a source that let go of its grabs and took them again there would leave it
+// without one for a while.
+TEST(LiveKeySource, AWithheldKeyIsHandedOverJustAfterTheProgramsOwnKey) {
+    accessibility();  // installs the desktop's backends
+    auto source = platform::KeySource::current();
+    std::atomic<int> undos{0};
+    ASSERT_TRUE(source->start([&](const platform::KeyEvent& e) {
+        if (e.kind != platform::KeyEvent::Kind::keyDown || e.keyCode != KeyCode::z) return false;
+        if (e.flags & KeyFlag::command) ++undos;
+        return true;
+    }));
+    auto keys = HotkeyMonitor::swallowableKeys({.panelKeys = true});
+    keys.push_back({KeyCode::z, KeyFlag::command, "z"});
+    source->setSwallowable(keys);
+
+    Display* program = XOpenDisplay(nullptr);
+    const unsigned f12 = XKeysymToKeycode(program, XK_F12);
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.usable());
+    const unsigned control = keyboard.keycode(XK_Control_L);
+    const unsigned z = keyboard.keycode(XK_z);
+    constexpr int kPresses = 40;
+    int lost = 0;
+    std::string missed;
+    for (int i = 0; i < kPresses; ++i) {
+        XTestFakeKeyEvent(program, f12, True, CurrentTime);
+        XTestFakeKeyEvent(program, f12, False, CurrentTime);
+        XSync(program, False);
+        keyboard.press(control);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * i));  // up to 4 ms later
+        keyboard.tap(z);
+        keyboard.release(control);
+        // One at a time: a press held back by the grab before it would wait for that one's answer.
+        if (!waitUntil([&] { return undos >= i + 1 - lost; }, 0.5)) {
+            ++lost;
+            missed += " " + std::to_string(i);
+        }
+    }
+    XCloseDisplay(program);
+    source->stop();
+    EXPECT_EQ(undos, kPresses) << "not handed over, by the press's delay after the program's key (0.1 ms):" << missed;
 }
 
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -365,7 +366,8 @@ struct XInputKeySource::Thread {
     unsigned xkbMods = 0;
     int xkbGroup = 0;
     std::set<unsigned> held;
-    std::vector<std::pair<unsigned, unsigned>> grabbed;  // X key code, modifiers
+    std::set<std::pair<unsigned, unsigned>> grabbed;  // X key code, modifiers, as the server holds them
+    int grabbedOn = -1;                                 // the master keyboard they are held on
     std::vector<KeyGrab> grabs;
     struct Press {
         Time time;
@@ -491,32 +493,45 @@ struct XInputKeySource::Thread {
         return mask;
     }
 
-    // Takes exactly the wanted keys, each with every combination of Caps Lock and Num Lock.
+    // Takes exactly the wanted keys, each with every combination of Caps Lock and Num Lock. A key
+    // held already stays held: the server tells of a new keyboard each time the keys come from
+    // another device (the user's after the program's own, and back), and a grab let go of and
+    // taken again there would leave a moment in which that key reaches the application unseen
+    // while its raw event is set aside for the grab.
     void applyGrabs() {
         Window root = DefaultRootWindow(d);
-        const unsigned locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-        for (const auto& [kc, mods] : grabbed) {
-            XIGrabModifiers m[4];
-            for (int i = 0; i < 4; ++i) m[i] = {int(mods | locks[i]), 0};
-            XIUngrabKeycode(d, masterKeyboard, int(kc), root, 4, m);
-        }
-        grabbed.clear();
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_KeyPress);
-        XISetMask(bits, XI_KeyRelease);
-        XIEventMask mask{masterKeyboard, sizeof bits, bits};
+        std::set<std::pair<unsigned, unsigned>> wanted;
         for (const auto& g : grabs) {
             // A letter is grabbed where it sits in the layout group in use.
             std::optional<unsigned> kc;
             if (g.letter.size() == 1) kc = keymap->keycodeTyping(static_cast<unsigned char>(g.letter[0]), xkbGroup);
             if (!kc) kc = keymap->keycodeAt(g.keyCode, iso);
-            if (!kc) continue;
-            unsigned mods = maskOf(g.flags);
-            XIGrabModifiers m[4];
-            for (int i = 0; i < 4; ++i) m[i] = {int(mods | locks[i]), 0};
-            XIGrabKeycode(d, masterKeyboard, int(*kc), root, XIGrabModeSync, XIGrabModeAsync, False, &mask, 4, m);
-            grabbed.emplace_back(*kc, mods);
+            if (kc) wanted.emplace(*kc, maskOf(g.flags));
         }
+        // Grabs on a master keyboard that went away go with it; all are taken again on the new one.
+        const bool moved = grabbedOn != masterKeyboard;
+        const unsigned locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+        const auto modifiers = [&](unsigned mods) {
+            std::array<XIGrabModifiers, 4> m{};
+            for (int i = 0; i < 4; ++i) m[i] = {int(mods | locks[i]), 0};
+            return m;
+        };
+        for (const auto& [kc, mods] : grabbed) {
+            if (!moved && wanted.count({kc, mods})) continue;
+            auto m = modifiers(mods);
+            XIUngrabKeycode(d, grabbedOn, int(kc), root, 4, m.data());
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        XIEventMask mask{masterKeyboard, sizeof bits, bits};
+        for (const auto& [kc, mods] : wanted) {
+            if (!moved && grabbed.count({kc, mods})) continue;
+            auto m = modifiers(mods);
+            XIGrabKeycode(d, masterKeyboard, int(kc), root, XIGrabModeSync, XIGrabModeAsync, False, &mask, 4, m.data());
+        }
+        grabbed = std::move(wanted);
+        grabbedOn = masterKeyboard;
         XSync(d, False);
     }
 
