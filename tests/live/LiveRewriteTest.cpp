@@ -322,7 +322,14 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
         if (turnUntil([&] { return fieldValue() == kDraft && !rewriter->session(); }, 10)) {
             ++taken;
         } else {
-            missed += " " + std::to_string(after);
+            // The draft back with the session still open: the application's own undo ran, the
+            // program never took the key; the rewrite still there: nothing took it.
+            const auto held = fieldValue();
+            const std::string what = held == kDraft     ? "the draft"
+                                     : held == kRewrite ? "the rewrite"
+                                                        : "\"" + held.value_or("?") + "\"";
+            missed += " " + std::to_string(after) + " (the field held " + what +
+                      (rewriter->session() ? ", the session open)" : ")");
             // The application's own undo may have run: the draft goes back for the next round.
             ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         }

@@ -1324,7 +1324,11 @@ void Rewriter::takeUndoFromKey(bool putBack) {
 // right before it writes.
 bool Rewriter::undoKey(KeyPress& press) {
     const Snapshot& s = press.s;
-    if (!s.hasSession || !s.lastWritten || !inSessionWindow(s)) return false;
+    if (!s.hasSession || !s.lastWritten) return false;
+    if (const auto left = focusLeft(s)) {
+        Log::line("  ⌘Z passed on — " + std::string(*left));
+        return false;
+    }
     const auto& now = fieldFor(press);
     if (now ? !holdsRewrite(s, *now) : !(s.panelVisible && s.panelShowsRun)) {
         Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
