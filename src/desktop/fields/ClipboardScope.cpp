@@ -106,6 +106,15 @@ bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std
     return ownText && pasteboard.string(platform::PasteboardType::plainText) == *ownText;
 }
 
+// Another program's copy is what the user has now: it is what goes back afterwards.
+void keepAsNewer(Pending& p, platform::Pasteboard& pasteboard, std::shared_ptr<const ClipboardScope::Snapshot> newer) {
+    for (auto& open : p.open) {
+        open.saved = newer;
+        open.userCount.reset();  // from here on the program may write over it
+    }
+    pasteboard.keepAfterAnyEnd(std::move(newer));
+}
+
 // When another program copied since the program last knew the clipboard, that copy is what the
 // user has now: it becomes what goes back afterwards, whatever the program or the application
 // puts there next. True when it did.
@@ -115,12 +124,7 @@ bool keepNewerCopy(Pending& p, platform::Pasteboard& pasteboard) {
     // notice of a new owner, which moves the count, may still be on its way.
     if (stillOwn(pasteboard, p.known->count, p.known->text, p.own.has_value())) return false;
     const auto count = pasteboard.changeCount();
-    auto newer = std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items());
-    for (auto& open : p.open) {
-        open.saved = newer;
-        open.userCount.reset();  // from here on the program may write over it
-    }
-    pasteboard.keepAfterAnyEnd(newer);
+    keepAsNewer(p, pasteboard, std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items()));
     p.known = Pending::Known{count, std::nullopt};
     return true;
 }
@@ -259,13 +263,10 @@ void ClipboardScope::beforeCopyKey() {
         Log::line("  clipboard: another program copied before the copy key — its copy goes back afterwards");
 }
 
-void ClipboardScope::answered() {
-    auto pasteboard = platform::Pasteboard::current();
+void ClipboardScope::answered(std::int64_t count, std::optional<std::string> text) {
     auto& p = pending();
     std::lock_guard lock(p.mutex);
     if (p.open.empty()) return;
-    const auto count = pasteboard->changeCount();
-    auto text = pasteboard->string(platform::PasteboardType::plainText);
     // A copy asked for after the program's own write (a check of what went in) is the program's
     // doing as much as the write was: the saved clipboard goes back over it just the same.
     if (p.own) {
@@ -274,6 +275,22 @@ void ClipboardScope::answered() {
         p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(std::move(items))};
     }
     p.known = Pending::Known{count, std::move(text)};
+}
+
+void ClipboardScope::keepNewer(Snapshot items) {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    if (p.open.empty() || pasteboard->sealed()) return;
+    keepAsNewer(p, *pasteboard, std::make_shared<const Snapshot>(std::move(items)));
+    Log::line("  clipboard: another program copied as the application answered the copy key — its copy goes back afterwards");
+}
+
+void ClipboardScope::notAnswered() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    keepNewerCopy(p, *pasteboard);
 }
 
 bool ClipboardScope::takenSinceOwnWrite() {

@@ -7,7 +7,10 @@
 // process: a scope that stashes while an earlier scope's restore is still scheduled takes that
 // restore over (the earlier one then does nothing), so overlapping operations end with the user's
 // own clipboard, restored once.
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -44,9 +47,16 @@ public:
     // Right before the program's copy key: a copy another program made since is kept the same way
     // (the application's answer replaces it).
     static void beforeCopyKey();
-    // The application answered the program's copy key: what the clipboard holds now is its answer
-    // (after the program's own write, the program's doing, put back over like the write).
-    static void answered();
+    // The application answered the program's copy key: `text` is its answer, read while the change
+    // count was `count` (after the program's own write, the program's doing, put back over like
+    // the write).
+    static void answered(std::int64_t count, std::optional<std::string> text);
+    // Another program copied as the application answered the copy key, and the caller holds that
+    // copy while it asks the application again: it becomes what goes back afterwards.
+    static void keepNewer(Snapshot items);
+    // The application's answer could not be told from another program's copy: what the clipboard
+    // holds is kept as the user's newest copy (it goes back afterwards), nothing as the program's.
+    static void notAnswered();
     // Whether the clipboard changed hands since the program's own last write (not to a clipboard
     // manager holding the same text): a paste made since may have carried someone else's copy.
     static bool takenSinceOwnWrite();

@@ -43,25 +43,70 @@ platform::ClipboardKeys frontKeys() {
     return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
 
-// Sends ⌘C and waits for the change count to move; answers whether it moved in time.
-bool copyAndWait(double within) {
-    auto pasteboard = platform::Pasteboard::current();
-    ClipboardScope::beforeCopyKey();
-    const auto before = pasteboard->changeCount();
-    Keys::tap(Keys::Code::c, {.command = true});
+// Waits for the change count to move from `before`; answers whether it moved in time.
+bool waitForChange(platform::Pasteboard& pasteboard, std::int64_t before, double within) {
     auto& clock = platform::Clock::current();
     const auto deadline = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(
                                                   platform::Seconds(within));
     for (;;) {
-        if (pasteboard->changeCount() != before) {
-            ClipboardScope::answered();
-            return true;
-        }
+        if (pasteboard.changeCount() != before) return true;
         if (clock.monotonic() >= deadline) return false;
         platform::MainQueue::current().runFor(platform::Seconds(kStep));
     }
 }
 
+// What the clipboard held after a copy key: its plain text, and whether it was surely the
+// application's answer (the clipboard changed exactly once since the key, and not while it was
+// read).
+struct CopyRead {
+    std::optional<std::string> text;
+    std::int64_t count = 0;
+    bool clean = false;
+};
+
+// Sends ⌘C and reads what the clipboard holds once it changed; none when it did not in time.
+std::optional<CopyRead> pressAndRead(platform::Pasteboard& pasteboard, double within) {
+    const auto before = pasteboard.changeCount();
+    Keys::tap(Keys::Code::c, {.command = true});
+    if (!waitForChange(pasteboard, before, within)) return std::nullopt;
+    CopyRead read;
+    read.count = pasteboard.changeCount();
+    read.text = pasteboard.string(platform::PasteboardType::plainText);
+    read.clean = read.count == before + 1 && pasteboard.changeCount() == read.count;
+    return read;
+}
+
+// Sends ⌘C and answers the plain text the application copied; none when the clipboard did not
+// change in time, or when what it holds cannot be told from another program's copy. A copy that
+// lands as the application answers moves the count once more, and so does a clipboard manager
+// taking the answer over as its own: the key is then pressed once more. Two reads that agree are
+// the application's answer; a clean second read that differs is, and the first was another
+// program's copy, which is kept (it goes back afterwards).
+std::optional<std::optional<std::string>> copyAndRead(double within) {
+    auto pasteboard = platform::Pasteboard::current();
+    ClipboardScope::beforeCopyKey();
+    auto first = pressAndRead(*pasteboard, within);
+    if (!first) return std::nullopt;
+    if (first->clean) {
+        ClipboardScope::answered(first->count, first->text);
+        return first->text;
+    }
+    // Pressed again, the application answers over the other copy: the caller holds that copy.
+    auto held = pasteboard->items();
+    auto second = pressAndRead(*pasteboard, within);
+    if (second && second->text == first->text) {
+        ClipboardScope::answered(second->count, second->text);
+        return second->text;
+    }
+    if (second && second->clean) {
+        ClipboardScope::keepNewer(std::move(held));
+        ClipboardScope::answered(second->count, second->text);
+        return second->text;
+    }
+    ClipboardScope::notAnswered();
+    Log::line("  clipboard: another program copied as the application answered the copy key — its copy stays, the copy is not read");
+    return std::nullopt;
+}
 // The selection's text as a copy gives it, by the copy key through the clipboard; none where no
 // copy key is known.
 std::optional<std::string> copyText(double within) {
@@ -76,8 +121,9 @@ std::optional<std::string> copyText(double within) {
         case platform::ClipboardKeys::standard:
         case platform::ClipboardKeys::shiftedControl: break;
     }
-    if (!copyAndWait(within)) return std::nullopt;
-    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+    auto copied = copyAndRead(within);
+    if (!copied) return std::nullopt;
+    return bounded(std::move(*copied), "the " + std::string(platform::PasteboardType::plainText) + " flavour");
 }
 
 }  // namespace

@@ -251,6 +251,42 @@ TEST_F(Clipboard, ACopyBeforeTheProgramsOwnWriteIsWhatGoesBack) {
     }
 }
 
+// Another program copies just as the application answers the program's copy key (before or after
+// the program's own write, where the copy checks what went in): that copy is never read as the
+// answer nor put back over, and it is what the clipboard holds in the end. A clipboard manager
+// taking the answer over as its own is no such copy.
+TEST_F(Clipboard, ACopyLandingAsTheApplicationAnswersTheCopyKeyStays) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> landing;  // what lands right after each copy key, in order
+        std::optional<std::string> read;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing else copied", {}, "hello world", "the user's text"},
+        {"a copy lands as the application answers", {"NEW COPY"}, "hello world", "NEW COPY"},
+        {"a manager takes each answer over", {"hello world", "hello world"}, "hello world", "the user's text"},
+        {"a copy lands at both copy keys", {"NEW COPY", "NEWER COPY"}, std::nullopt, "NEWER COPY"},
+    };
+    for (const auto& c : cases) {
+        for (const bool afterOwnWrite : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (afterOwnWrite ? ", after the program's own write" : ""));
+            userCopied({plainItem("the user's text")});
+            desktop.setText(field, "hello world", Range16{0, 11});
+            ClipboardScope scope;
+            scope.stash();
+            if (afterOwnWrite) TextWriter::stage("the rewrite", false, false, {});
+            for (std::size_t i = 0; i < c.landing.size(); ++i)
+                desktop.afterOwnKeys(int(i) + 1, [&, text = c.landing[i]] { board()->replaceItems({plainItem(text)}); });
+            EXPECT_EQ(TextWriter::copySelectionText(0.35), c.read);
+            scope.restore(Seconds(0.4));
+            env.advance(Seconds(1));
+            EXPECT_EQ(plain(), c.expected);
+            EXPECT_FALSE(ClipboardScope::hasPending());
+        }
+    }
+}
+
 // Another program copies at the very moment the saved clipboard goes back, between the
 // restore's look at the clipboard and its write: that copy is the newest and stays, whatever came
 // before it. Never the older clipboard over it, never nothing.
