@@ -3,11 +3,13 @@
 // Qt before Xlib: Xlib defines macros (None, Bool, Status) that Qt's headers use as names.
 #include <QApplication>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -370,9 +372,76 @@ bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>
     return false;
 }
 
-bool doubleTapRightControl() { return runTool({"xdotool", "key", "--delay", "100", "105", "105"}) == 0; }
+bool doubleTapRightControl() {
+    // The four key events reach the X server in one write, which it takes in turn. A key tool that
+    // sleeps between its keys is held by a busy machine: the server has seen its release come over
+    // 600 ms after its press, and the two taps then fall outside the double tap's window, as a
+    // person's fingers never make them.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const unsigned rightControl = XKeysymToKeycode(d, XK_Control_R);
+    bool sent = XTestQueryExtension(d, &event, &error, &major, &minor) && rightControl != 0;
+    for (const Bool down : {True, False, True, False})
+        sent = sent && XTestFakeKeyEvent(d, rightControl, down, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent;
+}
 
-std::string doubleTapAndFollow(const std::function<std::string()>& log, bool untilWritten, double ceiling) {
+namespace {
+
+// The keys the X server reports down, by name ("Control_L (37)"); empty when none is.
+std::string keysHeldDown() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return "(no display)";
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    std::string out;
+    for (int kc = 8; kc < 256; ++kc) {
+        if (!((keys[kc / 8] >> (kc % 8)) & 1)) continue;
+        const KeySym sym = XkbKeycodeToKeysym(d, static_cast<::KeyCode>(kc), 0, 0);
+        const char* name = sym != NoSymbol ? XKeysymToString(sym) : nullptr;
+        out += std::string(out.empty() ? "" : ", ") + (name ? name : "?") + " (" + std::to_string(kc) + ")";
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// The last line of the log that holds `part`, or empty.
+std::string lastLineWith(const std::string& log, const std::string& part) {
+    const std::size_t at = log.rfind(part);
+    if (at == std::string::npos) return {};
+    const std::size_t start = log.rfind('\n', at);
+    const std::size_t end = log.find('\n', at);
+    return log.substr(start == std::string::npos ? 0 : start + 1,
+                      end == std::string::npos ? std::string::npos : end - (start == std::string::npos ? 0 : start + 1));
+}
+
+}  // namespace
+
+std::string unheardDoubleTap(pid_t program, const std::string& log) {
+    std::ostringstream out;
+    out << "the program " << (::kill(program, 0) == 0 ? "runs" : "has ended") << "; its visible windows:";
+    const auto windows = visibleWindows(program);
+    if (windows.empty()) out << " none";
+    for (const auto& w : windows) {
+        out << " " << w.width << "x" << w.height << "+" << w.x << "+" << w.y;
+        if (w.width == 620) out << " (onboarding)";
+        else if (w.width == 1260) out << " (main window)";
+        else if (w.height == kPillWindowHeight) out << " (pill)";
+    }
+    const std::string held = keysHeldDown();
+    out << "\nkeys the X server holds down: " << (held.empty() ? "none" : held);
+    // The listener's own account of itself: installed and armed, reinstalled, switched off.
+    const std::string tap = lastLineWith(log, "event tap");
+    out << "\nthe listener per the log: " << (tap.empty() ? "no \"event tap\" line" : tap);
+    if (const std::string last = lastLineWith(log, "trail: "); !last.empty()) out << "\nits last trail: " << last;
+    return out.str();
+}
+
+std::string doubleTapAndFollow(pid_t program, const std::function<std::string()>& log, bool untilWritten,
+                               double ceiling) {
     struct Step {
         const char* line;
         const char* what;
@@ -400,7 +469,10 @@ std::string doubleTapAndFollow(const std::function<std::string()>& log, bool unt
         if (untilWritten && &step == &steps[4]) break;
         if (!waitUntil([&] { return came(step); }, ceiling)) {
             const std::string now = log();
-            return std::string("waited for ") + step.what + " (\"" + step.line + "\"); the log ends:\n" +
+            // A failure shows its first lines only: what may have kept the tap from the program
+            // comes before the log's tail.
+            return std::string("waited for ") + step.what + " (\"" + step.line + "\")\n" +
+                   (&step == &steps[0] ? unheardDoubleTap(program, now) + "\n" : "") + "the log ends:\n" +
                    now.substr(now.size() > 3000 ? now.size() - 3000 : 0);
         }
     }

@@ -132,17 +132,22 @@ bool waitUntil(const std::function<bool()>& condition, double seconds);
 // the main thread. False when the tool failed or no tap was heard.
 bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>& heard,
                    const std::function<bool(const std::function<bool()>&, double)>& wait);
-// The right Control's double tap by the key tool.
+// The right Control's double tap, its four key events sent to the X server at once (XTEST); false
+// when they could not be sent.
 bool doubleTapRightControl();
 
-// The program's rewrite by a double tap of the right Control (key code 105), followed step by step
-// in its log (`log` reads it whole): the double tap heard (tapped again, up to three times, when a
-// busy machine held the key tool between the two taps longer than a double tap may last), the
-// trigger fired, the request sent, the text written and, unless `untilWritten`, the panel done.
+// The program's rewrite by a double tap of the right Control (doubleTapRightControl), followed step
+// by step in its log (`log` reads it whole): the double tap heard (tapped again, up to three times,
+// when it was not), the trigger fired, the request sent, the text written and, unless `untilWritten`, the panel done.
 // Each step may take up to `ceiling` seconds. Answers empty when every step came, else which step
-// did not come and the log's last lines.
-std::string doubleTapAndFollow(const std::function<std::string()>& log, bool untilWritten = false,
+// did not come and the log's last lines; a double tap the program (`program`) never heard is
+// told with what may have kept it away first (unheardDoubleTap).
+std::string doubleTapAndFollow(pid_t program, const std::function<std::string()>& log, bool untilWritten = false,
                                double ceiling = 90);
+// A few lines on a double tap the program did not hear: whether it runs, its windows the X server
+// shows, the keys the server holds down (a modifier held voids a tap), and its log's last line on
+// the listener and last trail line.
+std::string unheardDoubleTap(pid_t program, const std::string& log);
 
 // The same on the main thread: turns the installed main queue (Qt's loop, when that is the main
 // queue) for 20 ms at a time until the condition holds or the time passes.

@@ -100,7 +100,7 @@ protected:
     // to the panel's last word.
     double doubleTapAndSettle() {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(doubleTapRightControl());
         EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
             << ::testing::PrintToString(panel->calls);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

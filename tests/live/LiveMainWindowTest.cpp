@@ -93,8 +93,7 @@ TEST_F(LiveMainWindow, ADoubleTapInItsOwnWindowEndsAtOnceWithNoFieldFound) {
     const auto msSince = [](std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     };
-    // The right Control by its key code: by name xdotool also presses the left one.
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     const auto tapped = std::chrono::steady_clock::now();
     EXPECT_EQ(valueOf(box), kDraft);
     const double answered = msSince(tapped);

@@ -221,7 +221,7 @@ protected:
         standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
         const std::size_t before = standIn->countRequests("v1/rewrite");
         const std::size_t taken = times("double tap taken by the onboarding window");
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         EXPECT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") == before + 1; }, 10))
             << "the practice page's double tap sent no rewrite (still on the permission page?)";
         EXPECT_EQ(times("double tap taken by the onboarding window"), taken);
@@ -298,7 +298,7 @@ TEST_F(LiveOnboarding, AFirstLaunchOpensOnboardingAndReturnPagesToThePermissionP
 
     // The double tap belongs to the window on its first page: no rewrite goes out.
     const std::size_t before = standIn->countRequests("v1/rewrite");
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     EXPECT_TRUE(waitUntil([&] { return logged("double tap taken by the onboarding window"); }, 5));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(standIn->countRequests("v1/rewrite"), before);
@@ -449,7 +449,7 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     // A rewrite the service turns down: the failure panel comes up by the pill.
     standIn->scriptRewrite(Reply::plain(500, R"({"error":"overloaded"})"));
     const std::size_t before = standIn->countRequests("v1/rewrite");
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") > before; }, 10));
     std::optional<WindowBox> panel;
     ASSERT_TRUE(waitUntil(
@@ -488,7 +488,7 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
         << "the failure panel stayed";
     standIn->scriptRewrite(Reply::answer({kPracticeRewrite}));
     const std::size_t wrote = times("wrote via in-process");
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return times("wrote via in-process") > wrote; }, 30)) << "the rewrite was not written";
     EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
 

@@ -119,7 +119,7 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"},
                                           std::chrono::milliseconds(300)));
 
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(turnUntil([&] { return panel->isVisible(); }, 30)) << log();
     EXPECT_TRUE(panel->wasWorking());
     ASSERT_TRUE(
@@ -171,7 +171,7 @@ protected:
     bool refineUntilTheChip(const std::string& instruction) {
         standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
         standIn->scriptRewrite(Reply::answer({"Could we move the weekly sync to Thursday afternoon, please?"}));
-        const bool done = runTool({"xdotool", "key", "--delay", "100", "105", "105"}) == 0 &&
+        const bool done = doubleTapRightControl() &&
                           turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
         if (!done) return false;
         panel->bodyEntered();  // the panel stays while the keys are typed
@@ -242,7 +242,7 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
 TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     ASSERT_TRUE(startWithTheDraft());
     standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
         << log();
     panel->bodyEntered();
@@ -300,7 +300,7 @@ TEST_P(LiveLongLine, ThePanelStaysBesideTheFieldWithinItsWindow) {
     turnUntil([] { return false; }, 0.3);
     standIn->scriptRewrite(Reply::answer({rewrite}));
 
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(
         turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 60))
         << log();
@@ -373,7 +373,7 @@ TEST_P(LiveSidewaysLine, ThePanelKeepsToTheCaret) {
         << "the view did not scroll to the line's end: its last character at " << (end ? end->x : -1) << ", the view from "
         << viewAt->x << " to " << viewAt->x + viewAt->width;
 
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(
         turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 60))
         << log();

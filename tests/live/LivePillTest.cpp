@@ -215,7 +215,7 @@ TEST_F(LivePill, ATapWithThePillHiddenShowsItAtTheCaretWithTheFirstCapLit) {
     // A double tap with the pill showing starts the rewrite; the pill keeps away while the caret
     // panel is up.
     standIn->scriptRewrite(Reply::answer({kSentence}));
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return value() == kSentence; }, 30)) << value().value_or("?");
     EXPECT_TRUE(waitUntil([&] { return logged("badge done on"); }, 10));
     EXPECT_FALSE(pillWindow(program->pid()));

@@ -84,8 +84,7 @@ protected:
         ASSERT_TRUE(accessibility()->setValue(entry, round.draft));
         ASSERT_TRUE(turnUntil([&] { return value() == round.draft; }, 5)) << value().value_or("?");
         standIn->scriptRewrite(Reply::answer({round.rewrite}));
-        // The right Control by its key code: by name xdotool also presses the left one.
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         ASSERT_TRUE(turnUntil([&] { return standIn->countRequests("v1/rewrite") == count; }, 15))
             << "the double tap did not fire";
         ASSERT_TRUE(turnUntil([&] { return value() == round.rewrite; }, 30)) << value().value_or("?");

@@ -161,8 +161,7 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
         const std::size_t before = standIn->countRequests("v1/rewrite");
         const std::size_t done = occurrences(log(), kDoneLine);
         standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-        // The right Control by its key code: by name xdotool also presses the left one.
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
         ASSERT_EQ(standIn->countRequests("v1/rewrite"), before + 1);
         EXPECT_EQ(standIn->requests("v1/rewrite").back().header("authorization"), "Bearer " + token);
@@ -268,7 +267,7 @@ TEST_F(LiveProgram, ARefusalInAPageFieldStandsByThatField) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         const std::size_t fired = occurrences(log(), "trigger fired");
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         ASSERT_TRUE(waitUntil([&] { return occurrences(log(), "  popover shown at") > 0 && occurrences(log(), "trigger fired") > fired; }, 30));
         refused = waitUntil([&] { return logged("This field holds inline code"); }, 5);
     }

@@ -103,8 +103,7 @@ TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboard
     ASSERT_NO_FATAL_FAILURE(openWithDraft(c));
     standIn->scriptRewrite(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
 
-    // Control_R by its key code: by name xdotool also presses Control_L.
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
         << ::testing::PrintToString(panel->calls);
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
@@ -182,7 +181,7 @@ TEST_P(LiveRewriteNewerCopy, ACopyAnotherProgramMakesDuringTheWriteStaysOnTheCli
         standIn->scriptRewrite(Reply::answer({kRewrite}));
 
         std::unique_ptr<BackgroundTool> copier;
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         // The other program copies from a thread of its own while the main loop turns on.
         const auto tapped = std::chrono::steady_clock::now();
         std::atomic<bool> landed{false};
@@ -401,7 +400,7 @@ protected:
 TEST_P(LiveRewriteThroughModel, TheFieldGetsTheModelsText) {
     ASSERT_NO_FATAL_FAILURE(openWithDraft(GetParam()));
     model.script(Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+    ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 60))
         << ::testing::PrintToString(panel->calls);
     ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);

@@ -81,6 +81,8 @@ const std::regex kStartedLine("✓ the rewrite service started \\(process ([0-9]
 const std::string kDoneLine = "  badge done on ";
 const std::string kPanelShown = "trail: panel: show (visible=true";
 const std::string kEchoLog = "  no model behind the service: the draft came back as written";
+// What the program logs as a new account's sign-in sends it to onboarding.
+const std::string kToOnboarding = "new account \u2014 onboarding, whatever this install has seen";
 
 class LiveService : public ::testing::Test {
 protected:
@@ -226,14 +228,18 @@ protected:
         }, 10)) << readWhole((dir / "browser" / "answer").string());
         ASSERT_NO_FATAL_FAILURE(closeOnboarding());
     }
+    // Every sign-in here is a new account's (each test has a home and a service state of its own),
+    // which the program sends to onboarding once the sign-in window has closed. The window is
+    // waited for as long as it may take to come: one that came after the double tap would take it
+    // ("double tap taken by the onboarding window").
     void closeOnboarding() {
+        ASSERT_TRUE(waitUntil([&] { return logged(kToOnboarding); }, 60)) << "the sign-in did not lead to onboarding";
         std::optional<WindowBox> onboarding;
-        if (!waitUntil([&] {
-                for (const auto& w : visibleWindows(program->pid()))
-                    if (w.width == 620) onboarding = w;
-                return onboarding.has_value();
-            }, 10))
-            return;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width == 620) onboarding = w;
+            return onboarding.has_value();
+        }, 60)) << "no onboarding window";
         ASSERT_TRUE(closeWindow(onboarding->id));
         ASSERT_TRUE(waitUntil([&] {
             for (const auto& w : visibleWindows(program->pid()))
@@ -255,7 +261,7 @@ protected:
         entry = *focused;
         EXPECT_TRUE(accessibility()->setValue(*entry, draft));
         EXPECT_TRUE(waitUntil([&] { return value() == draft; }, 5));
-        const std::string missed = doubleTapAndFollow([this] { return log(); });
+        const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); });
         EXPECT_TRUE(missed.empty()) << missed;
         return value().value_or("");
     }

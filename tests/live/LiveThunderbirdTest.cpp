@@ -164,7 +164,7 @@ protected:
     // A double tap of the right Control key; the seconds to the panel's last word.
     double doubleTapAndSettle() {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        EXPECT_TRUE(doubleTapRightControl());
         EXPECT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 90))
             << ::testing::PrintToString(panel->calls);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -568,7 +568,7 @@ TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
         standIn->scriptRewrite(Reply::answer({k.rewrite}));
 
         const auto began = std::chrono::steady_clock::now();
-        ASSERT_EQ(runTool({"xdotool", "key", "--delay", "100", "105", "105"}), 0);
+        ASSERT_TRUE(doubleTapRightControl());
         ASSERT_TRUE(turnUntil([&] { return panel->visible && panel->phase.kind != PanelPhase::Kind::working; }, 90))
             << ::testing::PrintToString(panel->calls);
         const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

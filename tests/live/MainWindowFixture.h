@@ -225,7 +225,7 @@ protected:
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
         ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
         standIn->scriptRewrite(proxy::Reply::answer({"Can we move ", "the weekly sync to Thursday ", "afternoon instead?"}));
-        const std::string missed = doubleTapAndFollow([this] { return log(); }, true);
+        const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); }, true);
         ASSERT_TRUE(missed.empty()) << missed;
         ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
         app->stop();

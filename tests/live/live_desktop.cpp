@@ -348,16 +348,19 @@ std::optional<std::string> startKeyring(const std::string& kind, const fs::path&
     }
     pid_t daemon = startKeyringDaemon(true);
     if (daemon < 0) return "the keyring daemon did not start";
+    // The daemon takes its bus name before it has made the login keyring from the password (a
+    // costly key derivation on a busy machine); the command starts once it is written, so that its
+    // first ask is not the one that waits for it.
+    fs::path file = root / "data" / "keyrings" / "login.keyring";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fs::exists(file)) return "the login keyring was not written";
     if (kind == "unlocked") return std::nullopt;
     // Locked: the login keyring the first daemon wrote, served by a daemon that was not given
     // its password.
-    fs::path file = root / "data" / "keyrings" / "login.keyring";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(daemon, SIGTERM);
     waitpid(daemon, nullptr, 0);
-    if (!fs::exists(file)) return "the login keyring was not written";
     // The bus name goes with the daemon (each wait takes up to 1 s while it is gone); the new
     // daemon must take it again.
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

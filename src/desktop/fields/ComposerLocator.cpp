@@ -312,13 +312,20 @@ constexpr std::string_view kObjectsBesideSelection =
 constexpr int kHolderBudget = 400;
 constexpr int kHolderDepth = 8;
 
+// How many object characters (U+FFFC: a link, an image, an embedded part) a text holds.
+std::size_t objectCount(std::string_view value) {
+    std::size_t n = 0;
+    for (auto at = value.find("\uFFFC"); at != std::string_view::npos; at = value.find("\uFFFC", at + 1)) ++n;
+    return n;
+}
+
 // The blocks under `node` whose own text holds selected words (not only object characters, as a
 // block around the one that holds them shows), in order; the walk stops at the second.
 void selectionHolders(const AXElement& node, int depth, int& budget, std::vector<AXElement>& out) {
     for (const auto& child : AX::children(node)) {
         if (--budget < 0 || out.size() > 1) return;
         const auto selected = AX::string(child, Attr::selectedText);
-        if (selected && !text::isBlank(selected->empty() ? "" : text::replaceAll(*selected, "\uFFFC", "")))
+        if (selected && !text::isBlank(text::replaceAll(*selected, "\uFFFC", "")))
             out.push_back(child);
         else if (depth < kHolderDepth)
             selectionHolders(child, depth + 1, budget, out);
@@ -744,8 +751,7 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     // the break before or after them too (the words of one block, its neighbour selected to its
     // edge): that shows two blocks' objects, or a line break.
     const std::string fieldSelected = AX::string(field, Attr::selectedText).value_or("");
-    std::size_t objects = 0;
-    for (auto at = fieldSelected.find("\uFFFC"); at != std::string::npos; at = fieldSelected.find("\uFFFC", at + 1)) ++objects;
+    const std::size_t objects = objectCount(fieldSelected);
     Log::line("  the field's own selection reads " + text::debugQuoted(text::graphemePrefix(fieldSelected, 40)));
     if (holders.size() > 1 || objects > 1 || fieldSelected.find('\n') != std::string::npos) {
         Log::line("  the selection reaches from one block of the field into another — not read");
@@ -1114,12 +1120,6 @@ bool signatureBlock(const AXElement& node) {
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
     return false;
-}
-
-std::size_t objectCount(std::string_view value) {
-    std::size_t n = 0;
-    for (auto at = value.find("\uFFFC"); at != std::string_view::npos; at = value.find("\uFFFC", at + 1)) ++n;
-    return n;
 }
 
 }  // namespace

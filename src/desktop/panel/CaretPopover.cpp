@@ -242,8 +242,7 @@ CaretPopover::CaretPopover()
     });
     ring_.setFrameCallback([this] {
         if (!ringView_) return;
-        const QRect all = ringView_->rect();
-        ringView_->QWidget::update(QRegion(all).subtracted(QRegion(all.adjusted(3, 3, -3, -3))));
+        ringView_->QWidget::update(rimBand(ringView_->rect(), ringView_->radius));
     });
     controls_.setFrameCallback([this] { setControlsAlpha(controlsAlpha()); });
     bodyLayer_.setFrameCallback([this] { presentationChanged(); });

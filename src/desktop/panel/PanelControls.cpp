@@ -79,15 +79,38 @@ QPainterPath roundedPath(const QRectF& r, double radius) {
 
 void paintVeil(QPainter& p, const QRectF& r, double radius) {
     const QPainterPath shape = roundedPath(r, radius);
-    p.fillPath(shape, kit::SystemColor::windowBackground().resolve(kit::Appearance::light));
-    p.fillPath(shape, kit::Brand::hudVeil());
+    const QColor ground = kit::SystemColor::windowBackground().resolve(kit::Appearance::light);
+    const QColor veil = kit::Brand::hudVeil();
+    if (ground.alpha() < 255) {
+        p.fillPath(shape, ground);
+        p.fillPath(shape, veil);
+        return;
+    }
+    // The veil over an opaque ground is one opaque colour: filled once, and without the
+    // translucent fill that the raster engine hands out to its threads row by row.
+    const double a = veil.alphaF();
+    p.fillPath(shape, QColor::fromRgbF(float(veil.redF() * a + ground.redF() * (1 - a)),
+                                       float(veil.greenF() * a + ground.greenF() * (1 - a)),
+                                       float(veil.blueF() * a + ground.blueF() * (1 - a))));
+}
+
+QRegion rimBand(const QRect& all, double radius) {
+    constexpr int kBand = 3;
+    QRegion band = QRegion(all).subtracted(QRegion(all.adjusted(kBand, kBand, -kBand, -kBand)));
+    const int corner = std::min({int(std::ceil(radius)) + kBand, all.width() / 2 + 1, all.height() / 2 + 1});
+    if (corner <= kBand) return band;
+    for (const QPoint at : {all.topLeft(), QPoint(all.right() - corner + 1, all.top()), QPoint(all.left(), all.bottom() - corner + 1),
+                            QPoint(all.right() - corner + 1, all.bottom() - corner + 1)})
+        band += QRect(at, QSize(corner, corner));
+    return band;
 }
 
 void KeptDrawing::paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw) {
     const qreal ratio = on.devicePixelRatioF();
     const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
     if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != ratio || values != values_) {
-        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // A change of values alone draws again into the same pixels.
+        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
         image_.fill(Qt::transparent);
         QPainter p(&image_);
@@ -202,7 +225,11 @@ void FormalityCell::setBadge(Badge badge) {
 }
 
 void FormalityCell::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    const double dark = kit::isDark(kit::Theme::effective(this)) ? 1 : 0;
+    kept_.paint(*this, {selected_ ? 1.0 : 0.0, hovered_ ? 1.0 : 0.0, double(badge_), dark}, [&](QPainter& p) { paintLook(p); });
+}
+
+void FormalityCell::paintLook(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
@@ -384,14 +411,14 @@ void GlassEdge::setRadius(double r) {
 
 void GlassEdge::setAccent(double a) {
     accent_ = a;
-    update();
+    update(rimBand(rect(), radius_));
 }
 
 void GlassEdge::flashAccent() {
     accent_ = 1;
     flashing_ = true;
     flash_.add("flash", kit::Animation::basic("progress", 0, 1, 0.5));
-    update();
+    update(rimBand(rect(), radius_));
 }
 
 void GlassEdge::tick() {
@@ -400,14 +427,14 @@ void GlassEdge::tick() {
     const double t = flash_.value("progress", 1);
     accent_ = t >= 1 ? 0 : 1 - t * t;
     flashing_ = t < 1;
-    update();
+    update(rimBand(rect(), radius_));
 }
 
 void GlassEdge::settleForReview() {
     flash_.removeAll();
     flashing_ = false;
     accent_ = 0;
-    update();
+    update(rimBand(rect(), radius_));
 }
 
 void GlassEdge::paintEvent(QPaintEvent*) {

@@ -35,6 +35,11 @@ QPainterPath roundedPath(const QRectF& r, double radius);
 // no glass material to blur what lies behind on this desktop).
 void paintVeil(QPainter& p, const QRectF& r, double radius);
 
+// The band along a rounded body's edge that a rim drawn on it takes: three pixels in from each
+// side, and the square of each corner its curve runs through. A rim that changes repaints this
+// alone, not the rows inside it.
+QRegion rimBand(const QRect& all, double radius);
+
 // A widget's drawing kept as an image while what it depends on stays the same. A rim stroked
 // around a whole panel costs the rasteriser a span per row (handed out to Qt's fill threads) on
 // every repaint the panel's animations cause underneath it; kept, it is one blit of the part
@@ -94,6 +99,7 @@ protected:
 
 private:
     void refresh();
+    void paintLook(QPainter& p);
     Formality formality_;
     bool selected_ = false;
     bool hovered_ = false;
@@ -103,6 +109,9 @@ private:
     kit::MiniSpinner* spinner_;
     kit::KeycapView* key_;
     QGraphicsOpacityEffect* opacity_ = nullptr;
+    // The cell repaints under every frame of the animations above it (the rim, the phase fade,
+    // the growth); its own look changes only with these.
+    KeptDrawing kept_;
 };
 
 std::string_view name(FormalityCell::Badge badge);

@@ -183,9 +183,13 @@ void PillKey::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    const double s = dipScale();
-    if (s != 1) {
-        p.translate(r.center() + QPointF(0, motion_.value("dip", 0)));
+    // The press is drawn in eighths of its depth: the label's glyphs go through the key's scale,
+    // and the raster engine keeps its glyph images by scale, so a scale of its own on each frame
+    // drew every glyph afresh; nine depths are drawn once each and kept.
+    const double dip = std::round(motion_.value("dip", 0) * 8) / 8;
+    if (dip != 0) {
+        const double s = 1 - 0.08 * dip;
+        p.translate(r.center() + QPointF(0, dip));
         p.scale(s, s);
         p.translate(-r.center());
     }

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <tuple>
 
 #include "../KitTestSupport.h"
 #include "core/account/ServiceAnswers.h"
@@ -770,6 +773,31 @@ TEST_F(CaretPanel, TheFlashFadesOverHalfASecond) {
     advance(0.25);
     EXPECT_EQ(edge.accent(), 0);
     EXPECT_FALSE(edge.isFlashing());
+}
+
+// A rim that changes repaints only the band along the edge: every pixel the widest rim (the
+// flash's two points, the ring's 1.75) touches lies in it, on short and tall bodies, and the
+// middle of the body does not.
+TEST(RimBand, HoldsEveryPixelTheRimTouches) {
+    for (const auto& [w, h, radius] : std::vector<std::tuple<int, int, double>>{{333, 130, 19}, {651, 90, 19}, {431, 38, 19}, {60, 24, 12}}) {
+        QImage drawn(w, h, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 2));
+            p.drawPath(roundedPath(QRectF(0, 0, w, h).adjusted(0.5, 0.5, -0.5, -0.5), radius));
+            p.setPen(QPen(Qt::black, 1.75));
+            p.drawPath(roundedPath(QRectF(0, 0, w, h).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75));
+        }
+        const QRegion band = rimBand(QRect(0, 0, w, h), radius);
+        int outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(drawn.pixel(x, y)) > 0 && !band.contains(QPoint(x, y))) ++outside;
+        EXPECT_EQ(outside, 0) << w << "x" << h;
+        EXPECT_FALSE(band.intersects(QRect(w / 2 - 5, h / 2 - 5, 10, 10))) << w << "x" << h;
+    }
 }
 
 TEST_F(CaretPanel, CellsAndMarks) {
