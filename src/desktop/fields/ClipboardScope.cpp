@@ -98,6 +98,12 @@ std::optional<std::string> plainOf(const ClipboardScope::Snapshot& items) {
     return std::nullopt;
 }
 
+// Text as the clipboard's one item of plain text; no item for none.
+ClipboardScope::Snapshot plainItems(const std::optional<std::string>& text) {
+    if (!text) return {};
+    return {{{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}}};
+}
+
 // Whether the clipboard still holds the program's own write: nobody took it since, or whoever did
 // (a clipboard manager that takes over every new clipboard) holds the same text.
 bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std::optional<std::string>& ownText,
@@ -269,21 +275,26 @@ void ClipboardScope::answered(std::int64_t count, std::optional<std::string> tex
     if (p.open.empty()) return;
     // A copy asked for after the program's own write (a check of what went in) is the program's
     // doing as much as the write was: the saved clipboard goes back over it just the same.
-    if (p.own) {
-        ClipboardScope::Snapshot items;
-        if (text) items.push_back({{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}});
-        p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(std::move(items))};
-    }
+    if (p.own) p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(plainItems(text))};
     p.known = Pending::Known{count, std::move(text)};
 }
 
-void ClipboardScope::keepNewer(Snapshot items) {
-    auto pasteboard = platform::Pasteboard::current();
-    auto& p = pending();
-    std::lock_guard lock(p.mutex);
-    if (p.open.empty() || pasteboard->sealed()) return;
-    keepAsNewer(p, *pasteboard, std::make_shared<const Snapshot>(std::move(items)));
-    Log::line("  clipboard: another program copied as the application answered the copy key — its copy goes back afterwards");
+void ClipboardScope::answeredAgain(std::int64_t count, std::optional<std::string> text, Snapshot held,
+                                   const std::optional<std::string>& first) {
+    // A clipboard manager's copy of the answer holds the same text.
+    std::optional<Snapshot> newer;
+    if (!held.empty() && plainOf(held) != text) newer = std::move(held);
+    else if (first && first != text) newer = plainItems(first);
+    if (newer) {
+        auto pasteboard = platform::Pasteboard::current();
+        auto& p = pending();
+        std::lock_guard lock(p.mutex);
+        if (!p.open.empty() && !pasteboard->sealed()) {
+            keepAsNewer(p, *pasteboard, std::make_shared<const Snapshot>(std::move(*newer)));
+            Log::line("  clipboard: another program copied as the application answered the copy key — its copy goes back afterwards");
+        }
+    }
+    answered(count, std::move(text));
 }
 
 void ClipboardScope::notAnswered() {

@@ -51,9 +51,13 @@ public:
     // count was `count` (after the program's own write, the program's doing, put back over like
     // the write).
     static void answered(std::int64_t count, std::optional<std::string> text);
-    // Another program copied as the application answered the copy key, and the caller holds that
-    // copy while it asks the application again: it becomes what goes back afterwards.
-    static void keepNewer(Snapshot items);
+    // The application answered the copy key when it was pressed once more, the first answer mixed
+    // up with another program's copy: `held` is what the clipboard held between the two presses
+    // and `first` the text the first press read. What of them is not the answer is that program's
+    // copy and goes back afterwards: the whole of `held`, else the text the first press read (the
+    // application answered over the rest). Then as answered().
+    static void answeredAgain(std::int64_t count, std::optional<std::string> text, Snapshot held,
+                              const std::optional<std::string>& first);
     // The application's answer could not be told from another program's copy: what the clipboard
     // holds is kept as the user's newest copy (it goes back afterwards), nothing as the program's.
     static void notAnswered();

@@ -80,8 +80,8 @@ std::optional<CopyRead> pressAndRead(platform::Pasteboard& pasteboard, double wi
 // change in time, or when what it holds cannot be told from another program's copy. A copy that
 // lands as the application answers moves the count once more, and so does a clipboard manager
 // taking the answer over as its own: the key is then pressed once more. Two reads that agree are
-// the application's answer; a clean second read that differs is, and the first was another
-// program's copy, which is kept (it goes back afterwards).
+// the application's answer, and so is a clean second read that differs; whatever else the
+// clipboard held meanwhile was another program's copy, which is kept (it goes back afterwards).
 std::optional<std::optional<std::string>> copyAndRead(double within) {
     auto pasteboard = platform::Pasteboard::current();
     ClipboardScope::beforeCopyKey();
@@ -91,22 +91,18 @@ std::optional<std::optional<std::string>> copyAndRead(double within) {
         ClipboardScope::answered(first->count, first->text);
         return first->text;
     }
-    // Pressed again, the application answers over the other copy: the caller holds that copy.
+    // Pressed again, the application answers over what the clipboard holds: the caller holds it.
     auto held = pasteboard->items();
     auto second = pressAndRead(*pasteboard, within);
-    if (second && second->text == first->text) {
-        ClipboardScope::answered(second->count, second->text);
-        return second->text;
-    }
-    if (second && second->clean) {
-        ClipboardScope::keepNewer(std::move(held));
-        ClipboardScope::answered(second->count, second->text);
+    if (second && (second->text == first->text || second->clean)) {
+        ClipboardScope::answeredAgain(second->count, second->text, std::move(held), first->text);
         return second->text;
     }
     ClipboardScope::notAnswered();
     Log::line("  clipboard: another program copied as the application answered the copy key — its copy stays, the copy is not read");
     return std::nullopt;
 }
+
 // The selection's text as a copy gives it, by the copy key through the clipboard; none where no
 // copy key is known.
 std::optional<std::string> copyText(double within) {

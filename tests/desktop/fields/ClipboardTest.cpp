@@ -253,20 +253,39 @@ TEST_F(Clipboard, ACopyBeforeTheProgramsOwnWriteIsWhatGoesBack) {
 
 // Another program copies just as the application answers the program's copy key (before or after
 // the program's own write, where the copy checks what went in): that copy is never read as the
-// answer nor put back over, and it is what the clipboard holds in the end. A clipboard manager
-// taking the answer over as its own is no such copy.
+// answer nor put back over, and it is what the clipboard holds in the end, also when it lands
+// while the answer is read, or the answer while it is read. A clipboard manager taking the answer
+// over as its own is no such copy.
 TEST_F(Clipboard, ACopyLandingAsTheApplicationAnswersTheCopyKeyStays) {
+    // Lands after the `key`th copy key from now, at the program's `look`th look at the clipboard
+    // since (0: at once, as the application's answer lands).
+    struct Landing {
+        int key;
+        int look;
+        std::string text;
+    };
     struct Case {
         const char* name;
-        std::vector<std::string> landing;  // what lands right after each copy key, in order
+        std::vector<Landing> landing;
         std::optional<std::string> read;
         std::string expected;
     };
+    // The looks after a copy key: the count moved, the count read, the text read.
+    constexpr int kWhileRead = 3;
     const std::vector<Case> cases{
         {"nothing else copied", {}, "hello world", "the user's text"},
-        {"a copy lands as the application answers", {"NEW COPY"}, "hello world", "NEW COPY"},
-        {"a manager takes each answer over", {"hello world", "hello world"}, "hello world", "the user's text"},
-        {"a copy lands at both copy keys", {"NEW COPY", "NEWER COPY"}, std::nullopt, "NEWER COPY"},
+        {"a copy lands as the application answers", {{1, 0, "NEW COPY"}}, "hello world", "NEW COPY"},
+        {"a copy lands as the answer is read", {{1, kWhileRead, "NEW COPY"}}, "hello world", "NEW COPY"},
+        {"the answer lands as another copy is read", {{1, 0, "NEW COPY"}, {1, kWhileRead, "hello world"}}, "hello world",
+         "NEW COPY"},
+        {"a manager takes each answer over", {{1, 0, "hello world"}, {2, 0, "hello world"}}, "hello world",
+         "the user's text"},
+        {"a copy lands at both copy keys", {{1, 0, "NEW COPY"}, {2, 0, "NEWER COPY"}}, std::nullopt, "NEWER COPY"},
+    };
+    // Runs `action` at the program's `n`th look at the clipboard from now.
+    std::function<void(int, std::function<void()>)> atLook = [&](int n, std::function<void()> action) {
+        if (n == 0) return action();
+        desktop.atNextPasteboardLook([&, n, action = std::move(action)] { atLook(n - 1, action); });
     };
     for (const auto& c : cases) {
         for (const bool afterOwnWrite : {false, true}) {
@@ -276,8 +295,8 @@ TEST_F(Clipboard, ACopyLandingAsTheApplicationAnswersTheCopyKeyStays) {
             ClipboardScope scope;
             scope.stash();
             if (afterOwnWrite) TextWriter::stage("the rewrite", false, false, {});
-            for (std::size_t i = 0; i < c.landing.size(); ++i)
-                desktop.afterOwnKeys(int(i) + 1, [&, text = c.landing[i]] { board()->replaceItems({plainItem(text)}); });
+            for (const auto& l : c.landing)
+                desktop.afterOwnKeys(l.key, [&, l] { atLook(l.look, [&, text = l.text] { board()->replaceItems({plainItem(text)}); }); });
             EXPECT_EQ(TextWriter::copySelectionText(0.35), c.read);
             scope.restore(Seconds(0.4));
             env.advance(Seconds(1));
