@@ -34,11 +34,20 @@ std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::st
     return bounded(pasteboard.string(type), "the " + std::string(type) + " flavour");
 }
 
+std::optional<platform::RunningApp> frontApp() {
+    auto workspace = platform::Workspace::current();
+    return workspace ? workspace->frontmost() : std::nullopt;
+}
+
+std::optional<std::int32_t> frontPid() {
+    auto front = frontApp();
+    return front ? std::optional(front->pid) : std::nullopt;
+}
+
 // How the frontmost application copies: a terminal is sent only a copy key known to copy in it,
 // and never one that reaches the program inside when nothing is selected.
 platform::ClipboardKeys frontKeys() {
-    auto workspace = platform::Workspace::current();
-    auto front = workspace ? workspace->frontmost() : std::nullopt;
+    auto front = frontApp();
     if (front && front->copyKeyPassesOn) return platform::ClipboardKeys::none;
     return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
@@ -85,11 +94,20 @@ std::optional<CopyRead> pressAndRead(platform::Pasteboard& pasteboard, double wi
 std::optional<std::optional<std::string>> copyAndRead(double within) {
     auto pasteboard = platform::Pasteboard::current();
     ClipboardScope::beforeCopyKey();
+    const auto pressedInto = frontPid();
     auto first = pressAndRead(*pasteboard, within);
     if (!first) return std::nullopt;
     if (first->clean) {
         ClipboardScope::answered(first->count, first->text);
         return first->text;
+    }
+    // The key goes once more only to the application it went to: in another (a terminal, say) it
+    // may do something else altogether.
+    if (frontPid() != pressedInto) {
+        ClipboardScope::notAnswered();
+        Log::line("  clipboard: another program copied as the application answered the copy key, and another "
+                  "application came to the front — the copy key is not pressed again, the copy is not read");
+        return std::nullopt;
     }
     // Pressed again, the application answers over what the clipboard holds: the caller holds it.
     auto held = pasteboard->items();

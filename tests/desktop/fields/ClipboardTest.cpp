@@ -306,6 +306,26 @@ TEST_F(Clipboard, ACopyLandingAsTheApplicationAnswersTheCopyKeyStays) {
     }
 }
 
+// The copy key is pressed once more only into the application it was pressed into: when another
+// came to the front meanwhile, nothing is read and the other program's copy stays.
+TEST_F(Clipboard, TheCopyKeyIsPressedAgainOnlyIntoTheSameApplication) {
+    userCopied({plainItem("the user's text")});
+    desktop.setText(field, "hello world", Range16{0, 11});
+    ClipboardScope scope;
+    scope.stash();
+    desktop.afterOwnKeys(1, [&] {
+        board()->replaceItems({plainItem("NEW COPY")});
+        desktop.setFrontmost(kSafari);
+    });
+    EXPECT_EQ(TextWriter::copySelectionText(0.35), std::nullopt);
+    scope.restore(Seconds(0.4));
+    env.advance(Seconds(1));
+    EXPECT_EQ(plain(), "NEW COPY");
+    const auto keys = desktop.keyLog();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].pid, kMail);
+}
+
 // Another program copies at the very moment the saved clipboard goes back, between the
 // restore's look at the clipboard and its write: that copy is the newest and stays, whatever came
 // before it. Never the older clipboard over it, never nothing.
