@@ -169,6 +169,10 @@ public:
     // thread.
     static std::uint64_t timedOutCalls();
     static void noteTimedOut();
+    // Sets the calling thread's count: a backend that runs a caller's batch on a thread of its own
+    // gives that thread the caller's count while the batch runs and hands the caller back its own,
+    // so that a reader comparing counts across a batch sees the calls inside it.
+    static void setTimedOutCalls(std::uint64_t count);
 
     // The installed backend, or the stand-in that answers absent to everything.
     static std::shared_ptr<Accessibility> current();

@@ -224,6 +224,7 @@ thread_local std::uint64_t timedOutOnThisThread = 0;
 
 std::uint64_t Accessibility::timedOutCalls() { return timedOutOnThisThread; }
 void Accessibility::noteTimedOut() { ++timedOutOnThisThread; }
+void Accessibility::setTimedOutCalls(std::uint64_t count) { timedOutOnThisThread = count; }
 
 std::shared_ptr<Accessibility> Accessibility::current() { return Installed<Accessibility, AbsentAccessibility>::current(); }
 void Accessibility::install(std::shared_ptr<Accessibility> a) { Installed<Accessibility, AbsentAccessibility>::install(std::move(a)); }

@@ -165,18 +165,23 @@ TEST_P(LiveAccessibility, ABatchReadsOnTheBackendsThreadAndHandsBackWhatWentWron
     EXPECT_EQ(kind, "AXTextField");
     EXPECT_EQ(value, kEntryText);
 
-    // A call in a batch that waits out its time-out is counted where the batch compares.
+    // A call in a batch that waits out its time-out is counted where the batch compares, and by
+    // the caller, whose count the batch starts from: a deadline taken before a batch sees it.
     accessibility()->setMessagingTimeout(e, platform::Seconds(0.3));
     app().pause();
-    std::uint64_t timedOut = 0;
+    std::uint64_t timedOut = 0, startedFrom = 0;
+    const auto callerBefore = platform::Accessibility::timedOutCalls() + 1000;
+    platform::Accessibility::setTimedOutCalls(callerBefore);
     accessibility()->batch([&] {
-        const auto before = platform::Accessibility::timedOutCalls();
+        startedFrom = platform::Accessibility::timedOutCalls();
         value = accessibility()->string(e, A::value);
-        timedOut = platform::Accessibility::timedOutCalls() - before;
+        timedOut = platform::Accessibility::timedOutCalls() - startedFrom;
     });
     app().resume();
     EXPECT_EQ(value, std::nullopt);
     EXPECT_GE(timedOut, 1u);
+    EXPECT_EQ(startedFrom, callerBefore);
+    EXPECT_EQ(platform::Accessibility::timedOutCalls(), callerBefore + timedOut);
 
     EXPECT_THROW(accessibility()->batch([] { throw std::runtime_error("thrown in a batch"); }), std::runtime_error);
     EXPECT_TRUE(waitUntil([&] { return accessibility()->string(e, A::value).has_value(); }, 10));

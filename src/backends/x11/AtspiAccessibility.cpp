@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "core/text/Unicode.h"
 #include "platform/PlatformLog.h"
@@ -568,7 +569,9 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     // Runs work on the thread, where each of its calls runs at once instead of hopping over and
     // back. On the caller's thread instead when the backend is unusable, when already there, or
     // when the thread is still busy after the default time-out (the calls then hop one by one, each
-    // with its own time-out). Whatever work throws comes back to the caller.
+    // with its own time-out). Whatever work throws comes back to the caller, and so do the calls
+    // that waited out their time-out: work counts them from the caller's count, and the caller's
+    // count goes on from where work left it.
     void batch(const std::function<void()>& work) {
         if (start() || dead || std::this_thread::get_id() == threadId) {
             work();
@@ -576,14 +579,22 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         }
         // Work and what it throws live in this frame, which waits for the task's end once started.
         std::exception_ptr thrown;
+        const std::uint64_t callerTimedOut = platform::Accessibility::timedOutCalls();
+        std::uint64_t workTimedOut = callerTimedOut;
         auto handover = std::make_shared<Handover>();
-        handover->task = [&work, &thrown] {
-            const BatchReading reading;
-            try {
-                work();
-            } catch (...) {
-                thrown = std::current_exception();
+        handover->task = [&work, &thrown, callerTimedOut, &workTimedOut] {
+            const std::uint64_t ownTimedOut = platform::Accessibility::timedOutCalls();
+            platform::Accessibility::setTimedOutCalls(callerTimedOut);
+            {
+                const BatchReading reading;
+                try {
+                    work();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
             }
+            workTimedOut = platform::Accessibility::timedOutCalls();
+            platform::Accessibility::setTimedOutCalls(ownTimedOut + (workTimedOut - callerTimedOut));
         };
         std::unique_lock<std::mutex> lock;
         const auto startBy = std::chrono::steady_clock::now() +
@@ -594,6 +605,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             return;
         }
         handover->cv.wait(lock, [&] { return handover->done; });
+        platform::Accessibility::setTimedOutCalls(workTimedOut);
         if (thrown) std::rethrow_exception(thrown);
     }
 
@@ -680,16 +692,6 @@ bool holdsText(AtspiAccessible* obj) {
     }
 }
 
-std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
-    GError* error = nullptr;
-    GHashTable* table = atspi_accessible_get_attributes(obj, &error);
-    if (failed(error) || !table) return std::nullopt;
-    std::optional<std::string> out;
-    if (auto* v = static_cast<const char*>(g_hash_table_lookup(table, key))) out = v;
-    g_hash_table_unref(table);
-    return out;
-}
-
 Toolkit toolkitOf(AtspiAccessible* obj) {
     AppFacts* facts = factsOf(obj);
     if (facts && facts->toolkit) return *facts->toolkit;
@@ -762,20 +764,35 @@ std::optional<CellGrid> readCellGrid(AtspiAccessible* obj, AtspiText* iface) {
     return readCellGrid(calls);
 }
 
-struct BatchTexts {
-    std::vector<std::pair<Ref<AtspiAccessible>, TextRead>> read;
-    std::vector<std::pair<Ref<AtspiAccessible>, Ref<AtspiStateSet>>> states;
+// What a batch read of one element: its text, its states, its name, its description and its
+// attributes (the placeholder and the tooltip both come from that one table). Each is one round
+// trip to the element's application, asked again by every step of one look at a field.
+struct BatchElement {
+    Ref<AtspiAccessible> element;  // held while the batch lasts: the key below stays its own
+    std::optional<TextRead> text;
+    Ref<AtspiStateSet> states;
+    std::optional<std::optional<std::string>> name, description;
+    std::optional<std::map<std::string, std::string, std::less<>>> attributes;
 };
 
+struct BatchTexts {
+    std::unordered_map<AtspiAccessible*, BatchElement> elements;
+};
+
+// The element's entry in the open batch; none outside a batch.
+BatchElement* batchEntry(AtspiAccessible* obj) {
+    if (!batchTexts || !obj) return nullptr;
+    auto [it, fresh] = batchTexts->elements.try_emplace(obj);
+    if (fresh) it->second.element.reset(static_cast<AtspiAccessible*>(g_object_ref(obj)));
+    return &it->second;
+}
+
 AtspiStateSet* stateSetOf(AtspiAccessible* obj) {
-    if (batchTexts)
-        for (const auto& [element, set] : batchTexts->states)
-            if (element.get() == obj) return static_cast<AtspiStateSet*>(g_object_ref(set.get()));
+    BatchElement* kept = batchEntry(obj);
+    if (kept && kept->states) return static_cast<AtspiStateSet*>(g_object_ref(kept->states.get()));
     AtspiStateSet* set = atspi_accessible_get_state_set(obj);
     callReturned();
-    if (batchTexts && set)
-        batchTexts->states.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)),
-                                        static_cast<AtspiStateSet*>(g_object_ref(set)));
+    if (kept && set) kept->states.reset(static_cast<AtspiStateSet*>(g_object_ref(set)));
     return set;
 }
 
@@ -794,19 +811,61 @@ TextRead copyOf(const TextRead& t) {
 }
 
 void forgetBatchTexts() {
-    if (!batchTexts) return;
-    batchTexts->read.clear();
-    batchTexts->states.clear();
+    if (batchTexts) batchTexts->elements.clear();
+}
+
+// The element's name or description (read), kept for the rest of the batch once answered.
+std::optional<std::string> keptString(AtspiAccessible* obj, std::optional<std::optional<std::string>> BatchElement::*slot,
+                                      gchar* (*read)(AtspiAccessible*, GError**)) {
+    BatchElement* kept = batchEntry(obj);
+    if (kept && kept->*slot) return *(kept->*slot);
+    GError* error = nullptr;
+    gchar* raw = read(obj, &error);
+    const bool answered = !error;
+    auto s = takeString(raw, error);
+    if (kept && answered) kept->*slot = s;
+    return s;
+}
+
+std::optional<std::string> nameOf(AtspiAccessible* obj) {
+    return keptString(obj, &BatchElement::name, &atspi_accessible_get_name);
+}
+
+std::optional<std::string> descriptionOf(AtspiAccessible* obj) {
+    return keptString(obj, &BatchElement::description, &atspi_accessible_get_description);
+}
+
+// One of the element's attributes ("placeholder-text"); the table is read once a batch.
+std::optional<std::string> attributeOf(AtspiAccessible* obj, const char* key) {
+    BatchElement* kept = batchEntry(obj);
+    const auto look = [key](const std::map<std::string, std::string, std::less<>>& table) -> std::optional<std::string> {
+        if (auto it = table.find(std::string_view(key)); it != table.end()) return it->second;
+        return std::nullopt;
+    };
+    if (kept && kept->attributes) return look(*kept->attributes);
+    GError* error = nullptr;
+    GHashTable* table = atspi_accessible_get_attributes(obj, &error);
+    if (failed(error) || !table) return std::nullopt;
+    std::map<std::string, std::string, std::less<>> read;
+    GHashTableIter iter;
+    gpointer k = nullptr, v = nullptr;
+    g_hash_table_iter_init(&iter, table);
+    while (g_hash_table_iter_next(&iter, &k, &v))
+        if (k && v) read.emplace(static_cast<const char*>(k), static_cast<const char*>(v));
+    g_hash_table_unref(table);
+    auto out = look(read);
+    if (kept) kept->attributes = std::move(read);
+    return out;
 }
 
 std::optional<TextRead> readTextAfresh(AtspiAccessible* obj);
 
 std::optional<TextRead> readText(AtspiAccessible* obj) {
-    if (!batchTexts) return readTextAfresh(obj);
-    for (const auto& [element, t] : batchTexts->read)
-        if (element.get() == obj) return copyOf(t);
+    BatchElement* kept = batchEntry(obj);
+    if (!kept) return readTextAfresh(obj);
+    if (kept->text) return copyOf(*kept->text);
     auto t = readTextAfresh(obj);
-    if (t) batchTexts->read.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(obj)), copyOf(*t));
+    if (t) kept->text = copyOf(*t);
     return t;
 }
 
@@ -1015,8 +1074,8 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
         const States states(obj);
         return roleName({*role, states.has(ATSPI_STATE_MULTI_LINE), states.has(ATSPI_STATE_EDITABLE)});
     }
-    if (attribute == A::title) return takeString(atspi_accessible_get_name(obj, &error), error);
-    if (attribute == A::description) return takeString(atspi_accessible_get_description(obj, &error), error);
+    if (attribute == A::title) return nameOf(obj);
+    if (attribute == A::description) return descriptionOf(obj);
     if (attribute == A::placeholder) return attributeOf(obj, "placeholder-text");
     if (attribute == A::help) return attributeOf(obj, "tooltip-text");
     if (password && (attribute == A::value || attribute == A::selectedText)) return std::nullopt;  // never the secret
@@ -1027,7 +1086,7 @@ std::optional<std::string> readAttribute(AtspiAccessible* obj, std::string_view 
         // run with nothing, so its name alone would drop the words it shows.
         if (*role == ATSPI_ROLE_LABEL || *role == ATSPI_ROLE_STATIC) {
             if (auto t = readText(obj); t && !t->text.empty()) return t->text;
-            return takeString(atspi_accessible_get_name(obj, &error), error);
+            return nameOf(obj);
         }
         if (auto t = readText(obj)) return t->text;
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -82,6 +83,12 @@ int run(int& argc, char** argv, Backend backend) {
     QApplication application(argc, argv);
     // Closing the last window leaves the tray item running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's raster engine hands an anti-aliased fill of more than about a hundred spans (the
+    // caret panel's ring, the pill's edge: every animation frame) to the global thread pool in
+    // pieces, one woken thread per piece, and waits for them: for drawings this small the wake-ups
+    // cost more than the work. One pooled thread takes the pieces in turn; nothing of ours uses
+    // the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
     if (const auto status = claimOrHandOver()) return *status;

@@ -98,12 +98,27 @@ std::optional<std::string> plainOf(const ClipboardScope::Snapshot& items) {
     return std::nullopt;
 }
 
+// Text as the clipboard's one item of plain text; no item for none.
+ClipboardScope::Snapshot plainItems(const std::optional<std::string>& text) {
+    if (!text) return {};
+    return {{{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}}};
+}
+
 // Whether the clipboard still holds the program's own write: nobody took it since, or whoever did
 // (a clipboard manager that takes over every new clipboard) holds the same text.
 bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std::optional<std::string>& ownText,
               bool askTheDesktop) {
     if (pasteboard.changeCount() == ownCount && (!askTheDesktop || pasteboard.ownsClipboard().value_or(true))) return true;
     return ownText && pasteboard.string(platform::PasteboardType::plainText) == *ownText;
+}
+
+// Another program's copy is what the user has now: it is what goes back afterwards.
+void keepAsNewer(Pending& p, platform::Pasteboard& pasteboard, std::shared_ptr<const ClipboardScope::Snapshot> newer) {
+    for (auto& open : p.open) {
+        open.saved = newer;
+        open.userCount.reset();  // from here on the program may write over it
+    }
+    pasteboard.keepAfterAnyEnd(std::move(newer));
 }
 
 // When another program copied since the program last knew the clipboard, that copy is what the
@@ -115,12 +130,7 @@ bool keepNewerCopy(Pending& p, platform::Pasteboard& pasteboard) {
     // notice of a new owner, which moves the count, may still be on its way.
     if (stillOwn(pasteboard, p.known->count, p.known->text, p.own.has_value())) return false;
     const auto count = pasteboard.changeCount();
-    auto newer = std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items());
-    for (auto& open : p.open) {
-        open.saved = newer;
-        open.userCount.reset();  // from here on the program may write over it
-    }
-    pasteboard.keepAfterAnyEnd(newer);
+    keepAsNewer(p, pasteboard, std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items()));
     p.known = Pending::Known{count, std::nullopt};
     return true;
 }
@@ -259,21 +269,39 @@ void ClipboardScope::beforeCopyKey() {
         Log::line("  clipboard: another program copied before the copy key — its copy goes back afterwards");
 }
 
-void ClipboardScope::answered() {
-    auto pasteboard = platform::Pasteboard::current();
+void ClipboardScope::answered(std::int64_t count, std::optional<std::string> text) {
     auto& p = pending();
     std::lock_guard lock(p.mutex);
     if (p.open.empty()) return;
-    const auto count = pasteboard->changeCount();
-    auto text = pasteboard->string(platform::PasteboardType::plainText);
     // A copy asked for after the program's own write (a check of what went in) is the program's
     // doing as much as the write was: the saved clipboard goes back over it just the same.
-    if (p.own) {
-        ClipboardScope::Snapshot items;
-        if (text) items.push_back({{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}});
-        p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(std::move(items))};
-    }
+    if (p.own) p.own = Pending::OwnWrite{count, std::make_shared<const ClipboardScope::Snapshot>(plainItems(text))};
     p.known = Pending::Known{count, std::move(text)};
+}
+
+void ClipboardScope::answeredAgain(std::int64_t count, std::optional<std::string> text, Snapshot held,
+                                   const std::optional<std::string>& first) {
+    // A clipboard manager's copy of the answer holds the same text.
+    std::optional<Snapshot> newer;
+    if (!held.empty() && plainOf(held) != text) newer = std::move(held);
+    else if (first && first != text) newer = plainItems(first);
+    if (newer) {
+        auto pasteboard = platform::Pasteboard::current();
+        auto& p = pending();
+        std::lock_guard lock(p.mutex);
+        if (!p.open.empty() && !pasteboard->sealed()) {
+            keepAsNewer(p, *pasteboard, std::make_shared<const Snapshot>(std::move(*newer)));
+            Log::line("  clipboard: another program copied as the application answered the copy key — its copy goes back afterwards");
+        }
+    }
+    answered(count, std::move(text));
+}
+
+void ClipboardScope::notAnswered() {
+    auto pasteboard = platform::Pasteboard::current();
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    keepNewerCopy(p, *pasteboard);
 }
 
 bool ClipboardScope::takenSinceOwnWrite() {

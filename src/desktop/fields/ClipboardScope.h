@@ -7,7 +7,10 @@
 // process: a scope that stashes while an earlier scope's restore is still scheduled takes that
 // restore over (the earlier one then does nothing), so overlapping operations end with the user's
 // own clipboard, restored once.
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -44,9 +47,20 @@ public:
     // Right before the program's copy key: a copy another program made since is kept the same way
     // (the application's answer replaces it).
     static void beforeCopyKey();
-    // The application answered the program's copy key: what the clipboard holds now is its answer
-    // (after the program's own write, the program's doing, put back over like the write).
-    static void answered();
+    // The application answered the program's copy key: `text` is its answer, read while the change
+    // count was `count` (after the program's own write, the program's doing, put back over like
+    // the write).
+    static void answered(std::int64_t count, std::optional<std::string> text);
+    // The application answered the copy key when it was pressed once more, the first answer mixed
+    // up with another program's copy: `held` is what the clipboard held between the two presses
+    // and `first` the text the first press read. What of them is not the answer is that program's
+    // copy and goes back afterwards: the whole of `held`, else the text the first press read (the
+    // application answered over the rest). Then as answered().
+    static void answeredAgain(std::int64_t count, std::optional<std::string> text, Snapshot held,
+                              const std::optional<std::string>& first);
+    // The application's answer could not be told from another program's copy: what the clipboard
+    // holds is kept as the user's newest copy (it goes back afterwards), nothing as the program's.
+    static void notAnswered();
     // Whether the clipboard changed hands since the program's own last write (not to a clipboard
     // manager holding the same text): a paste made since may have carried someone else's copy.
     static bool takenSinceOwnWrite();

@@ -408,6 +408,21 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
 
 std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const AppProfile& profile,
                                                        const Deadline& deadline) {
+    // An attempt that only reads is one batch of reads. One that may copy the field's formats
+    // posts keys and waits for the clipboard: it keeps the accessibility thread free meanwhile.
+    if (mayCopyFormats(profile)) return attemptReading(pid, profile, deadline);
+    std::optional<Composer> found;
+    platform::Accessibility::current()->batch([&] { found = attemptReading(pid, profile, deadline); });
+    return found;
+}
+
+bool ComposerLocator::mayCopyFormats(const AppProfile& profile) const {
+    return readsFormatting_ &&
+           (profile.mode == RewriteMode::chat || profile.forceClipboard() || profile.bundleID() == kSlack);
+}
+
+std::optional<Composer> ComposerLocator::attemptReading(std::int32_t pid, const AppProfile& profile,
+                                                        const Deadline& deadline) {
     auto& ax = *platform::Accessibility::current();
     const AXElement app = AX::application(pid);
     if (!app) return std::nullopt;

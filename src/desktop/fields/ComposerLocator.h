@@ -167,6 +167,10 @@ public:
     static FocusedDescription focusedDescription(std::int32_t pid);
 
 private:
+    // Whether describing a field of this profile may copy its formats (keys and the clipboard).
+    bool mayCopyFormats(const AppProfile& profile) const;
+    // One attempt, read call by call.
+    std::optional<Composer> attemptReading(std::int32_t pid, const AppProfile& profile, const Deadline& deadline);
     // Reads the styling of a whole field through accessibility: a field that shows bold, italic or
     // underlined words is described with its formatting, as a copied one is, so that the rewrite
     // keeps the styling and the undo puts it back. Posts no key and leaves the clipboard alone.

@@ -124,8 +124,11 @@ AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     // profile needs no title.
     if (PracticeComposer::isOwnProcess(pid)) return id;
     auto ax = platform::Accessibility::current();
-    if (auto element = AX::application(pid); ax && element)
-        if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
+    if (!ax) return id;
+    ax->batch([&] {
+        if (auto element = AX::application(pid))
+            if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
+    });
     return id;
 }
 
@@ -223,11 +226,31 @@ std::optional<std::string> DesktopTextSurface::terminalBoxText(std::int32_t pid)
 }
 
 std::vector<std::string> DesktopTextSurface::conversation(const Composer& composer, std::size_t maxChars, bool topDown) {
-    return ContextExtractor::conversation(composer, maxChars,
-                                          topDown ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
+    if (PracticeComposer::isPractice(composer)) return {};  // no neighbours read through accessibility
+    // Only reads, none of which waits for this program's windows or for an event: one batch.
+    std::vector<std::string> blocks;
+    platform::Accessibility::current()->batch([&] {
+        blocks = ContextExtractor::conversation(composer, maxChars,
+                                                topDown ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
+    });
+    return blocks;
 }
 
-PanelAnchor DesktopTextSurface::anchor(const Composer& composer) { return CaretAnchor::panelAnchor(composer); }
+PanelAnchor DesktopTextSurface::anchor(const Composer& composer) {
+    if (PracticeComposer::isPractice(composer)) return CaretAnchor::panelAnchor(composer);
+    // Another application's field is measured in one batch of reads; a field of this program
+    // answers on the main thread, outside it.
+    std::optional<PanelAnchor> measured;
+    platform::Accessibility::current()->batch([&] {
+        if (!ownsElement(composer)) measured = CaretAnchor::anchor(composer);
+    });
+    return measured ? *measured : CaretAnchor::panelAnchor(composer);
+}
+
+bool DesktopTextSurface::ownsElement(const Composer& composer) {
+    const auto element = elementOf(composer);
+    return element && platform::Accessibility::current()->pid(element) == ownPid();
+}
 
 std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) {
     if (PracticeComposer::applies(pid)) {
@@ -246,7 +269,9 @@ std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) {
 }
 
 std::optional<Rect> DesktopTextSurface::textRect(std::string_view text, const Composer& composer, bool outline) {
-    return CaretAnchor::textRect(text, composer, outline);
+    std::optional<Rect> rect;
+    platform::Accessibility::current()->batch([&] { rect = CaretAnchor::textRect(text, composer, outline); });
+    return rect;
 }
 
 std::optional<WindowCapture> DesktopTextSurface::captureWindow(std::int32_t pid, const std::optional<Rect>& cropAround) {
@@ -264,17 +289,24 @@ std::optional<std::string> DesktopTextSurface::currentValue(const Composer& comp
         return pid ? terminalBoxText(*pid) : std::nullopt;
     }
     auto element = elementOf(composer);
+    const auto read = [&] {
+        if (composer.readStrategy == ReadStrategy::descendantText) return std::optional(ComposerLocator::descendantText(element, 8000));
+        return AX::string(element, "AXValue");
+    };
+    // Another application's field: its owner and its text in one batch of reads.
+    std::optional<std::string> value;
+    bool own = !element;
+    if (element) platform::Accessibility::current()->batch([&] {
+        if (!(own = ownsElement(composer))) value = read();
+    });
+    if (!own) return value;
     // This program's own field is the practice field: read where the writer and the undo write
     // it, on the main thread.
-    if (!element || platform::Accessibility::current()->pid(element) == ownPid()) {
-        std::optional<std::string> value;
-        platform::MainQueue::current().postAndWait([&] {
-            if (auto field = platform::PracticeField::current()) value = field->value();
-        });
-        if (value || !element) return value;
-    }
-    if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, 8000);
-    return AX::string(element, "AXValue");
+    platform::MainQueue::current().postAndWait([&] {
+        if (auto field = platform::PracticeField::current()) value = field->value();
+    });
+    if (value || !element) return value;
+    return read();
 }
 
 std::shared_ptr<StreamingTextWriter> DesktopTextSurface::streamingWriter(const Composer& composer,

@@ -46,6 +46,10 @@ public:
     std::optional<std::string> firstName() override;
 
 private:
+    // Whether the composer's element belongs to this program (its practice field, read on the
+    // main thread).
+    bool ownsElement(const Composer& composer);
+
     ComposerLocator locator_;
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/fields/FieldCheck.h"
 
+#include <type_traits>
+
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -35,6 +37,15 @@ std::optional<std::vector<std::string>> otherParagraphs(const AXElement& documen
     return out;
 }
 
+// Runs read as one look at the field, one batch of reads, and answers what it answered. The
+// field's text is never kept past it: the next look reads it afresh.
+template <class Read>
+auto inOneLook(Read&& read) {
+    std::invoke_result_t<Read&> out{};
+    platform::Accessibility::current()->batch([&] { out = read(); });
+    return out;
+}
+
 // A no-break space an editor put in place of a space reads like it: it is shown apart.
 std::string shown(std::string_view text) {
     return text::debugQuoted(text::replaceAll(text::graphemePrefix(text, 80), "\u00A0", "&nbsp;"));
@@ -43,47 +54,49 @@ std::string shown(std::string_view text) {
 }  // namespace
 
 FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, std::optional<std::string_view> written) {
-    FieldCheck kept;
-    kept.element_ = element;
-    kept.strategy_ = composer.readStrategy;
-    auto text = readField(element, composer.readStrategy);
-    if (!text) return kept;
-    kept.readable_ = true;
-    kept.text_ = std::move(*text);
-    if (ComposerLocator::readAsBlocks(composer))
-        kept.html_ = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
-    kept.draftTo_ = kept.text_.size();
-    // A selection, or the user's part above a quote, is the draft's stretch; where the field no
-    // longer holds it there, the whole field is the stretch and only other paragraphs are outside.
-    const auto& range = composer.selectedRange;
-    if (written && range && (composer.isSelection || composer.pasteOnly) && range->end() <= text::utf16Length(*written)) {
-        const auto before = written->substr(0, text::byteOffsetOfUtf16(*written, range->location));
-        const auto after = written->substr(text::byteOffsetOfUtf16(*written, range->end()));
-        if (kept.text_.size() >= before.size() + after.size() && kept.text_.starts_with(before) &&
-            kept.text_.ends_with(after)) {
-            kept.draftFrom_ = before.size();
-            kept.draftTo_ = kept.text_.size() - after.size();
-        }
-    } else if (composer.selectedRange && (composer.isSelection || composer.pasteOnly)) {
-        const auto from = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->location);
-        const auto to = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->end());
-        if (to <= kept.text_.size() && kept.text_.compare(from, to - from, composer.draft) == 0) {
-            kept.draftFrom_ = from;
-            kept.draftTo_ = to;
-        }
-    } else if (composer.isReplyFragment && !composer.draft.empty()) {
-        if (const auto at = kept.text_.find(composer.draft); at != std::string::npos) {
-            kept.draftFrom_ = at;
-            kept.draftTo_ = at + composer.draft.size();
-        }
-    }
-    if (detail::isDocumentParagraph(element))
-        if (auto parent = AX::parent(element); parent && *parent)
-            if (auto others = otherParagraphs(*parent, element)) {
-                kept.document_ = *parent;
-                kept.others_ = std::move(*others);
+    return inOneLook([&] {
+        FieldCheck kept;
+        kept.element_ = element;
+        kept.strategy_ = composer.readStrategy;
+        auto text = readField(element, composer.readStrategy);
+        if (!text) return kept;
+        kept.readable_ = true;
+        kept.text_ = std::move(*text);
+        if (ComposerLocator::readAsBlocks(composer))
+            kept.html_ = ComposerLocator::descendantBlocks(element, detail::kReadLimit, true).html;
+        kept.draftTo_ = kept.text_.size();
+        // A selection, or the user's part above a quote, is the draft's stretch; where the field no
+        // longer holds it there, the whole field is the stretch and only other paragraphs are outside.
+        const auto& range = composer.selectedRange;
+        if (written && range && (composer.isSelection || composer.pasteOnly) && range->end() <= text::utf16Length(*written)) {
+            const auto before = written->substr(0, text::byteOffsetOfUtf16(*written, range->location));
+            const auto after = written->substr(text::byteOffsetOfUtf16(*written, range->end()));
+            if (kept.text_.size() >= before.size() + after.size() && kept.text_.starts_with(before) &&
+                kept.text_.ends_with(after)) {
+                kept.draftFrom_ = before.size();
+                kept.draftTo_ = kept.text_.size() - after.size();
             }
-    return kept;
+        } else if (composer.selectedRange && (composer.isSelection || composer.pasteOnly)) {
+            const auto from = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->location);
+            const auto to = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->end());
+            if (to <= kept.text_.size() && kept.text_.compare(from, to - from, composer.draft) == 0) {
+                kept.draftFrom_ = from;
+                kept.draftTo_ = to;
+            }
+        } else if (composer.isReplyFragment && !composer.draft.empty()) {
+            if (const auto at = kept.text_.find(composer.draft); at != std::string::npos) {
+                kept.draftFrom_ = at;
+                kept.draftTo_ = at + composer.draft.size();
+            }
+        }
+        if (detail::isDocumentParagraph(element))
+            if (auto parent = AX::parent(element); parent && *parent)
+                if (auto others = otherParagraphs(*parent, element)) {
+                    kept.document_ = *parent;
+                    kept.others_ = std::move(*others);
+                }
+        return kept;
+    });
 }
 
 std::optional<std::string> FieldCheck::now() const { return readField(element_, strategy_); }
@@ -109,35 +122,39 @@ bool FieldCheck::othersUnchanged(std::string* why) const {
 
 bool FieldCheck::outsideUnchanged(std::string* why) const {
     if (!readable_) return true;  // nothing was kept to compare with
-    const auto text = now();
-    if (!text) {
-        if (why) *why = "the field could not be read";
-        return false;
-    }
-    const std::string_view before = std::string_view(text_).substr(0, draftFrom_);
-    const std::string_view after = std::string_view(text_).substr(draftTo_);
-    if (text->size() < before.size() + after.size() || !text->starts_with(before) || !text->ends_with(after)) {
-        if (why) *why = "the text around the draft reads " + shown(*text) + " where it read " + shown(text_);
-        return false;
-    }
-    return othersUnchanged(why);
+    return inOneLook([&] {
+        const auto text = now();
+        if (!text) {
+            if (why) *why = "the field could not be read";
+            return false;
+        }
+        const std::string_view before = std::string_view(text_).substr(0, draftFrom_);
+        const std::string_view after = std::string_view(text_).substr(draftTo_);
+        if (text->size() < before.size() + after.size() || !text->starts_with(before) || !text->ends_with(after)) {
+            if (why) *why = "the text around the draft reads " + shown(*text) + " where it read " + shown(text_);
+            return false;
+        }
+        return othersUnchanged(why);
+    });
 }
 
 bool FieldCheck::wholeUnchanged(std::string* why) const {
     if (!readable_) return true;
-    const auto text = now();
-    if (!text || *text != text_) {
-        if (why) *why = "the field reads " + shown(text.value_or("")) + " where it read " + shown(text_);
-        return false;
-    }
-    if (html_) {
-        const auto html = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true).html;
-        if (html != *html_) {
-            if (why) *why = "the field's blocks read " + shown(html) + " where they read " + shown(*html_);
+    return inOneLook([&] {
+        const auto text = now();
+        if (!text || *text != text_) {
+            if (why) *why = "the field reads " + shown(text.value_or("")) + " where it read " + shown(text_);
             return false;
         }
-    }
-    return othersUnchanged(why);
+        if (html_) {
+            const auto html = ComposerLocator::descendantBlocks(element_, detail::kReadLimit, true).html;
+            if (html != *html_) {
+                if (why) *why = "the field's blocks read " + shown(html) + " where they read " + shown(*html_);
+                return false;
+            }
+        }
+        return othersUnchanged(why);
+    });
 }
 
 bool FieldCheck::takeBack(const std::optional<WriteTarget>& target, int steps) const {

@@ -34,32 +34,91 @@ std::optional<std::string> readFlavour(platform::Pasteboard& pasteboard, std::st
     return bounded(pasteboard.string(type), "the " + std::string(type) + " flavour");
 }
 
+std::optional<platform::RunningApp> frontApp() {
+    auto workspace = platform::Workspace::current();
+    return workspace ? workspace->frontmost() : std::nullopt;
+}
+
+std::optional<std::int32_t> frontPid() {
+    auto front = frontApp();
+    return front ? std::optional(front->pid) : std::nullopt;
+}
+
 // How the frontmost application copies: a terminal is sent only a copy key known to copy in it,
 // and never one that reaches the program inside when nothing is selected.
 platform::ClipboardKeys frontKeys() {
-    auto workspace = platform::Workspace::current();
-    auto front = workspace ? workspace->frontmost() : std::nullopt;
+    auto front = frontApp();
     if (front && front->copyKeyPassesOn) return platform::ClipboardKeys::none;
     return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
 
-// Sends ⌘C and waits for the change count to move; answers whether it moved in time.
-bool copyAndWait(double within) {
-    auto pasteboard = platform::Pasteboard::current();
-    ClipboardScope::beforeCopyKey();
-    const auto before = pasteboard->changeCount();
-    Keys::tap(Keys::Code::c, {.command = true});
+// Waits for the change count to move from `before`; answers whether it moved in time.
+bool waitForChange(platform::Pasteboard& pasteboard, std::int64_t before, double within) {
     auto& clock = platform::Clock::current();
     const auto deadline = clock.monotonic() + std::chrono::duration_cast<platform::MonoTime::duration>(
                                                   platform::Seconds(within));
     for (;;) {
-        if (pasteboard->changeCount() != before) {
-            ClipboardScope::answered();
-            return true;
-        }
+        if (pasteboard.changeCount() != before) return true;
         if (clock.monotonic() >= deadline) return false;
         platform::MainQueue::current().runFor(platform::Seconds(kStep));
     }
+}
+
+// What the clipboard held after a copy key: its plain text, and whether it was surely the
+// application's answer (the clipboard changed exactly once since the key, and not while it was
+// read).
+struct CopyRead {
+    std::optional<std::string> text;
+    std::int64_t count = 0;
+    bool clean = false;
+};
+
+// Sends ⌘C and reads what the clipboard holds once it changed; none when it did not in time.
+std::optional<CopyRead> pressAndRead(platform::Pasteboard& pasteboard, double within) {
+    const auto before = pasteboard.changeCount();
+    Keys::tap(Keys::Code::c, {.command = true});
+    if (!waitForChange(pasteboard, before, within)) return std::nullopt;
+    CopyRead read;
+    read.count = pasteboard.changeCount();
+    read.text = pasteboard.string(platform::PasteboardType::plainText);
+    read.clean = read.count == before + 1 && pasteboard.changeCount() == read.count;
+    return read;
+}
+
+// Sends ⌘C and answers the plain text the application copied; none when the clipboard did not
+// change in time, or when what it holds cannot be told from another program's copy. A copy that
+// lands as the application answers moves the count once more, and so does a clipboard manager
+// taking the answer over as its own: the key is then pressed once more. Two reads that agree are
+// the application's answer, and so is a clean second read that differs; whatever else the
+// clipboard held meanwhile was another program's copy, which is kept (it goes back afterwards).
+std::optional<std::optional<std::string>> copyAndRead(double within) {
+    auto pasteboard = platform::Pasteboard::current();
+    ClipboardScope::beforeCopyKey();
+    const auto pressedInto = frontPid();
+    auto first = pressAndRead(*pasteboard, within);
+    if (!first) return std::nullopt;
+    if (first->clean) {
+        ClipboardScope::answered(first->count, first->text);
+        return first->text;
+    }
+    // The key goes once more only to the application it went to: in another (a terminal, say) it
+    // may do something else altogether.
+    if (frontPid() != pressedInto) {
+        ClipboardScope::notAnswered();
+        Log::line("  clipboard: another program copied as the application answered the copy key, and another "
+                  "application came to the front — the copy key is not pressed again, the copy is not read");
+        return std::nullopt;
+    }
+    // Pressed again, the application answers over what the clipboard holds: the caller holds it.
+    auto held = pasteboard->items();
+    auto second = pressAndRead(*pasteboard, within);
+    if (second && (second->text == first->text || second->clean)) {
+        ClipboardScope::answeredAgain(second->count, second->text, std::move(held), first->text);
+        return second->text;
+    }
+    ClipboardScope::notAnswered();
+    Log::line("  clipboard: another program copied as the application answered the copy key — its copy stays, the copy is not read");
+    return std::nullopt;
 }
 
 // The selection's text as a copy gives it, by the copy key through the clipboard; none where no
@@ -76,8 +135,9 @@ std::optional<std::string> copyText(double within) {
         case platform::ClipboardKeys::standard:
         case platform::ClipboardKeys::shiftedControl: break;
     }
-    if (!copyAndWait(within)) return std::nullopt;
-    return readFlavour(*platform::Pasteboard::current(), platform::PasteboardType::plainText);
+    auto copied = copyAndRead(within);
+    if (!copied) return std::nullopt;
+    return bounded(std::move(*copied), "the " + std::string(platform::PasteboardType::plainText) + " flavour");
 }
 
 }  // namespace

@@ -383,9 +383,14 @@ bool stoppedByAppChange(const WriteException& e) {
 
 bool isDocumentParagraph(const AXElement& element) {
     auto isText = [](const std::string& role) { return role == "AXTextArea" || role == "AXTextField"; };
-    if (!element || !isText(AX::role(element))) return false;
-    const auto parent = AX::parent(element);
-    return parent && *parent && isText(AX::role(*parent));
+    if (!element) return false;
+    bool paragraph = false;
+    ax()->batch([&] {
+        if (!isText(AX::role(element))) return;
+        const auto parent = AX::parent(element);
+        paragraph = parent && *parent && isText(AX::role(*parent));
+    });
+    return paragraph;
 }
 
 namespace {

@@ -308,26 +308,33 @@ void BrandBadge::settle() {
 }
 
 void BrandBadge::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    // The badge sits in the body's corner, inside the band a turning ring repaints on every frame:
+    // its drawing is kept and drawn again only when the chevrons move or change colour.
     if (badgeStyle() == BadgeStyle::square) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4.5, 4.5);
-        p.fillPath(path, kit::Brand::marigold());
-        const QImage mark = kit::Brand::tinted(kit::Brand::menuBarMark(12), kit::Brand::onMarigold());
-        p.drawImage(QRectF(2.5, 2.5, 12, 12), mark);
+        kept_.paint(*this, {-1}, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 4.5, 4.5);
+            p.fillPath(path, kit::Brand::marigold());
+            const QImage mark = kit::Brand::tinted(kit::Brand::menuBarMark(12), kit::Brand::onMarigold());
+            p.drawImage(QRectF(2.5, 2.5, 12, 12), mark);
+        });
         return;
     }
     const QColor grey = kit::SystemColor::tertiaryLabel().resolve(this);
+    double shift[2], tint[2];
     for (int i = 0; i < 2; ++i) {
-        const auto& layer = chevrons_[i];
-        const double shift = 4 * std::sin(M_PI * layer.value("celebrate.progress", 0));
-        const double fraction = layer.value("tint", 0);
-        const QColor tint = kit::blended(grey, kit::Brand::marigold(), fraction);
-        const auto mark = kit::Brand::chevronShape(17);
-        const double centreX = width() / 2 - 2.5 + 5 * i + shift;
-        kit::Brand::draw(p, mark, QPointF(centreX - mark.size.width() / 2, 0), tint);
+        shift[i] = 4 * std::sin(M_PI * chevrons_[i].value("celebrate.progress", 0));
+        tint[i] = chevrons_[i].value("tint", 0);
     }
+    kept_.paint(*this, {shift[0], shift[1], tint[0], tint[1], double(grey.rgba())}, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto mark = kit::Brand::chevronShape(17);
+        for (int i = 0; i < 2; ++i) {
+            const double centreX = width() / 2 - 2.5 + 5 * i + shift[i];
+            kit::Brand::draw(p, mark, QPointF(centreX - mark.size.width() / 2, 0), kit::blended(grey, kit::Brand::marigold(), tint[i]));
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

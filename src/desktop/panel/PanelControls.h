@@ -46,7 +46,7 @@ QRegion rimBand(const QRect& all, double radius);
 // that needs painting, and it is stroked again only when its size or its values change.
 class KeptDrawing {
 public:
-    using Values = std::array<double, 4>;
+    using Values = std::array<double, 5>;
     void paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw);
 
 private:
@@ -137,6 +137,7 @@ protected:
 
 private:
     kit::AnimationLayer chevrons_[2];
+    KeptDrawing kept_;
 };
 
 // "refine" over the Tab key cap.

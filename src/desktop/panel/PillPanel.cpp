@@ -89,9 +89,11 @@ protected:
 PillKey::PillKey(double width, QWidget* parent) : QWidget(parent), label_(QStringLiteral("Ctrl")) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(int(std::lround(width)), int(kHeight));
+    // A frame repaints the key; the box under it only where its glow changed, so a press (which
+    // keeps the glow) repaints the key's own square, not the whole pill.
     motion_.setFrameCallback([this] {
         update();
-        if (parentWidget()) parentWidget()->update();
+        updateGlow();
     });
     rest(false);
 }
@@ -135,7 +137,7 @@ void PillKey::light() {
         glow_ = 0.85;
         // A press: down to 92 % and a point lower, and back.
         motion_.add("dip", kit::Animation::keyframed("dip", {0, 1, 0}, {0, 0.3, 1}, 0.22));
-        if (parentWidget()) parentWidget()->update();
+        updateGlow();
     }
     drawnLit_ = false;
     restLater();
@@ -170,7 +172,16 @@ void PillKey::rest(bool animated) {
     lit_ = false;
     restAfterDrawn_ = false;
     update();
-    if (parentWidget()) parentWidget()->update();
+    updateGlow();
+}
+
+void PillKey::updateGlow() {
+    const double glow = glowOpacity();
+    if (!parentWidget() || glow == glowAsked_) return;
+    glowAsked_ = glow;
+    // The box blurs the glow 9 points past the key's edge.
+    constexpr int kReach = 10;
+    parentWidget()->update(geometry().adjusted(-kReach, -kReach, kReach, kReach));
 }
 
 void PillKey::paintEvent(QPaintEvent*) {

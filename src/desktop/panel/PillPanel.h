@@ -59,12 +59,16 @@ protected:
 private:
     void animateTo(std::pair<QColor, QColor> colours, double duration);
     void restLater();
+    // Asks the box under the key to draw its glow again, over the glow's reach only, when the
+    // glow's strength differs from what the box last drew.
+    void updateGlow();
     QString label_;
     bool lit_ = false;
     bool drawnLit_ = false;       // a frame has shown this light
     bool restAfterDrawn_ = false; // the rest came before any frame did: it waits for the first
     std::pair<QColor, QColor> from_, to_;
     double glow_ = 0;
+    double glowAsked_ = 0;  // the glow strength the box was last asked to draw
     kit::AnimationLayer motion_;
     platform::CancelHandle restTimer_;
 };

@@ -251,6 +251,81 @@ TEST_F(Clipboard, ACopyBeforeTheProgramsOwnWriteIsWhatGoesBack) {
     }
 }
 
+// Another program copies just as the application answers the program's copy key (before or after
+// the program's own write, where the copy checks what went in): that copy is never read as the
+// answer nor put back over, and it is what the clipboard holds in the end, also when it lands
+// while the answer is read, or the answer while it is read. A clipboard manager taking the answer
+// over as its own is no such copy.
+TEST_F(Clipboard, ACopyLandingAsTheApplicationAnswersTheCopyKeyStays) {
+    // Lands after the `key`th copy key from now, at the program's `look`th look at the clipboard
+    // since (0: at once, as the application's answer lands).
+    struct Landing {
+        int key;
+        int look;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Landing> landing;
+        std::optional<std::string> read;
+        std::string expected;
+    };
+    // The looks after a copy key: the count moved, the count read, the text read.
+    constexpr int kWhileRead = 3;
+    const std::vector<Case> cases{
+        {"nothing else copied", {}, "hello world", "the user's text"},
+        {"a copy lands as the application answers", {{1, 0, "NEW COPY"}}, "hello world", "NEW COPY"},
+        {"a copy lands as the answer is read", {{1, kWhileRead, "NEW COPY"}}, "hello world", "NEW COPY"},
+        {"the answer lands as another copy is read", {{1, 0, "NEW COPY"}, {1, kWhileRead, "hello world"}}, "hello world",
+         "NEW COPY"},
+        {"a manager takes each answer over", {{1, 0, "hello world"}, {2, 0, "hello world"}}, "hello world",
+         "the user's text"},
+        {"a copy lands at both copy keys", {{1, 0, "NEW COPY"}, {2, 0, "NEWER COPY"}}, std::nullopt, "NEWER COPY"},
+    };
+    // Runs `action` at the program's `n`th look at the clipboard from now.
+    std::function<void(int, std::function<void()>)> atLook = [&](int n, std::function<void()> action) {
+        if (n == 0) return action();
+        desktop.atNextPasteboardLook([&, n, action = std::move(action)] { atLook(n - 1, action); });
+    };
+    for (const auto& c : cases) {
+        for (const bool afterOwnWrite : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (afterOwnWrite ? ", after the program's own write" : ""));
+            userCopied({plainItem("the user's text")});
+            desktop.setText(field, "hello world", Range16{0, 11});
+            ClipboardScope scope;
+            scope.stash();
+            if (afterOwnWrite) TextWriter::stage("the rewrite", false, false, {});
+            for (const auto& l : c.landing)
+                desktop.afterOwnKeys(l.key, [&, l] { atLook(l.look, [&, text = l.text] { board()->replaceItems({plainItem(text)}); }); });
+            EXPECT_EQ(TextWriter::copySelectionText(0.35), c.read);
+            scope.restore(Seconds(0.4));
+            env.advance(Seconds(1));
+            EXPECT_EQ(plain(), c.expected);
+            EXPECT_FALSE(ClipboardScope::hasPending());
+        }
+    }
+}
+
+// The copy key is pressed once more only into the application it was pressed into: when another
+// came to the front meanwhile, nothing is read and the other program's copy stays.
+TEST_F(Clipboard, TheCopyKeyIsPressedAgainOnlyIntoTheSameApplication) {
+    userCopied({plainItem("the user's text")});
+    desktop.setText(field, "hello world", Range16{0, 11});
+    ClipboardScope scope;
+    scope.stash();
+    desktop.afterOwnKeys(1, [&] {
+        board()->replaceItems({plainItem("NEW COPY")});
+        desktop.setFrontmost(kSafari);
+    });
+    EXPECT_EQ(TextWriter::copySelectionText(0.35), std::nullopt);
+    scope.restore(Seconds(0.4));
+    env.advance(Seconds(1));
+    EXPECT_EQ(plain(), "NEW COPY");
+    const auto keys = desktop.keyLog();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].pid, kMail);
+}
+
 // Another program copies at the very moment the saved clipboard goes back, between the
 // restore's look at the clipboard and its write: that copy is the newest and stays, whatever came
 // before it. Never the older clipboard over it, never nothing.

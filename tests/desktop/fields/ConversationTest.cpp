@@ -10,6 +10,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ContextExtractor.h"
 #include "FieldTestSupport.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace scrivlet {
 namespace {
@@ -98,6 +99,48 @@ TEST_F(Conversation, OnlyEightAncestorsAreRead) {
     const auto joined = text::join(read(composer), "|");
     EXPECT_NE(joined.find("Ancestor 8 speaks."), std::string::npos);
     EXPECT_EQ(joined.find("Ancestor 9 speaks."), std::string::npos);
+}
+
+// The fixture's accessibility noting whose children and whose values were read.
+class ReadsNoted final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    std::vector<AXElement> listed, valued;
+    std::vector<AXElement> children(const AXElement& e) override {
+        listed.push_back(e);
+        return inner_->children(e);
+    }
+    std::optional<std::string> string(const AXElement& e, std::string_view a) override {
+        if (a == platform::AXAttribute::value) valued.push_back(e);
+        return inner_->string(e, a);
+    }
+    int repeats(const std::vector<AXElement>& read) {
+        int n = 0;
+        for (std::size_t i = 0; i < read.size(); ++i)
+            for (std::size_t j = i + 1; j < read.size(); ++j) n += inner_->isEqual(read[i], read[j]);
+        return n;
+    }
+};
+
+// Each level of the climb walks the level below it again: what was read there is not read twice,
+// and the levels come out as a walk of each would have them, in either order.
+TEST_F(Conversation, AClimbReadsEachElementOnce) {
+    const auto top = group(window);
+    text(top, "One at the top.");
+    const auto middle = group(top);
+    text(middle, "Two below it.");
+    const auto near = group(middle);
+    text(near, "Three near the field.");
+    const auto composer = desktop.addTextField(near, {.text = "draft"});
+    for (auto order : {ThreadOrder::topDown, ThreadOrder::fromEnd}) {
+        auto noted = std::make_shared<ReadsNoted>(desktop.accessibility());
+        platform::Accessibility::install(noted);
+        EXPECT_EQ(text::join(read(composer, 2500, order), "|"), "One at the top.|Two below it.|Three near the field.");
+        EXPECT_EQ(noted->listed.size(), 7u);  // the window, three groups, three texts
+        EXPECT_EQ(noted->repeats(noted->listed), 0);
+        EXPECT_EQ(noted->repeats(noted->valued), 0);
+        desktop.install();
+    }
 }
 
 TEST_F(Conversation, TheDeadlineEndsTheWalkWithWhatWasKept) {

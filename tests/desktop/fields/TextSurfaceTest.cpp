@@ -11,6 +11,7 @@
 #include "core/text/Unicode.h"
 #include "desktop/fields/PracticeComposer.h"
 #include "platform/PracticeField.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace scrivlet {
 namespace {
@@ -34,6 +35,59 @@ class Surface : public testing::FieldTest {
 protected:
     DesktopTextSurface surface;
 };
+
+// The fixture's accessibility counting the reads made outside a batch: on a backend that serves
+// every call on a thread of its own, each is a hop there and back.
+class CountingHops final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+    int outside = 0;
+    void batch(const std::function<void()>& work) override {
+        struct Open {
+            int& depth;
+            explicit Open(int& d) : depth(++d) {}
+            ~Open() { --depth; }
+        } open(depth_);
+        work();
+    }
+    std::optional<std::string> string(const AXElement& e, std::string_view a) override {
+        return noted(inner_->string(e, a));
+    }
+    std::vector<AXElement> children(const AXElement& e) override { return noted(inner_->children(e)); }
+    std::optional<AXElement> parent(const AXElement& e) override { return noted(inner_->parent(e)); }
+    std::optional<AXElement> focusedElement(const AXElement& e) override { return noted(inner_->focusedElement(e)); }
+    std::optional<AXElement> focusedWindow(const AXElement& e) override { return noted(inner_->focusedWindow(e)); }
+    bool isEditable(const AXElement& e) override { return noted(inner_->isEditable(e)); }
+
+private:
+    template <class T>
+    T noted(T answer) {
+        outside += depth_ == 0;
+        return answer;
+    }
+    int depth_ = 0;
+};
+
+// A rewrite reads its field and the conversation around it in batches, a call each, unless
+// describing the field may copy its formats: that posts keys and waits for the clipboard.
+TEST_F(Surface, TheFieldAndItsConversationAreReadInBatches) {
+    desktop.addApp({.pid = 101, .bundleID = "com.example.notes", .name = "Notes"});
+    const auto pane = desktop.addElement(desktop.addWindow(101, {.title = "Draft"}), {});
+    desktop.addElement(pane, {.role = "AXStaticText", .attributes = {{"AXValue", "An earlier note about Friday."}}});
+    desktop.focus(desktop.addTextField(pane, {.text = "a note of theirs"}));
+    desktop.setFrontmost(101);
+    auto counting = std::make_shared<CountingHops>(desktop.accessibility());
+    platform::Accessibility::install(counting);
+    const auto c = surface.locate(101, testing::testProfile("com.example.notes", RewriteMode::generic));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->draft, "a note of theirs");
+    EXPECT_EQ(surface.conversation(*c, 2500, false), std::vector<std::string>{"An earlier note about Friday."});
+    EXPECT_EQ(counting->outside, 0);
+
+    surface.forgetComposers();
+    ASSERT_TRUE(surface.locate(101, testing::testProfile("com.example.notes", RewriteMode::chat)));
+    EXPECT_GT(counting->outside, 0);
+}
 
 TEST_F(Surface, IdentityOfTheFrontmostApplication) {
     desktop.addApp({.pid = 101, .bundleID = "com.example.mail", .name = "Ma\u200Bil"});

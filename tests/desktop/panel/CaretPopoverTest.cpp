@@ -818,8 +818,15 @@ TEST_F(CaretPanel, CellsAndMarks) {
         EXPECT_FALSE(panel->brandMark().chevron(0).has("celebrate"));
     }
     setBadgeStyle(BadgeStyle::chevron);
-    panel->brandMark().celebrate();
-    EXPECT_TRUE(panel->brandMark().chevron(1).has("celebrate"));
+    auto& mark = panel->brandMark();
+    const QImage resting = mark.grab().toImage();
+    mark.celebrate();
+    EXPECT_TRUE(mark.chevron(1).has("celebrate"));
+    // The kept drawing follows the chevrons out, tinted, and back to rest.
+    step(0.2);
+    EXPECT_NE(mark.grab().toImage(), resting) << "the celebration's frame showed the resting badge";
+    step(1.0);
+    EXPECT_EQ(mark.grab().toImage(), resting);
 }
 
 // --- pictures

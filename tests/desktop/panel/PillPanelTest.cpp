@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <cmath>
 
 #include "../KitTestSupport.h"
@@ -458,6 +459,42 @@ TEST_F(PillPanels, ACapShownLateStaysLitFromItsFirstFrame) {
     key.light();
     advance(0.56);
     EXPECT_FALSE(key.isLit());
+}
+
+// A press keeps the glow: its frames repaint the pressed key alone, not the box under the keys
+// or the key beside it; a change of glow repaints the box over the glow's reach only.
+TEST_F(PillPanels, AKeysFramesRepaintOnlyWhatChanged) {
+    struct Paints final : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+            return false;
+        }
+    };
+    QWidget box;
+    box.resize(120, 40);
+    PillKey pressed(24, &box), beside(24, &box);
+    pressed.move(10, 12);
+    beside.move(80, 12);
+    box.show();
+    QApplication::processEvents();
+    Paints underneath, neighbour;
+    box.installEventFilter(&underneath);
+    beside.installEventFilter(&neighbour);
+    const QRect reach = pressed.geometry().adjusted(-10, -10, 10, 10);
+    pressed.light();
+    QApplication::processEvents();
+    ASSERT_FALSE(underneath.rects.empty());
+    EXPECT_TRUE(underneath.rects.front().contains(reach.intersected(box.rect()))) << "the glow's first frame";
+    for (int i = 0; i < 12; ++i) {
+        advance(1.0 / 60);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(underneath.rects.size(), 5u) << "the press drew no frames";
+    for (const QRect& r : underneath.rects) EXPECT_TRUE(reach.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_TRUE(neighbour.rects.empty()) << neighbour.rects.size() << " paints of the key beside";
+    box.removeEventFilter(&underneath);
+    beside.removeEventFilter(&neighbour);
 }
 
 TEST_F(PillPanels, ThePillNamesItselfAndItsMoreButton) {
