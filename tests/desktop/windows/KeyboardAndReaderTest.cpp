@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <chrono>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "../KitTestSupport.h"
 #include "core/account/AccountData.h"
@@ -697,6 +699,12 @@ TEST_F(KeyboardMainWindow, SendingFeedbackKeepsTheFocusAndIsAnnounced) {
     ASSERT_TRUE(said);
     step(2);
     QApplication::processEvents();
+    // The send runs on a thread of its own, which a busy machine may start late.
+    for (int i = 0; i < 500 && said->accessibleName() != "Sent. Thank you."; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        step(0.1);
+        QApplication::processEvents();
+    }
     EXPECT_EQ(said->accessibleName(), "Sent. Thank you.");
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
