@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/foundation/Models.h"
@@ -59,6 +60,16 @@ std::optional<std::string> firstNonEmpty(std::initializer_list<std::optional<std
 std::optional<Range16> selectedRange(const AXElement& element);
 // "AXParent".
 std::optional<AXElement> parent(const AXElement& element);
+
+// Runs `read` as one batch of reads on the accessibility interface (its calls made at once
+// where the interface answers, not each handed over apart) and answers what it answered. Only
+// for reads that wait for nothing else: no keys, no clipboard, no main queue, no field's change.
+template <class Read>
+auto inOneBatch(Read&& read) {
+    std::invoke_result_t<Read&> out{};
+    platform::Accessibility::current()->batch([&] { out = read(); });
+    return out;
+}
 
 // "AXRole", or "" when it cannot be read.
 std::string role(const AXElement& element);

@@ -411,9 +411,7 @@ std::optional<Composer> ComposerLocator::attemptLocate(std::int32_t pid, const A
     // An attempt that only reads is one batch of reads. One that may copy the field's formats
     // posts keys and waits for the clipboard: it keeps the accessibility thread free meanwhile.
     if (mayCopyFormats(profile)) return attemptReading(pid, profile, deadline);
-    std::optional<Composer> found;
-    platform::Accessibility::current()->batch([&] { found = attemptReading(pid, profile, deadline); });
-    return found;
+    return AX::inOneBatch([&] { return attemptReading(pid, profile, deadline); });
 }
 
 bool ComposerLocator::mayCopyFormats(const AppProfile& profile) const {

@@ -42,8 +42,7 @@ MonoTime now() { return platform::Clock::current().monotonic(); }
 // here. Nothing writes to the application while the conversation is read.
 struct Node {
     AXElement element;
-    std::string role;
-    bool roleRead = false;
+    std::optional<std::string> role;
     std::optional<bool> sensitive;
     bool childrenRead = false;
     std::vector<Node> children;
@@ -83,11 +82,8 @@ void collect(Node& node, int depth, Level& level) {
     --level.budget;
     auto& ax = *platform::Accessibility::current();
     if (ax.isEqual(node.element, level.composer)) return;  // neither the composer nor anything under it
-    if (!node.roleRead) {
-        node.role = AX::role(node.element);
-        node.roleRead = true;
-    }
-    const std::string& role = node.role;
+    if (!node.role) node.role = AX::role(node.element);
+    const std::string& role = *node.role;
     if (std::ranges::find(kInputRoles, role) != kInputRoles.end()) {
         if (!node.sensitive) node.sensitive = SensitiveGuard::isSensitive(node.element);
         if (*node.sensitive) return;  // nor a sensitive field, with its subtree
@@ -132,8 +128,8 @@ std::vector<std::string> conversation(const Composer& composer, std::size_t maxC
     Node below;
     for (int depth = 1; ancestor && depth <= kMaxLevels; ++depth) {
         if (now() >= deadline) break;
-        Node node{.element = *ancestor, .role = AX::role(*ancestor), .roleRead = true};
-        if (node.role.empty() || node.role == "AXApplication") break;
+        Node node{.element = *ancestor, .role = AX::role(*ancestor)};
+        if (node.role->empty() || *node.role == "AXApplication") break;
         Level level{ref->element, maxChars, deadline, order == ThreadOrder::fromEnd, depth > 1 ? &below : nullptr};
         collect(node, 0, level);
         below = std::move(node);

@@ -123,11 +123,10 @@ AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
     // This program's windows are not read through accessibility (see PracticeComposer): its own
     // profile needs no title.
     if (PracticeComposer::isOwnProcess(pid)) return id;
-    auto ax = platform::Accessibility::current();
-    if (!ax) return id;
-    ax->batch([&] {
+    id.windowTitle = AX::inOneBatch([&]() -> std::optional<std::string> {
         if (auto element = AX::application(pid))
-            if (auto window = ax->focusedWindow(element)) id.windowTitle = AX::string(*window, "AXTitle");
+            if (auto window = platform::Accessibility::current()->focusedWindow(element)) return AX::string(*window, "AXTitle");
+        return std::nullopt;
     });
     return id;
 }
@@ -228,21 +227,19 @@ std::optional<std::string> DesktopTextSurface::terminalBoxText(std::int32_t pid)
 std::vector<std::string> DesktopTextSurface::conversation(const Composer& composer, std::size_t maxChars, bool topDown) {
     if (PracticeComposer::isPractice(composer)) return {};  // no neighbours read through accessibility
     // Only reads, none of which waits for this program's windows or for an event: one batch.
-    std::vector<std::string> blocks;
-    platform::Accessibility::current()->batch([&] {
-        blocks = ContextExtractor::conversation(composer, maxChars,
-                                                topDown ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
+    return AX::inOneBatch([&] {
+        return ContextExtractor::conversation(composer, maxChars,
+                                              topDown ? ContextExtractor::ThreadOrder::topDown : ContextExtractor::ThreadOrder::fromEnd);
     });
-    return blocks;
 }
 
 PanelAnchor DesktopTextSurface::anchor(const Composer& composer) {
     if (PracticeComposer::isPractice(composer)) return CaretAnchor::panelAnchor(composer);
     // Another application's field is measured in one batch of reads; a field of this program
     // answers on the main thread, outside it.
-    std::optional<PanelAnchor> measured;
-    platform::Accessibility::current()->batch([&] {
-        if (!ownsElement(composer)) measured = CaretAnchor::anchor(composer);
+    const auto measured = AX::inOneBatch([&]() -> std::optional<PanelAnchor> {
+        if (ownsElement(composer)) return std::nullopt;
+        return CaretAnchor::anchor(composer);
     });
     return measured ? *measured : CaretAnchor::panelAnchor(composer);
 }
@@ -269,9 +266,7 @@ std::optional<Rect> DesktopTextSurface::focusedWindowRect(std::int32_t pid) {
 }
 
 std::optional<Rect> DesktopTextSurface::textRect(std::string_view text, const Composer& composer, bool outline) {
-    std::optional<Rect> rect;
-    platform::Accessibility::current()->batch([&] { rect = CaretAnchor::textRect(text, composer, outline); });
-    return rect;
+    return AX::inOneBatch([&] { return CaretAnchor::textRect(text, composer, outline); });
 }
 
 std::optional<WindowCapture> DesktopTextSurface::captureWindow(std::int32_t pid, const std::optional<Rect>& cropAround) {

@@ -1,7 +1,5 @@
 #include "desktop/fields/FieldCheck.h"
 
-#include <type_traits>
-
 #include "core/foundation/Log.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
@@ -37,15 +35,6 @@ std::optional<std::vector<std::string>> otherParagraphs(const AXElement& documen
     return out;
 }
 
-// Runs read as one look at the field, one batch of reads, and answers what it answered. The
-// field's text is never kept past it: the next look reads it afresh.
-template <class Read>
-auto inOneLook(Read&& read) {
-    std::invoke_result_t<Read&> out{};
-    platform::Accessibility::current()->batch([&] { out = read(); });
-    return out;
-}
-
 // A no-break space an editor put in place of a space reads like it: it is shown apart.
 std::string shown(std::string_view text) {
     return text::debugQuoted(text::replaceAll(text::graphemePrefix(text, 80), "\u00A0", "&nbsp;"));
@@ -54,7 +43,7 @@ std::string shown(std::string_view text) {
 }  // namespace
 
 FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, std::optional<std::string_view> written) {
-    return inOneLook([&] {
+    return AX::inOneBatch([&] {
         FieldCheck kept;
         kept.element_ = element;
         kept.strategy_ = composer.readStrategy;
@@ -122,7 +111,7 @@ bool FieldCheck::othersUnchanged(std::string* why) const {
 
 bool FieldCheck::outsideUnchanged(std::string* why) const {
     if (!readable_) return true;  // nothing was kept to compare with
-    return inOneLook([&] {
+    return AX::inOneBatch([&] {
         const auto text = now();
         if (!text) {
             if (why) *why = "the field could not be read";
@@ -140,7 +129,7 @@ bool FieldCheck::outsideUnchanged(std::string* why) const {
 
 bool FieldCheck::wholeUnchanged(std::string* why) const {
     if (!readable_) return true;
-    return inOneLook([&] {
+    return AX::inOneBatch([&] {
         const auto text = now();
         if (!text || *text != text_) {
             if (why) *why = "the field reads " + shown(text.value_or("")) + " where it read " + shown(text_);

@@ -384,13 +384,11 @@ bool stoppedByAppChange(const WriteException& e) {
 bool isDocumentParagraph(const AXElement& element) {
     auto isText = [](const std::string& role) { return role == "AXTextArea" || role == "AXTextField"; };
     if (!element) return false;
-    bool paragraph = false;
-    ax()->batch([&] {
-        if (!isText(AX::role(element))) return;
+    return AX::inOneBatch([&] {
+        if (!isText(AX::role(element))) return false;
         const auto parent = AX::parent(element);
-        paragraph = parent && *parent && isText(AX::role(*parent));
+        return parent && *parent && isText(AX::role(*parent));
     });
-    return paragraph;
 }
 
 namespace {
