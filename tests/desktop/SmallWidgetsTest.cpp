@@ -145,5 +145,92 @@ TEST(WrappingLabelLines, BlankParagraphsAreOneLineAndTheCapHolds) {
     }
 }
 
+// What a reader hears of widgets shown and hidden. A window coming or going whole says nothing of
+// the widgets in it; once on screen, it tells of each widget that shows otherwise than readers were
+// last told. Alerts and the changes of a window on screen are heard as before.
+using Heard = std::vector<std::pair<const QObject*, QAccessible::Event>>;
+Heard* heard = nullptr;
+void hear(QAccessibleEvent* event) {
+    if (heard) heard->emplace_back(event->object(), event->type());
+}
+
+// Hands its show or hide to the handler when the toolkit would: just after its own show or hide
+// event, a hide only when it was shown.
+class Probe : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void showEvent(QShowEvent*) override {
+        shown_ = true;
+        say(QAccessible::ObjectShow);
+    }
+    void hideEvent(QHideEvent*) override {
+        if (std::exchange(shown_, false)) say(QAccessible::ObjectHide);
+    }
+
+private:
+    void say(QAccessible::Event type) {
+        QAccessibleEvent event(this, type);
+        Accessibility::sayWithWindowsWhole(&event);
+    }
+    bool shown_ = false;
+};
+
+TEST(WindowsWhole, AWindowShownOrHiddenWholeTellsOnlyWhatChangedOfItsWidgets) {
+    Heard events;
+    heard = &events;
+    QAccessible::installUpdateHandler(hear);
+    Accessibility::sayWindowsWhole();
+
+    QWidget window;
+    window.resize(200, 100);
+    auto* row = new Probe(&window);
+    auto* inRow = new Probe(row);
+    auto* alert = new Probe(&window);
+    Accessibility::expose(alert, QAccessible::AlertMessage, QStringLiteral("Rewritten"));
+    // The window's own show and hide come as the toolkit sends them: after it is on screen, and
+    // after its widgets have gone with it.
+    const auto show = [&] {
+        window.show();
+        QAccessibleEvent event(&window, QAccessible::ObjectShow);
+        Accessibility::sayWithWindowsWhole(&event);
+    };
+    const auto hide = [&] {
+        window.hide();
+        QAccessibleEvent event(&window, QAccessible::ObjectHide);
+        Accessibility::sayWithWindowsWhole(&event);
+    };
+    constexpr auto kShow = QAccessible::ObjectShow;
+    constexpr auto kHide = QAccessible::ObjectHide;
+
+    show();
+    EXPECT_EQ(events, (Heard{{alert, kShow}, {&window, kShow}, {row, kShow}, {inRow, kShow}}))
+        << "the alert speaks as it comes; the rest are told once the window is on screen";
+    events.clear();
+    hide();
+    EXPECT_EQ(events, (Heard{{alert, kHide}, {&window, kHide}}));
+    events.clear();
+    inRow->hide();  // while the window is away
+    show();
+    EXPECT_EQ(events, (Heard{{alert, kShow}, {&window, kShow}, {inRow, kHide}})) << "only what changed meanwhile";
+    events.clear();
+    inRow->show();
+    EXPECT_EQ(events, (Heard{{inRow, kShow}})) << "a window on screen tells each change";
+    events.clear();
+    hide();
+    show();
+    EXPECT_EQ(events, (Heard{{alert, kHide}, {&window, kHide}, {alert, kShow}, {&window, kShow}}));
+
+    // Events other than a show or hide go out as they come, the window away or not.
+    window.hide();
+    events.clear();
+    QAccessibleEvent renamed(inRow, QAccessible::NameChanged);
+    Accessibility::sayWithWindowsWhole(&renamed);
+    EXPECT_EQ(events, (Heard{{inRow, QAccessible::NameChanged}}));
+    heard = nullptr;
+    QAccessible::installUpdateHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace scrivlet::kit

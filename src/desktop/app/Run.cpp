@@ -28,6 +28,7 @@
 #include "desktop/app/RulesSeam.h"
 #include "desktop/app/SignInSeam.h"
 #include "desktop/app/StatusItem.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/app/WelcomeBackSeam.h"
 #include "desktop/kit/DesktopSettings.h"
 #include "desktop/kit/Keyboard.h"
@@ -89,6 +90,8 @@ int run(int& argc, char** argv, Backend backend) {
     // cost more than the work. One pooled thread takes the pieces in turn; nothing of ours uses
     // the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The caret panel comes and goes with every rewrite: its widgets go without a message each.
+    kit::Accessibility::sayWindowsWhole();
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
     if (const auto status = claimOrHandOver()) return *status;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 #include <mutex>
 #include <optional>
@@ -148,6 +149,69 @@ void announce(QWidget* host, const QString& text) {
         expose(alert, QAccessible::AlertMessage, text);
     }
     sayThrough(alert, text);
+}
+
+namespace {
+bool saidWithWindowsWhole(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::ObjectShow && type != QAccessible::ObjectHide) return true;
+    const auto* widget = qobject_cast<const QWidget*>(event->object());
+    if (!widget || widget->isWindow()) return true;
+    // A tooltip says nothing of its own coming: its widgets speak for it.
+    const QWidget* window = widget->window();
+    if (window->windowType() == Qt::ToolTip) return true;
+    // A widget inside a window is shown before the window goes on screen and hidden after it has
+    // gone: in both, the window's own event follows or came first.
+    if (const QWindow* handle = window->windowHandle(); handle && handle->isVisible()) return true;
+    // An alert speaks as it appears.
+    const QAccessibleInterface* iface = event->accessibleInterface();
+    return iface && iface->role() == QAccessible::AlertMessage;
+}
+
+// What readers were last told of a widget's showing; absent when they were told nothing.
+constexpr const char* kToldShowing = "scrivlet.toldShowing";
+QAccessible::UpdateHandler handedOn = nullptr;
+
+void handOn(QAccessibleEvent* event) {
+    if (handedOn) {
+        handedOn(event);
+        return;
+    }
+    // Without a handler the toolkit hands the event to the platform's bridge itself.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(sayWithWindowsWhole);
+}
+}  // namespace
+
+void sayWithWindowsWhole(QAccessibleEvent* event) {
+    if (!saidWithWindowsWhole(event)) return;
+    handOn(event);
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::ObjectShow && type != QAccessible::ObjectHide) return;
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (!widget) return;
+    if (!widget->isWindow()) {
+        widget->setProperty(kToldShowing, type == QAccessible::ObjectShow);
+        return;
+    }
+    if (type != QAccessible::ObjectShow) return;
+    // The window is on screen: readers are told of each widget in it that shows otherwise than
+    // they were last told, or of which they were told nothing, and so know every widget as it is.
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (child->isWindow()) continue;  // a window of its own speaks for itself
+        const bool showing = child->isVisible();
+        const QVariant told = child->property(kToldShowing);
+        if (told.isValid() && told.toBool() == showing) continue;
+        QAccessibleEvent change(child, showing ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        handOn(&change);
+        child->setProperty(kToldShowing, showing);
+    }
+}
+
+void sayWindowsWhole() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { handedOn = QAccessible::installUpdateHandler(sayWithWindowsWhole); });
 }
 
 void sayThrough(QWidget* alert, const QString& text) {

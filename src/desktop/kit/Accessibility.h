@@ -40,6 +40,16 @@ void sayThrough(QWidget* alert, const QString& text);
 // The alert announce() keeps in the window, once made.
 QWidget* announcement(const QWidget* host);
 
+// Qt tells assistive technology of every widget a window shows or hides along with itself, one
+// message on the accessibility bus each. From this call on, a widget shown or hidden while its
+// window is not on screen (the window being shown or hidden whole, or hidden) goes unsaid, alerts
+// and the widgets of tooltips aside; once the window is on screen, readers are told of each widget
+// that now shows otherwise than they were last told. The window's own show and hide, whatever a
+// window on screen shows or hides, and every other event go out as before. Once per program; a
+// handler installed before it is handed what goes out.
+void sayWindowsWhole();
+// The handler sayWindowsWhole() installs: what the toolkit would say of `event`, as above.
+void sayWithWindowsWhole(QAccessibleEvent* event);
 // Names a combo box by what it chooses; its value stays the chosen item. (Qt's own names a combo
 // box on this platform by its current item.)
 void nameComboBox(QComboBox* box, const QString& name);
