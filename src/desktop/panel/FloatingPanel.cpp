@@ -105,7 +105,9 @@ void PillEdge::paintEvent(QPaintEvent* e) {
         const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
         p.setPen(QPen(colour, lit ? 1.5 : 1.0));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+        // Translucent, and curved on every row of a capsule: drawn in bands of eight rows.
+        const QPainterPath edge = roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5));
+        paintInBands(p, QRectF(rect()), 8, [&] { p.drawPath(edge); });
     });
 }
 
