@@ -109,11 +109,16 @@ QRegion rimBand(const QRect& all, double radius) {
 void KeptDrawing::paint(QWidget& on, const QRegion& region, const Values& values,
                         const std::function<void(QPainter&)>& draw) {
     const qreal ratio = on.devicePixelRatioF();
-    const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
-    if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != ratio || values != values_) {
-        // A change of values alone draws again into the same pixels.
-        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(ratio);
+    if (image_.isNull() || on.size() != size_ || image_.devicePixelRatio() != ratio || values != values_) {
+        // A change of values alone draws again into the same pixels; so does a change of size
+        // that fits in them (a growing body changes size on every frame), the image being cut a
+        // little larger than asked.
+        const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
+        if (image_.width() < pixels.width() || image_.height() < pixels.height() || image_.devicePixelRatio() != ratio) {
+            image_ = QImage(pixels.grownBy(QMargins(0, 0, 64, 32)), QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(ratio);
+        }
+        size_ = on.size();
         image_.fill(Qt::transparent);
         QPainter p(&image_);
         draw(p);
@@ -143,14 +148,18 @@ void paintInBands(QPainter& p, const QRectF& area, double rows, const std::funct
 }
 
 void Coverage::update(QSize size, qreal ratio, const Key& key, const std::function<void(QPainter&)>& draw) {
+    if (!mask_.isNull() && size == size_ && mask_.devicePixelRatio() == ratio && key == key_) return;
+    // A body that grows changes size on every frame: the images are cut a little larger than
+    // asked and kept while the shape fits in them, rather than made anew for each size.
     const QSize pixels = (QSizeF(size) * ratio).toSize();
-    if (!mask_.isNull() && mask_.size() == pixels && mask_.devicePixelRatio() == ratio && key == key_) return;
-    if (mask_.size() != pixels) {
-        mask_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        scratch_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (mask_.width() < pixels.width() || mask_.height() < pixels.height() || mask_.devicePixelRatio() != ratio) {
+        const QSize room = pixels.grownBy(QMargins(0, 0, 64, 32));
+        mask_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
+        scratch_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
+        mask_.setDevicePixelRatio(ratio);
+        scratch_.setDevicePixelRatio(ratio);
     }
-    mask_.setDevicePixelRatio(ratio);
-    scratch_.setDevicePixelRatio(ratio);
+    size_ = size;
     mask_.fill(Qt::transparent);
     QPainter p(&mask_);
     draw(p);
@@ -161,12 +170,11 @@ void Coverage::paint(QPainter& p, const QBrush& brush, const QRegion& area) {
     if (mask_.isNull()) return;
     const qreal ratio = mask_.devicePixelRatio();
     const int rows = std::max(1, int(kBandRows / ratio));
-    const QRect bounds(QPoint(0, 0), (QSizeF(mask_.size()) / ratio).toSize());
     const double opacity = p.opacity();
     QPainter s(&scratch_);
     p.save();
     p.setOpacity(1);
-    for (const QRect& r : area & bounds) {
+    for (const QRect& r : area & QRect(QPoint(0, 0), size_)) {
         for (int top = r.top(); top <= r.bottom(); top += rows) {
             const QRect band(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top));
             const QRectF pixels(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio);

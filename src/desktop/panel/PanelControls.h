@@ -55,6 +55,7 @@ public:
 
 private:
     QImage image_;
+    QSize size_;
     Values values_{};
 };
 
@@ -79,6 +80,7 @@ public:
 private:
     QImage mask_;
     QImage scratch_;
+    QSize size_;
     Key key_{};
 };
 
