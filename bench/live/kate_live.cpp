@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         const std::size_t mark = readWhole(log).size();
         standIn.scriptRewrite(
             proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon? Take " + std::to_string(i) + "."}));
-        runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        doubleTapRightControl();
         if (!waitUntil([&] { return readWhole(log).find("  total ", mark) != std::string::npos; }, 30)) {
             std::fprintf(stderr, "bench_kate_live: rewrite %d did not finish\n", i);
             continue;

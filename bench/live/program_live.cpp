@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         const std::size_t from = readWhole(log).size();
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
-        runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        doubleTapRightControl();
         if (!waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30)) {
             std::fprintf(stderr, "bench_program_live: rewrite %d did not finish\n", i + 1);
             return 1;

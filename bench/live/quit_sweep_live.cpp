@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         }
         standIn.scriptRewrite(proxy::Reply::answer({"Can we move the weekly sync to Thursday afternoon? Run " +
                                                     std::to_string(i) + "."}));
-        runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        doubleTapRightControl();
         const int at = std::uniform_int_distribution<int>(0, latest)(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(at));
         bool ended = false;

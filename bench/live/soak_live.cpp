@@ -200,13 +200,13 @@ int main(int argc, char** argv) {
         const auto tapped = std::chrono::steady_clock::now();
         // On a loaded machine a double tap now and then arrives too slowly to count as one: it is
         // tapped again once (and counted) before the run gives up.
-        runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+        doubleTapRightControl();
         bool tappedAgain = false;
         if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 10)) {
             if (!tail.arrived("trigger fired")) {
                 ++retapped;
                 tappedAgain = true;
-                runTool({"xdotool", "key", "--delay", "100", "105", "105"});
+                doubleTapRightControl();
             }
             if (!waitUntil([&] { return tail.arrived("  badge done on "); }, 30)) {
                 std::fprintf(stderr, "bench_soak_live: rewrite %d did not finish\n", i);

@@ -39,9 +39,9 @@ constexpr std::chrono::milliseconds kHopBack{250};
 constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
-constexpr std::chrono::seconds kSwitchLifetime{1};  // the accessibility switch's answer, remembered
-// The same while the bus launcher's change signal is watched: it says when to ask again.
-constexpr std::chrono::seconds kWatchedSwitchLifetime{60};
+// The accessibility switch's answer, remembered while the bus launcher's change signal is not
+// watched (while it is, the answer holds until the launcher says the switch turned or it left).
+constexpr std::chrono::seconds kSwitchLifetime{1};
 
 // ---------------------------------------------------------------------------------------------
 // Small owners of libatspi's results
@@ -200,38 +200,49 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     std::mutex logMutex;
     std::set<std::string> logged;
 
-    // The accessibility switch's last answer: the typing pill asks five times a second, and the
-    // switch moves rarely. Turning it on from here forgets it.
+    // The accessibility switch's last answer: the typing pill asks on each of its ticks, and the
+    // switch moves rarely. While the launcher's signals are watched an answer holds until they say
+    // it changed (a read every so often would wake the bus's thread for nothing); an unanswered
+    // ask, or one without the watch, is asked again after a second. Turning it on from here forgets
+    // it; a read under way when the answer is forgotten is not kept.
     std::mutex switchMutex;
     std::optional<std::pair<std::chrono::steady_clock::time_point, std::optional<bool>>> switchRead;
+    std::uint64_t switchForgotten = 0;
     std::optional<bool> accessibilitySwitch() {
         const auto now = std::chrono::steady_clock::now();
+        std::uint64_t forgotten = 0;
         {
             std::lock_guard lock(switchMutex);
-            const auto lifetime = switchWatch ? kWatchedSwitchLifetime : kSwitchLifetime;
-            if (switchRead && now - switchRead->first < lifetime) return switchRead->second;
+            const bool held = switchRead && ((switchWatch && switchRead->second.has_value()) ||
+                                             now - switchRead->first < kSwitchLifetime);
+            if (held) return switchRead->second;
+            forgotten = switchForgotten;
         }
         auto on = accessibilityEnabled();
         std::lock_guard lock(switchMutex);
-        switchRead.emplace(now, on);
+        if (forgotten == switchForgotten) switchRead.emplace(now, on);
         return on;
     }
     void forgetSwitch() {
         std::lock_guard lock(switchMutex);
         switchRead.reset();
+        ++switchForgotten;
     }
-    // The launcher announces each turn of the switch; watched from the accessibility thread, whose
-    // context its signal is delivered in.
+    // The launcher announces each turn of the switch, and the bus each change of the launcher's
+    // owner (a launcher that went or came back may hold another answer); watched from the
+    // accessibility thread, whose context their signals are delivered in.
     std::atomic<guint> switchWatch{0};
+    guint launcherWatch = 0;
     void watchSwitch() {
         if (!bus) return;
-        switchWatch = g_dbus_connection_signal_subscribe(
-            bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
-            "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
-                static_cast<Engine*>(data)->forgetSwitch();
-            },
-            this, nullptr);
+        const auto forget = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                               gpointer data) { static_cast<Engine*>(data)->forgetSwitch(); };
+        launcherWatch = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                           "NameOwnerChanged", "/org/freedesktop/DBus", "org.a11y.Bus",
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, forget, this, nullptr);
+        switchWatch = g_dbus_connection_signal_subscribe(bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties",
+                                                         "PropertiesChanged", "/org/a11y/bus", "org.a11y.Status",
+                                                         G_DBUS_SIGNAL_FLAGS_NONE, forget, this, nullptr);
     }
 
     // Owned by the accessibility thread.
@@ -255,6 +266,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             if (thread.joinable()) thread.join();
         }
         if (const guint watch = switchWatch.exchange(0)) g_dbus_connection_signal_unsubscribe(bus, watch);
+        if (launcherWatch) g_dbus_connection_signal_unsubscribe(bus, launcherWatch);
     }
 
     // ---- the session bus, asked before libatspi is ever called

@@ -19,12 +19,14 @@
 #include "core/foundation/Settings.h"
 #include "core/guard/Extractors.h"
 #include "core/guard/RepairPipeline.h"
+#include "core/language/RewriteTrailer.h"
 #include "core/memory/Memory.h"
 #include "core/session/Rewriter.h"
 #include "desktop/app/RelaunchSignal.h"
 #include "desktop/app/StatusItem.h"
 #include "desktop/fields/BrowserURL.h"
 #include "desktop/fields/DesktopTextSurface.h"
+#include "desktop/fields/StreamingWriter.h"
 #include "desktop/panel/CaretPopover.h"
 #include "desktop/shell/Announcements.h"
 #include "desktop/shell/CrashReports.h"
@@ -292,6 +294,14 @@ void LiveParts::warmGuard() {
     for (const auto& p : OutputGuard::fixedPatterns()) OutputGuard::compiled(p);
     for (const auto& p : OutputGuard::detectorAndRepairPatterns()) OutputGuard::compiled(p);
     Rewriter::warmUp();
+    // The write's own look at the answer before it reaches the field (its notes split off, whether
+    // it only repeats the draft, whether a link's words survived): pure text work on a sample.
+    static constexpr std::string_view kAnswer = "Can we move the weekly sync to Thursday afternoon? Take 1.";
+    Composer composer{nullptr, "AXTextField", std::nullopt};
+    composer.draft = "can we move the weekly sync to thursday afternoon, take 1";
+    const auto split = RewriteTrailer::split(kAnswer);
+    (void)repeatsDraft(split.body, composer);
+    (void)lostLinksNote({{"weekly sync", "https://example.com/sync"}}, split.body);
 }
 
 }  // namespace scrivlet::app

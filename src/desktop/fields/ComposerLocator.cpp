@@ -1138,7 +1138,6 @@ bool signatureBlock(const AXElement& node) {
 }  // namespace
 
 ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& element, std::size_t limit, bool styling) {
-    static constexpr std::string_view kObject = "\uFFFC";
     int budget = kDescendantBudget;
     std::size_t total = 0;
     RichText::BlockText text;
@@ -1245,7 +1244,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
                 if (objects.empty()) objects = std::move(all);
             }
             // A text of object characters alone (the field's own) has no words to style.
-            const bool words = !text::isBlank(text::replaceAll(*value, kObject, ""));
+            const bool words = !isOnlyObjects(*value);
             const auto styles = words ? stylesOf(node, *value) : std::vector<RichText::StyledStretch>{};
             std::size_t at = 0;     // UTF-16 offset of the next piece in the element's text
             std::size_t first = 0;  // the first stretch that may reach into it

@@ -132,7 +132,7 @@ Result route(std::string_view text, const Composer& composer, const std::optiona
         // signature wherever it stands; the whole body is never written instead.
         if (composer.preferClipboard) {
             try {
-                return replaceReplyTop(text, composer.quotedThread, composer, target);
+                return replaceReplyTop(text, composer, target);
             } catch (...) {
                 Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
                 throw;

@@ -516,8 +516,7 @@ void takeBack(const Composer& composer, const AXElement& element, const std::opt
 
 }  // namespace
 
-Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const Composer& composer,
-                       const std::optional<WriteTarget>& target) {
+Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target) {
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);

@@ -116,8 +116,7 @@ std::optional<std::string> readField(const platform::AXElement& element, ReadStr
 // --- a selection and a reply's top -----------------------------------------------------------
 
 Result replaceSelection(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
-Result replaceReplyTop(std::string_view rewrite, std::string_view quoted, const Composer& composer,
-                       const std::optional<WriteTarget>& target);
+Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const std::optional<WriteTarget>& target);
 bool selectionStillHolds(std::string_view draft, const platform::AXElement& element, bool byCopy);
 // Selects the draft in the element's value: at `at` when the value holds it there, else at its
 // first occurrence.

@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -99,8 +100,8 @@ public:
     double radius = 19;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        kept_.paint(*this, {radius, 0, 0, 0}, [&](QPainter& p) {
+    void paintEvent(QPaintEvent* e) override {
+        kept_.paint(*this, e->region(), {radius, 0, 0, 0}, [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             paintVeil(p, QRectF(rect()), radius);
         });
@@ -133,11 +134,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         const double opacity = layer_.value("opacity", modelOpacity);
         if (opacity <= 0) return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         // In steps of 1/32: the raster engine keeps a colour table (12 KB) for each gradient and
         // opacity it draws, up to 60 of them, then drops one at random for each new one. A fade
         // through every opacity made and freed a table each frame, and the heap they were cut
@@ -149,14 +149,20 @@ protected:
         QConicalGradient g(QRectF(rect()).center(), 90 + turn * 180 / M_PI);
         const auto& c = colours();
         for (std::size_t i = 0; i < c.size(); ++i) g.setColorAt(1.0 - double(i) / double(c.size() - 1), c[i]);
-        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setPen(QPen(QBrush(g), 1.75));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(rounded(r, std::max(0.0, radius - 0.75)));
+        // The outline stays while the gradient turns: kept as coverage, it is stroked once per
+        // size, and each frame paints the gradient through it along the band it lies in.
+        outline_.update(size(), devicePixelRatioF(), {radius}, [&](QPainter& m) {
+            m.setRenderHint(QPainter::Antialiasing);
+            m.setPen(QPen(Qt::white, 1.75));
+            m.setBrush(Qt::NoBrush);
+            m.drawPath(rounded(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), std::max(0.0, radius - 0.75)));
+        });
+        outline_.paint(p, QBrush(g), e->region() & rimBand(rect(), radius));
     }
 
 private:
     const kit::AnimationLayer& layer_;
+    Coverage outline_;
 };
 
 // The body's last look before a result, fading out over the new one.

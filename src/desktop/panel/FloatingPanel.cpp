@@ -4,6 +4,7 @@
 
 #include <QGraphicsEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -41,8 +42,8 @@ public:
     FloatingGlass(FloatingPanel& panel) : QWidget(&panel), panel_(&panel) { setMouseTracking(true); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        kept_.paint(*this, {panel_->radius(), 0, 0, 0}, [&](QPainter& p) {
+    void paintEvent(QPaintEvent* e) override {
+        kept_.paint(*this, e->region(), {panel_->radius(), 0, 0, 0}, [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             paintVeil(p, QRectF(rect()), panel_->radius());
         });
@@ -98,13 +99,15 @@ private:
 
 PillEdge::PillEdge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
-void PillEdge::paintEvent(QPaintEvent*) {
-    kept_.paint(*this, {radius, lit ? 1.0 : 0.0, 0, 0}, [&](QPainter& p) {
+void PillEdge::paintEvent(QPaintEvent* e) {
+    kept_.paint(*this, e->region(), {radius, lit ? 1.0 : 0.0, 0, 0}, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = lit ? kit::withAlpha(kit::Brand::marigold(), 0.9) : QColor::fromRgbF(0, 0, 0, 0.12);
         p.setPen(QPen(colour, lit ? 1.5 : 1.0));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+        // Translucent, and curved on every row of a capsule: drawn in bands of eight rows.
+        const QPainterPath edge = roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5));
+        paintInBands(p, QRectF(rect()), 8, [&] { p.drawPath(edge); });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -105,20 +106,89 @@ QRegion rimBand(const QRect& all, double radius) {
     return band;
 }
 
-void KeptDrawing::paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw) {
+void KeptDrawing::paint(QWidget& on, const QRegion& region, const Values& values,
+                        const std::function<void(QPainter&)>& draw) {
     const qreal ratio = on.devicePixelRatioF();
-    const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
-    if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != ratio || values != values_) {
-        // A change of values alone draws again into the same pixels.
-        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(ratio);
+    if (image_.isNull() || on.size() != size_ || image_.devicePixelRatio() != ratio || values != values_) {
+        // A change of values alone draws again into the same pixels; so does a change of size
+        // that fits in them (a growing body changes size on every frame), the image being cut a
+        // little larger than asked.
+        const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
+        if (image_.width() < pixels.width() || image_.height() < pixels.height() || image_.devicePixelRatio() != ratio) {
+            image_ = QImage(pixels.grownBy(QMargins(0, 0, 64, 32)), QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(ratio);
+        }
+        size_ = on.size();
         image_.fill(Qt::transparent);
         QPainter p(&image_);
         draw(p);
         values_ = values;
     }
     QPainter p(&on);
-    p.drawImage(QPointF(0, 0), image_);
+    for (const QRect& r : region & on.rect()) {
+        p.setClipRect(r);
+        p.drawImage(QPointF(0, 0), image_);
+    }
+}
+
+namespace {
+
+// The rows the raster engine blends in one call stay under the count it hands out in pieces.
+constexpr int kBandRows = 64;
+
+}  // namespace
+
+void paintInBands(QPainter& p, const QRectF& area, double rows, const std::function<void()>& draw) {
+    for (double top = area.top(); top < area.bottom(); top += rows) {
+        p.save();
+        p.setClipRect(QRectF(area.left(), top, area.width(), std::min(rows, area.bottom() - top)), Qt::IntersectClip);
+        draw();
+        p.restore();
+    }
+}
+
+void Coverage::update(QSize size, qreal ratio, const Key& key, const std::function<void(QPainter&)>& draw) {
+    if (!mask_.isNull() && size == size_ && mask_.devicePixelRatio() == ratio && key == key_) return;
+    // A body that grows changes size on every frame: the images are cut a little larger than
+    // asked and kept while the shape fits in them, rather than made anew for each size.
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (mask_.width() < pixels.width() || mask_.height() < pixels.height() || mask_.devicePixelRatio() != ratio) {
+        const QSize room = pixels.grownBy(QMargins(0, 0, 64, 32));
+        mask_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
+        scratch_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
+        mask_.setDevicePixelRatio(ratio);
+        scratch_.setDevicePixelRatio(ratio);
+    }
+    size_ = size;
+    mask_.fill(Qt::transparent);
+    QPainter p(&mask_);
+    draw(p);
+    key_ = key;
+}
+
+void Coverage::paint(QPainter& p, const QBrush& brush, const QRegion& area) {
+    if (mask_.isNull()) return;
+    const qreal ratio = mask_.devicePixelRatio();
+    const int rows = std::max(1, int(kBandRows / ratio));
+    const double opacity = p.opacity();
+    QPainter s(&scratch_);
+    p.save();
+    p.setOpacity(1);
+    for (const QRect& r : area & QRect(QPoint(0, 0), size_)) {
+        for (int top = r.top(); top <= r.bottom(); top += rows) {
+            const QRect band(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top));
+            const QRectF pixels(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio);
+            s.setCompositionMode(QPainter::CompositionMode_Source);
+            s.setOpacity(opacity);
+            s.fillRect(band, brush);
+            s.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            s.setOpacity(1);
+            s.drawImage(QRectF(band), mask_, pixels);
+            p.setClipRect(band);
+            p.drawImage(QRectF(band), scratch_, pixels);
+        }
+    }
+    p.restore();
 }
 
 QString returnKeyLabel() { return isoKeyboard() ? QString::fromUtf8("\u21a9") : QString("enter"); }
@@ -224,9 +294,9 @@ void FormalityCell::setBadge(Badge badge) {
     update();
 }
 
-void FormalityCell::paintEvent(QPaintEvent*) {
+void FormalityCell::paintEvent(QPaintEvent* e) {
     const double dark = kit::isDark(kit::Theme::effective(this)) ? 1 : 0;
-    kept_.paint(*this, {selected_ ? 1.0 : 0.0, hovered_ ? 1.0 : 0.0, double(badge_), dark}, [&](QPainter& p) { paintLook(p); });
+    kept_.paint(*this, e->region(), {selected_ ? 1.0 : 0.0, hovered_ ? 1.0 : 0.0, double(badge_), dark}, [&](QPainter& p) { paintLook(p); });
 }
 
 void FormalityCell::paintLook(QPainter& p) {
@@ -234,13 +304,16 @@ void FormalityCell::paintLook(QPainter& p) {
     const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(shape, 8, 8);
+    // The raised and the hovered looks are translucent: drawn in bands of eight rows.
     if (selected_) {
-        p.fillPath(path.translated(0, 1), QColor(0, 0, 0, int(255 * 0.08)));  // a low shadow
-        p.fillPath(path, kit::Brand::hudRaised().resolve(this));
-        p.setPen(QPen(kit::Brand::hudRaisedEdge().resolve(this), 1));
-        p.drawPath(path);
+        paintInBands(p, QRectF(rect()), 8, [&] {
+            p.fillPath(path.translated(0, 1), QColor(0, 0, 0, int(255 * 0.08)));  // a low shadow
+            p.fillPath(path, kit::Brand::hudRaised().resolve(this));
+            p.setPen(QPen(kit::Brand::hudRaisedEdge().resolve(this), 1));
+            p.drawPath(path);
+        });
     } else if (hovered_) {
-        p.fillPath(path, kit::withAlpha(kit::SystemColor::label().resolve(this), 0.07));
+        paintInBands(p, QRectF(rect()), 8, [&] { p.fillPath(path, kit::withAlpha(kit::SystemColor::label().resolve(this), 0.07)); });
     }
     if (badge_ != Badge::none) {
         p.setPen(Qt::NoPen);
@@ -307,11 +380,11 @@ void BrandBadge::settle() {
     update();
 }
 
-void BrandBadge::paintEvent(QPaintEvent*) {
+void BrandBadge::paintEvent(QPaintEvent* e) {
     // The badge sits in the body's corner, inside the band a turning ring repaints on every frame:
     // its drawing is kept and drawn again only when the chevrons move or change colour.
     if (badgeStyle() == BadgeStyle::square) {
-        kept_.paint(*this, {-1}, [&](QPainter& p) {
+        kept_.paint(*this, e->region(), {-1}, [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 4.5, 4.5);
@@ -327,7 +400,7 @@ void BrandBadge::paintEvent(QPaintEvent*) {
         shift[i] = 4 * std::sin(M_PI * chevrons_[i].value("celebrate.progress", 0));
         tint[i] = chevrons_[i].value("tint", 0);
     }
-    kept_.paint(*this, {shift[0], shift[1], tint[0], tint[1], double(grey.rgba())}, [&](QPainter& p) {
+    kept_.paint(*this, e->region(), {shift[0], shift[1], tint[0], tint[1], double(grey.rgba())}, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const auto mark = kit::Brand::chevronShape(17);
         for (int i = 0; i < 2; ++i) {
@@ -444,22 +517,37 @@ void GlassEdge::settleForReview() {
     update(rimBand(rect(), radius_));
 }
 
-void GlassEdge::paintEvent(QPaintEvent*) {
+void GlassEdge::paintEvent(QPaintEvent* e) {
     const bool dark = kit::isDark(kit::Theme::effective(this));
-    kept_.paint(*this, {radius_, accent_, dark ? 1.0 : 0.0, 0}, [&](QPainter& p) {
+    kept_.paint(*this, e->region(), {radius_, accent_, dark ? 1.0 : 0.0, 0}, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-        p.setPen(QPen(QColor(0, 0, 0, int(255 * (dark ? 0.10 : 0.22))), 1));
-        p.drawPath(path);
+        const qreal ratio = devicePixelRatioF();
+        // Both lines are translucent. A line of a pixel is drawn in bands of rows; a wider one
+        // (the flash widens the light line and changes its colour on every frame) is stroked in
+        // white as coverage and painted through in its colour, along the band the rim lies in.
+        const auto line = [&](Coverage& coverage, const QColor& colour, double width) {
+            if (width * ratio <= 1) {
+                p.setPen(QPen(colour, width));
+                paintInBands(p, QRectF(rect()), 32, [&] { p.drawPath(path); });
+                return;
+            }
+            coverage.update(size(), ratio, {radius_, width}, [&](QPainter& m) {
+                m.setRenderHint(QPainter::Antialiasing);
+                m.setPen(QPen(Qt::white, width));
+                m.drawPath(path);
+            });
+            coverage.paint(p, colour, rimBand(rect(), radius_));
+        };
+        line(hairline_, QColor(0, 0, 0, int(255 * (dark ? 0.10 : 0.22))), 1);
         QColor light(255, 255, 255, int(255 * (dark ? 0.45 : 0.6)));
         double width = 1;
         if (accent_ > 0) {
             light = kit::blended(light, kit::Brand::marigold(), accent_);
             width = 1 + accent_;
         }
-        p.setPen(QPen(light, width));
-        p.drawPath(path);
+        line(light_, light, width);
     });
 }
 

@@ -44,15 +44,51 @@ QRegion rimBand(const QRect& all, double radius);
 // around a whole panel costs the rasteriser a span per row (handed out to Qt's fill threads) on
 // every repaint the panel's animations cause underneath it; kept, it is one blit of the part
 // that needs painting, and it is stroked again only when its size or its values change.
+//
+// The kept image goes out one rectangle of the repainted region at a time: through a region of
+// several rectangles (the band a rim or a ring repaints) the raster engine would blend it a span
+// per row, handed out to those threads again.
 class KeptDrawing {
 public:
     using Values = std::array<double, 5>;
-    void paint(QWidget& on, const Values& values, const std::function<void(QPainter&)>& draw);
+    void paint(QWidget& on, const QRegion& region, const Values& values, const std::function<void(QPainter&)>& draw);
 
 private:
     QImage image_;
+    QSize size_;
     Values values_{};
 };
+
+// Where a shape lands, kept as coverage in an image's alpha and painted through in any brush.
+// The raster engine blends a translucent colour or a gradient over more than about a hundred
+// spans in pieces on Qt's thread pool, waking a thread for each while the painting thread waits;
+// an opaque colour it fills itself. So the shape is drawn once in opaque white, and each paint
+// fills the brush into a scratch image and cuts it to the coverage in bands of rows too short to
+// be handed out, then copies the bands: the same pixels as drawing the shape in the brush. (Not
+// for lines of a pixel or less: the raster engine draws those a pixel at a time, blending twice
+// where a curve's steps meet, which coverage drawn in white does not show.)
+class Coverage {
+public:
+    using Key = std::array<double, 4>;
+    // Draws the shape again (`draw` paints it in opaque white) when the size, the device pixel
+    // ratio or the key changed.
+    void update(QSize size, qreal ratio, const Key& key, const std::function<void(QPainter&)>& draw);
+    // Paints the shape in `brush`, at the painter's opacity, onto a painter without a transform or a
+    // clip of its own; `area` holds every pixel the shape touches that is to be painted.
+    void paint(QPainter& p, const QBrush& brush, const QRegion& area);
+
+private:
+    QImage mask_;
+    QImage scratch_;
+    QSize size_;
+    Key key_{};
+};
+
+// Runs `draw` once for each band of `rows` rows across `area` (in the painter's coordinates),
+// clipped to it: a small translucent or anti-aliased shape, drawn whole, can still give the raster
+// engine more spans than it blends on its own thread; a band of a few rows gives it fewer, and
+// the same pixels.
+void paintInBands(QPainter& p, const QRectF& area, double rows, const std::function<void()>& draw);
 
 // The key cap labels of this keyboard: an ISO keyboard shows the symbols, others the key names a
 // PC keyboard prints.
@@ -191,6 +227,8 @@ protected:
 private:
     void tick();
     KeptDrawing kept_;
+    Coverage hairline_;
+    Coverage light_;
     double radius_ = 19;
     double accent_ = 0;
     // The flash's progress from 0 to 1, stepped by the frames every animation shares.

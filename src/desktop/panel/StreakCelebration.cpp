@@ -13,6 +13,7 @@
 #include "desktop/kit/Charts.h"
 #include "desktop/kit/Fonts.h"
 #include "desktop/kit/Symbols.h"
+#include "desktop/panel/PanelControls.h"
 
 namespace scrivlet::panel {
 
@@ -369,7 +370,8 @@ void StreakBurst::paintEvent(QPaintEvent*) {
         if (now.track > 0) {
             p.setOpacity(now.track);
             p.setPen(QPen(kit::withAlpha(label, 0.24), kLineWidth));
-            p.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+            // A translucent circle: drawn in halves, each few enough spans to blend in this thread.
+            paintInBands(p, QRectF(box.toAlignedRect()), kDot / 2, [&] { p.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75)); });
         }
         if (now.halo > 0) {
             p.save();

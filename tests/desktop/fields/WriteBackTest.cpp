@@ -572,7 +572,7 @@ protected:
 TEST_F(ReplyTop, TwoParagraphReplyIsSelectedWithTwoPressesAndWritten) {
     const std::string draft = "thanks, that works\n\nsee you then";
     const auto f = mailField(draft + "\n" + kThread);
-    TextWriter::replaceReplyTop("Thanks, that works for us.\n\nSee you then.", kThread, reply(f, draft), kMailTarget);
+    TextWriter::replaceReplyTop("Thanks, that works for us.\n\nSee you then.", reply(f, draft), kMailTarget);
     EXPECT_EQ(presses(KeyCode::down, KeyFlag::shift | KeyFlag::option), 2u);
     EXPECT_EQ(desktop.text(f), "Thanks, that works for us.\n\nSee you then.\n" + kThread);
     EXPECT_TRUE(logged("  reply-top write verified: thread untouched"));
@@ -581,7 +581,7 @@ TEST_F(ReplyTop, TwoParagraphReplyIsSelectedWithTwoPressesAndWritten) {
 TEST_F(ReplyTop, CopiedSelectionThatIsNotTheDraftPastesNothing) {
     const std::string draft = "thanks, that works";
     const auto f = mailField("thanks, that works for the team\n" + kThread);
-    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", kThread, reply(f, draft), kMailTarget); });
+    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", reply(f, draft), kMailTarget); });
     EXPECT_EQ(message, kRejected);
     EXPECT_EQ(presses(KeyCode::left), 1u);
     EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 0u);
@@ -593,7 +593,7 @@ TEST_F(ReplyTop, PasteThatRemovesTheThreadIsTakenBack) {
     const std::string draft = "thanks, that works";
     const auto f = mailField(draft + "\n" + kThread, {.pastesOverAll = true});  // the paste wipes the thread
     auto c = reply(f, draft);
-    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", kThread, c, kMailTarget); });
+    const auto message = failure([&] { TextWriter::replaceReplyTop("Thanks, that works.", c, kMailTarget); });
     EXPECT_EQ(message, kRejected);
     EXPECT_TRUE(logged("  ✗ reply-top: landed="));
     EXPECT_TRUE(logged("restoring the whole body as plain text"));

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QConicalGradient>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <tuple>
@@ -797,6 +799,72 @@ TEST(RimBand, HoldsEveryPixelTheRimTouches) {
                 if (qAlpha(drawn.pixel(x, y)) > 0 && !band.contains(QPoint(x, y))) ++outside;
         EXPECT_EQ(outside, 0) << w << "x" << h;
         EXPECT_FALSE(band.intersects(QRect(w / 2 - 5, h / 2 - 5, 10, 10))) << w << "x" << h;
+    }
+}
+
+// The ring and the flashing rim are painted through coverage kept of their outline, and the
+// hairlines and the cells' translucent looks in bands of rows: the pixels are those of the shape
+// drawn whole in its brush,
+// at the painter's opacity, over a translucent ground, on a body taller than the raster engine
+// blends in one piece.
+TEST(Coverage, PaintsThePixelsOfTheShapeDrawnWholeInItsBrush) {
+    const QSize size(400, 130);
+    QImage ground(size, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(QColor(120, 160, 200, 180));
+    QConicalGradient turning(QPointF(200, 65), 137);
+    turning.setColorAt(0, kit::Brand::emberLight());
+    turning.setColorAt(0.5, QColor::fromRgbF(0.7, 0.42, 1.0));
+    turning.setColorAt(1, kit::Brand::emberLight());
+    struct Case {
+        const char* what;
+        QBrush brush;
+        double width;
+        double opacity;
+    };
+    for (const Case& c : {Case{"ring", QBrush(turning), 1.75, 0.53125}, Case{"flash", QColor(250, 200, 60, 200), 1.6, 1}}) {
+        const QPainterPath path = roundedPath(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(c.width / 2, c.width / 2, -c.width / 2, -c.width / 2),
+                                              19 - c.width / 2);
+        QImage whole = ground, through = ground;
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setOpacity(c.opacity);
+            p.setPen(QPen(c.brush, c.width));
+            p.drawPath(path);
+        }
+        Coverage coverage;
+        coverage.update(size, 1, {c.width}, [&](QPainter& m) {
+            m.setRenderHint(QPainter::Antialiasing);
+            m.setPen(QPen(Qt::white, c.width));
+            m.drawPath(path);
+        });
+        {
+            QPainter p(&through);
+            p.setOpacity(c.opacity);
+            coverage.paint(p, c.brush, rimBand(QRect(QPoint(0, 0), size), 19));
+        }
+        EXPECT_EQ(through, whole) << c.what;
+    }
+    const QPainterPath cell = roundedPath(QRectF(1, 1, 398, 128), 8);
+    const QPainterPath hairline = roundedPath(QRectF(0.5, 0.5, 399, 129), 19);
+    for (const auto& [what, draw] : std::vector<std::pair<const char*, std::function<void(QPainter&)>>>{
+             {"cell", [&](QPainter& p) { p.fillPath(cell, QColor(0, 0, 0, 20)); }},
+             {"hairline", [&](QPainter& p) {
+                  p.setPen(QPen(QColor(0, 0, 0, 56), 1));
+                  p.drawPath(hairline);
+              }}}) {
+        QImage whole = ground, banded = ground;
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        }
+        {
+            QPainter p(&banded);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintInBands(p, QRectF(QPointF(0, 0), QSizeF(size)), 8, [&] { draw(p); });
+        }
+        EXPECT_EQ(banded, whole) << what;
     }
 }
 

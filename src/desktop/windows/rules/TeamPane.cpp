@@ -113,13 +113,6 @@ private:
     std::string symbol_;
 };
 
-QLabel* imageLabel(const std::optional<QImage>& image, int side) {
-    auto* label = new QLabel;
-    label->setFixedSize(side, side);
-    if (image) label->setPixmap(QPixmap::fromImage(*image));
-    return label;
-}
-
 // A picture drawn in an ink that follows the appearance: drawn again in the new ink when the
 // appearance changes.
 class InkedImage final : public QLabel {
