@@ -565,6 +565,11 @@ void CaretPopover::dismiss() {
 }
 
 void CaretPopover::orderOut() {
+    // The result's controls go with the window, not after it: every next phase starts without
+    // them, and hidden again on a hidden window they would tell a screen reader once more that
+    // their parts no longer show.
+    setShown(undoButton_, false);
+    setShown(followUpHint_, false);
     // A pointer that was over the body gets no leave event from a hidden window.
     hide();
     hovered_ = false;
