@@ -39,7 +39,7 @@ void MiniSpinner::start() {
 void MiniSpinner::stop() {
     animating_ = false;
     arc_.remove(kSpinKey);
-    hide();
+    if (!isHidden()) hide();
 }
 
 double MiniSpinner::rotation() const { return arc_.value(kRotation, 0); }

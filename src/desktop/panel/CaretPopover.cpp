@@ -173,7 +173,7 @@ public:
         layer.setFrameCallback([this] {
             if (!layer.has("phase")) {
                 picture = {};
-                hide();
+                setShown(this, false);
             }
             QWidget::update();
         });
@@ -571,6 +571,11 @@ void CaretPopover::dismiss() {
 }
 
 void CaretPopover::orderOut() {
+    // The result's controls go with the window, not after it: every next phase starts without
+    // them, and hidden again on a hidden window they would tell a screen reader once more that
+    // their parts no longer show.
+    setShown(undoButton_, false);
+    setShown(followUpHint_, false);
     // A pointer that was over the body gets no leave event from a hidden window.
     hide();
     hovered_ = false;
@@ -585,7 +590,7 @@ void CaretPopover::orderOut() {
     // A hidden panel runs no timer and draws no frame.
     glassEdge_->settleForReview();
     phaseFade_->layer.removeAll();
-    phaseFade_->hide();
+    setShown(phaseFade_, false);
     controls_.removeAll();
     statusIcon_->layer().removeAll();
     brandMark_->settle();
@@ -719,18 +724,18 @@ void CaretPopover::clearBadges() {
 
 void CaretPopover::showMascot(kit::Mascot::Motion motion) {
     mascot_->setWidthConstant(30);
-    mascot_->show();
+    setShown(mascot_, true);
     mascot_->play(motion, kit::Mascot::Pose::neutral(true));
 }
 
 void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality selected) {
-    noticeTail_->hide();
-    streakBurst_->hide();
+    setShown(noticeTail_, false);
+    setShown(streakBurst_, false);
     noticeText_.reset();
-    followUpHint_->hide();
-    askReturn_->hide();
+    setShown(followUpHint_, false);
+    setShown(askReturn_, false);
     setShimmer(false);
-    cellTrack_->setVisible(layout == PanelLayout::register_);
+    setShown(cellTrack_, layout == PanelLayout::register_);
     if (examplesTimer_) examplesTimer_->cancel(), examplesTimer_.reset();
     if (phase.kind != PanelPhase::Kind::asking) {
         refineReader_->close();
@@ -754,18 +759,18 @@ void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality 
 void CaretPopover::renderWorking(PanelLayout layout, Formality selected) {
     setGlow(true);
     addedNote_.clear();
-    undoButton_->hide();
+    setShown(undoButton_, false);
     setBadges(layout, selected, FormalityCell::Badge::working);
     if (layout == PanelLayout::register_) stopSpinner();
     else spinner_->start();
-    statusIcon_->hide();
-    statusLabel_->setVisible(layout == PanelLayout::prompt);
+    setShown(statusIcon_, false);
+    setShown(statusLabel_, layout == PanelLayout::prompt);
     kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::secondaryLabel());
     statusLabel_->setWordWrap(false);
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setText(QString::fromUtf8("Improving prompt\u2026"));
     if (layout == PanelLayout::register_) {
-        mascot_->hide();
+        setShown(mascot_, false);
     } else {
         showMascot(kit::Mascot::Motion::think);
         setShimmer(true);
@@ -775,10 +780,10 @@ void CaretPopover::renderWorking(PanelLayout layout, Formality selected) {
 
 void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout layout, Formality selected) {
     if (layout == PanelLayout::prompt) showMascot(kit::Mascot::Motion::nodWave);
-    else mascot_->hide();
+    else setShown(mascot_, false);
     setGlow(false);
-    undoButton_->show();
-    followUpHint_->show();
+    setShown(undoButton_, true);
+    setShown(followUpHint_, true);
     setBadges(layout, selected, FormalityCell::Badge::done);
     stopSpinner();
     // A field left as it was gets no tick: the line that says so shows in every layout instead.
@@ -800,8 +805,8 @@ void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout
         addedNote_.push_back(RewriteTrailer::marked(line));
     }
     const bool showRow = layout == PanelLayout::prompt || !addedNote_.empty();
-    statusIcon_->setVisible(showRow);
-    statusLabel_->setVisible(showRow);
+    setShown(statusIcon_, showRow);
+    setShown(statusLabel_, showRow);
     statusLabel_->setTextFormat(Qt::PlainText);
     if (!addedNote_.empty()) {
         // One paragraph a note, indented so a wrapped line continues under the text, not under
@@ -838,15 +843,15 @@ void CaretPopover::renderDone(const std::vector<std::string>& added, PanelLayout
 }
 
 void CaretPopover::renderFailed(const std::string& message) {
-    mascot_->hide();
+    setShown(mascot_, false);
     setGlow(false);
-    undoButton_->hide();
+    setShown(undoButton_, false);
     clearBadges();
     stopSpinner();
     statusIcon_->setSymbol("exclamationmark.triangle.fill", 11, kit::Weight::semibold, kit::Brand::alert());
     statusIcon_->setAccessibleName("Error");
-    statusIcon_->show();
-    statusLabel_->show();
+    setShown(statusIcon_, true);
+    setShown(statusLabel_, true);
     statusLabel_->setTextFormat(Qt::PlainText);
     kit::Theme::bindTextColor(statusLabel_, {kit::Brand::alert(), kit::Brand::alert()});
     statusLabel_->setWordWrap(false);
@@ -855,22 +860,22 @@ void CaretPopover::renderFailed(const std::string& message) {
     const QString shown = QString::fromStdString(text::oneLine(message));
     statusLabel_->setText(shown);
     statusLabel_->setToolTip(shown);
-    cellTrack_->hide();
+    setShown(cellTrack_, false);
     fitBody(layout_, true);
     if (!embedded_) endAlert_->say(statusIcon_->accessibleName() + QStringLiteral(". ") + shown);
 }
 
 void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
-    mascot_->hide();
+    setShown(mascot_, false);
     setGlow(false);
-    undoButton_->hide();
-    followUpHint_->hide();
+    setShown(undoButton_, false);
+    setShown(followUpHint_, false);
     clearBadges();
     stopSpinner();
     statusIcon_->setSymbol("chevron.right", 10, kit::Weight::bold, kit::Brand::marigold());
     statusIcon_->setAccessibleName("Follow-up instruction");
-    statusIcon_->show();
-    statusLabel_->show();
+    setShown(statusIcon_, true);
+    setShown(statusLabel_, true);
     const bool prompt = layout == PanelLayout::prompt;
     if (typed.empty()) {
         kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::tertiaryLabel());
@@ -906,21 +911,21 @@ void CaretPopover::renderAsking(const std::string& typed, PanelLayout layout) {
         statusLabel_->setAccessibleName(QString::fromStdString(typed));
         if (!embedded_) refineReader_->open(QString::fromStdString(typed));
     }
-    askReturn_->show();
+    setShown(askReturn_, true);
     statusLabel_->setToolTip({});
-    cellTrack_->hide();
+    setShown(cellTrack_, false);
     fitBody(layout, true);
 }
 
 void CaretPopover::renderNotice(const std::string& text) {
     if (noticeCharacter) showMascot(*noticeCharacter);
-    else mascot_->hide();
+    else setShown(mascot_, false);
     setGlow(false);
-    undoButton_->hide();
+    setShown(undoButton_, false);
     clearBadges();
     stopSpinner();
-    statusIcon_->hide();
-    statusLabel_->show();
+    setShown(statusIcon_, false);
+    setShown(statusLabel_, true);
     statusLabel_->setTextFormat(Qt::PlainText);
     kit::Theme::bindTextColor(statusLabel_, kit::SystemColor::label());
     statusLabel_->setWordWrap(false);
@@ -928,24 +933,24 @@ void CaretPopover::renderNotice(const std::string& text) {
     if (noticeCharacter && parts.size() == 2) {
         statusLabel_->setText(QString::fromStdString(parts[0]));
         noticeTail_->setText(QString::fromStdString(parts[1]));
-        noticeTail_->show();
+        setShown(noticeTail_, true);
     } else {
         statusLabel_->setText(QString::fromStdString(text));
         noticeTail_->setText({});
-        noticeTail_->hide();
+        setShown(noticeTail_, false);
     }
     statusLabel_->setToolTip(QString::fromStdString(text));
     noticeText_ = statusLabel_->text().toStdString();
-    cellTrack_->hide();
+    setShown(cellTrack_, false);
     if (noticeStreak) {
         if (auto n = Streak::count(text)) {
             auto [headline, tail] = Streak::parts(text);
-            statusLabel_->hide();
-            streakBurst_->show();
+            setShown(statusLabel_, false);
+            setShown(streakBurst_, true);
             streakBurst_->set(*noticeStreak, *n, headline);
             const bool withTail = tail && noticeCharacter;
             noticeTail_->setText(withTail ? QString::fromStdString(*tail) : QString());
-            noticeTail_->setVisible(withTail);
+            setShown(noticeTail_, withTail);
             noticeText_ = std::string();
             streakBurst_->play(StreakBurst::kPlayDelay);
         }
@@ -1009,7 +1014,7 @@ void CaretPopover::fitBody(PanelLayout layout, bool isError) {
 
     const SizeDecision d = decideSize(in, measure());
     if (!d.log.empty()) logLine(d.log);
-    if (d.hideTail) noticeTail_->hide();
+    if (d.hideTail) setShown(noticeTail_, false);
     if (d.labelLines) {
         statusLabel_->setWordWrap(*d.labelLines > 1);
     }
@@ -1217,7 +1222,7 @@ void CaretPopover::setRing(bool on, std::optional<Size> size) {
 void CaretPopover::setShimmer(bool on) {
     shimmer_->band.removeAll();
     if (!on) {
-        shimmer_->hide();
+        setShown(shimmer_, false);
         return;
     }
     shimmer_->text = statusLabel_->text();
@@ -1225,10 +1230,10 @@ void CaretPopover::setShimmer(bool on) {
     body_->layout()->activate();
     shimmer_->setGeometry(statusLabel_->geometry());
     if (kit::Motion::reduced()) {
-        shimmer_->hide();
+        setShown(shimmer_, false);
         return;
     }
-    shimmer_->show();
+    setShown(shimmer_, true);
     shimmer_->raise();
     ringView_->raise();
     const double w = std::max(1.0, double(shimmer_->width()));

@@ -29,6 +29,12 @@ namespace scrivlet::panel {
 // Sets a window's geometry from a frame in the desktop's bottom-left points.
 void placeWindow(QWidget& window, const Rect& frame);
 
+// Shows or hides a view only where that changes it: one already so is left alone, so a phase
+// that keeps what the last one showed costs nothing.
+inline void setShown(QWidget* view, bool shown) {
+    if (view->isHidden() == shown) view->setVisible(shown);
+}
+
 // A rectangle with round corners of one radius.
 QPainterPath roundedPath(const QRectF& r, double radius);
 // The glass body of the floating panels: the veil over the light window background (there is

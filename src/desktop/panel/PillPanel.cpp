@@ -331,7 +331,7 @@ double PillPanel::wordAlpha() const { return looks_.value("word.alpha", wordAlph
 
 void PillPanel::applyAlphas() {
     const auto apply = [](QWidget* part, QGraphicsOpacityEffect* effect, double alpha) {
-        part->setVisible(alpha > 0);
+        setShown(part, alpha > 0);
         effect->setEnabled(alpha < 1);
         effect->setOpacity(alpha);
     };

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 #include "../KitTestSupport.h"
@@ -224,6 +225,37 @@ TEST_F(CaretPanel, AHiddenPanelRunsNoTimerAndNoFrame) {
     showAt(PanelLayout::prompt, PanelPhase::asking(""));
     panel->dismiss();
     EXPECT_EQ(env.queue().timerCount(), 0u);
+}
+
+// The result's controls are told they go once, when the window goes: each such notice is one a
+// screen reader hears, and the next run sets the hidden panel up without hiding them again.
+TEST_F(CaretPanel, TheResultsControlsAreToldOnceThatTheyGo) {
+    struct Hides : QObject {
+        std::map<QObject*, int> counts;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++counts[o];
+            return false;
+        }
+    } hides;
+    qApp->installEventFilter(&hides);
+    std::vector<QObject*> parts;
+    for (QWidget* control : {static_cast<QWidget*>(&panel->followUpHint()), static_cast<QWidget*>(&panel->undoButton())}) {
+        parts.push_back(control);
+        for (QWidget* child : control->findChildren<QWidget*>()) parts.push_back(child);
+    }
+    for (auto layout : {PanelLayout::register_, PanelLayout::prompt}) {
+        showAt(layout, PanelPhase::working(), fieldAnchor());
+        panel->update(PanelPhase::done({"Guessed: x"}), Formality::neutral);
+        advance(0.6);
+        hides.counts.clear();
+        panel->dismiss();
+        advance(1);
+        showAt(layout, PanelPhase::working(), fieldAnchor());
+        for (QObject* part : parts) EXPECT_EQ(hides.counts[part], 1) << part->metaObject()->className();
+        panel->dismiss();
+        advance(1);
+    }
+    qApp->removeEventFilter(&hides);
 }
 
 // --- rendering
