@@ -185,10 +185,8 @@ void postTo(const std::weak_ptr<Rewriter>& weak, std::function<void(Rewriter&)> 
 
 void Rewriter::warmUp() {
     Log::Quiet quiet;
-    static constexpr std::string_view kAnswer =
-        "Hi Ana, can we move the weekly sync to Thursday afternoon? I'll send the slides by 4pm.";
     Composer composer{nullptr, "AXTextField", std::nullopt};
-    composer.draft = "hi ana can we move the weekly sync to thursday afternoon, ill send the slides by 4pm";
+    composer.draft = std::string(kWarmUpDraft);
     RewriteContext context{.profile = AppProfile::generic(), .composer = composer};
     context.mode = context.profile.mode;
     context.language = "English";
@@ -198,7 +196,7 @@ void Rewriter::warmUp() {
                                            false, context.language);
     request.user = Prompts::userMessage(context);
     const std::string body = ClaudeClient::sampleBody(request);
-    const std::string reply = guardInput(std::string(kAnswer), composer.draft);
+    const std::string reply = guardInput(std::string(kWarmUpAnswer), composer.draft);
     const RewritePass::PassOutcome outcome = RewritePass::guardPass({.reply = reply,
                                                                      .draft = composer.draft,
                                                                      .composer = &composer,

@@ -103,6 +103,11 @@ public:
     // belongs to no account: nothing of the account, the settings or the service is read and no
     // lock of theirs is taken. Any thread; called once at start.
     static void warmUp();
+    // The sample warmUp runs: a draft as a person types it, and an answer as the service gives it.
+    static constexpr std::string_view kWarmUpDraft =
+        "hi ana can we move the weekly sync to thursday afternoon, ill send the slides by 4pm";
+    static constexpr std::string_view kWarmUpAnswer =
+        "Hi Ana, can we move the weekly sync to Thursday afternoon? I'll send the slides by 4pm.";
 
     static bool isRetryable(const ClientError& error);
     static std::shared_ptr<ClaudeClient> makeClient(std::optional<ModelChoice> override = std::nullopt);

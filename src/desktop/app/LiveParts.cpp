@@ -295,11 +295,10 @@ void LiveParts::warmGuard() {
     for (const auto& p : OutputGuard::detectorAndRepairPatterns()) OutputGuard::compiled(p);
     Rewriter::warmUp();
     // The write's own look at the answer before it reaches the field (its notes split off, whether
-    // it only repeats the draft, whether a link's words survived): pure text work on a sample.
-    static constexpr std::string_view kAnswer = "Can we move the weekly sync to Thursday afternoon? Take 1.";
+    // it only repeats the draft, whether a link's words survived): pure text work on the same sample.
     Composer composer{nullptr, "AXTextField", std::nullopt};
-    composer.draft = "can we move the weekly sync to thursday afternoon, take 1";
-    const auto split = RewriteTrailer::split(kAnswer);
+    composer.draft = std::string(Rewriter::kWarmUpDraft);
+    const auto split = RewriteTrailer::split(Rewriter::kWarmUpAnswer);
     (void)repeatsDraft(split.body, composer);
     (void)lostLinksNote({{"weekly sync", "https://example.com/sync"}}, split.body);
 }

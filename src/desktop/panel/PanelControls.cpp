@@ -52,6 +52,19 @@ const kit::DynamicColor& smallWords() {
     return c;
 }
 
+// Makes `image` hold at least `size` points at `ratio`. A body that grows changes size on every
+// frame, so a new image is cut a little larger than asked and kept while the drawing fits in it.
+// Says whether the image was cut anew (its pixels are then undefined).
+bool keepRoom(QImage& image, QSize size, qreal ratio) {
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (!image.isNull() && image.width() >= pixels.width() && image.height() >= pixels.height() &&
+        image.devicePixelRatio() == ratio)
+        return false;
+    image = QImage(pixels.grownBy(QMargins(0, 0, 64, 32)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return true;
+}
+
 QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
     auto* v = new QVBoxLayout(owner);
     v->setContentsMargins(0, 0, 0, 5);
@@ -111,13 +124,8 @@ void KeptDrawing::paint(QWidget& on, const QRegion& region, const Values& values
     const qreal ratio = on.devicePixelRatioF();
     if (image_.isNull() || on.size() != size_ || image_.devicePixelRatio() != ratio || values != values_) {
         // A change of values alone draws again into the same pixels; so does a change of size
-        // that fits in them (a growing body changes size on every frame), the image being cut a
-        // little larger than asked.
-        const QSize pixels = (QSizeF(on.size()) * ratio).toSize();
-        if (image_.width() < pixels.width() || image_.height() < pixels.height() || image_.devicePixelRatio() != ratio) {
-            image_ = QImage(pixels.grownBy(QMargins(0, 0, 64, 32)), QImage::Format_ARGB32_Premultiplied);
-            image_.setDevicePixelRatio(ratio);
-        }
+        // that fits in them.
+        keepRoom(image_, on.size(), ratio);
         size_ = on.size();
         image_.fill(Qt::transparent);
         QPainter p(&image_);
@@ -149,14 +157,8 @@ void paintInBands(QPainter& p, const QRectF& area, double rows, const std::funct
 
 void Coverage::update(QSize size, qreal ratio, const Key& key, const std::function<void(QPainter&)>& draw) {
     if (!mask_.isNull() && size == size_ && mask_.devicePixelRatio() == ratio && key == key_) return;
-    // A body that grows changes size on every frame: the images are cut a little larger than
-    // asked and kept while the shape fits in them, rather than made anew for each size.
-    const QSize pixels = (QSizeF(size) * ratio).toSize();
-    if (mask_.width() < pixels.width() || mask_.height() < pixels.height() || mask_.devicePixelRatio() != ratio) {
-        const QSize room = pixels.grownBy(QMargins(0, 0, 64, 32));
-        mask_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
-        scratch_ = QImage(room, QImage::Format_ARGB32_Premultiplied);
-        mask_.setDevicePixelRatio(ratio);
+    if (keepRoom(mask_, size, ratio)) {
+        scratch_ = QImage(mask_.size(), QImage::Format_ARGB32_Premultiplied);
         scratch_.setDevicePixelRatio(ratio);
     }
     size_ = size;
