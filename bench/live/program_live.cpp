@@ -53,6 +53,9 @@ constexpr int kLaunches = 5;
 // Start-up settles once the crash-report upload, 20 s after launch, has run.
 constexpr int kSettleSeconds = 25;
 constexpr int kRewrites = 10;
+// How long a person holds each tap of the double tap down, and waits between them: the pill and
+// the keys answer a held key as they do a person's, which an instant tap skips.
+constexpr int kTapHeldMs = 50;
 
 // A "Name:   value" field of a /proc status file, as a number.
 long long statusField(const std::string& path, const std::string& name) {
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
         const std::size_t from = readWhole(log).size();
         const std::size_t done = occurrences(readWhole(log), "  badge done on ");
         standIn.scriptRewrite(proxy::Reply::answer({answer}));
-        doubleTapRightControl();
+        doubleTapRightControl(kTapHeldMs);
         if (!waitUntil([&] { return occurrences(readWhole(log), "  badge done on ") > done; }, 30)) {
             std::fprintf(stderr, "bench_program_live: rewrite %d did not finish\n", i + 1);
             return 1;

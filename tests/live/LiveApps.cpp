@@ -372,18 +372,24 @@ bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>
     return false;
 }
 
-bool doubleTapRightControl() {
+bool doubleTapRightControl(int heldMs) {
     // The four key events reach the X server in one write, which it takes in turn. A key tool that
     // sleeps between its keys is held by a busy machine: the server has seen its release come over
     // 600 ms after its press, and the two taps then fall outside the double tap's window, as a
-    // person's fingers never make them.
+    // person's fingers never make them. The server itself spaces held keys (XTEST's delay, counted
+    // from the event before), so the machine's load does not.
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     int event = 0, error = 0, major = 0, minor = 0;
     const unsigned rightControl = XKeysymToKeycode(d, XK_Control_R);
     bool sent = XTestQueryExtension(d, &event, &error, &major, &minor) && rightControl != 0;
-    for (const Bool down : {True, False, True, False})
-        sent = sent && XTestFakeKeyEvent(d, rightControl, down, CurrentTime);
+    // The first press at once, each later event `heldMs` after the one before.
+    const unsigned long held = static_cast<unsigned long>(std::max(heldMs, 0));
+    bool first = true;
+    for (const Bool down : {True, False, True, False}) {
+        sent = sent && XTestFakeKeyEvent(d, rightControl, down, first ? CurrentTime : held);
+        first = false;
+    }
     XSync(d, False);
     XCloseDisplay(d);
     return sent;

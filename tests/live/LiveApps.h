@@ -133,8 +133,9 @@ bool waitUntil(const std::function<bool()>& condition, double seconds);
 bool tapUntilHeard(const std::function<bool()>& tap, const std::function<bool()>& heard,
                    const std::function<bool(const std::function<bool()>&, double)>& wait);
 // The right Control's double tap, its four key events sent to the X server at once (XTEST); false
-// when they could not be sent.
-bool doubleTapRightControl();
+// when they could not be sent. With `heldMs`, the server holds each key down that long and lets the
+// same time pass between the taps, as a person's fingers do; without, the four come at once.
+bool doubleTapRightControl(int heldMs = 0);
 
 // The program's rewrite by a double tap of the right Control (doubleTapRightControl), followed step
 // by step in its log (`log` reads it whole): the double tap heard (tapped again, up to three times,
