@@ -118,6 +118,9 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Your writing"));
 
+    // The list is built again once the account's team arrives (it then offers the team's list
+    // too): the link is looked for after that.
+    ASSERT_TRUE(waitUntil([&] { return named("My team").has_value(); }, 15)) << "the team's list is not offered";
     // No rules yet: the empty state, whose link gives way to the add card.
     std::optional<platform::AXElement> link;
     ASSERT_TRUE(waitUntil([&] { return (link = named("or add a rule yourself")).has_value(); }, 10)) << "no empty state";
