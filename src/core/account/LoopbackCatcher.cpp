@@ -252,13 +252,14 @@ void LoopbackCatcher::answer(int fd, std::string request) {
     // The redemption may take seconds; the loop goes on serving other connections meanwhile.
     std::thread([this, fd, onCode = std::move(onCode), code = *caught] {
         const bool accepted = handOff(onCode, code);
+        // Signed in: no one is let in any more, before the browser is told and can go on.
+        if (accepted) stop();
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + confirmationPage(accepted) +
                         "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
-        if (accepted) stop();
         std::lock_guard lock(mutex_);
         --handOffs_;
         handOffDone_.notify_all();
