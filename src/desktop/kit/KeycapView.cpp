@@ -55,13 +55,29 @@ KeycapView::Style KeycapView::style(bool prominent, Appearance appearance) {
 }
 
 void KeycapView::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange) update();
+    if (e->type() == QEvent::PaletteChange) {
+        kept_ = QImage();
+        update();
+    }
     QWidget::changeEvent(e);
 }
 
 void KeycapView::paintEvent(QPaintEvent*) {
-    const Style s = style(prominent_, Theme::effective(this));
+    const Appearance appearance = Theme::effective(this);
+    const Drawn now{size(), devicePixelRatioF(), prominent_, appearance};
+    if (kept_.isNull() || keptFor_ != now) {
+        kept_ = QImage((QSizeF(now.size) * now.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        kept_.setDevicePixelRatio(now.ratio);
+        kept_.fill(Qt::transparent);
+        QPainter into(&kept_);
+        draw(into, style(prominent_, appearance));
+        keptFor_ = now;
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), kept_);
+}
+
+void KeycapView::draw(QPainter& p, const Style& s) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath key;

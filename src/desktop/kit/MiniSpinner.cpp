@@ -45,13 +45,32 @@ void MiniSpinner::stop() {
 double MiniSpinner::rotation() const { return arc_.value(kRotation, 0); }
 
 void MiniSpinner::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (arcImage_.size() != pixels || arcImage_.devicePixelRatio() != ratio || arcTint_ != tint_) {
+        arcImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        arcImage_.setDevicePixelRatio(ratio);
+        arcImage_.fill(Qt::transparent);
+        QPainter into(&arcImage_);
+        drawArc(into);
+        arcTint_ = tint_;
+    }
     QPainter p(this);
+    const double turn = rotation();
+    if (turn != 0) {
+        // The design turns counter-clockwise for positive angles; Qt turns clockwise.
+        const QPointF centre = QRectF(rect()).center();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(centre);
+        p.rotate(-turn * 180 / std::numbers::pi);
+        p.translate(-centre);
+    }
+    p.drawImage(QPointF(0, 0), arcImage_);
+}
+
+void MiniSpinner::drawArc(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
-    // The design turns counter-clockwise for positive angles; Qt turns clockwise.
-    p.translate(bounds.center());
-    p.rotate(-rotation() * 180 / std::numbers::pi);
-    p.translate(-bounds.center());
     const double inset = lineWidth_ / 2;
     p.setPen(QPen(tint_, lineWidth_, Qt::SolidLine, Qt::RoundCap));
     // The arc covers 72 % of the circle from three o'clock, counter-clockwise as drawn.

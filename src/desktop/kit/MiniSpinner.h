@@ -2,9 +2,12 @@
 // The small rotating arc that shows work in progress (beside the caret panel's status line, in the
 // corner of the register cell being rewritten). Its owner hides it until it is needed.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include "desktop/kit/Animation.h"
+
+class QPainter;
 
 namespace scrivlet::kit {
 
@@ -35,8 +38,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Strokes the arc upright, as at rotation 0.
+    void drawArc(QPainter& p) const;
     double lineWidth_;
     QColor tint_ = Qt::white;
+    // The arc stroked once into an image, turned on each frame of the spin: stroking a round-capped
+    // arc again for every frame cost more than all else the spinner does.
+    QImage arcImage_;
+    QColor arcTint_;
     bool animating_ = false;
     AnimationLayer arc_;
 };
