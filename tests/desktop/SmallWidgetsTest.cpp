@@ -64,6 +64,14 @@ TEST_F(Spinner, DrawsItsArcInItsTint) {
     EXPECT_TRUE(colorNear(pixelAt(img, 24, 13), Brand::ember(), 10)) << "the arc starts at three o'clock";
     EXPECT_TRUE(colorNear(pixelAt(img, 13, 2), Brand::ember(), 10)) << "and passes twelve";
     EXPECT_TRUE(colorNear(pixelAt(img, 22, 20.5), SystemColor::windowBackground().dark, 3)) << "the gap before it";
+
+    // A quarter of a turn later, the whole arc has turned a quarter clockwise.
+    spinner.start();
+    step(MiniSpinner::secondsPerTurn() / 4);
+    const QImage turned = render(spinner, Appearance::dark, "arc-turned");
+    EXPECT_TRUE(colorNear(pixelAt(turned, 13, 24), Brand::ember(), 10)) << "the arc starts at six o'clock";
+    EXPECT_TRUE(colorNear(pixelAt(turned, 24, 13), Brand::ember(), 10)) << "and passes three";
+    EXPECT_TRUE(colorNear(pixelAt(turned, 5.5, 22), SystemColor::windowBackground().dark, 3)) << "the gap before it";
 }
 
 TEST(ButtonHandlerTest, RunsItsClosureForButtonsAndMenuItems) {
