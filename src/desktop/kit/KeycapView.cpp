@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -55,26 +56,14 @@ KeycapView::Style KeycapView::style(bool prominent, Appearance appearance) {
 }
 
 void KeycapView::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange) {
-        kept_ = QImage();
-        update();
-    }
+    if (e->type() == QEvent::PaletteChange) update();
     QWidget::changeEvent(e);
 }
 
-void KeycapView::paintEvent(QPaintEvent*) {
+void KeycapView::paintEvent(QPaintEvent* e) {
     const Appearance appearance = Theme::effective(this);
-    const Drawn now{size(), devicePixelRatioF(), prominent_, appearance};
-    if (kept_.isNull() || keptFor_ != now) {
-        kept_ = QImage((QSizeF(now.size) * now.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        kept_.setDevicePixelRatio(now.ratio);
-        kept_.fill(Qt::transparent);
-        QPainter into(&kept_);
-        draw(into, style(prominent_, appearance));
-        keptFor_ = now;
-    }
-    QPainter p(this);
-    p.drawImage(QPointF(0, 0), kept_);
+    kept_.paint(*this, e->region(), {prominent_ ? 1.0 : 0.0, isDark(appearance) ? 1.0 : 0.0},
+                [&](QPainter& p) { draw(p, style(prominent_, appearance)); });
 }
 
 void KeycapView::draw(QPainter& p, const Style& s) const {

@@ -2,11 +2,11 @@
 // A tiny drawn key cap with a label ("1", "esc", "⇥"): the register cells, undo and follow-up
 // hints, the tone picker and the pill's card show the keys the user is told to press with it.
 #include <QFont>
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include "desktop/kit/Appearance.h"
+#include "desktop/kit/KeptDrawing.h"
 
 class QPainter;
 
@@ -38,22 +38,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    // The cap drawn as it looks now, into an image. Caps sit under the panel's fades and growths,
-    // which repaint them on every frame: each frame blits the kept image while the cap's size,
-    // pixel ratio, emphasis and appearance stay as they were drawn.
-    struct Drawn {
-        QSize size;
-        qreal ratio = 0;
-        bool prominent = false;
-        Appearance appearance = Appearance::light;
-        bool operator==(const Drawn&) const = default;
-    };
     void draw(QPainter& p, const Style& s) const;
     bool prominent_ = false;
     QString text_;
     QFont font_;
-    QImage kept_;
-    Drawn keptFor_;
+    // Caps sit under the panel's fades and growths, which repaint them on every frame: the cap is
+    // drawn again only when its emphasis or appearance changes.
+    KeptDrawing kept_;
 };
 
 }  // namespace scrivlet::kit

@@ -39,22 +39,13 @@ void MiniSpinner::start() {
 void MiniSpinner::stop() {
     animating_ = false;
     arc_.remove(kSpinKey);
-    if (!isHidden()) hide();
+    setShown(this, false);
 }
 
 double MiniSpinner::rotation() const { return arc_.value(kRotation, 0); }
 
 void MiniSpinner::paintEvent(QPaintEvent*) {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (arcImage_.size() != pixels || arcImage_.devicePixelRatio() != ratio || arcTint_ != tint_) {
-        arcImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        arcImage_.setDevicePixelRatio(ratio);
-        arcImage_.fill(Qt::transparent);
-        QPainter into(&arcImage_);
-        drawArc(into);
-        arcTint_ = tint_;
-    }
+    const QImage& arc = stroked_.image(*this, {double(tint_.rgba())}, [&](QPainter& p) { drawArc(p); });
     QPainter p(this);
     const double turn = rotation();
     if (turn != 0) {
@@ -65,7 +56,7 @@ void MiniSpinner::paintEvent(QPaintEvent*) {
         p.rotate(-turn * 180 / std::numbers::pi);
         p.translate(-centre);
     }
-    p.drawImage(QPointF(0, 0), arcImage_);
+    p.drawImage(QPointF(0, 0), arc);
 }
 
 void MiniSpinner::drawArc(QPainter& p) const {

@@ -2,10 +2,10 @@
 // The small rotating arc that shows work in progress (beside the caret panel's status line, in the
 // corner of the register cell being rewritten). Its owner hides it until it is needed.
 #include <QColor>
-#include <QImage>
 #include <QWidget>
 
 #include "desktop/kit/Animation.h"
+#include "desktop/kit/KeptDrawing.h"
 
 class QPainter;
 
@@ -44,8 +44,7 @@ private:
     QColor tint_ = Qt::white;
     // The arc stroked once into an image, turned on each frame of the spin: stroking a round-capped
     // arc again for every frame cost more than all else the spinner does.
-    QImage arcImage_;
-    QColor arcTint_;
+    KeptDrawing stroked_;
     bool animating_ = false;
     AnimationLayer arc_;
 };

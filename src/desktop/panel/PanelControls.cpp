@@ -52,19 +52,6 @@ const kit::DynamicColor& smallWords() {
     return c;
 }
 
-// Makes `image` hold at least `size` points at `ratio`. A body that grows changes size on every
-// frame, so a new image is cut a little larger than asked and kept while the drawing fits in it.
-// Says whether the image was cut anew (its pixels are then undefined).
-bool keepRoom(QImage& image, QSize size, qreal ratio) {
-    const QSize pixels = (QSizeF(size) * ratio).toSize();
-    if (!image.isNull() && image.width() >= pixels.width() && image.height() >= pixels.height() &&
-        image.devicePixelRatio() == ratio)
-        return false;
-    image = QImage(pixels.grownBy(QMargins(0, 0, 64, 32)), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    return true;
-}
-
 QVBoxLayout* captionStack(QWidget* owner, QWidget* top, kit::KeycapView* key) {
     auto* v = new QVBoxLayout(owner);
     v->setContentsMargins(0, 0, 0, 5);
@@ -119,26 +106,6 @@ QRegion rimBand(const QRect& all, double radius) {
     return band;
 }
 
-void KeptDrawing::paint(QWidget& on, const QRegion& region, const Values& values,
-                        const std::function<void(QPainter&)>& draw) {
-    const qreal ratio = on.devicePixelRatioF();
-    if (image_.isNull() || on.size() != size_ || image_.devicePixelRatio() != ratio || values != values_) {
-        // A change of values alone draws again into the same pixels; so does a change of size
-        // that fits in them.
-        keepRoom(image_, on.size(), ratio);
-        size_ = on.size();
-        image_.fill(Qt::transparent);
-        QPainter p(&image_);
-        draw(p);
-        values_ = values;
-    }
-    QPainter p(&on);
-    for (const QRect& r : region & on.rect()) {
-        p.setClipRect(r);
-        p.drawImage(QPointF(0, 0), image_);
-    }
-}
-
 namespace {
 
 // The rows the raster engine blends in one call stay under the count it hands out in pieces.
@@ -157,7 +124,7 @@ void paintInBands(QPainter& p, const QRectF& area, double rows, const std::funct
 
 void Coverage::update(QSize size, qreal ratio, const Key& key, const std::function<void(QPainter&)>& draw) {
     if (!mask_.isNull() && size == size_ && mask_.devicePixelRatio() == ratio && key == key_) return;
-    if (keepRoom(mask_, size, ratio)) {
+    if (kit::keepRoom(mask_, size, ratio)) {
         scratch_ = QImage(mask_.size(), QImage::Format_ARGB32_Premultiplied);
         scratch_.setDevicePixelRatio(ratio);
     }

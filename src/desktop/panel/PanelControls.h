@@ -15,6 +15,7 @@
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Fonts.h"
+#include "desktop/kit/KeptDrawing.h"
 #include "platform/Geometry.h"
 #include "platform/MainQueue.h"
 
@@ -29,11 +30,8 @@ namespace scrivlet::panel {
 // Sets a window's geometry from a frame in the desktop's bottom-left points.
 void placeWindow(QWidget& window, const Rect& frame);
 
-// Shows or hides a view only where that changes it: one already so is left alone, so a phase
-// that keeps what the last one showed costs nothing.
-inline void setShown(QWidget* view, bool shown) {
-    if (view->isHidden() == shown) view->setVisible(shown);
-}
+using kit::KeptDrawing;
+using kit::setShown;
 
 // A rectangle with round corners of one radius.
 QPainterPath roundedPath(const QRectF& r, double radius);
@@ -45,25 +43,6 @@ void paintVeil(QPainter& p, const QRectF& r, double radius);
 // side, and the square of each corner its curve runs through. A rim that changes repaints this
 // alone, not the rows inside it.
 QRegion rimBand(const QRect& all, double radius);
-
-// A widget's drawing kept as an image while what it depends on stays the same. A rim stroked
-// around a whole panel costs the rasteriser a span per row (handed out to Qt's fill threads) on
-// every repaint the panel's animations cause underneath it; kept, it is one blit of the part
-// that needs painting, and it is stroked again only when its size or its values change.
-//
-// The kept image goes out one rectangle of the repainted region at a time: through a region of
-// several rectangles (the band a rim or a ring repaints) the raster engine would blend it a span
-// per row, handed out to those threads again.
-class KeptDrawing {
-public:
-    using Values = std::array<double, 5>;
-    void paint(QWidget& on, const QRegion& region, const Values& values, const std::function<void(QPainter&)>& draw);
-
-private:
-    QImage image_;
-    QSize size_;
-    Values values_{};
-};
 
 // Where a shape lands, kept as coverage in an image's alpha and painted through in any brush.
 // The raster engine blends a translucent colour or a gradient over more than about a hundred
