@@ -118,16 +118,13 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Your writing"));
 
-    // The list is built again once the account's team arrives (it then offers the team's list
-    // too): the link is looked for after that.
-    ASSERT_TRUE(waitUntil([&] { return named("My team").has_value(); }, 15)) << "the team's list is not offered";
     // No rules yet: the empty state, whose link gives way to the add card.
     std::optional<platform::AXElement> link;
     ASSERT_TRUE(waitUntil([&] { return (link = named("or add a rule yourself")).has_value(); }, 10)) << "no empty state";
-    ASSERT_NO_FATAL_FAILURE(clickElement(w, *link));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, [&] { return link = named("or add a rule yourself"); }));
     std::optional<platform::AXElement> field;
     ASSERT_TRUE(waitUntil([&] { return (field = addField()).has_value(); }, 10)) << "no add field";
-    ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, [&] { return field = addField(); }));
     const std::string rule = "Never start with an apology";
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", rule}), 0);
     ASSERT_TRUE(waitUntil([&] { return valueOf(field) == rule; }, 10))
@@ -152,7 +149,7 @@ TEST_F(LiveMainWindow, YourWritingHoldsTheRulesEditorAndTheTeamTabNamesTheTeam) 
         [&] { return named("Rules for everyone on Copydesk, you included. Only you can change them.").has_value(); }, 15))
         << "not the team's list";
     ASSERT_TRUE(waitUntil([&] { return (field = addField()).has_value(); }, 15)) << "no add field on the team's list";
-    ASSERT_NO_FATAL_FAILURE(clickElement(w, *field));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, [&] { return field = addField(); }));
     const std::string teamRule = "Spell out every acronym once";
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", teamRule}), 0);
     ASSERT_TRUE(waitUntil([&] { return valueOf(field) == teamRule; }, 10)) << valueOf(field).value_or("?");
@@ -179,7 +176,7 @@ TEST_F(LiveMainWindow, AMemberSeesTheTeamsListReadOnly) {
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Your writing"));
     std::optional<platform::AXElement> mine;
     ASSERT_TRUE(waitUntil([&] { return (mine = named("My team")).has_value(); }, 15)) << "no team list to pick";
-    ASSERT_NO_FATAL_FAILURE(clickElement(w, *mine));
+    ASSERT_NO_FATAL_FAILURE(clickElement(w, [&] { return mine = named("My team"); }));
     ASSERT_TRUE(waitUntil(
         [&] {
             return named("Set by Copydesk’s owner. Your rewrites follow these; only the owner can change them.").has_value();

@@ -164,6 +164,25 @@ protected:
 
     // Scrolls the element into the window's view with the wheel over the pane, then clicks its middle.
     void clickElement(const WindowBox& w, const platform::AXElement& e) {
+        bool gone = false;
+        ASSERT_NO_FATAL_FAILURE(clickIfThere(w, e, gone));
+        ASSERT_FALSE(gone) << "the element is no longer in the window";
+    }
+    // The same for the element `find` finds. A pane builds its list again when the account's data
+    // arrives, and an element it replaced while it was being clicked is looked for anew.
+    void clickElement(const WindowBox& w, const std::function<std::optional<platform::AXElement>()>& find) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::optional<platform::AXElement> e;
+            ASSERT_TRUE(waitUntil([&] { return (e = find()).has_value(); }, 15)) << "no element to click";
+            bool gone = false;
+            ASSERT_NO_FATAL_FAILURE(clickIfThere(w, *e, gone));
+            if (!gone) return;
+        }
+        FAIL() << "the element was replaced on every try";
+    }
+
+    // clickElement's steps; `gone` when the element's place could not be read (it left the window).
+    void clickIfThere(const WindowBox& w, const platform::AXElement& e, bool& gone) {
         std::optional<Point> at;
         std::optional<Size> size;
         ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(w.x + w.width / 2), std::to_string(w.y + w.height / 2)}), 0);
@@ -172,10 +191,12 @@ protected:
         for (int step = 0; step < 60 && !inView; ++step) {
             at = accessibility()->position(e);
             size = accessibility()->size(e);
-            ASSERT_TRUE(at && size);
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
             const auto again = accessibility()->position(e);
-            ASSERT_TRUE(again);
+            if (!at || !size || !again) {
+                gone = true;
+                return;
+            }
             if (again->y != at->y) continue;
             if (at->y + size->height >= w.y + w.height - 10)
                 ASSERT_EQ(runTool({"xdotool", "click", "5"}), 0);
