@@ -8,7 +8,8 @@
 //     settled (after the crash-report upload 20 s into the run);
 //   - resident memory (VmRSS) idle and after ten rewrites in the GTK 3 test application;
 //   - those rewrites' time from the second tap to the text written, p50 and p95, on the value
-//     road, or on the clipboard road when GW_FORCE_CLIPBOARD is set;
+//     road, or on the clipboard road when GW_FORCE_CLIPBOARD is set; and from the second key's
+//     release, where the double tap fires, which leaves out the time a person holds the key;
 //   - the first rewrite after the start against the later ones, by the run's own "total" (from the
 //     run's start to the text written): the start warms what a first rewrite would otherwise pay
 //     for, so the first may take at most twice the later ones' median;
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     if (!gtk) return 1;
     auto& app = gtk->app;
     const auto& entry = gtk->entry;
-    std::vector<double> writtenMs;
+    std::vector<double> writtenMs, releasedMs;
     std::vector<std::optional<double>> totalMs;  // the run's own total, by rewrite
     std::vector<std::optional<double>> afterWriteMs;  // from "wrote via" to the total, by rewrite
     const long long programTicks0 = procCpuTicks(pid), appTicks0 = procCpuTicks(app->pid());
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
         waitUntil([&] { return (since = readWhole(log).substr(from)).find("  total ") != std::string::npos; }, 5);
         if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
             writtenMs.push_back(*total - *tap);
+        if (auto fired = stampMs(since, "trigger: fire"), total = stampMs(since, "  total "); fired && total)
+            releasedMs.push_back(*total - *fired);
         totalMs.push_back(loggedMs(since, "  total "));
         const auto wrote = stampMs(since, "  wrote via "), total = stampMs(since, "  total ");
         afterWriteMs.push_back(wrote && total ? std::optional<double>(*total - *wrote) : std::nullopt);
@@ -196,6 +199,11 @@ int main(int argc, char** argv) {
     const Percentiles written = percentiles(writtenMs);
     std::printf("%-44s p50 %.0f ms, p95 %.0f ms (%zu rewrites, %s)\n", "second tap to written", written.p50, written.p95,
                 writtenMs.size(), road);
+    if (!releasedMs.empty()) {
+        const Percentiles released = percentiles(releasedMs);
+        std::printf("%-44s p50 %.0f ms, p95 %.0f ms (each key held %d ms)\n", "  from the trigger firing (second key up)", released.p50,
+                    released.p95, kTapHeldMs);
+    }
     std::vector<double> later;
     for (std::size_t i = 1; i < totalMs.size(); ++i)
         if (totalMs[i]) later.push_back(*totalMs[i]);

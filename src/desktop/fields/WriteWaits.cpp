@@ -427,10 +427,10 @@ bool selectionReachesPast(const AXElement& element) {
 }
 
 // After a select-all: waits until the field reports a selection that covers `text`, looking
-// every 15 ms, for at most `limit` seconds. A field that reports no selection, or with nothing
+// every 10 ms, for at most `limit` seconds. A field that reports no selection, or with nothing
 // to cover, is given the whole limit, as is one whose selection never covers the text.
 void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
-    constexpr double kSelectPoll = 0.015;
+    constexpr double kSelectPoll = 0.010;
     // A field that shows its words in objects (paragraphs) tells a select-all as all its objects
     // selected, never as the words: that is waited for too.
     const auto start = now();
