@@ -78,6 +78,12 @@ public:
     virtual std::optional<std::uint64_t> frontWindow() { return std::nullopt; }
     // Every running application, by ascending pid.
     virtual std::vector<RunningApp> running() = 0;
+    // The running application of one pid, as running() tells it; none when it has no window.
+    virtual std::optional<RunningApp> application(std::int32_t pid) {
+        for (auto& app : running())
+            if (app.pid == pid) return std::move(app);
+        return std::nullopt;
+    }
     virtual std::int32_t ownPid() = 0;
     virtual std::optional<std::string> userFullName() = 0;
     // Opens an address with the desktop's handler: none when one took it, else what went wrong,

@@ -116,6 +116,10 @@ TEST_F(LiveWorkspace, FrontmostFollowsActivation) {
     EXPECT_NE(std::find(pids.begin(), pids.end(), gtk_->pid()), pids.end());
     EXPECT_NE(std::find(pids.begin(), pids.end(), qt_->pid()), pids.end());
     EXPECT_EQ(workspace->ownPid(), static_cast<std::int32_t>(getpid()));
+
+    // One application asked for alone is told as the whole list tells it; a pid with no window is none.
+    for (const auto& r : running) EXPECT_EQ(workspace->application(r.pid), r) << r.pid;
+    EXPECT_FALSE(workspace->application(static_cast<std::int32_t>(getpid()) + 1000000));
 }
 
 // The front application is remembered between asks and read again when the workspace's watch tells

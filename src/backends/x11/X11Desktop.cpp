@@ -273,6 +273,23 @@ std::vector<RunningApp> X11Workspace::running() {
     return apps;
 }
 
+// Only that application's windows have their identity read: a write asks this of the field's
+// application, and reading every window's identity costs round trips for each one on screen.
+std::optional<RunningApp> X11Workspace::application(std::int32_t pid) {
+    Display* d = threadDisplay();
+    if (!d) return std::nullopt;
+    auto list = longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+    if (!list) return std::nullopt;
+    std::optional<RunningApp> found;
+    for (auto w : *list) {
+        auto windowOwner = windowPid(d, static_cast<Window>(w));
+        if (!windowOwner || *windowOwner != pid) continue;
+        auto app = appOfWindow(w, pid);
+        if (!found || (app.regular && !found->regular)) found = std::move(app);  // as running() merges them
+    }
+    return found;
+}
+
 std::int32_t X11Workspace::ownPid() { return static_cast<std::int32_t>(::getpid()); }
 
 std::optional<std::string> X11Workspace::userFullName() {

@@ -18,6 +18,7 @@ public:
     ~X11Workspace() override;
     std::optional<platform::RunningApp> frontmost() override;
     std::vector<platform::RunningApp> running() override;
+    std::optional<platform::RunningApp> application(std::int32_t pid) override;
     std::int32_t ownPid() override;
     std::optional<std::string> userFullName() override;
     std::optional<std::string> openURLFailure(std::string_view address) override;

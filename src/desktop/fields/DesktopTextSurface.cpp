@@ -29,8 +29,7 @@ namespace {
 std::optional<platform::RunningApp> runningApp(std::int32_t pid) {
     auto workspace = platform::Workspace::current();
     if (!workspace) return std::nullopt;
-    for (const auto& app : workspace->running())
-        if (app.pid == pid) return app;
+    if (auto app = workspace->application(pid)) return app;
     if (auto front = workspace->frontmost(); front && front->pid == pid) return front;
     return std::nullopt;
 }

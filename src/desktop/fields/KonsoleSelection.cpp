@@ -27,9 +27,8 @@ bool applies(std::int32_t pid) {
     auto workspace = platform::Workspace::current();
     if (!workspace) return false;
     if (auto front = workspace->frontmost(); front && front->pid == pid) return front->copyKeyPassesOn;
-    for (const auto& app : workspace->running())
-        if (app.pid == pid) return app.copyKeyPassesOn;
-    return false;
+    const auto app = workspace->application(pid);
+    return app && app->copyKeyPassesOn;
 }
 
 Agreement compare(std::string_view fromScreen, const std::optional<std::string>& primary) {
