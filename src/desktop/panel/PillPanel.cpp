@@ -3,6 +3,7 @@
 #include "desktop/panel/PillPanel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -95,6 +96,8 @@ PillKey::PillKey(double width, QWidget* parent) : QWidget(parent), label_(QStrin
         update();
         updateGlow();
     });
+    labelText_.setTextFormat(Qt::PlainText);
+    setLabel(label_);
     rest(false);
 }
 
@@ -104,6 +107,10 @@ PillKey::~PillKey() {
 
 void PillKey::setLabel(const QString& text) {
     label_ = text;
+    labelText_.setText(text);
+    labelText_.prepare(QTransform(), capFont());
+    // As a line of the font stands centred in that band (its height without the leading).
+    labelAt_ = QPointF((width() - labelText_.size().width()) / 2, 1 + (13 - QFontMetricsF(capFont()).height()) / 2);
     update();
 }
 
@@ -209,7 +216,7 @@ void PillKey::paintEvent(QPaintEvent*) {
     p.drawPath(roundedPath(r.adjusted(0.25, 0.25, -0.25, -0.25), 4));
     p.setPen(labelColour());
     p.setFont(capFont());
-    p.drawText(QRectF(0, 1, r.width(), 13), Qt::AlignCenter, label_);
+    p.drawStaticText(labelAt_, labelText_);
 }
 
 void PillKey::changeEvent(QEvent* e) {

@@ -7,6 +7,7 @@
 // The window keeps the width of the widest look; the body slides and widens inside it. The
 // content is laid out from the body's left edge, so the mark stays at the left end whichever way
 // the pill grows, and the other parts are uncovered or cut off at the right end.
+#include <QStaticText>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -63,6 +64,10 @@ private:
     // glow's strength differs from what the box last drew.
     void updateGlow();
     QString label_;
+    // The label laid out once: a press repaints the key on every frame, and shaping its text
+    // afresh each time was most of a frame's cost.
+    QStaticText labelText_;
+    QPointF labelAt_;  // its top left, centred in the 13 points below the cap's top one
     bool lit_ = false;
     bool drawnLit_ = false;       // a frame has shown this light
     bool restAfterDrawn_ = false; // the rest came before any frame did: it waits for the first
