@@ -232,6 +232,36 @@ TEST(LiveKeySource, AWithheldKeyIsHandedOverJustAfterTheProgramsOwnKey) {
     EXPECT_EQ(undos, kPresses) << "not handed over, by the press's delay after the program's key (0.1 ms):" << missed;
 }
 
+// Tab opens the follow-up field: its handler takes the letters while the keyboard waits for the
+// answer about Tab. A letter typed at once, while that handler still runs, waits in the server and
+// must meet the new grab when the keyboard goes on, not reach the application.
+TEST(LiveKeySource, ALetterTypedWhileTheHandlerTakesTheLettersIsWithheld) {
+    auto entry = frontEntry(AppKind::gtk);
+    auto source = platform::KeySource::current();
+    std::atomic<int> letters{0};
+    ASSERT_TRUE(source->start([&](const platform::KeyEvent& e) {
+        if (e.kind != platform::KeyEvent::Kind::keyDown) return false;
+        if (e.keyCode == KeyCode::tab) {
+            source->setSwallowable(HotkeyMonitor::swallowableKeys({.panelKeys = true, .typedText = true}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a busy handler
+            return true;
+        }
+        if (e.text == "s") {
+            ++letters;
+            return true;
+        }
+        return false;
+    }));
+    source->setSwallowable(HotkeyMonitor::swallowableKeys({.panelKeys = true}));
+    accessibility()->setValue(entry.field, "");
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "20", "Tab", "s"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return letters == 1; }, 5)) << "the letter was not handed over";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(valueOf(entry.field).value_or("?"), "") << "the letter reached the application";
+    source->setSwallowable({});
+    source->stop();
+}
+
 TEST(LiveKeySource, TheProgramsOwnKeysAreMarkedAndXdotoolsAreNot) {
     auto entry = frontEntry(AppKind::gtk);
     auto source = platform::KeySource::current();

@@ -422,29 +422,12 @@ struct XInputKeySource::Thread {
         valid = true;
         announce(true);
         while (!stop) {
-            bool regrab = false;
-            std::uint64_t generation = 0;
-            {
-                std::lock_guard lock(mutex);
-                if (grabsStale) {
-                    grabsStale = false;
-                    grabs = wanted;
-                    generation = wantedGeneration;
-                    regrab = true;
-                }
-            }
-            if (regrab) {
-                applyGrabs();
-                {
-                    std::lock_guard lock(mutex);
-                    appliedGeneration = std::max(appliedGeneration, generation);
-                }
-                readyChanged.notify_all();
-            }
+            takeNewGrabs();
             while (!stop && XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
                 handle(e);
+                takeNewGrabs();  // a handler may have asked for them: before the next key is read
             }
             // Sleeps until the next event, or until stop() or new grabs wake it.
             pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
@@ -458,6 +441,24 @@ struct XInputKeySource::Thread {
         XCloseDisplay(d);
         d = nullptr;
         valid = false;
+    }
+
+    // Sets the grabs handed in since the last, when there are new ones, and tells who waits.
+    void takeNewGrabs() {
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (!grabsStale) return;
+            grabsStale = false;
+            grabs = wanted;
+            generation = wantedGeneration;
+        }
+        applyGrabs();
+        {
+            std::lock_guard lock(mutex);
+            appliedGeneration = std::max(appliedGeneration, generation);
+        }
+        readyChanged.notify_all();
     }
 
     void select() {
@@ -648,6 +649,10 @@ struct XInputKeySource::Thread {
             e.text = keymap->text(kc, xkbMods, xkbGroup);
             swallow = deliver(e);
         }
+        // The keyboard is frozen until it is let go here: keys typed meanwhile wait in the server.
+        // Grabs the handler asked for (Tab opening the follow-up field takes the letters) are set
+        // first, so those keys meet them rather than reaching the application.
+        takeNewGrabs();
         XIAllowEvents(d, k.deviceid, swallow ? XIAsyncDevice : XIReplayDevice, k.time);
         XFlush(d);
     }
