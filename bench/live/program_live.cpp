@@ -168,12 +168,11 @@ int main(int argc, char** argv) {
         }
         std::string since;
         waitUntil([&] { return (since = readWhole(log).substr(from)).find("  total ") != std::string::npos; }, 5);
-        if (auto tap = stampMs(since, "hotkey: double tap"), total = stampMs(since, "  total "); tap && total)
-            writtenMs.push_back(*total - *tap);
-        if (auto fired = stampMs(since, "trigger: fire"), total = stampMs(since, "  total "); fired && total)
-            releasedMs.push_back(*total - *fired);
+        const auto total = stampMs(since, "  total ");
+        if (auto tap = stampMs(since, "hotkey: double tap"); tap && total) writtenMs.push_back(*total - *tap);
+        if (auto fired = stampMs(since, "trigger: fire"); fired && total) releasedMs.push_back(*total - *fired);
         totalMs.push_back(loggedMs(since, "  total "));
-        const auto wrote = stampMs(since, "  wrote via "), total = stampMs(since, "  total ");
+        const auto wrote = stampMs(since, "  wrote via ");
         afterWriteMs.push_back(wrote && total ? std::optional<double>(*total - *wrote) : std::nullopt);
         // Esc takes the rewrite back; on the clipboard road that is a select-all and a paste of
         // its own, which the next draft must not overtake.

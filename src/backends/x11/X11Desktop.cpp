@@ -253,41 +253,43 @@ std::optional<std::uint64_t> X11Workspace::frontWindow() {
     return w ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*w)) : std::nullopt;
 }
 
-std::vector<RunningApp> X11Workspace::running() {
-    Display* d = threadDisplay();
-    if (!d) return {};
+namespace {
+
+// The applications of the desktop's windows, one entry per pid (by ascending pid), read only for
+// the windows of `only` when it is given: each identity read costs round trips, for every window.
+// One regular window makes its application regular.
+std::vector<RunningApp> applicationsOfWindows(Display* d, std::optional<std::int32_t> only) {
     auto list = longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
     std::vector<RunningApp> apps;
     if (!list) return apps;
     for (auto w : *list) {
         auto pid = windowPid(d, static_cast<Window>(w));
-        if (!pid) continue;
+        if (!pid || (only && *pid != *only)) continue;
         auto app = appOfWindow(w, *pid);
         auto it = std::find_if(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == *pid; });
         if (it == apps.end())
             apps.push_back(app);
         else if (app.regular && !it->regular)
-            *it = app;  // one regular window makes the application regular
+            *it = app;
     }
     std::sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
     return apps;
 }
 
-// Only that application's windows have their identity read: a write asks this of the field's
-// application, and reading every window's identity costs round trips for each one on screen.
+}  // namespace
+
+std::vector<RunningApp> X11Workspace::running() {
+    Display* d = threadDisplay();
+    return d ? applicationsOfWindows(d, std::nullopt) : std::vector<RunningApp>{};
+}
+
+// Asked of the field's application on every write: only its own windows are read.
 std::optional<RunningApp> X11Workspace::application(std::int32_t pid) {
     Display* d = threadDisplay();
     if (!d) return std::nullopt;
-    auto list = longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
-    if (!list) return std::nullopt;
-    std::optional<RunningApp> found;
-    for (auto w : *list) {
-        auto windowOwner = windowPid(d, static_cast<Window>(w));
-        if (!windowOwner || *windowOwner != pid) continue;
-        auto app = appOfWindow(w, pid);
-        if (!found || (app.regular && !found->regular)) found = std::move(app);  // as running() merges them
-    }
-    return found;
+    auto apps = applicationsOfWindows(d, pid);
+    if (apps.empty()) return std::nullopt;
+    return std::move(apps.front());
 }
 
 std::int32_t X11Workspace::ownPid() { return static_cast<std::int32_t>(::getpid()); }

@@ -87,7 +87,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Key cap
 
-PillKey::PillKey(double width, QWidget* parent) : QWidget(parent), label_(QStringLiteral("Ctrl")) {
+PillKey::PillKey(double width, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(int(std::lround(width)), int(kHeight));
     // A frame repaints the key; the box under it only where its glow changed, so a press (which
@@ -97,7 +97,7 @@ PillKey::PillKey(double width, QWidget* parent) : QWidget(parent), label_(QStrin
         updateGlow();
     });
     labelText_.setTextFormat(Qt::PlainText);
-    setLabel(label_);
+    setLabel(QStringLiteral("Ctrl"));
     rest(false);
 }
 
@@ -106,7 +106,6 @@ PillKey::~PillKey() {
 }
 
 void PillKey::setLabel(const QString& text) {
-    label_ = text;
     labelText_.setText(text);
     labelText_.prepare(QTransform(), capFont());
     // As a line of the font stands centred in that band (its height without the leading).

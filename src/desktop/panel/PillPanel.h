@@ -37,7 +37,7 @@ public:
     ~PillKey() override;
 
     void setLabel(const QString& text);
-    const QString& label() const { return label_; }
+    QString label() const { return labelText_.text(); }
     void light();
     void rest(bool animated);
 
@@ -63,8 +63,7 @@ private:
     // Asks the box under the key to draw its glow again, over the glow's reach only, when the
     // glow's strength differs from what the box last drew.
     void updateGlow();
-    QString label_;
-    // The label laid out once: a press repaints the key on every frame, and shaping its text
+    // The label, laid out once: a press repaints the key on every frame, and shaping its text
     // afresh each time was most of a frame's cost.
     QStaticText labelText_;
     QPointF labelAt_;  // its top left, centred in the 13 points below the cap's top one
