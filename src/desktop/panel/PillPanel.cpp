@@ -96,7 +96,6 @@ PillKey::PillKey(double width, QWidget* parent) : QWidget(parent) {
         update();
         updateGlow();
     });
-    labelText_.setTextFormat(Qt::PlainText);
     setLabel(QStringLiteral("Ctrl"));
     rest(false);
 }
@@ -106,10 +105,14 @@ PillKey::~PillKey() {
 }
 
 void PillKey::setLabel(const QString& text) {
-    labelText_.setText(text);
-    labelText_.prepare(QTransform(), capFont());
+    // Each depth its own text: copies would share one layout and lay it out again in turn.
+    for (auto& laid : labelTexts_) {
+        laid = QStaticText(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), capFont());
+    }
     // As a line of the font stands centred in that band (its height without the leading).
-    labelAt_ = QPointF((width() - labelText_.size().width()) / 2, 1 + (13 - QFontMetricsF(capFont()).height()) / 2);
+    labelAt_ = QPointF((width() - labelTexts_[0].size().width()) / 2, 1 + (13 - QFontMetricsF(capFont()).height()) / 2);
     update();
 }
 
@@ -203,8 +206,9 @@ void PillKey::paintEvent(QPaintEvent*) {
     // The press is drawn in eighths of its depth: the label's glyphs go through the key's scale,
     // and the raster engine keeps its glyph images by scale, so a scale of its own on each frame
     // drew every glyph afresh; nine depths are drawn once each and kept.
-    const double dip = std::round(motion_.value("dip", 0) * 8) / 8;
-    if (dip != 0) {
+    const int depth = std::clamp(int(std::lround(motion_.value("dip", 0) * kDepthSteps)), 0, kDepthSteps);
+    const double dip = double(depth) / kDepthSteps;
+    if (depth != 0) {
         const double s = 1 - 0.08 * dip;
         p.translate(r.center() + QPointF(0, dip));
         p.scale(s, s);
@@ -215,7 +219,7 @@ void PillKey::paintEvent(QPaintEvent*) {
     p.drawPath(roundedPath(r.adjusted(0.25, 0.25, -0.25, -0.25), 4));
     p.setPen(labelColour());
     p.setFont(capFont());
-    p.drawStaticText(labelAt_, labelText_);
+    p.drawStaticText(labelAt_, labelTexts_[std::size_t(depth)]);
 }
 
 void PillKey::changeEvent(QEvent* e) {

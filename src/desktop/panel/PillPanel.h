@@ -8,6 +8,7 @@
 // content is laid out from the body's left edge, so the mark stays at the left end whichever way
 // the pill grows, and the other parts are uncovered or cut off at the right end.
 #include <QStaticText>
+#include <array>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -37,7 +38,7 @@ public:
     ~PillKey() override;
 
     void setLabel(const QString& text);
-    QString label() const { return labelText_.text(); }
+    QString label() const { return labelTexts_[0].text(); }
     void light();
     void rest(bool animated);
 
@@ -63,9 +64,12 @@ private:
     // Asks the box under the key to draw its glow again, over the glow's reach only, when the
     // glow's strength differs from what the box last drew.
     void updateGlow();
-    // The label, laid out once: a press repaints the key on every frame, and shaping its text
-    // afresh each time was most of a frame's cost.
-    QStaticText labelText_;
+    // The label, laid out once for each of the press's nine depths: a press repaints the key on
+    // every frame, and a laid-out text is laid out again whenever the scale it is drawn at changes
+    // (so one text, drawn at a new depth each frame, was shaped afresh on each). Each depth keeps
+    // its own, laid out at its first draw.
+    static constexpr int kDepthSteps = 8;
+    std::array<QStaticText, kDepthSteps + 1> labelTexts_;
     QPointF labelAt_;  // its top left, centred in the 13 points below the cap's top one
     bool lit_ = false;
     bool drawnLit_ = false;       // a frame has shown this light
