@@ -7,7 +7,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <array>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -30,6 +33,24 @@ std::optional<int> weekdayIn(TimePoint date, const std::string& zoneId) {
     return weekday;
 }
 
+// The locale's narrow stand-alone weekday names, by ICU's day numbers ([1] is Sunday, [0] unused;
+// empty where the locale has none). Loading a locale's symbols reads its data afresh, and a week's
+// row asks for seven names at once: each locale's are loaded once and kept.
+std::array<std::string, 8> narrowWeekdays(const std::string& localeName) {
+    static std::mutex mutex;
+    static std::map<std::string, std::array<std::string, 8>, std::less<>> kept;
+    std::lock_guard lock(mutex);
+    if (auto it = kept.find(localeName); it != kept.end()) return it->second;
+    std::array<std::string, 8> names;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale(localeName.c_str()), status);
+    int32_t count = 0;
+    const icu::UnicodeString* read =
+        U_SUCCESS(status) ? symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW) : nullptr;
+    for (int32_t day = 1; read && day < count && day < 8; ++day) read[day].toUTF8String(names[std::size_t(day)]);
+    return kept.emplace(localeName, names).first->second;
+}
+
 }  // namespace
 
 Calendar Calendar::current() { return Calendar{icu::Locale::getDefault().getName(), ""}; }
@@ -39,15 +60,7 @@ std::string veryShortWeekdaySymbol(TimePoint date, const Calendar& calendar) {
     if (!calendar.timeZone.empty()) weekday = weekdayIn(date, calendar.timeZone);
     const int day = weekday.value_or(localWeekday(date));
 
-    const icu::Locale locale = calendar.locale.empty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale.c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::DateFormatSymbols symbols(locale, status);
-    int32_t count = 0;
-    // Indexed by ICU's day numbers: [1] is Sunday, [0] is unused.
-    const icu::UnicodeString* names =
-        U_SUCCESS(status) ? symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW) : nullptr;
-    std::string out;
-    if (names && day < count) names[day].toUTF8String(out);
+    std::string out = narrowWeekdays(calendar.locale.empty() ? icu::Locale::getDefault().getName() : calendar.locale)[std::size_t(day)];
     if (out.empty()) {
         static constexpr const char* kFallback[] = {"", "S", "M", "T", "W", "T", "F", "S"};
         out = kFallback[day];
