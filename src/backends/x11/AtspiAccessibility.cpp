@@ -302,6 +302,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
     AtspiEventListener* focusListener = nullptr;
     AtspiAccessible* desktop = nullptr;  // libatspi's list of the applications
+    DBusConnection* listBus = nullptr;   // the accessibility bus that list came from
     dbus_int32_t homedSlot = -1;         // marks the connections already moved to this thread
     GSource* homing = nullptr;
 
@@ -320,6 +321,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         }
         if (const guint watch = switchWatch.exchange(0)) g_dbus_connection_signal_unsubscribe(bus, watch);
         if (launcherWatch) g_dbus_connection_signal_unsubscribe(bus, launcherWatch);
+        if (listBus) dbus_connection_unref(listBus);
     }
 
     // ---- the session bus, asked before libatspi is ever called
@@ -470,6 +472,9 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     void startHoming() {
         if (!dbus_connection_allocate_data_slot(&homedSlot)) return;
         desktop = atspi_get_desktop(0);
+        // Held, so that no later connection can be given its address.
+        listBus = atspi_get_a11y_bus();
+        if (listBus) dbus_connection_ref(listBus);
         static GSourceFuncs funcs = {
             [](GSource* source, gint* timeout) -> gboolean {
                 *timeout = -1;
@@ -501,6 +506,24 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             for (guint i = 0; i < desktop->children->len; ++i)
                 homeApplicationOf(static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, i)));
         for (auto& [pid, obj] : focused) homeApplicationOf(obj);
+    }
+
+    // The application of a pid as the list libatspi keeps from the registry's changes has it (a
+    // new reference), or none. Asking the registry for each application in turn costs a round
+    // trip apiece, and a rewrite asks for the field's application several times; one that
+    // started before this list was first read may be missing from it, so none is no answer. The
+    // list is not believed once the accessibility bus has gone: applications are found through it.
+    AtspiAccessible* listedApplication(std::int32_t pid) {
+        if (!desktop || !desktop->children) return nullptr;
+        // libatspi opens the bus again when it finds it closed, and the list stays as the old bus
+        // left it.
+        DBusConnection* a11y = atspi_get_a11y_bus();
+        if (!a11y || a11y != listBus || !dbus_connection_get_is_connected(a11y)) return nullptr;
+        for (guint i = 0; i < desktop->children->len; ++i) {
+            auto* app = static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, i));
+            if (app && processOf(app) == pid) return static_cast<AtspiAccessible*>(g_object_ref(app));
+        }
+        return nullptr;
     }
 
     static void onFocus(AtspiEvent* given, void* data) {
@@ -1089,6 +1112,7 @@ AXElement AtspiAccessibility::application(std::int32_t pid) {
     return engine
         ->run<AXElement>(kDefaultTimeout,
                          [engine, pid]() -> std::optional<AXElement> {
+                             if (AtspiAccessible* listed = engine->listedApplication(pid)) return wrap(engine, listed);
                              AtspiAccessible* desktop = atspi_get_desktop(0);
                              if (!desktop) return std::nullopt;
                              GError* error = nullptr;
