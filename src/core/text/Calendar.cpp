@@ -9,10 +9,10 @@
 
 #include <array>
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace scrivlet::text {
@@ -35,8 +35,8 @@ std::optional<int> weekdayIn(TimePoint date, const std::string& zoneId) {
 
 // The locale's narrow stand-alone weekday names, by ICU's day numbers ([1] is Sunday, [0] unused;
 // empty where the locale has none). Loading a locale's symbols reads its data afresh, and a week's
-// row asks for seven names at once: each locale's are loaded once and kept.
-std::array<std::string, 8> narrowWeekdays(const std::string& localeName) {
+// row asks for seven names at once: each locale's are loaded once and kept (and never moved).
+const std::array<std::string, 8>& narrowWeekdays(const std::string& localeName) {
     static std::mutex mutex;
     static std::map<std::string, std::array<std::string, 8>, std::less<>> kept;
     std::lock_guard lock(mutex);

@@ -8,8 +8,8 @@
 // content is laid out from the body's left edge, so the mark stays at the left end whichever way
 // the pill grows, and the other parts are uncovered or cut off at the right end.
 #include <QStaticText>
-#include <array>
 #include <QString>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
