@@ -146,9 +146,15 @@ void announce(QWidget* host, const QString& text) {
         alert->setAttribute(Qt::WA_TransparentForMouseEvents);
         alert->setFocusPolicy(Qt::NoFocus);
         alert->setGeometry(0, 0, 1, 1);
-        expose(alert, QAccessible::AlertMessage, text);
+        expose(alert, alertRole(host), text);
     }
     sayThrough(alert, text);
+}
+
+QAccessible::Role alertRole(const QWidget* host) {
+    const QWidget* window = host ? host->window() : nullptr;
+    return window && window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? QAccessible::Notification
+                                                                                   : QAccessible::AlertMessage;
 }
 
 namespace {
@@ -165,7 +171,7 @@ bool saidWithWindowsWhole(QAccessibleEvent* event) {
     if (const QWindow* handle = window->windowHandle(); handle && handle->isVisible()) return true;
     // An alert speaks as it appears.
     const QAccessibleInterface* iface = event->accessibleInterface();
-    return iface && iface->role() == QAccessible::AlertMessage;
+    return iface && (iface->role() == QAccessible::AlertMessage || iface->role() == QAccessible::Notification);
 }
 
 // What readers were last told of a widget's showing; absent when they were told nothing.

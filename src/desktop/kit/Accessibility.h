@@ -39,6 +39,11 @@ void announce(QWidget* host, const QString& text);
 void sayThrough(QWidget* alert, const QString& text);
 // The alert announce() keeps in the window, once made.
 QWidget* announcement(const QWidget* host);
+// The role a widget that says things unasked takes in `host`'s window: an alert where the window
+// can hold the focus, a notification in one that never takes it (the caret panel, the pill). A
+// screen reader speaks an alert of the window the user is in, and a notification wherever it
+// comes from: an alert in a window that never holds the focus would go unheard.
+QAccessible::Role alertRole(const QWidget* host);
 
 // Qt tells assistive technology of every widget a window shows or hides along with itself, one
 // message on the accessibility bus each. From this call on, a widget shown or hidden while its

@@ -131,7 +131,7 @@ void readAsPicture(QWidget* body) {
 }
 
 EndAlert::EndAlert(QWidget* parent) : QWidget(parent) {
-    kit::Accessibility::expose(this, QAccessible::AlertMessage, {});
+    kit::Accessibility::expose(this, kit::Accessibility::alertRole(parent), {});
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 0, 1, 1);

@@ -338,7 +338,9 @@ TEST_F(CaretPanel, AScreenReaderHearsTheRunsEndAndTheTypedInstruction) {
         panel->update(end.phase, Formality::neutral);
         QWidget* alert = &panel->endAlert();
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(alert);
-        EXPECT_EQ(i->role(), QAccessible::AlertMessage);
+        // A notification: the panel never holds the focus, and readers speak an alert only of
+        // the window the user is in.
+        EXPECT_EQ(i->role(), QAccessible::Notification);
         EXPECT_TRUE(alert->isVisible());
         for (const auto& part : end.said) EXPECT_TRUE(i->text(QAccessible::Name).contains(part)) << i->text(QAccessible::Name).toStdString();
         EXPECT_FALSE(panel->isActiveWindow()) << "the panel never takes the focus";
