@@ -103,6 +103,7 @@ void TypingPill::pace(platform::Seconds interval) {
 void TypingPill::stir() {
     stirred_ = now();
     ++stirs_;
+    if (handedOff_) return;  // the return brings the pace back
     if (!resting_) return;
     resting_ = false;
     if (!timer_) return;  // not started: nothing paces yet
@@ -487,6 +488,11 @@ void TypingPill::handOff() {
     handedOff_ = surface_->anchor();
     surface_->hideNow();
     surface_->show(PillLook::mark, false);
+    // The panel may stand for minutes while the user reads it: with the pill hidden there is
+    // nothing to probe or follow, so neither timer wakes the program until it returns.
+    if (timer_) timer_->cancel();
+    if (watch_) watch_->cancel();
+    watch_.reset();
 }
 
 void TypingPill::panelReturned() {
@@ -494,6 +500,11 @@ void TypingPill::panelReturned() {
     if (!handedOff_) return;
     handedOff_.reset();
     selectionTip_.reset();
+    if (!timer_) return;  // never started
+    stirred_ = now();
+    resting_ = false;
+    pace(kTick);
+    if (owner_) startWatch();
 }
 
 }  // namespace scrivlet::panel

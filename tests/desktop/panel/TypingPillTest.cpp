@@ -429,10 +429,15 @@ TEST_F(Pill, AnAnswerAfterTheHandOffIsDroppedAndTheNextTickAfterTheReturnMayShow
     settle();
     EXPECT_FALSE(pill->asking());
     EXPECT_FALSE(surface->visible);
-    advance(2);
+    // The panel held up for a while, with keys and clicks about it: the pill's timers sleep.
+    desktop.pressKey();
+    surface->callbacks.pillHover(false);
+    pill->tap(1);
+    EXPECT_LE(env.advance(Seconds(8)), 2u) << "tasks run while handed off";
     EXPECT_FALSE(surface->visible);  // no tick probes while handed off
     pill->panelReturned();
     EXPECT_FALSE(pill->handedOff());
+    EXPECT_FALSE(pill->resting());
     advance(0.2);
     EXPECT_TRUE(surface->visible);
 }
