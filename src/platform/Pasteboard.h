@@ -35,6 +35,11 @@ public:
     // Every item with every type whose data can be read whole, byte for byte. A type the backend
     // cannot read whole is left out (and logged), never kept cut.
     virtual std::vector<PasteboardItem> items() = 0;
+    // items() held where the caller can share it: a backend that serves items the program put
+    // there (a snapshot put back) answers those very ones, so a large image is not copied again.
+    virtual std::shared_ptr<const std::vector<PasteboardItem>> snapshot() {
+        return std::make_shared<const std::vector<PasteboardItem>>(items());
+    }
     // The types on the pasteboard, of every item in order, each once.
     virtual std::vector<std::string> types() = 0;
     virtual void clear() = 0;

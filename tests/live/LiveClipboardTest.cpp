@@ -413,6 +413,56 @@ TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) 
     }
 }
 
+// A large image saved, put back and handed to the manager that is not there: the program holds it
+// once (the snapshot of what it put back is that very data), the standing keeper is sent it once,
+// and the keeper that serves it after the end sleeps until someone asks.
+TEST_F(LiveClipboard, ALargeImageIsHeldOnceAndTheKeeperSleepsUntilAsked) {
+    std::string image(8u << 20, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = char((i * 7919) >> 5);
+    x11::X11Clipboard::keepWith({SCRIVLET_KEEPER});
+    {
+        x11::X11Clipboard clipboard;
+        auto saved = std::make_shared<const std::vector<PasteboardItem>>(
+            std::vector<PasteboardItem>{{{"image/png", bytes(image)}}});
+        clipboard.keepAfterAnyEnd(saved);
+        clipboard.replaceShared(saved);
+        EXPECT_EQ(clipboard.snapshot(), saved) << "the snapshot of what the program put back is that data";
+        clipboard.saveToManager();
+        const auto items = clipboard.items();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items.front() == saved->front());
+        ASSERT_TRUE(waitUntil([] { return keepers().size() == 1; }, 30));
+        const pid_t standing = keepers().front();
+        // The keeper has read all it was sent once its input is drained; what it read is counted
+        // by the kernel.
+        const auto readBytes = [standing] {
+            const std::string io = procFile("/proc/" + std::to_string(standing) + "/io");
+            const auto at = io.find("rchar:");
+            return at == std::string::npos ? -1LL : std::atoll(io.c_str() + at + 6);
+        };
+        ASSERT_TRUE(waitUntil([&] { return readBytes() >= (long long)image.size(); }, 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a second sending would be under way
+        EXPECT_LT(readBytes(), (long long)(image.size() * 3 / 2)) << "the image was sent to the keeper again";
+        clipboard.stop();
+    }
+    x11::X11Clipboard::keepWith({});
+    ASSERT_TRUE(waitUntil([] { return keepers().size() == 1; }, 10)) << "the standing keeper stood down";
+    const pid_t keeper = keepers().front();
+    EXPECT_TRUE(xclipOut("image/png") == image);
+    const auto wakeUps = [keeper] {
+        long long n = 0;
+        for (const auto& [id, thread] : procThreadWakeUps(keeper)) n += thread.wakeUps;
+        return n;
+    };
+    const long long before = wakeUps();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(wakeUps() - before, 1) << "the keeper woke while nobody asked it anything";
+    {
+        auto xclip = xclipIn("UTF8_STRING", "newer");
+        EXPECT_TRUE(keepersEnd(5));
+    }
+}
+
 // A keeper slow to start (a loaded machine) while the user copies something else: the copy stays,
 // the keeper does not take the clipboard back with the older data, and the log does not say it
 // serves it.

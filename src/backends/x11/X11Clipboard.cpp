@@ -22,7 +22,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "platform/MainQueue.h"
 #include "platform/PasteboardWire.h"
@@ -300,6 +302,17 @@ public:
             if (delivered) delivered();
             return;
         }
+        // The same data again (the saved clipboard, then the same put back for the manager): the
+        // keeper holds it or is about to, and a large image is not sent twice.
+        if (!next_ && sameData(item, sent_)) {
+            lock.unlock();
+            if (delivered) delivered();
+            return;
+        }
+        if (next_ && sameData(item, next_->item)) {
+            if (delivered) next_->delivered.push_back(std::move(delivered));
+            return;
+        }
         std::vector<std::function<void()>> waiting;
         if (next_) waiting = std::move(next_->delivered);  // the later item stands for it
         if (delivered) waiting.push_back(std::move(delivered));
@@ -324,6 +337,22 @@ private:
         unsigned long window;
         std::vector<std::function<void()>> delivered;
     };
+    // What the keeper was last given, by the data it was sent from, without holding that data.
+    using Sent = std::vector<std::pair<std::string, std::weak_ptr<const Bytes>>>;
+
+    // Whether the item is the very data held in `other` (the same buffers, still alive).
+    template <class Other>
+    static bool sameData(const SharedItem& item, const Other& other) {
+        if (item.empty() || item.size() != other.size()) return false;
+        for (std::size_t i = 0; i < item.size(); ++i) {
+            const auto& [type, data] = other[i];
+            std::shared_ptr<const Bytes> held;
+            if constexpr (std::is_same_v<Other, Sent>) held = data.lock();
+            else held = data;
+            if (item[i].first != type || !held || held.get() != item[i].second.get()) return false;
+        }
+        return true;
+    }
 
     void run() {
         for (;;) {
@@ -334,7 +363,13 @@ private:
                 if (!next_) break;
                 next.swap(next_);
             }
-            send(next->item, next->window);
+            const bool sent = send(next->item, next->window);
+            {
+                std::lock_guard lock(mutex_);
+                sent_.clear();
+                if (sent)
+                    for (const auto& [type, data] : next->item) sent_.emplace_back(type, data);
+            }
             for (auto& delivered : next->delivered) delivered();
         }
         if (fd_ < 0) return;
@@ -343,16 +378,17 @@ private:
         fd_ = -1;
     }
 
-    void send(const SharedItem& item, unsigned long window) {
-        if (fd_ < 0 && !start()) return;
+    bool send(const SharedItem& item, unsigned long window) {
+        if (fd_ < 0 && !start()) return false;
         Bytes head;
         putLittleEndian(head, window);
         putLittleEndian(head, wireSize(item));
-        if (sendAll(fd_, head) && sendItem(fd_, item)) return;
+        if (sendAll(fd_, head) && sendItem(fd_, item)) return true;
         platform::logLine("clipboard: the standing keeper did not take the clipboard's copy; it is ended");
         ::kill(pid_, SIGTERM);
         ::close(fd_);
         fd_ = -1;
+        return false;
     }
 
     bool start() {
@@ -385,6 +421,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Next> next_;
+    Sent sent_;
     bool ending_ = false;
     std::thread thread_;
     // The keeper, on the thread alone.
@@ -433,6 +470,8 @@ struct X11Clipboard::Service {
         SharedItem item;
         std::vector<std::pair<Atom, std::shared_ptr<const Bytes>>> offer;
         Time time = CurrentTime;
+        // The caller's items the data is shared from, when it was put there shared.
+        std::shared_ptr<const std::vector<PasteboardItem>> source;
     };
     std::optional<Owned> owned;
     // PRIMARY, when the program put the user's selection back there.
@@ -632,10 +671,13 @@ struct X11Clipboard::Service {
         // Commands that came after the stop answer their fallbacks in finish().
     }
 
-    // Gives up stalled reads and requestors; answers the poll time-out until the next deadline.
+    // Gives up stalled reads and requestors; answers the poll time-out until the next deadline, or
+    // -1 (no time-out) when nothing is due: an idle owner sleeps until the server or a command
+    // wakes it.
     int checkDeadlines() {
         auto now = Clock::now();
-        auto next = now + std::chrono::milliseconds(500);
+        std::optional<Clock::time_point> next;
+        const auto sooner = [&](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
         if (job && job->overall && now >= *job->overall) {
             platform::logLine("clipboard: the snapshot ran out of time; " + std::to_string(job->targets.size() + (job->target != None)) +
                               " type(s) not read whole are left out");
@@ -649,7 +691,7 @@ struct X11Clipboard::Service {
             got(std::nullopt);
             return 0;
         }
-        if (job && job->overall) next = std::min(next, *job->overall);
+        if (job && job->overall) sooner(*job->overall);
         if (job && job->target != None) {
             if (now >= job->deadline) {
                 platform::logLine("clipboard: " + atomName(d, job->target) +
@@ -658,7 +700,7 @@ struct X11Clipboard::Service {
                 got(std::nullopt);
                 return 0;
             }
-            next = std::min(next, job->deadline);
+            sooner(job->deadline);
         }
         std::erase_if(outgoing, [&](const Outgoing& o) {
             if (now < o.deadline) return false;
@@ -666,8 +708,9 @@ struct X11Clipboard::Service {
             platform::logLine("clipboard: a requestor stopped taking its data; the transfer is dropped");
             return true;
         });
-        for (const auto& o : outgoing) next = std::min(next, o.deadline);
-        return int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+        for (const auto& o : outgoing) sooner(o.deadline);
+        if (!next) return -1;
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count()) + 1;
     }
 
     void handle(XEvent& e) {
@@ -1059,7 +1102,11 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
     using Items = std::vector<PasteboardItem>;
     auto* s = service_.get();
     return s->ask<Items>({}, [s](std::function<void(Items)> reply) {
-        if (s->owned) return reply(s->owned->item.empty() ? Items{} : Items{copied(s->owned->item)});
+        if (s->owned) {
+            Items items;  // one copy, not a second one through a list
+            if (!s->owned->item.empty()) items.push_back(copied(s->owned->item));
+            return reply(std::move(items));
+        }
         auto item = std::make_shared<PasteboardItem>();
         Service::Job job;
         job.targets.push_back(s->targetsAtom);
@@ -1110,6 +1157,16 @@ std::vector<platform::PasteboardItem> X11Clipboard::items() {
         };
         s->readClipboard(std::move(job));
     }, true);
+}
+
+std::shared_ptr<const std::vector<platform::PasteboardItem>> X11Clipboard::snapshot() {
+    using Shared = std::shared_ptr<const std::vector<PasteboardItem>>;
+    auto* s = service_.get();
+    auto held = s->ask<Shared>(nullptr, [s](std::function<void(Shared)> reply) {
+        reply(s->owned ? s->owned->source : nullptr);
+    });
+    if (held) return held;
+    return std::make_shared<const std::vector<PasteboardItem>>(items());
 }
 
 std::vector<std::string> X11Clipboard::types() {
@@ -1206,14 +1263,20 @@ void X11Clipboard::replaceItems(std::vector<platform::PasteboardItem> items) {
 
 void X11Clipboard::replaceShared(std::shared_ptr<const std::vector<platform::PasteboardItem>> items) {
     if (refusesWrites() || !items) return;
-    taking(*service_, [item = sharing(std::move(items))](Service& s) mutable { return s.own(std::move(item)); });
+    taking(*service_, [item = sharing(items), items](Service& s) mutable {
+        if (!s.own(std::move(item))) return false;
+        s.owned->source = std::move(items);
+        return true;
+    });
 }
 
 bool X11Clipboard::replaceSharedUnlessChanged(std::shared_ptr<const std::vector<platform::PasteboardItem>> items,
                                               std::int64_t count) {
     if (refusesWrites() || !items) return false;
-    return taking(*service_, [item = sharing(std::move(items)), count](Service& s) mutable {
-        return s.ownUnlessChanged(std::move(item), count, s.clipboard);
+    return taking(*service_, [item = sharing(items), items, count](Service& s) mutable {
+        if (!s.ownUnlessChanged(std::move(item), count, s.clipboard)) return false;
+        s.owned->source = std::move(items);
+        return true;
     });
 }
 
@@ -1416,8 +1479,10 @@ int X11Clipboard::keepStanding(int input, double lifetimeSeconds) {
         if (got == 0) break;  // the program's end
         const std::uint64_t size = littleEndian(head + 8);
         if (got < sizeof head || size > platform::PasteboardWire::kMaxBytes) break;
-        // Read straight into the item. A message cut by a kill in the middle of its sending: the
-        // one before it counts.
+        // The clipboard it stood for is gone: dropped before the next is read, so a large image
+        // is held once. A message cut by a kill in the middle of its sending leaves nothing
+        // to keep, rather than a clipboard older than the program's last.
+        last.reset();
         auto item = platform::PasteboardWire::readSized(input, size);
         if (!item) break;
         last = std::move(*item);

@@ -47,6 +47,7 @@ public:
     std::int64_t changeCount() override;
     std::optional<bool> ownsClipboard() override;
     std::vector<platform::PasteboardItem> items() override;
+    std::shared_ptr<const std::vector<platform::PasteboardItem>> snapshot() override;
     std::vector<std::string> types() override;
     void clear() override;
     void writeItems(std::vector<platform::PasteboardItem> items) override;

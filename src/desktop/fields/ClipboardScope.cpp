@@ -130,7 +130,7 @@ bool keepNewerCopy(Pending& p, platform::Pasteboard& pasteboard) {
     // notice of a new owner, which moves the count, may still be on its way.
     if (stillOwn(pasteboard, p.known->count, p.known->text, p.own.has_value())) return false;
     const auto count = pasteboard.changeCount();
-    keepAsNewer(p, pasteboard, std::make_shared<const ClipboardScope::Snapshot>(pasteboard.items()));
+    keepAsNewer(p, pasteboard, pasteboard.snapshot());
     p.known = Pending::Known{count, std::nullopt};
     return true;
 }
@@ -243,7 +243,7 @@ void ClipboardScope::stash() {
         return;
     }
     const auto count = pasteboard->changeCount();
-    saved_ = std::make_shared<const Snapshot>(pasteboard->items());
+    saved_ = pasteboard->snapshot();
     // From here on the program may own the clipboard with its own text: should it be killed
     // before the snapshot goes back, the snapshot still does.
     pasteboard->keepAfterAnyEnd(saved_);
