@@ -93,6 +93,9 @@ public:
     // Whether the element takes typed text (the toolkit's editable state), whatever its role and
     // whether its value can be set; false where the backend cannot tell.
     virtual bool isEditable(const AXElement& /*element*/) { return false; }
+    // Whether the element shows on screen (none where the backend cannot tell): a toolkit may keep
+    // hidden elements in the tree for a while, ahead of the ones that replaced them.
+    virtual std::optional<bool> isShowing(const AXElement& /*element*/) { return std::nullopt; }
 
     // --- the tree
     virtual std::vector<AXElement> children(const AXElement& element) = 0;  // "AXChildren"

@@ -563,7 +563,9 @@ std::optional<platform::AXElement> findElement(const platform::AXElement& root,
     while (!stack.empty() && budget-- > 0) {
         Item item = stack.back();
         stack.pop_back();
-        if (accept(item.element)) return item.element;
+        // A toolkit may keep hidden copies of replaced elements in the tree ahead of the new ones.
+        if (accept(item.element) && (item.depth == 0 || accessibility()->isShowing(item.element).value_or(true)))
+            return item.element;
         if (item.depth > 25) continue;
         auto kids = accessibility()->children(item.element);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, item.depth + 1});

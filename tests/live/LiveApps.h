@@ -154,7 +154,7 @@ std::string unheardDoubleTap(pid_t program, const std::string& log);
 // queue) for 20 ms at a time until the condition holds or the time passes.
 bool turnUntil(const std::function<bool()>& condition, double seconds);
 
-// The first element under root (pre-order, bounded) that the predicate accepts.
+// The first element under root (pre-order, bounded) that the predicate accepts and that shows.
 std::optional<platform::AXElement> findElement(const platform::AXElement& root,
                                                const std::function<bool(const platform::AXElement&)>& accept);
 

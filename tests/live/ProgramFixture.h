@@ -4,7 +4,10 @@
 // the test's folder, and at the end the program, the tray and the install token gone again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -44,9 +47,25 @@ protected:
             if (tray) std::cerr << "--- the tray's log\n" << tray->log();
         }
         program.reset();
+        if (HasFailure()) keepLog();
         tray.reset();
         x11::SecretServiceStore().removeInstallToken();
         ServiceFixture::TearDown();
+    }
+
+    // The test's folder goes with it: a failed test's log, complete now that the program ended, is
+    // kept in live-logs/ under the working folder (the build's tests folder under ctest).
+    void keepLog() const {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = std::filesystem::current_path() / "live-logs";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const auto kept = folder / (std::string(info->test_suite_name()) + "." + info->name() + "." +
+                                    std::to_string(::getpid()) + ".log");
+        std::filesystem::copy_file(logPath(), kept, std::filesystem::copy_options::overwrite_existing, error);
+        std::cerr << (error ? "--- the program's log could not be kept: " + error.message()
+                            : "--- the program's log is kept as " + kept.string())
+                  << "\n";
     }
 
     std::string logPath() const { return (dir / "scrivlet.log").string(); }

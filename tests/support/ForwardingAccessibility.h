@@ -24,6 +24,7 @@ public:
     std::vector<std::string> attributeNames(const AXElement& e) override { return inner_->attributeNames(e); }
     bool isSettable(const AXElement& e, std::string_view a) override { return inner_->isSettable(e, a); }
     bool isEditable(const AXElement& e) override { return inner_->isEditable(e); }
+    std::optional<bool> isShowing(const AXElement& e) override { return inner_->isShowing(e); }
     std::vector<AXElement> children(const AXElement& e) override { return inner_->children(e); }
     std::optional<AXElement> parent(const AXElement& e) override { return inner_->parent(e); }
     std::optional<AXElement> window(const AXElement& e) override { return inner_->window(e); }

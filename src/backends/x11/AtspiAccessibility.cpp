@@ -1277,6 +1277,12 @@ bool AtspiAccessibility::isEditable(const AXElement& element) {
         .value_or(false);
 }
 
+std::optional<bool> AtspiAccessibility::isShowing(const AXElement& element) {
+    AtspiAccessible* obj = refOf(element);
+    if (!obj) return std::nullopt;
+    return engine_->run<bool>(timeoutOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_SHOWING); });
+}
+
 std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return {};

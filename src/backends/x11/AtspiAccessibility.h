@@ -22,6 +22,7 @@ public:
     std::vector<std::string> attributeNames(const platform::AXElement& element) override;
     bool isSettable(const platform::AXElement& element, std::string_view attribute) override;
     bool isEditable(const platform::AXElement& element) override;
+    std::optional<bool> isShowing(const platform::AXElement& element) override;
     std::vector<platform::AXElement> children(const platform::AXElement& element) override;
     std::optional<platform::AXElement> parent(const platform::AXElement& element) override;
     std::optional<platform::AXElement> window(const platform::AXElement& element) override;

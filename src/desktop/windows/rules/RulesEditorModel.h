@@ -38,6 +38,8 @@ struct RowView {
     bool editing = false;       // shown as the edit row
     std::string editText;       // the edit field's text
     std::string editHint;       // the line under the edit row
+
+    bool operator==(const RowView&) const = default;
 };
 
 struct TeamBoxView {
@@ -48,6 +50,8 @@ struct TeamBoxView {
     std::vector<RowView> rows;        // read-only
     std::string line;                 // the load state, or why there are no rows
     std::string precedence;
+
+    bool operator==(const TeamBoxView&) const = default;
 };
 
 struct HeroView {
@@ -57,6 +61,8 @@ struct HeroView {
     std::string primary;
     std::optional<std::string> teamButton;
     std::string link;
+
+    bool operator==(const HeroView&) const = default;
 };
 
 struct EditorView {
@@ -79,6 +85,8 @@ struct EditorView {
     bool quizButtonShown = false;
     std::string quizButtonTitle;
     TeamBoxView teamBox;
+
+    bool operator==(const EditorView&) const = default;
 };
 
 // The empty state's texts for these team facts.

@@ -276,10 +276,14 @@ QWidget* heir(const std::vector<QWidget*>& controls, const QString& key, int pla
     return controls[std::size_t(std::clamp(place, 0, int(controls.size()) - 1))];
 }
 
+// The old widgets leave the window at once, so neither its accessibility tree nor a screen
+// reader's walk of it meets them ahead of their replacements; they are deleted once the loop
+// turns, since the change may have come from one of their own controls.
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         } else if (QLayout* inner = item->layout()) {
             clearLayout(inner);
@@ -484,6 +488,7 @@ void RulesEditorView::buildAddCard() {
 void RulesEditorView::dropAddCard() {
     typedAdd_ = addField_->text();
     addCard_->hide();
+    addCard_->setParent(nullptr);
     addCard_->deleteLater();
     addCard_ = nullptr;
     addTitle_ = nullptr;
@@ -492,7 +497,9 @@ void RulesEditorView::dropAddCard() {
 }
 
 void RulesEditorView::rebuild() {
-    const EditorView v = model_.view();
+    EditorView v = model_.view();
+    // The account's answer and the first sync often bring what already shows: the widgets stay.
+    if (shown_ && *shown_ == v) return;
     // A control that goes with the old list or suggestions, or is put away with its part, would
     // hand the focus along the chain to the window's first control: the focus is parked on the
     // pane meanwhile and given back to the same control of the new list, or to its neighbour.
@@ -643,6 +650,7 @@ void RulesEditorView::rebuild() {
     // A change the status line confirms ("Saved. …") is said to a screen reader as it shows.
     if (statusShown_ && v.status != *statusShown_ && !v.status.empty()) kit::Accessibility::announce(this, q(v.status));
     statusShown_ = v.status;
+    shown_ = std::move(v);
 }
 
 }  // namespace scrivlet::rules

@@ -76,6 +76,7 @@ private:
     QString typedAdd_;  // what the add field held when its card was put away
     bool editOpen_ = false;
     std::optional<std::string> statusShown_;  // the status line as last made
+    std::optional<EditorView> shown_;          // what the widgets were last built from
     TabSelector tabs_;
     std::unique_ptr<RulesQuiz> quiz_;
     // Lets a quiz's late answer find out whether this pane still exists.

@@ -216,6 +216,27 @@ TEST_F(RulesEditorRenders, AChangeRefillsTheListAndKeepsTheAddCard) {
     EXPECT_EQ(field->text(), "Never use emoji");
 }
 
+// The replaced rows leave the window as the change comes, not when the loop next turns: hidden
+// copies ahead of the new rows would be what a screen reader's walk of the window finds first. A
+// change that shows the same (the account's answer bringing what is there) keeps every widget.
+TEST_F(RulesEditorRenders, ReplacedRowsLeaveAtOnceAndTheSameViewKeepsItsWidgets) {
+    PersonalRules::add("Use British spelling", "");
+    RulesEditorModel model(noTeam());
+    RulesEditorView view(model, true);
+    view.show();
+    QApplication::processEvents();
+    const auto widgets = [&] { return view.findChildren<QWidget*>(); };
+    const auto before = widgets();
+    model.onChanged();
+    EXPECT_EQ(widgets(), before) << "the same view was built again";
+    model.add("Sign as Sam");
+    QApplication::processEvents();  // deletes nothing left for later
+    const auto changed = widgets();
+    EXPECT_NE(changed, before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(widgets(), changed) << "replaced widgets stayed in the window until they were deleted";
+}
+
 // What the "Your writing" pane needs of the editor: its kept view and its personal quiz.
 windows::WritingPane::Parts writingParts(const std::shared_ptr<RulesEditor>& editor) {
     windows::WritingPane::Parts parts;
