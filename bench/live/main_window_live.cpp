@@ -1,5 +1,5 @@
 // bench_main_window_live: run inside a live desktop with an unlocked keyring
-// (`live_desktop --keyring=unlocked -- bench_main_window_live [idle seconds]`). Prints what the
+// (`live_desktop --keyring=unlocked -- bench_main_window_live [idle seconds [rewrites today]]`). Prints what the
 // main window costs in the running program, started as a user starts it against the service
 // stand-in (in this process) with a signed-in install and the tests' tray host as the tray:
 // The install has a long history: the memory file of 10,000 journal entries and the account's
@@ -11,10 +11,11 @@
 //   - the first load of that memory file alone: read and decoded once in this process (the
 //     program reads it when something first needs the memory, the account's sync at launch
 //     included, so an open of the window finds it read or reads it on its way);
-//   - the program's resident memory before the window opens, with it open, and after a close;
+//   - the program's resident memory before the window opens, with it open, and after Ctrl+W;
 //   - idle with the window open and untouched: the program's wake-ups (context switches of all its
 //     threads, from /proc) over the idle span (60 s by default) with the window the active one,
-//     then over up to 15 s each minimised, and behind the GTK 3 test application's window (in
+//     on a day with 30 rewrites unless given (the sidebar's loop follows the day's count), then
+//     over up to 15 s each minimised, and behind the GTK 3 test application's window (in
 //     front and active) beside the same span with the window closed.
 // Measures; asserts nothing, but an open that did not paint, map or list the window, or a span the
 // program or the window did not last, measured nothing: it says so and fails; so does a first
@@ -62,9 +63,9 @@ using namespace scrivlet::live;
 namespace {
 
 constexpr int kSettleSeconds = 25;
-// Voluntary wake-ups a second: the window active, its daily loop playing (a breath a few frames a
-// second, a fidget every 9 s at thirty, each frame a repaint and the X server's answer to it: about
-// 22 measured); and away (minimised, or behind another application).
+// Voluntary wake-ups a second: the window active, its daily loop playing on the day's count (a busy
+// day's run twenty frames a second, a fidget every 9 s at thirty, each frame one repaint of the
+// mascot's box); and away (minimised, or behind another application).
 constexpr double kActiveGoal = 30;
 constexpr double kAwayGoal = 1;
 // After a change on the desktop (an application brought forward, a window minimised) the typing
@@ -205,6 +206,9 @@ Open openMs(TrayHost& tray, const TrayIcon& icon, pid_t pid) {
 
 int main(int argc, char** argv) {
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    // The day's count of rewrites the sidebar shows: a busy day's by default, whose loop (the run)
+    // moves the most.
+    const int today = argc > 2 ? std::max(0, std::atoi(argv[2])) : 30;
     launchQt("bench_main_window_live");
 
     auto session = SignedIn::start("bench_main_window_live");
@@ -217,7 +221,10 @@ int main(int argc, char** argv) {
     const std::string memoryFile = platform::dataHome() + "/Scrivlet/memory.json";
     std::filesystem::create_directories(std::filesystem::path(memoryFile).parent_path());
     std::ofstream(memoryFile) << Memory::encodeStore(bench::bigMemory(now));
-    const Stats::Snapshot figures = bench::yearOfFigures(now);
+    Stats::Snapshot figures = bench::yearOfFigures(now);
+    figures.rewrites += today - figures.days[Stats::key(now)];
+    figures.days[Stats::key(now)] = today;
+    std::printf("%-52s %d\n", "rewrites today (the sidebar's loop)", today);
     const nlohmann::json imported = {{"rewrites", figures.rewrites}, {"draftWords", figures.draftWords},
                                      {"resultWords", figures.resultWords}, {"days", figures.days},
                                      {"apps", figures.apps}};
@@ -267,11 +274,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_main_window_live: the main window did not open from the tray's menu\n");
         return 1;
     }
-    closeWindow(shown.front().id);
+    // Closed as a user closes it, by Ctrl+W.
+    runTool({"xdotool", "windowactivate", "--sync", shown.front().id});
+    runTool({"xdotool", "key", "ctrl+w"});
+    if (!waitUntil([&] { return mainWindows(pid).empty(); }, 10)) closeWindow(shown.front().id);
     waitUntil([&] { return mainWindows(pid).empty(); }, 10);
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const double memoryClosed = residentMB(pid);
-    std::printf("%-52s %.1f MB before, %.1f MB open, %.1f MB after a close\n", "resident memory of the program",
+    std::printf("%-52s %.1f MB before, %.1f MB open, %.1f MB after Ctrl+W\n", "resident memory of the program",
                 memoryBefore, memoryOpen, memoryClosed);
     if (memoryBefore < 0 || memoryOpen < 0 || memoryClosed < 0) {
         std::fprintf(stderr, "bench_main_window_live: the program's memory could not be read\n");

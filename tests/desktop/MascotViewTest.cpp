@@ -96,21 +96,25 @@ TEST_F(MascotViewTest, HidingStopsTheTimerAndShowingReplaysTheMotion) {
 }
 
 // Alone, the view wakes only for the frames that draw differently from the one on screen, and at
-// most every other frame of the grid: a slow breath a few times a second, a lively loop or a
-// one-shot thirty times a second, the one-shot still ending at rest on time.
+// most every other frame of the grid: a slow breath a few times a second, a lively loop (the run
+// of a busy day) twenty times a second, a one-shot thirty, the one-shot still ending at rest on time.
 TEST_F(MascotViewTest, AloneTheViewWakesOnlyForChangedFramesAndAtMostThirtyTimesASecond) {
     QWidget window;
     auto* view = new MascotView(40, std::nullopt, Pose::neutral(true), &window);
     window.show();
-    const long stride = MascotView::kOwnFrameStride;
     struct Case {
         Motion motion;
         double span;  // seconds watched: a breath, or the one-shot's length and a frame
         int atMost;   // wakes over it
         int atLeast;
-    } cases[] = {{Motion::breathe, 3.2, 12, 4}, {Motion::celebrate, 3.2, 96, 40}, {Motion::nodWave, 1.7, 49, 20}};
+    } cases[] = {{Motion::breathe, 3.2, 12, 4},
+                 {Motion::celebrate, 3.2, 65, 30},
+                 {Motion::run, 3.2, 65, 30},
+                 {Motion::nodWave, 1.7, 49, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.motion));
+        const long stride =
+            Mascot::oneShotDuration(c.motion) ? MascotView::kOwnFrameStride : MascotView::kLoopFrameStride;
         view->play(c.motion);
         const auto start = platform::Clock::current().monotonic();
         const auto seconds = [&] {
@@ -146,6 +150,22 @@ TEST_F(MascotViewTest, AloneTheViewWakesOnlyForChangedFramesAndAtMostThirtyTimes
             EXPECT_LT(frameTime, *length + MascotView::kFrameInterval) << "it settles on the first frame at its end";
         }
     }
+}
+
+// The run's phase counts as far as it moves the drawing: in a view a few pixels high a step of the
+// phase that moves nothing by the loop's pixel step draws the same, while the same step is seen in a
+// large view.
+TEST_F(MascotViewTest, TheRunsFramesDifferByThePixelsTheyMove) {
+    const Pose resting = Pose::neutral(true);
+    const auto at = [&](double t) { return Mascot::frame(Motion::run, t, resting); };
+    const double step = 0.42 / 256;  // a 256th of the cycle
+    int changedSmall = 0, changedLarge = 0;
+    for (double t = 0; t < 0.42; t += step) {
+        changedSmall += MascotView::drawingKey(at(t), 4) != MascotView::drawingKey(at(t + step), 4);
+        changedLarge += MascotView::drawingKey(at(t), 400) != MascotView::drawingKey(at(t + step), 400);
+    }
+    EXPECT_LT(changedSmall, 64) << "a 4-pixel mascot's run changed its drawing " << changedSmall << " times a cycle";
+    EXPECT_GT(changedLarge, changedSmall * 4);
 }
 
 // Beside other animations (the panel's shimmer, its ring) the view takes its frames from the one

@@ -81,7 +81,16 @@ std::optional<int> claimOrHandOver() {
 }  // namespace
 
 int run(int& argc, char** argv, Backend backend) {
+    // Shared-memory images make every flush to the X server a round of three wake-ups (the put,
+    // the server's completion event read by Qt's event thread, the main thread woken to take it):
+    // a small animation at rest (the sidebar's mascot, the caret panel's ring) then wakes the
+    // program three times a frame. Plain image requests cost one, its own box's pixels; a whole
+    // window's repaint costs a little more CPU. Read when the connection opens; not passed on to
+    // what the program starts.
+    const bool chosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!chosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication application(argc, argv);
+    if (!chosen) qunsetenv("QT_XCB_NO_MITSHM");
     // Closing the last window leaves the tray item running.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's raster engine hands an anti-aliased fill of more than about a hundred spans (the

@@ -5,6 +5,7 @@
 //
 // Lengths are in units of the 120 × 120 design box (y pointing down), angles in degrees, positive
 // turning clockwise on screen.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ const char* name(Motion m);
 // Paints the pose scaled into `rect` (a square in the views) of a painter whose y axis points
 // down. The painter's state is saved and restored.
 void draw(const Pose& pose, const QRectF& rect, QPainter& p);
+
+// The two sweat drops of a run at its phase: each one's centre in the 120-unit drawing box and its
+// opacity.
+struct SweatDrop {
+    double x = 0, y = 0, alpha = 0;
+};
+std::array<SweatDrop, 2> sweatDrops(double run);
 
 // The mascot's palette (each opaque sRGB).
 namespace Colors {

@@ -293,20 +293,26 @@ void twinkles(QPainter& p, double strength) {
 }
 
 void sweat(QPainter& p, double run) {
-    for (int i = 0; i < 2; ++i) {
-        const double phase = run + (i == 0 ? 0 : 0.5);
-        const double ph = phase - std::floor(phase);
-        const double x = 30 - 16 * ph - (i == 0 ? 0 : 4);
-        const double y = 22 - 10 * ph + 22 * ph * ph;
+    for (const auto& [x, y, opacity] : sweatDrops(run)) {
         QPainterPath drop;
         drop.moveTo(x, y - 8);
         drop.quadTo(QPointF(x + 9, y + 5), QPointF(x, y + 6));
         drop.quadTo(QPointF(x - 9, y + 5), QPointF(x, y - 8));
-        fillPath(p, drop, alpha(sweatBlue(), std::max(1 - 1.1 * ph, 0.0)));
+        fillPath(p, drop, alpha(sweatBlue(), opacity));
     }
 }
 
 }  // namespace
+
+std::array<SweatDrop, 2> sweatDrops(double run) {
+    std::array<SweatDrop, 2> out;
+    for (int i = 0; i < 2; ++i) {
+        const double phase = run + (i == 0 ? 0 : 0.5);
+        const double ph = phase - std::floor(phase);
+        out[std::size_t(i)] = {30 - 16 * ph - (i == 0 ? 0 : 4), 22 - 10 * ph + 22 * ph * ph, std::max(1 - 1.1 * ph, 0.0)};
+    }
+    return out;
+}
 
 void draw(const Pose& pose, const QRectF& rect, QPainter& p) {
     p.save();

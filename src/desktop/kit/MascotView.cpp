@@ -140,10 +140,10 @@ void MascotView::scheduleAfter(double elapsed) {
     // most every other frame of the grid.
     const bool othersAnimate = othersKeepFrames();
     const long current = long(std::floor(elapsed / kFrameInterval + kSlack));
-    long next = current + (othersAnimate ? 1 : kOwnFrameStride);
+    const auto length = Mascot::oneShotDuration(motion_);
+    long next = current + (othersAnimate ? 1 : length ? kOwnFrameStride : kLoopFrameStride);
     // The first frame ahead that draws differently, up to a one-shot's last frame (the first at or
     // after its length, which settles it) or, for a loop, the look-ahead (it looks again then).
-    const auto length = Mascot::oneShotDuration(motion_);
     const long last = length ? std::max(current + 1, long(std::ceil(*length / kFrameInterval - kSlack)))
                              : next + long(std::lround(kLookAhead / kFrameInterval));
     next = std::min(next, last);
@@ -218,9 +218,18 @@ std::vector<long> MascotView::drawingKey(const Mascot::Pose& pose, double pixels
                           long(pose.shadow), long(pose.limbs), at(pose.tilt, 45 * degree), at(pose.swing, 45 * degree),
                           at(pose.leftSwing, 45 * degree), at(pose.lift, 1), at(pose.squash, 66), at(pose.lookX, 1),
                           at(pose.lookY, 1), at(pose.leftFoot, 1), at(pose.rightFoot, 1), at(pose.armReach, 30),
-                          // Alphas and phases by 64ths.
-                          std::lround(std::max(pose.twinkle, 0.0) * 64), pose.run ? 1 + std::lround(*pose.run * 64) : 0,
-                          pose.armReach > 0.02 ? 1 : 0};
+                          // Alphas by 64ths.
+                          std::lround(std::max(pose.twinkle, 0.0) * 64), pose.run ? 1 : 0, pose.armReach > 0.02 ? 1 : 0};
+    if (pose.run) {
+        // The run's phase by what it moves: the arms swing 28 degrees each way (the hand 32 units
+        // out; the feet, 32 degrees at 23, move less), and each sweat drop's place and fade.
+        key.push_back(at(28 * std::sin(2 * std::numbers::pi * *pose.run), 32 * degree));
+        for (const auto& drop : Mascot::sweatDrops(*pose.run)) {
+            key.push_back(at(drop.x, 1));
+            key.push_back(at(drop.y, 1));
+            key.push_back(std::lround(drop.alpha * 8));
+        }
+    }
     if (pose.dots) {
         key.push_back(long(pose.dots->size()));
         for (double d : *pose.dots) key.push_back(std::lround(d * 64));

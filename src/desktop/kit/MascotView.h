@@ -7,7 +7,8 @@
 // a pixel or more (a slow breath changes the picture a few times a second, not sixty). While
 // other animations keep the shared frames coming (the frame driver's) it waits for its frame on
 // them; otherwise on a single-shot timer of its own, at most thirty times a second (a motion
-// stepped alone needs no more for the eye), so it never wakes the program beside them. Off screen
+// stepped alone needs no more for the eye; a loop twenty), so it never wakes the program beside
+// them. Off screen
 // (hidden after it was shown, in a minimised window or one the display does not show) the view
 // runs no timer at all.
 //
@@ -29,8 +30,11 @@ namespace scrivlet::kit {
 class MascotView : public QWidget {
 public:
     static constexpr double kFrameInterval = 1.0 / 60.0;
-    // On its own timer the view steps every so many frames of the grid.
+    // On its own timer the view steps every so many frames of the grid; a loop, which plays for as
+    // long as its window shows (the sidebar's daily one), every so many more: twenty times a
+    // second at most, a lively loop's every frame then costing the program one wake-up of its own.
     static constexpr long kOwnFrameStride = 2;
+    static constexpr long kLoopFrameStride = 3;
     // The smallest change of a looping motion's drawing, in device pixels, worth a frame.
     static constexpr double kLoopPixelStep = 0.25;
     // How far ahead a looping motion looks for its next changed frame before it looks again.
