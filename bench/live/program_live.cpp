@@ -2,7 +2,9 @@
 // (`live_desktop --keyring=unlocked -- bench_program_live [idle seconds]`). Prints what the
 // running program costs, started as a user starts it against the service stand-in (in this
 // process) with a signed-in install and the tests' tray host as the desktop's tray:
-//   - start to tray: from the exec of `scrivlet` to the tray host's dock request, over launches;
+//   - start to tray: from the exec of `scrivlet` to the tray host's dock request, over launches,
+//     against a bare Qt tray application's (goal: at most twice);
+//   - SIGTERM to the program's end (goal: 300 ms), after each launch and after the rewrites;
 //   - idle: its CPU share and its wake-ups (voluntary context switches of all its
 //     threads, from /proc), per thread, over the idle span (60 s by default) once start-up has
 //     settled (after the crash-report upload 20 s into the run);
@@ -89,30 +91,54 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Start to tray.
-    std::vector<double> startMs;
-    for (int i = 0; i < kLaunches; ++i) {
-        auto run = ProgramRun::start(folder + "/launch-" + std::to_string(i) + ".log", {}, kAtLogin);
+    // Start to tray, beside a bare Qt tray application's, launch for launch; and the end on SIGTERM
+    // (a logout's); again at the end, after the rewrites.
+    std::vector<double> startMs, bareMs, quitMs;
+    for (int i = 0; i < 2 * kLaunches; ++i) {
+        const bool bare = i % 2 == 1;
+        auto run = bare ? ProgramRun::start(folder + "/bare-" + std::to_string(i) + ".log", {}, {}, BARE_TRAY_APP)
+                        : ProgramRun::start(folder + "/launch-" + std::to_string(i) + ".log", {}, kAtLogin);
         if (!run || !tray->waitForIcon(run->pid(), 20)) {
-            std::fprintf(stderr, "bench_program_live: launch %d did not dock\n", i);
+            std::fprintf(stderr, "bench_program_live: launch %d%s did not dock\n", i, bare ? " (the bare application)" : "");
             return 1;
         }
-        const std::size_t timed = startMs.size();
+        auto& times = bare ? bareMs : startMs;
+        const std::size_t timed = times.size();
         for (const auto& d : tray->docks())
-            if (d.pid == run->pid()) startMs.push_back(double(d.micros - run->startedMicros()) / 1000);
-        if (startMs.size() == timed) {
+            if (d.pid == run->pid()) times.push_back(double(d.micros - run->startedMicros()) / 1000);
+        if (times.size() == timed) {
             std::fprintf(stderr, "bench_program_live: launch %d docked but its dock request was not listed\n", i);
             return 1;
         }
+        // Armed, as a user's program is when the session ends.
+        if (!bare)
+            waitUntil([&] { return readWhole(folder + "/launch-" + std::to_string(i) + ".log").find("app is armed") !=
+                                   std::string::npos; }, 20);
+        const auto t0 = std::chrono::steady_clock::now();
         if (!quit(*run)) {
             std::fprintf(stderr, "bench_program_live: launch %d did not end within 10 s of its SIGTERM\n", i);
             return 1;
         }
+        if (!bare) quitMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::printf("%-44s median %.0f ms, min %.0f, max %.0f over %d launches (goal <= 400 ms)\n",
-                "start to tray (exec to dock request)", median(startMs),
-                *std::min_element(startMs.begin(), startMs.end()), *std::max_element(startMs.begin(), startMs.end()),
-                kLaunches);
+    const double ratio = median(startMs) / std::max(1.0, median(bareMs));
+    std::printf("%-44s median %.0f ms, min %.0f, max %.0f over %d launches\n", "start to tray (exec to dock request)",
+                median(startMs), *std::min_element(startMs.begin(), startMs.end()),
+                *std::max_element(startMs.begin(), startMs.end()), kLaunches);
+    std::printf("%-44s median %.0f ms, min %.0f, max %.0f; the program %.2fx (goal <= 2x)\n",
+                "start to tray, a bare Qt tray application", median(bareMs),
+                *std::min_element(bareMs.begin(), bareMs.end()), *std::max_element(bareMs.begin(), bareMs.end()), ratio);
+    std::printf("%-44s median %.0f ms, max %.0f over %d launches (goal <= 300 ms)\n", "SIGTERM to the end", median(quitMs),
+                *std::max_element(quitMs.begin(), quitMs.end()), kLaunches);
+    bool onGoal = true;
+    if (ratio > 2) {
+        std::fprintf(stderr, "bench_program_live: start to tray is %.2fx the bare application's, past 2x\n", ratio);
+        onGoal = false;
+    }
+    if (median(quitMs) > 300) {
+        std::fprintf(stderr, "bench_program_live: SIGTERM to the end took %.0f ms, past 300 ms\n", median(quitMs));
+        onGoal = false;
+    }
 
     // Idle.
     const std::string log = folder + "/idle.log";
@@ -236,7 +262,16 @@ int main(int argc, char** argv) {
                 programCycle, appCycle, programCycle / appCycle);
     const bool cycleMissed = programCycle > 2 * appCycle;
 
-    quit(*run);
+    // After the rewrites: on the clipboard road the program holds the user's clipboard, which its
+    // end hands to the keeper.
+    const auto quitAt = std::chrono::steady_clock::now();
+    const bool ended = quit(*run);
+    const double lastQuit = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - quitAt).count();
+    std::printf("%-44s %.0f ms (%s; goal <= 300 ms)\n", "SIGTERM to the end after the rewrites", lastQuit, road);
+    if (!ended || lastQuit > 300) {
+        std::fprintf(stderr, "bench_program_live: after the rewrites SIGTERM to the end took %.0f ms, past 300 ms\n", lastQuit);
+        onGoal = false;
+    }
     app.reset();
     tray.reset();
     x11::SecretServiceStore().removeInstallToken();
@@ -244,5 +279,5 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     if (firstMissed) std::fprintf(stderr, "bench_program_live: the first rewrite after a start missed its goal\n");
     if (cycleMissed) std::fprintf(stderr, "bench_program_live: a rewrite's cycle cost the program more than twice the application's CPU\n");
-    return firstMissed || cycleMissed ? 1 : 0;
+    return firstMissed || cycleMissed || !onGoal ? 1 : 0;
 }

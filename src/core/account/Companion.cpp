@@ -302,9 +302,9 @@ std::optional<std::string> Companion::start() {
 void Companion::stop() {
     stopped_ = true;
     watch_.reset();
-    platform::endBoundChild(child_);
-    // Its last lines, written as it ended, still go to the log.
-    if (errors_) errors_->lastLine(0.5);
+    platform::endBoundChild(child_, kStopGrace);
+    // Its last lines, written as it ended, still go to the log: its standard error has ended with it.
+    if (errors_) errors_->lastLine(0.1);
     errors_.reset();
     dropSocketFolder();
 }

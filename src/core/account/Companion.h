@@ -57,8 +57,12 @@ public:
     // Starts it and hands its origin and secret to the service calls; on failure the message for
     // the person (kCompanionFailed and why), logged once, and nothing is sent anywhere.
     std::optional<std::string> start();
-    // Ends it (at quit); it is not started again.
+    // Ends it (at quit); it is not started again. It has kStopGrace to end on SIGTERM before it is
+    // killed: a connection of the program's kept open for reuse would otherwise hold its end for
+    // its keep-alive time, and the program's end with it. Its store is written in transactions, so
+    // a kill loses nothing it said was saved.
     void stop();
+    static constexpr double kStopGrace = 0.2;
     pid_t pid() const;
 
 private:

@@ -223,7 +223,34 @@ Rewriter::Rewriter(std::shared_ptr<TextSurface> surface, std::shared_ptr<Rewrite
       requestID_(text::upper(text::newUuid())),
       armedAt_(platform::WallTime::max()) {}
 
-Rewriter::~Rewriter() { joinWorkersForTesting(); }
+// A worker holds what it uses (the run's shared state, the surface, the rewriter weakly), never
+// the rewriter itself, so one still waiting on the network when the program ends is let go after
+// the bound rather than holding the end for its time-out.
+Rewriter::~Rewriter() {
+    std::vector<Worker> threads;
+    {
+        std::lock_guard guard(threadsMutex_);
+        threads.swap(threads_);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(joinBound_.value_or(0));
+    int letGo = 0;
+    for (auto& t : threads) {
+        if (!t.thread.joinable()) continue;
+        if (!joinBound_) {
+            t.thread.join();
+            continue;
+        }
+        while (!t.done->load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (t.done->load()) {
+            t.thread.join();
+        } else {
+            t.thread.detach();
+            ++letGo;
+        }
+    }
+    if (letGo) Log::line("rewriter: " + std::to_string(letGo) + " worker(s) still running at the end are let go");
+}
 
 void Rewriter::joinWorkersForTesting() {
     std::vector<Worker> threads;
@@ -236,11 +263,11 @@ void Rewriter::joinWorkersForTesting() {
 }
 
 void Rewriter::startThread(std::string name, std::function<void()> body) {
-    busyThreads_.fetch_add(1);
+    busyThreads_->fetch_add(1);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto thread = platform::ThreadStarter::current().start(std::move(name), [this, done, body = std::move(body)](std::stop_token) {
+    auto thread = platform::ThreadStarter::current().start(std::move(name), [busy = busyThreads_, done, body = std::move(body)](std::stop_token) {
         body();
-        busyThreads_.fetch_sub(1);
+        busy->fetch_sub(1);
         done->store(true);
     });
     std::lock_guard guard(threadsMutex_);

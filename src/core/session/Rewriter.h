@@ -124,7 +124,10 @@ public:
     // Waits for every worker and background thread this controller started. A worker may be
     // sleeping on a virtual clock: a test pumps until busyThreads() is 0 before joining.
     void joinWorkersForTesting();
-    int busyThreads() const { return busyThreads_.load(); }
+    // At the program's end: the rewriter's end waits this long for workers still running (a
+    // request waiting on the network) and lets the rest go. Unset, it waits for every one.
+    void boundWorkerJoins(double seconds) { joinBound_ = seconds; }
+    int busyThreads() const { return busyThreads_->load(); }
     // Gives the run in flight up now, as its stuck guard does once it is due.
     void giveUpForTesting() { giveUp(runToken()); }
 
@@ -271,13 +274,15 @@ private:
     KeyInterest keyInterest_;
     std::optional<std::pair<bool, bool>> toldInterest_;  // what keyInterest_ was last told
 
-    std::atomic<int> busyThreads_{0};
+    // Held by each worker too: a worker let go at the end still counts itself out.
+    std::shared_ptr<std::atomic<int>> busyThreads_ = std::make_shared<std::atomic<int>>(0);
     std::mutex threadsMutex_;
     struct Worker {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Worker> threads_;
+    std::optional<double> joinBound_;
 };
 
 }  // namespace scrivlet

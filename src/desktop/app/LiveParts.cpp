@@ -88,6 +88,8 @@ void LiveParts::shutDown() {
     statusItem_.reset();
     relaunch_.reset();
     monitor_.reset();
+    // A rewrite still waiting on the service does not hold the end.
+    if (rewriter_) rewriter_->boundWorkerJoins(kQuitWorkerBound);
     rewriter_.reset();
     // No rewrite is noted any more: what still waits for its deferred save goes now.
     AccountData::saveStats();

@@ -109,8 +109,10 @@ public:
     StatusItem* statusItem() const { return statusItem_.get(); }
     // Drops the panel, the session, the monitor and the tray item on the main thread while the
     // application object still exists. A thread started by background() may outlive the loop and
-    // hold these parts; what it calls needs none of them.
+    // hold these parts; what it calls needs none of them. A rewrite's worker still running after
+    // kQuitWorkerBound is let go.
     void shutDown();
+    static constexpr double kQuitWorkerBound = 0.1;
 
 private:
     Hooks hooks_;

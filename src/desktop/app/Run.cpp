@@ -9,8 +9,11 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "core/account/Companion.h"
 #include "core/account/ServiceOrigin.h"
@@ -45,6 +48,23 @@ void onQuitSignal(int) {
     const unsigned char byte = 1;
     [[maybe_unused]] auto written = ::write(gQuitPipe[1], &byte, 1);
 }
+
+// The steps of the end, each logged with the time since the quit began (the signal, or the
+// menu's Quit reaching the application), so a slow end names the step that held it.
+class QuitSteps {
+public:
+    void begin() {
+        if (!started_) started_ = std::chrono::steady_clock::now();
+    }
+    void step(const std::string& what) {
+        begin();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *started_);
+        Log::line("quit: " + what + " (+" + std::to_string(ms.count()) + " ms)");
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> started_;
+};
 
 bool hasArgument(const char* flag) {
     const auto& a = args();
@@ -188,6 +208,7 @@ int run(int& argc, char** argv, Backend backend) {
 
     // SIGTERM, SIGINT and SIGHUP (a closed terminal, the session's end) are the menu's quit: the
     // last flush, then the desktop's hand-over.
+    QuitSteps quit;
     std::unique_ptr<QSocketNotifier> quitNotifier;
     // A program started to outlive its terminal (nohup) goes on ignoring the hang-up.
     std::vector<int> quitSignals{SIGTERM, SIGINT};
@@ -195,10 +216,11 @@ int run(int& argc, char** argv, Backend backend) {
         quitSignals.push_back(SIGHUP);
     if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         quitNotifier = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
-        QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application, [&weak] {
+        QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, &application, [&weak, &quit] {
             unsigned char byte = 0;
             while (::read(gQuitPipe[0], &byte, 1) > 0) {
             }
+            quit.begin();
             Log::line("signal — quitting as the menu's Quit does");
             if (auto d = weak.lock()) d->menuAction(shell::MenuAction::quit);
             else QCoreApplication::quit();
@@ -215,9 +237,13 @@ int run(int& argc, char** argv, Backend backend) {
         [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
 
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [&] {
+        quit.step("the loop ends");
         delegate->willTerminate();
+        quit.step("the last signals flushed");
         FieldLog::flush();
+        quit.step("the field log flushed");
         if (backend.stopDesktop) backend.stopDesktop();
+        quit.step("the clipboard put back and handed over, the desktop stopped");
     });
     // Launching finishes once the loop turns, as a desktop application's does.
     QTimer::singleShot(0, &application, [delegate, companionTrouble] {
@@ -230,8 +256,13 @@ int run(int& argc, char** argv, Backend backend) {
     quitNotifier.reset();
     weak.reset();
     delegate.reset();
+    quit.step("the windows closed");
     parts->shutDown();
-    if (companion) companion->stop();
+    quit.step("the rewriter, panel and tray item gone, waiting saves written");
+    if (companion) {
+        companion->stop();
+        quit.step("the rewrite service stopped");
+    }
     return status;
 }
 
