@@ -202,6 +202,8 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
     stage_->resize(static_cast<int>(kColumn), 1);
     stageScroll_->setWidget(stage_);
     stageScroll_->setWidgetResizable(false);
+    // After setWidget, which gives the stage the window's background over the head's wash.
+    stage_->setAutoFillBackground(false);
     // Arrows and Tab may reach an answer below the stage's fold.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && stage_->isAncestorOf(now)) stageScroll_->ensureWidgetVisible(now, 0, 8);
