@@ -602,10 +602,11 @@ void AppDelegate::showOnboarding(bool resumingPermissions) {
         missing(kOnboardingName);
         return;
     }
+    // The main window comes at once, while Done's press still counts as the user's: later, the
+    // window manager would have handed the focus elsewhere and might not hand it over again.
     seams_.onboarding->setOnFinished(weakly([](AppDelegate& d) {
         d.greet();
-        MainQueue::current().postAfter(Seconds(kAfterOnboardingDelay),
-                                       d.weakly([](AppDelegate& d2) { d2.showMain(MainTab::overview); }));
+        d.showMain(MainTab::overview);
     }));
     if (resumingPermissions) seams_.onboarding->resumePermissions();
     else seams_.onboarding->show();

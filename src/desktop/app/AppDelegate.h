@@ -31,7 +31,6 @@ public:
     static constexpr double kArmDelay = 1;
     static constexpr double kHealthCheck = 5;
     static constexpr double kMainWindowDelay = 0.6;
-    static constexpr double kAfterOnboardingDelay = 0.8;
     static constexpr double kWelcomeBackDelay = 0.35;
     static constexpr double kCelebrationRetry = 0.5;
     static constexpr int kCelebrationTries = 40;

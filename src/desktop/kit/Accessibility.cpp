@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWindow>
 #include <QWidget>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -15,6 +16,7 @@ namespace scrivlet::kit::Accessibility {
 namespace {
 constexpr const char* kRoleProperty = "scrivlet.accessibleRole";
 constexpr const char* kNamedComboProperty = "scrivlet.namedComboBox";
+constexpr const char* kSaidText = "scrivlet.comboSaidText";
 
 class ControlInterface final : public QAccessibleWidget {
 public:
@@ -48,16 +50,46 @@ private:
     Control* control_;
 };
 
-// A combo box named by what it chooses, with its chosen item as its value and its list as its child.
-class NamedComboInterface final : public QAccessibleWidget {
+// A combo box named by what it chooses, its list as its child, and its chosen item as its text:
+// the platform's bridge carries only numeric values, and a screen reader reads a combo box's value
+// from its text. The text is read-only; it has no caret and no selection.
+class NamedComboInterface final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit NamedComboInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return box()->currentText();
         return QAccessibleWidget::text(t);
     }
+    // --- the chosen item as text
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = box()->currentText();
+        const int from = std::clamp(startOffset, 0, int(all.size()));
+        const int to = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, from, int(all.size()));
+        return all.mid(from, to - from);
+    }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
     int childCount() const override { return box()->view() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
         return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
@@ -151,11 +183,7 @@ void announce(QWidget* host, const QString& text) {
     sayThrough(alert, text);
 }
 
-QAccessible::Role alertRole(const QWidget* host) {
-    const QWidget* window = host ? host->window() : nullptr;
-    return window && window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? QAccessible::Notification
-                                                                                   : QAccessible::AlertMessage;
-}
+QAccessible::Role alertRole(const QWidget*) { return QAccessible::Notification; }
 
 namespace {
 bool saidWithWindowsWhole(QAccessibleEvent* event) {
@@ -266,8 +294,25 @@ private:
 
 void nameComboBox(QComboBox* box, const QString& name) {
     install();
+    // Before the name: naming it tells readers, and Qt keeps the interface made for the telling.
+    const bool named = box->property(kNamedComboProperty).toBool();
     box->setProperty(kNamedComboProperty, true);
+    // The box may have been told of already (its first item going in does), with the toolkit's
+    // own interface: that one goes, and the next reader to ask is handed this one.
+    if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(box); told && !dynamic_cast<NamedComboInterface*>(told))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     box->setAccessibleName(name);
+    if (!named) {
+        // A new choice is a new text: a reader that shows or speaks the value hears of it.
+        QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString& now) {
+            const QString before = box->property(kSaidText).toString();
+            box->setProperty(kSaidText, now);
+            if (!QAccessible::isActive()) return;
+            QAccessibleTextUpdateEvent event(box, 0, before, now);
+            QAccessible::updateAccessibility(&event);
+        });
+        box->setProperty(kSaidText, box->currentText());
+    }
     constexpr const char* kWatched = "scrivlet.closedListLetsGo";
     if (QAbstractItemView* list = box->view(); list && !list->property(kWatched).toBool()) {
         list->setProperty(kWatched, true);

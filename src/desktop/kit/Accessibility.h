@@ -31,18 +31,18 @@ public:
 // Tells assistive technology that the control's checked state changed.
 void checkedChanged(QWidget* w);
 
-// Says `text` to assistive technology once, wherever the focus is: an alert in `host`'s window,
-// named with the text and shown afresh, which a screen reader speaks as it appears. It draws
+// Says `text` to assistive technology once, wherever the focus is: a notification in `host`'s
+// window, named with the text and shown afresh, which a screen reader speaks as it shows. It draws
 // nothing and takes no focus.
 void announce(QWidget* host, const QString& text);
 // Says `text` through an alert-role widget of the caller's own (see announce()).
 void sayThrough(QWidget* alert, const QString& text);
 // The alert announce() keeps in the window, once made.
 QWidget* announcement(const QWidget* host);
-// The role a widget that says things unasked takes in `host`'s window: an alert where the window
-// can hold the focus, a notification in one that never takes it (the caret panel, the pill). A
-// screen reader speaks an alert of the window the user is in, and a notification wherever it
-// comes from: an alert in a window that never holds the focus would go unheard.
+// The role a widget that says things unasked takes in `host`'s window: a notification, in every
+// window. A screen reader speaks a notification as it shows, whichever window it is in and whether
+// or not that window holds the focus; an alert's showing goes unspoken, and the toolkit's bridge
+// drops the alert event itself.
 QAccessible::Role alertRole(const QWidget* host);
 
 // Qt tells assistive technology of every widget a window shows or hides along with itself, one
@@ -55,8 +55,9 @@ QAccessible::Role alertRole(const QWidget* host);
 void sayWindowsWhole();
 // The handler sayWindowsWhole() installs: what the toolkit would say of `event`, as above.
 void sayWithWindowsWhole(QAccessibleEvent* event);
-// Names a combo box by what it chooses; its value stays the chosen item. (Qt's own names a combo
-// box on this platform by its current item.)
+// Names a combo box by what it chooses; its chosen item is its value and its read-only text, and a
+// new choice is told as a change of that text. (Qt's own names a combo box on this platform by its
+// current item.)
 void nameComboBox(QComboBox* box, const QString& name);
 
 }  // namespace scrivlet::kit::Accessibility

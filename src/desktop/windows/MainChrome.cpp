@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
@@ -584,6 +585,21 @@ PaneChrome* MainContent::chrome(Tab tab) const {
 
 void MainContent::releaseViews() {
     for (PaneChrome* c : chromes_) c->release();
+}
+
+void MainContent::replaceChrome(Tab tab, PaneChrome* chrome) {
+    auto it = std::find(tabs_.begin(), tabs_.end(), tab);
+    if (it == tabs_.end()) {
+        delete chrome;
+        return;
+    }
+    PaneChrome*& kept = chromes_[std::size_t(it - tabs_.begin())];
+    const bool shown = stack_->currentWidget() == kept;
+    stack_->insertWidget(stack_->indexOf(kept), chrome);
+    if (shown) stack_->setCurrentWidget(chrome);
+    PaneChrome* old = std::exchange(kept, chrome);
+    old->hide();
+    old->deleteLater();
 }
 
 }  // namespace scrivlet::windows

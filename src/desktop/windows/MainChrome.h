@@ -141,6 +141,7 @@ public:
     void setOnSelect(std::function<void(Tab)> onSelect) { onSelect_ = std::move(onSelect); }
     // The account block at the foot (none until it is built); the daily card stands above it.
     void setAccountBlock(QWidget* block);
+    QWidget* accountBlock() const { return account_; }
     // Page Up, Page Down, Home and End on the rows: they pick no row (End would jump to the last
     // tab), and go to `onPageKey` instead, which scrolls the pane beside the sidebar.
     void setOnPageKey(std::function<void(QAbstractSlider::SliderAction)> onPageKey) { onPageKey_ = std::move(onPageKey); }
@@ -190,6 +191,9 @@ public:
     PaneChrome* chrome(Tab tab) const;
     // Hands every borrowed pane view back.
     void releaseViews();
+    // Puts `chrome` in the place of the tab's chrome, which goes with its view (a view made for
+    // one content build only).
+    void replaceChrome(Tab tab, PaneChrome* chrome);
 
 private:
     std::vector<Tab> tabs_;

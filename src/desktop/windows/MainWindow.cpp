@@ -132,6 +132,7 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
     dropContent();
     delete window_.data();
+    delete closed_.data();
 }
 
 void MainWindow::setPane(Tab tab, std::shared_ptr<Pane> pane) {
@@ -260,17 +261,24 @@ void MainWindow::show(Tab tab) {
     const std::vector<Tab> list = tabs();
     // Panes built from here on lay their column out to the room the window has on this screen.
     PaneViews::setColumnWidth(columnFor(window_ ? window_->width() : newWindowWidth()));
+    // A closed window was kept whole: it opens again as it was, its panes brought up to date.
+    const bool reopened = !window_ && closed_;
+    if (reopened) window_ = std::exchange(closed_, nullptr);
     if (window_) {
         const bool wasVisible = window_->isVisible();
-        if (contentCurrent(list)) {
+        if (!reopened && contentCurrent(list)) {
             select(current_);
             refreshPane(Tab::overview);
+        } else if (content_ && content_->tabs() == list) {
+            renewContent(reopened);
+            select(current_);
         } else {
             dropContent();
             content_ = buildContent(list);
             window_->setContent(content_);
             select(current_);
         }
+        if (reopened) window_->watchFirstPaint();
         front(wasVisible);
         return;
     }
@@ -425,18 +433,22 @@ void MainWindow::watchAccount() {
 
 // --- content
 
+void MainWindow::refreshKeptView(Tab tab, bool refreshOffScreenLater) {
+    auto p = panes_.at(tab);
+    if (!p->keepsView() || !p->isBuilt()) return;
+    // A kept view is brought up to date before it shows; one not on screen, maybe after the
+    // window's first frame.
+    if (refreshOffScreenLater && tab != current_) refreshAfterPaint_.push_back(tab);
+    else refreshPane(tab);
+}
+
 MainContent* MainWindow::buildContent(const std::vector<Tab>& list, bool refreshOffScreenLater) {
     const double h = newWindowHeight();
     std::vector<PaneChrome*> chromes;
     if (refreshOffScreenLater) refreshAfterPaint_.clear();
     for (Tab t : list) {
+        refreshKeptView(t, refreshOffScreenLater);
         auto p = panes_.at(t);
-        // A kept view is brought up to date before it moves into the new content; one not on
-        // screen, maybe after the window's first frame.
-        if (p->keepsView() && p->isBuilt()) {
-            if (refreshOffScreenLater && t != current_) refreshAfterPaint_.push_back(t);
-            else refreshPane(t);
-        }
         chromes.push_back(new PaneChrome(p->view(), p->keepsView(), h));
     }
     auto* content = new MainContent(list, chromes, h);
@@ -452,6 +464,24 @@ MainContent* MainWindow::buildContent(const std::vector<Tab>& list, bool refresh
     builtOwner_ = Account::isOwner();
     ++contentBuilds_;
     return content;
+}
+
+// A screen reader that stays connected keeps each widget's parent as it first learnt it, and the
+// toolkit's bridge never tells it of a new one: a kept view moved into new holders would be heard
+// under a holder that is gone, and fall silent. So the content stays, kept views where they are,
+// and only the views made for one content build are made anew, in their places.
+void MainWindow::renewContent(bool refreshOffScreenLater) {
+    if (refreshOffScreenLater) refreshAfterPaint_.clear();
+    for (Tab t : content_->tabs()) {
+        refreshKeptView(t, refreshOffScreenLater);
+        auto p = panes_.at(t);
+        if (!p->keepsView()) content_->replaceChrome(t, new PaneChrome(p->view(), false, content_->height()));
+    }
+    // The block fills itself again on a change of account; one handed over since is put in now.
+    if (makeAccountBlock_ && !content_->sidebar()->accountBlock()) content_->sidebar()->setAccountBlock(makeAccountBlock_());
+    builtWith_ = content_->tabs();
+    builtOwner_ = Account::isOwner();
+    ++contentBuilds_;
 }
 
 void MainWindow::dropContent() {
@@ -520,15 +550,12 @@ void releasePictures() {
 }  // namespace
 
 void MainWindow::forget() {
-    dropContent();
-    builtWith_.clear();
-    builtOwner_.reset();
+    refreshAfterPaint_.clear();
     if (MainFrame* w = window_) {
+        // Hidden and kept whole for the next show, its tree as readers know it.
         window_ = nullptr;
+        closed_ = w;
         w->hide();
-        // Inside its own close the window goes once the event is handled.
-        if (w->closing) w->deleteLater();
-        else delete w;
         releasePictures();
     }
 }

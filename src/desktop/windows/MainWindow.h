@@ -1,8 +1,9 @@
 #pragma once
 // The one main window: a fixed-size window with the sidebar of tabs on the left and, on the right,
 // the chosen tab's pane on a rounded sheet. The object lives for the process; the window itself is
-// built on the first show, dropped when the user closes it and built again on the next show around
-// the same pane views, which the panes keep.
+// built on the first show, hidden and kept whole when the user closes it, and shown again on the
+// next show with the same pane views in the same places (views made for one content build, made
+// anew).
 //
 // The delegate hands the window its panes (`setPane`); the sidebar lists, in tab order, the tabs
 // whose pane is there. Main thread only. Every callback the window hands out holds it weakly.
@@ -76,7 +77,8 @@ public:
     // Opens the window on a tab: in front, active, the tab selected. A tab without its pane logs
     // one line and shows Overview. While signing in is required, calls `whenSignedOut` instead.
     void show(Tab tab);
-    // Drops the window (the panes and their views stay); the next show builds a new one.
+    // Takes the window from the user: hidden, and kept whole with the panes' views in it for the
+    // next show, which shows it again. Until then `exists()` is false.
     void forget();
     // Closes the window as the user would.
     void close();
@@ -123,6 +125,9 @@ private:
     // `refreshOffScreenLater`: kept views of tabs other than the current one are brought up to
     // date after the window's first paint (or on their selection) instead of before it.
     MainContent* buildContent(const std::vector<Tab>& tabs, bool refreshOffScreenLater = false);
+    // The current content again for the same tabs: kept views stay, the others are made anew.
+    void renewContent(bool refreshOffScreenLater);
+    void refreshKeptView(Tab tab, bool refreshOffScreenLater);
     void firstPainted();
     void dropContent();
     void select(Tab tab);
@@ -143,6 +148,7 @@ private:
     std::unique_ptr<onboarding::WritingSurvey> survey_;
 
     QPointer<MainFrame> window_;
+    QPointer<MainFrame> closed_;  // the window the user closed, hidden, for the next show
     QPointer<MainContent> content_;
     std::vector<Tab> builtWith_;
     std::optional<std::optional<bool>> builtOwner_;

@@ -247,7 +247,7 @@ TEST_F(AppDelegateTest, ASignInLeadsOnAsTheGateAnswers) {
     using After = LoginGate::AfterSignIn;
     struct Case {
         After next;
-        Calls atOnce, after035, onFinish;  // onFinish: after finishing onboarding and 0.8 s
+        Calls atOnce, after035, onFinish;  // onFinish: as onboarding finishes
     };
     const Case cases[] = {
         {After::welcomeBack, {"main.overview"}, {"main.overview", "welcomeBack.present"}, {}},
@@ -270,7 +270,8 @@ TEST_F(AppDelegateTest, ASignInLeadsOnAsTheGateAnswers) {
         if (!onboarding->finished) continue;
         calls->clear();
         onboarding->finished();
-        env.advance(Seconds(0.8));
+        EXPECT_EQ(*calls, c.onFinish) << "at once";
+        env.advance(Seconds(1));
         EXPECT_EQ(*calls, c.onFinish);
     }
 }

@@ -662,7 +662,7 @@ TEST_F(KeyboardMainWindow, TheRulesListKeepsTheFocusAtEachAction) {
     }
     QWidget* said = kit::Accessibility::announcement(view);
     ASSERT_TRUE(said);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(said)->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(said)->role(), QAccessible::Notification);
     EXPECT_FALSE(said->accessibleName().isEmpty());
     // Removing a rule by Return: the focus goes to the next rule's Remove, then to the one before.
     for (const char* rule : {"Never use emoji", "Sign off with my first name"}) {

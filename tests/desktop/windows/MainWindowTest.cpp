@@ -2,6 +2,7 @@
 // panes make, the sign-in route, the arrival and the callbacks it hands the panes. Stand-in panes
 // take the place of the real ones.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QLabel>
@@ -259,31 +260,55 @@ TEST_F(MainWindowTest, ReShowKeepsAVisibleWindowAndPullsItBackOnScreen) {
     EXPECT_EQ(window->contentBuilds(), 1);
 }
 
-TEST_F(MainWindowTest, AfterACloseTheNextShowBuildsANewWindowAroundTheSameViews) {
+// A reader that stays connected learns each widget's parent once and is never told of a new one:
+// a closed window comes back with every widget it had still under the parent it had, the views
+// made for one content build made anew, in the same place.
+TEST_F(MainWindowTest, AfterACloseTheNextShowShowsTheSameTreeAgain) {
     auto team = std::make_shared<StandInPane>("team", false);  // a new view per content build
+    auto settings = std::make_shared<StandInPane>("settings");
     window->setPane(Tab::team, team);
-    window->show(Tab::overview);
-    QPointer<QWidget> first = window->window();
-    QPointer<QWidget> view = overview->view();
-    QPointer<QWidget> teamView = team->view_;
-    ASSERT_EQ(view->window(), first.data());
+    window->setPane(Tab::settings, settings);
+    for (const bool byForget : {false, true}) {
+        SCOPED_TRACE(byForget ? "closed and forgotten, as before a sign-in" : "closed by the user");
+        window->show(Tab::overview);
+        click(Tab::settings);
+        QPointer<QWidget> first = window->window();
+        QPointer<QWidget> teamView = team->view_;
+        std::vector<std::pair<QPointer<QWidget>, QWidget*>> seen;
+        for (QWidget* w : first->findChildren<QWidget*>()) seen.emplace_back(w, w->parentWidget());
+        std::vector<QAccessibleInterface*> ancestry;
+        for (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(settings->view()); i; i = i->parent())
+            ancestry.push_back(i);
 
-    window->window()->close();
-    EXPECT_FALSE(window->exists());
-    EXPECT_TRUE(window->builtWith().empty());
-    ASSERT_FALSE(view.isNull()) << "the pane keeps its view";
-    EXPECT_EQ(view->parentWidget(), nullptr);
-    EXPECT_TRUE(teamView.isNull()) << "a view made for one content build goes with it";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(first.isNull());
+        window->window()->close();
+        if (byForget) window->forget();
+        EXPECT_FALSE(window->exists());
+        EXPECT_FALSE(first->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    window->show(Tab::overview);
-    ASSERT_TRUE(window->exists());
+        window->show(Tab::overview);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window->exists());
+        EXPECT_EQ(window->window(), first.data()) << "the same window";
+        EXPECT_EQ(window->frame(), (Rect{77, 20, 1286, 835})) << "centred again";
+        EXPECT_TRUE(overview->view()->isVisible()) << "the kept view shows";
+        for (const auto& [w, parent] : seen)
+            if (w) {
+                EXPECT_EQ(w->parentWidget(), parent) << w->metaObject()->className();
+            }
+        std::vector<QAccessibleInterface*> again;
+        for (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(settings->view()); i; i = i->parent())
+            again.push_back(i);
+        EXPECT_EQ(again, ancestry) << "a kept view is reached through the same objects";
+        EXPECT_TRUE(teamView.isNull()) << "a view made for one content build goes with it";
+        ASSERT_TRUE(team->view_);
+        EXPECT_EQ(team->view_->window(), first.data());
+        click(Tab::team);
+        EXPECT_TRUE(team->view_->isVisible()) << "the new one stands in its place";
+    }
     EXPECT_EQ(overview->builds, 1);
-    EXPECT_EQ(view->window(), window->window());
-    EXPECT_TRUE(view->isVisible()) << "the kept view shows in the new window";
-    EXPECT_EQ(team->builds, 2);
-    EXPECT_EQ(window->frame(), (Rect{77, 20, 1286, 835})) << "a new window is centred";
+    EXPECT_EQ(settings->builds, 1);
+    EXPECT_EQ(team->builds, 3);
 }
 
 TEST_F(MainWindowTest, AShowRefreshesTheBuiltOverviewOnce) {
@@ -330,11 +355,13 @@ TEST_F(MainWindowTest, AfterACloseKeptViewsOffScreenAreRefreshedAfterTheFirstFra
 TEST_F(MainWindowTest, AnOwnerFactChangeRebuildsOnce) {
     window->show(Tab::overview);
     ASSERT_EQ(window->contentBuilds(), 1);
+    QWidget* keptParent = overview->view()->parentWidget();
     Account::noteSeats(nlohmann::json::parse(R"({"team": {"isTeam": true, "name": "Harbor", "isOwner": true}})"));
     env.runPending();
     EXPECT_EQ(window->contentBuilds(), 2);
     EXPECT_EQ(window->selectedRow(), Tab::overview) << "rebuilt on the current tab";
-    ASSERT_EQ(overview->view()->window(), window->window()) << "the kept view moved into the new content";
+    ASSERT_EQ(overview->view()->window(), window->window());
+    EXPECT_EQ(overview->view()->parentWidget(), keptParent) << "the kept view stays where it was";
     // The same fact again changes nothing.
     platform::NotificationCenter::standard().post(Account::kAccountChanged);
     env.runPending();

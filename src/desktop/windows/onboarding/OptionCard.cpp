@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Brand.h"
@@ -191,6 +192,65 @@ void OptionCard::accessiblePress() {
     QPointer<OptionCard> self(this);
     if (action_) action_(*this);
     if (self) update();
+}
+
+// --- The group -----------------------------------------------------------------------------
+
+OptionGroup::OptionGroup(const QString& question, int spacing, QWidget* parent) : QWidget(parent) {
+    kit::Accessibility::expose(this, QAccessible::Grouping, question);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+}
+
+void OptionGroup::add(OptionCard* card) {
+    layout()->addWidget(card);
+    cards_.push_back(card);
+    card->installEventFilter(this);
+    settle(tabStop());
+}
+
+OptionCard* OptionGroup::card(int index) const {
+    for (OptionCard* c : cards_)
+        if (c->index() == index) return c;
+    return nullptr;
+}
+
+OptionCard* OptionGroup::tabStop() const {
+    if (cards_.empty()) return nullptr;
+    for (OptionCard* c : cards_)
+        if (c->hasFocus()) return c;
+    for (OptionCard* c : cards_)
+        if (c->chosen()) return c;
+    return cards_.front();
+}
+
+void OptionGroup::settle(OptionCard* stop) {
+    // Check boxes stay a Tab stop each, as everywhere else.
+    for (OptionCard* c : cards_)
+        c->setFocusPolicy(c->hasCheckbox() || c == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool OptionGroup::eventFilter(QObject* watched, QEvent* e) {
+    auto* card = qobject_cast<QWidget*>(watched);
+    if (e->type() == QEvent::FocusIn) settle(tabStop());
+    if (e->type() != QEvent::KeyPress || !card) return QWidget::eventFilter(watched, e);
+    const auto* key = static_cast<QKeyEvent*>(e);
+    int step = 0;
+    switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: step = -1; break;
+        case Qt::Key_Down:
+        case Qt::Key_Right: step = 1; break;
+        default: return QWidget::eventFilter(watched, e);
+    }
+    if (key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, e);
+    const auto at = std::find(cards_.begin(), cards_.end(), card);
+    if (at == cards_.end()) return false;
+    const int n = static_cast<int>(cards_.size());
+    const int next = (static_cast<int>(at - cards_.begin()) + step + n) % n;
+    cards_[static_cast<std::size_t>(next)]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 }  // namespace scrivlet::onboarding

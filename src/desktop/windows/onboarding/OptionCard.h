@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "desktop/kit/Accessibility.h"
 
@@ -85,6 +86,29 @@ private:
     std::function<void(OptionCard&)> action_;
     Style style_;
     double pressScale_ = 1;
+};
+
+// The cards of one question, stacked `spacing` points apart: to a screen reader a group named by the
+// question. Cards that take one answer are one Tab stop (the chosen card, else the first); the
+// arrow keys move the focus from card to card, round from the last to the first, without
+// choosing: a choice moves the sheet on, so it is left to Space and Return.
+class OptionGroup final : public QWidget {
+public:
+    OptionGroup(const QString& question, int spacing, QWidget* parent = nullptr);
+    void add(OptionCard* card);
+    const std::vector<OptionCard*>& cards() const { return cards_; }
+    // The card with this index, if any.
+    OptionCard* card(int index) const;
+    // The card Tab stops at: the focused one, else the chosen one, else the first.
+    OptionCard* tabStop() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void settle(OptionCard* stop);
+
+    std::vector<OptionCard*> cards_;
 };
 
 }  // namespace scrivlet::onboarding

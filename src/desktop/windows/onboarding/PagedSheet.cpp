@@ -60,11 +60,34 @@ SheetHead makeSheetHead(QWidget* sheet, const QString& eyebrow, double column) {
     return head;
 }
 
+QRect fitSheet(const QRect& sheet, const QRect& available, int titleBar) {
+    // The title bar and the window's edges lie outside the sheet's own rectangle.
+    const int frame = titleBar + 2;
+    const int h = std::max(1, std::min(sheet.height(), available.height() - frame));
+    const int w = std::max(1, std::min(sheet.width(), available.width() - 4));
+    const int x = std::clamp(sheet.x(), available.left() + 2, std::max(available.left() + 2, available.right() - 1 - w));
+    const int y = std::clamp(sheet.y(), available.top() + titleBar,
+                             std::max(available.top() + titleBar, available.bottom() + 1 - 2 - h));
+    return QRect(x, y, w, h);
+}
+
 void presentSheet(QDialog* dialog, QWidget* parent) {
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    QRect wanted(QPoint(0, 0), dialog->size());
     if (parent) {
         dialog->setWindowModality(Qt::WindowModal);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        dialog->move(screen->availableGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+        wanted.moveCenter(parent->window()->geometry().center());
+    } else if (screen) {
+        wanted.moveCenter(screen->availableGeometry().center());
+    }
+    // The whole sheet on the screen's free area, its buttons and title bar included: shorter when
+    // the screen is (a sheet that shortens scrolls its page).
+    if (screen) {
+        const QRect fitted = fitSheet(wanted, screen->availableGeometry(), kSheetTitleBar);
+        if (fitted.height() < dialog->minimumHeight()) dialog->setMinimumHeight(fitted.height());
+        if (fitted.width() < dialog->minimumWidth()) dialog->setMinimumWidth(fitted.width());
+        dialog->resize(fitted.size());
+        dialog->move(fitted.topLeft());
     }
     dialog->show();
     dialog->raise();

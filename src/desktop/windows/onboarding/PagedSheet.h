@@ -52,9 +52,15 @@ struct SheetHead {
 };
 SheetHead makeSheetHead(QWidget* sheet, const QString& eyebrow, double column);
 
-// Shows a sheet's dialog window-modal over `parent`, or centred on the primary screen without
-// one, in front and active.
+// Shows a sheet's dialog window-modal over `parent` (centred on it), or centred on the primary
+// screen without one, in front and active; fitted to its screen's free area, shorter and
+// narrower when the screen is (never below 1 point).
 void presentSheet(QDialog* dialog, QWidget* parent);
+// Where a sheet of this client rectangle goes on a screen's free area: no larger than the area
+// less the window's frame (`titleBar` above, 2 at the other edges), and pulled inside it.
+QRect fitSheet(const QRect& sheet, const QRect& available, int titleBar);
+// The room kept for a window manager's title bar above a sheet.
+inline constexpr int kSheetTitleBar = 32;
 
 // A page's wrapping text in a font and a colour that follows the appearance.
 kit::WrappingLabel* sheetText(const QString& text, const QFont& font, const kit::DynamicColor& color, double width);

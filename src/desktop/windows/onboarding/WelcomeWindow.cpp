@@ -147,7 +147,7 @@ protected:
     }
     // Return is Continue's key: it does what Continue does, and nothing while Continue is disabled.
     void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
             if (owner_.nextButton_ && owner_.nextButton_->isEnabled()) owner_.advance();
             e->accept();
             return;
@@ -634,13 +634,7 @@ void WelcomeWindow::closing() {
     settingsWindows_.clear();
     for (auto* page : pages_) page->pause();
     OnboardingState::recordSeen();
-    if (std::exchange(reachedTheEnd_, false)) {
-        std::weak_ptr<bool> alive = alive_;
-        platform::MainQueue::current().postAfter(platform::Seconds(kFinishDelay), [this, alive] {
-            auto live = alive.lock();
-            if (live && *live && onFinished) onFinished();
-        });
-    }
+    const bool finished = std::exchange(reachedTheEnd_, false);
     // Everything is built anew by the next opening; the window itself goes once its close ends.
     if (window_) window_->deleteLater();
     window_ = nullptr;
@@ -653,6 +647,10 @@ void WelcomeWindow::closing() {
     backButton_ = nullptr;
     laterButton_ = nullptr;
     termsLine_ = nullptr;
+    // What follows comes at once, within the press of Done and before this window leaves the
+    // screen: a window shown now is handed the focus with the press, where one shown later would
+    // find the focus gone to whatever the window manager picked meanwhile.
+    if (finished && onFinished) onFinished();
 }
 
 bool WelcomeWindow::consumeTrigger() const {

@@ -43,7 +43,6 @@ public:
     static constexpr int kHeight = 560;
     static constexpr int kBarHeight = 74;
     static constexpr int kPageCount = 7;
-    static constexpr double kFinishDelay = 0.35;
     static constexpr double kAdvanceAfterGrant = 2.2;
     // How long after a settings window first shows its coming forward still sends onboarding back
     // in front: a program that takes the focus as its window maps may take it twice.
@@ -84,7 +83,7 @@ public:
     // Whether the accessibility permission is granted; set once by the owner at launch. The
     // permission page asks it on a worker thread.
     void setHasAccessibility(std::function<bool()> hasAccessibility);
-    // What follows a finished onboarding; set before each show().
+    // What follows a finished onboarding, called as Done closes the window; set before each show().
     std::function<void()> onFinished;
 
     void show();

@@ -153,16 +153,17 @@ QWidget* SurveyView::questionPage(int n) {
     column.add(sheetText(q(question.why), kit::Fonts::system(12.5), SystemColor::secondaryLabel(), kTextWidth), 22);
     OptionCard::Options look;
     look.width = kCardWidth;
+    auto* group = new OptionGroup(q(question.title), 10);
     for (std::size_t i = 0; i < question.options.size(); ++i) {
         const auto& option = question.options[i];
         const int index = static_cast<int>(i);
-        column.add(new OptionCard(index, q(option.label), q(option.detail), option.symbol, pick == index,
+        group->add(new OptionCard(index, q(option.label), q(option.detail), option.symbol, pick == index,
                                   [this, n](OptionCard& card) {
                                       if (attached_) model_.pick(n, card.index());
                                   },
-                                  look),
-                   10);
+                                  look));
     }
+    column.add(group, 10);
     return page;
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/windows/rules/QuizSheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -138,6 +139,14 @@ private:
     std::string app_;
 };
 
+// The page's group of answer cards, if it has one (the group has no meta-object of its own, so
+// the toolkit's search would take any widget for it).
+onboarding::OptionGroup* groupOn(QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (auto* group = dynamic_cast<onboarding::OptionGroup*>(w)) return group;
+    return nullptr;
+}
+
 QWidget* appStrip(const RulesQuizData::Question& question) {
     auto* strip = new QWidget;
     auto* line = new QHBoxLayout(strip);
@@ -163,12 +172,15 @@ QWidget* appStrip(const RulesQuizData::Question& question) {
 // --- The content -------------------------------------------------------------------------
 
 QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setFixedSize(RulesQuiz::kWidth, RulesQuiz::kHeight);
-    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(RulesQuiz::kWidth, RulesQuiz::kMinHeight);
+    resize(RulesQuiz::kWidth, RulesQuiz::kHeight);
+    // It holds the focus only while a page is rebuilt under it, and is named for that moment.
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(false);
 
-    const onboarding::SheetHead head = onboarding::makeSheetHead(
-        this, model_.team() ? QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE") : QStringLiteral("YOUR RULES"), kColumn);
+    const QString eyebrow = model_.team() ? QString::fromUtf8("YOUR COMPANY’S HOUSE STYLE") : QStringLiteral("YOUR RULES");
+    setAccessibleName(model_.team() ? QStringLiteral("Team rules quiz") : QStringLiteral("Rules quiz"));
+    const onboarding::SheetHead head = onboarding::makeSheetHead(this, eyebrow, kColumn);
     // The eyebrow keeps 70 % of the column, the counter the rest.
     head.eyebrow->setGeometry(static_cast<int>(kSheetSide), static_cast<int>(kSheetHeaderTop), static_cast<int>(kColumn * 0.7),
                               head.lineHeight);
@@ -177,10 +189,25 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
                           static_cast<int>(kColumn * 0.3), head.lineHeight);
     track_ = head.track;
 
-    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
-    stage_ = new QWidget(this);
-    const int stageTop = head.stageTop;
-    stage_->setGeometry(static_cast<int>(kSheetSide), stageTop, static_cast<int>(kColumn), rowTop - 12 - stageTop);
+    stageTop_ = head.stageTop;
+    stageScroll_ = new QScrollArea(this);
+    stageScroll_->setFrameShape(QFrame::NoFrame);
+    stageScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stageScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stageScroll_->setFocusPolicy(Qt::NoFocus);
+    stageScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    stageScroll_->viewport()->setAutoFillBackground(false);
+    stage_ = new QWidget;
+    stage_->setAutoFillBackground(false);
+    stage_->resize(static_cast<int>(kColumn), 1);
+    stageScroll_->setWidget(stage_);
+    stageScroll_->setWidgetResizable(false);
+    // After setWidget, which gives the stage the window's background over the head's wash.
+    stage_->setAutoFillBackground(false);
+    // Arrows and Tab may reach an answer below the stage's fold.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && stage_->isAncestorOf(now)) stageScroll_->ensureWidgetVisible(now, 0, 8);
+    });
 
     back_ = kit::WindowKit::quietButton("Back", [this] { model_.back(); });
     skip_ = kit::WindowKit::quietButton("Not now", [this] { model_.notNow(); });
@@ -190,10 +217,51 @@ QuizSheetView::QuizSheetView(QuizSheetModel& model, QWidget* parent) : QWidget(p
         b->setFixedHeight(static_cast<int>(kSheetButtonHeight));
     }
     back_->setFixedWidth(back_->sizeHint().width());
-    back_->move(static_cast<int>(kSheetButtonSide), rowTop);
 
     slide_ = new onboarding::PageSlide(kSlide, onboarding::kSheetSlideShift);
     model_.onChanged = [this] { modelChanged(); };
+    layOut();
+}
+
+void QuizSheetView::resizeEvent(QResizeEvent*) { layOut(); }
+
+void QuizSheetView::layOut() {
+    const int rowTop = height() - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
+    // The scroller stands in the right margin, clear of the column.
+    stageScroll_->setGeometry(static_cast<int>(kSheetSide), stageTop_, width() - static_cast<int>(kSheetSide) - 6,
+                              std::max(0, rowTop - 12 - stageTop_));
+    back_->move(static_cast<int>(kSheetButtonSide), rowTop);
+    fitStage();
+    refreshNext();
+}
+
+void QuizSheetView::fitStage() {
+    const int room = stageScroll_->height();
+    const int tall = page_ ? page_->height() : 0;
+    stage_->resize(static_cast<int>(kColumn), std::max(room, tall));
+    if (page_ && !slide_->running()) page_->move(page_->x(), std::max(0, (stage_->height() - tall) / 2));
+}
+
+void QuizSheetView::focusPage() {
+    if (!page_ || !window()->isVisible()) return;
+    if (model_.page() == QuizSheetModel::Page::question) {
+        if (field_) return;  // the answer field takes it on the next turn
+        if (auto* group = groupOn(page_)) {
+            if (onboarding::OptionCard* stop = group->tabStop()) stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        for (auto* button : page_->findChildren<QAbstractButton*>())
+            if (dynamic_cast<AppTickChip*>(button)) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        return;
+    }
+    // The writing page and the recap say their heading; the focus waits on the way on.
+    if (model_.page() == QuizSheetModel::Page::recap)
+        kit::Accessibility::announce(this, q(model_.recapTitle()) + QLatin1Char(' ') + q(model_.recapNote()));
+    if (next_->isVisible() && next_->isEnabled()) next_->setFocus(Qt::OtherFocusReason);
+    else setFocus(Qt::OtherFocusReason);
 }
 
 QuizSheetView::~QuizSheetView() {
@@ -242,34 +310,48 @@ void QuizSheetView::go(bool animated) {
     field_ = nullptr;
     page_ = buildPage();
     slide_->show(stage_, page_, animated && !kit::Motion::reduced() && !posing_ && old, shownIndex_ >= from);
+    fitStage();
+    stageScroll_->verticalScrollBar()->setValue(0);
     back_->setVisible(model_.backShown());
     skip_->setVisible(model_.notNowShown());
     refreshNext();
     updateHead(animated);
+    focusPage();
 }
 
 void QuizSheetView::redraw() {
     if (field_) model_.typed(field_->text().toStdString());
-    // The chip just ticked goes with the old page: the focus waits on the sheet meanwhile (not
-    // passed along to the first chip) and comes back to the chip of the same app.
+    // The chip or card just picked goes with the old page: the focus waits on the sheet meanwhile
+    // (not passed along to the first one) and comes back to the chip or card of the same option.
     std::optional<int> focusedChip;
+    std::optional<int> focusedCard;
     if (page_)
-        for (auto* button : page_->findChildren<QAbstractButton*>())
-            if (auto* chip = dynamic_cast<AppTickChip*>(button); chip && chip->hasFocus()) focusedChip = chip->option();
-    if (focusedChip) setFocus(Qt::OtherFocusReason);
+        for (QWidget* w : page_->findChildren<QWidget*>()) {
+            if (!w->hasFocus()) continue;
+            if (auto* chip = dynamic_cast<AppTickChip*>(w)) focusedChip = chip->option();
+            if (auto* card = dynamic_cast<onboarding::OptionCard*>(w)) focusedCard = card->index();
+        }
+    if (focusedChip || focusedCard) setFocus(Qt::OtherFocusReason);
+    const int scrolled = stageScroll_->verticalScrollBar()->value();
     slide_->finish();
     shownPicks_ = model_.answers().picked[static_cast<std::size_t>(model_.index())];
     field_ = nullptr;
     page_ = buildPage();
     slide_->show(stage_, page_, false, true);
+    fitStage();
+    stageScroll_->verticalScrollBar()->setValue(scrolled);
     refreshNext();
     if (model_.questions()[static_cast<std::size_t>(model_.index())].picksApps) updateHead(true);
+    QWidget* again = nullptr;
     if (focusedChip)
         for (auto* button : page_->findChildren<QAbstractButton*>())
-            if (auto* chip = dynamic_cast<AppTickChip*>(button); chip && chip->option() == *focusedChip) {
-                chip->setFocus(Qt::OtherFocusReason);
-                kit::Accessibility::checkedChanged(chip);
-            }
+            if (auto* chip = dynamic_cast<AppTickChip*>(button); chip && chip->option() == *focusedChip) again = chip;
+    if (focusedCard)
+        if (auto* group = groupOn(page_)) again = group->card(*focusedCard);
+    if (again) {
+        again->setFocus(Qt::OtherFocusReason);
+        kit::Accessibility::checkedChanged(again);
+    }
 }
 
 QWidget* QuizSheetView::questionPage() {
@@ -307,6 +389,7 @@ QWidget* QuizSheetView::questionPage() {
         chips->setFixedWidth(static_cast<int>(kColumn));
         column.add(chips, 8);
     } else {
+        auto* group = new onboarding::OptionGroup(q(question.title), 8);
         for (std::size_t i = 0; i < question.options.size(); ++i) {
             const auto& option = question.options[i];
             const int index = static_cast<int>(i);
@@ -314,11 +397,11 @@ QWidget* QuizSheetView::questionPage() {
             look.width = kColumn;
             look.compact = true;
             look.checkbox = question.multi;
-            column.add(new onboarding::OptionCard(index, q(option.label), q(option.detail), option.symbol,
+            group->add(new onboarding::OptionCard(index, q(option.label), q(option.detail), option.symbol,
                                                   picked.count(index) > 0,
-                                                  [this](onboarding::OptionCard& card) { model_.choose(card.index()); }, look),
-                       8);
+                                                  [this](onboarding::OptionCard& card) { model_.choose(card.index()); }, look));
         }
+        column.add(group, 8);
     }
 
     if (model_.fieldShown()) {
@@ -387,8 +470,8 @@ void QuizSheetView::refreshNext() {
     next_->setVisible(f.shown);
     next_->setEnabled(f.enabled);
     next_->setFixedWidth(next_->sizeHint().width());
-    const int rowTop = RulesQuiz::kHeight - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
-    next_->move(RulesQuiz::kWidth - static_cast<int>(kSheetButtonSide) - next_->width(), rowTop);
+    const int rowTop = height() - static_cast<int>(kSheetButtonBottom + kSheetButtonHeight);
+    next_->move(width() - static_cast<int>(kSheetButtonSide) - next_->width(), rowTop);
     skip_->setFixedWidth(skip_->sizeHint().width());
     skip_->move(next_->x() - 10 - skip_->width(), rowTop);
 }
@@ -437,17 +520,23 @@ void RulesQuiz::show(QWidget* over) {
     QWidget* parent = over ? over->window() : nullptr;
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFixedSize(kWidth, kHeight);
     // The title names the sheet to a screen reader (the sheet itself draws its heading).
     dialog->setWindowTitle(model_->team() ? QStringLiteral("Team rules quiz") : QStringLiteral("Rules quiz"));
     content_ = new QuizSheetView(*model_, dialog);
+    auto* fill = new QVBoxLayout(dialog);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(content_);
+    // As wide as the sheet; as tall as it, or as the screen leaves room for (presentSheet fits it).
+    dialog->setMinimumSize(kWidth, kMinHeight);
+    dialog->setMaximumSize(kWidth, kHeight);
+    dialog->resize(kWidth, kHeight);
     content_->go(false);
     window_ = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {
         if (window_ == dialog) tearDown();
     });
     onboarding::presentSheet(dialog, parent);
-    content_->setFocus(Qt::OtherFocusReason);
+    content_->focusPage();
 }
 
 std::unique_ptr<QuizSheetView> RulesQuiz::renderForReview(int page) {

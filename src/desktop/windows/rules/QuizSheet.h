@@ -1,8 +1,9 @@
 #pragma once
 // The rules quiz as a sheet: the app picker and the questions one page at a time, the writing
-// moment and the recap, over the QuizSheetModel. The content is 580 × 660 points: a wash across
-// the top, the eyebrow and the counter, the progress track, the stage that holds the page, and
-// the "Back", "Not now" and "Continue" buttons. Pages slide and fade in, the progress fill grows
+// moment and the recap, over the QuizSheetModel. The content is 580 points wide and 660 tall, or
+// less on a short screen: a wash across the top, the eyebrow and the counter, the progress track,
+// the stage that holds the page (scrolling when the page is taller), and the "Back", "Not now" and
+// "Continue" buttons along the bottom. Pages slide and fade in, the progress fill grows
 // and the recap rows fade in on the kit's animation engine; with reduced motion pages change and
 // the fill moves at once.
 #include <QPointer>
@@ -20,6 +21,7 @@
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace scrivlet::kit {
 class PillButton;
@@ -57,6 +59,8 @@ public:
 
     static constexpr int kWidth = 580;
     static constexpr int kHeight = 660;
+    // The shortest the sheet goes on a small screen; its stage scrolls.
+    static constexpr int kMinHeight = 360;
 
 private:
     void close();
@@ -75,6 +79,9 @@ public:
 
     // Shows the model's current page; `animated` slides it in from the page shown before.
     void go(bool animated);
+    // In a window on screen, the page takes the focus to its first answer (or says what it is and
+    // hands the focus to the button that moves on).
+    void focusPage();
 
     QLabel* counter() const { return counter_; }
     kit::PillButton* backButton() const { return back_; }
@@ -84,6 +91,7 @@ public:
     // The page showing (the newest one while a slide runs).
     QWidget* page() const { return page_; }
     QWidget* stage() const { return stage_; }
+    QScrollArea* stageScroll() const { return stageScroll_; }
     // The progress fill's width now, and the width it is heading for.
     double fillWidth() const;
     double fillTarget() const { return fillTarget_; }
@@ -96,8 +104,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void layOut();
+    // The stage as tall as the page, or as the room it has; the page centred in it.
+    void fitStage();
+
     void modelChanged();
     void redraw();
     QWidget* buildPage();
@@ -114,6 +127,8 @@ private:
     std::size_t shownQuestions_ = 0;
     std::set<int> shownPicks_;
     QWidget* stage_ = nullptr;
+    QScrollArea* stageScroll_ = nullptr;
+    int stageTop_ = 0;
     QWidget* page_ = nullptr;
     onboarding::PageSlide* slide_ = nullptr;
     onboarding::ProgressTrack* track_ = nullptr;

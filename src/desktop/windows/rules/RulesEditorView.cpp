@@ -403,7 +403,13 @@ QWidget* RulesEditorView::rowWidget(const RowView& view, const QString& place) {
         keyed(edit, "edit:" + place);
         line->addWidget(edit);
         auto* remove = new SymbolButton("xmark.circle.fill", QColor(255, 59, 48), q(view.removeTip),
-                                        [this, rule] { model_.remove(rule); });
+                                        [this, rule, shown] {
+                                            // The row, and this handler, may go with the redraw.
+                                            RulesEditorView* self = this;
+                                            const QString said = "Removed “" + shown + "”.";
+                                            model_.remove(rule);
+                                            kit::Accessibility::announce(self, said);
+                                        });
         remove->setAccessibleName("Remove “" + shown + "”");
         keyed(remove, "remove:" + place);
         line->addWidget(remove);

@@ -208,10 +208,7 @@ TEST_F(WelcomeWindowTest, DoneOnTheLastPageClosesAndFinishesOnce) {
     EXPECT_EQ(window->index(), 6);
     EXPECT_TRUE(O::hasBeenSeen());
     EXPECT_TRUE(O::everCompleted());
-    step(0.349);
-    EXPECT_EQ(finished, 0);
-    step(0.001);
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(finished, 1) << "at once, with the press of Done";
     step(5);
     EXPECT_EQ(finished, 1);
     // The next opening builds everything anew and starts at the first page.

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <set>
 
 #include "core/prompts/RuleGroups.h"
@@ -70,6 +71,10 @@ TEST_F(QuizSheetRenders, PickerAndQuestion) {
             EXPECT_FALSE(kit::testing::near(pixelAt(img, 32 + 120, 26 + 13 + 10 + 2), kit::Brand::marigold(), 60));
             // The page's lower half is the window's colour, not left blank black or white.
             EXPECT_TRUE(kit::testing::near(pixelAt(img, 560, 560), window, 6));
+            // The stage draws nothing of its own: the wash runs on behind it, above the page.
+            const int y = sheet->stageScroll()->y() + 4;
+            EXPECT_TRUE(kit::testing::near(pixelAt(img, 40, y), pixelAt(img, 20, y), 3));
+            EXPECT_TRUE(kit::testing::near(pixelAt(img, 300, y), pixelAt(img, 20, y), 3));
         }
         {
             RulesQuiz quiz(false);

@@ -11,11 +11,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/prompts/RuleGroups.h"
 #include "desktop/KitTestSupport.h"
 #include "desktop/kit/PillButton.h"
 #include "desktop/windows/onboarding/OptionCard.h"
+#include "desktop/windows/onboarding/PagedSheet.h"
 #include "desktop/windows/rules/RulesEditorView.h"
 #include "desktop/windows/rules/WritingMomentView.h"
 
@@ -193,6 +196,124 @@ TEST_F(QuizSheetTest, AppChipsAreCheckBoxesThatKeepTheFocus) {
         EXPECT_NE(state.checked, was);
     }
     // Closed and deleted while the quiz (whose model the sheet reads) still lives.
+    quiz.window()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A question of one answer is a group named by the question: one Tab stop, the arrow keys from
+// card to card (round at the ends) without choosing, the focus kept on the card picked while the
+// page is redrawn, and each new page, after Continue too, takes the focus to its first card.
+TEST_F(QuizSheetTest, AQuestionIsAGroupOfOneTabStopWalkedByTheArrows) {
+    platform::Defaults::standard().setStringArray(RuleCategories::kChosenAppsKey, {"Gmail"});
+    RulesQuiz quiz(false);
+    quiz.show(nullptr);
+    QApplication::setActiveWindow(quiz.window());
+    QApplication::processEvents();
+    QuizSheetView& view = *quiz.content();
+    auto& model = quiz.model();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto groupOf = [&](QWidget* card) { return QAccessible::queryAccessibleInterface(card)->parent(); };
+    EXPECT_TRUE(view.page()->isAncestorOf(focused())) << "the first page takes the focus";
+
+    view.nextButton()->setFocus(Qt::TabFocusReason);
+    view.nextButton()->click();
+    step(0.3);
+    const auto& question = model.questions()[static_cast<std::size_t>(model.index())];
+    ASSERT_FALSE(question.multi);
+    auto cs = cards(view);
+    ASSERT_GE(cs.size(), 3u);
+    EXPECT_EQ(focused(), cs[0]) << "after Continue the focus is on the new page's first answer";
+    QAccessibleInterface* group = groupOf(cs[0]);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QString::fromStdString(question.title));
+    const auto tabStops = [&] {
+        return std::count_if(cs.begin(), cs.end(), [](QWidget* c) { return (c->focusPolicy() & Qt::TabFocus) != 0; });
+    };
+    EXPECT_EQ(tabStops(), 1);
+
+    const int page = model.index();
+    const std::size_t last = cs.size() - 1;
+    struct Walk {
+        Qt::Key key;
+        std::size_t to;
+    };
+    for (const Walk w : {Walk{Qt::Key_Down, 1}, Walk{Qt::Key_Right, 2}, Walk{Qt::Key_Up, 1}, Walk{Qt::Key_Left, 0},
+                         Walk{Qt::Key_Up, last}, Walk{Qt::Key_Down, 0}, Walk{Qt::Key_Down, 1}}) {
+        key(focused(), w.key);
+        EXPECT_EQ(focused(), cs[w.to]) << w.key;
+        EXPECT_EQ(tabStops(), 1);
+        EXPECT_TRUE(cs[w.to]->focusPolicy() & Qt::TabFocus) << "Tab comes back to the card last reached";
+    }
+    step(0.5);
+    EXPECT_EQ(model.index(), page) << "the arrows choose nothing";
+    EXPECT_TRUE(model.answers().picked[static_cast<std::size_t>(page)].empty());
+
+    // Space picks: the page is drawn again, and the focus stays on the card picked.
+    for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(focused(), &e);
+    }
+    cs = cards(view);
+    ASSERT_GE(cs.size(), 2u);
+    EXPECT_TRUE(cs[1]->chosen());
+    EXPECT_EQ(focused(), cs[1]);
+    EXPECT_EQ(tabStops(), 1);
+    step(0.5);
+    ASSERT_EQ(model.index(), page + 1);
+    cs = cards(view);
+    ASSERT_FALSE(cs.empty());
+    EXPECT_TRUE(cs.front()->hasFocus() || view.customField() == focused()) << "the next question takes the focus";
+    EXPECT_EQ(groupOf(cs.front())->text(QAccessible::Name),
+              QString::fromStdString(model.questions()[static_cast<std::size_t>(page + 1)].title));
+    quiz.window()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// On a short screen (1024 × 600 with a top panel; 1280 × 800 at scale 1.5) the sheet comes out
+// shorter, whole on the free area, with its buttons on it; the page scrolls in the stage.
+TEST_F(QuizSheetTest, TheSheetFitsAShortScreen) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QRect sheet;
+        QRect fitted;
+    };
+    const int bar = onboarding::kSheetTitleBar;
+    const Case cases[] = {
+        {"room to spare", {0, 0, 1920, 1050}, {670, 195, 580, 660}, {670, 195, 580, 660}},
+        {"1024 x 600 under a panel", {0, 27, 1024, 573}, {222, -30, 580, 660}, {222, 27 + bar, 580, 573 - bar - 2}},
+        {"1280 x 800 at 1.5", {0, 0, 853, 505}, {136, -77, 580, 660}, {136, bar, 580, 505 - bar - 2}},
+        {"off the right edge", {0, 0, 1024, 768}, {900, 40, 580, 660}, {1024 - 2 - 580, 40, 580, 660}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(onboarding::fitSheet(c.sheet, c.available, bar), c.fitted);
+    }
+
+    platform::Defaults::standard().setStringArray(RuleCategories::kChosenAppsKey, {"Gmail"});
+    RulesQuiz quiz(false);
+    QuizSheetView view(quiz.model());
+    view.go(false);
+    view.resize(RulesQuiz::kWidth, 505 - bar - 2);
+    view.show();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "the app picker" : "a question");
+        const QRect next = view.nextButton()->geometry();
+        if (view.nextButton()->isVisibleTo(&view)) {
+            EXPECT_LE(next.bottom() + 1, view.height() - 20) << "Continue on the sheet";
+        }
+        EXPECT_LE(view.stageScroll()->geometry().bottom() + 1, view.height() - 50 - 12);
+        EXPECT_GE(view.stage()->height(), view.page()->height()) << "the whole page in the stage";
+        if (view.page()->height() > view.stageScroll()->height()) {
+            EXPECT_GT(view.stageScroll()->verticalScrollBar()->maximum(), 0) << "and the stage scrolls";
+        }
+        view.nextButton()->click();
+        step(0.3);
+    }
+    // A quiz window opens resizable down to the short height.
+    quiz.show(nullptr);
+    EXPECT_LE(quiz.window()->minimumHeight(), RulesQuiz::kMinHeight);
+    EXPECT_EQ(quiz.window()->maximumHeight(), RulesQuiz::kHeight);
     quiz.window()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
