@@ -140,11 +140,23 @@ TerminalJob::Kind kindOf(const ProcessStat& p) {
     return TerminalJob::Kind::program;
 }
 
+bool readingItsLine(const ProcessStat& shell) {
+    if (kindOf(shell) != TerminalJob::Kind::shellPrompt || !shell.waitChannel) return false;
+    // A line editor sleeps in a poll or select of the terminal (or in the terminal's read); a
+    // shell running a program in its own group sleeps in a wait for it (or sigsuspend).
+    static constexpr std::array<std::string_view, 10> kReading = {
+        "n_tty_read", "wait_woken", "tty_read", "poll_schedule_timeout", "do_select",
+        "core_sys_select", "do_sys_poll", "do_poll", "ep_poll", "do_epoll_wait"};
+    const std::string_view channel = std::string_view(*shell.waitChannel).substr(0, shell.waitChannel->find('.'));
+    return among(kReading, channel);
+}
+
 std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes,
                                 const std::vector<pid_t>& frontShells) {
     struct Group {
         std::optional<TerminalJob> job;  // the deciding member
         bool front = false;
+        bool atPrompt = false;  // a member is a shell reading its line
     };
     std::map<pid_t, Group> groups;  // foreground group → what it is
     for (const auto& p : processes)
@@ -153,9 +165,15 @@ std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& 
     for (const auto& p : processes) {
         auto it = groups.find(p.group);
         if (it == groups.end()) continue;
+        if (it->second.atPrompt) continue;
         TerminalJob job{kindOf(p), p.name};
         auto& kept = it->second.job;
-        if (!kept || weight(job.kind) > weight(kept->kind)) kept = std::move(job);
+        if (readingItsLine(p)) {
+            it->second.atPrompt = true;
+            kept = std::move(job);
+        } else if (!kept || weight(job.kind) > weight(kept->kind)) {
+            kept = std::move(job);
+        }
     }
     std::vector<TerminalJob> out;
     for (auto& [group, g] : groups) {
@@ -192,11 +210,15 @@ std::vector<ProcessStat> processes() {
         if (!std::getline(in, line)) continue;
         auto p = parseStat(line);
         if (!p) continue;
-        // Only a shell's arguments matter: whether it runs a script or waits at its prompt.
+        // Only a shell's arguments and sleep matter: whether it runs a script or waits at its
+        // prompt, and whether it reads its line now.
         if (isShell(p->name)) {
             std::ifstream args("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
             std::string cmdline((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
             if (args || args.eof()) p->arguments = parseCommandLine(cmdline.substr(0, 64 * 1024));
+            std::ifstream wchan("/proc/" + std::string(entry->d_name) + "/wchan");
+            std::string channel;
+            if (std::getline(wchan, channel) && !channel.empty() && channel != "0") p->waitChannel = channel.substr(0, 64);
         }
         out.push_back(std::move(*p));
     }

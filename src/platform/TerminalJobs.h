@@ -26,6 +26,9 @@ struct ProcessStat {
     pid_t foreground = -1;   // that terminal's foreground process group; -1: none
     // A shell's arguments after its own name (from /proc/<pid>/cmdline); none when not read.
     std::optional<std::vector<std::string>> arguments;
+    // Where a shell sleeps in the kernel (/proc/<pid>/wchan, without its compiler suffix); none
+    // when not read or the kernel does not say.
+    std::optional<std::string> waitChannel;
 
     bool operator==(const ProcessStat&) const = default;
 };
@@ -45,9 +48,15 @@ bool readsCommands(const std::optional<std::vector<std::string>>& arguments);
 // What a process is, by its name (and a shell's arguments).
 TerminalJob::Kind kindOf(const ProcessStat& process);
 
+// Whether a shell at a prompt is reading its line now, rather than waiting for a program it runs:
+// it sleeps on the terminal or in a poll of it, not in a wait for a child. Unknown reads as no.
+bool readingItsLine(const ProcessStat& shell);
+
 // What each terminal of a child of the terminal application `terminal` runs in its foreground:
 // the foreground group's member that decides what keys reach (an editor over the shell that
-// started it without job control, a program over a script that runs it).
+// started it without job control, a program over a script that runs it). A shell reading its
+// line decides for its group: what else the group holds runs in the background (a job a shell
+// started without a group of its own), and the typed line is the shell's.
 // `frontShells`: the first processes (shells) of the terminals the application says are the tabs in
 // front of its windows; their jobs are marked frontTab.
 std::vector<TerminalJob> jobsOf(pid_t terminal, const std::vector<ProcessStat>& processes,

@@ -22,6 +22,15 @@ enum class ClipboardKeys {
     none,            // a terminal whose keys are not known: no copy or paste key is sent at all
 };
 
+// What a terminal does with its copy key when nothing is selected: some drop it, some hand it to
+// the program running inside, where it arrives as ^C (an interrupt, a line dropped, a password
+// prompt aborted).
+enum class CopyKeyAlone {
+    dropped,   // seen to do nothing
+    passesOn,  // reaches the program as ^C: never sent
+    unknown,   // not known: sent only with a selection the desktop's selection shows
+};
+
 struct RunningApp {
     std::int32_t pid = 0;
     std::optional<std::string> bundleID;  // the program's identifier for the application
@@ -35,6 +44,9 @@ struct RunningApp {
     // inside (Konsole types ^C into its shell), so it is never sent and the selection is read
     // another way.
     bool copyKeyPassesOn = false;
+    // A terminal of a family not known to drop its copy key when nothing is selected: the key is
+    // sent only while the desktop's selection (PRIMARY, which selecting there sets) holds text.
+    bool copyKeyUnknown = false;
 
     bool operator==(const RunningApp&) const = default;
 };

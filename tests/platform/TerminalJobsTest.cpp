@@ -17,6 +17,11 @@ ProcessStat proc(pid_t pid, const char* name, pid_t parent, pid_t group, int tty
                  std::vector<std::string> arguments = {}) {
     return {pid, name, parent, group, tty, foreground, std::move(arguments)};
 }
+// The same process asleep in the kernel at `channel`.
+ProcessStat asleep(ProcessStat p, const char* channel) {
+    p.waitChannel = channel;
+    return p;
+}
 // The same as its stat line alone gives it.
 ProcessStat statOnly(pid_t pid, const char* name, pid_t parent, pid_t group, int tty, pid_t foreground) {
     return {pid, name, parent, group, tty, foreground, std::nullopt};
@@ -68,6 +73,27 @@ TEST(TerminalJobs, TheForegroundOfEveryTerminalTheApplicationRuns) {
         {"a shell whose arguments could not be read", {statOnly(600, "bash", kTerminal, 600, 34816, 600)},
          TerminalForeground::program},
         {"no child at all", {unrelated}, TerminalForeground::unknown},
+        // A shell reading its line decides for its group: a job it started in the background
+        // without a group of its own (fish's first start) is not the foreground.
+        {"fish's background job at its first start",
+         {asleep(proc(600, "fish", kTerminal, 600, 34816, 600), "poll_schedule_timeout.constprop.0"),
+          proc(601, "python3", 600, 600, 34816, 600)},
+         TerminalForeground::shell},
+        {"a shell reading the terminal", {asleep(proc(600, "bash", kTerminal, 600, 34816, 600), "n_tty_read"),
+                                          proc(601, "sleep", 600, 600, 34816, 600)},
+         TerminalForeground::shell},
+        // Waiting for what it runs, or not known to read, it does not.
+        {"a shell without job control waiting for its editor",
+         {asleep(proc(600, "bash", kTerminal, 600, 34816, 600), "do_wait"), proc(612, "vim", 600, 600, 34816, 600)},
+         TerminalForeground::program},
+        {"zsh suspended until its program ends",
+         {asleep(proc(600, "zsh", kTerminal, 600, 34816, 600), "sigsuspend"), proc(612, "python3", 600, 600, 34816, 600)},
+         TerminalForeground::program},
+        // A script polling is no prompt: only a shell at a prompt reads a line.
+        {"a script polling with its program beside it",
+         {proc(600, "bash", kTerminal, 600, 34816, 620),
+          asleep(proc(620, "bash", 600, 620, 34816, 620, {"./note.sh"}), "do_select"), proc(621, "nano", 620, 620, 34816, 620)},
+         TerminalForeground::program},
     };
     for (const auto& c : cases) EXPECT_EQ(foregroundOf(kTerminal, c.processes), c.want) << c.name;
 }

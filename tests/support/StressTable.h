@@ -449,6 +449,12 @@ inline const std::vector<Operation>& operations() {
              if (auto line = TerminalLine::typedSelection(screen, {from, end - from}, end)) out += line->typed.size();
              if (auto now = TerminalLine::typedNow(screen, "$ ")) out += now->size();
              if (auto found = TerminalLine::selectionAtCursor(screen, a, end)) out += found->length;
+             // The last line triple-clicked with its line break; the text as a line of its own.
+             const std::size_t lineFrom = text::utf16Length(d) + 1;
+             if (auto typed = TerminalLine::typedLineWithin(screen + "\n", {lineFrom, end + 1 - lineFrom}, end))
+                 out += typed->length;
+             if (auto typed = TerminalLine::typedLineWithin(a, {0, text::utf16Length(a)}, text::utf16Length(a)))
+                 out += typed->length;
              if (auto stat = platform::TerminalJobs::parseStat(d)) out += stat->name.size();
              out += platform::TerminalJobs::parseCommandLine(d).size();
              out += TerminalLine::clearingRound(d, d, 0).count + TerminalLine::clearingRound(a, d, 1).count;

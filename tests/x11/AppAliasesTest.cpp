@@ -36,21 +36,37 @@ TEST(AppAliases, MapsLinuxNamesToTheAppTable) {
     }
 }
 
-// Konsole types ^C into its shell for its copy key when nothing is selected: of the terminals, it
-// alone is never sent one.
-TEST(AppAliases, OnlyKonsolePassesItsCopyKeyOn) {
-    const std::pair<std::vector<std::string>, bool> rows[] = {
-        {{"org.kde.konsole.desktop", "konsole"}, true}, {{"konsole"}, true},
-        {{"org.gnome.Terminal"}, false},           {{"xfce4-terminal"}, false},
-        {{"qterminal"}, false},                    {{"foot"}, false},
-        {{"xterm", "XTerm"}, false},               {{"kitty"}, false},
-        {{"org.example.NewTerminal"}, false},
+// What each terminal family does with its copy key when nothing is selected. Konsole and
+// Terminator type ^C into the program inside, so they are never sent one; the families seen to drop
+// it are sent one; every other terminal is sent one only with a selection showing.
+TEST(AppAliases, WhatEachTerminalDoesWithItsCopyKeyAlone) {
+    using platform::CopyKeyAlone;
+    const std::pair<std::vector<std::string>, CopyKeyAlone> rows[] = {
+        {{"org.kde.konsole.desktop", "konsole"}, CopyKeyAlone::passesOn},
+        {{"konsole"}, CopyKeyAlone::passesOn},
+        {{"terminator.desktop", "Terminator"}, CopyKeyAlone::passesOn},
+        {{"org.gnome.Terminal"}, CopyKeyAlone::dropped},
+        {{"gnome-terminal-server"}, CopyKeyAlone::dropped},
+        {{"xfce4-terminal"}, CopyKeyAlone::dropped},
+        {{"lxterminal"}, CopyKeyAlone::dropped},
+        {{"tilix"}, CopyKeyAlone::unknown},
+        {{"mate-terminal"}, CopyKeyAlone::unknown},
+        {{"org.gnome.Console"}, CopyKeyAlone::unknown},
+        {{"qterminal"}, CopyKeyAlone::unknown},
+        {{"foot"}, CopyKeyAlone::unknown},
+        {{"kitty"}, CopyKeyAlone::unknown},
+        {{"Alacritty"}, CopyKeyAlone::unknown},
     };
-    for (const auto& [names, passesOn] : rows) {
+    for (const auto& [names, alone] : rows) {
         SCOPED_TRACE(names.front());
-        EXPECT_EQ(copyKeyPassesOnFor(names), passesOn);
-        if (passesOn) { EXPECT_EQ(clipboardKeysFor(names, aliasFor(names)), platform::ClipboardKeys::shiftedControl); }
+        EXPECT_EQ(copyKeyAloneFor(names), alone);
+        // Every one of them copies with Ctrl+Shift+C where it copies at all.
+        EXPECT_EQ(clipboardKeysFor(names, aliasFor(names)), platform::ClipboardKeys::shiftedControl);
     }
+    // The xterm family has no copy key, and a terminal without a row is sent no key at all.
+    EXPECT_EQ(clipboardKeysFor({"xterm", "XTerm"}, aliasFor({"xterm"})), platform::ClipboardKeys::selection);
+    EXPECT_EQ(clipboardKeysFor({"org.example.NewTerminal"}, std::string("com.apple.Terminal")),
+              platform::ClipboardKeys::none);
 }
 
 TEST(AppAliases, EveryIdentifierIsKnownToTheAppTable) {

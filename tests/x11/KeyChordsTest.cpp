@@ -93,6 +93,7 @@ TEST(KeyChords, ATerminalsFamilyIsItsRowsName) {
     const std::pair<std::vector<std::string>, std::optional<std::string>> rows[] = {
         {{"xfce4-terminal"}, "Linux terminals on VTE"},
         {{"org.kde.konsole", "konsole"}, "Konsole"},
+        {{"terminator"}, "Terminator"},
         {{"qterminal"}, "QTerminal, foot"},
         {{"xterm", "XTerm"}, "the xterm family"},
         {{"org.example.NewTerminal"}, "an unknown terminal"},

@@ -8,6 +8,8 @@
 namespace scrivlet::x11 {
 
 using platform::ClipboardKeys;
+constexpr auto kPassesOn = platform::CopyKeyAlone::passesOn;
+constexpr auto kUnknown = platform::CopyKeyAlone::unknown;
 
 const std::vector<AppAlias>& appAliases() {
     // Terminals without an identifier of their own are a terminal of the table, so they are
@@ -50,19 +52,27 @@ const std::vector<AppAlias>& appAliases() {
         {{"1password"}, "com.1password.1password", "1Password"},
         {{"bitwarden", "com.bitwarden.desktop"}, "com.bitwarden.desktop", "Bitwarden"},
         // Terminals copy and paste with keys of their own: Ctrl+C would interrupt the program
-        // running in one. Each family's keys are the ones it binds out of the box.
-        {{"alacritty", "org.alacritty"}, "io.alacritty", "Alacritty", ClipboardKeys::shiftedControl},
-        {{"kitty"}, "net.kovidgoyal.kitty", "kitty", ClipboardKeys::shiftedControl},
-        {{"org.wezfurlong.wezterm", "wezterm"}, "com.github.wez.wezterm", "WezTerm", ClipboardKeys::shiftedControl},
-        {{"ghostty", "com.mitchellh.ghostty"}, "com.mitchellh.ghostty", "Ghostty", ClipboardKeys::shiftedControl},
-        {{"dev.warp.warp", "warp-terminal"}, "dev.warp.Warp-Stable", "Warp", ClipboardKeys::shiftedControl},
-        {{"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
-          "xfce4-terminal", "com.gexperts.tilix", "tilix", "terminator", "mate-terminal", "lxterminal"},
+        // running in one. Each family's keys are the ones it binds out of the box. What a family
+        // does with its copy key when nothing is selected is written only where it was seen;
+        // elsewhere the key waits for a selection.
+        {{"alacritty", "org.alacritty"}, "io.alacritty", "Alacritty", ClipboardKeys::shiftedControl, false, kUnknown},
+        {{"kitty"}, "net.kovidgoyal.kitty", "kitty", ClipboardKeys::shiftedControl, false, kUnknown},
+        {{"org.wezfurlong.wezterm", "wezterm"}, "com.github.wez.wezterm", "WezTerm", ClipboardKeys::shiftedControl, false,
+         kUnknown},
+        {{"ghostty", "com.mitchellh.ghostty"}, "com.mitchellh.ghostty", "Ghostty", ClipboardKeys::shiftedControl, false,
+         kUnknown},
+        {{"dev.warp.warp", "warp-terminal"}, "dev.warp.Warp-Stable", "Warp", ClipboardKeys::shiftedControl, false, kUnknown},
+        // These swallow the copy key with nothing selected.
+        {{"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "xfce4-terminal", "lxterminal"},
          "com.apple.Terminal", "Linux terminals on VTE", ClipboardKeys::shiftedControl},
+        {{"org.gnome.console", "kgx", "com.gexperts.tilix", "tilix", "mate-terminal"}, "com.apple.Terminal",
+         "other terminals on VTE", ClipboardKeys::shiftedControl, false, kUnknown},
         // Konsole copies with its key only what is selected: with nothing selected the key goes on
-        // to the shell as ^C.
-        {{"org.kde.konsole", "konsole"}, "com.apple.Terminal", "Konsole", ClipboardKeys::shiftedControl, false, true},
-        {{"qterminal", "foot"}, "com.apple.Terminal", "QTerminal, foot", ClipboardKeys::shiftedControl},
+        // to the shell as ^C. Terminator (its copy bound to copy only a selection) lets the key
+        // fall through to its terminal widget the same way.
+        {{"org.kde.konsole", "konsole"}, "com.apple.Terminal", "Konsole", ClipboardKeys::shiftedControl, false, kPassesOn},
+        {{"terminator"}, "com.apple.Terminal", "Terminator", ClipboardKeys::shiftedControl, false, kPassesOn},
+        {{"qterminal", "foot"}, "com.apple.Terminal", "QTerminal, foot", ClipboardKeys::shiftedControl, false, kUnknown},
         // The X terminals of old: selecting copies (into PRIMARY), there is no copy key, and
         // Ctrl+Shift+C types ^C into the shell; Shift+Insert pastes.
         {{"xterm", "uxterm", "rxvt", "urxvt", "rxvt-unicode", "st", "st-256color"}, "com.apple.Terminal",
@@ -105,9 +115,9 @@ std::optional<std::string> terminalFamilyFor(const std::vector<std::string>& nam
     return std::nullopt;
 }
 
-bool copyKeyPassesOnFor(const std::vector<std::string>& names) {
+platform::CopyKeyAlone copyKeyAloneFor(const std::vector<std::string>& names) {
     const AppAlias* row = rowFor(names);
-    return row && row->copyKeyPassesOn;
+    return row ? row->copyKeyAlone : platform::CopyKeyAlone::dropped;
 }
 
 const DesktopEntry* installedEntry(const DesktopEntries& index, std::string_view identifier) {

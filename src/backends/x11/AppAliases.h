@@ -18,8 +18,8 @@ struct AppAlias {
     platform::ClipboardKeys keys = platform::ClipboardKeys::standard;
     // A Linux application the app table has no row for: its identifier is its usual desktop-file id.
     bool ownIdentifier = false;
-    // A terminal whose copy key reaches the program inside when nothing is selected.
-    bool copyKeyPassesOn = false;
+    // What a terminal does with its copy key when nothing is selected.
+    platform::CopyKeyAlone copyKeyAlone = platform::CopyKeyAlone::dropped;
 };
 
 const std::vector<AppAlias>& appAliases();
@@ -46,7 +46,8 @@ std::optional<std::string> aliasFor(const std::vector<std::string>& names);
 // copy and paste keys: its row's keys; a terminal without a row of its own takes none.
 platform::ClipboardKeys clipboardKeysFor(const std::vector<std::string>& names,
                                          const std::optional<std::string>& identifier);
-// Whether the application with these names passes its copy key on when nothing is selected.
-bool copyKeyPassesOnFor(const std::vector<std::string>& names);
+// What the application with these names does with its copy key when nothing is selected; a
+// terminal without a row is not sent the key at all (its keys are none).
+platform::CopyKeyAlone copyKeyAloneFor(const std::vector<std::string>& names);
 
 }  // namespace scrivlet::x11

@@ -171,7 +171,9 @@ platform::RunningApp appOfWindow(unsigned long window, std::int32_t pid) {
     if (!app.bundleID && entry) app.bundleID = entry->id;
     app.clipboardKeys = clipboardKeysFor(names, app.bundleID);
     app.terminalFamily = terminalFamilyFor(names, app.bundleID);
-    app.copyKeyPassesOn = copyKeyPassesOnFor(names);
+    const auto alone = copyKeyAloneFor(names);
+    app.copyKeyPassesOn = alone == platform::CopyKeyAlone::passesOn;
+    app.copyKeyUnknown = alone == platform::CopyKeyAlone::unknown;
     if (entry)
         app.name = DesktopEntries::localizedName(*entry);
     else if (auto cls = wmClass(d, w); cls && !cls->second.empty())

@@ -31,6 +31,21 @@ std::string WriteFailure::errorDescription() const {
                    "where you want it.";
         case Kind::fieldChanged: return "You kept writing, so your text was left as it is. The rewrite is on your clipboard.";
         case Kind::notInPlace:
+            switch (left) {
+                case Left::notAtCursor: break;
+                case Left::notWholeLine:
+                    return "The selection is not the whole line you typed, and a terminal's line is rewritten only "
+                           "whole, so it was left as it is. The rewrite is on your clipboard.";
+                case Left::manyLines:
+                    return "The rewrite has more than one line, and a line break would run the terminal's line, so what "
+                           "you typed was left as it is. The rewrite is on your clipboard.";
+                case Left::screenUnread:
+                    return "The terminal's screen could not be read, so the selected text was left as it is. The rewrite "
+                           "is on your clipboard.";
+                case Left::screenChanged:
+                    return "The terminal's screen changed after the selection was read, so the selected text was left as "
+                           "it is. The rewrite is on your clipboard.";
+            }
             return "A terminal pastes only at its cursor, so the selected text was left as it is. The rewrite is on your "
                    "clipboard.";
         case Kind::notInParagraph:

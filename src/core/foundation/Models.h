@@ -172,9 +172,19 @@ struct WriteFailure {
         typedLineOnClipboard,  // the same, the line perhaps cut short: what was typed on the clipboard
     };
 
+    // Why a terminal selection was left as it is (notInPlace).
+    enum class Left {
+        notAtCursor,    // not the text the cursor ends: a terminal pastes only there
+        notWholeLine,   // at the cursor, but not the whole typed line
+        manyLines,      // the typed line, and a rewrite of more than one line, which would run it
+        screenUnread,   // the screen or its cursor could not be read
+        screenChanged,  // the screen no longer shows the selection where it was read
+    };
+
     Kind kind = Kind::notImplemented;
     std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph and objectsInField
     std::string reason;   // only for keysWithheld: what the keys would have reached, for the user
+    Left left = Left::notAtCursor;  // only for notInPlace
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
     static WriteFailure rejected() { return {Kind::rejected, {}}; }
@@ -182,7 +192,7 @@ struct WriteFailure {
     static WriteFailure selectionLost() { return {Kind::selectionLost, {}}; }
     static WriteFailure selectionMoved() { return {Kind::selectionMoved, {}}; }
     static WriteFailure fieldChanged() { return {Kind::fieldChanged, {}}; }
-    static WriteFailure notInPlace() { return {Kind::notInPlace, {}}; }
+    static WriteFailure notInPlace(Left why = Left::notAtCursor) { return {Kind::notInPlace, {}, {}, why}; }
     static WriteFailure notInParagraph() { return {Kind::notInParagraph, {}}; }
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
     static WriteFailure keysWithheld(std::string reason) { return {Kind::keysWithheld, {}, std::move(reason)}; }

@@ -175,9 +175,10 @@ std::string repairedText(const PassInput& in, std::vector<std::string>& notes) {
     // Links are put back where their marks and addresses are seen.
     if (composer.style) text = shelf.shelve(withLinks(in.draft, shelf.restore(text)));
     // A selection keeps the edges it was cut with, and a field its own (a leading tab, a final
-    // line break): the model drops them, the field had them. A terminal's line is the exception:
-    // a line break there would run it.
-    if (composer.isSelection || !composer.isTerminal) text = OutputGuard::restoringEdges(draft, text);
+    // line break): the model drops them, the field had them. A terminal's text is the exception,
+    // selected or typed: a line break pasted at a prompt runs the line, and one put back on the
+    // clipboard runs it wherever the rewrite is pasted next.
+    if (!composer.isTerminal) text = OutputGuard::restoringEdges(draft, text);
     // The writer greeting themselves.
     text = OutputGuard::strippingSelfGreeting(text, in.context->signerFirstName, draft);
     text = withoutAddedEmoji(shelved, std::move(text));

@@ -53,21 +53,40 @@ Composer terminalComposer(const platform::AXElement& element, std::string draft)
 // A terminal selection whose place the terminal does not report (an empty range once output has
 // scrolled off the top, or none for a selection read by copying): placed where it ends at the
 // cursor, so that a selected typed line is still known as that line; elsewhere its place stays
-// unknown and the rewrite goes to the clipboard.
+// unknown and the rewrite goes to the clipboard. A typed line selected as people select it (swept
+// past its end, or triple-clicked with its prompt) is narrowed to the typed text before anything
+// is sent: the prompt and the line break are no words of the user's.
 void placeAtCursor(Composer& c, const platform::AXElement& screen) {
-    if (c.selectedRange && c.selectedRange->length > 0) return;
     auto ax = platform::Accessibility::current();
     const auto caret = ax ? ax->caretOffset(screen) : std::nullopt;
-    const auto range = caret ? TerminalLine::selectionAtCursor(c.originalFullValue, c.draft, *caret) : std::nullopt;
-    if (!range) {
-        c.selectedRange.reset();
-        Log::line("  the terminal does not say where its selection stands, and it does not end at the cursor");
-        return;
+    const bool given = c.selectedRange && c.selectedRange->length > 0;
+    if (!given) {
+        const auto range = caret ? TerminalLine::selectionAtCursor(c.originalFullValue, c.draft, *caret) : std::nullopt;
+        if (!range) {
+            c.selectedRange.reset();
+            Log::line("  the terminal does not say where its selection stands, and it does not end at the cursor");
+            return;
+        }
+        c.selectedRange = range;
+        Log::line("  the terminal does not say where its selection stands: it ends at the cursor");
     }
-    const auto b = text::byteOffsetOfUtf16(c.originalFullValue, range->location);
-    c.draft = c.originalFullValue.substr(b, text::byteOffsetOfUtf16(c.originalFullValue, range->end()) - b);
+    const std::string& shown = c.originalFullValue;
+    Range16 range = *c.selectedRange;
+    bool placed = !given;
+    if (caret) {
+        if (const auto typed = TerminalLine::typedLineWithin(shown, range, *caret); typed && *typed != range) {
+            std::string taken;
+            if (typed->location > range.location) taken = "the prompt";
+            if (typed->end() < range.end()) taken += taken.empty() ? "the line's end" : " and the line's end";
+            Log::line("  the selection is the typed line with " + taken + " — only the typed text is rewritten");
+            range = *typed;
+            placed = true;
+        }
+    }
+    if (!placed) return;
+    const auto b = text::byteOffsetOfUtf16(shown, range.location);
+    c.draft = shown.substr(b, text::byteOffsetOfUtf16(shown, range.end()) - b);
     c.selectedRange = range;
-    Log::line("  the terminal does not say where its selection stands: it ends at the cursor");
 }
 
 }  // namespace

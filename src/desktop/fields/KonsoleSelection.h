@@ -1,6 +1,6 @@
 #pragma once
-// Reading a selection in a terminal whose copy key copies only a selection (Konsole): with
-// nothing selected that key reaches the shell or the full-screen program inside as ^C, so it is
+// Reading a selection in a terminal whose copy key copies only a selection (Konsole, Terminator):
+// with nothing selected that key reaches the shell or the full-screen program inside as ^C, so it is
 // never sent. The selection is read from the terminal's screen through accessibility, and is
 // believed only when the desktop's selection (PRIMARY, which selecting there sets) holds the same
 // text: a PRIMARY left from an earlier selection, or a screen read at the wrong place, is refused.

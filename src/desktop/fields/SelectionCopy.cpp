@@ -44,11 +44,24 @@ std::optional<std::int32_t> frontPid() {
     return front ? std::optional(front->pid) : std::nullopt;
 }
 
+// Whether the desktop's selection holds text: a terminal sets it as something is selected there.
+bool desktopSelectionHoldsText() {
+    auto pasteboard = platform::Pasteboard::current();
+    const auto primary = pasteboard ? bounded(pasteboard->selectionText(), "the desktop's selection") : std::nullopt;
+    return primary && !text::isBlank(*primary);
+}
+
 // How the frontmost application copies: a terminal is sent only a copy key known to copy in it,
-// and never one that reaches the program inside when nothing is selected.
+// and never one that reaches the program inside when nothing is selected. Where that is not
+// known of its family, the key goes only with a selection the desktop's selection shows.
 platform::ClipboardKeys frontKeys() {
     auto front = frontApp();
     if (front && front->copyKeyPassesOn) return platform::ClipboardKeys::none;
+    if (front && front->copyKeyUnknown && !desktopSelectionHoldsText()) {
+        Log::line("  the desktop's selection holds no text, and this terminal's copy key may reach the program "
+                  "inside with nothing selected — no copy key");
+        return platform::ClipboardKeys::none;
+    }
     return front ? front->clipboardKeys : platform::ClipboardKeys::standard;
 }
 

@@ -44,7 +44,7 @@ std::optional<InputLine> typedSelection(std::string_view screen, Range16 selecti
     const std::size_t length = text::utf16Length(screen);
     if (selection.length == 0 || selection.location > length || selection.length > length - selection.location ||
         caret > length) {
-        say(why, "the selection or the cursor is outside the screen");
+        say(why, kOutsideScreen);
         return std::nullopt;
     }
     std::size_t from = text::byteOffsetOfUtf16(screen, selection.location);
@@ -72,15 +72,51 @@ std::optional<InputLine> typedSelection(std::string_view screen, Range16 selecti
     // Blanks the selection starts with belong to the prompt's side.
     while (from < to && (screen[from] == ' ' || screen[from] == '\t')) ++from;
     if (from == to) {
-        say(why, "only blanks are selected");
+        say(why, kOnlyBlanks);
         return std::nullopt;
     }
     const auto before = screen.substr(lineStart, from - lineStart);
     if (!endsInPrompt(before)) {
-        say(why, "no prompt stands right before the selection");
+        say(why, kNoPromptBefore);
         return std::nullopt;
     }
     return InputLine{std::string(before), std::string(screen.substr(from, at - from))};
+}
+
+std::optional<Range16> typedLineWithin(std::string_view screen, Range16 selection, std::size_t caret) {
+    const std::size_t length = text::utf16Length(screen);
+    if (selection.length == 0 || selection.location > length || selection.length > length - selection.location)
+        return std::nullopt;
+    std::size_t from = text::byteOffsetOfUtf16(screen, selection.location);
+    std::size_t to = text::byteOffsetOfUtf16(screen, selection.end());
+    while (to > from && (screen[to - 1] == '\n' || screen[to - 1] == '\r' || screen[to - 1] == ' ' || screen[to - 1] == '\t'))
+        --to;
+    // The prompt taken in: the selection starts its line (blanks aside), and the prompt ends at
+    // the first prompt glyph followed by a blank. Typed text after it may hold a glyph too ("a > b").
+    const std::size_t lineStart = from == 0 ? 0 : (screen.rfind('\n', from - 1) + 1);
+    if (blank(screen.substr(lineStart, from - lineStart))) {
+        // Its first line only: a selection that starts on an earlier line is no typed line.
+        const std::string_view line = screen.substr(from, std::min(screen.find('\n', from), to) - from);
+        std::size_t promptEnd = std::string_view::npos;
+        for (std::size_t i = 0; i < line.size() && promptEnd == std::string_view::npos; ++i) {
+            for (std::string_view end : kPromptEnds) {
+                const std::size_t after = i + end.size();
+                if (line.substr(i, end.size()) == end && after < line.size() && (line[after] == ' ' || line[after] == '\t')) {
+                    promptEnd = after;
+                    break;
+                }
+            }
+        }
+        if (promptEnd != std::string_view::npos) {
+            std::size_t start = from + promptEnd;
+            while (start < to && (screen[start] == ' ' || screen[start] == '\t')) ++start;
+            if (start < to) from = start;
+        }
+    }
+    if (to <= from) return std::nullopt;
+    const Range16 narrowed{text::utf16Offset(screen, from), text::utf16Offset(screen, to) - text::utf16Offset(screen, from)};
+    if (!typedSelection(screen, narrowed, caret)) return std::nullopt;
+    return narrowed;
 }
 
 std::optional<Range16> selectionAtCursor(std::string_view screen, std::string_view selected, std::size_t caret) {

@@ -23,6 +23,12 @@ struct InputLine {
     bool operator==(const InputLine&) const = default;
 };
 
+// Two of typedSelection's reasons: the selection ends at the cursor but is not all the typed
+// text after a prompt; the selection or the cursor lies outside the screen as read now.
+inline constexpr std::string_view kNoPromptBefore = "no prompt stands right before the selection";
+inline constexpr std::string_view kOnlyBlanks = "only blanks are selected";
+inline constexpr std::string_view kOutsideScreen = "the selection or the cursor is outside the screen";
+
 // The selection as the typed text of the cursor's line; otherwise none and `why` (when given)
 // says what it is instead: not on the cursor's line, the cursor not at its end, text after it,
 // or no prompt right before it (a part of the line, or the prompt taken in).
@@ -34,6 +40,12 @@ std::optional<InputLine> typedSelection(std::string_view screen, Range16 selecti
 // breaks at its ends aside, when it ends at the cursor (blanks the cursor stands after aside);
 // none otherwise. Whether it is the whole typed line is typedSelection's to say.
 std::optional<Range16> selectionAtCursor(std::string_view screen, std::string_view selected, std::size_t caret);
+
+// The typed text of the cursor's line where a selection is that line taken with its edges, as
+// people select it: swept past the line's end (the line break and blanks after it), or
+// triple-clicked (the prompt before it taken in, up to the prompt's glyph and the blanks after
+// it). Its range when, so narrowed, typedSelection takes it; none otherwise.
+std::optional<Range16> typedLineWithin(std::string_view screen, Range16 selection, std::size_t caret);
 
 // The prompt before a selection on its line (the blanks the selection starts with included), as
 // typedSelection gives it; none when the selection is outside the screen.

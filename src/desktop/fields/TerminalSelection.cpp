@@ -38,12 +38,21 @@ std::string_view afterUnits(std::string_view s, std::size_t n) {
     return s.substr(std::min(i, s.size()));
 }
 
-[[noreturn]] void leaveAsItIs(std::string_view rewrite, std::string_view why) {
+using Left = WriteFailure::Left;
+
+[[noreturn]] void leaveAsItIs(std::string_view rewrite, std::string_view why, Left left) {
     Log::line("  ✗ terminal selection: " + std::string(why) +
               " — the terminal is left as it is; the rewrite is on the clipboard");
     platform::Pasteboard::current()->replaceItems(
         {{{std::string(platform::PasteboardType::plainText), platform::Bytes(rewrite.begin(), rewrite.end())}}});
-    throw WriteException(WriteFailure::notInPlace());
+    throw WriteException(WriteFailure::notInPlace(left));
+}
+
+// What the user is told for each way a selection is not the typed line.
+Left leftFor(std::string_view why) {
+    if (why == TerminalLine::kNoPromptBefore || why == TerminalLine::kOnlyBlanks) return Left::notWholeLine;
+    if (why == TerminalLine::kOutsideScreen) return Left::screenChanged;
+    return Left::notAtCursor;
 }
 
 // Why a line that reads as a prompt's typed line may be something else: none when a shell at its
@@ -192,24 +201,28 @@ Result replaceTerminalSelection(std::string_view rewrite, const Composer& compos
         Log::line("  ✗ terminal selection: nothing to write over or nothing to write — nothing written");
         throw WriteException(WriteError::bothStrategiesFailed(full));
     }
-    // A line break pasted at a shell's prompt runs what stands before it.
-    if (rewrite.find('\n') != std::string_view::npos) leaveAsItIs(rewrite, "the rewrite has more than one line");
-    if (!composer.selectedRange) leaveAsItIs(rewrite, "where the selection stands on the screen is not known");
+    // Where the selection stands is said first: a rewrite of several lines is refused only for
+    // the typed line, and a selection elsewhere is told as such.
+    if (!composer.selectedRange)
+        leaveAsItIs(rewrite, "where the selection stands on the screen is not known", Left::notAtCursor);
     auto& ax = *platform::Accessibility::current();
     const auto screen = AX::string(element, platform::AXAttribute::value);
     const auto caret = ax.caretOffset(element);
-    if (!screen || !caret) leaveAsItIs(rewrite, "the screen or its cursor cannot be read");
+    if (!screen || !caret) leaveAsItIs(rewrite, "the screen or its cursor cannot be read", Left::screenUnread);
     const Range16 range = *composer.selectedRange;
     const std::size_t length = text::utf16Length(*screen);
     if (range.location > length || range.length > length - range.location ||
         std::string_view(*screen).substr(text::byteOffsetOfUtf16(*screen, range.location),
                                          text::byteOffsetOfUtf16(*screen, range.end()) -
                                              text::byteOffsetOfUtf16(*screen, range.location)) != composer.draft)
-        leaveAsItIs(rewrite, "the screen no longer shows the selection where it was");
+        leaveAsItIs(rewrite, "the screen no longer shows the selection where it was", Left::screenChanged);
     std::string why;
     const auto line = TerminalLine::typedSelection(*screen, range, *caret, &why);
-    if (!line) leaveAsItIs(rewrite, why);
+    if (!line) leaveAsItIs(rewrite, why, leftFor(why));
     if (const auto why = notAtAShell(target->pid)) detail::withholdKeys(rewrite, *why);
+    // A line break pasted at a shell's prompt runs what stands before it.
+    if (rewrite.find('\n') != std::string_view::npos)
+        leaveAsItIs(rewrite, "the rewrite has more than one line", Left::manyLines);
     Log::line("  terminal selection is the typed line (" + std::to_string(chars(line->typed)) + " chars after the prompt)");
     detail::requireInFront(target, element);
     Line(line->before, element, target).retype(line->typed, rewrite);

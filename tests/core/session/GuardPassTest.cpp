@@ -133,24 +133,29 @@ TEST(GuardPass, WritesTheShippedBodyWithoutTheChangeNotes) {
 }
 
 // A whole field keeps its own edges (a first line's tab, a final line break, a file's CRLF) when
-// the model drops them; a terminal's line gains no line break that would run it.
+// the model drops them; a terminal's line, or a selection in a terminal, gains no line break that
+// would run it (where it is written, or wherever the clipboard's copy of it is pasted).
 TEST(GuardPass, AWholeFieldKeepsTheEdgesTheModelDropped) {
     const struct {
         const char* draft;
         const char* reply;
         const char* written;
         bool terminal;
+        bool selection = false;
     } cases[] = {
         {"\tcan we move the sync to thursday", "Can we move the sync to Thursday?", "\tCan we move the sync to Thursday?", false},
         {"can we move the sync to thursday\n", "Can we move the sync to Thursday?", "Can we move the sync to Thursday?\n", false},
         {"can we move the sync\r\nto thursday\r\n", "Can we move the sync\r\nto Thursday?",
          "Can we move the sync\r\nto Thursday?\r\n", false},
         {"can we move the sync to thursday\n", "Can we move the sync to Thursday?", "Can we move the sync to Thursday?", true},
+        {"can we move the sync to thursday\n", "Can we move the sync to Thursday?", "Can we move the sync to Thursday?", true,
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.draft);
         Attempt field(RewriteMode::generic, k.draft);
         field.composer.isTerminal = k.terminal;
+        field.composer.isSelection = k.selection;
         auto out = field.pass(k.reply);
         ASSERT_EQ(out.kind, Kind::write);
         EXPECT_EQ(out.text, k.written);

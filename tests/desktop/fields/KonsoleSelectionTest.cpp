@@ -79,5 +79,22 @@ TEST_F(KonsoleTerminal, ASelectionIsReadFromTheScreen) {
     EXPECT_TRUE(logged("selection read from the screen, the same as PRIMARY (27 chars)"));
 }
 
+// A terminal whose family is not known to drop its copy key with nothing selected is sent that key
+// only while the desktop's selection shows something selected.
+TEST_F(KonsoleTerminal, AnUnknownFamilyGetsTheCopyKeyOnlyWithASelection) {
+    const auto t = desktop.addTerminal({.pid = kPid, .screen = kScreen,
+                                        .clipboardKeys = platform::ClipboardKeys::shiftedControl,
+                                        .copyKeyUnknown = true});
+    desktop.setFrontmost(kPid);
+    desktop.setText(t.screen, kScreen, Range16{text::utf16Length(kScreen), 0});
+    EXPECT_FALSE(SelectionCopier::copySelection());
+    EXPECT_FALSE(surface.copyTerminalSelection(kPid));
+    EXPECT_EQ(keysSent(), 0u);
+    const std::string typed = "can we move the weekly sync";
+    desktop.setText(t.screen, kScreen, Range16{text::utf16Length(kScreen) - text::utf16Length(typed), text::utf16Length(typed)});
+    SelectionCopier::copySelection();
+    EXPECT_GT(keysSent(), 0u);
+}
+
 }  // namespace
 }  // namespace scrivlet

@@ -75,6 +75,41 @@ TEST(TypedSelection, RangesOutsideTheScreenAreRefused) {
     EXPECT_FALSE(TerminalLine::typedSelection(kScreen, {at(kScreen, kTyped), 0}, at(kScreen, kTyped)));
 }
 
+// The typed line selected as people select it stands for the typed text alone; anything else
+// selected around it, or a part of it, is not narrowed into it.
+TEST(TypedLineWithin, TheTypedTextOfALineSelectedWithItsEdges) {
+    const std::string screen = kScreen;  // the typed line, then two empty rows
+    const std::size_t caret = at(screen, kTyped) + text::utf16Length(kTyped);
+    const Range16 typed{at(screen, kTyped), text::utf16Length(kTyped)};
+    struct Case {
+        const char* name;
+        std::string selected;  // its last showing on the screen
+        std::optional<Range16> want;
+    };
+    const Case cases[] = {
+        {"the typed text alone", kTyped, typed},
+        {"swept past the end", kTyped + "\n", typed},
+        {"swept into the rows below", kTyped + "\n\n", typed},
+        {"triple-clicked", kPrompt + kTyped + "\n", typed},
+        {"the prompt without the line break", kPrompt + kTyped, typed},
+        {"part of the line", "move the weekly sync\n", std::nullopt},
+        {"from the middle of the prompt", "host:~$ " + kTyped, std::nullopt},
+        {"a line of output", kOutput, std::nullopt},
+        {"output and the typed line", kOutput + kPrompt + kTyped, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::size_t from = screen.rfind(c.selected);
+        ASSERT_NE(from, std::string::npos) << c.name;
+        const Range16 range{text::utf16Offset(screen, from), text::utf16Length(c.selected)};
+        EXPECT_EQ(TerminalLine::typedLineWithin(screen, range, caret), c.want) << c.name;
+    }
+    // A prompt glyph in the typed text is not the prompt's end; a line with the prompt alone is no typed line.
+    const std::string redirect = "~/notes ❯ echo a > b";
+    EXPECT_EQ(TerminalLine::typedLineWithin(redirect, {0, text::utf16Length(redirect)}, text::utf16Length(redirect)),
+              (Range16{at(redirect, "echo"), 10}));
+    EXPECT_EQ(TerminalLine::typedLineWithin("$ \n", {0, 3}, 2), std::nullopt);
+}
+
 TEST(TypedNow, TheLineAfterThePromptsLastShowing) {
     EXPECT_EQ(TerminalLine::typedNow(kScreen, kPrompt), kTyped);
     // The screen drops the blank after a prompt that stands alone, and a long line goes on over rows.

@@ -31,7 +31,9 @@ std::string scrolledOutput() {
     return out;
 }
 
-enum class Read { rangeEmpty, byCopy };
+// How the selection reaches the program: its range as the terminal reports it, an empty range
+// (output scrolled off the top), or no selection at all but a copy.
+enum class Read { reported, rangeEmpty, byCopy };
 
 struct Case {
     const char* name;
@@ -42,20 +44,54 @@ struct Case {
     bool inPlace = false;
     std::string logged;  // the write's line for a selection left as it is (what blocked the keys)
     std::vector<platform::TerminalJob> jobs;  // per tab or window, when more is said than `foreground`
+    std::string below;   // the screen's rows after the cursor's line (the cursor stays at `screen`'s end)
+    std::string typed;   // the typed text a selection of more than it stands for (none: `selected`)
+    WriteFailure::Left left = WriteFailure::Left::notAtCursor;  // why a selection at a prompt is left
 };
 
+// A case whose selection is the typed line with more around it: rows below the cursor, the typed
+// text `typed`, written in place.
+Case aroundTheTypedLine(const char* name, std::string screen, std::string below, std::string selected, Read read,
+                        std::string typed) {
+    Case c{name, std::move(screen), std::move(selected), read, TerminalForeground::shell, true};
+    c.below = std::move(below);
+    c.typed = std::move(typed);
+    return c;
+}
+
+// A selection at a prompt left as it is, for the reason `left`.
+Case leftAlone(const char* name, std::string screen, std::string selected, Read read, std::string logged,
+               WriteFailure::Left left) {
+    Case c{name, std::move(screen), std::move(selected), read, TerminalForeground::shell, false, std::move(logged)};
+    c.left = left;
+    return c;
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Writes the rewrite over the terminal's selection: the failure's message, empty when it went in.
+std::string writeOver(const std::string& rewrite, const Composer& composer) {
+    try {
+        TextWriter::write(rewrite, composer, std::nullopt, kTermTarget);
+    } catch (const TextWriter::WriteException& e) {
+        return e.what();
+    }
+    return "";
+}
 
 class TerminalSelection : public testing::FieldTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(TerminalSelection, OnlyAShellsTypedLineIsWrittenInPlace) {
     const auto& c = GetParam();
-    const auto t = desktop.addTerminal(
-        {.pid = kTerm, .screen = c.screen, .cursorAtEnd = true, .foreground = c.foreground, .jobs = c.jobs});
-    const std::size_t at = c.screen.rfind(c.selected);
+    const std::string screen = c.screen + c.below;
+    const std::string typed = c.typed.empty() ? c.selected : c.typed;
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .cursorAt = text::utf16Length(c.screen),
+                                        .foreground = c.foreground, .jobs = c.jobs});
+    const std::size_t at = screen.rfind(c.selected);
     ASSERT_NE(at, std::string::npos);
-    desktop.setText(t.screen, c.screen, Range16{text::utf16Offset(c.screen, at), text::utf16Length(c.selected)});
-    desktop.setBehaviour(t.screen, {.reportsNoSelection = c.read == Read::byCopy, .reportsEmptyRange = true});
+    desktop.setText(t.screen, screen, Range16{text::utf16Offset(screen, at), text::utf16Length(c.selected)});
+    desktop.setBehaviour(t.screen, {.reportsNoSelection = c.read == Read::byCopy,
+                                    .reportsEmptyRange = c.read != Read::reported});
     desktop.setFrontmost(kTerm);
     platform::Pasteboard::current()->clear();
     platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, kUsers);
@@ -70,30 +106,27 @@ TEST_P(TerminalSelection, OnlyAShellsTypedLineIsWrittenInPlace) {
     const std::size_t keysOfTheRead = desktop.keyLog().size();
     const std::string rewrite = c.inPlace ? "echo Can we move the weekly sync to Thursday afternoon instead?"
                                           : "Can we move the weekly sync to Thursday afternoon instead?";
-    std::string failure;
-    try {
-        TextWriter::write(rewrite, *composer, std::nullopt, kTermTarget);
-    } catch (const TextWriter::WriteException& e) {
-        failure = e.what();
-    }
+    const std::string failure = writeOver(rewrite, *composer);
     env.advance(platform::Seconds(5));  // every clipboard restore is due
-    const std::string before = c.screen.substr(0, at);
+    const std::string before = c.screen.substr(0, c.screen.size() - typed.size());
     if (c.inPlace) {
+        // Only the typed words go to the model: never the prompt, nor the line break after them.
+        EXPECT_EQ(composer->draft, typed);
         EXPECT_EQ(failure, "") << log();
-        EXPECT_EQ(desktop.text(t.screen), before + rewrite);
-        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::scalarCount(c.selected) + 1)
+        EXPECT_EQ(desktop.text(t.screen), before + rewrite + c.below);
+        EXPECT_EQ(desktop.keyLog().size() - keysOfTheRead, text::scalarCount(typed) + 1)
             << "one BackSpace a code point, as the line editor deletes, and the paste";
         EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kUsers);
         // The undo puts the typed line back.
-        EXPECT_TRUE(TextWriter::revert(c.selected, *composer, kTermTarget)) << log();
-        EXPECT_EQ(desktop.text(t.screen), c.screen);
+        EXPECT_TRUE(TextWriter::revert(composer->draft, *composer, kTermTarget)) << log();
+        EXPECT_EQ(desktop.text(t.screen), screen);
     } else {
         // What runs in the foreground is named, not taken for a selection in the wrong place.
         const bool blocked = c.foreground != TerminalForeground::shell || !c.jobs.empty();
         EXPECT_EQ(failure, blocked ? WriteFailure::keysWithheld(c.logged).errorDescription()
-                                   : WriteFailure::notInPlace().errorDescription())
+                                   : WriteFailure::notInPlace(c.left).errorDescription())
             << log();
-        EXPECT_EQ(desktop.text(t.screen), c.screen);
+        EXPECT_EQ(desktop.text(t.screen), screen);
         EXPECT_EQ(desktop.keyLog().size(), keysOfTheRead) << "no key reaches the terminal";
         EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
         EXPECT_TRUE(logged((blocked ? "  ✗ no key sent to the terminal — " : "  ✗ terminal selection: ") + c.logged)) << log();
@@ -120,8 +153,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheSameWordsInOutputWhileTheTypedLineDiffers",
              kAfterScrolling + kPrompt + kTyped + "\n" + kSentence + "\n" + kPrompt + "echo please ship it", kSentence,
              Read::byCopy, TerminalForeground::shell, false, "where the selection stands on the screen is not known"},
-        Case{"TheEndOfTheTypedLineOnly", kAfterScrolling + kPrompt + kTyped, "thursday afternoon instead",
-             Read::rangeEmpty, TerminalForeground::shell, false, "no prompt stands right before the selection"},
+        // Part of the typed line that ends at the cursor: the message says it is not the whole line.
+        leftAlone("TheEndOfTheTypedLineOnly", kAfterScrolling + kPrompt + kTyped, "thursday afternoon instead",
+                  Read::rangeEmpty, "no prompt stands right before the selection", WriteFailure::Left::notWholeLine),
+        leftAlone("TheEndOfTheTypedLineReported", kAfterScrolling + kPrompt + kTyped, "thursday afternoon instead",
+                  Read::reported, "no prompt stands right before the selection", WriteFailure::Left::notWholeLine),
+        // The typed line as people select it: swept past its end (the line break taken in), or
+        // triple-clicked (the prompt too); in Chinese as well.
+        aroundTheTypedLine("ASweptTypedLine", kAfterScrolling + kPrompt + kTyped, "\n\n", kTyped + "\n", Read::reported,
+                           kTyped),
+        aroundTheTypedLine("ASweptTypedLineInChinese", kAfterScrolling + kPrompt + "echo 我们把周会改到周四下午吧", "\n",
+                           "echo 我们把周会改到周四下午吧\n", Read::reported, "echo 我们把周会改到周四下午吧"),
+        aroundTheTypedLine("ATripleClickedTypedLine", kAfterScrolling + kPrompt + kTyped, "\n\n",
+                           kPrompt + kTyped + "\n", Read::reported, kTyped),
+        aroundTheTypedLine("ATripleClickedTypedLineReadByCopying", kAfterScrolling + kPrompt + kTyped, "\n",
+                           kPrompt + kTyped + "\n", Read::byCopy, kTyped),
+        aroundTheTypedLine("ATripleClickedLineWithARedirection", kAfterScrolling + "~/notes ❯ echo a > b", "\n",
+                           "~/notes ❯ echo a > b\n", Read::reported, "echo a > b"),
         Case{"AnEditorsLineStartingWithAHash", kEditor, kSentence, Read::byCopy, TerminalForeground::program, false,
              "nano (an editor) runs in the terminal's foreground", {{platform::TerminalJob::Kind::editor, "nano"}}},
         Case{"APythonPrompt", kAfterScrolling + kPrompt + "python3\n>>> " + kTyped, kTyped, Read::rangeEmpty,
@@ -148,29 +196,45 @@ INSTANTIATE_TEST_SUITE_P(
              TerminalForeground::unknown, false, "what the terminal runs in its foreground is not known"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The typed line selected at the cursor, and a rewrite written over it.
+class ShellLineWrite : public testing::FieldTest {
+protected:
+    // The failure's message; empty when the write went in.
+    std::string writeOver(const std::string& rewrite, bool ignoresDelete = false) {
+        const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .ignoresDelete = ignoresDelete, .cursorAtEnd = true});
+        shown = t.screen;
+        desktop.setText(t.screen, screen, Range16{text::utf16Length(screen) - text::utf16Length(kTyped), text::utf16Length(kTyped)});
+        desktop.setFrontmost(kTerm);
+        platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, kUsers);
+        DesktopTextSurface surface;
+        const auto composer = surface.selectionComposer(kTerm, true);
+        EXPECT_TRUE(composer);
+        if (!composer) return "no composer";
+        const std::string failure = shell_line::writeOver(rewrite, *composer);
+        env.advance(platform::Seconds(5));  // every clipboard restore is due
+        return failure;
+    }
+    const std::string screen = kAfterScrolling + kPrompt + kTyped;
+    platform::fixture::ElementId shown = 0;
+};
+
+// A rewrite of two lines: a line break pasted at the prompt would run the line, so nothing is
+// typed, and the message says why.
+TEST_F(ShellLineWrite, OfTwoLinesIsLeftAsItIsWithItsReason) {
+    const std::string rewrite = "echo one\necho two";
+    EXPECT_EQ(writeOver(rewrite), WriteFailure::notInPlace(WriteFailure::Left::manyLines).errorDescription());
+    EXPECT_EQ(desktop.text(shown), screen);
+    EXPECT_TRUE(desktop.keyLog().empty());
+    EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
+    EXPECT_TRUE(logged("  ✗ terminal selection: the rewrite has more than one line"));
+}
+
 // A line that takes no BackSpace (a shell busy elsewhere): the write gives up with the line as it
 // was typed, and the message names what waits on the clipboard: the rewrite.
-class ShellLineGiveUp : public testing::FieldTest {};
-
-TEST_F(ShellLineGiveUp, SaysTheRewriteIsOnTheClipboard) {
-    const std::string screen = kAfterScrolling + kPrompt + kTyped;
-    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .ignoresDelete = true, .cursorAtEnd = true});
-    desktop.setText(t.screen, screen, Range16{text::utf16Length(screen) - text::utf16Length(kTyped), text::utf16Length(kTyped)});
-    desktop.setFrontmost(kTerm);
-    platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, kUsers);
-    DesktopTextSurface surface;
-    const auto composer = surface.selectionComposer(kTerm, true);
-    ASSERT_TRUE(composer);
+TEST_F(ShellLineWrite, ThatTakesNoBackSpaceSaysTheRewriteIsOnTheClipboard) {
     const std::string rewrite = "echo Can we move it?";
-    std::string failure;
-    try {
-        TextWriter::write(rewrite, *composer, std::nullopt, kTermTarget);
-    } catch (const TextWriter::WriteException& e) {
-        failure = e.what();
-    }
-    env.advance(platform::Seconds(5));
-    EXPECT_EQ(failure, WriteFailure::rewriteOnClipboard().errorDescription()) << log();
-    EXPECT_EQ(desktop.text(t.screen), screen);
+    EXPECT_EQ(writeOver(rewrite, true), WriteFailure::rewriteOnClipboard().errorDescription()) << log();
+    EXPECT_EQ(desktop.text(shown), screen);
     EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
 }
 

@@ -841,8 +841,8 @@ TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {
 }
 
 // A terminal selection the write cannot prove to be the typed line at the cursor (the cursor
-// unknown, as here; or a rewrite of more than one line, which a shell would run) is never pasted:
-// no key reaches the terminal and the rewrite waits on the clipboard.
+// unknown, as here) is never pasted, whatever the rewrite: no key reaches the terminal, the
+// rewrite waits on the clipboard, and the message says the screen could not be read.
 TEST_F(TerminalWrite, ASelectionNotProvenTheTypedLineIsLeftAlone) {
     const std::string screen = repeat("previous output\n", 12) + "$ echo fix the bug pls";
     const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen});
@@ -854,12 +854,11 @@ TEST_F(TerminalWrite, ASelectionNotProvenTheTypedLineIsLeftAlone) {
         c.originalFullValue = screen;
         c.selectedRange = Range16{screen.size() - 20, 20};
         EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kTermTarget); }),
-                  WriteFailure::notInPlace().errorDescription());
+                  WriteFailure::notInPlace(WriteFailure::Left::screenUnread).errorDescription());
         EXPECT_TRUE(desktop.keyLog().empty());
         EXPECT_EQ(clipboard(), rewrite);
     }
     EXPECT_TRUE(logged("  ✗ terminal selection: the screen or its cursor cannot be read"));
-    EXPECT_TRUE(logged("  ✗ terminal selection: the rewrite has more than one line"));
 }
 
 // The box as the user left it while the rewrite streamed (or typed into it while it was being
