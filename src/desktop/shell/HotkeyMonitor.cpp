@@ -219,9 +219,9 @@ void HotkeyMonitor::setOnTap(TapHandler onTap) {
 }
 
 bool HotkeyMonitor::handle(const KeyEvent& event) {
-    // The program's own synthetic keys neither cancel a pending tap nor reach the handler.
-    if (event.isOwn) return false;
-    if (event.kind == KeyEvent::Kind::keyDown) return handleKeyDown(event);
+    // The program's own synthetic keys neither cancel a pending tap nor reach the handler, with
+    // one exception (in detect): its release of the trigger held down.
+    if (event.kind == KeyEvent::Kind::keyDown) return !event.isOwn && handleKeyDown(event);
     detect(event);
     return false;  // modifier changes are never swallowed
 }
@@ -233,6 +233,12 @@ void HotkeyMonitor::detect(const KeyEvent& event) {
         std::lock_guard lock(mutex_);
         const TriggerRow& t = row(trigger_);
         if (event.keyCode != t.keyCode) return;
+        // Before a chord the program lets go of the modifiers held down, the trigger among them
+        // while a tap holds it. Where the tap comes from another client of the same synthetic
+        // device (every one shares its key states), that release is the tap's own: its real
+        // release then changes nothing and is never seen. So a release of the program's, while a
+        // counted press is down, ends that press; any other key of its own is passed over.
+        if (event.isOwn && ((event.flags & t.flag) != 0 || !wasDown_)) return;
         if ((event.flags & t.flag) == 0) {  // the release
             wasDown_ = false;
             if (pressHadKey_) {

@@ -189,6 +189,39 @@ TEST_F(Monitor, ADoubleTapIsTimedByTheDesktopsStampsNotByWhenItIsHandedOver) {
     }
 }
 
+// The program lets go of the modifiers held down before each chord it posts; when the tap comes
+// from another client of the shared synthetic device, that release is the only one the tap gets
+// (the client's own is dropped as a release of a key already up). It ends the press it found:
+// the pair is still a double tap. The program's own press of the trigger is never a tap.
+TEST_F(Monitor, TheProgramsReleaseOfAHeldTriggerEndsThatPress) {
+    const auto own = [](KeyEvent e) {
+        e.isOwn = true;
+        return e;
+    };
+    for (const bool ownSecondRelease : {false, true}) {
+        SCOPED_TRACE(ownSecondRelease);
+        seen.clear();
+        monitor->handle(press());
+        monitor->handle(own(release()));
+        env.clock().advance(Seconds(0.1));
+        monitor->handle(press());
+        monitor->handle(ownSecondRelease ? own(release()) : release());
+        monitor->handle(release());  // dropped by the server where the program's came first
+        env.runPending();
+        EXPECT_TRUE(std::ranges::any_of(seen, [](const std::string& s) { return s.starts_with("fire"); }))
+            << ::testing::PrintToString(seen);
+        env.clock().advance(Seconds(2));
+    }
+    seen.clear();
+    for (int i = 0; i < 2; ++i) {
+        monitor->handle(own(press()));
+        monitor->handle(own(release()));
+        env.clock().advance(Seconds(0.1));
+    }
+    env.runPending();
+    EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+}
+
 TEST_F(Monitor, TheSourceIsKeptSwitchedOn) {
     testing::LogCapture log;
     const auto source = desktop.keySource();
