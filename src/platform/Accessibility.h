@@ -104,6 +104,11 @@ public:
     // The application's "AXFocusedWindow" and "AXFocusedUIElement".
     virtual std::optional<AXElement> focusedWindow(const AXElement& application) = 0;
     virtual std::optional<AXElement> focusedElement(const AXElement& application) = 0;
+    // The element the application's focus was last seen on (its last focus event, or the element
+    // focusedElement last found), as an identity two looks at the same element share; none where
+    // the layer follows no focus of the application. Asks nothing of the application: any thread,
+    // at once, so a key can wait for it.
+    virtual std::optional<std::uintptr_t> focusMark(std::int32_t /*pid*/) { return std::nullopt; }
 
     // --- text and geometry
     virtual std::optional<Range16> selectedRange(const AXElement& element) = 0;  // "AXSelectedTextRange"

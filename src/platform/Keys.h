@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ struct KeyEvent {
     std::string text;
     bool isRepeat = false;  // held down and repeating
     bool isOwn = false;     // posted by this program (it carried kEventMarker)
+    // When the desktop saw the key, in milliseconds on its own clock (wrapping); none where it
+    // does not say. A key source's thread may hand a key over late on a busy machine, and later
+    // for one key than for the next: the time between two keys is read from these.
+    std::optional<std::uint32_t> stampMs;
 };
 
 // A key the handler may swallow: the key code with exactly these modifiers held. A grab with a

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -203,6 +204,43 @@ TEST_P(LiveAccessibility, ABatchReadsOnTheBackendsThreadAndHandsBackWhatWentWron
     EXPECT_TRUE(range);
     EXPECT_EQ(after, written);
     EXPECT_EQ(selected, (Range16{0, 7}));
+}
+
+// The user clicks from one field of the window into another and back: where the layer last saw the
+// focus follows them, from the toolkit's own focus events, so a key typed in the other field is
+// never taken for one typed in the field that was read.
+TEST_P(LiveAccessibility, TheFocusMarkFollowsTheFieldClickedInto) {
+    const std::int32_t pid = app().pid();
+    auto root = app().application();
+    ASSERT_TRUE(root);
+    const auto reply = findElement(root, [](const AXElement& el) {
+        return accessibility()->string(el, A::value).value_or("").starts_with(std::string(kMailText).substr(0, 12));
+    });
+    ASSERT_TRUE(reply) << app().name() << ": no mail reply";
+    const auto mark = [&](const AXElement& e) -> std::optional<std::uintptr_t> {
+        // Clicked and read as a rewrite reads it: the mark is where the focus is seen then.
+        if (!clickCentre(e)) return std::nullopt;
+        std::optional<std::uintptr_t> seen;
+        waitUntil(
+            [&] {
+                const auto focused = app().focused(1);
+                if (!focused || !accessibility()->isEqual(*focused, e)) return false;
+                seen = accessibility()->focusMark(pid);
+                return seen.has_value();
+            },
+            30);
+        return seen;
+    };
+    app().activate(10);
+    const auto atEntry = mark(entry());
+    ASSERT_TRUE(atEntry) << app().name();
+    const auto atReply = mark(*reply);
+    ASSERT_TRUE(atReply) << app().name();
+    EXPECT_NE(*atEntry, *atReply);
+    // Only the focus events move it from here: nothing asks the application for its focus.
+    ASSERT_TRUE(clickCentre(entry()));
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->focusMark(pid) == atEntry; }, 30)) << app().name();
+    std::printf("%s: the focus mark went entry → reply → entry\n", app().name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, LiveAccessibility, ::testing::Values(AppKind::gtk, AppKind::qt),

@@ -141,7 +141,7 @@ TEST(LiveKeySource, PanelKeysAreSwallowedOffTheMainThreadAndLettersPass) {
     // The panel up. The main thread stays in the tool's run and never pumps its queue: the key
     // source answers the grab on its own thread, so the letter after the swallowed digit is not
     // held up.
-    m.monitor->setListening(true, false);
+    m.monitor->setListening({.escape = true, .tab = true, .digits = true, .enter = true, .plus = true});
     accessibility()->setValue(entry.field, "");
     ASSERT_EQ(runTool({"xdotool", "key", "--delay", "50", "2", "b"}), 0);
     EXPECT_TRUE(waitUntil([&] { return valueOf(entry.field) == "b"; }, 5)) << valueOf(entry.field).value_or("?");
@@ -162,7 +162,7 @@ TEST(LiveKeySource, TheUndoKeyIsTheKeyThatTypesZInTheLayoutInUse) {
         handed.push_back(key);
         return key.kind == TriggerKey::Kind::undo;
     });
-    m.monitor->setListening(false, true);
+    m.monitor->setListening({.undo = true});
     ASSERT_EQ(runTool({"setxkbmap", "fr"}), 0);
     auto layout = platform::KeyboardLayout::current();
     ASSERT_TRUE(waitUntil([&] { return layout->printedText(KeyCode::z) == "w"; }, 5));
@@ -200,7 +200,7 @@ TEST(LiveKeySource, AWithheldKeyIsHandedOverJustAfterTheProgramsOwnKey) {
         if (e.flags & KeyFlag::command) ++undos;
         return true;
     }));
-    auto keys = HotkeyMonitor::swallowableKeys({.panelKeys = true});
+    auto keys = HotkeyMonitor::swallowableKeys({.keys = {.escape = true, .tab = true, .digits = true, .enter = true, .plus = true}});
     keys.push_back({KeyCode::z, KeyFlag::command, "z"});
     source->setSwallowable(keys);
 
@@ -242,7 +242,7 @@ TEST(LiveKeySource, ALetterTypedWhileTheHandlerTakesTheLettersIsWithheld) {
     ASSERT_TRUE(source->start([&](const platform::KeyEvent& e) {
         if (e.kind != platform::KeyEvent::Kind::keyDown) return false;
         if (e.keyCode == KeyCode::tab) {
-            source->setSwallowable(HotkeyMonitor::swallowableKeys({.panelKeys = true, .typedText = true}));
+            source->setSwallowable(HotkeyMonitor::swallowableKeys({.keys = {.escape = true, .tab = true, .digits = true, .enter = true, .plus = true}, .typedText = true}));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a busy handler
             return true;
         }
@@ -252,7 +252,7 @@ TEST(LiveKeySource, ALetterTypedWhileTheHandlerTakesTheLettersIsWithheld) {
         }
         return false;
     }));
-    source->setSwallowable(HotkeyMonitor::swallowableKeys({.panelKeys = true}));
+    source->setSwallowable(HotkeyMonitor::swallowableKeys({.keys = {.escape = true, .tab = true, .digits = true, .enter = true, .plus = true}}));
     accessibility()->setValue(entry.field, "");
     ASSERT_EQ(runTool({"xdotool", "key", "--delay", "20", "Tab", "s"}), 0);
     EXPECT_TRUE(waitUntil([&] { return letters == 1; }, 5)) << "the letter was not handed over";

@@ -290,6 +290,33 @@ const std::vector<Structure> kStructures = {
      "", "", "nested blocks"},
 };
 
+// The page's rewritten field, then another field of the same page clicked into, then back: the
+// surface follows the user from the browser's focus events, so the program's keys stop with the
+// first click and come back with the second.
+TEST_P(LiveRichWeb, TheUserInAnotherFieldOfThePageIsSeenThere) {
+    const Field& field = kFields[0];
+    start(field);
+    const auto composer = locate(field);
+    ASSERT_TRUE(composer) << "no field";
+    ASSERT_TRUE(composer->focusAtRead) << "no focus followed";
+    EXPECT_TRUE(surface.holdsKeyboard(*composer));
+    const auto clickLabel = [&](const std::string& label) {
+        return waitUntil(
+            [&] {
+                const auto app = accessibility()->application(browser->pid());
+                const auto element = app ? findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == label; })
+                                         : std::nullopt;
+                return element && clickCentre(*element);
+            },
+            60);
+    };
+    ASSERT_TRUE(clickLabel("notes"));
+    EXPECT_TRUE(waitUntil([&] { return !surface.holdsKeyboard(*composer); }, 30)) << "the other field's click was not seen";
+    ASSERT_TRUE(clickLabel("message"));
+    EXPECT_TRUE(waitUntil([&] { return surface.holdsKeyboard(*composer); }, 30)) << "the way back was not seen";
+    std::cout << GetParam().name << ": focus followed to the other field and back\n";
+}
+
 TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
     for (const auto& s : kStructures) {
         SCOPED_TRACE(s.id);

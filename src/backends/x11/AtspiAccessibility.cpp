@@ -300,6 +300,19 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     // Owned by the accessibility thread.
     std::map<std::int32_t, AtspiAccessible*> focused;  // per process, from focus events
+    // What `focused` names, for a key's question on another thread: each element's address,
+    // which stays its own while a reference to it is held (by `focused`, or by the field read).
+    std::mutex marksMutex;
+    std::map<std::int32_t, std::uintptr_t> marks;
+
+    // Takes over the reference `obj` brings.
+    void setFocused(std::int32_t pid, AtspiAccessible* obj) {
+        auto& slot = focused[pid];
+        if (slot) g_object_unref(slot);
+        slot = obj;
+        std::lock_guard lock(marksMutex);
+        marks[pid] = reinterpret_cast<std::uintptr_t>(obj);
+    }
     AtspiEventListener* focusListener = nullptr;
     AtspiAccessible* desktop = nullptr;  // libatspi's list of the applications
     DBusConnection* listBus = nullptr;   // the accessibility bus that list came from
@@ -534,10 +547,8 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         if (!event->source || event->detail1 != 1) return;
         const auto pid = processOf(event->source);
         if (!pid) return;
-        auto& slot = self->focused[*pid];
-        if (slot) g_object_unref(slot);
-        slot = static_cast<AtspiAccessible*>(g_object_ref(event->source));
-        self->homeApplicationOf(slot);
+        self->setFocused(*pid, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        self->homeApplicationOf(event->source);
     }
 
     void registerFocusListener() {
@@ -1430,12 +1441,16 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
         // whose list views keep claiming the focus for their current cell (an editor's document
         // list) would otherwise be walked at every look, and a write looks several times.
         if (const States states(found); states.has(ATSPI_STATE_EDITABLE) || holdsText(found)) {
-            auto& slot = engine->focused[*pid];
-            if (slot) g_object_unref(slot);
-            slot = static_cast<AtspiAccessible*>(g_object_ref(found));
+            engine->setFocused(*pid, static_cast<AtspiAccessible*>(g_object_ref(found)));
         }
         return wrap(engine, found);
     });
+}
+
+std::optional<std::uintptr_t> AtspiAccessibility::focusMark(std::int32_t pid) {
+    std::lock_guard lock(engine_->marksMutex);
+    const auto it = engine_->marks.find(pid);
+    return it == engine_->marks.end() ? std::nullopt : std::optional(it->second);
 }
 
 std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& element) {

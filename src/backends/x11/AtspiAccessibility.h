@@ -28,6 +28,7 @@ public:
     std::optional<platform::AXElement> window(const platform::AXElement& element) override;
     std::optional<platform::AXElement> focusedWindow(const platform::AXElement& application) override;
     std::optional<platform::AXElement> focusedElement(const platform::AXElement& application) override;
+    std::optional<std::uintptr_t> focusMark(std::int32_t pid) override;
     std::optional<Range16> selectedRange(const platform::AXElement& element) override;
     std::optional<std::size_t> caretOffset(const platform::AXElement& element) override;
     bool setSelectedRange(const platform::AXElement& element, Range16 range) override;

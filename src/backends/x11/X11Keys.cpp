@@ -542,8 +542,9 @@ struct XInputKeySource::Thread {
         return flags;
     }
 
-    KeyEvent eventFor(unsigned kc, bool own, bool repeat) {
+    KeyEvent eventFor(unsigned kc, bool own, bool repeat, Time time) {
         KeyEvent e;
+        e.stampMs = std::uint32_t(time);
         e.keyCode = keymap->programCode(kc, iso).value_or(0xFFFF);  // a key the program has no code for
         e.flags = heldFlags();
         e.isOwn = own;
@@ -622,13 +623,13 @@ struct XInputKeySource::Thread {
         bool repeat = r.flags & XIKeyRepeat;
         if (keymap->flagsOfKey(kc) || keymap->isChordModifier(kc)) {
             if (repeat) return;
-            KeyEvent e = eventFor(kc, own, false);
+            KeyEvent e = eventFor(kc, own, false, r.time);
             e.kind = KeyEvent::Kind::flagsChanged;
             deliver(e);  // modifier changes are never swallowed
             return;
         }
         if (!down) return;
-        KeyEvent e = eventFor(kc, own, repeat);
+        KeyEvent e = eventFor(kc, own, repeat, r.time);
         e.text = keymap->text(kc, xkbMods, xkbGroup);
         // A grabbed key reaches the handler through its grab, once.
         bool viaGrab = grabbedKey(e);
@@ -645,7 +646,7 @@ struct XInputKeySource::Thread {
         if (it == recent.rend() || !it->handed) {
             bool own = it != recent.rend() && it->own;
             if (it != recent.rend()) it->handed = true;
-            KeyEvent e = eventFor(kc, own, k.flags & XIKeyRepeat);
+            KeyEvent e = eventFor(kc, own, k.flags & XIKeyRepeat, k.time);
             e.text = keymap->text(kc, xkbMods, xkbGroup);
             swallow = deliver(e);
         }

@@ -120,6 +120,15 @@ public:
     // What the user is told when the field is refused as unreadable, where the reason is known
     // more precisely than that its text could not be read.
     std::optional<std::string> refusal;
+    // Where the application's focus was seen when the field was read, as the desktop's focus
+    // events name it; none where the desktop follows no focus there. The user is in this field
+    // for as long as the focus is still seen there.
+    struct FocusMark {
+        std::int32_t pid = 0;
+        std::uintptr_t element = 0;
+        bool operator==(const FocusMark&) const = default;
+    };
+    std::optional<FocusMark> focusAtRead;
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not
@@ -239,6 +248,20 @@ struct TriggerKey {
     static TriggerKey other() { return {Kind::other, 0, {}}; }
 
     bool operator==(const TriggerKey&) const = default;
+};
+
+// The keys the session can take now. A desktop withholds only these from the application in
+// front, and a withheld key costs the application a focus change around it, so a key the session
+// could not take must never be among them.
+struct WantedKeys {
+    bool escape = false;  // undoes the rewrite the panel shows
+    bool tab = false;     // opens the follow-up field
+    bool digits = false;  // picks a register
+    bool enter = false;   // tries a failed request again
+    bool plus = false;    // keeps the offered rule
+    bool undo = false;    // Ctrl+Z, while a rewrite the session wrote is held
+
+    bool operator==(const WantedKeys&) const = default;
 };
 
 // What the caret panel and the typing pill are placed against. Either rectangle may be absent

@@ -1,6 +1,8 @@
 #pragma once
 // The caret panel as the rewrite session sees it: where it stands, what it shows and the rule
-// and sign-in offers beside it. Every call is made on the main thread.
+// and sign-in offers beside it. Every call is made on the main thread, but for `isUp` and
+// `showing`, which a key asks on the key source's thread.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +40,15 @@ public:
     virtual void update(const PanelPhase& phase, Formality formality) = 0;
     virtual void dismiss() = 0;
     virtual bool isVisible() const = 0;
+    // On screen now and not on its way out. Any thread: a key is decided by the panel as it is,
+    // never by what it was when someone last asked.
+    virtual bool isUp() const = 0;
+    // Changes at every show and every hide: what one show put up is still on screen for as long
+    // as this stays the same. Any thread.
+    virtual std::uint64_t showing() const = 0;
+    // Told at once, on the main thread, whenever the panel shows or hides, however it does (its
+    // timer, a click elsewhere, a dismiss, another caller's show, a screen change).
+    virtual void setOnChange(std::function<void()> changed) = 0;
     // Measures the field again for the panel to follow; none clears it.
     virtual void setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) = 0;
     // Moves the visible panel off the freshly written text.

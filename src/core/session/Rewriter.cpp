@@ -210,7 +210,11 @@ void Rewriter::warmUp() {
 
 std::shared_ptr<Rewriter> Rewriter::create(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
                                            std::shared_ptr<AccountIdentity> account) {
-    return std::shared_ptr<Rewriter>(new Rewriter(std::move(surface), std::move(panel), std::move(account)));
+    auto rewriter = std::shared_ptr<Rewriter>(new Rewriter(std::move(surface), std::move(panel), std::move(account)));
+    rewriter->panel_->setOnChange([weak = std::weak_ptr<Rewriter>(rewriter)] {
+        if (auto self = weak.lock()) self->panelChanged();
+    });
+    return rewriter;
 }
 
 Rewriter::Rewriter(std::shared_ptr<TextSurface> surface, std::shared_ptr<RewritePanel> panel,
@@ -328,7 +332,7 @@ void Rewriter::fire() {
     }
     // Whatever this trigger shows (a refusal, the sign-in card) belongs to no earlier run: the
     // panel's keys stop acting on one.
-    panelShowsRun_ = false;
+    runPanel_ = 0;
     publish();
     const AppIdentity app = surface_->identity(*pid);
     if (LoginGate::refusesRewrite(*pid == surface_->ownPid())) {
@@ -522,8 +526,8 @@ void Rewriter::askToLogIn() {
     Log::line("  ✗ not signed in — offering the sign-in instead of rewriting");
     Trail::note("refused: not logged in");
     startThread("account-refresh", [] { Account::refreshAccount(); });
-    panel_->show(windowAnchor(), PanelLayout::prompt, PanelPhase::notice(std::string(SignInTexts::kCard.headline)),
-                 Settings::formality());
+    showPanel(windowAnchor(), PanelLayout::prompt, PanelPhase::notice(std::string(SignInTexts::kCard.headline)),
+              Settings::formality(), false);
     panel_->offerSignIn(SignInTexts::kCard, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             if (self->onLogInNeeded) self->onLogInNeeded();
@@ -561,7 +565,7 @@ void Rewriter::fail(const std::string& message, std::optional<PanelAnchor> at) {
 
 void Rewriter::failOnMain(const std::string& message, std::optional<PanelAnchor> at) {
     canRetry_ = false;
-    panel_->show(at ? *at : windowAnchor(), layout(), PanelPhase::failed(message), Settings::formality());
+    showPanel(at ? *at : windowAnchor(), layout(), PanelPhase::failed(message), Settings::formality(), false);
     publish();
 }
 
@@ -679,7 +683,6 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     run->retriedWithoutThread = retriedWithoutThread_;
     run->refined = refinedWith_.has_value();
     run->revertFirst = std::move(revertFirst);
-    panelShowsRun_ = true;
     publish();
     startThread("rewrite-run", RunTask{.owner = weak_from_this(), .shared = shared_, .surface = surface_, .run = run,
                                        .ownPid = surface_->ownPid()});
@@ -752,7 +755,7 @@ void Rewriter::showWorking(const RunState& run, Formality formality) {
     panel_->setLiveAnchor([surface = surface_, composer = s.composer]() -> std::optional<PanelAnchor> {
         return surface->anchor(composer);
     });
-    panel_->show(s.anchor, layout(), PanelPhase::working(), formality);
+    showPanel(s.anchor, layout(), PanelPhase::working(), formality, true);
 }
 
 // The writer's composer: the session's, with the links the pasteboard holds when the tree shows
@@ -1045,6 +1048,13 @@ void Rewriter::failRequest(int token, const std::string& message, bool retryable
         canRetry_ = false;
     }
     panel_->update(PanelPhase::failed(shown), formality);
+    // The panel that offers Return stands off the typed line it is about, where the user can read
+    // both before pressing it.
+    if (canRetry_ && session_->anchor.caret) {
+        Rect line = *session_->anchor.caret;
+        if (const auto& field = session_->anchor.field) line = {field->x, line.y, field->width, line.height};
+        panel_->moveClear(line);
+    }
     publish();
 }
 
@@ -1169,8 +1179,37 @@ void Rewriter::remember(const std::optional<std::string>& instruction, const std
 
 // --- keys while the panel listens -----------------------------------------------------------------
 
+void Rewriter::showPanel(const PanelAnchor& at, PanelLayout layout, const PanelPhase& phase, Formality formality,
+                         bool ofRun) {
+    showingOwn_ = true;
+    panel_->show(at, layout, phase, formality);
+    showingOwn_ = false;
+    runPanel_ = ofRun && panel_->isUp() ? panel_->showing() : 0;
+    publish();
+}
+
+void Rewriter::panelChanged() {
+    if (showingOwn_) return;  // showPanel records what it put up
+    if (runPanel_ && panel_->showing() != runPanel_) runPanel_ = 0;
+    if (!runPanel_) {
+        bool closed = false;
+        {
+            std::lock_guard guard(snapshotMutex_);
+            closed = snapshot_.followUp.has_value();
+            snapshot_.followUp.reset();
+        }
+        if (closed) {
+            if (followUpSwitch_) followUpSwitch_(false);
+            Log::line("  follow-up closed — the panel closed");
+        }
+    }
+    publish();
+}
+
+bool Rewriter::runOnScreen(const Snapshot& s) const { return s.runPanel != 0 && panel_->showing() == s.runPanel; }
+
 void Rewriter::publish() {
-    std::pair<bool, bool> interest;
+    WantedKeys interest;
     {
         std::lock_guard guard(snapshotMutex_);
         Snapshot& s = snapshot_;
@@ -1185,16 +1224,23 @@ void Rewriter::publish() {
         s.inFlight = inFlight_;
         s.canRetry = canRetry_;
         s.retryFormality = retryFormality_;
-        s.panelVisible = panel_->isVisible();
-        s.ruleOffered = ruleOffered_ && s.panelVisible;
-        s.panelShowsRun = panelShowsRun_ && s.hasSession;
-        interest = {s.panelVisible, s.hasSession && s.lastWritten.has_value()};
+        s.runPanel = s.hasSession ? runPanel_ : 0;
+        s.ruleOffered = ruleOffered_;
+        // Only keys the session can take now: a key withheld and then passed on still reaches the
+        // application wrapped in a focus change, which a terminal reports to its program.
+        const bool run = runOnScreen(s);
+        interest.escape = run && (s.inFlight || s.lastWritten);
+        interest.tab = run && !s.inFlight && s.lastWritten;
+        interest.digits = run && !s.promptOrProofread;
+        interest.enter = run && s.canRetry && !s.inFlight;
+        interest.plus = run && s.ruleOffered;
+        interest.undo = s.hasSession && s.lastWritten.has_value();
     }
     // Outside the snapshot's lock: the desktop may take a moment to withhold new keys, and the
     // key handler reads the snapshot meanwhile.
     if (keyInterest_ && toldInterest_ != interest) {
         toldInterest_ = interest;
-        keyInterest_(interest.first, interest.second);
+        keyInterest_(interest);
     }
 }
 
@@ -1280,7 +1326,7 @@ bool Rewriter::handleKey(const TriggerKey& key, const std::function<void(bool)>&
         press.s = snapshot_;
     }
     if (key.kind == K::undo) return undoKey(press);
-    if (!press.s.panelVisible) return false;
+    if (!panel_->isUp()) return false;
     if (press.s.followUp) return followUpKey(press);
 
     // The user moved on: no key of ours rewrites or undoes any more.
@@ -1323,8 +1369,9 @@ bool Rewriter::fieldMovedOn(KeyPress& press) {
 
 void Rewriter::dismissFromKey() {
     {
+        // The panel goes on the main thread; the keys typed meanwhile act on no run.
         std::lock_guard guard(snapshotMutex_);
-        snapshot_.panelVisible = false;
+        snapshot_.runPanel = 0;
     }
     postTo(weak_from_this(), [](Rewriter& self) {
         self.panel_->dismiss();
@@ -1338,7 +1385,7 @@ void Rewriter::takeUndoFromKey(bool putBack) {
         std::lock_guard guard(snapshotMutex_);
         snapshot_.lastWritten.reset();
         snapshot_.hasSession = false;
-        snapshot_.panelVisible = false;
+        snapshot_.runPanel = 0;
     }
     postTo(weak_from_this(), [putBack](Rewriter& self) { self.undoOnMain(putBack); });
 }
@@ -1355,7 +1402,7 @@ bool Rewriter::undoKey(KeyPress& press) {
         return false;
     }
     const auto& now = fieldFor(press);
-    if (now ? !holdsRewrite(s, *now) : !(s.panelVisible && s.panelShowsRun)) {
+    if (now ? !holdsRewrite(s, *now) : !runOnScreen(s)) {
         Log::line("  ⌘Z passed on — " + std::string(now ? "the field no longer holds our rewrite"
                                                         : "the field did not answer and the panel is gone"));
         return false;
@@ -1394,8 +1441,11 @@ bool Rewriter::followUpKey(KeyPress& press) {
             return true;
         }
         case K::escape:
+            // The field closes with its panel; the rewrite stays.
             setFollowUp(std::nullopt);
             press.capturesText(false);
+            Log::line("  follow-up closed — esc");
+            dismissFromKey();
             return true;
         case K::enter: {
             setFollowUp(std::nullopt);
@@ -1450,7 +1500,7 @@ bool Rewriter::tabKey(KeyPress& press) {
 // application or another window of the same one, leaves every key to what is in front.
 bool Rewriter::panelKeysAreOurs(const KeyPress& press) const {
     const Snapshot& s = press.s;
-    return s.hasSession && s.panelShowsRun && inSessionWindow(s);
+    return s.hasSession && runOnScreen(s) && inSessionWindow(s);
 }
 
 std::optional<std::string_view> Rewriter::focusLeft(const Snapshot& s) const {
@@ -1502,7 +1552,7 @@ bool Rewriter::escapeKey(KeyPress& press) {
 // Return after a failure retries, while the field still holds the original.
 bool Rewriter::returnKey(KeyPress& press) {
     const Snapshot& s = press.s;
-    if (!s.canRetry || s.inFlight || !s.hasSession) {
+    if (!s.canRetry || s.inFlight || !panelKeysAreOurs(press)) {
         dismissFromKey();
         return false;
     }
@@ -1527,7 +1577,7 @@ bool Rewriter::returnKey(KeyPress& press) {
 
 // "+" accepts the rule chip the panel offers.
 bool Rewriter::plusKey(KeyPress& press) {
-    if (!press.s.ruleOffered) {
+    if (!press.s.ruleOffered || !panelKeysAreOurs(press)) {
         dismissFromKey();
         return false;
     }
@@ -1675,7 +1725,7 @@ void Rewriter::undoOnMain(bool putBack) {
     session_.reset();
     lastWritten_.reset();
     ruleOffered_ = false;
-    panelShowsRun_ = false;
+    runPanel_ = 0;
     panel_->dismiss();
     {
         std::lock_guard guard(snapshotMutex_);
@@ -1694,12 +1744,16 @@ void Rewriter::openFollowUp(const std::function<void(bool)>& capturesText) {
         return;
     }
     {
+        // A key may have closed the field (Esc) before it came to open here: it stays closed.
         std::lock_guard guard(snapshotMutex_);
-        if (!snapshot_.followUp) snapshot_.followUp = std::string();
+        if (!snapshot_.followUp) {
+            capturesText(false);
+            return;
+        }
     }
+    followUpSwitch_ = capturesText;
     capturesText(true);
-    panel_->show(session_->anchor, layout(), PanelPhase::asking(""), Settings::formality());
-    publish();
+    showPanel(session_->anchor, layout(), PanelPhase::asking(""), Settings::formality(), true);
     int generation = 0;
     {
         std::lock_guard guard(snapshotMutex_);
@@ -1746,7 +1800,7 @@ void Rewriter::watchFollowUp(const std::function<void(bool)>& capturesText, std:
             return;
         }
         std::optional<std::string> why;
-        if (!self->panel_->isVisible()) why = "the panel closed";
+        if (!self->panel_->isUp()) why = "the panel closed";
         else if (auto left = self->focusLeft(self->followUpWatch(pid, window))) why = std::string(*left);
         else if (platform::Clock::current().monotonic() - touched > Seconds(kFollowUpIdle))
             why = "no key for " + std::to_string(static_cast<int>(kFollowUpIdle)) + " s";

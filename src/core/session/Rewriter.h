@@ -93,7 +93,7 @@ public:
     // Told which keys the session can take now, whenever that changes: the panel keys while the
     // panel is up, ⌘Z while a rewrite it wrote is held. Told the present state at once. The shell
     // passes it on to the trigger monitor, so a desktop withholds no key the session cannot take.
-    using KeyInterest = std::function<void(bool panelKeys, bool undoKey)>;
+    using KeyInterest = std::function<void(const WantedKeys&)>;
     void setKeyInterest(KeyInterest interest);  // main thread
 
     // Runs a sample draft and answer through what a rewrite does on its own thread around its
@@ -186,14 +186,21 @@ private:
         bool inFlight = false;
         bool canRetry = false;
         Formality retryFormality = Formality::neutral;
-        bool panelVisible = false;
         bool ruleOffered = false;  // the panel shows a rule chip "+" accepts
-        bool panelShowsRun = false;  // the panel shows the session's run, not a refusal of a later trigger
+        // What the panel put up when it showed the session's run (its `showing`), while that is
+        // the run's; 0 once it showed anything else. The panel is asked whether it still shows it.
+        std::uint64_t runPanel = 0;
         // The follow-up being typed; absent while the field is closed. Both threads change it,
         // the key handler first, so fast keys route in order.
         std::optional<std::string> followUp;
     };
     void publish();
+    // Shows the panel; `ofRun`: what it shows is the session's run, whose keys it offers.
+    void showPanel(const PanelAnchor& at, PanelLayout layout, const PanelPhase& phase, Formality formality, bool ofRun);
+    // The panel showed or hid (main thread): a panel that no longer shows the run ends its keys.
+    void panelChanged();
+    // Whether the panel shows the snapshot's run now, as the panel itself says.
+    bool runOnScreen(const Snapshot& s) const;
     bool holdsRewrite(const Snapshot& s, const std::string& current) const;
     // Whether the field still holds the draft as it was read at the trigger, or what the program
     // wrote: only then may an undo put the original back over it.
@@ -263,16 +270,18 @@ private:
     std::optional<std::string> refinedWith_;
     std::optional<std::string> learnedToneNote_;
     bool ruleOffered_ = false;
-    // The panel shows the session's run (from its start to its end or the undo); false once a
-    // later trigger showed something else.
-    bool panelShowsRun_ = false;
+    // The panel's `showing` while it shows the session's run; 0 once it hid or showed anything
+    // else (it says so at once), a later trigger's refusal included.
+    std::uint64_t runPanel_ = 0;
+    bool showingOwn_ = false;  // within showPanel
+    std::function<void(bool)> followUpSwitch_;  // the follow-up field's capture switch
     platform::MonoTime followUpTouched_;  // the follow-up field's last key (under snapshotMutex_)
     int followUpGeneration_ = 0;          // the field opened last (under snapshotMutex_)
 
     mutable std::mutex snapshotMutex_;
     Snapshot snapshot_;
     KeyInterest keyInterest_;
-    std::optional<std::pair<bool, bool>> toldInterest_;  // what keyInterest_ was last told
+    std::optional<WantedKeys> toldInterest_;  // what keyInterest_ was last told
 
     // Held by each worker too: a worker let go at the end still counts itself out.
     std::shared_ptr<std::atomic<int>> busyThreads_ = std::make_shared<std::atomic<int>>(0);

@@ -89,6 +89,14 @@ void placeAtCursor(Composer& c, const platform::AXElement& screen) {
     c.selectedRange = range;
 }
 
+// Notes where the focus is seen as the field is read.
+std::optional<Composer> markingFocus(std::optional<Composer> c, std::int32_t pid) {
+    auto ax = platform::Accessibility::current();
+    if (c && ax)
+        if (const auto mark = ax->focusMark(pid)) c->focusAtRead = Composer::FocusMark{pid, *mark};
+    return c;
+}
+
 }  // namespace
 
 std::string shownAppName(const std::optional<std::string>& name) {
@@ -125,7 +133,14 @@ std::optional<std::uint64_t> DesktopTextSurface::frontWindow() {
 }
 
 bool DesktopTextSurface::holdsKeyboard(const Composer& composer) {
-    return !PracticeComposer::isPractice(composer) || PracticeComposer::holdsKeyboard();
+    if (PracticeComposer::isPractice(composer)) return PracticeComposer::holdsKeyboard();
+    // Another field of the same window (a mail's subject above its body) is told by the focus
+    // events the accessibility layer follows; where it follows none, the window decides.
+    const auto& read = composer.focusAtRead;
+    auto ax = platform::Accessibility::current();
+    if (!read || !ax) return true;
+    const auto now = ax->focusMark(read->pid);
+    return !now || *now == read->element;
 }
 
 AppIdentity DesktopTextSurface::identity(std::int32_t pid) {
@@ -160,7 +175,7 @@ std::optional<Composer> DesktopTextSurface::locate(std::int32_t pid, const AppPr
         Log::line("  this program's own window holds no practice field — not searched");
         return std::nullopt;
     }
-    return locator_.locate(pid, profile);
+    return markingFocus(locator_.locate(pid, profile), pid);
 }
 
 std::pair<std::string, std::optional<std::string>> DesktopTextSurface::focusedDescription(std::int32_t pid) {
@@ -176,7 +191,7 @@ std::optional<Composer> DesktopTextSurface::selectionComposer(std::int32_t pid, 
     auto c = isTerminal && KonsoleSelection::applies(pid) ? KonsoleSelection::composer(pid)
                                                            : ComposerLocator::selectionComposer(pid, isTerminal);
     if (c && isTerminal) placeAtCursor(*c, elementOf(*c));
-    return c;
+    return markingFocus(std::move(c), pid);
 }
 
 bool DesktopTextSurface::exposesSelection(std::int32_t pid) {

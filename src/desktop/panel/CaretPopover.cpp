@@ -501,6 +501,11 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     resetDismissTimer(phase);
     if (!clickMonitor_ && dismissesOnOutsideClick) startClickMonitor();
     verifyShown(showGeneration_);
+    if (!embedded_) {
+        up_ = true;
+        ++showing_;
+        if (onChange_) onChange_();
+    }
 }
 
 void CaretPopover::update(const PanelPhase& phase, Formality formality) {
@@ -543,7 +548,14 @@ void CaretPopover::update(const PanelPhase& phase, Formality formality) {
     resetDismissTimer(phase);
 }
 
+void CaretPopover::markHidden() {
+    if (!up_.exchange(false)) return;
+    ++showing_;
+    if (onChange_) onChange_();
+}
+
 void CaretPopover::dismiss() {
+    markHidden();
     meantToBeShown_ = false;
     parked_.reset();
     noticeCharacter.reset();
@@ -576,6 +588,8 @@ void CaretPopover::orderOut() {
     // their parts no longer show.
     setShown(undoButton_, false);
     setShown(followUpHint_, false);
+    endAlert_->clear();
+    markHidden();
     // A pointer that was over the body gets no leave event from a hidden window.
     hide();
     hovered_ = false;
@@ -604,6 +618,7 @@ void CaretPopover::forgetPosition() {
     if (all.empty()) return;
     const Rect vf = all.front().visibleFrame;
     setOrigin({vf.midX() - frame_.width / 2, vf.y + 96});
+    markHidden();
     if (QWidget::isVisible()) hide();
     resetPresentation();
 }
@@ -741,7 +756,9 @@ void CaretPopover::apply(const PanelPhase& phase, PanelLayout layout, Formality 
         refineReader_->close();
         statusLabel_->setAccessibleName({});  // read by its text again
     }
-    if (phase.kind == PanelPhase::Kind::working) endAlert_->clear();
+    // Each phase says its own words once: a phase that says nothing takes the last one's away, or
+    // a screen reader would hear that again as the panel shows it.
+    if (phase.kind != PanelPhase::Kind::done && phase.kind != PanelPhase::Kind::failed) endAlert_->clear();
     // The status line takes the row's spare room, except in a notice, whose mascot and tail
     // follow its head.
     statusLabel_->setSizePolicy(phase.kind == PanelPhase::Kind::notice ? QSizePolicy::Maximum : QSizePolicy::Expanding,
@@ -941,6 +958,9 @@ void CaretPopover::renderNotice(const std::string& text) {
     }
     statusLabel_->setToolTip(QString::fromStdString(text));
     noticeText_ = statusLabel_->text().toStdString();
+    // Said in its own words, its head and tail as one line.
+    if (!embedded_)
+        endAlert_->say(QString::fromStdString(text::oneLine(parts.size() == 2 ? parts[0] + " " + parts[1] : text)));
     setShown(cellTrack_, false);
     if (noticeStreak) {
         if (auto n = Streak::count(text)) {

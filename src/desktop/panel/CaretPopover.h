@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTransform>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     void update(const PanelPhase& phase, Formality formality) override;
     void dismiss() override;
     bool isVisible() const override;
+    bool isUp() const override { return up_.load(); }
+    std::uint64_t showing() const override { return showing_.load(); }
+    void setOnChange(std::function<void()> changed) override { onChange_ = std::move(changed); }
     void setLiveAnchor(std::function<std::optional<PanelAnchor>()> anchor) override;
     void moveClear(const Rect& written) override;
     void offerRule(const std::string& app, std::function<void()> accept) override;
@@ -271,6 +275,12 @@ private:
     bool lerpNextResize_ = false;
     int showGeneration_ = 0;
     bool meantToBeShown_ = false;
+    // What a key asks of the panel, set where it shows and where it hides (see markHidden).
+    std::atomic<bool> up_{false};
+    std::atomic<std::uint64_t> showing_{0};
+    std::function<void()> onChange_;
+    // The panel is no longer up: its keys end now, whatever the exit's animation still draws.
+    void markHidden();
     std::optional<double> pendingDelay_;
     platform::CancelHandle dismissTimer_;
     platform::CancelHandle clickMonitor_;

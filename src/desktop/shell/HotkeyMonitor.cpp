@@ -195,16 +195,15 @@ void HotkeyMonitor::setCapturesText(bool captures) {
     declareKeys();
 }
 
-void HotkeyMonitor::setListening(bool panelKeys, bool undoKey) {
+void HotkeyMonitor::setListening(const WantedKeys& keys) {
     std::lock_guard lock(sourceMutex_);
-    if (panelKeys_ == panelKeys && undoKey_ == undoKey) return;
-    panelKeys_ = panelKeys;
-    undoKey_ = undoKey;
+    if (wanted_ == keys) return;
+    wanted_ = keys;
     declareKeys();
 }
 
 void HotkeyMonitor::declareKeys() {
-    if (source_) source_->setSwallowable(swallowableKeys({panelKeys_, undoKey_, capturesText_.load()}));
+    if (source_) source_->setSwallowable(swallowableKeys({wanted_, capturesText_.load()}));
 }
 
 void HotkeyMonitor::setCaptureHandler(CaptureHandler handler) {
@@ -220,9 +219,9 @@ void HotkeyMonitor::setOnTap(TapHandler onTap) {
 }
 
 bool HotkeyMonitor::handle(const KeyEvent& event) {
-    // The program's own synthetic keys neither cancel a pending tap nor reach the handler.
-    if (event.isOwn) return false;
-    if (event.kind == KeyEvent::Kind::keyDown) return handleKeyDown(event);
+    // The program's own synthetic keys neither cancel a pending tap nor reach the handler, with
+    // one exception (in detect): its release of the trigger held down.
+    if (event.kind == KeyEvent::Kind::keyDown) return !event.isOwn && handleKeyDown(event);
     detect(event);
     return false;  // modifier changes are never swallowed
 }
@@ -234,6 +233,12 @@ void HotkeyMonitor::detect(const KeyEvent& event) {
         std::lock_guard lock(mutex_);
         const TriggerRow& t = row(trigger_);
         if (event.keyCode != t.keyCode) return;
+        // Before a chord the program lets go of the modifiers held down, the trigger among them
+        // while a tap holds it. Where the tap comes from another client of the same synthetic
+        // device (every one shares its key states), that release is the tap's own: its real
+        // release then changes nothing and is never seen. So a release of the program's, while a
+        // counted press is down, ends that press; any other key of its own is passed over.
+        if (event.isOwn && ((event.flags & t.flag) != 0 || !wasDown_)) return;
         if ((event.flags & t.flag) == 0) {  // the release
             wasDown_ = false;
             if (pressHadKey_) {
@@ -249,13 +254,21 @@ void HotkeyMonitor::detect(const KeyEvent& event) {
             wasDown_ = true;
             pressHadKey_ = false;
             // The monotonic clock: a step of the wall clock can neither fake nor cancel a tap.
+            // Between two presses the desktop stamped, their stamps: this thread may take each
+            // press up late on a busy machine, the second later than the first, and the pair
+            // then seemed slower than it was typed.
             const auto now = platform::Clock::current().monotonic();
-            if (lastPress_ && now - *lastPress_ < platform::Seconds(kDoubleTapWindow)) {
+            const bool within = lastPress_ && (event.stampMs && lastPressStamp_
+                                                   ? std::uint32_t(*event.stampMs - *lastPressStamp_) <
+                                                         std::uint32_t(kDoubleTapWindow * 1000)
+                                                   : now - *lastPress_ < platform::Seconds(kDoubleTapWindow));
+            if (within) {
                 lastPress_.reset();
                 secondTap_ = true;
                 tap = 2;
             } else {
                 lastPress_ = now;
+                lastPressStamp_ = event.stampMs;
                 secondTap_ = false;
                 tap = 1;
             }
@@ -310,7 +323,8 @@ TriggerKey HotkeyMonitor::keyFor(const KeyEvent& event, bool capturesText) {
 
 std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(Listening listening) {
     std::vector<KeyGrab> keys;
-    if (listening.undoKey) keys.push_back(kUndoKey);
+    const WantedKeys& wanted = listening.keys;
+    if (wanted.undo) keys.push_back(kUndoKey);
     const auto withAndWithoutShift = [&keys](std::uint16_t code) {
         keys.push_back({code, 0});
         keys.push_back({code, KeyFlag::shift});
@@ -320,14 +334,21 @@ std::vector<KeyGrab> HotkeyMonitor::swallowableKeys(Listening listening) {
         for (std::uint16_t code = 0; code <= kHighestKeyCode; ++code) withAndWithoutShift(code);
         return keys;
     }
-    if (!listening.panelKeys) return keys;
-    // Not Delete: the panel never takes it outside the follow-up field, and withholding it would
+    // Never Delete: the panel never takes it outside the follow-up field, and withholding it would
     // make every BackSpace the write paths send to a terminal a grabbed key, which the desktop
     // wraps in a focus change (a program that saves when it loses the focus saves each time).
-    for (std::uint16_t code : {KeyCode::returnKey, kKeypadEnter, KeyCode::escape, KeyCode::tab, kKeypadPlus})
-        withAndWithoutShift(code);
-    for (const auto& [code, digit] : digitKeyCodes()) withAndWithoutShift(code);
-    keys.push_back({kEqualsKey, KeyFlag::shift});
+    if (wanted.enter) {
+        withAndWithoutShift(KeyCode::returnKey);
+        withAndWithoutShift(kKeypadEnter);
+    }
+    if (wanted.escape) withAndWithoutShift(KeyCode::escape);
+    if (wanted.tab) withAndWithoutShift(KeyCode::tab);
+    if (wanted.digits)
+        for (const auto& [code, digit] : digitKeyCodes()) withAndWithoutShift(code);
+    if (wanted.plus) {
+        withAndWithoutShift(kKeypadPlus);
+        keys.push_back({kEqualsKey, KeyFlag::shift});
+    }
     return keys;
 }
 

@@ -79,10 +79,10 @@ public:
     bool capturesText() const { return capturesText_.load(); }
     // True while the caret panel collects typed text (a follow-up instruction).
     void setCapturesText(bool captures);
-    // The keys the session can take besides typed text: the panel keys while the panel is up, ⌘Z
-    // while a rewrite it wrote is held. A desktop withholds only the keys declared here (and every
-    // key while text is captured), so at other times every key goes straight on.
-    void setListening(bool panelKeys, bool undoKey);
+    // The keys the session can take now besides typed text. A desktop withholds only the keys
+    // declared here (and every key while text is captured), so at other times every key goes
+    // straight on.
+    void setListening(const WantedKeys& keys);
     void setCaptureHandler(CaptureHandler handler);
     // Told 1 on a counted first press and 2 on a counted second press.
     void setOnTap(TapHandler onTap);
@@ -94,8 +94,7 @@ public:
     // What the session listens for, and so the keys the handler may be asked to swallow, as the
     // key source is told.
     struct Listening {
-        bool panelKeys = false;
-        bool undoKey = false;
+        WantedKeys keys;
         bool typedText = false;
     };
     static std::vector<platform::KeyGrab> swallowableKeys(Listening listening);
@@ -119,6 +118,7 @@ private:
     bool pressHadKey_ = false; // a key went down while the trigger was held
     bool wasDown_ = false;     // the trigger is down and its press was counted
     std::optional<platform::MonoTime> lastPress_;  // the pending first press
+    std::optional<std::uint32_t> lastPressStamp_;  // its time as the desktop stamped it
     std::shared_ptr<const CaptureHandler> captureHandler_;
     std::shared_ptr<const TapHandler> onTap_;
 
@@ -126,8 +126,7 @@ private:
     // on the key source's thread too); the main thread reads it without the lock.
     std::mutex sourceMutex_;
     std::shared_ptr<platform::KeySource> source_;
-    bool panelKeys_ = false;  // under sourceMutex_, as setListening was last told
-    bool undoKey_ = false;
+    WantedKeys wanted_;  // under sourceMutex_, as setListening was last told
     platform::Observer switchedOff_;
 };
 

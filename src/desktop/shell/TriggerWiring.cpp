@@ -22,8 +22,8 @@ void connectKeys(HotkeyMonitor& monitor, const std::shared_ptr<Rewriter>& rewrit
         const auto s = session.lock();
         return s && s->handleKey(key, capturesText);
     });
-    rewriter->setKeyInterest([self](bool panelKeys, bool undoKey) {
-        if (auto m = self.lock()) m->setListening(panelKeys, undoKey);
+    rewriter->setKeyInterest([self](const WantedKeys& keys) {
+        if (auto m = self.lock()) m->setListening(keys);
     });
 }
 

@@ -17,8 +17,9 @@ std::shared_ptr<HotkeyMonitor> makeTriggerMonitor(const std::shared_ptr<Rewriter
 
 // Installs the session's key handler as the monitor's capture handler. The handler runs on the
 // key source's thread and answers at once; the capture switch it hands the session reaches this
-// monitor (held weakly), and so does what the session listens for, so the desktop withholds the
-// panel keys only while the panel is up and ⌘Z only while the session holds a written rewrite.
+// monitor (held weakly), and so does what the session listens for, so the desktop withholds a
+// panel key only while the session can take it and ⌘Z only while the session holds a written
+// rewrite.
 void connectKeys(HotkeyMonitor& monitor, const std::shared_ptr<Rewriter>& rewriter);
 
 }  // namespace scrivlet

@@ -1173,6 +1173,127 @@ TEST_F(RewriterRoad, TheFollowUpFieldTakesNoKeyOfAnotherApplication) {
     }
 }
 
+// The panel hides itself (its time up, a click elsewhere) without a key of the program's: from
+// that moment its keys are the application's. The desktop is told at once to withhold none of
+// them; Esc, Tab, letters and digits reach the application and nothing is undone or opened. Only
+// Ctrl+Z stays the program's, in the rewritten field that still holds the rewrite.
+TEST_F(RewriterRoad, OnceThePanelHidItselfItsKeysAreTheApplications) {
+    std::vector<WantedKeys> told;
+    rewriter->setKeyInterest([&](const WantedKeys& k) { told.push_back(k); });
+    const std::function<void()> hiders[] = {
+        [&] { env->runFor(Seconds(RecordingPanel::kDoneDelay + 0.5)); },
+        [&] { panel->clickElsewhere(); },
+    };
+    for (const auto& hide : hiders) {
+        const std::size_t sent = rewrites().size();
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), (WantedKeys{.escape = true, .tab = true, .digits = true, .undo = true}));
+        hide();
+        ASSERT_FALSE(panel->visible);
+        EXPECT_EQ(told.back(), WantedKeys{.undo = true}) << "the grabs go with the panel";
+        for (const auto& k : {TriggerKey::escape(), TriggerKey::text("\t"), TriggerKey::text("e"), TriggerKey::formality(2)})
+            EXPECT_FALSE(key(k));
+        EXPECT_FALSE(captures);
+        quiet();
+        EXPECT_EQ(field->get(), kRewrite);
+        EXPECT_EQ(rewrites().size(), sent + 1);
+        EXPECT_TRUE(key(TriggerKey::undo()));
+        quiet();
+        EXPECT_EQ(field->get(), kDraft);
+        EXPECT_EQ(told.back(), WantedKeys{});
+    }
+}
+
+// After a rewrite the user clicks into another field of the same window (a mail's subject above
+// its body): Esc and Ctrl+Z there are that field's, even while the panel still shows.
+TEST_F(RewriterRoad, KeysInAnotherFieldOfTheWindowAreThatFieldsOwn) {
+    standIn->scriptRewrite(Reply::answer({kRewrite}));
+    fireOn(kDraft);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+    surface->keyboardInField = false;
+    EXPECT_FALSE(key(TriggerKey::undo()));
+    EXPECT_FALSE(key(TriggerKey::escape()));
+    quiet();
+    EXPECT_EQ(field->get(), kRewrite);
+    EXPECT_TRUE(logged("  ⌘Z passed on — the focus left the rewritten field"));
+    // Back in the rewritten field, Ctrl+Z takes the rewrite back.
+    surface->keyboardInField = true;
+    EXPECT_TRUE(key(TriggerKey::undo()));
+    quiet();
+    EXPECT_EQ(field->get(), kDraft);
+}
+
+// Esc in the follow-up field closes it and its panel at once and keeps the rewrite; the next Esc
+// is the application's. An Esc typed before the field came to open (the main thread busy) keeps
+// it from opening at all.
+TEST_F(RewriterRoad, EscClosesTheFollowUpFieldAtOnceAndKeepsTheRewrite) {
+    for (const bool beforeItOpened : {false, true}) {
+        SCOPED_TRACE(beforeItOpened);
+        const std::size_t sent = rewrites().size();
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        if (beforeItOpened) {
+            EXPECT_TRUE(rewriter->handleKey(TriggerKey::text("\t"), [&](bool on) { captures = on; }));
+            EXPECT_TRUE(rewriter->handleKey(TriggerKey::escape(), [&](bool on) { captures = on; }));
+            env->runPending();
+        } else {
+            EXPECT_TRUE(key(TriggerKey::text("\t")));
+            EXPECT_TRUE(panel->shows(PanelPhase::Kind::asking));
+            EXPECT_TRUE(key(TriggerKey::text("s")));
+            EXPECT_TRUE(key(TriggerKey::escape()));
+        }
+        EXPECT_FALSE(captures);
+        EXPECT_FALSE(panel->visible);
+        EXPECT_FALSE(key(TriggerKey::text("e")));
+        EXPECT_FALSE(key(TriggerKey::escape()));
+        env->runFor(Seconds(1));
+        quiet();
+        EXPECT_EQ(field->get(), kRewrite);
+        EXPECT_EQ(rewrites().size(), sent + 1);
+        field->set(kDraft);
+    }
+}
+
+// Return tries a failed request again only while the panel that offers it is on screen and the
+// user is in the field; after the panel hid, or in another field, Return is the application's.
+TEST_F(RewriterRoad, ReturnRetriesOnlyWhileThePanelOffersIt) {
+    std::vector<WantedKeys> told;
+    rewriter->setKeyInterest([&](const WantedKeys& k) { told.push_back(k); });
+    const std::function<void()> away[] = {
+        [&] { env->runFor(Seconds(RecordingPanel::kFailedDelay + 0.5)); },
+        [&] { panel->clickElsewhere(); },
+        [&] { surface->keyboardInField = false; },
+    };
+    for (const auto& leave : away) {
+        const std::size_t sent = rewrites().size();
+        standIn->scriptRewrite(Reply::plain(429, "{}"));
+        fireOn(kDraft);
+        ASSERT_EQ(panel->phase.text, "Rate limited. Press Return to try again.");
+        EXPECT_EQ(panel->calls.back(), "moveClear") << "off the typed line";
+        EXPECT_TRUE(told.back().enter);
+        EXPECT_FALSE(told.back().escape) << "nothing of ours to undo";
+        leave();
+        EXPECT_FALSE(key(TriggerKey::enter()));
+        env->runFor(Seconds(1));
+        EXPECT_FALSE(rewriter->inFlight());
+        EXPECT_EQ(rewrites().size(), sent + 1);
+        EXPECT_EQ(field->get(), kDraft);
+        surface->keyboardInField = true;
+    }
+}
+
+// A refusal's panel offers no key: the desktop is told to withhold none.
+TEST_F(RewriterRoad, ARefusalsPanelWithholdsNoKey) {
+    std::vector<WantedKeys> told;
+    rewriter->setKeyInterest([&](const WantedKeys& k) { told.push_back(k); });
+    fireOn("   ");
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
+    EXPECT_EQ(told.back(), WantedKeys{});
+}
+
 TEST_F(RewriterRoad, CommandZWithThePanelHiddenStillUndoes) {
     standIn->scriptRewrite(Reply::answer({kRewrite}));
     fireOn(kDraft);
@@ -1438,8 +1559,9 @@ TEST_F(RewriterRoad, AKeptRewriteIsContributedAfterAMinuteUnlessUndoneOrReplaced
         standIn->scriptRewrite(Reply::answer({kRewrite}));
         fireOn(kDraft);
         ASSERT_EQ(field->get(), kRewrite);
-        env->runFor(Seconds(30));
+        // Within the panel's time, whose keys those are; then half the minute passes.
         c.within();
+        env->runFor(Seconds(30));
         quiet();
         EXPECT_EQ(contributed().size(), before) << "sent before its minute was up";
         env->runFor(Seconds(61));

@@ -224,8 +224,9 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));
 }
 
-// The undo key stays the program's all the while the panel offers the undo: sampled every tenth
-// of a second over the first 10 s after "done", and a ⌘Z pressed anywhere in them is taken.
+// The undo key stays the program's all the while the rewrite it wrote is held, the panel up or
+// gone by itself after 3 s: sampled every tenth of a second over the first 10 s after "done", and
+// a ⌘Z pressed anywhere in them is taken.
 TEST_F(Road, TheUndoKeyStaysGrabbedWhileThePanelOffersTheUndo) {
     const std::string draft = "can we move the weekly sync to thursday afternoon instead";
     const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
@@ -250,7 +251,7 @@ TEST_F(Road, TheUndoKeyStaysGrabbedWhileThePanelOffersTheUndo) {
             fx->runFor(Seconds(0.1));
         }
         EXPECT_EQ(released, 0);
-        ASSERT_TRUE(panel->visible);
+        EXPECT_EQ(panel->visible, pressAt < RecordingPanel::kDoneDelay);
         userKey(undo);
         fx->runFor(Seconds(0.1));
         quiet();
@@ -266,6 +267,60 @@ TEST_F(Road, TheUndoKeyStaysGrabbedWhileThePanelOffersTheUndo) {
     fx->runFor(Seconds(0.5));
     EXPECT_FALSE(lastKeySwallowed(KeyCode::z));
     EXPECT_EQ(desktop->text(f), rewrite + " And friday.");
+}
+
+// A mail's subject above its body, in one window: after the body's rewrite the user clicks into
+// the subject. Esc and Ctrl+Z there are the subject's own, taken by no one; the body keeps its
+// rewrite. Back in the body, Ctrl+Z takes the rewrite back.
+TEST_F(Road, KeysInAnotherFieldOfTheWindowReachThatField) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto w = window(kMail, "com.apple.mail", "Mail", "New Message");
+    const auto subject = field(w, {.text = "Weekly sync"});
+    const auto body = field(w, {.text = draft});
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    trigger();
+    ASSERT_EQ(desktop->text(body), rewrite);
+    ASSERT_TRUE(panel->shows(PanelPhase::Kind::done));
+    desktop->focus(subject);
+    KeyEvent undo = keyDown(KeyCode::z);
+    undo.flags = KeyFlag::command;
+    for (const KeyEvent& k : {keyDown(KeyCode::escape), undo}) {
+        userKey(k);
+        fx->runFor(Seconds(0.3));
+        quiet();
+        EXPECT_FALSE(lastKeySwallowed(k.keyCode)) << k.keyCode;
+        EXPECT_EQ(desktop->text(body), rewrite);
+    }
+    desktop->focus(body);
+    userKey(undo);
+    fx->runFor(Seconds(0.3));
+    quiet();
+    EXPECT_TRUE(lastKeySwallowed(KeyCode::z));
+    EXPECT_EQ(desktop->text(body), draft);
+}
+
+// The panel hid itself (its 3 s were up): the desktop withholds none of its keys any more, and
+// Esc, Tab and a letter reach the field; the rewrite stays.
+TEST_F(Road, OnceThePanelHidItselfEscAndTabReachTheField) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    trigger();
+    ASSERT_EQ(desktop->text(f), rewrite);
+    fx->runFor(Seconds(RecordingPanel::kDoneDelay));
+    ASSERT_FALSE(panel->visible);
+    const auto withheld = desktop->withheldKeys();
+    EXPECT_EQ(withheld, (std::vector<KeyGrab>{KeyGrab{KeyCode::z, KeyFlag::command, "z"}}));
+    for (const KeyEvent& k : {keyDown(KeyCode::escape), keyDown(KeyCode::tab, "\t"), keyDown(KeyCode::a, "a")}) {
+        userKey(k);
+        fx->runFor(Seconds(0.3));
+        EXPECT_FALSE(lastKeySwallowed(k.keyCode)) << k.keyCode;
+    }
+    quiet();
+    EXPECT_TRUE(desktop->text(f).starts_with(rewrite)) << desktop->text(f);
+    EXPECT_FALSE(monitor->capturesText());
 }
 
 const std::string kThread = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\n"

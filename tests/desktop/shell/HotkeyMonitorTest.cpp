@@ -152,6 +152,76 @@ TEST_F(Monitor, AMonitorReleasedBeforeTheMainQueueRunsPostsNothing) {
     EXPECT_TRUE(seen.empty());
 }
 
+// On a busy machine the key source's thread takes keys up late, and not equally late: a pair typed
+// 0.2 s apart may be handed over 0.5 s apart, or a slow pair quickly. The desktop's stamps decide
+// (across the wrap of its millisecond clock too); a source that stamps nothing goes by the clock.
+TEST_F(Monitor, ADoubleTapIsTimedByTheDesktopsStampsNotByWhenItIsHandedOver) {
+    const auto stamped = [](KeyEvent e, std::optional<std::uint32_t> ms) {
+        e.stampMs = ms;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> first, second;  // the presses' stamps
+        double handedApart;                          // seconds between their hand-overs
+        bool fires;
+    };
+    const Case cases[] = {
+        {"typed 0.2 s apart, handed over 0.5 s apart", 1000, 1200, 0.5, true},
+        {"typed 0.2 s apart across the wrap", 0xFFFFFF00u, 0x00000008u, 0.5, true},
+        {"typed 0.5 s apart, handed over at once", 1000, 1500, 0.01, false},
+        {"no stamps, handed over 0.2 s apart", std::nullopt, std::nullopt, 0.2, true},
+        {"no stamps, handed over 0.5 s apart", std::nullopt, std::nullopt, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        const auto releasedAt = [&](std::optional<std::uint32_t> s) { return s ? std::optional(*s + 40) : s; };
+        monitor->handle(stamped(press(), c.first));
+        monitor->handle(stamped(release(), releasedAt(c.first)));
+        env.clock().advance(Seconds(c.handedApart));
+        monitor->handle(stamped(press(), c.second));
+        monitor->handle(stamped(release(), releasedAt(c.second)));
+        env.runPending();
+        const bool fired = std::ranges::any_of(seen, [](const std::string& s) { return s.starts_with("fire"); });
+        EXPECT_EQ(fired, c.fires) << ::testing::PrintToString(seen);
+        env.clock().advance(Seconds(2));  // the next case starts with no pending press
+    }
+}
+
+// The program lets go of the modifiers held down before each chord it posts; when the tap comes
+// from another client of the shared synthetic device, that release is the only one the tap gets
+// (the client's own is dropped as a release of a key already up). It ends the press it found:
+// the pair is still a double tap. The program's own press of the trigger is never a tap.
+TEST_F(Monitor, TheProgramsReleaseOfAHeldTriggerEndsThatPress) {
+    const auto own = [](KeyEvent e) {
+        e.isOwn = true;
+        return e;
+    };
+    for (const bool ownSecondRelease : {false, true}) {
+        SCOPED_TRACE(ownSecondRelease);
+        seen.clear();
+        monitor->handle(press());
+        monitor->handle(own(release()));
+        env.clock().advance(Seconds(0.1));
+        monitor->handle(press());
+        monitor->handle(ownSecondRelease ? own(release()) : release());
+        monitor->handle(release());  // dropped by the server where the program's came first
+        env.runPending();
+        EXPECT_TRUE(std::ranges::any_of(seen, [](const std::string& s) { return s.starts_with("fire"); }))
+            << ::testing::PrintToString(seen);
+        env.clock().advance(Seconds(2));
+    }
+    seen.clear();
+    for (int i = 0; i < 2; ++i) {
+        monitor->handle(own(press()));
+        monitor->handle(own(release()));
+        env.clock().advance(Seconds(0.1));
+    }
+    env.runPending();
+    EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+}
+
 TEST_F(Monitor, TheSourceIsKeptSwitchedOn) {
     testing::LogCapture log;
     const auto source = desktop.keySource();
@@ -252,7 +322,8 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
     for (const auto& entry : desktop.keyLog()) EXPECT_FALSE(entry.swallowed) << "key " << entry.keyCode;
     EXPECT_EQ(handed.size(), 3u);
     // The panel keys while the panel is up; ⌘Z only while a written rewrite is held.
-    monitor->setListening(true, false);
+    const WantedKeys panelKeys{.escape = true, .tab = true, .digits = true, .enter = true, .plus = true};
+    monitor->setListening(panelKeys);
     at = Seconds(env.clock().monotonic() - made).count();
     desktop.scriptUserKey(Seconds(at += 0.1), key(19, 0, "2"));
     desktop.scriptUserKey(Seconds(at += 0.1), key(6, kCmd, "z"));
@@ -263,7 +334,9 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
     const std::size_t base = desktop.keyLog().size();
     handed.clear();
 
-    monitor->setListening(true, true);
+    WantedKeys withUndo = panelKeys;
+    withUndo.undo = true;
+    monitor->setListening(withUndo);
     at = Seconds(env.clock().monotonic() - made).count();
     const std::vector<std::pair<KeyEvent, bool>> keys = {
         {key(36, 0, "\r"), true},         {key(53, 0, "\x1b"), true},     {key(18, 0, "1"), true},
@@ -300,7 +373,7 @@ TEST_F(Monitor, AHandlerThatSwallowsEverythingLetsTheOtherKeysThrough) {
 
     // The panel gone and the rewrite given up: nothing is withheld any more.
     monitor->setCapturesText(false);
-    monitor->setListening(false, false);
+    monitor->setListening({});
     at = Seconds(env.clock().monotonic() - made).count();
     desktop.scriptUserKey(Seconds(at += 0.1), key(19, 0, "2"));
     env.runFor(Seconds(1));
