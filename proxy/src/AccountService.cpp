@@ -7,6 +7,7 @@
 #include <random>
 
 #include "StandIn.h"
+#include "core/account/ServiceAnswers.h"
 #include "platform/BoundedJson.h"
 
 namespace scrivlet::proxy {
@@ -152,9 +153,19 @@ void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
     each(store_->records("owner"), [&](const std::string& token, const json& owner) {
         installOwners_[token] = owner.get<std::string>();
     });
-    each(store_->records("data"), [&](const std::string& owner, const json& v) {
+    // A data record that cannot be read, whole or in its rules, is copied aside in the file before
+    // anything can write over it, and its rules are answered as damaged until the owner's program
+    // sends its own: read as an empty list, they would empty the person's rules on every device.
+    std::vector<std::pair<std::string, std::string>> damaged;  // owner, why
+    std::vector<ServiceStore::Record> unreadable;
+    auto dataRecords = store_->records("data", &unreadable);
+    for (const auto& record : unreadable) damaged.emplace_back(record.key, "is not readable JSON");
+    each(std::move(dataRecords), [&](const std::string& owner, const json& v) {
         Data data;
-        if (const auto rules = v.find("rules"); rules != v.end() && rules->is_array()) data.rules = *rules;
+        if (const auto rules = v.find("rules"); rules != v.end()) {
+            if (isRuleList(*rules)) data.rules = *rules;
+            else damaged.emplace_back(owner, "holds rules of another shape than a list of rules");
+        }
         if (const auto profile = v.find("profile"); profile != v.end() && profile->is_object()) data.profile = *profile;
         data.updated = v.value("updated", "");
         if (const auto stats = v.find("stats"); stats != v.end() && stats->is_object()) data.stats = *stats;
@@ -164,8 +175,20 @@ void AccountService::useStore(std::shared_ptr<ServiceStore> store) {
     each(store_->records("meta"), [&](const std::string& key, const json& v) {
         if (key == "profileVersions") profileVersions_ = v.get<unsigned long long>();
     });
+    for (const auto& [owner, why] : damaged) keepDamagedAside(owner, why);
     // The counted batches and the reports stay in the file: they are asked for there, one at a
     // time, and a file of years of them would otherwise be read whole at every start.
+}
+
+void AccountService::keepDamagedAside(const std::string& owner, const std::string& why) {
+    const std::string aside = owner + "/" + nowRfc3339();
+    const bool kept = store_->write([&](ServiceStore::Change& c) { c.copyRecord("data", owner, "unreadable", aside); });
+    Data& data = data_[owner];
+    data.damaged = "the rules kept for this account could not be read (its record " + why + ")";
+    data.damaged += kept ? "; the record was kept aside in " + store_->path() + " as unreadable/" + aside
+                         : "; the record could not be kept aside (" + store_->lastError() + ")";
+    store_->log("scrivlet-proxy: the data record of " + owner + " in " + store_->path() + " " + why +
+               (kept ? "; kept it aside as unreadable/" + aside : "; it could not be kept aside: " + store_->lastError()));
 }
 
 void AccountService::Data::countBatch(const std::string& id) {
@@ -245,6 +268,7 @@ bool AccountService::changeData(const std::string& owner, httplib::Response& res
     const json rules = data.rules, profile = data.profile, stats = data.stats;
     const std::string updated = data.updated;
     const bool imported = data.imported;
+    const std::string damaged = data.damaged;
     const auto versions = profileVersions_;
     if (!change(data)) return false;
     if (saveData(owner)) return true;
@@ -256,6 +280,7 @@ bool AccountService::changeData(const std::string& owner, httplib::Response& res
         data.stats = stats;
         data.updated = updated;
         data.imported = imported;
+        data.damaged = damaged;
     }
     profileVersions_ = versions;
     StandIn::notSaved(res, store_.get());
@@ -928,7 +953,11 @@ void AccountService::install(StandIn& standIn) {
     standIn.addEndpoint("GET", "v1/rules/personal", [this](const httplib::Request&, httplib::Response& res,
                                                            const std::string& token) {
         const std::string owner = ownerOf(token);
-        reply(res, {{"owner", owner}, {"rules", personalRules(owner)}});
+        std::lock_guard lock(mutex_);
+        const auto data = data_.find(owner);
+        if (data != data_.end() && !data->second.damaged.empty())
+            return StandIn::jsonError(res, scrivlet::Account::kDamagedRecordStatus, scrivlet::Account::kDamagedRecordError, data->second.damaged);
+        reply(res, {{"owner", owner}, {"rules", data == data_.end() ? json::array() : data->second.rules}});
     });
 
     standIn.addEndpoint("PUT", "v1/rules/personal", [this](const httplib::Request& req, httplib::Response& res,
@@ -944,6 +973,7 @@ void AccountService::install(StandIn& standIn) {
         const std::string owner = ownerLocked(token);
         if (!changeData(owner, res, [&](Data& data) {
                 data.rules = *rules;
+                data.damaged.clear();  // the program's rules take the damaged record's place, kept aside
                 return true;
             }))
             return;

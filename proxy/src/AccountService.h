@@ -146,9 +146,16 @@ private:
         void countBatch(const std::string& id);
         void forgetBatch(const std::string& id);
         bool imported = false;
-        bool empty() const { return rules.empty() && profile.is_null() && stats["rewrites"] == 0 && !imported; }
+        // Why the record's rules could not be read, and where it was kept aside; empty when they
+        // were. A damaged record is never answered as an empty one.
+        std::string damaged;
+        bool empty() const {
+            return rules.empty() && profile.is_null() && stats["rewrites"] == 0 && !imported && damaged.empty();
+        }
     };
     std::map<std::string, Data> data_;  // by owner
+    // Copies the owner's unreadable data record aside in the store and marks its rules damaged.
+    void keepDamagedAside(const std::string& owner, const std::string& why);
     mutable std::map<std::string, std::string> installOwners_;  // install token → its owner
     unsigned long long profileVersions_ = 0;
     std::string ownerLocked(const std::string& token) const;

@@ -147,30 +147,60 @@ std::string writeFailure(const std::string& path) {
     return why;
 }
 
-// Creates the file for its owner alone when missing; an existing one is narrowed to its owner.
+// Why a file of the store (the state file, its journals, its lock) cannot be trusted, or empty: it
+// must be this user's, and no one else's to read or write. A file another account made, or one
+// others could open (and may hold open still, reading the install token as it is written), is
+// refused rather than narrowed.
+std::string notPrivate(const struct stat& st) {
+    if (st.st_uid != ::geteuid())
+        return "belongs to another account (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("is open to other accounts (mode ") + mode + ")";
+    }
+    return {};
+}
+
+// Creates the file for its owner alone; empty when made, else why not.
 std::string ownerOnlyFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::strerror(errno);
     struct stat st{};
-    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600) fchmod(fd, 0600);
+    std::string why;
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) why = std::strerror(errno);
     ::close(fd);
-    return {};
+    return why;
 }
 
 // Holds "<path>.lock" for as long as the store is open: two stand-ins on one file would each write
 // their own view of it over the other's. A stand-in that is still ending (its starter may start
-// the next one at once) is waited for a few seconds. -1 when another holds it.
-int lockFor(const std::string& path) {
-    const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
+// the next one at once) is waited for a few seconds. -1 when it cannot be held: `why` says why
+// (empty when another stand-in holds it).
+int lockFor(const std::string& path, std::string& why) {
+    const std::string name = path + ".lock";
+    // O_NONBLOCK: a pipe planted at the name must not hang the start in open().
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "is not a file (a pipe, socket or device)";
+    else why = notPrivate(st);
+    if (!why.empty()) {
+        ::close(fd);
+        return -1;
+    }
     for (int tries = 0; tries < 60; ++tries) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
         if (errno != EWOULDBLOCK && errno != EINTR) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const int error = errno;
+    why = errno == EWOULDBLOCK ? std::string() : std::strerror(errno);
     ::close(fd);
-    errno = error;
     return -1;
 }
 
@@ -182,10 +212,13 @@ ServiceStore::Opened ServiceStore::open(const std::string& path, const Log& log)
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty() && !platform::makeFolders(folder, 0700))
         return {nullptr, "the folder " + folder + " of the state file cannot be made: " + std::strerror(errno)};
-    const int lock = lockFor(path);
-    if (lock < 0 && errno == EWOULDBLOCK)
+    std::string why;
+    const int lock = lockFor(path, why);
+    if (lock < 0 && why.empty())
         return {nullptr, "the state file " + path + " is in use by another scrivlet-proxy: name another file with --state"};
-    if (lock < 0) return {nullptr, "the state file " + path + " cannot be locked: " + std::strerror(errno)};
+    if (lock < 0)
+        return {nullptr, "the state file " + path + " cannot be locked: its lock " + path + ".lock " + why +
+                             "; remove it if it is not yours, or name another file with --state"};
     Opened opened = openLocked(path, log);
     if (opened.store) opened.store->lockFd_ = lock;
     else ::close(lock);
@@ -202,20 +235,31 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
         return {nullptr, "the state file " + path + " is not a file (" +
                              (S_ISDIR(st.st_mode) ? "a folder" : "a pipe, socket or device") +
                              "): remove it or name another file with --state"};
+    if (existed) {
+        if (const std::string why = notPrivate(st); !why.empty())
+            return {nullptr, "the state file " + path + " " + why + ", so others could read the install token in it or "
+                             "change it: remove it if it is not yours (chmod 600 makes it private only from now on), "
+                             "or name another file with --state"};
+    }
     if (existed && ::access(path.c_str(), R_OK | W_OK) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return {nullptr, "the state file " + path + " cannot be written (mode " + mode + ", " + std::strerror(errno) +
                              "): make it yours and writable (chmod 600) or name another file with --state"};
     }
-    // A journal left by a start that failed on a read-only file has that file's mode (SQLite gives
-    // its -wal and -shm the database's): once the file is writable again they must be too.
+    // A journal is the database's too: one another account made or may open is refused as the file
+    // would be. One left by a start that failed on a read-only file has that file's mode (SQLite
+    // gives its -wal and -shm the database's): once the file is writable again they must be too.
     for (const char* suffix : {"-wal", "-shm"}) {
         struct stat journal{};
         const std::string name = path + suffix;
-        if (::lstat(name.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) && journal.st_uid == ::geteuid() &&
-            (journal.st_mode & 07777) != 0600)
-            ::chmod(name.c_str(), 0600);
+        if (::lstat(name.c_str(), &journal) != 0) continue;
+        std::string why = !S_ISREG(journal.st_mode) ? "is not a file" : notPrivate(journal);
+        if (!why.empty())
+            return {nullptr, "the state file's journal " + name + " " + why +
+                                 ": remove it if it is not yours, or name another file with --state"};
+        if ((journal.st_mode & 07777) != 0600 && ::chmod(name.c_str(), 0600) != 0)
+            return {nullptr, "the state file's journal " + name + " cannot be made private: " + std::strerror(errno)};
     }
     // A file of no bytes holds nothing: what it held is gone (cut short, or made by something
     // else). It is used, but not without a word.
@@ -269,7 +313,6 @@ ServiceStore::Opened ServiceStore::openLocked(const std::string& path, const Log
                              std::to_string(a.version) + ", this one reads up to " + std::to_string(kSchemaVersion) +
                              "); it is left as it is: run the newer version or name another file with --state"};
     }
-    if (existed) ownerOnlyFile(path);
     for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
     return {std::shared_ptr<ServiceStore>(new ServiceStore(a.db, path, log)), {}, afresh, keptAs};
 }
@@ -279,8 +322,8 @@ ServiceStore::~ServiceStore() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind,
-                                                       const std::string* key) const {
+std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::string_view kind, const std::string* key,
+                                                       std::vector<Record>* unreadable) const {
     std::lock_guard lock(mutex_);
     std::vector<Record> out;
     Statement rows(db_, sql);
@@ -293,6 +336,7 @@ std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::str
         json value = json::parse(rows.text(1), nullptr, false);
         if (value.is_discarded()) {
             ++skipped;
+            if (unreadable) unreadable->push_back({rows.text(0), nullptr});
             continue;
         }
         out.push_back({rows.text(0), std::move(value)});
@@ -304,8 +348,8 @@ std::vector<ServiceStore::Record> ServiceStore::select(const char* sql, std::str
     return out;
 }
 
-std::vector<ServiceStore::Record> ServiceStore::records(std::string_view kind) const {
-    return select("SELECT key, value FROM record WHERE kind = ?1 ORDER BY key", kind);
+std::vector<ServiceStore::Record> ServiceStore::records(std::string_view kind, std::vector<Record>* unreadable) const {
+    return select("SELECT key, value FROM record WHERE kind = ?1 ORDER BY key", kind, nullptr, unreadable);
 }
 
 std::vector<ServiceStore::Record> ServiceStore::items(std::string_view kind) const {
@@ -369,6 +413,23 @@ void ServiceStore::Change::eraseItems(std::string_view kind, const std::string& 
 
 void ServiceStore::Change::moveItems(std::string_view kind, const std::string& from, const std::string& to) {
     run("UPDATE item SET key = ?3 WHERE kind = ?1 AND key = ?2", kind, from, &to);
+}
+
+void ServiceStore::Change::copyRecord(std::string_view kind, const std::string& key, std::string_view toKind,
+                                      const std::string& toKey) {
+    if (failed_) return;
+    Statement statement(store_.db_,
+                        "INSERT INTO record(kind, key, value) SELECT ?3, ?4, value FROM record WHERE kind = ?1 AND key = ?2"
+                        " ON CONFLICT(kind, key) DO UPDATE SET value = excluded.value");
+    if (!statement) {
+        failed_ = true;
+        return;
+    }
+    statement.bind(1, kind);
+    statement.bind(2, key);
+    statement.bind(3, toKind);
+    statement.bind(4, toKey);
+    if (statement.step() != SQLITE_DONE) failed_ = true;
 }
 
 bool ServiceStore::write(const std::function<void(Change&)>& writes) {

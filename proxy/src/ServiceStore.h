@@ -40,14 +40,19 @@ public:
     ServiceStore& operator=(const ServiceStore&) = delete;
 
     const std::string& path() const { return path_; }
+    // A line in the log the store was opened with.
+    void log(const std::string& line) const {
+        if (log_) log_(line);
+    }
 
     struct Record {
         std::string key;
         nlohmann::json value;
     };
     // Every record of a kind in key order, or every item in the order appended. A value that is
-    // no JSON (which this code never writes) is passed over with a log line.
-    std::vector<Record> records(std::string_view kind) const;
+    // no JSON (which this code never writes) is passed over with a log line; with `unreadable`,
+    // the keys of such records are put there (with a null value) for the caller to answer for.
+    std::vector<Record> records(std::string_view kind, std::vector<Record>* unreadable = nullptr) const;
     std::vector<Record> items(std::string_view kind) const;
     // The items of one key, in the order appended, and how many there are.
     std::vector<Record> items(std::string_view kind, const std::string& key) const;
@@ -65,6 +70,8 @@ public:
         void eraseItems(std::string_view kind, const std::string& key);
         // Gives the items of one key to another, in their order.
         void moveItems(std::string_view kind, const std::string& from, const std::string& to);
+        // Copies a record's stored text, byte for byte whatever it holds, to another kind and key.
+        void copyRecord(std::string_view kind, const std::string& key, std::string_view toKind, const std::string& toKey);
 
     private:
         friend class ServiceStore;
@@ -81,7 +88,8 @@ public:
 private:
     ServiceStore(sqlite3* db, std::string path, Log log) : db_(db), path_(std::move(path)), log_(std::move(log)) {}
     static Opened openLocked(const std::string& path, const Log& log);
-    std::vector<Record> select(const char* sql, std::string_view kind, const std::string* key = nullptr) const;
+    std::vector<Record> select(const char* sql, std::string_view kind, const std::string* key = nullptr,
+                               std::vector<Record>* unreadable = nullptr) const;
     sqlite3* db_;
     int lockFd_ = -1;  // "<path>.lock", held while open
     std::string path_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -199,6 +200,90 @@ TEST(ServiceStore, ALargeStateIsAskedForWhatAnAnswerNeedsNotReadWholeAtStart) {
     EXPECT_EQ(s.call("POST", "v1/stats", token, {{"batch", "b-new"}, {"events", events}}).second["counted"], 0);
     EXPECT_EQ(s.standIn.accounts().signalBatches().size(), std::size_t(kReports));
     EXPECT_EQ(s.standIn.accounts().feedback().size(), std::size_t(kReports));
+}
+
+// The text a record holds in the file, byte for byte; none when there is no such record.
+std::optional<std::string> storedText(const std::string& path, const std::string& kind, const std::string& keyStart) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> text;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM record WHERE kind = ?1 AND substr(key, 1, length(?2)) = ?2", -1, &row,
+                           nullptr);
+        sqlite3_bind_text(row, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 2, keyStart.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            text = std::string(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), sqlite3_column_bytes(row, 0));
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+// A data record the service cannot read, whole or in its rules, is never answered as an empty
+// list of rules: it is kept aside as it was, answered as damaged, and replaced only by the rules
+// the owner's program sends, which are kept from then on.
+TEST(ServiceStore, ADamagedRecordOfRulesIsKeptAsideAndAnsweredAsDamaged) {
+    const json personal = json::array({{{"id", "r1"}, {"text", "Say hi first"}, {"app", "Mail"}}});
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& whole)> damage;  // the record's new text
+    };
+    const Case cases[] = {
+        {"cut in half", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+        {"rules of the wrong type",
+         [](const std::string& whole) {
+             json v = json::parse(whole);
+             v["rules"] = {{"r1", "Say hi first"}};
+             return v.dump();
+         }},
+        {"a rule of the wrong shape",
+         [](const std::string& whole) {
+             json v = json::parse(whole);
+             v["rules"] = json::array({"Say hi first"});
+             return v.dump();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = (dir / "service.sqlite3").string();
+        std::string token, owner;
+        {
+            Service s(path);
+            token = s.standIn.registerInstall();
+            owner = s.standIn.accounts().ownerOf(token);
+            ASSERT_EQ(s.call("PUT", "v1/rules/personal", token, {{"rules", personal}}).first, 200);
+        }
+        const auto whole = storedText(path, "data", owner);
+        ASSERT_TRUE(whole);
+        const std::string damaged = c.damage(*whole);
+        {
+            // Written as the damaged file holds it, past the store's JSON writer.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* row = nullptr;
+            sqlite3_prepare_v2(db, "UPDATE record SET value = ?1 WHERE kind = 'data' AND key = ?2", -1, &row, nullptr);
+            sqlite3_bind_text(row, 1, damaged.c_str(), static_cast<int>(damaged.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(row, 2, owner.c_str(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(row), SQLITE_DONE);
+            sqlite3_finalize(row);
+            sqlite3_close(db);
+        }
+
+        Service s(path);
+        const auto [status, answer] = s.call("GET", "v1/rules/personal", token);
+        EXPECT_EQ(status, Account::kDamagedRecordStatus) << answer.dump();
+        EXPECT_EQ(answer["error"]["type"], Account::kDamagedRecordError);
+        EXPECT_NE(answer["error"]["message"].get<std::string>().find("kept aside in " + path), std::string::npos)
+            << answer.dump();
+        EXPECT_EQ(storedText(path, "unreadable", owner + "/"), damaged);
+        // The program's own rules take its place; the copy stays aside.
+        const json mine = json::array({{{"id", "r2"}, {"text", "Keep it short"}, {"app", ""}}});
+        EXPECT_EQ(s.call("PUT", "v1/rules/personal", token, {{"rules", mine}}).first, 200);
+        EXPECT_EQ(s.call("GET", "v1/rules/personal", token).second["rules"], mine);
+        EXPECT_EQ(storedText(path, "unreadable", owner + "/"), damaged);
+    }
 }
 
 TEST(ServiceStore, AKillDuringWritesLosesNothingCommitted) {
@@ -398,6 +483,7 @@ TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOrBusyOneIsLeftAlone) {
     const std::string damaged = (dir / "damaged.sqlite3").string();
     const std::string junk = "this is no database, only text where one should be\n" + std::string(4096, 'x');
     std::ofstream(damaged) << junk;
+    ::chmod(damaged.c_str(), 0600);  // the user's own file, private as the stand-in makes them
     std::vector<std::string> log;
     auto store = openStore(damaged, &log);
     ASSERT_TRUE(store);
@@ -417,6 +503,7 @@ TEST(ServiceStore, AFileItCannotReadIsKeptAsideAndANewerOrBusyOneIsLeftAlone) {
     ASSERT_EQ(sqlite3_open(newer.c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    ::chmod(newer.c_str(), 0600);
     const std::string before = bytesOf(newer);
     const auto refused = ServiceStore::open(newer, [](const std::string& line) { ADD_FAILURE() << line; });
     EXPECT_FALSE(refused.store);
@@ -456,6 +543,17 @@ json account(ProxyProgram& proxy, const std::string& token) {
 // State files it cannot use as they are: each start says which file and what is wrong with it,
 // and one it can use after all (an empty file, journals left by a read-only start) starts. Run as
 // an account without root's powers, which a read-only file would not stop.
+// A file of the given mode (umask aside), of `owner` when one is given.
+void plant(const std::string& path, mode_t mode, int owner = -1) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::fchmod(fd, mode), 0);
+    if (owner >= 0) {
+        EXPECT_EQ(::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)), 0);
+    }
+    ::close(fd);
+}
+
 TEST(ProxyProgramState, AStateFileItCannotUseIsNamedWithWhatIsWrong) {
     const bool root = ::geteuid() == 0;
     // Under /tmp itself: the tests' own temporary folder is closed to other accounts.
@@ -498,10 +596,27 @@ TEST(ProxyProgramState, AStateFileItCannotUseIsNamedWithWhatIsWrong) {
                  ::chmod((path + suffix).c_str(), 0400);
              }
          }, asUser, true, "", 0600},
-        {"empty", [](const std::string& path) { std::ofstream(path).close(); }, asUser, true,
+        {"empty", [](const std::string& path) { plant(path, 0600); }, asUser, true,
          " is empty (0 bytes), so nothing kept before is in it", 0, true},
-        {"damaged", [](const std::string& path) { std::ofstream(path) << std::string(8192, 'x'); }, asUser, true,
+        {"damaged", [](const std::string& path) {
+             std::ofstream(path) << std::string(8192, 'x');
+             ::chmod(path.c_str(), 0600);
+         }, asUser, true,
          " could not be read (file is not a database); kept it as ", 0, true},
+        // Files another account made, or that others may open (and may hold open still): the
+        // install token would go where they read it, so none is used, nor narrowed.
+        {"an empty file open to others", [](const std::string& path) { plant(path, 0666); }, {}, false,
+         " is open to other accounts (mode 0666)"},
+        {"another account's empty file", [&](const std::string& path) { plant(path, root ? 0600 : 0644, root ? kNobody : -1); },
+         {}, false, root ? " belongs to another account (uid 65534)" : " is open to other accounts (mode 0644)"},
+        {"a lock file open to others", [](const std::string& path) { plant(path + ".lock", 0666); }, {}, false,
+         " cannot be locked: its lock %.lock is open to other accounts (mode 0666)"},
+        {"a pipe as the lock", [](const std::string& path) { ASSERT_EQ(::mkfifo((path + ".lock").c_str(), 0600), 0); },
+         {}, false, " cannot be locked: its lock %.lock is not a file"},
+        {"another account's journal", [&](const std::string& path) {
+             database(path);
+             plant(path + "-wal", 0666, root ? kNobody : -1);
+         }, {}, false, "'s journal %-wal "},
         // A disk with no room: no file of the program's may grow (a write past the limit fails
         // instead of ending it).
         {"a full disk", {}, {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=2048 \"$0\" \"$@\""}, false,
@@ -543,7 +658,10 @@ TEST(ProxyProgramState, AStateFileItCannotUseIsNamedWithWhatIsWrong) {
             if (!c.make) EXPECT_FALSE(std::filesystem::exists(path));
         }
         if (!c.said.empty()) {
-            EXPECT_NE(proxy.err().find("the state file " + path + c.said), std::string::npos) << proxy.err();
+            std::string said = c.said;
+            if (const auto at = said.find('%'); at != std::string::npos) said.replace(at, 1, path);
+            const std::string whole = said.starts_with("'s") ? "the state file" + said : "the state file " + path + said;
+            EXPECT_NE(proxy.err().find(whole), std::string::npos) << proxy.err();
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "core/foundation/Log.h"
 #include "core/memory/AccountSeam.h"
 #include "core/memory/Memory.h"
+#include "core/text/OutsideText.h"
 #include "core/text/Unicode.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -182,6 +183,35 @@ void refresh() {
     s.loopEnded.notify_all();
 }
 
+namespace {
+
+std::mutex gTroubleMutex;
+std::optional<std::string> gRulesTrouble;
+
+void setRulesTrouble(std::optional<std::string> line) {
+    std::lock_guard lock(gTroubleMutex);
+    gRulesTrouble = std::move(line);
+}
+
+// The error's text member `name`, or empty.
+std::string errorMember(const json& top, const char* name) {
+    const auto error = top.find("error");
+    if (error == top.end() || !error->is_object()) return {};
+    const auto member = error->find(name);
+    return member != error->end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+bool isDamagedAnswer(int status, const json& top) {
+    return status == Account::kDamagedRecordStatus && errorMember(top, "type") == Account::kDamagedRecordError;
+}
+
+}  // namespace
+
+std::optional<std::string> rulesTrouble() {
+    std::lock_guard lock(gTroubleMutex);
+    return gRulesTrouble;
+}
+
 bool putRules(const std::vector<Rule>& rules) {
     json list = json::array();
     for (const auto& rule : rules) list.push_back(Account::ruleToJson(rule));
@@ -195,12 +225,25 @@ void syncRules(Mode mode) {
         if (!putRules(PersonalRules::stored())) d.setBool(kRulesDirtyKey, true);
         return;
     }
-    const auto answer = Account::jsonCall("GET", "v1/rules/personal");
+    int status = 0;
+    const auto answer = Account::jsonCall("GET", "v1/rules/personal", std::nullopt, status);
+    const auto list = answer.top.find("rules");
+    // A record the service cannot read, or an answer without a list, is no empty list: the rules
+    // here stay, are told about, and (the service having kept its unreadable copy aside) take the
+    // record's place.
+    if (isDamagedAnswer(status, answer.top) ||
+        (answer.ok && (list == answer.top.end() || !list->is_array()))) {
+        Log::line("data: the service's rules could not be read (" + text::oneLine(errorMember(answer.top, "message")) +
+                  ") — the rules on this computer are kept");
+        setRulesTrouble(Account::kRulesDamaged);
+        if (isDamagedAnswer(status, answer.top) && !putRules(PersonalRules::stored())) d.setBool(kRulesDirtyKey, true);
+        announce();
+        return;
+    }
     if (!answer.ok) return;
     if (Account::stringMember(answer.top, "owner") != owner()) return;  // the reply belongs to another owner than this pass's
-    const auto list = answer.top.find("rules");
-    const std::vector<Rule> theirs =
-        list != answer.top.end() && list->is_array() ? rulesFrom(*list) : std::vector<Rule>();
+    setRulesTrouble(std::nullopt);
+    const std::vector<Rule> theirs = rulesFrom(*list);
 
     if (mode != Mode::first) {
         if (d.boolValue(kRulesDirtyKey)) return;  // an edit came in during the pass
@@ -294,6 +337,7 @@ void reset() {
         observer = std::move(state().accountObserver);
         memoryObserver = std::move(state().memoryObserver);
     }
+    setRulesTrouble(std::nullopt);
 }
 }  // namespace testing
 

@@ -39,6 +39,9 @@ std::optional<std::string> owner();
 void announce();
 
 bool putRules(const std::vector<Rule>& rules);
+// Why the rules kept with the account were not taken this run (the service could not read them),
+// for the rules' window to say; none once a pass read them.
+std::optional<std::string> rulesTrouble();
 void syncRules(Mode mode);
 
 // The learnt profile (the memory's account copy, an opaque JSON document).

@@ -69,6 +69,16 @@ inline constexpr int kNotSavedStatus = 507;
 inline constexpr const char* kServiceNotSaved = "io.harborkit.scrivlet.serviceNotSaved";
 std::string notSavedMessage();
 
+// The service's answer for a record of the person's it holds but cannot read (cut short, or of
+// another shape): status 409 with an error of this type, whose message says what it kept aside.
+// Never the same as an empty record: the program keeps what it has.
+inline constexpr int kDamagedRecordStatus = 409;
+inline constexpr const char* kDamagedRecordError = "damaged_record_error";
+// The sentence for the person when the rules kept with the account could not be read.
+inline constexpr const char* kRulesDamaged =
+    "Lumeno couldn’t read the rules kept with your account, so it kept the rules on this computer and saved "
+    "them to your account again. The unreadable copy is kept by the service.";
+
 // True for the service's answer that it does not know the install token sent: status 401 with
 // an error whose message is "unknown or missing install token". A stand-in's refusal of a call
 // without its secret is another type and is not this.

@@ -202,6 +202,50 @@ TEST_F(AccountDataTest, AServiceThatStartedAfreshGetsThisComputersRulesInsteadOf
     Account::testing::resetServiceAnswers();
 }
 
+// Rules the service cannot read are not an empty list: the rules here stay and the person is told;
+// a record the service says is damaged (it kept it aside) gets this computer's rules again.
+TEST_F(AccountDataTest, RulesTheServiceCannotReadAreNeverTakenAsNone) {
+    signedIn("noor@example.org");
+    PersonalRules::write({Rule::make("Never use emoji", ""), Rule::make("Sign as Bo", "Mail")});
+    refresh();
+    const auto accountOwner = owner();
+    ASSERT_TRUE(accountOwner);
+    const std::vector<std::string> mine{"Never use emoji@", "Sign as Bo@Mail"};
+    const json damaged = {{"type", "error"},
+                          {"error", {{"type", Account::kDamagedRecordError}, {"message", "its record is cut short"}}}};
+    struct Case {
+        const char* name;
+        proxy::Reply reply;
+        bool sentAgain;
+    };
+    const Case cases[] = {
+        {"the record is damaged", proxy::Reply::plain(Account::kDamagedRecordStatus, damaged.dump()), true},
+        {"rules of another type", proxy::Reply::plain(200, json{{"owner", *accountOwner}, {"rules", "none"}}.dump()), false},
+        {"no rules at all", proxy::Reply::plain(200, json{{"owner", *accountOwner}}.dump()), false},
+    };
+    const auto puts = [&] {
+        const auto sent = standIn->requests("v1/rules/personal");
+        return std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.method == "PUT"; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn->respond("GET", "v1/rules/personal", c.reply);
+        const auto before = puts();
+        refresh();
+        EXPECT_EQ(texts(), mine);
+        EXPECT_EQ(rulesTrouble(), std::optional<std::string>(Account::kRulesDamaged));
+        EXPECT_EQ(puts(), before + (c.sentAgain ? 1 : 0));
+        if (c.sentAgain) {
+            EXPECT_EQ(serviceTexts(*accountOwner), mine);
+        }
+    }
+    // Read again: the note goes.
+    standIn->respond("GET", "v1/rules/personal", proxy::Reply::plain(200, json{{"owner", *accountOwner},
+                                                                               {"rules", json::array()}}.dump()));
+    refresh();
+    EXPECT_EQ(rulesTrouble(), std::nullopt);
+}
+
 TEST_F(AccountDataTest, TheFirstPassMergesWithoutDoublingARule) {
     const std::string token = registered();
     standIn->accounts().signIn(token, "noor@example.org");
