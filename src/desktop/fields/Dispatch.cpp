@@ -98,6 +98,15 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
         if (!kept.outsideUnchanged(&why)) takeBack(kept, tx, composer, target, why);
         return result;
     } catch (const WriteException& e) {
+        // The focus went to another element after the write had changed the field: no key may
+        // follow it there, the undo's neither, so the user hears what the field holds.
+        const bool focusLeft = e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::selectionMoved;
+        if (focusLeft && tx.changesSince() > 0) {
+            detail::giveBack(composer.draft, "  ✗ the focus left the field after the write changed it — the draft is on "
+                                             "the clipboard");
+            throw WriteException(WriteFailure::writeNotUndone(target ? target->appName : std::string("the application"),
+                                                              kept.describeNow()));
+        }
         if (!claimsNothingChanged(e) || kept.wholeUnchanged(&why)) throw;
         takeBack(kept, tx, composer, target, why);
     }

@@ -164,6 +164,21 @@ TEST_F(OwnSteps, NoKeyGoesToAnotherFieldOfTheWindow) {
     EXPECT_EQ(desktop.text(subject), "Friday plans");
     EXPECT_EQ(desktop.text(body), "See you there.");
     EXPECT_EQ(presses(platform::KeyCode::a) + presses(platform::KeyCode::v), 0u);
+
+    // The focus moves after a several-line write cleared the body: nothing goes on, and the user
+    // hears what the body holds, with the draft on the clipboard.
+    desktop.setText(body, "line one\nline two");
+    desktop.focus(body);
+    auto lines = composer(body, "line one\nline two");
+    lines.preferClipboard = true;
+    desktop.afterOwnKeys(2, [&] { desktop.focus(subject); });  // after the select-all and the clearing Delete
+    markKeys();
+    EXPECT_EQ(failure([&] { TextWriter::write("Line one.\nLine two.", lines, lines.originalFullValue, kTarget); }),
+              WriteFailure::writeNotUndone("Editor", "\u201C\u201D").errorDescription());
+    EXPECT_EQ(desktop.text(subject), "Friday plans");
+    EXPECT_EQ(presses(platform::KeyCode::v), 0u);
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), "line one\nline two");
 }
 
 // A single-line entry that leaves its caret at the start after a value set gets it at the end of
