@@ -66,6 +66,7 @@ enum class Reverted {
     onClipboard,  // not put back: the text is on the clipboard for 30 s, then the user's own comes back
     leftAsIs,     // not put back, and the field was left as it is
     appLeft,      // the application left the front before the undo was done: no more keys went to it
+    focusMoved,   // another element of the application had the focus: no key went to it
 };
 
 class WriteException : public std::exception {

@@ -57,8 +57,9 @@ std::string WriteFailure::errorDescription() const {
             return "The rewrite did not go into " + appName + " as it was written, so it was undone with " + appName +
                    "'s own undo. Your text is as it was.";
         case Kind::writeNotUndone:
-            return "The rewrite did not go into " + appName + " as it was written, and it could not be undone. Press "
-                   "Ctrl+Z there to step back.";
+            return "The rewrite did not go into " + appName + " as it was written, and it could not all be undone: the "
+                   "field now reads " + reason + ". Your original text is on the clipboard: paste it with Ctrl+V within "
+                   "30 seconds, after which your own clipboard comes back.";
         case Kind::objectsInParagraph:
             return "This paragraph holds " + appName + ", which a rewrite would lose, so nothing was changed.";
         case Kind::objectsInField:

@@ -192,7 +192,7 @@ struct WriteFailure {
 
     Kind kind = Kind::notImplemented;
     std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph and objectsInField
-    std::string reason;   // only for keysWithheld: what the keys would have reached, for the user
+    std::string reason;   // for keysWithheld: what the keys would have reached; for writeNotUndone: what the field holds
     Left left = Left::notAtCursor;  // only for notInPlace
 
     static WriteFailure appChanged(std::string appName) { return {Kind::appChanged, std::move(appName)}; }
@@ -206,7 +206,10 @@ struct WriteFailure {
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
     static WriteFailure keysWithheld(std::string reason) { return {Kind::keysWithheld, {}, std::move(reason)}; }
     static WriteFailure writeUndone(std::string appName) { return {Kind::writeUndone, std::move(appName)}; }
-    static WriteFailure writeNotUndone(std::string appName) { return {Kind::writeNotUndone, std::move(appName)}; }
+    // `holds`: what the field reads now, quoted for the user.
+    static WriteFailure writeNotUndone(std::string appName, std::string holds) {
+        return {Kind::writeNotUndone, std::move(appName), std::move(holds)};
+    }
     // `what`: the objects named as the user reads them ("a footnote").
     static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
     static WriteFailure objectsInField(std::string what) { return {Kind::objectsInField, std::move(what)}; }

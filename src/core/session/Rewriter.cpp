@@ -544,10 +544,12 @@ std::optional<std::string> Rewriter::undoFailed(TextWriter::Reverted how, const 
                                "with ") +
                    (terminal ? "Ctrl+Shift+V" : "Ctrl+V") + " within 30 seconds, after which your own clipboard comes back.";
         case TextWriter::Reverted::leftAsIs:
-            return "The undo could not put your text back, so it was left as it is. Ctrl+Z in " + named +
-                   " can take the rewrite back.";
+            return "The undo could not put your text back, so the rewrite in " + named + " was left as it is.";
         case TextWriter::Reverted::appLeft:
             return "You left " + named + " before the undo was done, so your text was not put back.";
+        case TextWriter::Reverted::focusMoved:
+            return "You moved to another field of " + named +
+                   ", so nothing was typed there and your text was not put back.";
     }
     return std::nullopt;
 }

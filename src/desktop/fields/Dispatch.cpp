@@ -11,6 +11,7 @@
 #include "desktop/fields/FieldCheck.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 
 namespace scrivlet::TextWriter {
 namespace {
@@ -23,11 +24,6 @@ struct StagedReset {
     }
 };
 
-// How many times the application's own undo is pressed at most to take a write back: a write
-// is one value set, one paste, or a few word edits; more presses could reach the user's own
-// edits before it.
-constexpr int kTakeBackSteps = 4;
-
 // The failures that tell the user nothing was changed: after them the field must read as kept.
 bool claimsNothingChanged(const WriteException& e) {
     using Kind = WriteFailure::Kind;
@@ -37,24 +33,34 @@ bool claimsNothingChanged(const WriteException& e) {
            kind == Kind::objectsInParagraph || kind == Kind::objectsInField || kind == Kind::acrossParagraphs;
 }
 
-
-[[noreturn]] void takeBack(const FieldCheck& kept, const std::optional<WriteTarget>& target, const std::string& why) {
+// Takes the write's own changes back with the application's undo, one press per change the
+// transaction recorded and no more, so the user's edits before the write are never reached.
+// Where that does not bring the field back, the user is told what the field holds now and finds
+// the draft on the clipboard.
+[[noreturn]] void takeBack(const FieldCheck& kept, WriteTransaction& tx, const Composer& composer,
+                           const std::optional<WriteTarget>& target, const std::string& why) {
     const std::string app = target ? target->appName : std::string("the application");
     Log::line("  ✗ whole-field check: " + why + " — taking the write back with the application's own undo");
     // The undo selects what it puts back, and a selection takes the user's (PRIMARY): that one is
     // the program's doing, and the user's goes back with the clipboard once the undo is done.
     ClipboardScope scope;
     scope.stash();
-    const bool undone = kept.takeBack(target, kTakeBackSteps);
+    const auto taken = tx.takeBack();
     // A browser tells the selection its undo made a moment after the field reads as kept: the
     // restore, which gives the user's selection back only over the program's own, waits for it.
     detail::awaitSelectionSettled();
     scope.restore(platform::Seconds(0.1));
-    if (undone) throw WriteException(WriteFailure::writeUndone(app));
     std::string still;
-    kept.wholeUnchanged(&still);
-    Log::line("  ✗ whole-field check after the undo: " + still + " — the user is told");
-    throw WriteException(WriteFailure::writeNotUndone(app));
+    if (taken.complete && kept.fieldUnchanged(&still)) {
+        if (!kept.wholeUnchanged(&still))
+            Log::line("  the field is back as it was; beside it, what the write did not do: " + still);
+        throw WriteException(WriteFailure::writeUndone(app));
+    }
+    if (still.empty()) kept.wholeUnchanged(&still);
+    const std::string holds = kept.describeNow();
+    detail::giveBack(composer.draft, "  ✗ whole-field check after the take-back: " + still +
+                                         " — the user is told what the field holds; the draft is on the clipboard");
+    throw WriteException(WriteFailure::writeNotUndone(app, holds));
 }
 
 Result route(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
@@ -84,15 +90,25 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
     // Terminals and this program's own field are written and checked by their own paths.
     const auto element = elementOf(composer);
     if (!element || composer.isTerminal || composer.isTUI) return route(text, composer, knownOriginal, target);
+    WriteTransaction tx(target, element, composer.readStrategy);
     const FieldCheck kept = FieldCheck::keep(element, composer);
     std::string why;
     try {
         auto result = route(text, composer, knownOriginal, target);
-        if (!kept.outsideUnchanged(&why)) takeBack(kept, target, why);
+        if (!kept.outsideUnchanged(&why)) takeBack(kept, tx, composer, target, why);
         return result;
     } catch (const WriteException& e) {
+        // The focus went to another element after the write had changed the field: no key may
+        // follow it there, the undo's neither, so the user hears what the field holds.
+        const bool focusLeft = e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::selectionMoved;
+        if (focusLeft && tx.changesSince() > 0) {
+            detail::giveBack(composer.draft, "  ✗ the focus left the field after the write changed it — the draft is on "
+                                             "the clipboard");
+            throw WriteException(WriteFailure::writeNotUndone(target ? target->appName : std::string("the application"),
+                                                              kept.describeNow()));
+        }
         if (!claimsNothingChanged(e) || kept.wholeUnchanged(&why)) throw;
-        takeBack(kept, target, why);
+        takeBack(kept, tx, composer, target, why);
     }
 }
 

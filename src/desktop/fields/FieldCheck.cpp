@@ -14,24 +14,35 @@ using platform::AXElement;
 
 namespace {
 
-// A document's visible paragraphs are few; past this many the neighbours are not all kept.
+// A document's view shows few paragraphs; past this many the neighbours are not all kept.
 constexpr std::size_t kMostParagraphs = 400;
-constexpr double kUndoSettle = 0.15;
 
 bool isText(const std::string& role) { return role == "AXTextArea" || role == "AXTextField"; }
 
-// The texts of the document's paragraphs other than the element, in order; none when a
-// paragraph cannot be read (a paragraph gone reads as none too, so a count tells it).
-std::optional<std::vector<std::string>> otherParagraphs(const AXElement& document, const AXElement& element) {
+// The texts of the paragraphs the document shows other than the element, in order, and how many
+// stand before the element; none when a paragraph cannot be read or the element is not among
+// them.
+struct Beside {
+    std::vector<std::string> texts;
+    std::size_t before = 0;
+};
+std::optional<Beside> otherParagraphs(const AXElement& document, const AXElement& element) {
     auto& ax = *platform::Accessibility::current();
-    std::vector<std::string> out;
+    Beside out;
+    bool seen = false;
     for (const auto& child : AX::children(document)) {
-        if (out.size() >= kMostParagraphs) break;
-        if (ax.isEqual(child, element) || !isText(AX::role(child))) continue;
+        if (out.texts.size() >= kMostParagraphs) break;
+        if (ax.isEqual(child, element)) {
+            seen = true;
+            out.before = out.texts.size();
+            continue;
+        }
+        if (!isText(AX::role(child))) continue;
         auto value = AX::string(child, "AXValue");
         if (!value) return std::nullopt;
-        out.push_back(std::move(*value));
+        out.texts.push_back(std::move(*value));
     }
+    if (!seen) return std::nullopt;
     return out;
 }
 
@@ -82,7 +93,8 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
             if (auto parent = AX::parent(element); parent && *parent)
                 if (auto others = otherParagraphs(*parent, element)) {
                     kept.document_ = *parent;
-                    kept.others_ = std::move(*others);
+                    kept.others_ = std::move(others->texts);
+                    kept.othersBefore_ = others->before;
                 }
         return kept;
     });
@@ -90,23 +102,28 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
 
 std::optional<std::string> FieldCheck::now() const { return readField(element_, strategy_); }
 
+// The paragraphs beside the field are compared outwards from it, as far as both views reach: a
+// view that scrolled shows other paragraphs at its edges, which tells nothing, while a paragraph
+// gone, added or changed next to the field shifts or changes what stands beside it.
 bool FieldCheck::othersUnchanged(std::string* why) const {
     if (!document_) return true;
-    const auto others = otherParagraphs(document_, element_);
-    if (others && *others == others_) return true;
-    if (why) {
-        if (!others) *why = "a paragraph beside it could not be read";
-        else if (others->size() != others_.size())
-            *why = "the document has " + std::to_string(others->size() + 1) + " paragraphs where it had " +
-                   std::to_string(others_.size() + 1);
-        else
-            for (std::size_t i = 0; i < others_.size(); ++i)
-                if ((*others)[i] != others_[i]) {
-                    *why = "a paragraph beside it reads " + shown((*others)[i]) + " where it read " + shown(others_[i]);
-                    break;
-                }
+    const auto now = otherParagraphs(document_, element_);
+    if (!now) {
+        if (why) *why = "the paragraphs beside it could not be read";
+        return false;
     }
-    return false;
+    const auto differs = [&](const std::string& was, const std::string& is) {
+        if (was == is) return false;
+        if (why) *why = "a paragraph beside it reads " + shown(is) + " where it read " + shown(was);
+        return true;
+    };
+    const std::size_t before = std::min(othersBefore_, now->before);
+    for (std::size_t k = 1; k <= before; ++k)
+        if (differs(others_[othersBefore_ - k], now->texts[now->before - k])) return false;
+    const std::size_t after = std::min(others_.size() - othersBefore_, now->texts.size() - now->before);
+    for (std::size_t k = 0; k < after; ++k)
+        if (differs(others_[othersBefore_ + k], now->texts[now->before + k])) return false;
+    return true;
 }
 
 bool FieldCheck::outsideUnchanged(std::string* why) const {
@@ -127,7 +144,7 @@ bool FieldCheck::outsideUnchanged(std::string* why) const {
     });
 }
 
-bool FieldCheck::wholeUnchanged(std::string* why) const {
+bool FieldCheck::fieldUnchanged(std::string* why) const {
     if (!readable_) return true;
     return AX::inOneBatch([&] {
         const auto text = now();
@@ -142,23 +159,19 @@ bool FieldCheck::wholeUnchanged(std::string* why) const {
                 return false;
             }
         }
-        return othersUnchanged(why);
+        return true;
     });
 }
 
-bool FieldCheck::takeBack(const std::optional<WriteTarget>& target, int steps) const {
-    for (int step = 1; step <= steps; ++step) {
-        // The undo key goes to the focused element: only while that is still this field.
-        if (!detail::focusedIn(target, element_)) return false;
-        detail::press(Keys::Code::z, {.command = true});
-        detail::pause(kUndoSettle);
-        if (wholeUnchanged()) {
-            Log::line("  the application's undo put the field back as it was (" + std::to_string(step) + " step" +
-                      (step == 1 ? "" : "s") + ")");
-            return true;
-        }
-    }
-    return wholeUnchanged();
+bool FieldCheck::wholeUnchanged(std::string* why) const {
+    if (!readable_) return true;
+    return AX::inOneBatch([&] { return fieldUnchanged(why) && othersUnchanged(why); });
+}
+
+std::string FieldCheck::describeNow() const {
+    const auto text = now();
+    if (!text) return "what cannot be read";
+    return "\u201C" + std::string(text::graphemePrefix(*text, 120)) + (text::graphemeCount(*text) > 120 ? "\u2026" : "") + "\u201D";
 }
 
 }  // namespace scrivlet::TextWriter

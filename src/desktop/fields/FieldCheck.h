@@ -27,10 +27,10 @@ public:
     bool outsideUnchanged(std::string* why = nullptr) const;
     // After a refusal or an undo: the whole field, its blocks and its document read as kept.
     bool wholeUnchanged(std::string* why = nullptr) const;
-    // Presses the application's own undo key, at most `steps` times while the application stays
-    // in front with the field focused, until the whole field reads as kept; answers whether it
-    // does.
-    bool takeBack(const std::optional<WriteTarget>& target, int steps) const;
+    // The same for the field alone, its blocks too, not the paragraphs beside it.
+    bool fieldUnchanged(std::string* why = nullptr) const;
+    // What the field holds now, for the user: its first words, quoted.
+    std::string describeNow() const;
 
 private:
     platform::AXElement element_;
@@ -41,7 +41,10 @@ private:
     std::size_t draftFrom_ = 0;
     std::size_t draftTo_ = 0;
     platform::AXElement document_;
-    std::vector<std::string> others_;  // the document's paragraphs other than the field, in order
+    // The document's paragraphs in view other than the field, in order, and how many of them
+    // stand before it: a view shows a stretch of the document, which scrolling moves.
+    std::vector<std::string> others_;
+    std::size_t othersBefore_ = 0;
     bool readable_ = false;
 
     std::optional<std::string> now() const;

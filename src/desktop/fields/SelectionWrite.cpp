@@ -13,6 +13,7 @@
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/Pasteboard.h"
 
 namespace scrivlet::TextWriter {
@@ -129,6 +130,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
+    WriteTransaction tx(target, element, composer.readStrategy);
     const std::string& full = composer.originalFullValue;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -158,21 +160,12 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
             }
         }
 
-    if (composer.softLineBreaks) {
-        if (rewrite.find('\n') != std::string_view::npos)
-            Log::line("  chat composer with " + std::to_string(lineCount(rewrite)) + " lines — clipboard, so the breaks can be soft");
-    } else if (!composer.preferClipboard && !composer.isTerminal && !composer.pasteOnly) {
-        // Only over the value read at the trigger: edits the user made elsewhere since must stay.
-        const auto range = findDraft(composer);
-        const auto live = detail::liveValue(element, composer);
-        if (range && live && *live == full) {
-            const auto value = replaced(full, *range, rewrite);
-            if (platform::Accessibility::current()->setValue(element, value) && awaitValue(element, value))
-                return done(Strategy::axValue);
-        } else if (range && live) {
-            Log::line("  the field changed since the selection was read — pasting over the selection instead");
-        }
-    }
+    // A selection is written by a paste over it alone, never by setting the whole value with the
+    // words replaced: that would turn what the text shows only as a character (a footnote's mark,
+    // a field, a comment) into typed text, drop links, bookmarks and styling, and cost the
+    // application the whole text however few words were selected.
+    if (composer.softLineBreaks && rewrite.find('\n') != std::string_view::npos)
+        Log::line("  chat composer with " + std::to_string(lineCount(rewrite)) + " lines — clipboard, so the breaks can be soft");
 
     detail::requireInFront(target, element);
     ClipboardScope scope;
@@ -435,6 +428,7 @@ LinesWritten writeLines(const Composer& composer, const AXElement& element, std:
     }
     Log::line("  reply lines: " + std::to_string(was.size()) + " divisions written one at a time, each inside its own");
     const auto staged = stagedHTML();
+    const std::size_t firstPaste = WriteTransaction::current() ? WriteTransaction::current()->mark() : 0;
     int pastes = 0;
     bool landed = true;
     for (std::size_t i = 0; i < was.size() && landed; ++i) {
@@ -466,11 +460,7 @@ LinesWritten writeLines(const Composer& composer, const AXElement& element, std:
     Log::line(std::string("  ✗ reply lines: ") + (landed ? "the field's HTML outside the lines changed" : "a line did not take its words") +
               " — taking back " + std::to_string(pastes) + " paste(s) with the application's own undo");
     if (copyAfter && outsideAfter) Log::line("  field HTML outside the lines: " + text::debugQuoted(text::graphemePrefix(*outsideAfter, 300)));
-    for (int i = 0; i < pastes + 1 && shown(composer, element) != before; ++i) {
-        if (!targetInFront(target, element)) break;
-        press(Keys::Code::z, {.command = true});
-        for (int w = 0; w < 25 && shown(composer, element) != before; ++w) pause(0.040);
-    }
+    if (auto* tx = WriteTransaction::current()) tx->takeBack(firstPaste);
     return shown(composer, element) == before ? LinesWritten::takenBack : LinesWritten::left;
 }
 
@@ -493,23 +483,18 @@ bool inBlocksAsRead(const Composer& composer, const AXElement& element, std::str
 }
 
 // Takes back what a write changed with the application's own undo, which puts its blocks back
-// exactly; the program's own undo only where that did not bring the field back as it was read.
-// Nothing is pressed when the field is as it was.
-void takeBack(const Composer& composer, const AXElement& element, const std::optional<WriteTarget>& target,
-              std::string_view full, const Shown& was) {
+// exactly, one press for each change the write made since `mark`; the program's own undo only
+// where that did not bring the field back as it was read. Nothing is pressed when the field is as
+// it was.
+void takeBack(WriteTransaction& tx, std::size_t mark, const Composer& composer, const AXElement& element,
+              const std::optional<WriteTarget>& target, std::string_view full, const Shown& was) {
     if (shown(composer, element) == was) {
         Log::line("  the field is as it was read: nothing to take back");
         return;
     }
-    if (detail::targetInFront(target, element)) {
-        detail::press(Keys::Code::z, {.command = true});
-        for (int i = 0; i < 25; ++i) {
-            detail::pause(0.040);
-            if (shown(composer, element) == was) {
-                Log::line("  the application's own undo put the field back as it was read");
-                return;
-            }
-        }
+    if (tx.takeBack(mark).complete && shown(composer, element) == was) {
+        Log::line("  the application's own undo put the field back as it was read");
+        return;
     }
     revert(full, composer, target);
 }
@@ -520,6 +505,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
+    WriteTransaction tx(target, element, composer.readStrategy);
     const std::string& full = composer.originalFullValue;
     if (!element || text::isBlank(rewrite) || text::isBlank(composer.draft)) {
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");
@@ -569,6 +555,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     const Shown was = shown(composer, element);
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
+    const std::size_t mark = tx.mark();
     detail::paste();
     bool landed =
         awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
@@ -593,7 +580,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     // selects again what it put back, and a selection made before the restore is scheduled is
     // the program's own, not one the user made since.
     try {
-        takeBack(composer, element, target, full, was);
+        takeBack(tx, mark, composer, element, target, full, was);
     } catch (...) {
         scope.restore(Seconds(0.4));
         throw;

@@ -18,6 +18,7 @@
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/PracticeField.h"
@@ -50,8 +51,17 @@ public:
           pause_(composer.preferClipboard ? 0.25 : 0.025) {}
 
     Outcome run() {
-        auto outcome = strategies();
-        outcome.appLeft = !outcome.restored && !outcome.leftOnClipboard && appLeft_;
+        Outcome outcome;
+        try {
+            outcome = strategies();
+        } catch (const WriteException& e) {
+            // The transaction refused a key: the application or the focus moved.
+            focusMoved_ = focusMoved_ || (e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::selectionMoved);
+            appLeft_ = true;
+        }
+        const bool stopped = !outcome.restored && !outcome.leftOnClipboard && appLeft_;
+        outcome.appLeft = stopped && !focusMoved_;
+        outcome.focusMoved = stopped && focusMoved_;
         return outcome;
     }
 
@@ -61,8 +71,10 @@ private:
         if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText) return replyPart();
         if (composer_.isSelection && composer_.readStrategy == ReadStrategy::descendantText && composer_.selectedRange)
             return selectionInBlock(*composer_.selectedRange);
-        if (((composer_.isSelection && composer_.softLineBreaks) || composer_.pasteOnly) && composer_.selectedRange)
-            return selection(*composer_.selectedRange);
+        // A selection goes back over its own stretch alone, whatever the field: the rest of the
+        // field (a quote, a signature, what the user typed since) is never written.
+        if ((composer_.isSelection || composer_.pasteOnly) && composer_.selectedRange) return selection(*composer_.selectedRange);
+        if (composer_.isSelection) return leaveDraftOnClipboard();
         return wholeValue();
     }
 
@@ -86,11 +98,17 @@ private:
     }
 
     // Asked right before every key burst: stops silently when the target (or the field's window)
-    // left the front; a clipboard already taken comes back 0.4 s later.
+    // left the front, or another element has the focus; a clipboard already taken comes back 0.4 s
+    // later.
     bool inFront(ClipboardScope* scope) {
-        if (detail::targetInFront(target_, element_)) return true;
+        const auto* tx = WriteTransaction::current();
+        const auto blocked = tx ? tx->blocked() : detail::targetInFront(target_, element_) ? WriteTransaction::Blocked::none
+                                                                                           : WriteTransaction::Blocked::appLeft;
+        if (blocked == WriteTransaction::Blocked::none) return true;
         if (scope) scope->restore(Seconds(0.4));
         appLeft_ = true;
+        focusMoved_ = blocked == WriteTransaction::Blocked::focusMoved;
+        if (focusMoved_) Log::line("  ✗ undo: another element has the focus, not the field that was written — no key sent");
         return false;
     }
 
@@ -259,6 +277,7 @@ private:
         if (!a) return leaveDraftOnClipboard();
         auto value = AX::string(element_, "AXValue");
         if (!holdsAround(value, *a)) return leaveDraftOnClipboard();
+        if (!inFront(nullptr)) return {};
         const std::size_t current = text::utf16Length(*value);
         const Range16 stretch{text::utf16Length(a->prefix),
                               current - text::utf16Length(a->prefix) - text::utf16Length(a->suffix)};
@@ -275,11 +294,12 @@ private:
                                             detail::pidOf(target_), before)
                                     .has_value();
             scope.restore(Seconds(0.4));
-            Log::line("  selection undo: restored=" + flag(landed));
-            if (landed) return {true, false};
-            if (!holdsAround(AX::string(element_, "AXValue"), *a)) return leaveDraftOnClipboard();
+            // Back only where the stretch took the draft and everything around it stayed as it was.
+            const bool exact = landed && holdsAround(AX::string(element_, "AXValue"), *a);
+            Log::line("  selection undo: restored=" + flag(exact));
+            if (exact) return {true, false};
         }
-        return wholeValue();
+        return leaveDraftOnClipboard();
     }
 
     // A selection read from one block of a page's field: the rewrite standing where the draft
@@ -414,10 +434,19 @@ private:
                                         "left the field as it is; the draft is on the clipboard");
             return {false, true};
         }
+        // An embedded object (a quote, a signature shown as one character) is never text to type back.
+        if (original_.find("\uFFFC") != std::string::npos) {
+            detail::giveBack(composer_.draft, "  ✗ undo: the text to put back holds embedded objects — left the field as "
+                                              "it is; the draft is on the clipboard");
+            return {false, true};
+        }
         if (inverseEdits()) return {true, false};
-        if (!composer_.preferClipboard && !detail::isDocumentParagraph(element_) &&
-            platform::Accessibility::current()->setValue(element_, original_) && awaitValue(element_, original_))
-            return {true, false};
+        if (!composer_.preferClipboard && !detail::isDocumentParagraph(element_) && inFront(nullptr))
+            if (auto* tx = WriteTransaction::current(); tx && tx->setValue(original_) && awaitValue(element_, original_)) {
+                tx->placeCaret(text::utf16Length(original_));
+                return {true, false};
+            }
+        if (appLeft_) return {};
         if (!inFront(nullptr)) return {};
         ClipboardScope scope;
         scope.stash();
@@ -453,14 +482,18 @@ private:
     AXElement element_;
     double pause_;
     bool appLeft_ = false;
+    bool focusMoved_ = false;
 };
 
 }  // namespace
 
-void awaitStable(const AXElement& element, Seconds within) {
+void awaitStable(const AXElement& element, Seconds within, std::optional<std::string_view> known) {
     const auto deadline = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(within);
     std::optional<std::string> previous = AX::string(element, "AXValue");
     bool previousReadable = previous.has_value();
+    // The value as it was read a while ago, read the same now: the field was still all along, and
+    // a second read 40 ms on would only add the wait.
+    if (known && previous == *known) return;
     if (detail::now() >= deadline) return;
     for (;;) {
         detail::pause(0.040);
@@ -494,15 +527,19 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
         giveBack(original, "  ✗ undo: the field has no element to restore — the draft is on the clipboard");
         return {false, true};
     }
-    // What lies beside the field (the other paragraphs of its document) must read after the undo
-    // as before it: an undo that reached them is taken back in turn, and the draft handed over.
+    // The undo is a transaction of its own on the same field, with the same focus check before
+    // every key. What lies beside the field (the other paragraphs of its document) must read after
+    // the undo as before it: an undo that reached them has its own changes taken back, and the
+    // draft handed over.
+    WriteTransaction tx(target, element, composer.readStrategy);
+    const std::size_t mark = tx.mark();
     const FieldCheck around = FieldCheck::keep(element, composer, original);
     auto outcome = Undo(original, composer, target, element).run();
     std::string why;
     if (outcome.restored && !around.outsideUnchanged(&why)) {
         Log::line("  ✗ undo: " + why + " — taking the undo back with the application's own undo");
-        around.takeBack(target, 4);
-        giveBack(original, "  ✗ undo: the draft is on the clipboard");
+        tx.takeBack(mark);
+        giveBack(composer.draft, "  ✗ undo: the draft is on the clipboard");
         return {false, true};
     }
     return outcome;
@@ -518,6 +555,7 @@ Reverted revertReported(std::string_view original, const Composer& composer, con
     const auto outcome = detail::revertDetailed(original, composer, target);
     if (outcome.restored) return Reverted::restored;
     if (outcome.leftOnClipboard) return Reverted::onClipboard;
+    if (outcome.focusMoved) return Reverted::focusMoved;
     return outcome.appLeft ? Reverted::appLeft : Reverted::leftAsIs;
 }
 

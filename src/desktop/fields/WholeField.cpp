@@ -17,6 +17,7 @@
 #include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 
 namespace scrivlet::TextWriter {
 
@@ -67,23 +68,24 @@ std::string whatIsLeft(const AXElement& element, const Composer& composer, std::
 
 // A value set the field does not read back may still have changed it (a document recording its
 // changes keeps the old words beside the new): before anything else is tried, the field is read
-// again, and what the set did is taken back with the application's own undo.
-void takeBackUnreadSet(const AXElement& element, std::string_view original, const std::optional<WriteTarget>& target) {
+// again, and what the set did is taken back with the application's own undo, one press for the
+// one change.
+void takeBackUnreadSet(WriteTransaction& tx, std::size_t mark, const AXElement& element, std::string_view original,
+                       const std::optional<WriteTarget>& target) {
     const auto now = AX::string(element, "AXValue");
     if (now && *now == original) return;  // the set changed nothing: the paste may go on
     const std::string app = target ? target->appName : std::string("the application");
     Log::line("  ✗ the value set did not read back and the field now holds " +
               (now ? count(*now) + " chars" : std::string("what cannot be read")) +
               " — taking it back with the application's undo, not pasting");
-    if (detail::focusedIn(target, element)) {
-        detail::press(Keys::Code::z, {.command = true});
-        if (awaitValue(element, original)) {
-            Log::line("  the application's undo put the field back as it was");
-            throw WriteException(WriteFailure::writeUndone(app));
-        }
+    if (tx.takeBack(mark).complete && AX::string(element, "AXValue") == original) {
+        Log::line("  the application's undo put the field back as it was");
+        throw WriteException(WriteFailure::writeUndone(app));
     }
-    Log::line("  ✗ the field does not read as it was after the undo");
-    throw WriteException(WriteFailure::writeNotUndone(app));
+    const auto left = AX::string(element, "AXValue");
+    const std::string holds = left ? "\u201C" + std::string(text::graphemePrefix(*left, 120)) + "\u201D" : "what cannot be read";
+    detail::giveBack(original, "  ✗ the field does not read as it was after the undo — the draft is on the clipboard");
+    throw WriteException(WriteFailure::writeNotUndone(app, holds));
 }
 
 // Another program copied between the program's last look at the clipboard before the paste and
@@ -117,7 +119,10 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         stage(text, composer.wantsRichText && !detail::isDocumentParagraph(element), composer.softLineBreaks, composer.links);
     };
     stageRewrite();
-    if (preferClipboard) awaitStable(element, Seconds(0.5));
+    if (preferClipboard)
+        awaitStable(element, Seconds(0.5),
+                    composer.readStrategy == ReadStrategy::axValue ? std::optional<std::string_view>(composer.originalFullValue)
+                                                                   : std::nullopt);
 
     const auto app = AX::application(target ? target->pid : 0);
     std::optional<AXElement> focused;
@@ -268,6 +273,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
+    WriteTransaction tx(target, element, composer.readStrategy);
     const std::string original = knownOriginal ? *knownOriginal : composer.draft;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -356,9 +362,12 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     if (composer.preferClipboard || paragraph) return pastePath(text, composer, element, original, target, true, start);
     if (composer.softLineBreaks && text.find('\n') != std::string_view::npos)
         return pastePath(text, composer, element, original, target, false, start);
-    if (platform::Accessibility::current()->setValue(element, text)) {
-        if (awaitValue(element, text)) return {Strategy::axValue, original, detail::since(start)};
-        takeBackUnreadSet(element, original, target);
+    if (const auto mark = tx.mark(); tx.setValue(text)) {
+        if (awaitValue(element, text)) {
+            tx.placeCaret(text::utf16Length(text));
+            return {Strategy::axValue, original, detail::since(start)};
+        }
+        takeBackUnreadSet(tx, mark, element, original, target);
     }
     return pastePath(text, composer, element, original, target, false, start);
 }

@@ -17,6 +17,7 @@
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
@@ -369,12 +370,23 @@ void awaitSelectionSettled() {
     }
 }
 
-void selectAll(std::source_location from) { Keys::tap(Keys::Code::a, {.command = true}, false, from); }
+// The keys go through the transaction the write or undo opened, which checks the focus before
+// each and records it; a terminal's own paths open none and keep their own checks.
+void selectAll(std::source_location from) {
+    if (auto* tx = WriteTransaction::current()) return tx->key(WriteTransaction::Step::selectAll, Keys::Code::a, {.command = true}, false, from);
+    Keys::tap(Keys::Code::a, {.command = true}, false, from);
+}
 void paste() {
     ClipboardScope::beforePaste();
+    if (auto* tx = WriteTransaction::current()) return tx->key(WriteTransaction::Step::paste, Keys::Code::v, {.command = true}, true);
     Keys::tap(Keys::Code::v, {.command = true}, true);
 }
-void press(Keys::Code code, Keys::Modifiers modifiers) { Keys::tap(code, modifiers); }
+void press(Keys::Code code, Keys::Modifiers modifiers) {
+    using Step = WriteTransaction::Step;
+    if (auto* tx = WriteTransaction::current())
+        return tx->key(code == Keys::Code::deleteKey ? Step::erase : code == Keys::Code::z ? Step::undo : Step::move, code, modifiers);
+    Keys::tap(code, modifiers);
+}
 
 bool stoppedByAppChange(const WriteException& e) {
     return (e.writeError() && e.writeError()->kind == WriteError::Kind::appChanged) ||
@@ -427,10 +439,10 @@ bool selectionReachesPast(const AXElement& element) {
 }
 
 // After a select-all: waits until the field reports a selection that covers `text`, looking
-// every 10 ms, for at most `limit` seconds. A field that reports no selection, or with nothing
+// every 2 ms (an editor selects all in a few), for at most `limit` seconds. A field that reports no selection, or with nothing
 // to cover, is given the whole limit, as is one whose selection never covers the text.
 void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
-    constexpr double kSelectPoll = 0.010;
+    constexpr double kSelectPoll = 0.002;
     // A field that shows its words in objects (paragraphs) tells a select-all as all its objects
     // selected, never as the words: that is waited for too.
     const auto start = now();

@@ -149,7 +149,8 @@ std::string replyPasteHTML(const std::string& html, std::string_view selected);
 struct RevertOutcome {
     bool restored = false;
     bool leftOnClipboard = false;
-    bool appLeft = false;  // a frontmost check stopped it
+    bool appLeft = false;     // a frontmost check stopped it
+    bool focusMoved = false;  // the focus check stopped it: another element of the application has the focus
 };
 // Whether a write path stopped because its application (or its window) left the front.
 bool stoppedByAppChange(const WriteException& e);

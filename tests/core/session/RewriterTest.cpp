@@ -556,8 +556,9 @@ TEST_F(RewriterRoad, AnUndoThatCouldNotPutTheFieldBackSaysSoOnEveryPath) {
     };
     const Case cases[] = {
         {Reverted::onClipboard, "Your original text is on the clipboard: paste it with Ctrl+V within 30 seconds"},
-        {Reverted::leftAsIs, "so it was left as it is. Ctrl+Z in "},
+        {Reverted::leftAsIs, "so the rewrite in Notes was left as it is."},
         {Reverted::appLeft, "before the undo was done, so your text was not put back."},
+        {Reverted::focusMoved, "another field of Notes, so nothing was typed there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);

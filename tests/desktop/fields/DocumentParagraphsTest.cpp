@@ -38,16 +38,7 @@ const std::vector<Para>& recorded() {
     return paragraphs;
 }
 
-// The message a write or an undo failed with; "" when it did not fail.
-template <class Call>
-std::string failure(Call&& call) {
-    try {
-        call();
-    } catch (const TextWriter::WriteException& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing::failure;
 
 class DocumentParagraphs : public testing::FieldTest {
 protected:
@@ -97,23 +88,10 @@ protected:
         ComposerLocator locator(true);
         return locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
     }
-    // The ⌘-presses of a key since the last mark.
-    std::size_t presses(std::uint16_t code) const {
-        const auto log = desktop.keyLog();
-        std::size_t n = 0;
-        for (std::size_t i = mark; i < log.size(); ++i)
-            if (log[i].keyCode == code && log[i].flags == platform::KeyFlag::command) ++n;
-        return n;
-    }
-    void markKeys() { mark = desktop.keyLog().size(); }
-    std::string clipboard() const {
-        return platform::Pasteboard::current()->string(PasteboardType::plainText).value_or("<none>");
-    }
 
     ElementId window = 0;
     ElementId document = 0;
     std::vector<ElementId> paragraphs;
-    std::size_t mark = 0;
 };
 
 // The caret in the first, a middle and the last paragraph: the draft is that paragraph, the
@@ -285,7 +263,7 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
             EXPECT_EQ(message, undone);
             EXPECT_EQ(desktop.text(note), "see you at noon");
         } else {
-            EXPECT_EQ(message, WriteFailure::writeNotUndone("Writer").errorDescription());
+            EXPECT_EQ(message, WriteFailure::writeNotUndone("Writer", "\u201CSee you at noon.see you at noon\u201D").errorDescription());
             EXPECT_EQ(presses(platform::KeyCode::z), 0u);
         }
         EXPECT_EQ(presses(platform::KeyCode::v), 0u);
@@ -305,12 +283,14 @@ TEST_F(DocumentParagraphs, WordEditsThatWentInPartlyAreTakenBackAndTheLogSaysSo)
         std::string message;
         std::string left;
         const char* logLine;
+        std::string clipboard;  // a second after
     };
     const Case cases[] = {
         {"the application's undo takes them back", true, WriteFailure::writeUndone("Writer").errorDescription(), item,
-         "the application's undo put the field back as it was"},
-        {"the application has no undo", false, WriteFailure::writeNotUndone("Writer").errorDescription(),
-         "The draft. is late and so is the plan", "whole-field check after the undo"},
+         "the application's undo took back the write's own", "the user's own clipboard"},
+        {"the application has no undo", false,
+         WriteFailure::writeNotUndone("Writer", "\u201CThe draft. is late and so is the plan\u201D").errorDescription(),
+         "The draft. is late and so is the plan", "whole-field check after the take-back", item},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -329,6 +309,8 @@ TEST_F(DocumentParagraphs, WordEditsThatWentInPartlyAreTakenBackAndTheLogSaysSo)
         EXPECT_NE(said.find(k.logLine), std::string::npos) << said;
         EXPECT_EQ(said.find("left as it is"), std::string::npos) << said;
         env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), k.clipboard);
+        env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
     }
 }

@@ -11,6 +11,8 @@
 
 #include "core/foundation/AppProfiles.h"
 #include "core/foundation/Log.h"
+#include "core/formats/WriteResults.h"
+#include "platform/Keys.h"
 #include "platform/Pasteboard.h"
 #include "platform/fixture/FixtureDesktop.h"
 #include "platform/fixture/FixtureEnvironment.h"
@@ -19,6 +21,17 @@
 namespace scrivlet::testing {
 
 inline platform::Bytes bytes(std::string_view s) { return platform::Bytes(s.begin(), s.end()); }
+
+// The message a write or an undo failed with; "" when it did not fail.
+template <class Call>
+std::string failure(Call&& call) {
+    try {
+        call();
+    } catch (const TextWriter::WriteException& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // A profile of an application that is not in the table: "message" marks its composer, "search"
 // its decoys.
@@ -49,9 +62,23 @@ protected:
     platform::AXElement handle(platform::fixture::ElementId id) const { return desktop.handle(id); }
     platform::MonoTime now() const { return env.clockPtr()->monotonic(); }
 
+    // The presses of a key with these modifiers (⌘ unless told) since the last markKeys().
+    std::size_t presses(std::uint16_t code, std::uint64_t flags = platform::KeyFlag::command) const {
+        const auto log = desktop.keyLog();
+        std::size_t n = 0;
+        for (std::size_t i = mark; i < log.size(); ++i)
+            if (log[i].keyCode == code && log[i].flags == flags) ++n;
+        return n;
+    }
+    void markKeys() { mark = desktop.keyLog().size(); }
+    std::string clipboard() const {
+        return platform::Pasteboard::current()->string(platform::PasteboardType::plainText).value_or("<none>");
+    }
+
     TempDir dir;
     platform::fixture::FixtureEnvironment env;
     platform::fixture::FixtureDesktop desktop;
+    std::size_t mark = 0;
 };
 
 }  // namespace scrivlet::testing

@@ -486,8 +486,9 @@ TEST_P(WriteBackFrontChange, NoKeyReachesWhatCameForward) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteBackFrontChange,
     ::testing::Values(
-        // The clipboard-preferring field settles before ⌘A: the application changes meanwhile.
-        FrontChange{"WriteSettleWaitBeforeSelectAll", false, true, "see you at noon", {}, std::nullopt, false},
+        // The clipboard-preferring field takes its select-all late: the application changes meanwhile.
+        FrontChange{"WriteSelectAllWaitBeforePaste", false, true, "see you at noon", {.selectAllDelay = Seconds(0.1)},
+                    std::nullopt, false},
         FrontChange{"WriteBetweenSelectAllAndTheClearingDelete", false, true, "line one\nline two", {}, 1, false},
         FrontChange{"WriteAnotherWindowBetweenSelectAllAndPaste", false, false, "see you at noon", {}, 1, true},
         FrontChange{"UndoSettleWaitBeforeSelectAll", true, true, "see you at noon", {.ignoresValueSet = true},
@@ -513,7 +514,9 @@ TEST_F(WriteBack, BadInputEndsInAFailureWithNothingTyped) {
     desktop.setText(f, "some text", Range16{0, 4});
     TextWriter::replaceSelection("Some", pastRange, kMailTarget);
     EXPECT_EQ(desktop.text(f), "Some text");
-    EXPECT_TRUE(desktop.keyLog().empty());
+    // Over the selection alone: one paste, no select-all.
+    EXPECT_EQ(presses(KeyCode::v, KeyFlag::command), 1u);
+    EXPECT_EQ(presses(KeyCode::a, KeyFlag::command), 0u);
 }
 
 // --- a selection and a reply's top -----------------------------------------------------------

@@ -1,0 +1,198 @@
+#include "desktop/fields/WriteTransaction.h"
+
+#include "core/foundation/Log.h"
+#include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriterSupport.h"
+
+namespace scrivlet::TextWriter {
+
+using platform::AXElement;
+
+struct WriteTransaction::Open {
+    std::optional<WriteTarget> target;
+    AXElement element;
+    ReadStrategy strategy = ReadStrategy::axValue;
+    std::vector<Sent> steps;
+    // Where the field stands: an editor that replaces the field's element (a block emptied) puts
+    // the new one, focused, in the same place.
+    std::optional<AXElement> parent;
+};
+
+namespace {
+
+thread_local WriteTransaction* openHere = nullptr;
+
+constexpr int kFocusWalk = 64;
+constexpr double kSettlePoll = 0.008;
+
+bool changes(WriteTransaction::Step step) {
+    using S = WriteTransaction::Step;
+    return step == S::paste || step == S::erase || step == S::valueSet;
+}
+
+std::string stepName(WriteTransaction::Step step) {
+    using S = WriteTransaction::Step;
+    switch (step) {
+        case S::selectAll: return "select-all";
+        case S::paste: return "paste";
+        case S::erase: return "delete";
+        case S::undo: return "undo";
+        case S::move: return "move";
+        case S::valueSet: return "value set";
+    }
+    return "key";
+}
+
+}  // namespace
+
+WriteTransaction::WriteTransaction(const std::optional<WriteTarget>& target, AXElement element, ReadStrategy strategy) {
+    auto& ax = *platform::Accessibility::current();
+    if (openHere && element && openHere->open_->element && ax.isEqual(openHere->open_->element, element)) {
+        open_ = openHere->open_;
+        return;
+    }
+    open_ = new Open{target, std::move(element), strategy, {}, std::nullopt};
+    if (target && open_->element) open_->parent = AX::parent(open_->element);
+    owner_ = true;
+    outer_ = openHere;
+    openHere = this;
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (!owner_) return;
+    openHere = outer_;
+    delete open_;
+}
+
+WriteTransaction* WriteTransaction::current() { return openHere; }
+
+const AXElement& WriteTransaction::element() const { return open_->element; }
+const std::optional<WriteTarget>& WriteTransaction::target() const { return open_->target; }
+
+WriteTransaction::Blocked WriteTransaction::blocked() const {
+    const auto& target = open_->target;
+    if (!target) return Blocked::none;
+    if (!detail::targetInFront(target, open_->element)) return Blocked::appLeft;
+    auto& ax = *platform::Accessibility::current();
+    const auto app = AX::application(target->pid);
+    const auto focused = app ? ax.focusedElement(app) : std::nullopt;
+    if (!focused || !*focused) return Blocked::focusMoved;
+    // The field itself, or a paragraph or run inside it, as a rich editor focuses them.
+    std::optional<AXElement> walk = focused;
+    for (int depth = 0; walk && *walk && depth < kFocusWalk; ++depth) {
+        if (ax.isEqual(*walk, open_->element)) return Blocked::none;
+        walk = AX::parent(*walk);
+    }
+    // The field's element is gone and the focused element took its place: the editor replaced it,
+    // and what follows goes to the new one.
+    if (open_->parent && *open_->parent && !AX::string(open_->element, "AXRole"))
+        if (const auto parent = AX::parent(*focused); parent && *parent && ax.isEqual(*parent, *open_->parent)) {
+            Log::line("  the field's element was replaced by the application — keys go to the one in its place");
+            open_->element = *focused;
+            return Blocked::none;
+        }
+    return Blocked::focusMoved;
+}
+
+void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers, bool quiet, std::source_location from) {
+    switch (blocked()) {
+        case Blocked::none: break;
+        case Blocked::appLeft: {
+            const std::string app = open_->target->appName;
+            Log::line("  ✗ refusing to send a " + stepName(step) + " key — " + app + " is no longer frontmost");
+            throw WriteException(WriteError::appChanged(app));
+        }
+        case Blocked::focusMoved:
+            Log::line("  ✗ refusing to send a " + stepName(step) + " key — another element of " + open_->target->appName +
+                      " has the focus, not the field that was read");
+            throw WriteException(WriteFailure::selectionMoved());
+    }
+    Sent sent{step, std::nullopt};
+    if (changes(step)) sent.before = readField(open_->element, open_->strategy);
+    open_->steps.push_back(std::move(sent));
+    Keys::tap(code, modifiers, quiet, from);
+}
+
+bool WriteTransaction::setValue(std::string_view value) {
+    auto& ax = *platform::Accessibility::current();
+    Sent sent{Step::valueSet, readField(open_->element, open_->strategy)};
+    if (!ax.setValue(open_->element, value)) return false;
+    open_->steps.push_back(std::move(sent));
+    return true;
+}
+
+void WriteTransaction::placeCaret(std::size_t at) {
+    (void)platform::Accessibility::current()->setSelectedRange(open_->element, Range16{at, 0});
+}
+
+std::size_t WriteTransaction::mark() const { return open_->steps.size(); }
+const std::vector<WriteTransaction::Sent>& WriteTransaction::steps() const { return open_->steps; }
+
+namespace {
+
+// The field's text after step i: what the next change read before it, else what it reads now.
+std::optional<std::string> after(const std::vector<WriteTransaction::Sent>& steps, std::size_t i,
+                                 const std::optional<std::string>& now) {
+    for (std::size_t j = i + 1; j < steps.size(); ++j)
+        if (changes(steps[j].step)) return steps[j].before;
+    return now;
+}
+
+}  // namespace
+
+int WriteTransaction::changesSince(std::size_t from) const {
+    const auto& steps = open_->steps;
+    const auto now = readField(open_->element, open_->strategy);
+    int n = 0;
+    for (std::size_t i = from; i < steps.size(); ++i)
+        if (changes(steps[i].step) && steps[i].before != after(steps, i, now)) ++n;
+    return n;
+}
+
+WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double settle) {
+    TakenBack out;
+    auto& steps = open_->steps;
+    // Which steps changed the field is told before any press: the presses add steps of their own.
+    const auto now = readField(open_->element, open_->strategy);
+    std::vector<std::size_t> own;
+    for (std::size_t i = from; i < steps.size(); ++i)
+        if (changes(steps[i].step) && steps[i].before && steps[i].before != after(steps, i, now)) own.push_back(i);
+    const std::vector<Sent> recorded(steps.begin(), steps.end());
+    for (auto it = own.rbegin(); it != own.rend(); ++it) {
+        const std::string& before = *recorded[*it].before;
+        if ((out.blocked = blocked()) != Blocked::none) {
+            Log::line("  ✗ take-back stopped: the field no longer has the focus");
+            return out;
+        }
+        steps.push_back({Step::undo, std::nullopt});
+        Keys::tap(Keys::Code::z, {.command = true});
+        ++out.presses;
+        const auto start = detail::now();
+        bool back = false;
+        for (;;) {
+            if (readField(open_->element, open_->strategy) == before) {
+                back = true;
+                break;
+            }
+            if (detail::since(start) >= settle) break;
+            detail::pause(kSettlePoll);
+        }
+        if (!back) {
+            // The press undid something other than this step (or nothing): no further press may
+            // reach what came before the write.
+            Log::line("  ✗ take-back stopped: undo press " + std::to_string(out.presses) + " of " +
+                      std::to_string(own.size()) + " did not bring back what the " + stepName(recorded[*it].step) +
+                      " replaced");
+            return out;
+        }
+    }
+    out.complete = true;
+    if (!own.empty())
+        Log::line("  the application's undo took back the write's own " + std::to_string(own.size()) + " change" +
+                  (own.size() == 1 ? "" : "s"));
+    return out;
+}
+
+}  // namespace scrivlet::TextWriter
