@@ -415,7 +415,7 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         ASSERT_TRUE(composer);
         EXPECT_TRUE(composer->unreadable);
         EXPECT_EQ(composer->draft, "");
-        EXPECT_EQ(composer->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+        EXPECT_EQ(composer->refusal, WriteFailure::objectsInField("inline code").errorDescription());
         EXPECT_EQ(pageHtml(), before);
         EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), t.selected);
         std::cout << GetParam().name << " " << t.id << " selecting \"" << t.selected << "\": refused: "

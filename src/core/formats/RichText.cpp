@@ -355,6 +355,26 @@ void splitAtObjects(std::string_view text, const std::function<bool(std::string_
     }
 }
 
+namespace {
+
+// How many bytes the bullet a list shows at an item's start takes with the spaces after it, for
+// the bullets "•" is not: a nested list's "◦", a square list's "▪" or "■", a circle "○"; 0 when
+// the text begins otherwise.
+std::size_t bulletGlyph(std::string_view text) {
+    static constexpr std::u32string_view kGlyphs = U"\u25E6\u25AA\u25A0\u25CB";
+    const auto space = [&](std::size_t at) {
+        return text[at] == ' ' || text[at] == '\t' ? 1 : text.substr(at, 2) == "\u00A0" ? 2 : 0;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && space(at)) at += space(at);
+    if (at == text.size() || kGlyphs.find(text::nextScalar(text, at)) == std::u32string_view::npos) return 0;
+    const std::size_t glyphEnd = at;
+    while (at < text.size() && space(at)) at += space(at);
+    return at == glyphEnd ? 0 : at;
+}
+
+}  // namespace
+
 void BlockText::run(std::string_view text, const std::vector<StyledStretch>& styles) {
     if (afterBlock_ && text.find_first_not_of(" \t") == std::string_view::npos) return;
     afterBlock_ = false;
@@ -363,8 +383,11 @@ void BlockText::run(std::string_view text, const std::vector<StyledStretch>& sty
     // "- " a rewrite writes it with, so that the field read after a write compares with it.
     std::size_t skip = 0;
     bool bullet = false;
-    if (!opened_.empty() && opened_.back().kind == Block::listItem && html_.size() == opened_.back().htmlAt)
-        if (auto item = listItem(text)) {
+    if (!opened_.empty() && opened_.back().kind == Block::listItem && html_.size() == opened_.back().htmlAt) {
+        if (const std::size_t glyph = bulletGlyph(text)) {
+            skip = glyph;
+            bullet = true;
+        } else if (auto item = listItem(text)) {
             skip = text.size() - item->text.size();
             bullet = !item->ordered;
             for (auto open = opened_.rbegin(); open != opened_.rend(); ++open)
@@ -373,6 +396,7 @@ void BlockText::run(std::string_view text, const std::vector<StyledStretch>& sty
                     break;
                 }
         }
+    }
     if (bullet) text_.append("- ").append(text.substr(skip));
     else text_.append(text);
     // The styled stretches in order; the text between them plain.

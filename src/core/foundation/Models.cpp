@@ -17,6 +17,51 @@ std::optional<std::string> Composer::recipientHint() const {
     return std::nullopt;
 }
 
+std::string_view fieldKindName(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::value: return "a field's value";
+        case FieldKind::valueSelection: return "a selection in a field's value";
+        case FieldKind::documentParagraph: return "a document's paragraph";
+        case FieldKind::documentSelection: return "a selection in a document's paragraph";
+        case FieldKind::blockField: return "a field of blocks";
+        case FieldKind::blockSelection: return "a selection in a block";
+        case FieldKind::mailReply: return "a mail reply's own part";
+        case FieldKind::terminalSelection: return "a terminal's selection";
+        case FieldKind::terminalLine: return "a terminal's typed line";
+        case FieldKind::refused: return "refused";
+    }
+    return "unknown";
+}
+
+void Composer::become(FieldKind k) {
+    kind = k;
+    switch (k) {
+        case FieldKind::value:
+        case FieldKind::documentParagraph: break;
+        case FieldKind::valueSelection: isSelection = true; break;
+        case FieldKind::documentSelection:
+            isSelection = true;
+            pasteOnly = true;
+            break;
+        case FieldKind::blockSelection:
+            isSelection = true;
+            [[fallthrough]];
+        case FieldKind::blockField:
+            readStrategy = ReadStrategy::descendantText;
+            preferClipboard = true;
+            break;
+        case FieldKind::mailReply: isReplyFragment = true; break;
+        case FieldKind::terminalSelection:
+            isSelection = true;
+            [[fallthrough]];
+        case FieldKind::terminalLine:
+            isTerminal = true;
+            preferClipboard = true;
+            break;
+        case FieldKind::refused: unreadable = true; break;
+    }
+}
+
 std::string WriteFailure::errorDescription() const {
     switch (kind) {
         case Kind::appChanged: return "You left " + appName + ", so nothing was changed.";
@@ -60,10 +105,23 @@ std::string WriteFailure::errorDescription() const {
             return "The rewrite did not go into " + appName + " as it was written, and it could not all be undone: the "
                    "field now reads " + reason + ". Your original text is on the clipboard: paste it with Ctrl+V within "
                    "30 seconds, after which your own clipboard comes back.";
+        // Each refusal says what the user can do instead: a selection is written over the selected
+        // words alone, so words beside what would be lost can still be rewritten.
         case Kind::objectsInParagraph:
-            return "This paragraph holds " + appName + ", which a rewrite would lose, so nothing was changed.";
+            return "This paragraph holds " + appName + ", which a rewrite would lose, so nothing was changed. " +
+                   (appName == "a line break" ? "Select the words of one line and try again."
+                                              : "Select the words beside it alone and try again.");
         case Kind::objectsInField:
-            return "This field holds " + appName + ", which a rewrite would lose, so nothing was changed.";
+            return "This field holds " + appName + ", which a rewrite would lose, so nothing was changed. " +
+                   (appName == "a table" ? "Select the words in one cell and try again."
+                                         : "Select the words beside it, within one paragraph, and try again.");
+        case Kind::objectsInSelection:
+            return "The words you selected hold " + appName +
+                   ", which a rewrite would lose, so nothing was changed. Select the words beside it alone and try again.";
+        case Kind::trackedChanges:
+            return "This paragraph holds tracked changes, and a rewrite would be recorded beside them as changes of its "
+                   "own, so nothing was changed. Accept or reject the changes in it and turn off track changes, then try "
+                   "again.";
         case Kind::acrossParagraphs:
             return "The selection reaches into another paragraph, and a rewrite is written into one paragraph at a time, "
                    "so nothing was changed. Select within one paragraph and try again.";

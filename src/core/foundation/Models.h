@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,24 @@ struct TextLink {
 
     bool operator==(const TextLink&) const = default;
 };
+
+// What the reader took a field for, once: a closed set, each kind written, checked and undone its
+// own way. The composer's flags a kind implies are set with it (`Composer::become`), so no road
+// decodes a kind from flags of its own.
+enum class FieldKind {
+    value,              // a field's whole value: a text field or view, a page's field of words
+    valueSelection,     // words selected inside such a value
+    documentParagraph,  // one paragraph of a word processor's document, the caret in it
+    documentSelection,  // words selected inside one such paragraph: written over the selection alone
+    blockField,         // a page's field whose text sits in blocks (paragraphs, lists), read as its blocks
+    blockSelection,     // words selected inside one block of such a field
+    mailReply,          // the user's own part of a mail, beside its quoted thread or its signature
+    terminalSelection,  // a terminal's selected text
+    terminalLine,       // a shell's typed line, or a terminal program's input box
+    refused,            // read but never written: the composer's `refusal` (when set) says why
+};
+// The kind as the log names it.
+std::string_view fieldKindName(FieldKind kind);
 
 // The located text field, what it holds and how to read and write it. The element, its role and
 // its hint text are fixed when the record is made; every other field can be changed afterwards.
@@ -129,6 +148,13 @@ public:
         bool operator==(const FocusMark&) const = default;
     };
     std::optional<FocusMark> focusAtRead;
+    // What the reader took the field for. Set through `become`.
+    FieldKind kind = FieldKind::value;
+    // Takes the kind, with the flags it implies: a selection of any kind is `isSelection`; a
+    // document's selection is written over the selection alone (`pasteOnly`); a block field's or a
+    // block's selection is read from its descendants and written through the clipboard; a mail's
+    // part is a reply fragment; a terminal's text is the terminal's; a refused field is unreadable.
+    void become(FieldKind k);
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not
@@ -177,6 +203,8 @@ struct WriteFailure {
         objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
         objectsInField,      // the same for a whole field (a page's editable area, a mail body)
         acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
+        objectsInSelection,  // the selected words hold what a rewrite would lose (`appName` names it)
+        trackedChanges,      // the paragraph holds changes the document recorded: a write would add its own
         rewriteOnClipboard,    // a terminal's typed line that did not take the rewrite: kept, the rewrite on the clipboard
         typedLineOnClipboard,  // the same, the line perhaps cut short: what was typed on the clipboard
     };
@@ -191,7 +219,8 @@ struct WriteFailure {
     };
 
     Kind kind = Kind::notImplemented;
-    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph and objectsInField
+    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph,
+                          // objectsInField and objectsInSelection
     std::string reason;   // for keysWithheld: what the keys would have reached; for writeNotUndone: what the field holds
     Left left = Left::notAtCursor;  // only for notInPlace
 
@@ -214,6 +243,8 @@ struct WriteFailure {
     static WriteFailure objectsInParagraph(std::string what) { return {Kind::objectsInParagraph, std::move(what)}; }
     static WriteFailure objectsInField(std::string what) { return {Kind::objectsInField, std::move(what)}; }
     static WriteFailure acrossParagraphs() { return {Kind::acrossParagraphs, {}}; }
+    static WriteFailure objectsInSelection(std::string what) { return {Kind::objectsInSelection, std::move(what)}; }
+    static WriteFailure trackedChanges() { return {Kind::trackedChanges, {}}; }
     static WriteFailure rewriteOnClipboard() { return {Kind::rewriteOnClipboard, {}}; }
     static WriteFailure typedLineOnClipboard() { return {Kind::typedLineOnClipboard, {}}; }
 

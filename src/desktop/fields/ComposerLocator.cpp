@@ -133,7 +133,7 @@ std::optional<Composer> focusedDecoy(const AXElement& e, const AppProfile& profi
     Log::line("  the focus is in " + text::debugQuoted(name) + ", a field that is not the message — not rewriting "
               "another field in its place");
     Composer c(std::make_shared<AXRef>(e), role, hint);
-    c.unreadable = true;
+    c.become(FieldKind::refused);
     c.refusal = "The cursor is in the " + name + " field, not in your message, so nothing was changed. Click into "
                 "the text to rewrite and try again.";
     return c;
@@ -205,7 +205,7 @@ void refuse(Composer& c) {
     c.style.reset();
     c.selectedRange.reset();
     c.isReplyFragment = false;
-    c.unreadable = true;
+    c.become(FieldKind::refused);
 }
 
 // A plain-text reply whose thread and signature the field shows as objects in its text: the
@@ -242,7 +242,7 @@ ReplySplit splitMailReply(Composer& c, bool fromChildren, bool forceClipboard) {
                 auto below = QuotedReply::split(signature->rest);
                 c.quotedThread = below ? below->quoted : "";
                 c.correspondent = below ? below->correspondent : std::nullopt;
-                c.isReplyFragment = true;
+                c.become(FieldKind::mailReply);
                 out.atSignature = true;
                 return out;
             }
@@ -252,7 +252,7 @@ ReplySplit splitMailReply(Composer& c, bool fromChildren, bool forceClipboard) {
         c.draft = split->mine;
         c.quotedThread = split->quoted;
         c.correspondent = split->correspondent;
-        c.isReplyFragment = true;
+        c.become(FieldKind::mailReply);
         Log::line("  mail reply: " + std::to_string(chars(split->mine)) + " chars written, " +
                   std::to_string(chars(split->quoted)) + " chars of quoted thread below");
     }
@@ -304,11 +304,26 @@ bool holdsCodeAmongWords(const AXElement& node, std::string_view text) {
     return faces.fixed && faces.proportional;
 }
 
-// A selection within one block of a page's field: the blocks' own texts hold it, while the field's
-// text shows each block as one object character.
-constexpr std::string_view kObjectsBesideSelection =
-    "The paragraph you selected in holds a link or another object, which a rewrite of part of it could lose, so "
-    "nothing was changed. Place the caret in the field without selecting to rewrite all of it.";
+// What a selection within one block of a page's field is refused for when the block holds an
+// object beside it, named by the first object: a link goes back with a write of the whole field,
+// anything else only with its paragraph left alone.
+std::optional<std::string> unkeptElement(std::string_view tag);
+std::string objectsBesideSelection(const AXElement& block) {
+    std::string what = "another object";
+    bool link = false;
+    for (const auto& child : AX::children(block)) {
+        const std::string role = AX::role(child);
+        if (role == "AXStaticText" && !AX::string(child, Attr::tag)) continue;
+        const auto tagged = unkeptElement(AX::string(child, Attr::tag).value_or(""));
+        link = role == "AXLink";
+        what = link ? "a link" : role == "AXImage" ? "an image" : tagged ? *tagged : what;
+        break;
+    }
+    return "The paragraph you selected words in holds " + what +
+           ", which a rewrite of part of it could lose, so nothing was changed. " +
+           (link ? "Place the caret in the field without selecting to rewrite all of it."
+                 : "Select words in a paragraph without it and try again.");
+}
 constexpr int kHolderBudget = 400;
 constexpr int kHolderDepth = 8;
 
@@ -468,7 +483,7 @@ std::optional<Composer> ComposerLocator::attemptReading(std::int32_t pid, const 
             Log::line("  the focused element takes typed text but is of a role not read (" +
                       (role.empty() ? std::string("none") : role) + ") — not searching for another field");
             Composer c(std::make_shared<AXRef>(*focused), role, std::nullopt);
-            c.unreadable = true;
+            c.become(FieldKind::refused);
             c.refusal = std::string(kUnknownKind);
             return c;
         }
@@ -584,22 +599,31 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     const auto range = hasSelection ? AX::selectedRange(element) : std::nullopt;
     if (hasSelection && reachesAnotherParagraph(element)) {
         Log::line("  the selection reaches past this paragraph into another of the document — not read");
-        c.unreadable = true;
+        c.become(FieldKind::refused);
         c.refusal = WriteFailure::acrossParagraphs().errorDescription();
         return c;
     }
     // A document's paragraph: what it holds besides words is refused before anything is sent,
     // and its list's label is the list's, not the draft's.
     std::size_t label = 0;
-    if (TextWriter::detail::isDocumentParagraph(element) && !raw.empty()) {
-        const Range16 within = hasSelection && range ? *range : Range16{0, text::utf16Length(raw)};
+    const bool paragraph = TextWriter::detail::isDocumentParagraph(element) && !raw.empty();
+    if (paragraph) {
+        // A selection is written over the selected words alone, so only what stands inside it
+        // could be lost; changes the document records count wherever they stand, since the write
+        // beside them is recorded too and never reads back as written.
+        const bool selecting = hasSelection && range;
+        const Range16 within = selecting ? *range : Range16{0, text::utf16Length(raw)};
         const auto reading = ParagraphObjects::read(element, raw, within);
         if (stalled()) return std::nullopt;
-        if (reading.lost) {
-            Log::line("  the paragraph holds " + *reading.lost +
-                      " — not read; a rewrite would lose it, so nothing is written into it");
-            c.unreadable = true;
-            c.refusal = WriteFailure::objectsInParagraph(*reading.lost).errorDescription();
+        if (reading.tracked || reading.lost) {
+            const std::string what = reading.tracked ? "tracked changes" : *reading.lost;
+            Log::line(std::string(selecting && !reading.tracked ? "  the selection holds " : "  the paragraph holds ") +
+                      what + " — not read; a rewrite would lose it, so nothing is written into it");
+            c.become(FieldKind::refused);
+            c.refusal = (reading.tracked ? WriteFailure::trackedChanges()
+                         : selecting     ? WriteFailure::objectsInSelection(what)
+                                         : WriteFailure::objectsInParagraph(what))
+                            .errorDescription();
             return c;
         }
         if (raw == value) label = reading.label;
@@ -610,7 +634,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         // faces cost another read of its whole text, and it never hides code in a face.
         if (stalled()) return std::nullopt;
         Log::line("  the field holds inline code — not read; a rewrite would lose it, so nothing is written into it");
-        c.unreadable = true;
+        c.become(FieldKind::refused);
         c.refusal = WriteFailure::objectsInField("inline code").errorDescription();
         return c;
     }
@@ -623,11 +647,19 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         // A stripped placeholder moved the text forward; the selection moves back with it.
         const std::size_t stripped = text::utf16Length(raw) - text::utf16Length(value);
         const Range16 corrected{range->location > stripped ? range->location - stripped : 0, range->length};
-        c.isSelection = true;
+        c.become(paragraph ? FieldKind::documentSelection : FieldKind::valueSelection);
         c.draft = *selected;
         c.preferClipboard = profile.forceClipboard();
         c.selectedRange = corrected;
         c.originalFullValue = value;
+        if (paragraph) {
+            // The selected words of a document's paragraph are replaced alone, with their own
+            // styling: a value set of the whole paragraph would turn what stands beside them (a
+            // footnote, a field, a comment, a link, a bookmark) into typed text or lose it.
+            if (readsFormatting_)
+                if (const auto stretches = styledRuns(element, raw, true))
+                    takeSelectionStyling(*stretches, *range, *selected, c);
+        }
         if (profile.mode == RewriteMode::aiPrompt) {
             const Range16 sel = *c.selectedRange;
             for (auto& m : MentionScan::mentions(element, value)) {
@@ -644,6 +676,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     }
 
     // The whole field.
+    if (paragraph) c.become(FieldKind::documentParagraph);
     Blocks blocks;
     c.draft = value;
     c.originalFullValue = value;
@@ -664,18 +697,18 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         if (!shown.empty() && !isOnlyPlaceholder(shown, hint)) {
             c.draft = shown;
             c.originalFullValue = std::move(shown);
-            c.readStrategy = ReadStrategy::descendantText;
+            c.become(FieldKind::blockField);
             if (blocksKept && !takeBlocks(blocks, c)) {
                 c.draft.clear();
                 c.originalFullValue.clear();
-                c.unreadable = true;
+                c.become(FieldKind::refused);
             }
         } else if (onlyObjects) {
             Log::line("  the field's value holds only embedded objects and no text could be read under them — "
                       "not read; nothing is written into it");
             c.draft.clear();
             c.originalFullValue.clear();
-            c.unreadable = true;
+            c.become(FieldKind::refused);
         }
     }
     const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
@@ -755,6 +788,18 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     return c;
 }
 
+void ComposerLocator::takeSelectionStyling(const std::vector<RichText::StyledStretch>& stretches, Range16 range,
+                                           std::string_view selected, Composer& c) {
+    std::vector<RichText::StyledStretch> within;
+    for (auto s : stretches) {
+        const std::size_t from = std::max(s.range.location, range.location), to = std::min(s.range.end(), range.end());
+        if (to <= from) continue;
+        s.range = Range16{from - range.location, to - from};
+        within.push_back(std::move(s));
+    }
+    if (!within.empty()) takeFormatting({RichText::styledHTML(selected, within), {}}, c, "selection");
+}
+
 bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) {
     std::vector<AXElement> holders;
     int budget = kHolderBudget;
@@ -768,7 +813,7 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     Log::line("  the field's own selection reads " + text::debugQuoted(text::graphemePrefix(fieldSelected, 40)));
     if (holders.size() > 1 || objects > 1 || fieldSelected.find('\n') != std::string::npos) {
         Log::line("  the selection reaches from one block of the field into another — not read");
-        c.unreadable = true;
+        c.become(FieldKind::refused);
         c.refusal = WriteFailure::acrossParagraphs().errorDescription();
         return true;
     }
@@ -779,7 +824,7 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     if (chars(text::trim(selected)) < kSelectionLeast) return false;
     const auto refused = [&](std::string why, std::optional<std::string> refusal) {
         Log::line("  the selection in the field's block " + why + " — not read; nothing is written into it");
-        c.unreadable = true;
+        c.become(FieldKind::refused);
         c.refusal = std::move(refusal);
         return true;
     };
@@ -794,7 +839,7 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     // over words beside them is safe only where none stands (and an undo finds the block again by
     // its text alone).
     if (own.find("\uFFFC") != std::string::npos)
-        return refused("stands beside a link or another object", std::string(kObjectsBesideSelection));
+        return refused("stands beside a link or another object", objectsBesideSelection(block));
     ParagraphObjects::Faces faces;
     const auto stretches = styledRuns(block, own, false, &faces);
     if (faces.fixed && faces.proportional)
@@ -802,24 +847,12 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     const std::string full = descendantText(field, kDescriptionTextLimit);
     const auto at = wordsInBlockLine(full, before, selected, after);
     if (!at) return refused("could not be told apart from the same words in another block", std::nullopt);
-    c.isSelection = true;
+    c.become(FieldKind::blockSelection);
     c.draft = selected;
-    c.readStrategy = ReadStrategy::descendantText;
     c.originalFullValue = full;
     c.selectedRange = Range16{text::utf16Offset(full, *at), text::utf16Length(selected)};
-    c.preferClipboard = true;
     Log::line("  the selection stands in one block of the field: " + std::to_string(chars(selected)) + " chars");
-    if (stretches) {
-        // The block's styling over the selected words, as the selection's own.
-        std::vector<RichText::StyledStretch> within;
-        for (auto s : *stretches) {
-            const std::size_t from = std::max(s.range.location, range->location), to = std::min(s.range.end(), range->end());
-            if (to <= from) continue;
-            s.range = Range16{from - range->location, to - from};
-            within.push_back(std::move(s));
-        }
-        if (!within.empty()) takeFormatting({RichText::styledHTML(selected, within), {}}, c, "selection");
-    }
+    if (stretches) takeSelectionStyling(*stretches, *range, selected, c);
     return true;
 }
 
@@ -900,7 +933,7 @@ void ComposerLocator::refuseUnkept(const Blocks& blocks, Composer& c,
     }
     c.draft.clear();
     c.originalFullValue.clear();
-    c.unreadable = true;
+    c.become(FieldKind::refused);
 }
 
 bool ComposerLocator::takeBlocks(const Blocks& blocks, Composer& c) {
@@ -941,7 +974,7 @@ bool ComposerLocator::readOwnPart(Composer& c, const QuotedReply::Own& own) {
     c.selectedRange = Range16{text::utf16Offset(full, own.from), text::utf16Length(c.draft)};
     c.quotedThread = own.quoted;
     c.correspondent = own.correspondent;
-    c.isReplyFragment = true;
+    c.become(FieldKind::mailReply);
     Log::line("  mail reply: " + std::to_string(chars(c.draft)) + " chars written " +
               (text::isBlank(std::string_view(full).substr(0, own.from)) ? "above" : "below") + " what is kept, " +
               std::to_string(chars(own.quoted)) + " chars of quoted thread");
@@ -1045,9 +1078,8 @@ std::optional<Composer> ComposerLocator::selectionComposer(std::int32_t pid, boo
     }
     Composer c(std::make_shared<AXRef>(*focused), role, std::nullopt);
     c.draft = std::move(*selected);
+    c.become(isTerminal ? FieldKind::terminalSelection : FieldKind::valueSelection);
     c.preferClipboard = true;
-    c.isSelection = true;
-    c.isTerminal = isTerminal;
     c.wantsRichText = !isTerminal;
     c.originalFullValue = AX::string(*focused, Attr::value).value_or("");
     // Where the selection stands: a terminal rewrites it in place only when it is the typed line.
@@ -1118,6 +1150,9 @@ std::optional<std::string> unkeptElement(std::string_view tag) {
     if (t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6') return "a heading";
     if (t == "pre") return "preformatted text";
     if (t == "blockquote") return "a quote";
+    // A paste of words makes each cell a paragraph of its own.
+    if (t == "table" || t == "tr" || t == "td" || t == "th" || t == "tbody" || t == "thead" || t == "caption")
+        return "a table";
     return std::nullopt;
 }
 
@@ -1150,6 +1185,8 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
     // The same for a signature block.
     int inSignature = 0;
     std::size_t signatureFrom = 0;
+    // The list items being walked.
+    int inItem = 0;
     const auto add = [&](std::string_view run, const std::vector<RichText::StyledStretch>& styles) {
         if (run.empty()) return;
         total += text::graphemeCount(run);
@@ -1188,6 +1225,9 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         if (level > 0 && role != "AXLink" && role != "AXBlockQuote")
             if (auto tag = AX::string(node, Attr::tag))
                 if (auto what = unkeptElement(*tag)) unkept(std::move(*what));
+        if (level > 0 && (role == "AXTable" || role == "AXRow" || role == "AXCell")) unkept("a table");
+        // A list inside a list's item: a paste of lines puts its items beside their parent's.
+        if (role == "AXList" && inItem > 0) unkept("a nested list");
         // A run of text: a bold word stands beside its neighbours, never on a line of its own.
         if (role == "AXStaticText") {
             if (auto value = AX::string(node, Attr::value))
@@ -1221,6 +1261,8 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
         const bool signature = block && signatureBlock(node);
         if (signature && inSignature++ == 0) signatureFrom = text.text().size();
         using Block = RichText::BlockText::Block;
+        const bool item = block && role == "AXListItem";
+        if (item) ++inItem;
         if (block)
             text.openBlock(role == "AXList"       ? Block::list
                            : role == "AXListItem" ? Block::listItem
@@ -1277,6 +1319,7 @@ ComposerLocator::Blocks ComposerLocator::descendantBlocks(const AXElement& eleme
             for (const auto& child : children) self(self, child, level + 1);
         }
         if (block) text.closeBlock();
+        if (item) --inItem;
         if (quote && --inQuote == 0) out.quoted.push_back({quoteFrom, text.text().size()});
         if (signature && --inSignature == 0) out.signatures.push_back({signatureFrom, text.text().size()});
         inLink = outerLink;

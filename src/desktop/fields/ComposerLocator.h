@@ -179,6 +179,10 @@ private:
     // selection (true), or refused when it reaches into another block or stands beside an object
     // (true, the composer unreadable); false when no block holds selected words.
     static bool readSelectionInBlock(const platform::AXElement& field, Composer& composer);
+    // The styling of the stretches (UTF-16 ranges of the text the selection was read in) over the
+    // selected words at `range`, taken as the selection's own formatting.
+    static void takeSelectionStyling(const std::vector<RichText::StyledStretch>& stretches, Range16 range,
+                                     std::string_view selected, Composer& c);
     // Takes a rich field's blocks as its formatting (the HTML its write and undo paste); false,
     // with a log line, when the field holds what a paste cannot put back.
     static bool takeBlocks(const Blocks& blocks, Composer& composer);

@@ -45,8 +45,7 @@ Composer terminalComposer(const platform::AXElement& element, std::string draft)
     Composer c(std::make_shared<AXRef>(element), AX::role(element), std::nullopt);
     c.draft = std::move(draft);
     c.readStrategy = ReadStrategy::axValue;
-    c.preferClipboard = true;
-    c.isTerminal = true;
+    c.become(FieldKind::terminalLine);
     return c;
 }
 
@@ -217,7 +216,7 @@ std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t p
     auto focused = ax->focusedElement(app);
     if (!focused) return std::nullopt;
     Composer c = terminalComposer(*focused, *copied);
-    c.isSelection = true;
+    c.become(FieldKind::terminalSelection);
     c.originalFullValue = AX::string(*focused, "AXValue").value_or("");
     placeAtCursor(c, *focused);
     return c;

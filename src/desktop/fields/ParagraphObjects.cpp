@@ -62,6 +62,11 @@ std::optional<char32_t> before(const std::vector<Unit>& u, std::size_t at) {
     if (it == u.begin()) return std::nullopt;
     return std::prev(it)->cp;
 }
+std::optional<char32_t> startingAt(const std::vector<Unit>& u, std::size_t at) {
+    const auto it = std::ranges::lower_bound(u, at, {}, &Unit::at);
+    if (it == u.end() || it->at != at) return std::nullopt;
+    return it->cp;
+}
 
 // A footnote's or an endnote's mark: one to four letters, digits or asterisks right after a word.
 bool looksLikeMark(const std::vector<char32_t>& run, std::optional<char32_t> prior) {
@@ -76,11 +81,40 @@ bool footnoteLetters(const std::vector<char32_t>& run) {
     return std::ranges::all_of(run, [&](char32_t c) { return std::u32string_view(U"ivxlcdm").find(lower(c)) != std::u32string_view::npos; });
 }
 
-// A field's shown value: a date, a time or a number ("12/16/26", "14:05", "3").
+// A field's shown value: a date or a number ("12/16/26", "3").
 bool looksLikeField(const std::vector<char32_t>& run) {
     if (run.empty() || run.size() > 24 || !isDigit(run.front()) || !isDigit(run.back())) return false;
     return std::ranges::all_of(run, [](char32_t c) { return isDigit(c) || c == '/' || c == '.' || c == ':' || c == '-' || c == ' '; });
 }
+// A time of day as it is typed ("14:30", "9:05").
+bool looksLikeTime(const std::vector<char32_t>& run) {
+    const std::u32string s(run.begin(), run.end());
+    const auto colon = s.find(U':');
+    return (colon == 1 || colon == 2) && s.size() == colon + 3 &&
+           std::ranges::all_of(s.substr(0, colon), isDigit) && std::ranges::all_of(s.substr(colon + 1), isDigit);
+}
+
+bool isLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000); }
+bool isWordChar(char32_t c) { return isLetter(c) || isDigit(c); }
+
+}  // namespace
+
+std::optional<std::string> seamGuess(const std::vector<char32_t>& shown, std::optional<char32_t> prior,
+                                     std::optional<char32_t> next) {
+    if (shown.empty()) return std::nullopt;
+    // Letters or digits retyped inside a word or a number ("Mond|a|y", "rec|ei|ve", "202|5"), or
+    // a time typed again whole: a later sitting's seam, and a footnote's mark never stands so.
+    const bool wordly = std::ranges::all_of(shown, isWordChar);
+    if (wordly && prior && next && isWordChar(*prior) && isWordChar(*next)) return std::nullopt;
+    const bool digits = std::ranges::all_of(shown, isDigit);
+    if (digits && ((prior && isDigit(*prior)) || (next && isDigit(*next)))) return std::nullopt;
+    if (looksLikeTime(shown)) return std::nullopt;
+    if (looksLikeMark(shown, prior)) return footnoteLetters(shown) ? "a footnote" : "a mark inside a word";
+    if (looksLikeField(shown)) return "a field";
+    return std::nullopt;
+}
+
+namespace {
 
 // What an object character stands for, by the role of the object behind it. A character with no
 // object behind it is a field the application shows as one character (an author's name, a
@@ -119,16 +153,24 @@ std::vector<std::string> familyWords(std::string_view family) {
 }
 
 // Whether a run's face is fixed-pitch, by a word of its family's name: a generic or a family
-// name ("monospace", "Courier New") or a word fixed-pitch families are named with ("Mono",
-// "Code"). A name that only begins so ("Monotype Corsiva") is not one.
+// name ("monospace", "Courier New") or a word fixed-pitch families are named with ("Mono"). A
+// name that only begins so ("Monotype Corsiva") is not one. "Code" and "Typewriter" name
+// proportional families too ("Code Pro", "American Typewriter"): only the fixed-pitch families
+// known by them count.
 bool fixedPitch(const platform::AXTextRun& run) {
-    static constexpr std::array<std::string_view, 13> kWords{"mono",   "monospace", "monospaced", "courier",    "consolas",
-                                                             "console", "menlo",    "monaco",     "inconsolata",
-                                                             "fixed",  "fixedsys",  "typewriter", "code"};
+    static constexpr std::array<std::string_view, 11> kWords{"mono",    "monospace", "monospaced", "courier",
+                                                             "consolas", "console",   "menlo",      "monaco",
+                                                             "inconsolata", "fixed",  "fixedsys"};
+    using Pair = std::pair<std::string_view, std::string_view>;
+    static constexpr std::array<Pair, 5> kPairs{Pair{"fira", "code"}, Pair{"source", "code"}, Pair{"cascadia", "code"},
+                                                Pair{"sans", "typewriter"}, Pair{"typewriter", "text"}};
     for (const auto& [key, value] : run.values) {
         if (key != "family-name" && key != "font-family") continue;
-        for (const auto& word : familyWords(value))
-            if (std::ranges::find(kWords, word) != kWords.end()) return true;
+        const auto words = familyWords(value);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (std::ranges::find(kWords, words[i]) != kWords.end()) return true;
+            if (i + 1 < words.size() && std::ranges::find(kPairs, Pair{words[i], words[i + 1]}) != kPairs.end()) return true;
+        }
     }
     return false;
 }
@@ -219,9 +261,8 @@ std::optional<std::string> named(std::string_view text, const std::vector<platfo
         if (r.length == 0 || !cutBefore(i)) continue;
         const bool cutAfter = (i + 1 < runs.size() && cutBefore(i + 1)) || r.end() >= total;
         if (!cutAfter || !overlaps(within, r.location, r.end())) continue;
-        const auto shown = between(u, r.location, r.end());
-        if (looksLikeMark(shown, before(u, r.location))) return footnoteLetters(shown) ? "a footnote" : "a mark inside a word";
-        if (looksLikeField(shown)) return "a field";
+        if (auto guess = seamGuess(between(u, r.location, r.end()), before(u, r.location), startingAt(u, r.end())))
+            return guess;
     }
     return std::nullopt;
 }
@@ -242,7 +283,10 @@ Reading read(const platform::AXElement& paragraph, std::string_view text, Range1
         }
         return index < children.size() ? AX::role(children[index]) : std::string();
     };
-    return {named(text, runs, role, within), shownLabel(text, runs).size()};
+    const bool tracked = std::ranges::any_of(runs, [](const auto& run) {
+        return std::ranges::any_of(run.values, [](const auto& v) { return v.first == "text-tracked-change"; });
+    });
+    return {named(text, runs, role, within), tracked, shownLabel(text, runs).size()};
 }
 
 }  // namespace scrivlet::ParagraphObjects

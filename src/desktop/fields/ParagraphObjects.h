@@ -8,11 +8,9 @@
 //
 // The word processor tells a footnote's mark and a field only by where it cuts its text into runs:
 // two runs side by side with the same attributes are split by something that is not styling. The
-// same split also stands where the text was typed in another editing session, so only a short run
-// cut out on both sides and shaped like a mark or a date, a time or a number counts. A bookmark
-// shows nothing but that split (no attribute, object, link or caret stop of its own): a short run
-// of letters cut out of the end of a word that no footnote is numbered with ("day") is named "a
-// mark inside a word"; a bookmark cut out like a footnote's mark is not told apart.
+// same split also stands where the text was typed in another editing session, so what such a cut
+// is taken for is guessed in one place (`seamGuess`) and only where the application showed
+// nothing else (an object, a link, a tracked change) there.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -33,6 +31,17 @@ using ObjectRole = std::function<std::string(std::size_t offset, std::size_t ind
 // values; a list's label at the start of the text ("2. ", "• ") is the list's and no object.
 std::optional<std::string> named(std::string_view text, const std::vector<platform::AXTextRun>& runs,
                                  const ObjectRole& objectRole, Range16 within);
+
+// What a run cut out of the text with the look of the text beside it (`shown`, between the
+// characters `prior` and `next`) is taken for, named as the user reads it, or none when it is a
+// seam between editing sessions. Letters or digits retyped inside a word or a number ("Mond|a|y",
+// "rec|ei|ve", "202|5") and a time typed again are words; one to four letters, digits or
+// asterisks right after a word are a footnote's mark (other letters cut out of a word's end, as a
+// bookmark cuts them, "a mark inside a word"); a date or a number standing alone is a field. A
+// bookmark cut out inside a word cannot be told from retyped letters: the write leaves the words
+// it does not change alone.
+std::optional<std::string> seamGuess(const std::vector<char32_t>& shown, std::optional<char32_t> prior,
+                                     std::optional<char32_t> next);
 
 // Which faces the words of a text are set in, by its attribute runs (in order, with their
 // values): a fixed-pitch one, as code and keyboard keys are, another one, or both. Blank runs
@@ -56,10 +65,12 @@ std::string_view listLabel(std::string_view text);
 std::string_view shownLabel(std::string_view text, const std::vector<platform::AXTextRun>& runs);
 
 // A paragraph element of another application, read through accessibility (its text's runs and
-// its child objects): what it holds in `within` that a rewrite would lose, and how many bytes of
-// `text` its list's label takes. Runs that cannot be read tell of nothing.
+// its child objects): what it holds in `within` that a rewrite would lose, whether it holds
+// changes the document recorded anywhere (a write beside them is recorded as changes of its own),
+// and how many bytes of `text` its list's label takes. Runs that cannot be read tell of nothing.
 struct Reading {
     std::optional<std::string> lost;
+    bool tracked = false;
     std::size_t label = 0;
 };
 Reading read(const platform::AXElement& paragraph, std::string_view text, Range16 within);

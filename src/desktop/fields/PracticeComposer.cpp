@@ -71,7 +71,7 @@ std::optional<Composer> locate(const AppProfile& profile) {
     c.softLineBreaks = profile.mode == RewriteMode::chat;
     c.originalFullValue = snapshot->value;
     if (auto selected = selectedText(*snapshot)) {
-        c.isSelection = true;
+        c.become(FieldKind::valueSelection);
         c.draft = std::move(*selected);
         c.selectedRange = snapshot->selected;
         Log::line("  practice field: selection read in-process");
@@ -93,9 +93,8 @@ std::optional<Composer> selection(bool isTerminal) {
     }
     Composer c = blank();
     c.draft = std::move(*selected);
+    c.become(isTerminal ? FieldKind::terminalSelection : FieldKind::valueSelection);
     c.preferClipboard = true;
-    c.isSelection = true;
-    c.isTerminal = isTerminal;
     c.wantsRichText = !isTerminal;
     c.selectedRange = snapshot->selected;
     c.originalFullValue = snapshot->value;

@@ -84,11 +84,26 @@ TEST(Models, WriteFailureMessages) {
          "it."},
         {WriteFailure::fieldChanged(), "You kept writing, so your text was left as it is. The rewrite is on your clipboard."},
         {WriteFailure::notImplemented(), "Rewriting isn't supported on this platform yet."},
-        // A document's paragraph and a page's whole field are named as what they are.
+        // A document's paragraph, a page's whole field and a selection are named as what they are,
+        // with what the user can select instead.
         {WriteFailure::objectsInParagraph("a footnote"),
-         "This paragraph holds a footnote, which a rewrite would lose, so nothing was changed."},
+         "This paragraph holds a footnote, which a rewrite would lose, so nothing was changed. Select the words beside "
+         "it alone and try again."},
+        {WriteFailure::objectsInParagraph("a line break"),
+         "This paragraph holds a line break, which a rewrite would lose, so nothing was changed. Select the words of one "
+         "line and try again."},
         {WriteFailure::objectsInField("nested blocks"),
-         "This field holds nested blocks, which a rewrite would lose, so nothing was changed."},
+         "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select the words beside it, "
+         "within one paragraph, and try again."},
+        {WriteFailure::objectsInField("a table"),
+         "This field holds a table, which a rewrite would lose, so nothing was changed. Select the words in one cell and "
+         "try again."},
+        {WriteFailure::objectsInSelection("a comment"),
+         "The words you selected hold a comment, which a rewrite would lose, so nothing was changed. Select the words "
+         "beside it alone and try again."},
+        {WriteFailure::trackedChanges(),
+         "This paragraph holds tracked changes, and a rewrite would be recorded beside them as changes of its own, so "
+         "nothing was changed. Accept or reject the changes in it and turn off track changes, then try again."},
     };
     for (const auto& [failure, message] : rows) EXPECT_EQ(failure.errorDescription(), message);
     EXPECT_NE(WriteFailure::appChanged("Mail"), WriteFailure::appChanged("Notes"));

@@ -390,8 +390,6 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
         {"an endnote's roman mark", "an endnote hereiv and more", {{.range = {15, 2}}}, "", "a footnote"},
         // A bookmark inside a word: the word's end, or a piece of it, is cut out as a mark would be.
         {"a bookmark inside the last word", "pls send comments by monday", {{.range = {24, 3}}}, "", "a mark inside a word"},
-        {"bookmarks around a piece of a word", "the results were checked by the team", {{.range = {6, 3}}}, "",
-         "a mark inside a word"},
         {"a footnote's mark at the end", "the results were checked.2", {{.range = {25, 1}}}, "", "a footnote"},
         {"a date field", "the report is due on 12/16/26 as planned", {{.range = {21, 8}}}, "", "a field"},
         {"a page number field", "page 1 of the text", {{.range = {5, 1}}}, "", "a field"},
@@ -405,7 +403,14 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
         {"recorded changes", "new pls check the numbers again",
          {{.range = {0, 4}, .attributes = {{"text-tracked-change", "insertion"}}},
           {.range = {4, 4}, .attributes = {{"text-tracked-change", "deletion"}}}},
-         "", "a tracked change"},
+         "", "tracked changes"},
+        // Letters, digits or a time typed again in a later session: a seam, not an object.
+        {"a letter retyped inside a word", "see you on Monday then", {{.range = {15, 1}}}, "", std::nullopt},
+        {"letters retyped inside a word", "we will recieve it soon", {{.range = {11, 2}}}, "", std::nullopt},
+        {"a digit retyped at a number's end", "the plan for 2025 is set", {{.range = {16, 1}}}, "", std::nullopt},
+        {"a digit retyped at a number's start", "the plan for 2025 is set", {{.range = {13, 1}}}, "", std::nullopt},
+        {"a time retyped", "we meet at 14:30 today", {{.range = {11, 5}}}, "", std::nullopt},
+        {"a piece of a word retyped", "the results were checked by the team", {{.range = {6, 3}}}, "", std::nullopt},
         {"words typed in two sessions", "typed in one session and in another done", {{.range = {20, 15}}, {.range = {35, 5}}},
          "", std::nullopt},
         {"a numbered item's label", "2. numbered two, i will do it", {{.range = {0, 3}}}, "", std::nullopt},
@@ -427,7 +432,8 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
         if (k.refused) {
             EXPECT_TRUE(c->unreadable);
             EXPECT_EQ(c->draft, "");
-            EXPECT_EQ(c->refusal, WriteFailure::objectsInParagraph(*k.refused).errorDescription());
+            EXPECT_EQ(c->refusal, *k.refused == "tracked changes" ? WriteFailure::trackedChanges().errorDescription()
+                                                                   : WriteFailure::objectsInParagraph(*k.refused).errorDescription());
         } else {
             EXPECT_FALSE(c->unreadable);
             EXPECT_EQ(c->originalFullValue, k.text);
@@ -449,6 +455,105 @@ TEST_F(DocumentParagraphs, WhatAParagraphHoldsBesidesItsWordsIsRefusedBeforeAnyt
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->unreadable);
     EXPECT_EQ(c->draft, "were checked");
+}
+
+// A selection is written over the selected words alone and undone the same way: what stands
+// beside it in the paragraph (a footnote's mark, a field, a comment, a link, a bookmark, bold and
+// italic words) stays where it was, as it was, since the paragraph's whole text is never set. A
+// selection that takes such a thing in, and any paragraph holding changes the document recorded,
+// is refused before anything is sent, saying what the user can do.
+TEST_F(DocumentParagraphs, ASelectionIsWrittenOverItsWordsAloneOrRefusedBeforeAnythingIsSent) {
+    using Run = FixtureDesktop::StyleRun;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Run> runs;
+        std::vector<FixtureDesktop::LinkRun> links;
+        bool comment;
+        Range16 selection;
+        std::string rewrite;
+        std::optional<std::string> refusal;  // none: written
+    };
+    const std::string footnote = "the results1 were checked by the team";
+    const Case cases[] = {
+        {"beside a footnote's mark", footnote, {{.range = {11, 1}}}, {}, false, {13, 12}, "were verified", std::nullopt},
+        {"beside a date field", "the report is due on 12/16/26 as planned", {{.range = {21, 8}}}, {}, false, {0, 10},
+         "The report", std::nullopt},
+        {"beside a comment", "this needs ￼a second look", {}, {}, true, {12, 13}, "another careful look", std::nullopt},
+        {"beside a link", "see the plan page for all the details", {}, {{{8, 9}, "https://example.org/plan"}}, false,
+         {18, 19}, "for every detail", std::nullopt},
+        {"beside a bookmark", "pls send comments by monday", {{.range = {24, 3}}}, {}, false, {0, 17},
+         "Please send comments", std::nullopt},
+        {"beside bold and italic words", "pls send the bold part by monday",
+         {{.range = {13, 4}, .bold = true}, {.range = {26, 6}, .italic = true}}, {}, false, {0, 12}, "Please send the",
+         std::nullopt},
+        {"over a footnote's mark", footnote, {{.range = {11, 1}}}, {}, false, {4, 13}, "",
+         WriteFailure::objectsInSelection("a footnote").errorDescription()},
+        {"beside changes the document recorded", "new pls check the numbers again",
+         {{.range = {0, 4}, .attributes = {{"text-tracked-change", "insertion"}}}}, {}, false, {8, 17}, "",
+         WriteFailure::trackedChanges().errorDescription()},
+    };
+    const auto runsOf = [&](ElementId p) {
+        const auto value = desktop.text(p);
+        return platform::Accessibility::current()->attributedText(handle(p), Range16{0, text::utf16Length(value)});
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ElementId p = desktop.addTextField(document, {.role = "AXTextArea", .text = k.text, .links = k.links,
+                                                            .styles = k.runs, .editable = true,
+                                                            .behaviour = {.documentParagraph = true}});
+        if (k.comment) desktop.addElement(p, {.role = "AXComment", .object = true});
+        // The comment's object, behind its character at the same place throughout.
+        const auto commentKept = [&] {
+            const auto object = platform::Accessibility::current()->objectAt(handle(p), k.text.find("\uFFFC"));
+            return object && *object;
+        };
+        desktop.focus(p);
+        desktop.setText(p, k.text, k.selection);
+        markKeys();
+        ComposerLocator locator(true);
+        const auto c = locator.locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+        ASSERT_TRUE(c);
+        if (k.refusal) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal, *k.refusal);
+            EXPECT_EQ(desktop.keyLog().size(), mark);
+            desktop.destroy(p);
+            continue;
+        }
+        ASSERT_FALSE(c->unreadable) << c->refusal.value_or("");
+        const auto before = runsOf(p);
+        ASSERT_TRUE(before);
+        const std::size_t at = text::byteOffsetOfUtf16(k.text, k.selection.location);
+        const std::size_t to = text::byteOffsetOfUtf16(k.text, k.selection.end());
+        EXPECT_EQ(c->draft, k.text.substr(at, to - at));
+
+        const auto written = TextWriter::write(k.rewrite, *c, c->originalFullValue, kTarget);
+        EXPECT_EQ(desktop.text(p), k.text.substr(0, at) + k.rewrite + k.text.substr(to));
+        // What stood beside the words is still there: the runs before the selection as they were,
+        // those after it moved with the text, and the comment's object.
+        const auto after = runsOf(p);
+        ASSERT_TRUE(after);
+        const std::size_t shift = text::utf16Length(k.rewrite);
+        std::vector<std::pair<Range16, bool>> kept, expected;
+        for (const auto& r : after->runs) kept.push_back({r.range, r.bold || r.italic || r.link.has_value()});
+        for (const auto& r : before->runs) {
+            if (r.range.end() <= k.selection.location) expected.push_back({r.range, r.bold || r.italic || r.link.has_value()});
+            else if (r.range.location >= k.selection.end())
+                expected.push_back({{r.range.location - k.selection.length + shift, r.range.length},
+                                    r.bold || r.italic || r.link.has_value()});
+        }
+        for (const auto& e : expected) EXPECT_NE(std::ranges::find(kept, e), kept.end()) << e.first.location;
+        if (k.comment) EXPECT_TRUE(commentKept());
+
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        EXPECT_EQ(desktop.text(p), k.text);
+        if (k.comment) EXPECT_TRUE(commentKept());
+        env.advance(Seconds(1));
+        EXPECT_EQ(clipboard(), "the user's own clipboard");
+        desktop.destroy(p);
+    }
 }
 
 // A selection from one paragraph into the next is refused when it is read, with a message that

@@ -331,7 +331,8 @@ TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
                 TextWriter::write(rewrite, *c, c->originalFullValue, target);
                 ADD_FAILURE() << "written";
             } catch (const TextWriter::WriteException& e) {
-                EXPECT_EQ(std::string(e.what()), "This field holds nested blocks, which a rewrite would lose, so nothing was changed.");
+                EXPECT_EQ(std::string(e.what()), "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select the "
+                                                 "words beside it, within one paragraph, and try again.");
             }
             EXPECT_EQ(blocks(field), shown);
             EXPECT_TRUE(logged("✗ the select-all's copy holds divisions inside divisions"));
@@ -530,6 +531,7 @@ TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        ElementId inlineParagraph = 0;
         std::string value;
         for (std::size_t i = 0; i < k.paragraphs.size(); ++i) value += kObj;
         const ElementId field = desktop.addTextField(window, {.role = "AXGroup", .text = value, .editable = true});
@@ -543,6 +545,7 @@ TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
             }
             const ElementId paragraph = desktop.addTextField(
                 field, {.role = "AXTextField", .text = p.before + kObj + p.after, .attributes = {{"AXTag", "p"}}, .object = true});
+            inlineParagraph = paragraph;
             if (k.chromium) desktop.addTextField(paragraph, {.role = "AXStaticText", .text = p.before});
             const ElementId object = desktop.addTextField(
                 paragraph, {.role = "AXStaticText", .text = p.words, .attributes = {{"AXTag", p.tag}}, .object = k.linksTold});
@@ -557,7 +560,7 @@ TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
         EXPECT_TRUE(c->unreadable);
         EXPECT_EQ(c->draft, "");
         if (k.what)
-            EXPECT_EQ(c->refusal, std::string("This field holds ") + k.what + ", which a rewrite would lose, so nothing was changed.");
+            EXPECT_EQ(c->refusal, WriteFailure::objectsInField(k.what).errorDescription());
         else
             EXPECT_TRUE(logged("could not be matched to the element that shows it"));
         // What is read is the words the field shows, never a run read in an object's place.
@@ -566,6 +569,87 @@ TEST_F(RichParagraphs, ElementsAWriteCannotReproduceAreRefusedByName) {
             for (const auto& p : k.paragraphs) shown += (shown.empty() ? "" : "\n") + p.before + p.words + p.after;
             EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), shown);
         }
+        // Words selected beside the object: refused as well, naming it and what to select instead.
+        if (k.what && k.linksTold && inlineParagraph) {
+            ASSERT_TRUE(platform::Accessibility::current()->setSelectedRange(
+                handle(inlineParagraph), {0, text::utf16Length(k.paragraphs.front().before) - 1}));
+            const auto selected = describe(field);
+            ASSERT_TRUE(selected);
+            EXPECT_TRUE(selected->unreadable);
+            EXPECT_EQ(selected->refusal, std::string("The paragraph you selected words in holds ") + k.what +
+                                             ", which a rewrite of part of it could lose, so nothing was changed. Select "
+                                             "words in a paragraph without it and try again.");
+        }
+        desktop.destroy(field);
+    }
+}
+
+// A table and a list inside a list's item, as both engines show them: a paste of the field's
+// lines would make each cell a paragraph and move the inner list out of its item, so the field is
+// refused with the caret in it, saying what to select instead. A list's bullet, whichever glyph
+// the engine shows ("◦" for an inner or a circle list), is the list's, never words of the draft.
+TEST_F(RichParagraphs, ATableOrANestedListIsRefusedAndAListsGlyphIsNeverTheDraft) {
+    const auto block = [&](ElementId parent, const std::string& role, const std::string& text, const std::string& tag) {
+        return desktop.addTextField(parent, {.role = role, .text = text, .attributes = {{"AXTag", tag}}, .object = true});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ElementId)> build;
+        std::optional<std::string> refusal;
+        std::string draft;  // when read
+    };
+    const Case cases[] = {
+        {"a table, its cells paragraphs",
+         [&](ElementId field) {
+             block(field, "AXTextField", "the plan:", "p");
+             const ElementId table = block(field, "AXGroup", kObj, "table");
+             const ElementId row = block(table, "AXGroup", kObj + kObj, "tr");
+             block(row, "AXTextField", "monday", "td");
+             block(row, "AXTextField", "review the draft", "td");
+         },
+         WriteFailure::objectsInField("a table").errorDescription(), ""},
+        {"a table known by its roles alone",
+         [&](ElementId field) {
+             const ElementId table = desktop.addTextField(field, {.role = "AXTable", .text = kObj, .object = true});
+             const ElementId row = desktop.addTextField(table, {.role = "AXRow", .text = kObj, .object = true});
+             desktop.addTextField(row, {.role = "AXCell", .text = "monday", .object = true});
+             block(field, "AXTextField", "thanks", "p");
+         },
+         WriteFailure::objectsInField("a table").errorDescription(), ""},
+        {"a list inside a list's item",
+         [&](ElementId field) {
+             const ElementId list = block(field, "AXList", kObj, "ul");
+             const ElementId item = block(list, "AXListItem", "\u2022 parent item" + kObj, "li");
+             const ElementId inner = block(item, "AXList", kObj, "ul");
+             block(inner, "AXListItem", "\u25E6 nested item, i agree", "li");
+             block(field, "AXTextField", "thanks", "p");
+         },
+         WriteFailure::objectsInField("a nested list").errorDescription(), ""},
+        {"a circle list",
+         [&](ElementId field) {
+             block(field, "AXTextField", "items:", "p");
+             const ElementId list = block(field, "AXList", kObj + kObj, "ul");
+             block(list, "AXListItem", "\u25E6 first one", "li");
+             block(list, "AXListItem", "\u25E6 second one", "li");
+         },
+         std::nullopt, "items:\n- first one\n- second one"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ElementId field = desktop.addTextField(window, {.role = "AXGroup", .text = kObj + kObj, .editable = true});
+        k.build(field);
+        desktop.focus(field);
+        const auto c = describe(field);
+        ASSERT_TRUE(c);
+        if (k.refusal) {
+            EXPECT_TRUE(c->unreadable);
+            EXPECT_EQ(c->draft, "");
+            EXPECT_EQ(c->refusal, *k.refusal);
+        } else {
+            EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
+            EXPECT_EQ(c->draft, k.draft);
+        }
+        EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000).find("\u25E6"), std::string::npos);
         desktop.destroy(field);
     }
 }
@@ -620,7 +704,8 @@ TEST_F(RichParagraphs, WordsInAFixedPitchFaceAmongOthersAreRefusedAsCode) {
         if (k.refused) {
             EXPECT_TRUE(c->unreadable);
             EXPECT_EQ(c->draft, "");
-            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed. "
+                                  "Select the words beside it, within one paragraph, and try again.");
         } else {
             EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
             EXPECT_EQ(c->draft, shown);
@@ -666,7 +751,8 @@ TEST_F(RichParagraphs, AFieldOfWordsWithAKeyInAFixedPitchFaceIsRefusedAsCodeSele
         if (k.refused) {
             EXPECT_TRUE(c->unreadable);
             EXPECT_EQ(c->draft, "");
-            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed.");
+            EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed. "
+                                  "Select the words beside it, within one paragraph, and try again.");
         } else {
             EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
             EXPECT_EQ(c->isSelection, k.selection.has_value());
@@ -687,6 +773,9 @@ TEST(FixedPitchFaces, AreToldByAWordOfTheFamilyName) {
         {"Monotype Corsiva", false},       {"Monospaced", true}, {"Codec Pro", false},
         {"Fixedness", false},              {"Harmony", false},           {"DejaVu Sans", false},
         {"Code2000", false},               {"", false},
+        // "Code" and "Typewriter" name proportional families too.
+        {"Code Pro", false},               {"American Typewriter", false}, {"Cascadia Code", true},
+        {"CMU Typewriter Text", true},
     };
     for (const auto& [family, fixed] : families) {
         SCOPED_TRACE(family);
