@@ -129,15 +129,17 @@ TEST_F(MascotViewTest, AloneTheViewWakesOnlyForChangedFramesAndAtMostThirtyTimes
             ASSERT_TRUE(due);
             const double wake = std::chrono::duration_cast<platform::Seconds>(*due - start).count();
             EXPECT_GE(wake, frameTime + double(stride) * MascotView::kFrameInterval - 1e-6) << "no faster than the stride";
-            // Every frame of the grid skipped past the stride draws as the pose on screen does.
-            for (frameTime += double(stride) * MascotView::kFrameInterval; frameTime < wake - 1e-6;
+            // Every frame of the grid skipped past the stride draws as the pose on screen does. A
+            // lively loop shows the phases of its own grid instead, each period the same.
+            const bool phased = Mascot::loopPeriod(c.motion).has_value();
+            for (frameTime += double(stride) * MascotView::kFrameInterval; !phased && frameTime < wake - 1e-6;
                  frameTime += MascotView::kFrameInterval)
                 ASSERT_EQ(MascotView::drawingKey(Mascot::frame(c.motion, frameTime, view->resting()), 40),
                           MascotView::drawingKey(shown, 40))
                     << frameTime;
             env.advance(platform::Seconds(std::max(0.0, wake - seconds()) + 1e-7));
             ++wakes;
-            if (view->isPlaying())
+            if (view->isPlaying() && !phased)
                 EXPECT_EQ(view->pose(), Mascot::frame(c.motion, wake, view->resting())) << "the exact frame of its time";
             shown = view->pose();
             frameTime = wake;
@@ -255,6 +257,22 @@ TEST_F(MascotViewTest, AMotionPlayedAgainCopiesTheFramesItDrewTheFirstTime) {
     playThrough(Motion::nodWave);
     playThrough(Motion::nodWave);
     EXPECT_EQ(MascotView::posesDrawn(), drawn) << "the fidget's next nods copy them";
+
+    // A busy day's run, played for as long as the window shows: its later periods copy the first's.
+    for (Motion loop : {Motion::run, Motion::celebrate}) {
+        SCOPED_TRACE(Mascot::name(loop));
+        view->play(loop);
+        const auto runFor = [&](double seconds) {
+            for (double t = 0; t < seconds; t += MascotView::kFrameInterval) {
+                view->grab();
+                step(MascotView::kFrameInterval);
+            }
+        };
+        runFor(*Mascot::loopPeriod(loop) + 0.1);
+        const std::size_t firstPeriod = MascotView::posesDrawn();
+        runFor(3 * *Mascot::loopPeriod(loop));
+        EXPECT_EQ(MascotView::posesDrawn(), firstPeriod) << "a later period drew anew";
+    }
 }
 
 TEST_F(MascotViewTest, AKeptPictureLooksAsTheDrawingItself) {

@@ -35,6 +35,15 @@ std::optional<double> oneShotDuration(Motion m) {
     }
 }
 
+std::optional<double> loopPeriod(Motion m) {
+    switch (m) {
+        case Motion::run: return 0.42;
+        case Motion::celebrate: return 0.9;
+        case Motion::hopLight: return 0.62;
+        default: return std::nullopt;
+    }
+}
+
 Pose pose(Formality f) {
     Pose p = Pose::neutral(false);
     switch (f) {

@@ -70,6 +70,10 @@ struct DailyNote {
 // The sidebar card's sentence for today's count of rewrites, with its pose and looping motion.
 DailyNote dailyNote(int today);
 
+// The period after which a lively loop (the busy days' run, celebration and hop) draws the same
+// again; none for the others, which change little between frames.
+std::optional<double> loopPeriod(Motion m);
+
 // Names for test output and logs.
 const char* name(Motion m);
 

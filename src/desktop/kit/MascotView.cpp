@@ -133,8 +133,46 @@ std::size_t MascotView::posesDrawn() { return gPosesDrawn; }
 
 void MascotView::forgetKeptPictures() { PoseImages::shared().clear(); }
 
+namespace {
+// A lively loop on its own timer shows a fixed number of phases each period, each phase at the same
+// time within it, so its second period on copies the pictures its first one drew.
+struct PhaseGrid {
+    double step = 0;  // seconds between the phases
+    long phases = 0;  // a period's
+};
+std::optional<PhaseGrid> phaseGrid(Mascot::Motion motion) {
+    const auto period = Mascot::loopPeriod(motion);
+    if (!period) return std::nullopt;
+    const long phases = std::max(1L, std::lround(*period / (double(MascotView::kLoopFrameStride) * MascotView::kFrameInterval)));
+    return PhaseGrid{*period / double(phases), phases};
+}
+}  // namespace
+
+double MascotView::shownTime(double elapsed) const {
+    const auto grid = phaseGrid(motion_);
+    if (!grid) return elapsed;
+    const long k = long(std::floor(elapsed / grid->step + kSlack));
+    return double(k % grid->phases) * grid->step;
+}
+
 void MascotView::scheduleAfter(double elapsed) {
     const auto frameAt = [](long k) { return double(k) * kFrameInterval; };
+    const double pixels = pixelHeight();
+    if (const auto grid = phaseGrid(motion_); grid && !othersKeepFrames()) {
+        // The next phase that draws differently, a period ahead at most.
+        long next = long(std::floor(elapsed / grid->step + kSlack)) + 1;
+        for (long tried = 0; tried < grid->phases &&
+                             drawingKey(Mascot::frame(motion_, double(next % grid->phases) * grid->step, resting_), pixels) == drawn_;
+             ++tried)
+            ++next;
+        const double now =
+            std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
+        timer_ = platform::MainQueue::current().postAfter(platform::Seconds(std::max(0.0, double(next) * grid->step - now)), [this] {
+            timer_.reset();
+            tick();
+        });
+        return;
+    }
     // Other layers keep the shared frames coming (this view's own wait aside): the view waits for
     // its frame on them rather than waking the program between them. On its own timer it wakes at
     // most every other frame of the grid.
@@ -147,7 +185,6 @@ void MascotView::scheduleAfter(double elapsed) {
     const long last = length ? std::max(current + 1, long(std::ceil(*length / kFrameInterval - kSlack)))
                              : next + long(std::lround(kLookAhead / kFrameInterval));
     next = std::min(next, last);
-    const double pixels = pixelHeight();
     while (next < last && drawingKey(Mascot::frame(motion_, frameAt(next), resting_), pixels) == drawn_) ++next;
     const double now =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
@@ -190,7 +227,7 @@ void MascotView::sharedFrame() {
 void MascotView::tick() {
     const double elapsed =
         std::chrono::duration_cast<platform::Seconds>(platform::Clock::current().monotonic() - started_).count();
-    pose_ = Mascot::frame(motion_, elapsed, resting_);
+    pose_ = Mascot::frame(motion_, shownTime(elapsed), resting_);
     auto key = drawingKey(pose_, pixelHeight());
     if (key != drawn_) {
         drawn_ = std::move(key);

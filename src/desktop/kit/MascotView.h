@@ -85,6 +85,8 @@ private:
     // Schedules the next frame after the one at `elapsed` seconds.
     void scheduleAfter(double elapsed);
     double pixelHeight() const;
+    // The time within its motion the view shows at `elapsed`: a lively loop's phase on its grid.
+    double shownTime(double elapsed) const;
     void watchWindow();
 
     Mascot::Pose pose_;
