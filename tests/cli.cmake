@@ -13,6 +13,16 @@ scrivlet_cli_test(cli_coverage_settings_deep ${SCRIVLET_EXPECT} --status 0
   head -c 100000 /dev/zero | tr '\0' '[' >> "$f" && head -c 100000 /dev/zero | tr '\0' ']' >> "$f" &&
   printf '}' >> "$f" && "$0" --coverage]=] SCRIVLET)
 set_tests_properties(cli_coverage_settings_fifo cli_coverage_settings_deep PROPERTIES TIMEOUT 30)
+# The log file named by SCRIVLET_LOG: a link is not followed and is said so; a file of the user's that
+# others could open is set aside (a descriptor another account holds on it gets no line) and a new
+# private one takes the lines.
+scrivlet_cli_test(cli_log_file_link ${SCRIVLET_EXPECT} --status 0
+  --stderr-contains "is a symbolic link — nothing is written to it" -- bash -c [=[ln -s "$TMPDIR/elsewhere" "$TMPDIR/link.log" &&
+  SCRIVLET_LOG="$TMPDIR/link.log" "$0" --coverage && test ! -e "$TMPDIR/elsewhere"]=] SCRIVLET)
+scrivlet_cli_test(cli_log_file_open_to_others ${SCRIVLET_EXPECT} --status 0
+  --stderr-contains "was open to other accounts" -- bash -c [=[f="$TMPDIR/shared.log" && : > "$f" && chmod 644 "$f" &&
+  exec 3<"$f" && SCRIVLET_LOG="$f" "$0" --coverage && test "$(stat -c %a "$f")" = 600 && test -s "$f" &&
+  test -z "$(cat <&3)"]=] SCRIVLET)
 scrivlet_cli_test(cli_compiled_out ${SCRIVLET_EXPECT} --status 2
   --stderr-contains "--eval is not in this build." -- SCRIVLET --test-guard --eval)
 add_test(NAME layering COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-layering.sh ${CMAKE_SOURCE_DIR})

@@ -98,12 +98,16 @@ public:
 
     // Tries again to save every suite whose save failed; true when nothing waits any more.
     bool retrySaving();
+    // Keeps the suite's file aside now when it cannot be decoded (rather than at its first write),
+    // so that the person can be told at once. False when it could not be looked at under its lock.
+    bool keepAsideIfUndecodable(const std::string& suite);
 
     // Tests: `hook` runs on the writing thread when a save has made its change and is about to
     // replace the suite's file (the suite's lock held). Empty: none.
     void setBeforeSaveForTesting(std::function<void(const std::string& suite)> hook);
 
 private:
+    bool keepAsideNow(const std::string& suite);
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -118,6 +122,13 @@ std::optional<std::string> unsavedSettingsSentence();
 inline constexpr const char* kSettingsSaveChanged = "io.harborkit.scrivlet.settingsSaveChanged";
 // Tries the installed file store's waiting saves again (nothing for another store).
 void retrySavingSettings();
+// A settings file that could not be read (cut short, not JSON, too large, empty) was kept aside in
+// this run: where it went, else none. kSettingsSaveChanged is posted when it is set.
+std::optional<std::string> unreadableSettingsKeptAs();
+// The same said to the person, else none.
+std::optional<std::string> unreadableSettingsSentence();
+// Looks at the installed file store's standard suite now (nothing for another store).
+void keepUnreadableSettingsAside();
 
 // A handle on one suite, with typed readers and writers. Cheap to copy.
 class Defaults {

@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "platform/Base64.h"
@@ -89,6 +92,27 @@ struct StatKey {
                ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
+
+// How long a writer waits for a suite's lock: another process's write takes milliseconds.
+constexpr std::chrono::seconds kSuiteLockWait{3};
+
+// Takes an exclusive flock on `fd` by the deadline, looking again at short and growing intervals;
+// false (errno EWOULDBLOCK, or the lock's own error) when it cannot.
+bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
 
 StatKey keyOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
@@ -171,8 +195,46 @@ std::set<std::string> changedKeys(const json& before, const json& after) {
 // What the settings' trouble is, for everyone who shows it.
 std::mutex gUnsavedMutex;
 std::optional<std::string> gUnsaved;
+std::optional<std::string> gKeptAside;  // of the standard suite
+bool gKeptAsideUntold = false;
+
+// A suite's unreadable file went to `aside`: logged, and for the standard suite told by the next
+// tellKeptAside() (called with no lock held: an observer may read or write the settings).
+void keptAside(const std::string& suite, const std::string& path, const std::string& aside) {
+    logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
+    if (suite != Defaults::kStandardSuite) return;
+    std::lock_guard lock(gUnsavedMutex);
+    gKeptAside = aside;
+    gKeptAsideUntold = true;
+}
+
+void tellKeptAside() {
+    {
+        std::lock_guard lock(gUnsavedMutex);
+        if (!gKeptAsideUntold) return;
+        gKeptAsideUntold = false;
+    }
+    NotificationCenter::standard().post(kSettingsSaveChanged);
+}
 
 }  // namespace
+
+std::optional<std::string> unreadableSettingsKeptAs() {
+    std::lock_guard lock(gUnsavedMutex);
+    return gKeptAside;
+}
+
+std::optional<std::string> unreadableSettingsSentence() {
+    const auto aside = unreadableSettingsKeptAs();
+    if (!aside) return std::nullopt;
+    return "Lumeno couldn’t read your settings file, so your settings are back to their defaults. The old file is "
+           "kept as " + *aside + ".";
+}
+
+void keepUnreadableSettingsAside() {
+    if (auto file = std::dynamic_pointer_cast<FileDefaultsStore>(Defaults::store()))
+        file->keepAsideIfUndecodable(Defaults::kStandardSuite);
+}
 
 std::optional<std::string> unsavedSettings() {
     std::lock_guard lock(gUnsavedMutex);
@@ -327,14 +389,16 @@ struct FileDefaultsStore::State {
     }
 
     // Opens and locks the suite's lock file. A lock file removed (with its suite) between the
-    // open and the lock is no lock at all: open the new one.
+    // open and the lock is no lock at all: open the new one. A lock held past the deadline (a
+    // writer stopped in a debugger, a descriptor of ours the code forgot) fails with EWOULDBLOCK:
+    // the change is then kept in memory and told, never a settings write that waits for ever
+    // with the store's locks held.
     int lockSuite(const std::string& suite) {
+        const auto deadline = std::chrono::steady_clock::now() + kSuiteLockWait;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const int fd = ::open(lockPath(suite).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) return -1;
-            int rc;
-            while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            const int rc = lockBefore(fd, deadline) ? 0 : -1;
             struct stat held{}, named{};
             if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(lockPath(suite).c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino)
@@ -390,6 +454,7 @@ struct FileDefaultsStore::State {
     // The reason to show while a change waits in memory (the first such suite's), posted when it
     // changed. Called with no lock held: an observer may read the settings.
     void report() {
+        tellKeptAside();
         std::optional<std::string> now;
         {
             std::lock_guard lock(mutex);
@@ -434,7 +499,7 @@ struct FileDefaultsStore::State {
             std::string aside = keepAsideUnreadable(path);
             if (aside.empty())
                 return stillNot(std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
-            logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
+            keptAside(suite, path, aside);
         }
         for (const auto& key : keys) {
             if (auto it = mine.find(key); it != mine.end()) object[key] = *it;
@@ -524,7 +589,7 @@ struct FileDefaultsStore::State {
                 landed(false, std::string("does not decode and cannot be kept aside (") + std::strerror(errno) + ")");
                 return;
             }
-            logLine("defaults: " + path + " could not be read; kept it aside as " + aside);
+            keptAside(suite, path, aside);
         }
         if (beforeSave) beforeSave(suite);
         if (!writeFileAtomically(path, bytes, 0600)) {
@@ -581,6 +646,40 @@ void FileDefaultsStore::remove(const std::string& suite, const std::string& key)
     state_->report();
 }
 
+bool FileDefaultsStore::keepAsideIfUndecodable(const std::string& suite) {
+    const bool looked = keepAsideNow(suite);
+    tellKeptAside();
+    return looked;
+}
+
+bool FileDefaultsStore::keepAsideNow(const std::string& suite) {
+    if (!isValidSuiteName(suite)) return false;
+    std::lock_guard writing(state_->writers);
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->inMemory.count(suite)) return true;  // left alone for this run
+    }
+    const std::string path = state_->jsonPath(suite);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    Fd lockFd(state_->lockSuite(suite));
+    if (lockFd.fd < 0) return false;
+    bool present = false, undecodable = false, inMemoryNow = false;
+    state_->freshObject(suite, present, undecodable, inMemoryNow);
+    if (!present || !undecodable || inMemoryNow) return true;
+    const std::string aside = keepAsideUnreadable(path);
+    if (aside.empty()) {
+        logLine("defaults: " + path + " could not be read nor kept aside: " + std::strerror(errno));
+        return false;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->cache.erase(suite);
+    }
+    keptAside(suite, path, aside);
+    return true;
+}
+
 bool FileDefaultsStore::retrySaving() {
     bool all = true;
     {
@@ -610,9 +709,11 @@ void FileDefaultsStore::removeSuite(const std::string& suite) {
     if (!isValidSuiteName(suite)) return;
     std::lock_guard writing(state_->writers);
     Fd lockFd(::open(state_->lockPath(suite).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (lockFd.fd >= 0)
-        while (::flock(lockFd.fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    if (lockFd.fd >= 0 && !lockBefore(lockFd.fd, std::chrono::steady_clock::now() + kSuiteLockWait)) {
+        logLine("defaults: cannot remove " + state_->jsonPath(suite) + ": its lock " + state_->lockPath(suite) +
+                " is held by someone else");
+        return;
+    }
     const std::string path = state_->jsonPath(suite);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         logLine("defaults: cannot remove " + path + ": " + std::strerror(errno));

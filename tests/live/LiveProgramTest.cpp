@@ -84,11 +84,20 @@ protected:
     }
 
     // The program running with its item in the tray and its listener armed.
-    void launch() {
-        program = ProgramRun::start((dir / "scrivlet.log").string());
+    void launch(const std::string& extraEnv = {}) {
+        program = ProgramRun::start((dir / "scrivlet.log").string(), extraEnv);
         ASSERT_TRUE(program);
         ASSERT_TRUE(tray->waitForIcon(program->pid(), 20)) << "the tray item did not dock";
         ASSERT_TRUE(waitUntil([&] { return logged("✓ event tap installed — app is armed"); }, 20));
+    }
+
+    // The application brought forward, its focused entry holding the draft.
+    void putDraftIn(LiveApp& app, std::optional<platform::AXElement>& entry) {
+        ASSERT_TRUE(app.activate(30));
+        entry = app.focused();
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(accessibility()->setValue(*entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return accessibility()->string(*entry, platform::AXAttribute::value) == kDraft; }, 5));
     }
 
     // SIGTERM, as the menu's quit: a normal end within the bounded waits.
@@ -150,13 +159,11 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     for (AppKind kind : {AppKind::gtk, AppKind::qt}) {
         auto& app = apps.emplace_back(LiveApp::start(kind));
         SCOPED_TRACE(app ? app->name() : "?");
-        ASSERT_TRUE(app && app->activate(30));
-        const auto focused = app->focused();
-        ASSERT_TRUE(focused);
+        ASSERT_TRUE(app);
+        std::optional<platform::AXElement> focused;
+        ASSERT_NO_FATAL_FAILURE(putDraftIn(*app, focused));
         const platform::AXElement entry = *focused;
         const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
-        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
 
         const std::size_t before = standIn->countRequests("v1/rewrite");
         const std::size_t done = occurrences(log(), kDoneLine);
@@ -294,6 +301,42 @@ TEST_F(LiveProgram, ARefusalInAPageFieldStandsByThatField) {
         runTool({"import", "-window", "root", (std::filesystem::path(shots) / "refusal-panel.png").string()});
     browser.reset();
     std::filesystem::remove_all(socketDir);
+}
+
+// A copy started without a runtime folder (a login through su, a service manager's unit) keeps
+// its lock in the config folder beside the settings, whose writes lock files there too: it arms,
+// rewrites and quits, and copies started with and without a runtime folder still find each other
+// whichever comes first, the running one rewriting on after the second has gone.
+TEST_F(LiveProgram, CopiesWithAndWithoutARuntimeFolderFindEachOtherAndQuitOnSigterm) {
+    const struct {
+        const char* name;
+        std::string first, second;  // the environments' difference
+    } orders[] = {{"without, then with", "XDG_RUNTIME_DIR", ""}, {"with, then without", "", "XDG_RUNTIME_DIR"}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        std::filesystem::remove(dir / "scrivlet.log");
+        ASSERT_NO_FATAL_FAILURE(launch(order.first));
+        auto second = ProgramRun::start((dir / "second.log").string(), order.second);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->waitForEnd(20), 0);
+        EXPECT_NE(readWhole((dir / "second.log").string()).find("another instance is already running"),
+                  std::string::npos);
+
+        auto& app = apps.emplace_back(LiveApp::start(AppKind::gtk));
+        ASSERT_TRUE(app);
+        std::optional<platform::AXElement> focused;
+        ASSERT_NO_FATAL_FAILURE(putDraftIn(*app, focused));
+        const platform::AXElement entry = *focused;
+        const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+        const std::size_t done = occurrences(log(), kDoneLine);
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        ASSERT_TRUE(doubleTapRightControl());
+        ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
+        ASSERT_TRUE(waitForDone(done)) << "the panel did not show done";
+        app->stop();
+        apps.clear();
+        ASSERT_NO_FATAL_FAILURE(quitWithSigterm());
+    }
 }
 
 TEST_F(LiveProgram, QuitsOnSigtermWithinTheBoundedWaitsWithTheServiceGone) {

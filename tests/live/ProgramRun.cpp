@@ -25,14 +25,17 @@ std::unique_ptr<ProgramRun> ProgramRun::start(const std::string& logPath, const 
                                               const std::vector<std::string>& arguments,
                                               const std::string& executable) {
     std::vector<std::string> env;
+    // A bare name leaves that variable out.
+    const bool unset = !extraEnv.empty() && extraEnv.find('=') == std::string::npos;
     for (char** e = environ; *e; ++e) {
         std::string kv(*e);
         if (kv.starts_with("QT_QPA_PLATFORM=") || kv.starts_with("SCRIVLET_LOG=")) continue;
+        if (unset && kv.starts_with(extraEnv + "=")) continue;
         env.push_back(kv);
     }
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("SCRIVLET_LOG=" + logPath);
-    if (!extraEnv.empty()) env.push_back(extraEnv);
+    if (!extraEnv.empty() && !unset) env.push_back(extraEnv);
     std::string exe = executable.empty() ? std::string(SCRIVLET_EXE) : executable;
     std::vector<std::string> args = arguments;
     std::vector<char*> a{exe.data()}, e;

@@ -15,7 +15,8 @@ namespace scrivlet::live {
 class ProgramRun {
 public:
     // Starts SCRIVLET_EXE (or `executable`, an installed copy) with its log in `logPath` (plus
-    // `extraEnv`, "NAME=value", and the arguments); none when it could not start.
+    // `extraEnv`, "NAME=value" or a bare "NAME" to leave that variable out, and the arguments);
+    // none when it could not start.
     static std::unique_ptr<ProgramRun> start(const std::string& logPath, const std::string& extraEnv = {},
                                              const std::vector<std::string>& arguments = {},
                                              const std::string& executable = {});

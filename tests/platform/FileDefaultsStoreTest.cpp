@@ -2,6 +2,7 @@
 // cross-process tests (a second process is tests/helpers/defaults_tool, run with posix_spawn).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@
 #include "platform/fixture/FixtureEnvironment.h"
 #include "support/TempDir.h"
 #include "support/Fingerprint.h"
+#include "support/FullDisk.h"
 #include "support/Unprivileged.h"
 
 extern char** environ;
@@ -41,6 +43,7 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 using testing::fingerprint;
+using testing::FullDisk;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -470,26 +473,6 @@ TEST_F(FileDefaultsStoreTest, HostileFilesAreReadSafelyAndNeverLost) {
     }
 }
 
-// No file of this process may grow past its first byte while it lives, as on a full disk.
-class FullDisk {
-public:
-    FullDisk() {
-        was_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-        ::getrlimit(RLIMIT_FSIZE, &limit_);
-        rlimit full = limit_;
-        full.rlim_cur = 1;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &limit_);
-        std::signal(SIGXFSZ, was_);
-    }
-
-private:
-    rlimit limit_{};
-    void (*was_)(int) = nullptr;
-};
-
 // A change the disk has no room for is not lost and not passed over in silence: the run goes on
 // with it, the reason is there for the tray and the window that made the change, and it is saved
 // once the disk has room (at the next change, or a retry), beside what another process saved
@@ -530,6 +513,25 @@ TEST_F(FileDefaultsStoreTest, AChangeOnAFullDiskIsSaidAndSavedOnceThereIsRoom) {
         EXPECT_EQ(unsavedSettings(), std::nullopt);
         EXPECT_EQ(notices, 2);
     }
+}
+
+// A suite's lock held by someone who does not let go (here this process, through a descriptor of
+// its own, as a lock file shared by mistake would be) delays a write only to a deadline: the
+// change is kept in memory and told, and saved once the lock is free.
+TEST_F(FileDefaultsStoreTest, AHeldLockDelaysAWriteOnlyToADeadline) {
+    store->write(suite, "showPill", true);
+    const int holder = ::open((folder / (suite + ".lock")).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    auto written = std::async(std::launch::async, [&] { store->write(suite, "showPill", false); });
+    ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the write waited on the lock";
+    EXPECT_EQ(store->read(suite, "showPill"), json(false));
+    ASSERT_TRUE(unsavedSettings());
+    EXPECT_NE(unsavedSettings()->find("cannot lock"), std::string::npos) << *unsavedSettings();
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"showPill", true}}));
+    ::close(holder);
+    EXPECT_TRUE(store->retrySaving());
+    EXPECT_EQ(json::parse(slurp(file())), (json{{"showPill", false}}));
 }
 
 // Without permissions: a file that cannot be read is left alone (a root-owned file from a sudo

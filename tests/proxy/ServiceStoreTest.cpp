@@ -465,6 +465,8 @@ TEST(ServiceStore, OnAFullDiskEveryChangeIsRefusedAndNothingOfItIsKept) {
         EXPECT_TRUE(Account::notSavedMessage().starts_with(std::string(Account::kNotSavedPrefix) +
                                                            "the change could not be saved, so nothing of it was kept: "))
             << Account::notSavedMessage();
+        // The rules stay on this computer and go again: said so, not only that the service kept none.
+        EXPECT_TRUE(Account::notSavedMessage().ends_with(Account::kKeptHere)) << Account::notSavedMessage();
         Account::installStore(nullptr);
         Account::testing::resetServiceAnswers();
         Account::resetOriginForTesting();

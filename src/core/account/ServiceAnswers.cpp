@@ -165,7 +165,11 @@ void noteServiceRefusal(const Http::Request& request, int status, std::string_vi
         std::string why;
         for (const char c : errorMessage(bodyStart).value_or("it could not save a change").substr(0, 300))
             why += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
-        const std::string message = kNotSavedPrefix + why;
+        std::string message = kNotSavedPrefix + why;
+        if (request.url.ends_with("/v1/rules/personal") || request.url.ends_with("/v1/profile")) {
+            while (message.ends_with(' ')) message.pop_back();
+            message += kKeptHere;
+        }
         {
             std::lock_guard lock(gNotSavedMutex);
             gNotSaved = message;

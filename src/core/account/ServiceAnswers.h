@@ -64,6 +64,9 @@ inline constexpr const char* kInstallForgotten = "io.harborkit.scrivlet.installF
 // A change the service could not keep (a stand-in whose state file is on a full disk answers 507
 // with its reason): the sentence for the person is kNotSavedPrefix and the service's own words.
 inline constexpr const char* kNotSavedPrefix = "Lumeno\u2019s service: ";
+// Said after it when the change was the person's rules or learnt profile, which this computer
+// keeps and the sync sends again until the service keeps them.
+inline constexpr const char* kKeptHere = " Your change is kept on this computer and sent again later.";
 inline constexpr int kNotSavedStatus = 507;
 // Posted on the standard notification center at each such answer; notSavedMessage() is its sentence.
 inline constexpr const char* kServiceNotSaved = "io.harborkit.scrivlet.serviceNotSaved";

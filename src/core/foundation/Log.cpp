@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "core/foundation/ProcessArgs.h"
 #include "core/text/Dates.h"
+#include "core/text/KeyScrub.h"
 #include "core/text/OutsideText.h"
 #include "core/text/Regex.h"
 #include "core/text/Strings.h"
@@ -56,23 +59,41 @@ void decide() {
 }
 
 // Only the user may read the log file: its lines quote words of the user's text. So the file must
-// be the user's own regular file (not a link, not another account's file in a shared folder, which
-// would be handing them the text), and one that others could read is made private first.
+// be the user's own regular file (not a link, a pipe, nor another account's file in a shared
+// folder, which would be handing them the text). One of the user's that others could read may be
+// held open by another account already: its mode is left alone, it is renamed aside, and the
+// lines go to a new private file of that name.
+void refuseLogFile(const std::string& path, const std::string& why) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        platform::writeAll(STDERR_FILENO, "the log file " + text::oneLine(path) + " " + why + " — nothing is written to it\n");
+    });
+}
+
 int openLogFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            refuseLogFile(path, errno == ELOOP ? "is a symbolic link" : std::string("cannot be opened (") + std::strerror(errno) + ")");
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            refuseLogFile(path, "is not a private file of this user's");
+            return -1;
+        }
+        if ((st.st_mode & 077) == 0) return fd;
         ::close(fd);
-        static std::once_flag said;
-        std::call_once(said, [&] {
-            platform::writeAll(STDERR_FILENO, "the log file " + text::oneLine(path) +
-                                                  " is not a private file of this user's — nothing is written to it\n");
-        });
-        return -1;
+        const std::string aside = path + ".open-to-others";
+        if (attempt > 0 || ::rename(path.c_str(), aside.c_str()) != 0) {
+            refuseLogFile(path, "is open to other accounts and cannot be set aside");
+            return -1;
+        }
+        platform::writeAll(STDERR_FILENO, "the log file " + text::oneLine(path) + " was open to other accounts: it is kept as " +
+                                              text::oneLine(aside) + " and a new private one takes its place\n");
     }
-    return fd;
+    return -1;
 }
 
 // The descriptor to append to, re-opened when the file was removed or replaced (for example by
@@ -109,7 +130,9 @@ void lineLocked(LogState& s, std::string_view message) {
     }
     s.lastMessage.assign(message);
     std::string out = "[" + text::formatLocalTimeOfDayMillis(platform::Clock::current().now()) + "] [" + s.who + "] ";
-    out.append(message);
+    // Scrubbed as the line leaves, whatever made it: a key split when a text was cleaned can be
+    // whole again in a line quoting what became of that text.
+    out.append(text::keyOutOfSight()(message));
     out.push_back('\n');
     // A failing log never fails its caller: write errors are ignored.
     platform::writeAll(STDERR_FILENO, out);

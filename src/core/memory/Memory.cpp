@@ -203,7 +203,13 @@ bool save(bool replaceUnreadable) {
         s.file = FileState::usable;
     }
     if (replaceUnreadable) s.fileLost = false;
-    return platform::writeFileAtomically(path, encodeStore(s.store), 0600);
+    if (platform::writeFileAtomically(path, encodeStore(s.store), 0600)) return true;
+    // A full or read-only disk: the change stays waiting and is saved again a little later, until
+    // the file takes it (or at quit), rather than living only as long as this run.
+    log(std::string("memory: the store could not be saved (") + std::strerror(errno) + "); it is saved again shortly");
+    s.unsaved = true;
+    laterSave().ask();
+    return false;
 }
 
 void saveSoon() {

@@ -5,6 +5,7 @@
 #include "core/memory/JsonReading.h"
 #include "core/memory/MemoryStore.h"
 #include "core/text/Dates.h"
+#include "core/text/KeyScrub.h"
 #include "core/text/Unicode.h"
 
 namespace scrivlet::Memory {
@@ -14,9 +15,11 @@ using json = nlohmann::json;
 namespace jr = json_reading;
 
 // Drafts come from other applications and may hold bytes that are not UTF-8: they are written
-// with a replacement character rather than failing the whole save.
+// with a replacement character rather than failing the whole save. The key this process hands its
+// service never goes into the file or the account's copy, whatever learnt text carried it (a
+// replacement inside a string keeps the document whole: a key holds no quote nor backslash).
 std::string dumped(const json& document, int indent) {
-    return document.dump(indent, ' ', false, json::error_handler_t::replace);
+    return text::keyOutOfSight()(document.dump(indent, ' ', false, json::error_handler_t::replace));
 }
 
 json dateText(Date t) { return text::formatIso8601(t); }

@@ -18,6 +18,7 @@
 #include "core/language/RewriteTrailer.h"
 #include "core/language/DraftMeasures.h"
 #include "core/prompts/UserMessage.h"
+#include "core/text/KeyScrub.h"
 #include "core/text/Strings.h"
 #include "core/text/Unicode.h"
 
@@ -317,7 +318,11 @@ PassOutcome guardPass(const PassInput& in) {
     if (auto outcome = missingReferences(out, in, text)) return std::move(*outcome);
 
     out.kind = Kind::write;
-    out.text = std::move(text);
+    // The key this process hands its service is scrubbed once more from the text exactly as it
+    // goes on to the field, the clipboard and the panel: the repairs above take out characters the
+    // draft never had, and a key split by them when the answer came in is whole again now.
+    out.text = text::keyOutOfSight()(text);
+    for (auto& note : out.notes) note = text::keyOutOfSight()(note);
     return out;
 }
 

@@ -75,6 +75,9 @@ void AppDelegate::launch() {
     }));
     wireWindows();
     wireSettings();
+    // A settings file that cannot be read is kept aside now and told, before the launch decides
+    // what to show from settings that are back to their defaults.
+    platform::keepUnreadableSettingsAside();
     wireOnboarding();
     startAccountTask();
     startSignalFlush();
@@ -498,6 +501,11 @@ void AppDelegate::serviceTrouble(const std::string& message) {
 }
 
 void AppDelegate::settingsSaveChanged() {
+    if (const auto told = platform::unreadableSettingsSentence(); told && told != settingsUnreadable_) {
+        settingsUnreadable_ = told;
+        Log::line("settings: " + *told);
+        parts_->showFailure(*told);
+    }
     // Tried again until saved: the disk may get room without another change being made.
     if (changeTrouble(settingsTrouble_, platform::unsavedSettingsSentence()))
         retryWhile(&AppDelegate::settingsTrouble_, "settings save", [] { platform::retrySavingSettings(); });

@@ -137,6 +137,7 @@ private:
     bool running_ = false;
     std::optional<std::string> serviceTrouble_;
     std::optional<std::string> settingsTrouble_;
+    std::optional<std::string> settingsUnreadable_;  // told once: where the unreadable file went
     std::optional<std::string> signOutTrouble_;
     std::string shownServiceNote_;  // the menu's first line about the service, as last logged
 };

@@ -43,8 +43,18 @@ namespace scrivlet::app {
 namespace {
 
 int gQuitPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gQuitAsked = 0;
+// How long the quit a signal asks for may take (the last flush, the clipboard's hand-over) before
+// the process ends without it: a main loop stuck in a call that never returns must not make the
+// program deaf to SIGTERM.
+constexpr unsigned kQuitDeadlineSeconds = 15;
 
-void onQuitSignal(int) {
+void onQuitDeadline(int) { ::_exit(128 + SIGTERM); }
+
+void onQuitSignal(int sig) {
+    if (gQuitAsked) ::_exit(128 + sig);  // asked again: the user or the session will not wait
+    gQuitAsked = 1;
+    ::alarm(kQuitDeadlineSeconds);
     const unsigned char byte = 1;
     [[maybe_unused]] auto written = ::write(gQuitPipe[1], &byte, 1);
 }
@@ -230,6 +240,10 @@ int run(int& argc, char** argv, Backend backend) {
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         for (int sig : quitSignals) ::sigaction(sig, &action, nullptr);
+        struct sigaction deadline {};
+        deadline.sa_handler = &onQuitDeadline;
+        sigemptyset(&deadline.sa_mask);
+        ::sigaction(SIGALRM, &deadline, nullptr);
     }
 
     // A relaunch after a permission grant quits through the application, flush and hand-over included.

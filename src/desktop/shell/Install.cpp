@@ -219,8 +219,11 @@ void setLaunchesAtLogin(bool on) {
             Log::line("\u2717 login item register failed: could not create the folder " + folder);
             return;
         }
+        // TryExec: once the package that put the executable there is removed, the desktop passes
+        // over the entry instead of failing to start a program that is gone at every login.
         const std::string entry = "[Desktop Entry]\nType=Application\nName=Lumeno\nExec=" +
-                                  desktopExecLine({currentExecutable(), "--login-item"}) + "\n";
+                                  desktopExecLine({currentExecutable(), "--login-item"}) +
+                                  "\nTryExec=" + escapedEntryValue(currentExecutable()) + "\n";
         if (!platform::writeFileAtomically(path, entry, 0644))
             Log::line("\u2717 login item register failed: could not write " + path);
         return;

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "core/foundation/Log.h"
+#include "core/memory/Memory.h"
+#include "core/memory/MemoryStore.h"
 #include "desktop/shell/Updates.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -15,6 +17,15 @@ namespace {
 double secondsSince1970() {
     using namespace std::chrono;
     return duration<double>(platform::Clock::current().now().time_since_epoch()).count();
+}
+
+// Settings that are back to their defaults because their file could not be read say nothing of
+// onboarding; the writing memory, kept in another folder, does: it holds rewrites only once the
+// person has used the program.
+bool damagedAfterUse() {
+    if (!platform::unreadableSettingsKeptAs()) return false;
+    const Memory::Store store = Memory::snapshot();
+    return !store.journal.empty() || store.sinceDistil > 0 || store.profile.samplesSeen > 0;
 }
 
 }  // namespace
@@ -42,14 +53,22 @@ bool hasBeenSeen() {
         Log::line("arrived by update \u2014 not showing onboarding");
         return true;
     }
-    return defaults.stringValue(kSeenVersionKey) == version;
+    if (defaults.stringValue(kSeenVersionKey) == version) return true;
+    if (!defaults.has(kSeenVersionKey) && !defaults.has(kSeenKey) && damagedAfterUse()) {
+        recordSeen();
+        Log::line("the settings could not be read, but this computer's writing memory holds rewrites — not showing "
+                  "onboarding again");
+        return true;
+    }
+    return false;
 }
 
 bool everCompleted() {
     const auto defaults = platform::Defaults::standard();
     if (defaults.has(kSeenVersionKey)) return true;
     if (defaults.has(kSeenKey)) return defaults.boolValue(kSeenKey);
-    return defaults.boolValue(kLegacySeenKey);
+    if (defaults.boolValue(kLegacySeenKey)) return true;
+    return damagedAfterUse();
 }
 
 void writeResumeNote() { platform::Defaults::standard().setDouble(kResumeKey, secondsSince1970()); }

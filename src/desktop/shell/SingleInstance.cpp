@@ -17,8 +17,9 @@
 namespace scrivlet::shell {
 namespace {
 
-// The descriptor that holds the lock. Never closed: the lock lasts exactly as long as the process.
-int gLockDescriptor = -1;
+// The descriptors that hold the lock, one for each place that could hold it. Never closed once
+// the claim is won: the lock lasts exactly as long as the process.
+std::vector<int> gLockDescriptors;
 
 std::string because(const char* what, int error) { return std::string(what) + " (" + std::strerror(error) + ")"; }
 
@@ -61,14 +62,16 @@ InstanceClaim claimAt(const std::string& path, std::string& why) {
         why = because("cannot be locked", error);
         return InstanceClaim::unusable;
     }
-    gLockDescriptor = fd;
+    gLockDescriptors.push_back(fd);
     return InstanceClaim::held;
 }
 
 }  // namespace
 
 std::vector<std::string> singleInstanceLockPlaces() {
-    const std::string name = std::string(kBundleIdentifier) + ".lock";
+    // A name of its own: the settings store locks "<suite>.lock" in the config folder, and a flock
+    // taken there by the settings' writer would wait for ever on this process's own hold.
+    const std::string name = std::string(kBundleIdentifier) + ".instance";
     std::vector<std::string> places;
     if (const auto runtime = platform::runtimeDir()) places.push_back((std::filesystem::path(*runtime) / name).string());
     places.push_back((std::filesystem::path(platform::configHome()) / "Lumeno" / name).string());
@@ -76,15 +79,24 @@ std::vector<std::string> singleInstanceLockPlaces() {
 }
 
 InstanceClaim claimSingleInstance(const std::vector<std::string>& places) {
-    if (gLockDescriptor >= 0) return InstanceClaim::held;
+    if (!gLockDescriptors.empty()) return InstanceClaim::held;
+    // Every usable place is claimed, not only the first: a copy started without a runtime folder
+    // (a login through su, a service manager's unit) looks only in the config folder, and must
+    // still meet the copy that started with one.
     for (const auto& path : places) {
         // The config folder is the program's own: made when missing, for this user alone.
         platform::makeFolders(std::filesystem::path(path).parent_path().string(), 0700);
         std::string why;
         const auto claim = claimAt(path, why);
-        if (claim != InstanceClaim::unusable) return claim;
-        Log::line("single-instance lock " + path + " " + why + " — trying the next place");
+        if (claim == InstanceClaim::heldByAnother) {
+            Log::line("single-instance lock " + path + " is held by another copy");
+            for (const int fd : gLockDescriptors) ::close(fd);
+            gLockDescriptors.clear();
+            return claim;
+        }
+        if (claim == InstanceClaim::unusable) Log::line("single-instance lock " + path + " " + why + " — passed over");
     }
+    if (!gLockDescriptors.empty()) return InstanceClaim::held;
     Log::line("single-instance lock: no place can hold it — not starting, as a second copy could not tell it is one");
     return InstanceClaim::unusable;
 }

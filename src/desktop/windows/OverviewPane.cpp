@@ -379,40 +379,14 @@ void OverviewPane::playFigures() {
 QWidget* OverviewPane::challengeCard() {
     parts_.challengeBox = new QWidget;
     column(parts_.challengeBox, 12);
-    parts_.challengeCard = WindowKit::card({parts_.challengeBox}, cardWidth(), false, true);
-    fillChallenges();
-    return parts_.challengeCard;
-}
-
-void OverviewPane::fillChallenges() {
-    if (!parts_.challengeBox) return;
-    const Overview::ChallengeCard card = Overview::fillChallenges();
-    if (parts_.challengeCard) {
-        // Shown only inside the column: showing it before it has a parent would open it as a
-        // window of its own.
-        if (!card.shown) parts_.challengeCard->hide();
-        else if (parts_.challengeCard->parentWidget()) parts_.challengeCard->show();
-    }
-    if (!card.shown) return;
-    clear(parts_.challengeBox);
-
+    // The header: what a fill changes on the left, the close button, built once, on the right. A
+    // fill after every rewrite replaces only what takes no focus, so the button keeps its place in
+    // the window's Tab order, and a fill costs the same however many controls the window holds.
     auto* header = new QWidget;
     header->setFixedWidth(static_cast<int>(cardWidth() - 28));
     auto* headerRow = row(header, 12);
-    Mascot::Pose pose = Mascot::Pose::neutral(true);
-    auto* mascot = new MascotView(44, std::nullopt, pose);
-    if (card.allDone()) {
-        Mascot::Pose happy = pose;
-        happy.eyes = Mascot::Eyes::happy;
-        happy.mouth = Mascot::Mouth::open;
-        mascot->play(Mascot::Motion::cheer, happy);
-    } else {
-        mascot->play(Mascot::Motion::nodWave, pose);
-    }
-    auto* texts = new QWidget;
-    auto* textColumn = column(texts, 3);
-    textColumn->addWidget(sectionTitle(q(card.title())));
-    textColumn->addWidget(secondary(q(card.body()), std::min(700.0, cardWidth() - 264), 11.5));
+    parts_.challengeHead = new QWidget;
+    row(parts_.challengeHead, 12);
     auto* close = new QToolButton;
     close->setAutoRaise(true);
     close->setToolTip("Hide the challenges");
@@ -431,14 +405,51 @@ void OverviewPane::fillChallenges() {
         if (auto self = weak.lock())
             if ((*self)->parts_.challengeCard) (*self)->parts_.challengeCard->hide();
     });
-    headerRow->addWidget(mascot, 0, Qt::AlignVCenter);
-    headerRow->addWidget(texts, 0, Qt::AlignVCenter);
-    headerRow->addStretch(1);
-    headerRow->addWidget(Charts::capsCaption(q(card.counter())), 0, Qt::AlignVCenter);
+    headerRow->addWidget(parts_.challengeHead, 1, Qt::AlignVCenter);
     headerRow->addWidget(close, 0, Qt::AlignVCenter);
+    parts_.challengeTiles = new QWidget;
+    row(parts_.challengeTiles, 12);
+    parts_.challengeBox->layout()->addWidget(header);
+    parts_.challengeBox->layout()->addWidget(parts_.challengeTiles);
+    parts_.challengeCard = WindowKit::card({parts_.challengeBox}, cardWidth(), false, true);
+    fillChallenges();
+    return parts_.challengeCard;
+}
 
-    auto* tiles = new QWidget;
-    auto* tileRow = row(tiles, 12);
+void OverviewPane::fillChallenges() {
+    if (!parts_.challengeBox) return;
+    const Overview::ChallengeCard card = Overview::fillChallenges();
+    if (parts_.challengeCard) {
+        // Shown only inside the column: showing it before it has a parent would open it as a
+        // window of its own.
+        if (!card.shown) parts_.challengeCard->hide();
+        else if (parts_.challengeCard->parentWidget()) parts_.challengeCard->show();
+    }
+    if (!card.shown) return;
+    clear(parts_.challengeHead);
+    clear(parts_.challengeTiles);
+
+    auto* headRow = static_cast<QHBoxLayout*>(parts_.challengeHead->layout());
+    Mascot::Pose pose = Mascot::Pose::neutral(true);
+    auto* mascot = new MascotView(44, std::nullopt, pose);
+    if (card.allDone()) {
+        Mascot::Pose happy = pose;
+        happy.eyes = Mascot::Eyes::happy;
+        happy.mouth = Mascot::Mouth::open;
+        mascot->play(Mascot::Motion::cheer, happy);
+    } else {
+        mascot->play(Mascot::Motion::nodWave, pose);
+    }
+    auto* texts = new QWidget;
+    auto* textColumn = column(texts, 3);
+    textColumn->addWidget(sectionTitle(q(card.title())));
+    textColumn->addWidget(secondary(q(card.body()), std::min(700.0, cardWidth() - 264), 11.5));
+    headRow->addWidget(mascot, 0, Qt::AlignVCenter);
+    headRow->addWidget(texts, 0, Qt::AlignVCenter);
+    headRow->addStretch(1);
+    headRow->addWidget(Charts::capsCaption(q(card.counter())), 0, Qt::AlignVCenter);
+
+    auto* tileRow = static_cast<QHBoxLayout*>(parts_.challengeTiles->layout());
     // Three tiles across the card, their words beside the icon and the mark.
     const double tileWidth = std::floor((cardWidth() - 28 - 24) / 3);
     for (std::size_t i = 0; i < card.items.size(); ++i) {
@@ -471,26 +482,6 @@ void OverviewPane::fillChallenges() {
         tileLayout->addWidget(words, 1, Qt::AlignVCenter);
         tileLayout->addWidget(state, 0, Qt::AlignVCenter);
         tileRow->addWidget(tile);
-    }
-    parts_.challengeBox->layout()->addWidget(header);
-    parts_.challengeBox->layout()->addWidget(tiles);
-    // Filled again after the pane was built, the new close button joins the end of the window's
-    // Tab order: it goes back before the banner's button, which follows the card on screen, by
-    // chaining that button and every control after it behind the close button.
-    if (!parts_.hero || parts_.hero->window() != close->window()) return;
-    QWidget* first = nullptr;
-    for (QWidget* w : parts_.hero->findChildren<QWidget*>())
-        if (w->focusPolicy() & Qt::TabFocus) {
-            first = w;
-            break;
-        }
-    std::vector<QWidget*> following;
-    for (QWidget* w = first; w && w != close && w != close->window(); w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus) following.push_back(w);
-    QWidget* previous = close;
-    for (QWidget* w : following) {
-        QWidget::setTabOrder(previous, w);
-        previous = w;
     }
 }
 

@@ -60,6 +60,8 @@ public:
         QWidget* habitCard = nullptr;
         QWidget* challengeCard = nullptr;
         QWidget* challengeBox = nullptr;
+        QWidget* challengeHead = nullptr;   // what a fill replaces beside the close button
+        QWidget* challengeTiles = nullptr;
         kit::CountUpLabel* weekCount = nullptr;
         kit::BarSpark* weekBars = nullptr;
         kit::CountUpLabel* avgNumber = nullptr;

@@ -219,7 +219,8 @@ QWidget* SettingsWindow::build() {
 
 void SettingsWindow::showSaveNote() {
     if (!parts_.saveNote) return;
-    const auto sentence = platform::unsavedSettingsSentence();
+    auto sentence = platform::unsavedSettingsSentence();
+    if (!sentence) sentence = platform::unreadableSettingsSentence();
     if (sentence) parts_.saveNoteText->setFullText(q(*sentence));
     parts_.saveNote->setVisible(sentence.has_value());
 }

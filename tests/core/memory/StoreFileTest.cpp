@@ -12,6 +12,7 @@
 #include "core/text/Dates.h"
 #include "platform/Paths.h"
 #include "support/Fingerprint.h"
+#include "support/FullDisk.h"
 #include "support/Unprivileged.h"
 
 namespace scrivlet::testing {
@@ -214,6 +215,21 @@ TEST_F(MemoryTest, FileThatCannotBeReadIsNeverSavedOver) {
     ASSERT_EQ(::lstat(file().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(keptAside(dir.path()).empty());
+}
+
+// A rewrite journalled while the disk has no room stays waiting, and the file takes it once there
+// is room: it is not kept only for as long as this run lasts.
+TEST_F(MemoryTest, AnEntryADiskWithoutRoomRefusedIsSavedOnceThereIsRoom) {
+    const std::string draft = "a change the full disk could not take";
+    {
+        FullDisk full;
+        recordDraft(draft);
+        Memory::saveWaiting();
+    }
+    EXPECT_EQ(onDisk().find(draft), std::string::npos);
+    EXPECT_EQ(Memory::snapshot().journal.size(), 1u);
+    Memory::saveWaiting();  // the retry the failed save asked for, not waiting for its delay
+    EXPECT_NE(onDisk().find(draft), std::string::npos) << onDisk();
 }
 
 TEST_F(MemoryTest, HostileFilesAreKeptAsideOrLeftAloneNeverLost) {

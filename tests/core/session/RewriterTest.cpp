@@ -366,7 +366,8 @@ TEST_F(RewriterRoad, ControlsAndInvisiblesFromTheModelReachNeitherTheFieldNorThe
 }
 
 // A model server may send back the key the program hands its service with what shows nothing
-// between its characters, so that no scrub of the bytes finds it and a clean-up joins it again.
+// between its characters, or with characters the guard takes out, so that no scrub of the bytes
+// finds it and a clean-up joins it again.
 // What the program writes, logs, remembers and shows of the answer, its notes and a refusal's
 // words holds no run of it.
 TEST_F(RewriterRoad, TheServicesKeyHiddenBetweenInvisiblesReachesNoFieldLogMemoryOrPanel) {
@@ -374,7 +375,11 @@ TEST_F(RewriterRoad, TheServicesKeyHiddenBetweenInvisiblesReachesNoFieldLogMemor
     text::keepKeyOutOfSight(key);
     Memory::setFileOverride((dir / "memory.json").string());
     const auto holdsRun = [&](std::string_view text) { return testing::showsKeyRun(text, key); };
-    for (const auto& shape : testing::hiddenKeyShapes()) {
+    auto shapes = testing::hiddenKeyShapes();
+    // A character that shows, which the draft never had and the guard takes out again: no scrub
+    // of the answer as it came finds a run, and the text the guard hands on holds the key whole.
+    shapes.push_back({"an emoji every 8 that the draft never had", 8, "😀"});
+    for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.what);
         const std::string hidden = testing::hiddenKey(key, shape);
         // The same again when the guard asks once more for the "pls" the answer dropped.

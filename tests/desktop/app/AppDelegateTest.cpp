@@ -471,7 +471,8 @@ TEST_F(AppDelegateTest, TheMenusFirstLineSaysWhenNoServiceOrNoModelRuns) {
 }
 
 // A change the service answered as not saved (its disk is full): the panel says so at once, in the
-// service's words, and the menu's first line keeps saying it.
+// service's words, and the menu's first line keeps saying it. A change of the rules is still kept
+// on this computer and sent again, and that is said too.
 TEST_F(AppDelegateTest, AChangeTheServiceCouldNotSaveIsSaidInThePanelAndTheMenu) {
     Account::testing::resetServiceAnswers();
     auto d = launch(allSeams());
@@ -482,8 +483,8 @@ TEST_F(AppDelegateTest, AChangeTheServiceCouldNotSaveIsSaidInThePanelAndTheMenu)
                                 R"({"type":"error","error":{"type":"storage_error","message":"the change could not be )"
                                 R"(saved, so nothing of it was kept: database or disk is full\n"}})");
     parts->observers.at(Account::kServiceNotSaved)();
-    const std::string said =
-        "Lumeno\u2019s service: the change could not be saved, so nothing of it was kept: database or disk is full ";
+    const std::string said = "Lumeno\u2019s service: the change could not be saved, so nothing of it was kept: database "
+                             "or disk is full" + std::string(Account::kKeptHere);
     EXPECT_EQ(count("failure " + said), 1);
     ASSERT_FALSE(parts->lastMenu.empty());
     EXPECT_EQ(parts->lastMenu[0].title, said);

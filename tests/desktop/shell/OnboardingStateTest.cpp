@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "core/formats/LogCapture.h"
+#include "core/memory/Memory.h"
 #include "desktop/shell/OnboardingState.h"
 #include "desktop/shell/Updates.h"
 #include "platform/Defaults.h"
 #include "platform/fixture/FixtureEnvironment.h"
+#include "support/TempDir.h"
 
 namespace scrivlet {
 namespace {
@@ -97,6 +101,46 @@ TEST(OnboardingState, EverCompletedAndItsReset) {
     EXPECT_TRUE(O::everCompleted());
     EXPECT_TRUE(O::hasBeenSeen());
     EXPECT_TRUE(platform::Defaults::standard().boolValue(O::kSeenKey));
+}
+
+// Settings back to their defaults because their file could not be read (cut short, not JSON,
+// empty, too large) say nothing of onboarding: a person whose writing memory holds rewrites is not
+// shown it again; one whose memory holds none is.
+TEST(OnboardingState, UnreadableSettingsMakeNoNewInstallOfSomeoneWhoRewrote) {
+    testing::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string file;
+        bool rewrote;
+    };
+    const std::string cut = R"({"io.harborkit.scrivlet.welcomeSeenVersion": "5", "io.harborkit.scrivlet.welc)";
+    const Case cases[] = {
+        {"cut in half, after rewrites", cut, true},
+        {"random bytes, after rewrites", std::string("\x8f\x00\xfe{[", 5), true},
+        {"empty, after rewrites", "", true},
+        {"too large, after rewrites", std::string(platform::FileDefaultsStore::kMaxFileBytes + 1, ' '), true},
+        {"cut in half, nothing rewritten", cut, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / ("config-" + std::to_string(++n));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "io.harborkit.scrivlet.json", std::ios::binary) << c.file;
+        Memory::setFileOverride((dir / ("memory-" + std::to_string(n) + ".json")).string());
+        if (c.rewrote)
+            Memory::record("can we move the weekly sync to thursday", "Slack", "Chat", std::nullopt, std::nullopt, 1, {});
+        platform::fixture::ScopedDefaultsStore store(std::make_shared<platform::FileDefaultsStore>(folder.string()));
+        platform::keepUnreadableSettingsAside();
+        const auto kept = platform::unreadableSettingsKeptAs();
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->starts_with((folder / "io.harborkit.scrivlet.json.unreadable-").string())) << *kept;
+        EXPECT_EQ(std::filesystem::file_size(*kept), c.file.size());
+        EXPECT_NE(platform::unreadableSettingsSentence()->find(*kept), std::string::npos);
+        EXPECT_EQ(O::everCompleted(), c.rewrote);
+        EXPECT_EQ(O::hasBeenSeen(), c.rewrote);
+        Memory::setFileOverride(std::nullopt);
+    }
 }
 
 TEST(OnboardingState, TheResumeNoteHoldsForUnderFiveMinutesAndIsReadOnce) {

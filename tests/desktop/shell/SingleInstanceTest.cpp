@@ -32,10 +32,10 @@ TEST(SingleInstance, LockPlaces) {
     };
     ScopedEnv config("XDG_CONFIG_HOME", "/home/ana/.config");
     ScopedEnv tmp("TMPDIR", "/var/tmp");
-    const std::string second = "/home/ana/.config/Lumeno/io.harborkit.scrivlet.lock";
+    const std::string second = "/home/ana/.config/Lumeno/io.harborkit.scrivlet.instance";
     const std::vector<Case> cases = {
-        {"/run/user/1000", {"/run/user/1000/io.harborkit.scrivlet.lock", second}},
-        {"/run/user/1000/", {"/run/user/1000/io.harborkit.scrivlet.lock", second}},
+        {"/run/user/1000", {"/run/user/1000/io.harborkit.scrivlet.instance", second}},
+        {"/run/user/1000/", {"/run/user/1000/io.harborkit.scrivlet.instance", second}},
         // Without a runtime folder: the config folder, never the shared temporary folder.
         {nullptr, {second}},
         {"relative/run", {second}},
@@ -51,7 +51,7 @@ TEST(SingleInstance, LockPlaces) {
 // input is closed.
 class Copy {
 public:
-    explicit Copy(const std::vector<std::string>& places) {
+    explicit Copy(const std::vector<std::string>& places, bool thenSave = false) {
         int in[2], out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -60,6 +60,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> words{INSTANCE_LOCK_TOOL};
+        if (thenSave) words.push_back("--then-save");
         words.insert(words.end(), places.begin(), places.end());
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
@@ -124,6 +125,41 @@ TEST(SingleInstance, OneCopyRunsAndTheNextGreetsIt) {
     EXPECT_EQ(running.exitStatus(), 0);
     Copy after({places.first(), places.second()});
     EXPECT_EQ(after.answer(), "held");
+}
+
+// Copies started with and without a runtime folder find each other whichever comes first, and the
+// one that greets the other lets go of every place it claimed.
+TEST(SingleInstance, CopiesOfDifferentEnvironmentsFindEachOther) {
+    struct Case {
+        const char* name;
+        bool firstHasRuntime;
+    };
+    for (const Case& c : {Case{"with, then without", true}, Case{"without, then with", false}}) {
+        Places places;
+        const std::vector<std::string> with{places.first(), places.second()}, without{places.second()};
+        Copy running(c.firstHasRuntime ? with : without);
+        ASSERT_EQ(running.answer(), "held") << c.name;
+        Copy second(c.firstHasRuntime ? without : with);
+        EXPECT_EQ(second.answer(), "another") << c.name;
+        EXPECT_EQ(second.exitStatus(), 3) << c.name;
+        // The runtime folder's lock is free again once the second copy has gone.
+        if (!c.firstHasRuntime) {
+            Copy runtimeOnly({places.first()});
+            EXPECT_EQ(runtimeOnly.answer(), "held") << c.name;
+        }
+    }
+}
+
+// The program's start writes its settings while it holds the lock; in the config folder the two
+// share a folder, and a lock file the settings' writer takes too would wait on the process's own
+// hold for ever.
+TEST(SingleInstance, HeldInTheConfigFolderTheSettingsStillSave) {
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    Copy copy(singleInstanceLockPlaces(), true);
+    EXPECT_EQ(copy.answer(), "held saved");
+    EXPECT_EQ(copy.exitStatus(), 0);
 }
 
 // Without a runtime folder the lock is not looked for in the temporary folder at all: a folder,

@@ -177,6 +177,10 @@ TEST_F(LoginItem, TheAutostartEntryStartsThisExecutableAsALoginItem) {
         text << in.rdbuf();
         EXPECT_NE(text.str().find("[Desktop Entry]\nType=Application\nName=Lumeno\n"), std::string::npos);
         EXPECT_EQ(execArguments(execValueOf(entry)), (std::vector<std::string>{exe, "--login-item"}));
+        // A removed executable leaves an entry the desktop passes over.
+        if (exe == Install::bundleURL()) {
+            EXPECT_NE(text.str().find("\nTryExec=" + exe + "\n"), std::string::npos);
+        }
     }
     EXPECT_EQ(execValueOf(entry), R"("/opt/my apps/Scriv \\"let\\" \\$HOME 100%%/a\\\\b\\`c'd/scrivlet" "--login-item")");
 

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTextEdit>
 #include <chrono>
 #include <set>
@@ -330,9 +331,17 @@ TEST_F(KeyboardMainWindow, TabVisitsEveryControlOfEveryTabInReadingOrderWithTheR
         if (tab == Tab::overview) {
             // The challenges filled again, as the account's answer does once the window is up,
             // and the pane scrolled to its end: Tab from the sidebar scrolls the control it
-            // reaches into view.
+            // reaches into view. The card is filled in place: its close button stays the one
+            // built with the pane (a new one would have to be chained through every control of
+            // the window after it, the rules' thousands included, at each rewrite).
+            const auto closeButton = [&] {
+                return find<QToolButton>([](QToolButton* b) { return b->accessibleName() == "Close"; });
+            };
+            QToolButton* const closeBefore = closeButton();
+            ASSERT_TRUE(closeBefore);
             platform::NotificationCenter::standard().post(AccountData::kChanged);
             env.runPending();
+            EXPECT_EQ(closeButton(), closeBefore);
             auto* area = find<QScrollArea>([](auto*) { return true; });
             ASSERT_TRUE(area);
             ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the pane is too short to scroll";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/account/AccountData.h"
 #include "core/prompts/Rules.h"
 #include "core/prompts/RulesQuiz.h"
 #include "core/text/Strings.h"
@@ -114,6 +115,11 @@ void RulesEditorModel::start() {
         PersonalRules::kChanged, platform::Delivery::mainQueue, [this](const platform::Notification&) {
             if (!forTeam_) changed();
         });
+    // A sync that could not read the account's rules says so here.
+    dataObserver_ = platform::NotificationCenter::standard().observe(
+        AccountData::kChanged, platform::Delivery::mainQueue, [this](const platform::Notification&) {
+            if (!forTeam_) changed();
+        });
     if (f.onTeam && !team_.loaded()) team_.load();
 }
 
@@ -196,6 +202,7 @@ EditorView RulesEditorModel::view() const {
     v.tabsShown = !(empty || notLoaded);
     v.quizButtonShown = v.addCardShown;
     v.status = status_;
+    if (v.status.empty() && !forTeam_) v.status = AccountData::rulesTrouble().value_or(std::string());
     v.hero = heroFor(f);
 
     v.scopeNoteShown = pickerShown_;

@@ -178,6 +178,7 @@ private:
     std::string editText_;
     std::string status_;
     platform::Observer observer_;
+    platform::Observer dataObserver_;
 };
 
 }  // namespace scrivlet::rules
