@@ -368,11 +368,17 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         const char* label;
         std::vector<std::string> keys;
         std::string selected;  // as the page's selection (PRIMARY) has it
+        std::string refusal;
     };
+    const std::string field = WriteFailure::objectsInField("inline code").errorDescription();
     const Try tries[] = {
-        {"barekbd", "notes barekbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
-        {"barekbd", "notes barekbd", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left", "ctrl+shift+Left"}, "twice to start"},
-        {"kbd", "notes kbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
+        {"barekbd", "notes barekbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start", field},
+        {"barekbd", "notes barekbd", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left", "ctrl+shift+Left"}, "twice to start",
+         field},
+        // In a field of paragraphs the selection's own paragraph is named.
+        {"kbd", "notes kbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start",
+         "The paragraph you selected words in holds inline code, which a rewrite of part of it could lose, so nothing "
+         "was changed. Select words in a paragraph without it and try again."},
     };
     for (const auto& t : tries) {
         SCOPED_TRACE(std::string(t.id) + " " + t.selected);
@@ -394,7 +400,7 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         ASSERT_TRUE(composer);
         EXPECT_TRUE(composer->unreadable);
         EXPECT_EQ(composer->draft, "");
-        EXPECT_EQ(composer->refusal, WriteFailure::objectsInField("inline code").errorDescription());
+        EXPECT_EQ(composer->refusal, t.refusal);
         EXPECT_EQ(pageHtml(), before);
         EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), t.selected);
         std::cout << GetParam().name << " " << t.id << " selecting \"" << t.selected << "\": refused: "
