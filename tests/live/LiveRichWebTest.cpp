@@ -60,6 +60,8 @@ make test</pre><p>run these first</p></div>
 <div id="webmail" contenteditable="true" aria-label="Message Body reply"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
 <div id="websig" contenteditable="true" aria-label="Message Body signed"><div>hi sam,</div><div>sounds good, i will join on thursday</div><br><div class="gmail_signature">Ana Ruiz<br>Acme</div><div class="gmail_quote"><div class="gmail_attr">On Mon, 14 Dec 2026 at 09:12, Sam Ortiz &lt;sam@example.org&gt; wrote:<br></div><blockquote class="gmail_quote" style="margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex"><div>can you make the review on thursday?</div></blockquote></div></div>
 <div id="webquote" contenteditable="true" aria-label="Message Body quoted"><p>see below</p><blockquote><p>can you make it?</p></blockquote><p>yes i can</p></div>
+<div id="table" contenteditable="true" aria-label="notes table"><p>the plan:</p><table><tr><td>monday</td><td>review the draft</td></tr></table></div>
+<div id="nestlist" contenteditable="true" aria-label="notes nestlist"><ul><li>parent item<ul><li>nested item, i agree</li></ul></li></ul><p>thanks</p></div>
 <textarea id="mirror" readonly aria-label="field html"></textarea>
 <script>
 const field = document.getElementById(location.hash.slice(1));
@@ -268,6 +270,10 @@ const std::vector<Structure> kStructures = {
     {"kbd", "notes kbd", "", "inline code", "", "", ""},
     {"barekbd", "notes barekbd", "", "inline code", "", "", ""},
     {"heading", "notes heading", "", "a heading", "", "", ""},
+    // A paste of the field's lines would make each cell a paragraph, and move the inner list out of
+    // its item with its bullets as words.
+    {"table", "notes table", "", "a table", "", "", ""},
+    {"nestlist", "notes nestlist", "", "a nested list", "", "", ""},
     {"pre", "notes pre", "", "preformatted text", "", "", ""},
     {"quote", "notes quote", "", "a quote", "", "", ""},
     {"pbreaks", "notes pbreaks", "hi sam,\nthe build is ready\nthanks", nullptr, "Hi Sam,\nThe build is ready.\nThanks!",
@@ -389,11 +395,17 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         const char* label;
         std::vector<std::string> keys;
         std::string selected;  // as the page's selection (PRIMARY) has it
+        std::string refusal;
     };
+    const std::string field = WriteFailure::objectsInField("inline code").errorDescription();
     const Try tries[] = {
-        {"barekbd", "notes barekbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
-        {"barekbd", "notes barekbd", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left", "ctrl+shift+Left"}, "twice to start"},
-        {"kbd", "notes kbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start"},
+        {"barekbd", "notes barekbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start", field},
+        {"barekbd", "notes barekbd", {"ctrl+End", "ctrl+shift+Left", "ctrl+shift+Left", "ctrl+shift+Left"}, "twice to start",
+         field},
+        // In a field of paragraphs the selection's own paragraph is named.
+        {"kbd", "notes kbd", {"ctrl+Home", "shift+End"}, "press ctrl twice to start",
+         "The paragraph you selected words in holds inline code, which a rewrite of part of it could lose, so nothing "
+         "was changed. Select words in a paragraph without it and try again."},
     };
     for (const auto& t : tries) {
         SCOPED_TRACE(std::string(t.id) + " " + t.selected);
@@ -415,7 +427,7 @@ TEST_P(LiveRichWeb, ASelectionInAFieldWithAKeyIsRefusedAsCode) {
         ASSERT_TRUE(composer);
         EXPECT_TRUE(composer->unreadable);
         EXPECT_EQ(composer->draft, "");
-        EXPECT_EQ(composer->refusal, WriteFailure::objectsInField("inline code").errorDescription());
+        EXPECT_EQ(composer->refusal, t.refusal);
         EXPECT_EQ(pageHtml(), before);
         EXPECT_EQ(xclipOut("UTF8_STRING", "primary"), t.selected);
         std::cout << GetParam().name << " " << t.id << " selecting \"" << t.selected << "\": refused: "

@@ -409,6 +409,49 @@ TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
               << "\n";
 }
 
+// Words selected beside what a paragraph holds (a footnote, a date field, a comment, a bookmark):
+// the selection alone is written, the saved document still holds the thing beside it, and the undo
+// puts the document back exactly.
+TEST_F(WriterDesktop, ASelectionBesideWhatAParagraphHoldsIsWrittenOverItAlone) {
+    struct Case {
+        const char* name;
+        std::size_t at;
+        Range16 selection;
+        std::string draft, rewrite;
+        const char* kept;  // what the saved document holds still
+    };
+    const Case cases[] = {
+        {"beside a footnote", 0, {13, 12}, "were checked", "were verified", "<text:note "},
+        // The date shows as the locale writes it.
+        {"beside a date field", 5, {0, 10}, "the report", "The report", "<text:date "},
+        {"beside a comment", 6, {12, 13}, "a second look", "another careful look", "<office:annotation"},
+        {"beside a bookmark", 11, {0, 17}, "pls send comments", "Please send comments", "<text:bookmark text:name=\"inside\"/>"},
+    };
+    ASSERT_TRUE(open(std::string(kShapesHead) + kShapesBody, kShapes)) << paras.size() << " paragraphs in\n" << tree();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto before = runs();
+        const auto composer = caretIn(k.at, k.selection, [&](const Composer& c) { return c.draft == k.draft; });
+        ASSERT_TRUE(composer && composer->draft == k.draft) << (composer ? composer->draft : std::string("no composer"));
+        const std::string& was = composer->originalFullValue;
+        const std::size_t from = text::byteOffsetOfUtf16(was, k.selection.location);
+        const std::string shown = was.substr(0, from) + k.rewrite + was.substr(from + k.draft.size());
+        const auto written = TextWriter::write(k.rewrite, *composer, composer->originalFullValue, target());
+        const bool landed = waitUntil([&] { return AX::string(paras[k.at], "AXValue") == shown; }, 3);
+        EXPECT_TRUE(landed) << ::testing::PrintToString(runs());
+        const std::string document = saved();
+        const bool kept = document.find(k.kept) != std::string::npos;
+        EXPECT_TRUE(kept) << document;
+        const auto undone = TextWriter::revertReported(written.before, *composer, target());
+        EXPECT_EQ(undone, TextWriter::Reverted::restored);
+        const bool exact = waitUntil([&] { return runs() == before; }, 3);
+        EXPECT_TRUE(exact) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
+        const auto [clipboardBack, primaryBack] = userClipboards();
+        std::cout << "writer selection " << k.name << ": landed=" << landed << " kept=" << kept << " undoExact=" << exact
+                  << " clipboard=" << clipboardBack << " primary=" << primaryBack << "\n";
+    }
+}
+
 // A numbered item, a bulleted one and a heading: the draft is the item's words without its label, and the heading's
 // own words; the rewrite lands in that paragraph alone (the label and the paragraph's style kept,
 // no new item), and the undo puts the document back exactly.

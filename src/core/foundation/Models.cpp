@@ -114,7 +114,7 @@ std::string WriteFailure::errorDescription() const {
         case Kind::objectsInField:
             return "This field holds " + appName + ", which a rewrite would lose, so nothing was changed. " +
                    (appName == "a table" ? "Select the words in one cell and try again."
-                                         : "Select the words beside it, within one paragraph, and try again.");
+                                         : "Select words in a paragraph without it and try again.");
         case Kind::objectsInSelection:
             return "The words you selected hold " + appName +
                    ", which a rewrite would lose, so nothing was changed. Select the words beside it alone and try again.";

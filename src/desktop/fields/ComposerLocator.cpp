@@ -308,21 +308,22 @@ bool holdsCodeAmongWords(const AXElement& node, std::string_view text) {
 // object beside it, named by the first object: a link goes back with a write of the whole field,
 // anything else only with its paragraph left alone.
 std::optional<std::string> unkeptElement(std::string_view tag);
-std::string objectsBesideSelection(const AXElement& block) {
-    std::string what = "another object";
-    bool link = false;
-    for (const auto& child : AX::children(block)) {
-        const std::string role = AX::role(child);
-        if (role == "AXStaticText" && !AX::string(child, Attr::tag)) continue;
-        const auto tagged = unkeptElement(AX::string(child, Attr::tag).value_or(""));
-        link = role == "AXLink";
-        what = link ? "a link" : role == "AXImage" ? "an image" : tagged ? *tagged : what;
-        break;
-    }
-    return "The paragraph you selected words in holds " + what +
+std::string besideSelection(std::string_view what, bool link) {
+    return "The paragraph you selected words in holds " + std::string(what) +
            ", which a rewrite of part of it could lose, so nothing was changed. " +
            (link ? "Place the caret in the field without selecting to rewrite all of it."
                  : "Select words in a paragraph without it and try again.");
+}
+std::string objectsBesideSelection(const AXElement& block) {
+    for (const auto& child : AX::children(block)) {
+        const std::string role = AX::role(child);
+        const auto tag = AX::string(child, Attr::tag);
+        if (role == "AXStaticText" && !tag) continue;
+        if (role == "AXLink") return besideSelection("a link", true);
+        const auto tagged = unkeptElement(tag.value_or(""));
+        return besideSelection(role == "AXImage" ? "an image" : tagged ? *tagged : "another object", false);
+    }
+    return besideSelection("another object", false);
 }
 constexpr int kHolderBudget = 400;
 constexpr int kHolderDepth = 8;
@@ -843,7 +844,7 @@ bool ComposerLocator::readSelectionInBlock(const AXElement& field, Composer& c) 
     ParagraphObjects::Faces faces;
     const auto stretches = styledRuns(block, own, false, &faces);
     if (faces.fixed && faces.proportional)
-        return refused("stands beside inline code", WriteFailure::objectsInField("inline code").errorDescription());
+        return refused("stands beside inline code", besideSelection("inline code", false));
     const std::string full = descendantText(field, kDescriptionTextLimit);
     const auto at = wordsInBlockLine(full, before, selected, after);
     if (!at) return refused("could not be told apart from the same words in another block", std::nullopt);

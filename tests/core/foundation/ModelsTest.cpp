@@ -93,8 +93,8 @@ TEST(Models, WriteFailureMessages) {
          "This paragraph holds a line break, which a rewrite would lose, so nothing was changed. Select the words of one "
          "line and try again."},
         {WriteFailure::objectsInField("nested blocks"),
-         "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select the words beside it, "
-         "within one paragraph, and try again."},
+         "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select words in a "
+         "paragraph without it and try again."},
         {WriteFailure::objectsInField("a table"),
          "This field holds a table, which a rewrite would lose, so nothing was changed. Select the words in one cell and "
          "try again."},

@@ -331,8 +331,8 @@ TEST_F(RichParagraphs, DivisionsNestedOutOfTheTreesSightAreNeverWrittenFlat) {
                 TextWriter::write(rewrite, *c, c->originalFullValue, target);
                 ADD_FAILURE() << "written";
             } catch (const TextWriter::WriteException& e) {
-                EXPECT_EQ(std::string(e.what()), "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select the "
-                                                 "words beside it, within one paragraph, and try again.");
+                EXPECT_EQ(std::string(e.what()), "This field holds nested blocks, which a rewrite would lose, so nothing was changed. Select "
+                                                 "words in a paragraph without it and try again.");
             }
             EXPECT_EQ(blocks(field), shown);
             EXPECT_TRUE(logged("✗ the select-all's copy holds divisions inside divisions"));
@@ -705,7 +705,7 @@ TEST_F(RichParagraphs, WordsInAFixedPitchFaceAmongOthersAreRefusedAsCode) {
             EXPECT_TRUE(c->unreadable);
             EXPECT_EQ(c->draft, "");
             EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed. "
-                                  "Select the words beside it, within one paragraph, and try again.");
+                                  "Select words in a paragraph without it and try again.");
         } else {
             EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
             EXPECT_EQ(c->draft, shown);
@@ -752,7 +752,7 @@ TEST_F(RichParagraphs, AFieldOfWordsWithAKeyInAFixedPitchFaceIsRefusedAsCodeSele
             EXPECT_TRUE(c->unreadable);
             EXPECT_EQ(c->draft, "");
             EXPECT_EQ(c->refusal, "This field holds inline code, which a rewrite would lose, so nothing was changed. "
-                                  "Select the words beside it, within one paragraph, and try again.");
+                                  "Select words in a paragraph without it and try again.");
         } else {
             EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
             EXPECT_EQ(c->isSelection, k.selection.has_value());
