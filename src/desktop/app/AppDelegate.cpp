@@ -494,6 +494,8 @@ void AppDelegate::showMain(MainTab tab) {
 
 void AppDelegate::showSettings() { showMain(MainTab::overview); }
 
+void AppDelegate::showSettingsPage() { showMain(MainTab::settings); }
+
 void AppDelegate::serviceTrouble(const std::string& message) {
     serviceTrouble_ = message;
     rebuildMenu();

@@ -74,6 +74,8 @@ public:
     void showOnboarding(bool resumingPermissions);
     void showMemory();
     void showSettings();
+    // The windows' Ctrl+,: the main window on its Settings tab.
+    void showSettingsPage();
     void noticeSignedOut();
     void openAccessibility();
     void changeTrigger(HotkeyMonitor::Trigger trigger);

@@ -208,8 +208,9 @@ int run(int& argc, char** argv, Backend backend) {
     auto delegate = AppDelegate::create(parts, seams, facts);
     weak = delegate;
 
+    // Ctrl+, is where a person looks for the settings: their own tab, not the overview.
     PresenceWatcher presence({[&weak] {
-                                  if (auto d = weak.lock()) d->showSettings();
+                                  if (auto d = weak.lock()) d->showSettingsPage();
                               },
                               [&weak] {
                                   if (auto d = weak.lock()) d->menuAction(shell::MenuAction::quit);

@@ -68,6 +68,11 @@ const DynamicColor& emberText() {
     return c;
 }
 const DynamicColor& marigoldText() { return emberText(); }
+// The alert red as words: the red itself reads under 4:1 on a light panel and on a dark one.
+const DynamicColor& alertText() {
+    static const DynamicColor c{QColor(0xCD, 0x2B, 0x31), QColor(0xFF, 0x7A, 0x7E)};
+    return c;
+}
 const DynamicColor& hudTrack() {
     static const DynamicColor c{withAlpha(QColor(0, 0, 0), 0.055), withAlpha(QColor(0, 0, 0), 0.30)};
     return c;

@@ -45,6 +45,7 @@ const QColor& hudVeil();        // white, alpha 0.76
 // Colours that follow the appearance they are drawn in.
 const DynamicColor& emberText();     // dark: emberTextDark; light: emberDeep
 const DynamicColor& marigoldText();  // alias of emberText
+const DynamicColor& alertText();     // dark: #FF7A7E; light: #CD2B31 (4.5:1 or more on the panels)
 const DynamicColor& hudTrack();      // black 0.30 / 0.055
 const DynamicColor& hudRaised();     // white 0.16 / 0.97
 const DynamicColor& hudRaisedEdge(); // white 0.14 / black 0.10

@@ -870,7 +870,7 @@ void CaretPopover::renderFailed(const std::string& message) {
     setShown(statusIcon_, true);
     setShown(statusLabel_, true);
     statusLabel_->setTextFormat(Qt::PlainText);
-    kit::Theme::bindTextColor(statusLabel_, {kit::Brand::alert(), kit::Brand::alert()});
+    kit::Theme::bindTextColor(statusLabel_, kit::Brand::alertText());
     statusLabel_->setWordWrap(false);
     // A failure may quote a server's words: shown as one line of text, with no control
     // character or line break of its own.

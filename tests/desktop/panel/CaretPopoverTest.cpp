@@ -29,6 +29,7 @@
 #include "desktop/kit/MascotView.h"
 #include "desktop/kit/MiniSpinner.h"
 #include "desktop/panel/CaretPopover.h"
+#include "desktop/render/RenderHarness.h"
 #include "desktop/panel/PanelReader.h"
 #include "desktop/panel/SignInCard.h"
 #include "desktop/panel/StreakCelebration.h"
@@ -975,9 +976,14 @@ TEST_F(CaretPanel, RendersOfEveryPhase) {
                 EXPECT_GT(ink, 20) << c.name;
                 break;
             }
-            case Kind::failed:
+            case Kind::failed: {
                 EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::alert(), 12), 15) << c.name;  // the triangle
+                // The error's words stand out from the veil as text must, at 4.5:1 or more.
+                const QLabel& words = panel->statusLabel();
+                const QRectF at(words.mapTo(&body, QPoint(0, 0)), words.size());
+                EXPECT_GE(kit::testing::inkContrast(image, at, render::kPixelRatio), 4.5) << c.name;
                 break;
+            }
             case Kind::asking:
                 EXPECT_GT(kit::testing::countPixels(image, row, kit::Brand::marigold(), 12), 10) << c.name;  // chevron, caret
                 break;
