@@ -594,7 +594,9 @@ TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
     const auto& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startFamilyShell(c.terminal));
     const std::string typed = "echo " + kDraft;
-    standIn->scriptRewrite(Reply::answer({"echo " + kRewrite}));
+    const std::string part = "thursday afternoon instead";
+    const std::string partRewritten = "on " + part;
+    standIn->scriptRewrite(Reply::answer({c.selected == Selected::partOfLine ? partRewritten : "echo " + kRewrite}));
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", typed}), 0);
     ASSERT_TRUE(turnUntil([&] { return readWhole(bytesFile().string()).ends_with(typed); }, 20))
         << ::testing::PrintToString(readWhole(bytesFile().string()));
@@ -627,7 +629,7 @@ TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
                 << ::testing::PrintToString(xclipOut("UTF8_STRING", "primary").value_or("?"));
             break;
         }
-        case Selected::partOfLine: ASSERT_NO_FATAL_FAILURE(select("thursday afternoon instead")); break;
+        case Selected::partOfLine: ASSERT_NO_FATAL_FAILURE(select(part)); break;
     }
     const std::string primary = xclipOut("UTF8_STRING", "primary").value_or("");
     const double seconds = trigger();
@@ -660,7 +662,7 @@ TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
             EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
         } else {
             EXPECT_EQ(panel->phase.text, WriteFailure::notInPlace(WriteFailure::Left::notWholeLine).errorDescription());
-            EXPECT_EQ(xclipOut("UTF8_STRING"), "echo " + kRewrite);
+            EXPECT_EQ(xclipOut("UTF8_STRING"), partRewritten);
         }
         EXPECT_NE(screenText().find(kPrompt + typed), std::string::npos) << screenText();
     }
