@@ -638,7 +638,7 @@ TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
     const std::string got = readWhole(bytesFile().string()).substr(typedBytes);
     const bool inPlace = c.selected == Selected::sweptLine || c.selected == Selected::tripleClicked;
     EXPECT_EQ(got.find('\x03'), std::string::npos) << "a ^C reached the shell: " << ::testing::PrintToString(got);
-    EXPECT_FALSE(fs::exists(dir / "interrupted"));
+    EXPECT_FALSE(fs::exists(dir / "interrupted")) << "a ^C reached the shell as an interrupt";
     if (inPlace) {
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
         // Only the typed words went to the model.
@@ -666,8 +666,10 @@ TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
         }
         EXPECT_NE(screenText().find(kPrompt + typed), std::string::npos) << screenText();
     }
-    std::printf("| %s | %s | %s | %s | %s | %.2f s | %s |\n", c.terminal, familyCaseName({c, 0}).c_str(),
+    // A ^C the line discipline turns into an interrupt reaches the shell as a signal, not a byte.
+    std::printf("| %s | %s | %s | %s | %s | %s | %.2f s | %s |\n", c.terminal, familyCaseName({c, 0}).c_str(),
                 inPlace ? "yes" : "no", ::testing::PrintToString(primary).c_str(), shownBytes(got).c_str(),
+                interrupts().c_str(),
                 seconds, panel->phase.text.empty() ? "(done)" : panel->phase.text.c_str());
 }
 
