@@ -11,6 +11,9 @@
 // program. xterm is refused at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +49,7 @@ protected:
     void TearDown() override {
         poller.reset();
         terminal.reset();
+        if (server > 0) ::kill(server, SIGTERM);
         clipboard.reset();
         LiveSession::TearDown();
     }
@@ -77,6 +81,40 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startXfceTerminal({"bash", "--noprofile", "--rcfile", rc.string(), "-i"}));
         ASSERT_TRUE(turnUntil([&] { return screenText().find(kPrompt) != std::string::npos; }, 20)) << screenText();
     }
+    // A terminal of one family in front, running a bash of the test's own (as startShell's) that
+    // logs every byte it reads from its terminal to `bytesFile()`. gnome-terminal's window belongs
+    // to its server, which the session bus starts as the desktop does; it is ended afterwards.
+    void startFamilyShell(const std::string& family) {
+        const auto rc = dir / "bashrc";
+        std::ofstream(rc) << "unset LD_PRELOAD PTY_LOG\nHISTFILE='" << (dir / "history").string()
+                          << "'\nHISTSIZE=100\nPROMPT_COMMAND='history -a'\nPS1='" << kPrompt
+                          << "'\ntrap 'echo INT >> \"" << (dir / "interrupted").string() << "\"' INT\n";
+        const std::vector<std::string> shell{"env", "LD_PRELOAD=" + std::string(PTY_LOG_LIBRARY),
+                                             "PTY_LOG=" + bytesFile().string(), "bash", "--noprofile", "--rcfile",
+                                             rc.string(), "-i"};
+        std::vector<std::string> command;
+        if (family == "xfce4-terminal") command = {"xfce4-terminal", "--disable-server", "--geometry=100x30", "-x"};
+        if (family == "gnome-terminal") command = {"gnome-terminal", "--geometry=100x30", "--"};
+        if (family == "Terminator") command = {"terminator", "--no-dbus", "--geometry=900x600+0+0", "-x"};
+        ASSERT_FALSE(command.empty()) << family;
+        command.insert(command.end(), shell.begin(), shell.end());
+        terminal = BackgroundTool::start(command);
+        ASSERT_TRUE(terminal);
+        const auto ownPid = platform::Workspace::current()->ownPid();
+        ASSERT_TRUE(turnUntil(
+            [&] {
+                const auto front = platform::Workspace::current()->frontmost();
+                if (!front || front->pid == ownPid || !front->terminalFamily) return false;
+                terminalPid = front->pid;
+                return true;
+            },
+            60));
+        if (terminalPid != terminal->pid()) server = terminalPid;
+        const auto app = accessibility()->application(terminalPid);
+        ASSERT_TRUE(turnUntil([&] { return (screen = accessibility()->focusedElement(app)) && !screen->isNull(); }, 30));
+        ASSERT_TRUE(turnUntil([&] { return screenText().find(kPrompt) != std::string::npos; }, 20)) << screenText();
+    }
+    fs::path bytesFile() const { return dir / "pty-bytes"; }
     std::string screenText() { return screen ? accessibility()->string(*screen, "AXValue").value_or("") : ""; }
     // Drags over the last showing of the text on the screen, as the user selects it.
     void select(const std::string& text) {
@@ -143,6 +181,8 @@ protected:
     std::unique_ptr<BackgroundTool> terminal;
     std::unique_ptr<BackgroundTool> poller;
     std::optional<platform::AXElement> screen;
+    pid_t terminalPid = 0;
+    pid_t server = 0;  // a terminal's server the session bus started for the test
 };
 
 // The typed line wherever it stands: on the first rows of a new window, under output that has
@@ -492,6 +532,156 @@ TEST_F(LiveTerminals, AFullScreenProgramsBoxIsClearedExactlyWhileAnotherClientRe
         if (stray.starts_with(expected)) stray.erase(0, expected.size());
     report("xfce4-terminal", "full-screen box", screenText().find("│ > " + kRewrite) != std::string::npos, stray.empty() ? "none" : ::testing::PrintToString(stray), seconds);
 }
+
+// Each terminal family with a typed bash line, selected as people select it, every byte the
+// shell reads from its terminal logged: with nothing selected no key arrives (no ^C: Terminator
+// passes its copy key on like Konsole); a line swept past its end and a triple-clicked line are
+// the typed line, rewritten in place with only the typed words sent to the model; part of the line
+// is left as it is, and the message says it is not the whole line.
+enum class Selected { nothing, sweptLine, tripleClicked, partOfLine };
+
+struct FamilyCase {
+    const char* terminal;
+    Selected selected;
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.terminal << " " << static_cast<int>(c.selected); }
+
+std::string familyCaseName(const ::testing::TestParamInfo<FamilyCase>& info) {
+    std::string name = info.param.terminal;
+    std::erase(name, '-');
+    std::erase(name, '4');
+    switch (info.param.selected) {
+        case Selected::nothing: return name + "_nothing_selected";
+        case Selected::sweptLine: return name + "_swept_line";
+        case Selected::tripleClicked: return name + "_triple_clicked";
+        case Selected::partOfLine: return name + "_part_of_line";
+    }
+    return name;
+}
+
+// Bytes as a row shows them: a run of BackSpaces (0x7F) as its count, the rest escaped.
+std::string shownBytes(const std::string& bytes) {
+    std::string out, plain;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] != '\x7f') {
+            plain += bytes[i++];
+            continue;
+        }
+        const std::size_t from = i;
+        while (i < bytes.size() && bytes[i] == '\x7f') ++i;
+        if (!plain.empty()) out += ::testing::PrintToString(plain) + " ";
+        plain.clear();
+        out += std::to_string(i - from) + "×0x7F ";
+    }
+    if (!plain.empty() || out.empty()) out += ::testing::PrintToString(plain);
+    return out;
+}
+
+class LiveTerminalFamilies : public LiveTerminals, public ::testing::WithParamInterface<FamilyCase> {
+protected:
+    // Where the character at the UTF-16 offset stands on the screen: its middle, as xdotool takes it.
+    std::pair<std::string, std::string> at(std::size_t offset) {
+        const auto box = accessibility()->boundsForRange(*screen, {offset, 1});
+        EXPECT_TRUE(box);
+        if (!box) return {"0", "0"};
+        return {std::to_string(static_cast<int>(box->x + box->width / 2)),
+                std::to_string(static_cast<int>(box->y + box->height / 2))};
+    }
+};
+
+TEST_P(LiveTerminalFamilies, TheSelectionsPeopleMake) {
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startFamilyShell(c.terminal));
+    const std::string typed = "echo " + kDraft;
+    const std::string part = "thursday afternoon instead";
+    const std::string partRewritten = "on " + part;
+    standIn->scriptRewrite(Reply::answer({c.selected == Selected::partOfLine ? partRewritten : "echo " + kRewrite}));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "15", typed}), 0);
+    ASSERT_TRUE(turnUntil([&] { return readWhole(bytesFile().string()).ends_with(typed); }, 20))
+        << ::testing::PrintToString(readWhole(bytesFile().string()));
+    ASSERT_TRUE(turnUntil([&] { return screenText().find(typed) != std::string::npos; }, 10)) << screenText();
+    const std::size_t typedBytes = readWhole(bytesFile().string()).size();
+    const std::string shown = screenText();
+    const std::size_t lineAt = scrivlet::text::utf16Offset(shown, shown.rfind(kPrompt + typed));
+    const std::size_t typedAt = lineAt + scrivlet::text::utf16Length(kPrompt);
+    const std::size_t typedEnd = typedAt + scrivlet::text::utf16Length(typed);
+    switch (c.selected) {
+        case Selected::nothing: break;
+        case Selected::sweptLine: {
+            // From the typed text's first character down to the row below: the line break is taken too.
+            const auto [x0, y0] = at(typedAt);
+            const auto [x1, y1] = at(typedEnd - 1);
+            const auto box = accessibility()->boundsForRange(*screen, {typedEnd - 1, 1});
+            ASSERT_TRUE(box);
+            const std::string below = std::to_string(static_cast<int>(box->y + box->height * 1.6));
+            ASSERT_EQ(runTool({"xdotool", "mousemove", x0, y0, "mousedown", "1", "mousemove", x1, y1, "sleep", "0.1",
+                               "mousemove", x1, below, "sleep", "0.1", "mouseup", "1"}),
+                      0);
+            ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary").value_or("").starts_with(typed + "\n"); }, 5))
+                << ::testing::PrintToString(xclipOut("UTF8_STRING", "primary").value_or("?"));
+            break;
+        }
+        case Selected::tripleClicked: {
+            const auto [x, y] = at(typedAt + 8);
+            ASSERT_EQ(runTool({"xdotool", "mousemove", x, y, "click", "--repeat", "3", "--delay", "80", "1"}), 0);
+            ASSERT_TRUE(turnUntil([&] { return xclipOut("UTF8_STRING", "primary").value_or("").starts_with(kPrompt + typed); }, 5))
+                << ::testing::PrintToString(xclipOut("UTF8_STRING", "primary").value_or("?"));
+            break;
+        }
+        case Selected::partOfLine: ASSERT_NO_FATAL_FAILURE(select(part)); break;
+    }
+    const std::string primary = xclipOut("UTF8_STRING", "primary").value_or("");
+    const double seconds = trigger();
+    settle();
+    turnUntil([] { return false; }, 1);  // a key on its way arrives meanwhile
+    const std::string got = readWhole(bytesFile().string()).substr(typedBytes);
+    const bool inPlace = c.selected == Selected::sweptLine || c.selected == Selected::tripleClicked;
+    EXPECT_EQ(got.find('\x03'), std::string::npos) << "a ^C reached the shell: " << ::testing::PrintToString(got);
+    EXPECT_FALSE(fs::exists(dir / "interrupted")) << "a ^C reached the shell as an interrupt";
+    if (inPlace) {
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+        // Only the typed words went to the model.
+        const auto requests = standIn->requests("v1/rewrite");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().body.find("user@host"), std::string::npos) << requests.back().body;
+        EXPECT_NE(requests.back().body.find(kDraft), std::string::npos);
+        // One BackSpace a character typed, then the rewrite pasted.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(got.begin(), got.end(), '\x7f')), typed.size())
+            << ::testing::PrintToString(got);
+        EXPECT_NE(got.find("echo " + kRewrite), std::string::npos) << ::testing::PrintToString(got);
+        EXPECT_TRUE(turnUntil([&] { return screenText().find(kPrompt + "echo " + kRewrite) != std::string::npos; }, 10))
+            << screenText();
+        EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+    } else {
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls) << "\n" << log();
+        EXPECT_EQ(got, "") << ::testing::PrintToString(got);
+        if (c.selected == Selected::nothing) {
+            EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
+            EXPECT_EQ(standIn->countRequests("v1/rewrite"), 0u);
+            EXPECT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
+        } else {
+            EXPECT_EQ(panel->phase.text, WriteFailure::notInPlace(WriteFailure::Left::notWholeLine).errorDescription());
+            EXPECT_EQ(xclipOut("UTF8_STRING"), partRewritten);
+        }
+        EXPECT_NE(screenText().find(kPrompt + typed), std::string::npos) << screenText();
+    }
+    // A ^C the line discipline turns into an interrupt reaches the shell as a signal, not a byte.
+    std::printf("| %s | %s | %s | %s | %s | %s | %.2f s | %s |\n", c.terminal, familyCaseName({c, 0}).c_str(),
+                inPlace ? "yes" : "no", ::testing::PrintToString(primary).c_str(), shownBytes(got).c_str(),
+                interrupts().c_str(),
+                seconds, panel->phase.text.empty() ? "(done)" : panel->phase.text.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LiveTerminalFamilies,
+    ::testing::Values(FamilyCase{"xfce4-terminal", Selected::nothing}, FamilyCase{"xfce4-terminal", Selected::sweptLine},
+                      FamilyCase{"xfce4-terminal", Selected::tripleClicked}, FamilyCase{"xfce4-terminal", Selected::partOfLine},
+                      FamilyCase{"gnome-terminal", Selected::nothing}, FamilyCase{"gnome-terminal", Selected::sweptLine},
+                      FamilyCase{"gnome-terminal", Selected::tripleClicked}, FamilyCase{"gnome-terminal", Selected::partOfLine},
+                      FamilyCase{"Terminator", Selected::nothing}, FamilyCase{"Terminator", Selected::sweptLine},
+                      FamilyCase{"Terminator", Selected::tripleClicked}, FamilyCase{"Terminator", Selected::partOfLine}),
+    familyCaseName);
 
 // xterm, refused at once in each case: no rewrite asked for, no key sent, the clipboard and the
 // selection as they were, and the typed text still there.
