@@ -112,9 +112,15 @@ TEST_P(LiveRewrite, ADoubleTapRewritesTheEntryEscPutsTheDraftBackAndTheClipboard
     EXPECT_NE(log().find(std::string("wrote via ") + c.via), std::string::npos);
     ASSERT_EQ(standIn->countRequests("v1/rewrite"), 1u);
     EXPECT_EQ(standIn->requests().back().header("authorization"), "Bearer " + token);
+    // The caret stands after the written text, on every road, so what the user types next follows it.
+    const auto caretAt = [&](std::size_t at) {
+        return turnUntil([&] { return accessibility()->selectedRange(entry) == Range16{at, 0}; }, 10);
+    };
+    EXPECT_TRUE(caretAt(text::utf16Length(kRewrite)));
 
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(turnUntil([&] { return fieldValue() == kDraft; }, 10)) << fieldValue().value_or("?");
+    EXPECT_TRUE(caretAt(text::utf16Length(kDraft)));
     EXPECT_TRUE(turnUntil([&] { return !panel->visible && !rewriter->session(); }, 5));
 
     // Every clipboard restore the run and the undo left pending has run on the main loop.
@@ -524,6 +530,8 @@ TEST_P(LiveFrontChange, AnApplicationBroughtForwardMidWriteGetsNoKey) {
     ASSERT_TRUE(composer);
     composer->preferClipboard = true;
     composer->blockEditor = true;
+    // Read at the trigger while the field was still changing: the write waits for it to settle.
+    composer->originalFullValue = "can we move the weekly sync";
     const WriteTarget target{identity.pid, identity.name};
 
     // Comes forward a moment after the write began: past its first check, before its keys.

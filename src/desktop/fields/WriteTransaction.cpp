@@ -154,11 +154,13 @@ int WriteTransaction::changesSince(std::size_t from) const {
 WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double settle) {
     TakenBack out;
     auto& steps = open_->steps;
-    // Which steps changed the field is told before any press: the presses add steps of their own.
-    const auto now = readField(open_->element, open_->strategy);
+    // Every step that may have changed the field gets its press, even one whose change does not
+    // show in the text (a deletion a document recording its changes keeps, struck through): the
+    // application's history holds it all the same. A press must then leave the field as it read
+    // before that step; one that does not reached something else, and nothing more is pressed.
     std::vector<std::size_t> own;
     for (std::size_t i = from; i < steps.size(); ++i)
-        if (changes(steps[i].step) && steps[i].before && steps[i].before != after(steps, i, now)) own.push_back(i);
+        if (changes(steps[i].step) && steps[i].before) own.push_back(i);
     const std::vector<Sent> recorded(steps.begin(), steps.end());
     for (auto it = own.rbegin(); it != own.rend(); ++it) {
         const std::string& before = *recorded[*it].before;

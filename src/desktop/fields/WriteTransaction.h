@@ -76,7 +76,7 @@ public:
     // Takes back the changes recorded since `from`, newest first, each with one press of the
     // application's own undo that must bring the field back to what it read before that change
     // (given `settle` seconds); stops at the first press that does not, at a blocked key, or
-    // when the changes run out. Steps that changed nothing get no press.
+    // when the changes run out.
     TakenBack takeBack(std::size_t from = 0, double settle = 1.0);
 
 private:
