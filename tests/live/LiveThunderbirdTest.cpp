@@ -4,8 +4,7 @@
 // the quote, with and without a signature. The draft sent is the user's words alone; the write
 // leaves everything around them byte for byte; Esc gives back exactly the body the user had; the
 // clipboard and PRIMARY are the user's again. A forward typed in its To line is refused naming it,
-// with the body and the clipboard untouched. Runs when the mail client is installed, else skips;
-// a label of its own, beside the browsers' rich fields.
+// with the body and the clipboard untouched. Runs when the mail client is installed, else skips.
 #include <gtest/gtest.h>
 
 #include <algorithm>

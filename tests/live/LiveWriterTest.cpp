@@ -5,8 +5,7 @@
 // paragraph holding a footnote is refused before anything is written; a numbered item is rewritten
 // without its label ever being the draft; a heading is rewritten, not the paragraph below it; a
 // document recording its changes is given back as it was, and the user is told. The word
-// processor comes from scripts/setup-libreoffice-writer; this test has a label of its own and is
-// not part of the plain live run.
+// processor comes from scripts/setup.
 #include <gtest/gtest.h>
 
 #include <chrono>
