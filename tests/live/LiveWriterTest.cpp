@@ -164,7 +164,8 @@ protected:
                                         "-env:UserInstallation=file://" + (home / "profile").string(),
                                         (home / "document.fodt").string()});
         if (!writer) return false;
-        return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 90);
+        // Its start beside other applications on a busy machine can take minutes.
+        return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 240);
     }
     // The user's own clipboard and selection, served until the end of the test.
     void usersClipboards() {
