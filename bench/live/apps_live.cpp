@@ -1,8 +1,8 @@
 // bench_apps_live: run inside a live desktop with an unlocked keyring
 // (`live_desktop --keyring=unlocked -- bench_apps_live [trials [application...]]`), by hand, with
-// the applications installed (none is part of the set-up: mousepad, gedit, featherpad, kate,
-// chromium, firefox-esr, libreoffice-writer with libreoffice-gtk3, thunderbird; a missing one is
-// left out). The running program, started as a user starts it against the service stand-in (in
+// the applications installed (mousepad, gedit, featherpad and kate by hand; chromium, firefox-esr,
+// libreoffice-writer with libreoffice-gtk3 and thunderbird come with scripts/setup; a missing one
+// is left out). The running program, started as a user starts it against the service stand-in (in
 // this process), signed in, with the typing pill on, rewrites each application's field a few times
 // (3 by default), and each trial is measured as a user would see it:
 //   - landed: the field holds the rewrite;

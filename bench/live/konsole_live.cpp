@@ -1,4 +1,4 @@
-// bench_konsole_live: run inside a live desktop with Konsole installed (scripts/setup-konsole):
+// bench_konsole_live: run inside a live desktop with Konsole installed (scripts/setup):
 // `live_desktop -- bench_konsole_live [rounds]`. Konsole runs a bash with a typed, unsubmitted line
 // under a page of earlier output, and the row holding it selected (a triple click). Per round (12 by
 // default) it times, p50 and the worst:
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!LiveKonsole::installed()) {
-        std::fprintf(stderr, "bench_konsole_live: konsole is not installed (scripts/setup-konsole)\n");
+        std::fprintf(stderr, "bench_konsole_live: konsole is not installed (scripts/setup)\n");
         return 1;
     }
     launchQt("bench_konsole_live");

@@ -1,5 +1,5 @@
 #pragma once
-// Konsole inside a live desktop (scripts/setup-konsole installs it): started on a fresh home with
+// Konsole inside a live desktop (scripts/setup installs it): started on a fresh home with
 // a bash of the test's own (prompt "$ ", every line written to its history file at once), found
 // on the accessibility bus, and stopped at the end. Shared by the Konsole live test and bench.
 #include <filesystem>

@@ -1,11 +1,10 @@
-// Konsole (scripts/setup-konsole) on a private desktop, driven as a user drives it, with the whole
+// Konsole (scripts/setup installs it) on a private desktop, driven as a user drives it, with the whole
 // rewrite wired as the application wires it (the X11 backend, Qt's loop as the main queue, the
 // trigger monitor, the service stand-in scripted with the rewrite). Konsole passes its copy key on
 // to the program inside when nothing is selected, and its accessibility counts in cells: a double
 // tap with nothing selected reaches neither a shell nor a full-screen program as ^C, and a
 // selection reads as exactly the text selected, under a page of scrolled-away output. Each case
 // prints what it measured: rewritten, stray keys, clipboard, PRIMARY, time and message.
-// A label of its own (live_konsole): the plain live run and CI leave it out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,7 +48,7 @@ protected:
     LiveKonsoleRewrite() : LiveSession("live_konsole") {}
 
     void SetUp() override {
-        if (!LiveKonsole::installed()) GTEST_SKIP() << "konsole is not installed (scripts/setup-konsole)";
+        if (!LiveKonsole::installed()) GTEST_SKIP() << "konsole is not installed (scripts/setup)";
         LiveSession::SetUp();
     }
 
@@ -364,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiveKonsoleLine,
 // prompt's, but nano is the terminal's foreground, so it gets no key and the rewrite goes to the
 // clipboard.
 TEST_F(LiveKonsoleRewrite, AnEditorsLineIsLeftAloneWithTheRewriteOnTheClipboard) {
-    if (!fs::exists("/usr/bin/nano")) GTEST_SKIP() << "nano is not installed (scripts/setup-konsole)";
+    if (!fs::exists("/usr/bin/nano")) GTEST_SKIP() << "nano is not installed (scripts/setup)";
     const auto file = dir / "notes.md";
     std::ofstream(file) << "# " << kSentence << "\n";
     ASSERT_NO_FATAL_FAILURE(open());

@@ -3,9 +3,8 @@
 // them kept, and undone to exactly the paragraphs, words and styling it had; its links too, while
 // divisions nested out of the trees' sight are left as they are. The same for the mail client's
 // new message, whose To and Subject stay as they were, and for its reply, whose quote stays as it
-// was. The browsers come from scripts/setup-firefox (firefox-esr; chromium and thunderbird are
-// driven too when they are installed); this test has a label of its own and is not part of the
-// plain live run.
+// was. scripts/setup installs firefox-esr, chromium and thunderbird; one that is missing is
+// skipped.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

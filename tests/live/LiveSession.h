@@ -57,8 +57,9 @@ protected:
 
     void TearDown() override {
         endSession();
-        // The next test registers at a stand-in of its own.
-        EXPECT_TRUE(x11::SecretServiceStore().removeInstallToken());
+        // The next test registers at a stand-in of its own. A store of its own, whose first call
+        // also connects to the keyring, with a ceiling a busy machine does not reach.
+        EXPECT_TRUE(x11::SecretServiceStore(60).removeInstallToken());
         if (HasFailure()) std::cerr << "--- the program's log\n" << log();
         Log::resetForTesting({});
         AccountData::testing::setPassRunner(nullptr);

@@ -4,8 +4,7 @@
 // the quote, with and without a signature. The draft sent is the user's words alone; the write
 // leaves everything around them byte for byte; Esc gives back exactly the body the user had; the
 // clipboard and PRIMARY are the user's again. A forward typed in its To line is refused naming it,
-// with the body and the clipboard untouched. Runs when the mail client is installed, else skips;
-// a label of its own, beside the browsers' rich fields.
+// with the body and the clipboard untouched. Runs when the mail client is installed, else skips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,14 +99,15 @@ protected:
         ASSERT_TRUE(mail);
     }
     // The compose window opened from the message by `key`, asked again until it shows; its body
-    // once it holds the quoted message.
+    // once it holds the quoted message. The message window of a mail client starting beside other
+    // applications on a busy machine can take two minutes to show.
     void compose(const char* key) {
         ASSERT_TRUE(turnUntil(
             [&] {
                 runTool({"xdotool", "search", "--name", "^review", "windowactivate", "--sync", "key", key});
                 return turnUntil([&] { return toolOutput({"xdotool", "search", "--name", "^(Write|Fwd|Re):"}).value_or("") != ""; }, 3);
             },
-            90));
+            240));
         ASSERT_TRUE(turnUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 90));
         ASSERT_TRUE(turnUntil([&] { return snapshot().find("the room is booked") != std::string::npos; }, 30)) << snapshot();
     }

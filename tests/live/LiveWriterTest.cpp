@@ -5,8 +5,7 @@
 // paragraph holding a footnote is refused before anything is written; a numbered item is rewritten
 // without its label ever being the draft; a heading is rewritten, not the paragraph below it; a
 // document recording its changes is given back as it was, and the user is told. The word
-// processor comes from scripts/setup-libreoffice-writer; this test has a label of its own and is
-// not part of the plain live run.
+// processor comes from scripts/setup.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -165,7 +164,8 @@ protected:
                                         "-env:UserInstallation=file://" + (home / "profile").string(),
                                         (home / "document.fodt").string()});
         if (!writer) return false;
-        return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 90);
+        // Its start beside other applications on a busy machine can take minutes.
+        return waitUntil([&] { return (pid = program()) > 0 && (paras = paragraphs(shown.front())).size() == shown.size(); }, 240);
     }
     // The user's own clipboard and selection, served until the end of the test.
     void usersClipboards() {

@@ -239,6 +239,17 @@ bool waitForWindowManager(const std::string& display, int ms) {
     return found;
 }
 
+// Keys sent to the desktop never repeat: on a busy machine a sender can be held up between a key's
+// press and its release for longer than the repeat delay, and the server would type the key again
+// and again.
+bool keysDoNotRepeat(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    XAutoRepeatOff(d);
+    XCloseDisplay(d);
+    return true;
+}
+
 // A guardian process outside the desktop's environment: when the holder ends in any way (killed
 // outright included), the pipe closes and the guardian stops every process that still carries the
 // desktop's id, so not even a command's own children outlive a killed holder.
@@ -458,6 +469,7 @@ int main(int argc, char** argv) {
         close(fds[0]);
         if (xvfb < 0 || !number || number->empty()) return void(failure = "Xvfb did not start");
         gEnv["DISPLAY"] = ":" + *number;
+        if (!keysDoNotRepeat(gEnv["DISPLAY"])) return void(failure = "the display did not open");
 
         if (!noBus) {
             int bus[2];
