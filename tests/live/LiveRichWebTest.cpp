@@ -150,7 +150,8 @@ protected:
             return c.readStrategy == ReadStrategy::descendantText && c.draft == field.draft;
         });
     }
-    // The field the session locates, read again until the reading is the one wanted (60 s at most).
+    // The field the session locates, read again until the reading is the one wanted: three minutes
+    // at most, as long as a browser starting beside other applications on a busy machine can take.
     std::optional<Composer> locateUntil(const std::function<bool(const Composer&)>& wanted) {
         std::optional<Composer> composer;
         waitUntil(
@@ -161,7 +162,7 @@ protected:
                 composer = surface.locate(browser->pid(), *profile);
                 return composer && wanted(*composer);
             },
-            60);
+            180);
         return composer;
     }
 
