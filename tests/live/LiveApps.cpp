@@ -560,17 +560,22 @@ std::optional<platform::AXElement> findElement(const platform::AXElement& root,
     };
     std::vector<Item> stack{{root, 0}};
     int budget = 3000;
+    // A toolkit may keep hidden copies of replaced elements in the tree ahead of the new ones, so a
+    // match that is showing wins; one that is not (a page's element scrolled out of view) is still
+    // the answer when nothing showing matches.
+    std::optional<platform::AXElement> unshown;
     while (!stack.empty() && budget-- > 0) {
         Item item = stack.back();
         stack.pop_back();
-        // A toolkit may keep hidden copies of replaced elements in the tree ahead of the new ones.
-        if (accept(item.element) && (item.depth == 0 || accessibility()->isShowing(item.element).value_or(true)))
-            return item.element;
+        if (accept(item.element)) {
+            if (item.depth == 0 || accessibility()->isShowing(item.element).value_or(true)) return item.element;
+            if (!unshown) unshown = item.element;
+        }
         if (item.depth > 25) continue;
         auto kids = accessibility()->children(item.element);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, item.depth + 1});
     }
-    return std::nullopt;
+    return unshown;
 }
 
 void launchQt(const char* name) {

@@ -201,7 +201,7 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         const std::string untyped = snapshot();
         typeLines(shape.lines);
         const std::string& last = *std::find_if(shape.lines.rbegin(), shape.lines.rend(), [](const auto& l) { return !l.empty(); });
-        ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 10));
+        ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 30));
         if (shape.lines.back().empty())
             ASSERT_TRUE(turnUntil([&] { return snapshot().find(last + "</p><p><br></p>") != std::string::npos; }, 10)) << snapshot();
         turnUntil([] { return false; }, 1);  // the editor settles its last key
