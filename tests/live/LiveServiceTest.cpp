@@ -426,6 +426,9 @@ TEST_F(LiveService, TheStandInsReasonIsShownInTheTrayAndThePanel) {
         ASSERT_EQ(sqlite3_open(statePath().c_str(), &db), SQLITE_OK);
         sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        // The user's own file, as the stand-in would have left it: one others can read is refused
+        // for that before its version is looked at.
+        ::chmod(statePath().c_str(), 0600);
     }
     ASSERT_NO_FATAL_FAILURE(launchSayingWhy("the state file " + statePath() + " was written by a newer scrivlet-proxy"));
     shoot("reason-newer");
