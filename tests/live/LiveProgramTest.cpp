@@ -321,6 +321,10 @@ TEST_F(LiveProgram, CopiesWithAndWithoutARuntimeFolderFindEachOtherAndQuitOnSigt
         EXPECT_EQ(second->waitForEnd(20), 0);
         EXPECT_NE(readWhole((dir / "second.log").string()).find("another instance is already running"),
                   std::string::npos);
+        // The running copy greets once it has the hand-over; the person goes on in an application
+        // after that, not while the greeting is still on its way.
+        EXPECT_TRUE(waitUntil([&] { return log().find("greeting: ") != std::string::npos; }, 20))
+            << "the running copy did not greet";
 
         auto& app = apps.emplace_back(LiveApp::start(AppKind::gtk));
         ASSERT_TRUE(app);
