@@ -461,6 +461,9 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
         10))
         << "no panel";
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Where it stands now: a panel offering to try again moves clear of the text it is about.
+    for (const auto& w : visibleWindows(program->pid()))
+        if (w.id == panel->id) panel = w;
     keep("practice-failure.png");
     const WindowBox panelBody = bodyOf(*panel, 34);
     for (const auto& label : labels)
