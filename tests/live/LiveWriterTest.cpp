@@ -193,6 +193,15 @@ protected:
     // of the field once it reads as `draft` (or refuses it), at most 30 s.
     std::optional<Composer> caretIn(std::size_t at, Range16 caret, const std::function<bool(const Composer&)>& read) {
         EXPECT_TRUE(accessibility()->setSelectedRange(paras[at], caret));
+        // The word processor claims PRIMARY for a selection a moment after it is made; the user's own
+        // selection of another window comes after that claim, not before it.
+        if (caret.length > 0)
+            turnUntil(
+                [] {
+                    const auto held = xclipOut("UTF8_STRING", "primary");
+                    return held && !held->empty() && *held != "the user's selection";
+                },
+                5);
         usersClipboards();
         std::optional<Composer> composer;
         waitUntil(
