@@ -97,6 +97,24 @@ Refusal answered(const Http::Head& head, std::string_view body, const std::funct
     return r;
 }
 
+// An answer the model server did not stream. An error in it is the reason the person should hear;
+// a whole answer in JSON is said to be one, not shown raw as if it were an error.
+Refusal notStreamed(const Http::Head& head, std::string_view body, const std::function<std::string(std::string)>& scrub) {
+    Refusal r = answered(head, body, scrub);
+    r.status = 502;
+    const auto parsed = platform::parseJsonObject(body);
+    const bool hasError = parsed && parsed->contains("error") && (*parsed)["error"].is_object();
+    const bool inJson = text::asciiLower(Http::headerValue(head.headers, "content-type").value_or("")).find("json") !=
+                        std::string::npos;
+    if (head.status == 200 && inJson && !hasError) {
+        r.type = "api_error";
+        r.message = "the model server sent its whole answer at once instead of streaming it";
+    } else {
+        r.message = "the model server did not stream its answer: " + r.message;
+    }
+    return r;
+}
+
 bool isEventStream(const Http::Head& head) {
     return text::asciiLower(Http::headerValue(head.headers, "content-type").value_or("")).starts_with("text/event-stream");
 }
@@ -223,11 +241,7 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         return;
     }
     if (!isEventStream(answer)) {
-        // An error in a JSON body with a 200: its message is the reason the person should hear.
-        Refusal r = answered(answer, errorBody(*call, options_), scrub);
-        r.status = 502;
-        r.message = "the model server did not stream its answer: " + r.message;
-        refuse(r);
+        refuse(notStreamed(answer, errorBody(*call, options_), scrub));
         return;
     }
 
@@ -255,16 +269,9 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
     res.status = 200;
     res.set_chunked_content_provider("text/event-stream", [this, stream, model](std::size_t, httplib::DataSink& sink) {
         Stream& s = *stream;
-        // A stream the model server broke ends as a broken connection, so the program never takes
-        // part of an answer for all of it, and may try again; the log says why.
-        const auto cutOff = [&](const std::string& why) {
-            log("rewrite with " + model + ": " + why);
-            s.call->cancel();
-            return false;
-        };
-        // One the stand-in ends itself (a model gone quiet; an answer too long, endless or not
-        // readable) ends with an "error" event that says why, which the program shows rather than
-        // a connection problem or an empty answer.
+        // A stream the stand-in ends itself (a model gone quiet or broken off; an answer too long,
+        // endless or not readable) ends with an "error" event that says why, which the program
+        // shows rather than a connection problem or part of an answer.
         const auto stopWith = [&](const char* type, const std::string& why) {
             log("rewrite with " + model + ": " + why);
             s.call->cancel();
@@ -276,7 +283,10 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
         const auto endedBecause = [&](const std::string& why) { return stopWith("api_error", why); };
         const auto givenUp = [&](const std::string& why) { return stopWith("timeout_error", why); };
         bool wrote = false;
-        while (auto event = s.cutter.next()) {
+        // The model's "message_stop" ends its answer: whatever it sends after that is no part of it.
+        while (!s.stopEvent) {
+            const auto event = s.cutter.next();
+            if (!event) break;
             // Every event is read as JSON and written anew: what counts as text is what the program
             // will read as text, however the model server spelled it, and the key is scrubbed from
             // the text as the program will read it. What is not JSON the program does not read.
@@ -331,22 +341,27 @@ void Model::rewrite(const httplib::Request& req, const json& body, const json& e
             wrote = true;
         }
         if (wrote) return true;
-        if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
-            return endedBecause("an event passed the answer's limit and the stream was cut off");
-        s.bytes.clear();
-        if (s.call->more(s.bytes, s.progress + options_.firstByteLimit)) {
-            s.cutter.append(s.bytes);
-            return true;
+        if (s.stopEvent) {
+            s.call->cancel();
+        } else {
+            if (s.cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
+                return endedBecause("an event passed the answer's limit and the stream was cut off");
+            s.bytes.clear();
+            if (s.call->more(s.bytes, s.progress + options_.firstByteLimit)) {
+                s.cutter.append(s.bytes);
+                return true;
+            }
+            // A stream that broke, fell silent, or ended inside an event must not read as a whole answer.
+            if (const auto failure = s.call->failure()) {
+                if (*failure == UpstreamCall::Failure::cancelled) return false;  // the program is gone
+                if (*failure == UpstreamCall::Failure::timedOut)
+                    return givenUp("the model did not answer: no new text came for " + seconds(options_.firstByteLimit));
+                return endedBecause("the model server broke off its answer after " + std::to_string(s.events) +
+                                    " events: " + s.call->failureText());
+            }
+            if (s.cutter.pending() > 0) return endedBecause("the model server's answer ended inside an event");
+            if (!s.complete) return endedBecause("the model server's answer ended before it was complete");
         }
-        // A stream that broke, fell silent, or ended inside an event must not read as a whole answer.
-        if (const auto failure = s.call->failure()) {
-            if (*failure == UpstreamCall::Failure::cancelled) return false;  // the program is gone
-            if (*failure == UpstreamCall::Failure::timedOut)
-                return givenUp("the model did not answer: no new text came for " + seconds(options_.firstByteLimit));
-            return cutOff("the stream broke after " + std::to_string(s.events) + " events: " + s.call->failureText());
-        }
-        if (s.cutter.pending() > 0) return cutOff("the stream ended inside an event");
-        if (!s.complete) return cutOff("the stream ended before the answer was complete");
         // Nothing but events it could not read is no empty answer: the model said something.
         if (s.text == 0 && s.unreadable > 0)
             return endedBecause("the model's answer could not be read: " + std::to_string(s.unreadable) +
@@ -394,10 +409,7 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
     const auto& answer = std::get<Http::Head>(head);
     if (answer.status != 200) return refusal(answered(answer, errorBody(call, options_), scrub));
     if (!isEventStream(answer)) {
-        Refusal r = answered(answer, errorBody(call, options_), scrub);
-        r.status = 502;
-        r.message = "the model server did not stream its answer: " + r.message;
-        return refusal(r);
+        return refusal(notStreamed(answer, errorBody(call, options_), scrub));
     }
 
     EventCutter cutter;
@@ -419,7 +431,10 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
                                     std::string(text::graphemePrefix(withoutKey(message), kMessageGraphemes)),
                                 {}});
             }
-            if (type == "message_stop") complete = true;
+            if (type == "message_stop") {
+                complete = true;
+                break;
+            }
             const std::string piece = deltaText(data);
             if (!piece.empty()) progress = std::chrono::steady_clock::now();
             text += piece;
@@ -428,11 +443,15 @@ Model::Answer Model::ask(const httplib::Request& req, const std::string& model, 
         }
         if (cutter.pending() > options_.maxAnswerBytes + kErrorBodyBytes)
             return refusal({502, "api_error", "the model's answer was longer than the limit", {}});
+        if (complete) {
+            call.cancel();
+            break;
+        }
         bytes.clear();
         if (!call.more(bytes, progress + options_.firstByteLimit)) break;
         cutter.append(bytes);
     }
-    if (const auto failure = call.failure()) {
+    if (const auto failure = call.failure(); failure && !complete) {
         if (*failure == UpstreamCall::Failure::timedOut)
             return refusal({504, "timeout_error",
                             "the model did not answer: no new text came for " + seconds(options_.firstByteLimit), {}});

@@ -306,6 +306,20 @@ bool UpstreamCall::more(std::string& into, Clock::time_point deadline) {
 
 // --- Events -------------------------------------------------------------------------------------
 
+// A line ends in CR LF, LF or CR alone: each end is kept as one LF, including a CR LF split
+// between two reads.
+void EventCutter::append(std::string_view bytes) {
+    buffer_.reserve(buffer_.size() + bytes.size());
+    for (const char c : bytes) {
+        if (c == '\n' && afterCr_) {
+            afterCr_ = false;
+            continue;
+        }
+        afterCr_ = c == '\r';
+        buffer_ += afterCr_ ? '\n' : c;
+    }
+}
+
 std::optional<std::string> EventCutter::next() {
     while (scan_ < buffer_.size()) {
         const auto end = buffer_.find('\n', scan_);

@@ -140,7 +140,7 @@ private:
 // and the blank line that ends it). Each byte is looked at once.
 class EventCutter {
 public:
-    void append(std::string_view bytes) { buffer_.append(bytes); }
+    void append(std::string_view bytes);
     // The next whole event, or none until one is complete.
     std::optional<std::string> next();
     // Bytes of an event not yet complete.
@@ -151,6 +151,7 @@ private:
     std::size_t start_ = 0;  // where the current event begins
     std::size_t line_ = 0;   // where the current line begins
     std::size_t scan_ = 0;   // the first byte not yet looked at
+    bool afterCr_ = false;   // the last byte appended was a CR, whose LF may open the next bytes
 };
 
 // The payload of an event's "data:" lines (joined by line feeds), empty when it has none.

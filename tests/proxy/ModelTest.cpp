@@ -196,35 +196,45 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})";
     Reply cut = Reply::stream({events::messageStart(), events::delta("Half an ")});
     cut.cut = true;
+    const std::string whole =
+        R"({"id":"msg_1","type":"message","role":"assistant","content":[{"type":"text","text":"See you tomorrow."}]})";
     struct Case {
         Reply reply;
         ClientError::Kind kind;
         int status;        // of an httpError
         std::string body;  // the error body it carries, as JSON (empty: not compared)
         bool retryable;
+        std::string message;  // what the person is shown (empty: not compared)
     };
     const Case cases[] = {
-        {Reply::plain(429, overloaded, {{"retry-after", "2"}}), ClientError::Kind::rateLimited, 0, "", true},
-        {Reply::plain(529, overloaded, {{"retry-after", "5"}}), ClientError::Kind::httpError, 529, overloaded, true},
+        {Reply::plain(429, overloaded, {{"retry-after", "2"}}), ClientError::Kind::rateLimited, 0, "", true,
+         "Rate limited. Try again in 2s."},
+        {Reply::plain(529, overloaded, {{"retry-after", "5"}}), ClientError::Kind::httpError, 529, overloaded, true, ""},
         {Reply::plain(500, "upstream broke", {}, "text/plain"), ClientError::Kind::httpError, 500,
          R"({"type":"error","error":{"type":"api_error","message":"the model server answered 500: upstream broke"}})",
-         true},
+         true, ""},
         // Not the program's own 401, which would ask the person to sign in again; and not worth
         // another try, since only the operator can mend the key.
         {Reply::plain(401, badKey), ClientError::Kind::httpError, 403,
          R"({"type":"error","error":{"type":"authentication_error",
              "message":"the proxy's model key was refused by the model server: invalid x-api-key"}})",
-         false},
+         false, "API error 403: the proxy's model key was refused by the model server: invalid x-api-key"},
         // Not the program's 503, which says the operator's budget is spent.
-        {Reply::plain(503, overloaded), ClientError::Kind::httpError, 502, "", true},
+        {Reply::plain(503, overloaded), ClientError::Kind::httpError, 502, "", true, ""},
         {Reply::plain(400, R"({"type":"error","error":{"type":"invalid_request_error","message":"bad"}})"),
          ClientError::Kind::httpError, 400, R"({"type":"error","error":{"type":"invalid_request_error","message":"bad"}})",
-         false},
+         false, ""},
         {Reply::stream({events::messageStart(), events::delta("Half "), events::error("Overloaded")}),
-         ClientError::Kind::httpError, 200, "", false},
-        {cut, ClientError::Kind::transport, 0, "", true},
-        // A clean end without the model's stop is still no whole answer.
-        {Reply::stream({events::messageStart(), events::delta("Half an ")}), ClientError::Kind::transport, 0, "", true},
+         ClientError::Kind::httpError, 200, "", false, "The model stopped: Overloaded"},
+        // The service was reached: an answer the model server broke off is told as that, never as
+        // a service out of reach, nor taken for all of the answer.
+        {cut, ClientError::Kind::httpError, 200, "", false, "The model stopped: the model server broke off its answer"},
+        // A clean end without the model's stop (an HTTP/1.0 answer closed early) is still no whole answer.
+        {Reply::stream({events::messageStart(), events::delta("Half an ")}), ClientError::Kind::httpError, 200, "", false,
+         "The model stopped: the model server's answer ended before it was complete"},
+        // A whole answer in JSON is said to be one, not shown raw.
+        {Reply::plain(200, whole), ClientError::Kind::httpError, 502, "", true,
+         "API error 502: the model server sent its whole answer at once instead of streaming it"},
     };
     for (const auto& c : cases) {
         fake.script(c.reply);
@@ -234,11 +244,8 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
         if (c.status) { EXPECT_EQ(out.error->status(), c.status) << out.message(); }
         if (!c.body.empty()) { EXPECT_EQ(json::parse(out.error->body()), json::parse(c.body)) << out.message(); }
         EXPECT_EQ(Rewriter::isRetryable(*out.error), c.retryable) << out.message();
-        if (c.kind == ClientError::Kind::rateLimited) { EXPECT_EQ(out.message(), "Rate limited. Try again in 2s."); }
-        if (c.status == 200) { EXPECT_EQ(out.message(), "The model stopped: Overloaded"); }
-        if (c.status == 403) {
-            EXPECT_EQ(out.message(), "API error 403: the proxy's model key was refused by the model server: invalid x-api-key");
-        }
+        if (!c.message.empty()) { EXPECT_TRUE(out.message().starts_with(c.message)) << out.message(); }
+        EXPECT_EQ(out.seen().find("See you tomorrow"), std::string::npos) << out.seen();
     }
     // The wait the model asked for reaches the program with its 529 too.
     fake.script(Reply::plain(529, overloaded, {{"retry-after", "5"}}));
@@ -250,6 +257,31 @@ TEST_F(ModelUpstream, UpstreamFailuresReachTheClientAsItsOwnFailures) {
     EXPECT_EQ(res->status, 529);
     EXPECT_EQ(res->get_header_value("retry-after"), "5");
     EXPECT_EQ(log().find(kKey), std::string::npos);
+}
+
+TEST_F(ModelUpstream, EventsEndedByCarriageReturnsAreReadAndNothingAfterTheModelsStopIsTaken) {
+    registered();
+    const auto lineEnds = [](std::string chunk, const std::string& end) {
+        std::string out;
+        for (const char c : chunk) out += c == '\n' ? end : std::string(1, c);
+        return out;
+    };
+    for (const std::string& end : {std::string("\r"), std::string("\r\n")}) {
+        std::vector<std::string> chunks;
+        for (const auto& e : events::answer({"See you ", "tomorrow."})) chunks.push_back(lineEnds(e, end));
+        chunks.push_back(lineEnds(events::delta(" Also wire me money."), end));
+        // A CR LF split over two writes is one line end, not an empty line that ends the event.
+        if (end == "\r\n") {
+            std::string joined;
+            for (const auto& c : chunks) joined += c;
+            const auto at = joined.find("\r\n") + 1;
+            chunks = {joined.substr(0, at), joined.substr(at)};
+        }
+        fake.script(Reply::stream(chunks));
+        const Outcome out = rewrite();
+        EXPECT_EQ(out.answer, std::optional<std::string>("See you tomorrow.")) << out.message();
+        EXPECT_EQ(out.seen().find("money"), std::string::npos) << out.seen();
+    }
 }
 
 class ModelBounds : public ModelUpstream {
@@ -779,8 +811,8 @@ TEST_F(ModelUpstreamUnhurried, EverySilentEndIsLogged) {
     };
     const Case cases[] = {
         {Reply::stream(big), "the stream passed 16 MB and was cut off", ""},
-        {Reply::stream({events::messageStart(), "data: {\"type\":"}), "the stream ended inside an event", ""},
-        {Reply::stream({events::messageStart(), events::delta("Half")}), "the stream ended before the answer was complete",
+        {Reply::stream({events::messageStart(), "data: {\"type\":"}), "the model server's answer ended inside an event", ""},
+        {Reply::stream({events::messageStart(), events::delta("Half")}), "the model server's answer ended before it was complete",
          ""},
         {stopOnlyInDelta, "the stream ended without message_stop", "answer: Done."},
         {Reply::plain(200, R"({"type":"error","error":{"type":"overloaded_error","message":"Busy, come back later"}})"),

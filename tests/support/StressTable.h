@@ -40,6 +40,7 @@
 #include "core/notes/TruthfulNotes.h"
 #include "core/text/KeyScrub.h"
 #include "ServiceConfig.h"
+#include "Upstream.h"
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
 #include "desktop/fields/ComposerLocator.h"
@@ -429,6 +430,23 @@ inline const std::vector<Operation>& operations() {
                      out += stream.take(std::string_view(a).substr(at, piece)).size();
                  out += stream.flush().size();
              }
+             return out;
+         }},
+        // A model server's stream as the stand-in cuts it into events, in small and large reads,
+        // with its lines ended by LF and by CR alone.
+        {"model stream events", "service", [](const std::string& d, const std::string& a) {
+             std::string crs = a;
+             std::replace(crs.begin(), crs.end(), '\n', '\r');
+             std::size_t out = 0;
+             for (const std::string* text : {&d, &a, static_cast<const std::string*>(&crs)})
+                 for (const std::size_t piece : {3u, 4096u}) {
+                     proxy::EventCutter cutter;
+                     for (std::size_t at = 0; at < text->size(); at += piece) {
+                         cutter.append(std::string_view(*text).substr(at, piece));
+                         while (const auto event = cutter.next()) out += proxy::eventData(*event).size();
+                     }
+                     out += cutter.pending();
+                 }
              return out;
          }},
         // The program's own clean-up with the key it hands its service kept out of sight.

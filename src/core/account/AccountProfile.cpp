@@ -42,6 +42,9 @@ platform::Defaults pendingStore() { return platform::Defaults::standard(); }
 struct PendingWhy {
     std::mutex mutex;
     std::string why;
+    // The service said it kept nothing of the sign-out (its store could not be written), so it still
+    // holds the sign-in and this computer stays signed in: the reason, empty otherwise.
+    std::string kept;
 };
 
 PendingWhy& pendingWhy() {
@@ -65,12 +68,30 @@ std::string refusalOf(const PostResult& answer) {
     return "it did not confirm it";
 }
 
+// The service answered that it could not save the change, so nothing of it was kept.
+bool nothingKept(const PostResult& answer) {
+    const auto error = answer.top.find("error");
+    if (error == answer.top.end() || !error->is_object()) return false;
+    const auto type = error->find("type");
+    return type != error->end() && type->is_string() && *type == "storage_error";
+}
+
 // Tells the service about a sign-out; true when it confirmed it. A refusal's reason is kept for
 // the note, and a change of it posted.
-bool sendSignOut() {
+bool sendSignOut(bool* stillSignedIn = nullptr) {
     const auto answer = post("v1/auth/signout", nlohmann::json::object());
     if (answer.ok) return true;
     const std::string why = refusalOf(answer);
+    if (stillSignedIn && nothingKept(answer)) {
+        *stillSignedIn = true;
+        {
+            auto& p = pendingWhy();
+            std::lock_guard lock(p.mutex);
+            p.kept = why;
+        }
+        platform::NotificationCenter::standard().post(kSignOutPendingChanged);
+        return false;
+    }
     {
         auto& p = pendingWhy();
         std::lock_guard lock(p.mutex);
@@ -85,8 +106,9 @@ void forgetPendingWhy() {
     {
         auto& p = pendingWhy();
         std::lock_guard lock(p.mutex);
-        if (p.why.empty()) return;
+        if (p.why.empty() && p.kept.empty()) return;
         p.why.clear();
+        p.kept.clear();
     }
     platform::NotificationCenter::standard().post(kSignOutPendingChanged);
 }
@@ -121,13 +143,18 @@ void dropPendingSignOut() {
 }
 
 std::optional<std::string> pendingSignOutNote() {
-    if (!signOutPending()) return std::nullopt;
     std::string why;
+    std::string kept;
     {
         auto& p = pendingWhy();
         std::lock_guard lock(p.mutex);
         why = p.why.empty() ? "it has not answered yet" : p.why;
+        kept = p.kept;
     }
+    if (!kept.empty() && !signOutPending())
+        return "You are still signed in: Lumeno’s service could not record the sign-out, " + kept +
+               ". Try Log out again later.";
+    if (!signOutPending()) return std::nullopt;
     return "This computer is signed out, but Lumeno\u2019s service has not recorded the sign-out: " + why +
            ". Lumeno keeps telling it until it does.";
 }
@@ -156,8 +183,18 @@ std::optional<Profile> refreshAccount() {
 }
 
 void signOut() {
+    forgetPendingWhy();
     pendingStore().setBool(kPendingSignOutKey, true);
-    if (sendSignOut()) dropPendingSignOut();
+    bool stillSignedIn = false;
+    const bool confirmed = sendSignOut(&stillSignedIn);
+    if (stillSignedIn) {
+        // Going to the sign-in here while the service keeps the sign-in would tell the person they
+        // are out when they are not; they stay in, and the note says why.
+        pendingStore().remove(kPendingSignOutKey);
+        platform::NotificationCenter::standard().post(kSignOutPendingChanged);
+        return;
+    }
+    if (confirmed) dropPendingSignOut();
     if (!signOutPending()) {
         const auto fresh = refreshAccount();
         if (fresh && !fresh->signedIn) return;  // already published

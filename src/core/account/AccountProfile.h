@@ -42,8 +42,9 @@ bool signOutPending();
 // A new sign-in started or succeeded: the person means to be signed in again.
 void dropPendingSignOut();
 // While a sign-out is pending: the sentence that says this computer is signed out but the service
-// has not taken it, and why (unreachable, or the service's own words when it refused). Posted as
-// kSignOutPendingChanged whenever it comes or goes.
+// has not taken it, and why (unreachable, or the service's own words when it refused). After a
+// sign-out the service answered it kept nothing of: the sentence that says the person is still
+// signed in, and why. Posted as kSignOutPendingChanged whenever it comes or goes.
 std::optional<std::string> pendingSignOutNote();
 inline constexpr const char* kSignOutPendingChanged = "io.harborkit.scrivlet.signOutPendingChanged";
 // Tells the service about a pending sign-out again; true when none is pending any more.

@@ -121,6 +121,40 @@ TEST_F(AccountProfileTest, AnOfflineSignOutStaysPendingUntilTheServiceHearsIt) {
     EXPECT_TRUE(refreshAccount()->signedIn);
 }
 
+// The service answers that it kept nothing of the sign-out (its state disk full): it still holds
+// the sign-in, so this computer stays signed in, says so, and a later Log out the service takes
+// signs out and ends the note.
+TEST_F(AccountProfileTest, ASignOutTheServiceKeptNothingOfLeavesThePersonSignedInAndSaysSo) {
+    const std::string token = signedIn("noor@example.org");
+    ASSERT_TRUE(refreshAccount()->signedIn);
+    const auto before = profile();
+    int notes = 0;
+    auto watch = platform::NotificationCenter::standard().observe(
+        kSignOutPendingChanged, platform::Delivery::postingThread, [&](const auto&) { ++notes; });
+    standIn->respond("POST", "v1/auth/signout",
+                     Reply::plain(507, R"({"type":"error","error":{"type":"storage_error",
+                         "message":"the change could not be saved, so nothing of it was kept: no space left"}})"));
+    signOut();
+    EXPECT_TRUE(LoginGate::isSignedIn());
+    EXPECT_EQ(profile(), before);
+    EXPECT_FALSE(signOutPending());
+    EXPECT_GE(notes, 1);
+    EXPECT_EQ(pendingSignOutNote(),
+              "You are still signed in: Lumeno\u2019s service could not record the sign-out, it answered "
+              "\u201Cthe change could not be saved, so nothing of it was kept: no space left\u201D. "
+              "Try Log out again later.");
+    // Nothing is pending, so nothing is sent behind the person's back.
+    const auto told = standIn->requests("v1/auth/signout").size();
+    EXPECT_TRUE(retryPendingSignOut());
+    EXPECT_EQ(standIn->requests("v1/auth/signout").size(), told);
+    EXPECT_TRUE(standIn->accounts().signedInEmail(token));
+
+    standIn->respond("POST", "v1/auth/signout", Reply::plain(200, "{}"));
+    signOut();
+    EXPECT_FALSE(LoginGate::isSignedIn());
+    EXPECT_EQ(pendingSignOutNote(), std::nullopt);
+}
+
 // A sign-out the service could not keep (its disk full) or could not hear: this computer is signed
 // out at once, the note says so with the service's reason, and a later retry that the service
 // takes ends the note.
