@@ -1,6 +1,7 @@
 #include "backends/x11/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
+#include <dlfcn.h>
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ namespace {
 constexpr Seconds kDefaultTimeout{2.0};
 constexpr int kMaxChildren = 4000;       // children read from one element
 constexpr std::chrono::milliseconds kHopBack{250};
+// How often a thread waiting for the accessibility thread looks whether its call waits too long.
+constexpr std::chrono::milliseconds kNudgeEvery{250};
 constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
@@ -63,12 +66,12 @@ using Ref = std::unique_ptr<T, Unref<T>>;
 // The call running on the accessibility thread and how long it may wait for its application. A
 // body makes many of libatspi's calls, each bounded by the time-out: once one waited it out, the
 // application does not answer, and the body's later calls give up at once rather than each wait
-// out another. Only the accessibility thread touches it and libatspi's limits: a thread waiting
-// for a body ends its own wait at its own deadline instead.
+// out another. The threads waiting for the body read it too (nudgeLongCall), under its mutex.
 struct RunningCall {
     std::chrono::steady_clock::time_point lastReturn;
     int timeoutMs = 0;
     bool stalled = false;
+    bool nudged = false;  // the call's limit set a millisecond under the time-out (nudgeLongCall)
 };
 std::mutex runningCallMutex;
 RunningCall runningCall;
@@ -86,7 +89,48 @@ void callReturned() {
         atspi_set_timeout(kStalledTimeoutMs, kStalledTimeoutMs);
         return;
     }
+    c.nudged = false;
     c.lastReturn = now;
+}
+
+// libatspi's limit for the wait of the call under way (set from atspi_set_timeout as each call
+// starts, and read after each round of waiting). Not in its headers: looked up once, and absent
+// from a libatspi that does not have it.
+using SetRoundLimit = void (*)(int);
+SetRoundLimit roundLimitSetter() {
+    static const auto set = reinterpret_cast<SetRoundLimit>(dlsym(RTLD_DEFAULT, "dbind_set_timeout"));
+    return set;
+}
+
+// Called now and then by a thread waiting for a body. On an application's own connection libatspi
+// waits for an answer in rounds of the whole time-out, and gives up after a round only when more
+// than the time-out has passed by its millisecond clock: a round that ends within the time-out's
+// own millisecond is followed by another, and one call waits twice the time-out. Once a call has
+// run half its time-out, its limit is set a millisecond under the round, so the round that runs
+// out ends it; an application that answers within the time-out is not cut short. (The limit is
+// one aligned word, read after each round: the next call's start sets it again.)
+void nudgeLongCall() {
+    const SetRoundLimit set = roundLimitSetter();
+    if (!set) return;
+    std::lock_guard guard(runningCallMutex);
+    auto& c = runningCall;
+    if (c.timeoutMs <= kStalledTimeoutMs + 1 || c.stalled || c.nudged) return;
+    if (std::chrono::steady_clock::now() - c.lastReturn < std::chrono::milliseconds(c.timeoutMs / 2)) return;
+    c.nudged = true;
+    set(c.timeoutMs - 1);
+}
+
+// Waits on `cv` until `done` holds or `until` passes, nudging the accessibility thread's call
+// now and then; answers `done`.
+template <class Done>
+bool waitNudging(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                 std::chrono::steady_clock::time_point until, Done done) {
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return done();
+        if (cv.wait_until(lock, std::min(until, now + kNudgeEvery), done)) return true;
+        nudgeLongCall();
+    }
 }
 
 // A body run with its time-out, the one it interrupted restored after it.
@@ -96,7 +140,7 @@ std::optional<R> runBody(int ms, const std::function<std::optional<R>()>& body) 
     {
         std::lock_guard guard(runningCallMutex);
         outer = runningCall;
-        runningCall = {std::chrono::steady_clock::now(), ms, false};
+        runningCall = {std::chrono::steady_clock::now(), ms, false, false};
         atspi_set_timeout(ms, ms);
     }
     auto r = body();
@@ -588,7 +632,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             new std::shared_ptr<Handover>(handover),
             [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
         lock = std::unique_lock(handover->mutex);
-        if (handover->cv.wait_until(lock, startBy, [&] { return handover->done; }) || handover->started) return true;
+        if (waitNudging(handover->cv, lock, startBy, [&] { return handover->done; }) || handover->started) return true;
         handover->abandoned = true;  // earlier calls still hold the thread
         return false;
     }
@@ -623,8 +667,8 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         // Started: one time-out from its start, with a little slack for the hop back. libatspi
         // bounds each of its calls alone, and a call can make several (or run another from an event
         // it dispatches while it waits): a body still running then goes on without its caller.
-        handover->cv.wait_until(lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
-                                [&] { return handover->done; });
+        waitNudging(handover->cv, lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
+                    [&] { return handover->done; });
         noteIfTimedOut();
         if (!handover->done) return std::nullopt;
         return std::move(*result);
@@ -668,10 +712,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             work();
             return;
         }
-        // Each of libatspi's calls is bounded by its time-out (a round or two of it), and once one
-        // waited it out the work's later calls give up at once (callReturned): the work ends soon
-        // after an application stops answering, with no limit of libatspi's changed from here.
-        handover->cv.wait(lock, [&] { return handover->done; });
+        waitNudging(handover->cv, lock, std::chrono::steady_clock::time_point::max(), [&] { return handover->done; });
         platform::Accessibility::setTimedOutCalls(workTimedOut);
         if (thrown) std::rethrow_exception(thrown);
     }
