@@ -325,6 +325,8 @@ TEST_F(LiveProgram, CopiesWithAndWithoutARuntimeFolderFindEachOtherAndQuitOnSigt
         // after that, not while the greeting is still on its way.
         EXPECT_TRUE(waitUntil([&] { return log().find("greeting: ") != std::string::npos; }, 20))
             << "the running copy did not greet";
+        // and once the greeting has left the screen by itself.
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows(program->pid()).empty(); }, 20)) << "the greeting stayed";
 
         auto& app = apps.emplace_back(LiveApp::start(AppKind::gtk));
         ASSERT_TRUE(app);
