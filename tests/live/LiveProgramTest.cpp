@@ -326,7 +326,14 @@ TEST_F(LiveProgram, CopiesWithAndWithoutARuntimeFolderFindEachOtherAndQuitOnSigt
         EXPECT_TRUE(waitUntil([&] { return log().find("greeting: ") != std::string::npos; }, 20))
             << "the running copy did not greet";
         // and once the greeting has left the screen by itself.
-        EXPECT_TRUE(waitUntil([&] { return visibleWindows(program->pid()).empty(); }, 20)) << "the greeting stayed";
+        // (the tray's icon, docked, is the one small window that stays)
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto shown = visibleWindows(program->pid());
+                return std::none_of(shown.begin(), shown.end(), [](const WindowBox& w) { return w.height > 30; });
+            },
+            20))
+            << "the greeting stayed";
 
         auto& app = apps.emplace_back(LiveApp::start(AppKind::gtk));
         ASSERT_TRUE(app);
