@@ -140,6 +140,8 @@ protected:
         return out.str();
     }
     void typeLines(const std::vector<std::string>& lines) {
+        // Into the compose window, which a busy desktop may not have raised yet when it listed it.
+        runTool({"xdotool", "search", "--name", "^(Write|Fwd|Re):", "windowactivate", "--sync"});
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (!lines[i].empty()) runTool({"xdotool", "type", "--delay", "30", lines[i]});
             if (i + 1 < lines.size()) runTool({"xdotool", "key", "Return"});
