@@ -30,6 +30,7 @@ namespace scrivlet {
 namespace {
 
 using namespace platform;
+using testing::failure;
 using fixture::ElementId;
 using fixture::FixtureDesktop;
 
@@ -105,16 +106,6 @@ protected:
         EXPECT_EQ(keysElsewhere(kMail), 0u);
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
-    }
-    // Runs the call and answers the message of the WriteException it throws ("" when none).
-    template <class F>
-    std::string failure(F&& call) {
-        try {
-            call();
-        } catch (const TextWriter::WriteException& e) {
-            return e.what();
-        }
-        return "";
     }
 
     ElementId window = 0;
