@@ -327,7 +327,13 @@ void ClipboardScope::beforePaste() {
         Log::line("  clipboard: the rewrite is staged again before the paste");
 }
 
-void ClipboardScope::restore(platform::Seconds after) {
+namespace {
+
+// Schedules the put-back of the open scope `token` (its snapshot and the user's selection) after
+// the delay: it leaves the open list and becomes the one scheduled restore. Called under no lock.
+void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
+                     std::shared_ptr<const ClipboardScope::Snapshot> saved,
+                     std::shared_ptr<const ClipboardScope::Selection> selection, platform::Seconds after) {
     auto pasteboard = platform::Pasteboard::current();
     const auto selectionOwnCount = pasteboard->selectionChangeCount();
     auto& p = pending();
@@ -335,25 +341,25 @@ void ClipboardScope::restore(platform::Seconds after) {
         std::lock_guard lock(p.mutex);
         // A newer copy taken during the write replaced what this scope saved.
         for (const auto& open : p.open)
-            if (open.token == token_) saved_ = open.saved;
+            if (open.token == token) saved = open.saved;
         // What the program wrote last (the staged text, or else the copy it asked for) is what
         // may be replaced; anything after it is someone else's.
         const auto ownCount = p.own ? p.own->count : pasteboard->changeCount();
         p.ownText = p.own ? plainOf(*p.own->items) : std::nullopt;
         p.own.reset();
         p.known.reset();
-        forget(p, token_);
+        forget(p, token);
         if (pasteboard->sealed()) return;  // what was pending went back as the program ended
-        p.token = token_;
-        p.saved = saved_;
+        p.token = token;
+        p.saved = std::move(saved);
         p.ownCount = ownCount;
-        p.selection = selection_;
+        p.selection = std::move(selection);
         p.selectionOwnCount = selectionOwnCount;
     }
-    platform::MainQueue::current().postAfter(after, [token = token_] {
+    platform::MainQueue::current().postAfter(after, [token] {
         auto& p = pending();
-        std::shared_ptr<const Snapshot> snapshot;
-        std::shared_ptr<const Selection> selection;
+        std::shared_ptr<const ClipboardScope::Snapshot> snapshot;
+        std::shared_ptr<const ClipboardScope::Selection> selection;
         std::int64_t ownCount = 0, selectionOwnCount = 0;
         std::optional<std::string> ownText;
         {
@@ -370,6 +376,28 @@ void ClipboardScope::restore(platform::Seconds after) {
         putBack(*pasteboard, snapshot, ownCount, ownText);
         putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
+}
+
+}  // namespace
+
+void ClipboardScope::restore(platform::Seconds after) {
+    {
+        auto& p = pending();
+        std::lock_guard lock(p.mutex);
+        for (const auto& open : p.open)
+            if (open.token == token_) saved_ = open.saved;
+    }
+    scheduleRestore(token_, saved_, selection_, after);
+}
+
+void ClipboardScope::restoreOpen(platform::Seconds after) {
+    std::optional<Open> innermost;
+    {
+        auto& p = pending();
+        std::lock_guard lock(p.mutex);
+        if (!p.open.empty()) innermost = p.open.back();
+    }
+    if (innermost) scheduleRestore(innermost->token, innermost->saved, innermost->selection, after);
 }
 
 bool ClipboardScope::hasPending() {

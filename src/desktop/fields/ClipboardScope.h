@@ -76,6 +76,10 @@ public:
     // Puts the pending snapshot back now, from any thread: the oldest scope still between
     // stash() and restore() holds what the user had, else the scheduled restore.
     static void restoreNow();
+    // A write refused midway with nothing of it left in the field (the user left the
+    // application): the innermost scope still between stash() and restore() puts the user's
+    // clipboard back after the delay, as its own restore() would. Nothing when no scope is open.
+    static void restoreOpen(platform::Seconds after);
     // The program ends (a signal, Quit, a logout), from any thread: no key and no clipboard write
     // of a write still under way goes out any more (a paste now would put the user's clipboard
     // into the field), and the pending snapshot goes back.

@@ -3,6 +3,7 @@
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
+#include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 
@@ -102,6 +103,9 @@ void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers
         case Blocked::appLeft: {
             const std::string app = open_->target->appName;
             Log::line("  ✗ refusing to send a " + stepName(step) + " key — " + app + " is no longer frontmost");
+            // "Nothing was changed" is what the user is told: the rewrite staged for the paste
+            // does not stay on their clipboard either.
+            ClipboardScope::restoreOpen(platform::Seconds(0.1));
             throw WriteException(WriteError::appChanged(app));
         }
         case Blocked::focusMoved:

@@ -17,6 +17,7 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "FieldTestSupport.h"
 #include "platform/Keys.h"
 #include "platform/Pasteboard.h"
@@ -430,6 +431,24 @@ TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
     EXPECT_EQ(keysElsewhere(kMail), 0u);
     env.advance(Seconds(30));
     EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
+// The user leaves the application between the write's last look at the front and its key, with
+// the rewrite staged on the clipboard: the key is refused, and "nothing was changed" holds for the
+// clipboard too.
+TEST_F(WriteBack, AKeyRefusedAfterTheRewriteWasStagedPutsTheUsersClipboardBack) {
+    const auto f = field({.text = "see you at noon"});
+    TextWriter::WriteTransaction tx(kMailTarget, handle(f), ReadStrategy::axValue);
+    ClipboardScope scope;
+    scope.stash();
+    ClipboardScope::write({{{std::string(PasteboardType::plainText), Bytes{'S', 'e', 'e'}}}});
+    desktop.setFrontmost(kOther);
+    const auto message = failure([&] { tx.key(TextWriter::WriteTransaction::Step::selectAll, Keys::Code::a, {.command = true}); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
+    EXPECT_TRUE(desktop.keyLog().empty());
+    env.advance(Seconds(0.2));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+    EXPECT_FALSE(ClipboardScope::hasPending());
 }
 
 // Another application, or another window of the same one, comes forward between two of the
