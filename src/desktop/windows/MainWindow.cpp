@@ -187,7 +187,11 @@ double MainWindow::columnFor(double windowWidth) {
     return std::clamp(scrolled - 2 * PaneHolder::kSpare, PaneViews::kNarrowestColumn, PaneViews::kColumn);
 }
 
-Rect MainWindow::placed(const Rect& f, const Rect& v, bool centre) {
+Rect MainWindow::placed(const Rect& f, const Rect& visibleFrame, bool centre, const FrameEdges& e) {
+    // The window's own rectangle keeps its frame's edges inside the visible frame: a title bar that
+    // starts above the screen's top cannot be grabbed to move the window back.
+    const Rect v{visibleFrame.x + e.left, visibleFrame.y + e.bottom, visibleFrame.width - e.left - e.right,
+                 visibleFrame.height - e.top - e.bottom};
     const double w = std::min(f.width, v.width - 20);
     const double h = std::min(f.height, v.height - 20);
     if (centre) return Rect{v.midX() - w / 2, v.midY() - h / 2, w, h};
@@ -302,6 +306,8 @@ void MainWindow::show(Tab tab) {
 }
 
 void MainWindow::firstPainted() {
+    // Shown, the window has its frame: it is pulled inside the screen with its title bar.
+    placeNow(false);
     for (Tab t : std::exchange(refreshAfterPaint_, {})) refreshPane(t);
 }
 
@@ -349,7 +355,12 @@ void MainWindow::placeNow(bool centre) {
             screen = s;
             break;
         }
-    const Rect target = placed(f, screen.visibleFrame, centre);
+    // The frame is known once the window manager has framed the window; until then the window is
+    // placed as if it had none, and placed again when it shows.
+    const QRect outer = window_->frameGeometry(), inner = window_->geometry();
+    const FrameEdges edges{double(inner.left() - outer.left()), double(inner.top() - outer.top()),
+                           double(outer.right() - inner.right()), double(outer.bottom() - inner.bottom())};
+    const Rect target = placed(f, screen.visibleFrame, centre, edges);
     if (target == f) return;
     const QRect r = toQt(target, flip);
     // The client's geometry: a move() of a window would place its frame, and the frame differs.
