@@ -190,10 +190,11 @@ double MainWindow::columnFor(double windowWidth) {
 Rect MainWindow::placed(const Rect& f, const Rect& visibleFrame, bool centre, const FrameEdges& e) {
     // The window's own rectangle keeps its frame's edges inside the visible frame: a title bar that
     // starts above the screen's top cannot be grabbed to move the window back.
+    // The 20 spare points hold a thin frame; a title bar taller than the spare takes its height.
     const Rect v{visibleFrame.x + e.left, visibleFrame.y + e.bottom, visibleFrame.width - e.left - e.right,
                  visibleFrame.height - e.top - e.bottom};
-    const double w = std::min(f.width, v.width - 20);
-    const double h = std::min(f.height, v.height - 20);
+    const double w = std::min({f.width, visibleFrame.width - 20, v.width});
+    const double h = std::min({f.height, visibleFrame.height - 20, v.height});
     if (centre) return Rect{v.midX() - w / 2, v.midY() - h / 2, w, h};
     return Rect{std::min(std::max(f.x, v.x), v.maxX() - w), std::min(std::max(f.y, v.y), v.maxY() - h), w, h};
 }

@@ -141,7 +141,7 @@ TEST(MainWindowRules, HeightAndPlacement) {
     // stays on the screen, centred or pulled back down from the top.
     const MainWindow::FrameEdges edges{2, 30, 2, 2};
     const Rect small{0, 0, 1024, 600};
-    EXPECT_EQ(MainWindow::placed({0, 0, 1286, 640}, small, true, edges), (Rect{12, 12, 1000, 548}));
+    EXPECT_EQ(MainWindow::placed({0, 0, 1286, 640}, small, true, edges), (Rect{10, 2, 1004, 568}));
     EXPECT_EQ(MainWindow::placed({12, 40, 1000, 548}, small, false, edges), (Rect{12, 22, 1000, 548}));
     EXPECT_EQ(MainWindow::placed({-40, -9, 1000, 548}, small, false, edges), (Rect{2, 2, 1000, 548}));
 
