@@ -142,11 +142,14 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
 }
 
 // The window opens with the focus ring on its first control (first start, and again after a log
-// out), and Return presses it as Space does.
+// out), and Return presses it as Space does; so does the keypad's Enter.
 TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
     SignInWindow window(options());
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                          {Qt::Key_Enter, Qt::KeypadModifier}};
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
+        const auto [key, modifiers] = keys[opening];
         window.show();
         QWidget* root = window.window();
         root->activateWindow();
@@ -157,7 +160,7 @@ TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
         if (QApplication::focusWidget() != button) button->setFocus(Qt::ActiveWindowFocusReason);
         QApplication::processEvents();
         ASSERT_EQ(kit::Keyboard::ringTarget(), button);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(button, &down);
         work();
         EXPECT_EQ(account->starts, opening + 1);
