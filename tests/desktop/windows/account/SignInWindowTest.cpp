@@ -19,6 +19,7 @@
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/account/SignInWindow.h"
 #include "desktop/KitTestSupport.h"
+#include "desktop/render/RenderCheck.h"
 #include "desktop/render/RenderHarness.h"
 
 namespace scrivlet::account {
@@ -198,6 +199,25 @@ TEST_F(SignInWindowTest, TheFrameStaysOnTheScreen) {
     EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
                                       << " on " << area.width() << "x" << area.height();
     window.window()->close();
+}
+
+// Shrunk to a small screen's free area (scale 1.5 on 1280 x 800), nothing in the window is cut.
+TEST_F(SignInWindowTest, AtAShrunkSizeNothingIsCut) {
+    auto o = options();
+    o.demo = nullptr;
+    SignInWindow window(o);
+    QWidget* root = window.renderForReview("start");
+    ASSERT_TRUE(root);
+    root->setMinimumSize(1, 1);
+    root->show();
+    for (const QSize size : {QSize(980, 620), QSize(849, 497)}) {
+        root->resize(size);
+        QApplication::processEvents();
+        render::layOut(*root);
+        EXPECT_EQ(render::RenderCheck::widgetFaults(*root), std::vector<std::string>{}) << size.width();
+        const QImage image = render(*root, Appearance::light, "small-" + std::to_string(size.width()), size);
+        ASSERT_FALSE(image.isNull());
+    }
 }
 
 // The steps still to come, right of the current one in the bar, read at 4.5:1 or more in both
