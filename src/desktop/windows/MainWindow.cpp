@@ -187,9 +187,14 @@ double MainWindow::columnFor(double windowWidth) {
     return std::clamp(scrolled - 2 * PaneHolder::kSpare, PaneViews::kNarrowestColumn, PaneViews::kColumn);
 }
 
-Rect MainWindow::placed(const Rect& f, const Rect& v, bool centre) {
-    const double w = std::min(f.width, v.width - 20);
-    const double h = std::min(f.height, v.height - 20);
+Rect MainWindow::placed(const Rect& f, const Rect& visibleFrame, bool centre, const FrameEdges& e) {
+    // The window's own rectangle keeps its frame's edges inside the visible frame: a title bar that
+    // starts above the screen's top cannot be grabbed to move the window back.
+    // The 20 spare points hold a thin frame; a title bar taller than the spare takes its height.
+    const Rect v{visibleFrame.x + e.left, visibleFrame.y + e.bottom, visibleFrame.width - e.left - e.right,
+                 visibleFrame.height - e.top - e.bottom};
+    const double w = std::min({f.width, visibleFrame.width - 20, v.width});
+    const double h = std::min({f.height, visibleFrame.height - 20, v.height});
     if (centre) return Rect{v.midX() - w / 2, v.midY() - h / 2, w, h};
     return Rect{std::min(std::max(f.x, v.x), v.maxX() - w), std::min(std::max(f.y, v.y), v.maxY() - h), w, h};
 }
@@ -302,6 +307,8 @@ void MainWindow::show(Tab tab) {
 }
 
 void MainWindow::firstPainted() {
+    // Shown, the window has its frame: it is pulled inside the screen with its title bar.
+    placeNow(false);
     for (Tab t : std::exchange(refreshAfterPaint_, {})) refreshPane(t);
 }
 
@@ -349,7 +356,12 @@ void MainWindow::placeNow(bool centre) {
             screen = s;
             break;
         }
-    const Rect target = placed(f, screen.visibleFrame, centre);
+    // The frame is known once the window manager has framed the window; until then the window is
+    // placed as if it had none, and placed again when it shows.
+    const QRect outer = window_->frameGeometry(), inner = window_->geometry();
+    const FrameEdges edges{double(inner.left() - outer.left()), double(inner.top() - outer.top()),
+                           double(outer.right() - inner.right()), double(outer.bottom() - inner.bottom())};
+    const Rect target = placed(f, screen.visibleFrame, centre, edges);
     if (target == f) return;
     const QRect r = toQt(target, flip);
     // The client's geometry: a move() of a window would place its frame, and the frame differs.

@@ -109,9 +109,16 @@ public:
     static double columnFor(double windowWidth);
     // The window height for a screen's visible height (none: no screen).
     static double heightFor(std::optional<double> visibleHeight);
-    // Where a window frame goes on a visible frame: centred, or kept and pulled inside it; never
-    // larger than the visible frame less 20 each way.
-    static Rect placed(const Rect& frame, const Rect& visible, bool centre);
+    // The window manager's frame about the window: its title bar above and its edges, in points.
+    struct FrameEdges {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // Where a window goes on a visible frame, with its frame's edges inside it too: centred, or kept
+    // and pulled inside it; never larger than the visible frame less the edges and 20 each way.
+    static Rect placed(const Rect& frame, const Rect& visible, bool centre, const FrameEdges& edges);
+    static Rect placed(const Rect& frame, const Rect& visible, bool centre) {
+        return placed(frame, visible, centre, FrameEdges{});
+    }
     // The program's own icon from its desktop entry, or none (the sidebar then draws the mark).
     static std::optional<QImage> appIcon();
     // Scrolls the first scroll area in the view's tree back to its top.

@@ -301,7 +301,11 @@ void MemoryWindow::forget() {
     confirm->setObjectName(QStringLiteral("forgetEverything"));
     auto* cancel = box->addButton(q(Profile::kCancel), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
-    box->setDefaultButton(static_cast<QPushButton*>(confirm));
+    // Return must not erase everything: the safe answer is the default.
+    box->setDefaultButton(static_cast<QPushButton*>(cancel));
+    // A dialog window takes no palette from the window it opens over: it is given that window's
+    // appearance, or it would open light inside a dark window.
+    Theme::set(box, Theme::effective(builtPane_ ? builtPane_.data() : over));
     box->setEscapeButton(cancel);
     box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -163,7 +163,7 @@ protected:
         QWidget::mousePressEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
             if (auto o = owner_.lock()) o->openProfile();
             return;
         }

@@ -137,6 +137,13 @@ TEST(MainWindowRules, HeightAndPlacement) {
         EXPECT_EQ(MainWindow::placed(c.frame, visible, c.centre), c.expected) << c.frame.x << "," << c.frame.y;
     // The live desktop's 1280 × 800 screen: 1260 × 760, centred.
     EXPECT_EQ(MainWindow::placed({0, 0, 1286, 760}, {0, 0, 1280, 800}, true), (Rect{10, 20, 1260, 760}));
+    // A 1024 × 600 screen and a frame with a 30-point title bar: the frame, title bar included,
+    // stays on the screen, centred or pulled back down from the top.
+    const MainWindow::FrameEdges edges{2, 30, 2, 2};
+    const Rect small{0, 0, 1024, 600};
+    EXPECT_EQ(MainWindow::placed({0, 0, 1286, 640}, small, true, edges), (Rect{10, 2, 1004, 568}));
+    EXPECT_EQ(MainWindow::placed({12, 40, 1000, 548}, small, false, edges), (Rect{12, 22, 1000, 548}));
+    EXPECT_EQ(MainWindow::placed({-40, -9, 1000, 548}, small, false, edges), (Rect{2, 2, 1000, 548}));
 
     // The panes' column: the design's while it fits beside the scroll bar, then the room left, and
     // never narrower than the narrowest column.
@@ -251,7 +258,8 @@ TEST_F(MainWindowTest, ReShowKeepsAVisibleWindowAndPullsItBackOnScreen) {
 
     moveTo(-300, 30);
     window->show(Tab::overview);
-    EXPECT_EQ(window->frame(), (Rect{0, 30, 1286, 835})) << "pulled back inside the visible frame";
+    // The test platform's frame is 2 points wide each way: the frame's edge comes to the screen's.
+    EXPECT_EQ(window->frame(), (Rect{2, 30, 1286, 835})) << "pulled back inside the visible frame, frame and all";
 
     // Open but hidden: centred again.
     window->window()->hide();

@@ -220,7 +220,8 @@ TEST_F(MemoryWindowTest, ForgettingAsksFirstAndSaysWhatHappened) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Forget everything Lumeno has learned?");
     EXPECT_TRUE(box->informativeText().contains("deleted from this computer"));
-    EXPECT_EQ(box->defaultButton()->text(), "Forget everything");
+    // Return answers Cancel: the button that erases is never the default.
+    EXPECT_EQ(box->defaultButton()->objectName(), "cancel");
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);  // no window of its own to sit over
     answer(pane, "cancel");
     EXPECT_EQ(Memory::snapshot().profile.samplesSeen, 24);
@@ -240,6 +241,23 @@ TEST_F(MemoryWindowTest, ForgettingAsksFirstAndSaysWhatHappened) {
     p.forgetButton->click();
     answer(pane, "forgetEverything");
     EXPECT_EQ(p.status->fullText(), "Not all of it could be deleted. Try Forget everything again.");
+}
+
+// The question is a window of its own, which takes no palette from the window it opens over: in a
+// dark window on a light desktop it is dark too.
+TEST_F(MemoryWindowTest, TheForgetQuestionTakesTheAppearanceOfTheWindowItOpensOver) {
+    memory(3, 3, true, 2);
+    kit::Theme::setApplication(Appearance::light);
+    QWidget window;
+    kit::Theme::set(&window, Appearance::dark);
+    MemoryWindow pane;
+    pane.pane()->setParent(&window);
+    pane.parts().forgetButton->click();
+    QMessageBox* box = pane.forgetAlert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(kit::Theme::effective(box), Appearance::dark);
+    EXPECT_EQ(box->palette().color(QPalette::Window), kit::SystemColor::windowBackground().resolve(Appearance::dark));
+    answer(pane, "cancel");
 }
 
 TEST_F(MemoryWindowTest, RendersInBothAppearances) {

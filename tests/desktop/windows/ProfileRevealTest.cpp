@@ -163,13 +163,18 @@ TEST_F(ProfileRevealTest, TheContentFollowsTheProfilesWordsAndObservations) {
 
 TEST_F(ProfileRevealTest, ReturnSeesTheWholeProfileAndNotNowOnlyCloses) {
     Memory::seedForReview(profile(4));
-    reveal->show();
-    ASSERT_NE(reveal->window(), nullptr);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(reveal->window(), &enter);
-    QApplication::processEvents();
-    EXPECT_EQ(reveal->window(), nullptr);
-    EXPECT_EQ(opened, 1);
+    // Return, and the keypad's Enter, which arrives with the keypad's modifier.
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                          {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        reveal->show();
+        ASSERT_NE(reveal->window(), nullptr);
+        QKeyEvent enter(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(reveal->window(), &enter);
+        QApplication::processEvents();
+        EXPECT_EQ(reveal->window(), nullptr) << key;
+    }
+    EXPECT_EQ(opened, 2);
 
     reveal->show();
     ASSERT_NE(reveal->window(), nullptr);
@@ -178,7 +183,7 @@ TEST_F(ProfileRevealTest, ReturnSeesTheWholeProfileAndNotNowOnlyCloses) {
     notNow->click();
     QApplication::processEvents();
     EXPECT_EQ(reveal->window(), nullptr);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, 2);
 
     // Without a way to the profile, "See the whole profile" only closes the window.
     reveal->onOpenProfile = nullptr;

@@ -255,7 +255,12 @@ public:
     void place() {
         bar->setGeometry(0, 0, width(), kStepsBarHeight);
         warm->setGeometry(kLeftWidth, kStepsBarHeight, width() - kLeftWidth, height() - kStepsBarHeight);
-        if (demo) demo->setGeometry(warm->rect());
+        if (demo) {
+            demo->setGeometry(warm->rect());
+            // The example is laid out for the panel's designed width and shown whole or not at all:
+            // on a screen too narrow for it the panel keeps only its wash, rather than a cut picture.
+            demo->setVisible(warm->width() >= kWindowWidth - kLeftWidth);
+        }
         if (!column) return;
         column->adjustSize();
         const QSize size = column->sizeHint();

@@ -86,8 +86,9 @@ void presentSheet(QDialog* dialog, QWidget* parent) {
         const QRect fitted = fitSheet(wanted, screen->availableGeometry(), kSheetTitleBar);
         if (fitted.height() < dialog->minimumHeight()) dialog->setMinimumHeight(fitted.height());
         if (fitted.width() < dialog->minimumWidth()) dialog->setMinimumWidth(fitted.width());
-        dialog->resize(fitted.size());
-        dialog->move(fitted.topLeft());
+        // The window's own rectangle: a move() would put the frame's corner there, the title bar
+        // inside the fitted room and the bottom edge below it.
+        dialog->setGeometry(fitted);
     }
     dialog->show();
     dialog->raise();

@@ -30,6 +30,7 @@
 #include "desktop/windows/onboarding/AccessibilityGuide.h"
 #include "desktop/windows/onboarding/GesturePage.h"
 #include "desktop/windows/onboarding/LearningPage.h"
+#include "desktop/windows/onboarding/PagedSheet.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
 #include "desktop/windows/onboarding/PracticeTextEdit.h"
 #include "desktop/windows/onboarding/PromptPage.h"
@@ -459,8 +460,14 @@ void WelcomeWindow::show() {
     review_.reset();
     auto root = build();
     if (auto* screen = QGuiApplication::primaryScreen()) {
+        // On a screen too short for it, title bar and all, the window is shorter: the bar with
+        // Continue keeps its place at the bottom and the page gives up the room.
         const QRect area = screen->availableGeometry();
-        root->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+        QRect wanted(QPoint(0, 0), QSize(kWidth, kHeight));
+        wanted.moveCenter(area.center());
+        const QRect fitted = fitSheet(wanted, area, kSheetTitleBar);
+        root->setFixedSize(fitted.size());
+        root->setGeometry(fitted);
     }
     window_ = root.release();
     window_->setAttribute(Qt::WA_DeleteOnClose, false);

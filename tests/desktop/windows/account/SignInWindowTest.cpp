@@ -19,6 +19,7 @@
 #include "desktop/kit/WrappingLabel.h"
 #include "desktop/windows/account/SignInWindow.h"
 #include "desktop/KitTestSupport.h"
+#include "desktop/render/RenderCheck.h"
 #include "desktop/render/RenderHarness.h"
 
 namespace scrivlet::account {
@@ -142,11 +143,14 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
 }
 
 // The window opens with the focus ring on its first control (first start, and again after a log
-// out), and Return presses it as Space does.
+// out), and Return presses it as Space does; so does the keypad's Enter.
 TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
     SignInWindow window(options());
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                          {Qt::Key_Enter, Qt::KeypadModifier}};
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
+        const auto [key, modifiers] = keys[opening];
         window.show();
         QWidget* root = window.window();
         root->activateWindow();
@@ -157,7 +161,7 @@ TEST_F(SignInWindowTest, ReturnPressesTheButtonTheWindowOpensWith) {
         if (QApplication::focusWidget() != button) button->setFocus(Qt::ActiveWindowFocusReason);
         QApplication::processEvents();
         ASSERT_EQ(kit::Keyboard::ringTarget(), button);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(button, &down);
         work();
         EXPECT_EQ(account->starts, opening + 1);
@@ -195,6 +199,25 @@ TEST_F(SignInWindowTest, TheFrameStaysOnTheScreen) {
     EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
                                       << " on " << area.width() << "x" << area.height();
     window.window()->close();
+}
+
+// Shrunk to a small screen's free area (scale 1.5 on 1280 x 800), nothing in the window is cut.
+TEST_F(SignInWindowTest, AtAShrunkSizeNothingIsCut) {
+    auto o = options();
+    o.demo = nullptr;
+    SignInWindow window(o);
+    QWidget* root = window.renderForReview("start");
+    ASSERT_TRUE(root);
+    root->setMinimumSize(1, 1);
+    root->show();
+    for (const QSize size : {QSize(980, 620), QSize(849, 497)}) {
+        root->resize(size);
+        QApplication::processEvents();
+        render::layOut(*root);
+        EXPECT_EQ(render::RenderCheck::widgetFaults(*root), std::vector<std::string>{}) << size.width();
+        const QImage image = render(*root, Appearance::light, "small-" + std::to_string(size.width()), size);
+        ASSERT_FALSE(image.isNull());
+    }
 }
 
 // The steps still to come, right of the current one in the bar, read at 4.5:1 or more in both

@@ -85,7 +85,9 @@ TEST_F(WelcomeBack, ReturnOrTheButtonClosesTheSheetOverTheMainWindowOrOnItsOwn) 
                 EXPECT_NEAR(window->geometry().center().x(), main.geometry().center().x(), 2);
             }
             if (byReturn) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                // Return, or over the main window the keypad's Enter.
+                QKeyEvent press(QEvent::KeyPress, withMain ? Qt::Key_Enter : Qt::Key_Return,
+                                withMain ? Qt::KeypadModifier : Qt::NoModifier);
                 QApplication::sendEvent(window, &press);
             } else {
                 button(window)->click();
