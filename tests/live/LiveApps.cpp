@@ -426,6 +426,48 @@ std::string lastLineWith(const std::string& log, const std::string& part) {
 
 }  // namespace
 
+namespace {
+
+// The window the window manager names active (_NET_ACTIVE_WINDOW): its process, size and name.
+std::string activeWindowOf() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return "no display";
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const auto cardinal = [&](Window w, const char* name, Atom type) -> long {
+        Atom got = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = -1;
+        if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, type, &got, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return value;
+    };
+    std::ostringstream out;
+    const long active = cardinal(DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (active <= 0) {
+        out << "none";
+    } else {
+        const auto w = static_cast<Window>(active);
+        XWindowAttributes attributes;
+        out << "0x" << std::hex << active << std::dec << " of process " << cardinal(w, "_NET_WM_PID", XA_CARDINAL);
+        if (XGetWindowAttributes(d, w, &attributes)) out << ", " << attributes.width << "x" << attributes.height;
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            out << " \"" << name << "\"";
+            XFree(name);
+        }
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return out.str();
+}
+
+}  // namespace
+
 std::string unheardDoubleTap(pid_t program, const std::string& log) {
     std::ostringstream out;
     out << "the program " << (::kill(program, 0) == 0 ? "runs" : "has ended") << "; its visible windows:";
@@ -437,6 +479,7 @@ std::string unheardDoubleTap(pid_t program, const std::string& log) {
         else if (w.width == 1260) out << " (main window)";
         else if (w.height == kPillWindowHeight) out << " (pill)";
     }
+    out << "\nthe active window: " << activeWindowOf();
     const std::string held = keysHeldDown();
     out << "\nkeys the X server holds down: " << (held.empty() ? "none" : held);
     // The listener's own account of itself: installed and armed, reinstalled, switched off.
@@ -478,7 +521,7 @@ std::string doubleTapAndFollow(pid_t program, const std::function<std::string()>
             // A failure shows its first lines only: what may have kept the tap from the program
             // comes before the log's tail.
             return std::string("waited for ") + step.what + " (\"" + step.line + "\")\n" +
-                   (&step == &steps[0] ? unheardDoubleTap(program, now) + "\n" : "") + "the log ends:\n" +
+                   unheardDoubleTap(program, now) + "\nthe log ends:\n" +
                    now.substr(now.size() > 3000 ? now.size() - 3000 : 0);
         }
     }

@@ -145,9 +145,9 @@ bool doubleTapRightControl(int heldMs = 0);
 // told with what may have kept it away first (unheardDoubleTap).
 std::string doubleTapAndFollow(pid_t program, const std::function<std::string()>& log, bool untilWritten = false,
                                double ceiling = 90);
-// A few lines on a double tap the program did not hear: whether it runs, its windows the X server
-// shows, the keys the server holds down (a modifier held voids a tap), and its log's last line on
-// the listener and last trail line.
+// A few lines on a double tap the program did not hear or follow: whether it runs, its windows the
+// X server shows, the window the window manager names active, the keys the server holds down (a
+// modifier held voids a tap), and its log's last line on the listener and last trail line.
 std::string unheardDoubleTap(pid_t program, const std::string& log);
 
 // The same on the main thread: turns the installed main queue (Qt's loop, when that is the main

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,16 @@ protected:
     // answers the entry's text once the panel showed the finished rewrite.
     std::string rewriteInGtk(const std::string& draft) {
         if (apps.empty()) apps.push_back(LiveApp::start(AppKind::gtk));
+        // A person writes on once the program's own windows have left the screen (or half a minute
+        // on): a window of the program still being shown or hidden takes the focus back from the
+        // application, and the double tap would be read there. (The tray's docked icon is the one
+        // small window of the program.)
+        waitUntil(
+            [&] {
+                const auto shown = visibleWindows(program->pid());
+                return std::none_of(shown.begin(), shown.end(), [](const WindowBox& w) { return w.height > 30; });
+            },
+            30);
         auto& gtk = apps.front();
         EXPECT_TRUE(gtk && gtk->activate(30));
         if (!gtk) return {};

@@ -54,17 +54,15 @@ WriteTransaction::WriteTransaction(const std::optional<WriteTarget>& target, AXE
         open_ = openHere->open_;
         return;
     }
-    open_ = new Open{target, std::move(element), strategy, {}, std::nullopt};
+    owned_ = std::make_unique<Open>(Open{target, std::move(element), strategy, {}, std::nullopt});
+    open_ = owned_.get();
     if (target && open_->element) open_->parent = AX::parent(open_->element);
-    owner_ = true;
     outer_ = openHere;
     openHere = this;
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (!owner_) return;
-    openHere = outer_;
-    delete open_;
+    if (owned_) openHere = outer_;
 }
 
 WriteTransaction* WriteTransaction::current() { return openHere; }

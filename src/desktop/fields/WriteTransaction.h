@@ -11,6 +11,7 @@
 // One transaction is open per writing thread: the write paths open one at their entry, and a
 // path called from inside another joins the one already open for the same element.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -81,8 +82,8 @@ public:
 
 private:
     struct Open;
+    std::unique_ptr<Open> owned_;  // the opening transaction's; a joined one borrows it
     Open* open_ = nullptr;
-    bool owner_ = false;
     WriteTransaction* outer_ = nullptr;
 };
 
