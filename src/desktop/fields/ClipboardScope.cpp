@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/foundation/Log.h"
 #include "platform/Keys.h"
@@ -63,6 +65,10 @@ struct Pending {
         std::optional<std::string> text;
     };
     std::optional<Known> known;
+    // After a copy key the application did not answer in time: the field's text, squashed
+    // (squashed()). Its answer may still land, and a clipboard whose words are found there is that
+    // answer, the program's doing, until the operation's clipboard is put back.
+    std::optional<std::string> lateFrom;
 };
 
 Pending& pending() {
@@ -104,6 +110,33 @@ ClipboardScope::Snapshot plainItems(const std::optional<std::string>& text) {
     return {{{std::string(platform::PasteboardType::plainText), {text->begin(), text->end()}}}};
 }
 
+// Text without its blanks and embedded objects: a copy of a field's words and the field's own text
+// differ in their line breaks and in the objects an editor shows as U+FFFC.
+std::string squashed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') continue;
+        if (text.compare(i, 3, "\xEF\xBF\xBC") == 0 || text.compare(i, 2, "\xC2\xA0") == 0) {
+            i += text[i] == '\xEF' ? 2 : 1;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Whether the clipboard now holds the late answer to a copy key the application did not answer
+// in time: words of the field it was pressed in.
+bool holdsLateAnswer(platform::Pasteboard& pasteboard, const std::optional<std::string>& lateFrom) {
+    if (!lateFrom) return false;
+    const auto text = pasteboard.string(platform::PasteboardType::plainText);
+    if (!text) return false;
+    const std::string words = squashed(*text);
+    return !words.empty() && lateFrom->find(words) != std::string::npos;
+}
+
 // Whether the clipboard still holds the program's own write: nobody took it since, or whoever did
 // (a clipboard manager that takes over every new clipboard) holds the same text.
 bool stillOwn(platform::Pasteboard& pasteboard, std::int64_t ownCount, const std::optional<std::string>& ownText,
@@ -130,6 +163,11 @@ bool keepNewerCopy(Pending& p, platform::Pasteboard& pasteboard) {
     // notice of a new owner, which moves the count, may still be on its way.
     if (stillOwn(pasteboard, p.known->count, p.known->text, p.own.has_value())) return false;
     const auto count = pasteboard.changeCount();
+    if (holdsLateAnswer(pasteboard, p.lateFrom)) {
+        Log::line("  clipboard: the application answered an earlier copy key late — its answer is the program's doing");
+        p.known = Pending::Known{count, pasteboard.string(platform::PasteboardType::plainText)};
+        return false;
+    }
     keepAsNewer(p, pasteboard, pasteboard.snapshot());
     p.known = Pending::Known{count, std::nullopt};
     return true;
@@ -159,10 +197,15 @@ bool writeOwn(Pending& p, platform::Pasteboard& pasteboard, std::shared_ptr<cons
 // one step (putBackUnlessChanged()): a copy made at the very moment the snapshot goes back is
 // either refused the put-back or made after it, and stays either way.
 void putBack(platform::Pasteboard& pasteboard, const std::shared_ptr<const ClipboardScope::Snapshot>& snapshot,
-             std::int64_t ownCount,
-             const std::optional<std::string>& ownText) {
+             std::int64_t ownCount, const std::optional<std::string>& ownText,
+             const std::optional<std::string>& lateFrom = std::nullopt) {
     if (!snapshot || snapshot->empty()) return;
     bool written = pasteboard.putBackUnlessChanged(snapshot, ownCount);
+    if (!written && holdsLateAnswer(pasteboard, lateFrom)) {
+        // The application's late answer to the program's copy key is the program's doing too.
+        const auto seen = pasteboard.changeCount();
+        written = holdsLateAnswer(pasteboard, lateFrom) && pasteboard.putBackUnlessChanged(snapshot, seen);
+    }
     if (!written && ownText) {
         // Whoever took the clipboard may be a clipboard manager holding the program's own text:
         // that is still the program's write, put back over as long as it is what was read.
@@ -196,6 +239,7 @@ void restorePending(platform::Pasteboard& pasteboard) {
         ownText = p.ownText;
         selectionOwnCount = p.selectionOwnCount;
         p.token.reset();
+        p.lateFrom.reset();
     }
     if (open) {
         // A write was under way: whatever changed the clipboard or the selection since they were
@@ -361,7 +405,7 @@ void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
         std::shared_ptr<const ClipboardScope::Snapshot> snapshot;
         std::shared_ptr<const ClipboardScope::Selection> selection;
         std::int64_t ownCount = 0, selectionOwnCount = 0;
-        std::optional<std::string> ownText;
+        std::optional<std::string> ownText, lateFrom;
         {
             std::lock_guard lock(p.mutex);
             if (p.token != token) return;
@@ -371,9 +415,10 @@ void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
             ownCount = p.ownCount;
             ownText = p.ownText;
             selectionOwnCount = p.selectionOwnCount;
+            if (p.open.empty()) lateFrom = std::exchange(p.lateFrom, std::nullopt);
         }
         auto pasteboard = platform::Pasteboard::current();
-        putBack(*pasteboard, snapshot, ownCount, ownText);
+        putBack(*pasteboard, snapshot, ownCount, ownText, lateFrom);
         putBackSelection(*pasteboard, selection.get(), selectionOwnCount);
     });
 }
@@ -398,6 +443,13 @@ void ClipboardScope::restoreOpen(platform::Seconds after) {
         if (!p.open.empty()) innermost = p.open.back();
     }
     if (innermost) scheduleRestore(innermost->token, innermost->saved, innermost->selection, after);
+}
+
+void ClipboardScope::awaitLateAnswer(std::string_view fieldText) {
+    auto& p = pending();
+    std::lock_guard lock(p.mutex);
+    if (p.open.empty()) return;
+    p.lateFrom = squashed(fieldText);
 }
 
 bool ClipboardScope::hasPending() {

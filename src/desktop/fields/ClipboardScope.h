@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -61,6 +62,11 @@ public:
     // The application's answer could not be told from another program's copy: what the clipboard
     // holds is kept as the user's newest copy (it goes back afterwards), nothing as the program's.
     static void notAnswered();
+    // The application did not answer the program's copy key in time, and its answer may still
+    // land, holding words of `fieldText` (the text of the field the key went to). Until the
+    // operation's clipboard is put back, a clipboard whose words are found in that text is taken
+    // for that answer (the program's doing, put back over) and not for another program's copy.
+    static void awaitLateAnswer(std::string_view fieldText);
     // Whether the clipboard changed hands since the program's own last write (not to a clipboard
     // manager holding the same text): a paste made since may have carried someone else's copy.
     static bool takenSinceOwnWrite();

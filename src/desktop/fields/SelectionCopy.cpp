@@ -6,7 +6,10 @@
 #include "core/formats/Formatting.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
+#include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
+#include "desktop/fields/TextWriter.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "desktop/fields/SyntheticKeys.h"
 #include "platform/MainQueue.h"
 #include "platform/Pasteboard.h"
@@ -86,6 +89,21 @@ struct CopyRead {
     bool clean = false;
 };
 
+// A copy key the application did not answer in time: its answer may still land, holding words of
+// the field the key went to (the one being written, else the front application's focused one), and
+// is then no other program's copy.
+void expectLateAnswer() {
+    std::optional<std::string> text;
+    if (const auto* tx = TextWriter::WriteTransaction::current()) {
+        text = TextWriter::readField(tx->element(), tx->strategy());
+    } else if (const auto pid = frontPid()) {
+        const auto app = AX::application(*pid);
+        const auto focused = app ? platform::Accessibility::current()->focusedElement(app) : std::nullopt;
+        if (focused && *focused) text = AX::string(*focused, "AXValue");
+    }
+    if (text) ClipboardScope::awaitLateAnswer(*text);
+}
+
 // Sends ⌘C and reads what the clipboard holds once it changed; none when it did not in time.
 std::optional<CopyRead> pressAndRead(platform::Pasteboard& pasteboard, double within) {
     const auto before = pasteboard.changeCount();
@@ -109,7 +127,10 @@ std::optional<std::optional<std::string>> copyAndRead(double within) {
     ClipboardScope::beforeCopyKey();
     const auto pressedInto = frontPid();
     auto first = pressAndRead(*pasteboard, within);
-    if (!first) return std::nullopt;
+    if (!first) {
+        expectLateAnswer();
+        return std::nullopt;
+    }
     if (first->clean) {
         ClipboardScope::answered(first->count, first->text);
         return first->text;
@@ -125,6 +146,7 @@ std::optional<std::optional<std::string>> copyAndRead(double within) {
     // Pressed again, the application answers over what the clipboard holds: the caller holds it.
     auto held = pasteboard->items();
     auto second = pressAndRead(*pasteboard, within);
+    if (!second) expectLateAnswer();
     if (second && (second->text == first->text || second->clean)) {
         ClipboardScope::answeredAgain(second->count, second->text, std::move(held), first->text);
         return second->text;

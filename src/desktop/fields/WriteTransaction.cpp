@@ -69,6 +69,7 @@ WriteTransaction* WriteTransaction::current() { return openHere; }
 
 const AXElement& WriteTransaction::element() const { return open_->element; }
 const std::optional<WriteTarget>& WriteTransaction::target() const { return open_->target; }
+ReadStrategy WriteTransaction::strategy() const { return open_->strategy; }
 
 WriteTransaction::Blocked WriteTransaction::blocked() const {
     const auto& target = open_->target;

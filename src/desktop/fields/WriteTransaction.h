@@ -52,6 +52,7 @@ public:
 
     const platform::AXElement& element() const;
     const std::optional<WriteTarget>& target() const;
+    ReadStrategy strategy() const;
 
     // Whether a key may go now: the target is frontmost with the field's window focused, and its
     // focused element is the field or inside it. Without a target, always.

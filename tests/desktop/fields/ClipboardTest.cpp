@@ -521,6 +521,45 @@ TEST_F(Clipboard, ATerminalIsSentOnlyACopyKeyKnownToCopyInIt) {
     EXPECT_NE(log().find("  no copy key is known for this terminal — nothing copied"), std::string::npos);
 }
 
+// The application answers the program's copy key only after the program stopped waiting (a busy
+// machine): its answer, the field's own words, is the program's doing, put back over like the
+// program's own write, wherever it lands; a copy of other words is another program's and stays.
+TEST_F(Clipboard, ALateAnswerToTheCopyKeyIsNotTakenForAnotherProgramsCopy) {
+    struct Case {
+        const char* name;
+        std::string landing;     // what lands on the clipboard late
+        bool afterTheRestore;    // lands once the restore is scheduled, else before the paste
+        std::string expected;    // the clipboard once every restore ran
+    };
+    const Case cases[] = {
+        {"the field's words, before the paste", "hello\nworld", false, "the user's text"},
+        {"the field's words, after the restore", "hello world", true, "the user's text"},
+        {"other words, after the restore", "someone else's copy", true, "someone else's copy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        userCopied({plainItem("the user's text")});
+        desktop.setCopies(kMail, false);
+        {
+            ClipboardScope scope;
+            scope.stash();
+            ClipboardScope::write({plainItem("Hello, world.")});
+            EXPECT_FALSE(TextWriter::copySelectionText(0.35));
+            if (!c.afterTheRestore) {
+                userCopied({plainItem(c.landing)});
+                ClipboardScope::beforePaste();
+                EXPECT_EQ(plain(), "Hello, world.") << "the rewrite is staged again for the paste";
+            }
+            scope.restore(Seconds(0.05));
+        }
+        if (c.afterTheRestore) userCopied({plainItem(c.landing)});
+        env.advance(Seconds(0.1));
+        EXPECT_EQ(plain(), c.expected);
+        EXPECT_FALSE(ClipboardScope::hasPending());
+        desktop.setCopies(kMail, true);
+    }
+}
+
 TEST_F(Clipboard, AssertSafeToTypeRefusesOnceTheUserLeft) {
     EXPECT_NO_THROW(TextWriter::assertSafeToType(std::nullopt));
     EXPECT_NO_THROW(TextWriter::assertSafeToType(WriteTarget{kMail, "Mail"}));
