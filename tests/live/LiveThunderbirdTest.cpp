@@ -142,10 +142,24 @@ protected:
     void typeLines(const std::vector<std::string>& lines) {
         // Into the compose window, which a busy desktop may not have raised yet when it listed it.
         runTool({"xdotool", "search", "--name", "^(Write|Fwd|Re):", "windowactivate", "--sync"});
+        // And once the body has the keyboard: a busy mail client puts the focus there a while after
+        // the window shows, and keys typed before then go to the address line.
+        EXPECT_TRUE(turnUntil([&] { return focusInBody(); }, 60)) << "the message body never took the focus";
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (!lines[i].empty()) runTool({"xdotool", "type", "--delay", "30", lines[i]});
             if (i + 1 < lines.size()) runTool({"xdotool", "key", "Return"});
         }
+    }
+    // Whether the application's focused element is the message body or inside it.
+    bool focusInBody() {
+        const auto app = accessibility()->application(mail->pid());
+        if (!app || !body) return false;
+        auto walk = accessibility()->focusedElement(app);
+        for (int depth = 0; walk && *walk && depth < 16; ++depth) {
+            if (accessibility()->isEqual(*walk, *body)) return true;
+            walk = AX::parent(*walk);
+        }
+        return false;
     }
     // The user's clipboard and an earlier selection of another window, both served on.
     void holdUsersSelections() {
@@ -203,7 +217,8 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         const std::string untyped = snapshot();
         typeLines(shape.lines);
         const std::string& last = *std::find_if(shape.lines.rbegin(), shape.lines.rend(), [](const auto& l) { return !l.empty(); });
-        ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 30));
+        ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 30))
+            << "typed: " << ::testing::PrintToString(shape.lines) << "\nthe body holds:\n" << snapshot();
         if (shape.lines.back().empty())
             ASSERT_TRUE(turnUntil([&] { return snapshot().find(last + "</p><p><br></p>") != std::string::npos; }, 10)) << snapshot();
         turnUntil([] { return false; }, 1);  // the editor settles its last key

@@ -421,7 +421,19 @@ private:
             return false;
         Composer now = composer_;
         now.originalFullValue = *value;
-        if (!applyEdits(undo, element_, now, target_, original_)) return false;
+        auto* tx = WriteTransaction::current();
+        const std::size_t mark = tx ? tx->mark() : 0;
+        if (!applyEdits(undo, element_, now, target_, original_)) {
+            // Edits that went in partly leave the paragraph neither the rewrite nor the draft:
+            // they are taken back before the paragraph is put back another way.
+            if (tx && tx->changesSince(mark) > 0) {
+                const auto taken = tx->takeBack(mark);
+                Log::line(std::string("  undo: the word edits went in partly — ") +
+                          (taken.complete ? "taken back, the paragraph holds the rewrite again"
+                                          : "not all could be taken back"));
+            }
+            return false;
+        }
         Log::line("  undo: put the paragraph back in " + std::to_string(undo.size()) + " word edit(s)");
         return true;
     }

@@ -34,6 +34,11 @@ constexpr double kValueWait = 0.3;
 constexpr double kLandingWait = 0.9;
 constexpr double kSelectionSettle = 0.040;
 constexpr double kEditSettle = 0.120;
+// How long a word edit's selection is set again until the application tells it: one that takes the
+// paste before it late, and one that would not take a partial selection at all (which ends in the
+// whole field written instead, so its wait is shorter).
+constexpr double kSelectionCeiling = 1.5;
+constexpr double kPartialSelectionWait = 0.5;
 constexpr std::size_t kWalkBudget = 1200;
 constexpr int kWalkDepth = 14;
 
@@ -282,11 +287,18 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         const auto from = text::byteOffsetOfUtf16(field, range.location);
         return std::string_view(field).substr(from, text::byteOffsetOfUtf16(field, range.end()) - from);
     };
-    // Sets the selection and answers whether the paragraph took it exactly.
-    const auto select = [&](Range16 range) {
-        (void)ax()->setSelectedRange(element, range);
-        detail::pause(kSelectionSettle);
-        return AX::selectedRange(element) == range;
+    // Sets the selection and answers whether the paragraph took it exactly (and, given `words`,
+    // whether it holds them). A busy application tells a selection, or takes the paste before it,
+    // late: the selection is set again until it reads so, for kSelectionCeiling at most.
+    const auto select = [&](Range16 range, std::optional<std::string_view> words = std::nullopt) {
+        const auto start = detail::now();
+        for (;;) {
+            (void)ax()->setSelectedRange(element, range);
+            detail::pause(kSelectionSettle);
+            if (AX::selectedRange(element) == range && (!words || AX::string(element, "AXSelectedText") == *words))
+                return true;
+            if (detail::since(start) >= kSelectionCeiling) return false;
+        }
     };
     const auto pasteText = [&](const std::string& text) {
         ClipboardScope::write({{{std::string(platform::PasteboardType::plainText), platform::Bytes(text.begin(), text.end())}}});
@@ -306,7 +318,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             Log::line("    edit at " + std::to_string(edit.start) + ": the new words go in before the old ones");
             if (!pasteText(edit.replacement)) return finish(false);
             const Range16 old{edit.start + text::utf16Length(edit.replacement), asked.length};
-            if (!select(old) || AX::string(element, "AXSelectedText") != wordsAt(asked)) {
+            if (!select(old, wordsAt(asked))) {
                 Log::line("  the old words were not selected after the new ones went in — stopping the edits");
                 return finish(false);
             }
@@ -316,9 +328,13 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
             continue;
         }
         // A refused range is not final: what the application reports afterwards decides, below.
-        (void)ax()->setSelectedRange(element, asked);
-        detail::pause(kSelectionSettle);
-        const auto got = AX::selectedRange(element);
+        std::optional<Range16> got;
+        for (const auto start = detail::now();;) {
+            (void)ax()->setSelectedRange(element, asked);
+            detail::pause(kSelectionSettle);
+            got = AX::selectedRange(element);
+            if ((got && *got == asked) || detail::since(start) >= kPartialSelectionWait) break;
+        }
         if (!got || *got != asked) {
             bool accepted = false;
             if (asked.length > 0 && got && got->length == asked.length && asked.end() <= fieldLength) {
@@ -412,12 +428,18 @@ bool selectParagraph(const AXElement& element, std::optional<std::string_view> e
     if (!value) return false;
     if (expected && normalised(*value) != normalised(*expected)) return false;
     if (!ax()->setSelectedRange(element, Range16{0, text::utf16Length(*value)})) return false;
-    pause(0.060);
     // Exactly: a list's label ("2. ", "• ") is in the paragraph's text but not in what can be
     // selected, and a paste over the selection without it would leave the label and the words
-    // the rewrite starts with side by side.
-    const auto selected = AX::string(element, "AXSelectedText");
-    return selected && *selected == *value;
+    // the rewrite starts with side by side. A busy application tells it late.
+    const auto start = now();
+    for (;;) {
+        pause(0.060);
+        const auto selected = AX::string(element, "AXSelectedText");
+        if (selected && *selected == *value) return true;
+        // Taken, but without the label: nothing more to wait for.
+        if (selected && !selected->empty() && value->ends_with(*selected)) return false;
+        if (since(start) >= kSelectionCeiling) return false;
+    }
 }
 
 // Whether a text object beside the element (a sibling, at most 64 looked at) reports all of its

@@ -186,6 +186,27 @@ TEST_F(DocumentParagraphs, WhatCannotBeWrittenIntoTheParagraphAloneIsRefused) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+// The undo's word edits go in partly (the application stops taking range sets after the first
+// paste): they are taken back, so the paragraph never holds a mix of the draft and the rewrite;
+// where it then cannot be selected whole either, it holds the rewrite, the user is told and the
+// draft waits on the clipboard.
+TEST_F(DocumentParagraphs, AnUndoWhoseWordEditsGoInPartlyTakesThemBack) {
+    auto c = locate(1);
+    ASSERT_TRUE(c);
+    const std::string rewrite = "The numbers for March are in the second tab.";
+    const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+    ASSERT_EQ(desktop.text(paragraphs[1]), rewrite);
+    env.advance(Seconds(1));
+    desktop.setBehaviour(paragraphs[1], {.undoKey = true, .rangesIgnoredAfterPastes = 1, .documentParagraph = true});
+    const auto before = texts();
+    EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::onClipboard);
+    EXPECT_EQ(texts(), before);
+    EXPECT_TRUE(logged("  undo: the word edits went in partly — taken back, the paragraph holds the rewrite again"));
+    EXPECT_EQ(clipboard(), recorded()[1].text);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
 // A list item shows its label ("2. ", "• ") in its text, but the label is the list's: it cannot
 // be selected, and a rewrite keeps it whether the model kept it or not. The paragraph is written
 // by its changed words only, never as a new list, and the undo puts the words back the same way.
