@@ -171,6 +171,13 @@ protected:
     void usersClipboards() {
         clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
         primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
+        // Served before anything reads them: a busy machine starts the holders late.
+        EXPECT_TRUE(waitUntil(
+            [] {
+                return xclipOut("UTF8_STRING") == "the user's own clipboard" &&
+                       xclipOut("UTF8_STRING", "primary") == "the user's selection";
+            },
+            10));
     }
     // The document as the user saves it (Ctrl+S): its styles and body, at most 30 s; "" when it
     // was not saved.
