@@ -64,6 +64,8 @@ public:
         signIn = std::move(accept);
     }
 
+    void say(const std::string& text) override { calls.push_back("say " + text); }
+
     // A click outside the panel: it hides, as the real one does.
     void clickElsewhere() {
         if (!visible) return;

@@ -59,6 +59,9 @@ public:
     virtual bool acceptChip() = 0;
     // Shows the sign-in card beside the panel (the panel stays up 15 s while it shows).
     virtual void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) = 0;
+    // Says `text` to a screen reader once, wherever the focus is, whether the panel is up or not;
+    // nothing shows.
+    virtual void say(const std::string& text) = 0;
 };
 
 }  // namespace scrivlet

@@ -1714,7 +1714,11 @@ void Rewriter::undoOnMain(bool putBack) {
             if (auto message = undoFailed(how, target.appName, composer.isTerminal || composer.isTUI)) {
                 Log::line("  ✗ the undo did not put the field back — telling the user");
                 if (auto self = weak.lock()) self->fail(*message);
+                return;
             }
+            // The panel went at the key; only a screen reader's user would not know the undo
+            // was done, and the text it put back may go unread.
+            postTo(weak, [](Rewriter& self) { self.panel_->say(std::string(kUndone)); });
         });
     }
     session_.reset();

@@ -241,6 +241,8 @@ public:
     static constexpr double kFollowUpIdle = 60;     // seconds without a key that close it
     // The panel's message when the field was found but its text could not be read.
     static constexpr std::string_view kFieldUnreadable = "Lumeno could not read the text in this field.";
+    // What a screen reader hears once an undo put the field back.
+    static constexpr std::string_view kUndone = "Undone";
     // The panel's message when the field no longer held the rewrite as the undo was about to write.
     static constexpr std::string_view kUndoLeftAlone = "Your text changed after the rewrite, so the undo left it as it is.";
     // The panel's message when an undo could not put the field back: what happened and what the

@@ -611,6 +611,12 @@ void CaretPopover::orderOut() {
     setControlsAlpha(1);
 }
 
+void CaretPopover::say(const std::string& text) {
+    if (embedded_) return;  // a demo's copy says nothing of its own
+    if (!voice_) voice_ = std::make_unique<PanelVoice>();
+    voice_->say(QString::fromStdString(text::oneLine(text)));
+}
+
 void CaretPopover::forgetPosition() {
     exitingSince_.reset();
     stopFollowing();
