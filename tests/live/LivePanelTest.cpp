@@ -7,7 +7,6 @@
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -26,6 +25,7 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/kit/KeycapView.h"
 #include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/PanelReader.h"
 #include "desktop/panel/RuleChip.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
@@ -264,12 +264,108 @@ TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     EXPECT_EQ(open->role, "text");
     EXPECT_TRUE(open->is("focused")) << open->text();
     EXPECT_FALSE(open->tabStop()) << open->text();
-    EXPECT_TRUE(focusStaysInTheApp());
     // Sent with Return: the box closes as the refined rewrite starts.
     standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(turnUntil([&] { return panel->askReturn().isHidden(); }, 5));
     EXPECT_FALSE(box(read())) << "the closed box is still read";
+}
+
+// Whether another client could take the whole keyboard now (it lets go at once): not while the
+// program holds it.
+bool keyboardFree() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XCloseDisplay(d);
+    return status == GrabSuccess;
+}
+
+// The follow-up field holds the keyboard on the panel's window while it is open: a reader in
+// another process finds the focus in it and no longer in the application's entry, the letters
+// typed go into it and never into the entry, and each way the panel closes (Esc, Return sending
+// it, a click elsewhere) gives the keyboard back at once, the entry focused and typed into again.
+// An Esc after a rewrite is heard as "Undone".
+TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
+    ASSERT_TRUE(startWithTheDraft());
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon?";
+    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value).value_or("?"); };
+    const auto read = [&](int pid, const std::string& what) {
+        auto reading = std::async(std::launch::async, [pid, what] { return readControls(pid, what); });
+        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        return reading.get();
+    };
+    const auto focusIn = [&](int pid, const std::string& name) {
+        for (const ReadControl& c : read(pid, "focus"))
+            if (c.name == name || name.empty()) return true;
+        return false;
+    };
+    // Whether the entry holds the focus, as the application tells assistive technology.
+    const auto entryFocused = [&] { return focusStaysInTheApp(); };
+    const Rect fieldBL = bottomLeft(Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                                         accessibility()->size(entry)->width, accessibility()->size(entry)->height});
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"esc", [&] { ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0); }},
+        {"return", [&] {
+             standIn->scriptRewrite(Reply::answer({rewrite}));
+             ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+         }},
+        {"a click elsewhere", [&] { ASSERT_EQ(click({fieldBL.x + 10, panel->frame().y - 12}), 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        ASSERT_TRUE(doubleTapRightControl());
+        ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+            << log();
+        panel->bodyEntered();  // the countdown waits while the keys are typed
+        ASSERT_TRUE(keyboardFree());
+        ASSERT_TRUE(turnUntil([&] { return entryFocused(); }, 10)) << "the entry has not the focus";
+        ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+        ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+        EXPECT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5)) << "the keyboard is not held";
+        EXPECT_TRUE(turnUntil([&] { return focusIn(::getpid(), "Follow-up instruction"); }, 10))
+            << "the reader's focus:" << listed(read(::getpid(), "focus"));
+        EXPECT_TRUE(turnUntil([&] { return !entryFocused(); }, 10)) << "the entry keeps the focus";
+        ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return panel->refineReader().typed() == "short"; }, 10)) << panel->refineReader().typed().toStdString();
+        EXPECT_EQ(value(), rewrite) << "a letter reached the entry";
+        way.close();
+        EXPECT_TRUE(turnUntil([&] { return keyboardFree(); }, 5)) << "the keyboard stays held";
+        EXPECT_TRUE(turnUntil([&] { return panel->askReturn().isHidden() || !panel->isVisible(); }, 5));
+        EXPECT_TRUE(turnUntil([&] { return entryFocused(); }, 10)) << "the entry has not the focus back";
+        // The refined rewrite lands before the letter goes in after it.
+        if (std::string(way.name) == "return") ASSERT_TRUE(turnUntil([&] { return !rewriter->inFlight(); }, 30)) << log();
+        turnUntil([] { return false; }, 0.3);
+        const std::string before = value();
+        ASSERT_EQ(runTool({"xdotool", "type", "x"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return value() == before + "x"; }, 10)) << value();
+        panel->dismiss();
+    }
+
+    // Esc after a rewrite puts the draft back, and a reader hears that it did.
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+        << log();
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return value() == kDraft; }, 10)) << value();
+    bool heard = false;
+    turnUntil(
+        [&] {
+            for (const ReadControl& alert : read(::getpid(), "alerts"))
+                if (alert.name == "Undone") heard = true;
+            return heard;
+        },
+        10);
+    EXPECT_TRUE(heard) << "the reader heard:" << listed(read(::getpid(), "alerts"));
 }
 
 // A line longer than its entry, selected from its end back to its start: the selection, and the

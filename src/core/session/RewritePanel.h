@@ -62,6 +62,8 @@ public:
     // Says `text` to a screen reader once, wherever the focus is, whether the panel is up or not;
     // nothing shows.
     virtual void say(const std::string& text) = 0;
+    // The desktop's id of the panel's window while the panel is up; any thread.
+    virtual std::optional<std::uint64_t> window() const = 0;
 };
 
 }  // namespace scrivlet

@@ -90,6 +90,9 @@ public:
     void rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);  // any thread
     void undo();  // any thread
     void openFollowUp(const std::function<void(bool)>& capturesText);  // main thread
+    // The window of the panel, while it is up, that the follow-up field holds the keyboard on;
+    // none for a field of this program's own. Any thread.
+    std::optional<std::uint64_t> panelWindow() const;
     // Told which keys the session can take now, whenever that changes: the panel keys while the
     // panel is up, ⌘Z while a rewrite it wrote is held. Told the present state at once. The shell
     // passes it on to the trigger monitor, so a desktop withholds no key the session cannot take.

@@ -482,6 +482,7 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     if (!embedded_) {
         QWidget::show();
         raise();
+        windowId_ = static_cast<std::uint64_t>(winId());
     }
     if (Log::enabled()) {
         const auto all = screens();
@@ -609,6 +610,20 @@ void CaretPopover::orderOut() {
     statusIcon_->layer().removeAll();
     brandMark_->settle();
     setControlsAlpha(1);
+}
+
+void CaretPopover::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The follow-up field holds the keyboard on this window, which the desktop then makes the
+    // active one: a reader that passed over the field's focus in a window not yet active is
+    // told again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && refineReader_->isOpen())
+        refineReader_->tellFocus();
+}
+
+std::optional<std::uint64_t> CaretPopover::window() const {
+    const std::uint64_t id = windowId_.load();
+    return up_.load() && id ? std::optional(id) : std::nullopt;
 }
 
 void CaretPopover::say(const std::string& text) {

@@ -75,6 +75,7 @@ public:
     bool acceptChip() override;
     void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) override;
     void say(const std::string& text) override;
+    std::optional<std::uint64_t> window() const override;
 
     // --- the delegate's wiring
     std::function<void(Formality)> onPick;
@@ -187,6 +188,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class PanelBody;
@@ -283,6 +285,7 @@ private:
     // What a key asks of the panel, set where it shows and where it hides (see markHidden).
     std::atomic<bool> up_{false};
     std::atomic<std::uint64_t> showing_{0};
+    std::atomic<std::uint64_t> windowId_{0};  // the native window's, once made
     std::function<void()> onChange_;
     // The panel is no longer up: its keys end now, whatever the exit's animation still draws.
     void markHidden();

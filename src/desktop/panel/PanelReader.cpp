@@ -106,14 +106,17 @@ void RefineReader::open(const QString& typed) {
     if (parentWidget()) setGeometry(parentWidget()->rect());
     show();
     if (!QAccessible::isActive()) return;
-    if (opening) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (opening) tellFocus();
     if (before != typed_) {
         QAccessibleTextUpdateEvent changed(this, 0, before, typed_);
         QAccessible::updateAccessibility(&changed);
     }
+}
+
+void RefineReader::tellFocus() {
+    if (!open_ || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void RefineReader::close() {

@@ -27,6 +27,8 @@ public:
     // The box closed: nothing is typed and it no longer has the reader's focus.
     void close();
     bool isOpen() const { return open_; }
+    // Tells assistive technology again that the open box has the focus.
+    void tellFocus();
     const QString& typed() const { return typed_; }
 
 private:
