@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
 #include "backends/x11/Install.h"
+#include "backends/x11/X11Desktop.h"
 #include "backends/x11/X11Props.h"
 #include "support/RewriterTesting.h"
 
@@ -162,6 +164,33 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     ASSERT_EQ(click({fieldBL.x + 10, frame.y - 12}), 0);
     EXPECT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 5)) << frame.y;
     EXPECT_FALSE(panel->exitingSince()) << "hidden at once, no exit left running";
+}
+
+// A rewrite the service turned down offers Return to try again: its panel stands off the entry's
+// typed line, so the user reads both before pressing it. (SCRIVLET_KEEP_RENDERS keeps the screen.)
+TEST_P(LivePanel, ThePanelOfferingToTryAgainStandsOffTheTypedLine) {
+    ASSERT_TRUE(startWithTheDraft());
+    standIn->scriptRewrite(Reply::plain(500, R"({"error":"overloaded"})"));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kFailedDelay; }, 30))
+        << log();
+    ASSERT_TRUE(panel->statusText().contains("Press Return to try again.")) << panel->statusText().toStdString();
+    panel->bodyEntered();  // it stays while it is looked at
+    turnUntil([&] { return !panel->isResizing(); }, 2);
+    turnUntil([] { return false; }, 0.3);
+    const Rect line = bottomLeft(Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                                      accessibility()->size(entry)->width, accessibility()->size(entry)->height});
+    const Rect body = panel::bodyOf(panel->frame());
+    EXPECT_FALSE(intersects(body, line)) << "the panel at " << body.x << "," << body.y << " " << body.width << "x"
+                                         << body.height << " covers the line at " << line.x << "," << line.y;
+    if (const char* folder = std::getenv("SCRIVLET_KEEP_RENDERS"); folder && *folder) {
+        std::filesystem::create_directories(folder);
+        if (const auto screen = x11::qimageOf(platform::Screens::current()->windowImage(
+                static_cast<std::uint32_t>(DefaultRootWindow(x11::threadDisplay())))))
+            screen->save(QString::fromStdString(
+                (std::filesystem::path(folder) / (std::string("try-again-") + (GetParam() == AppKind::gtk ? "gtk" : "qt") + ".png"))
+                    .string()));
+    }
 }
 
 class LiveRuleChip : public LivePanel {

@@ -1050,6 +1050,13 @@ void Rewriter::failRequest(int token, const std::string& message, bool retryable
         canRetry_ = false;
     }
     panel_->update(PanelPhase::failed(shown), formality);
+    // The panel that offers Return stands off the typed line it is about, where the user can read
+    // both before pressing it.
+    if (canRetry_ && session_->anchor.caret) {
+        Rect line = *session_->anchor.caret;
+        if (const auto& field = session_->anchor.field) line = {field->x, line.y, field->width, line.height};
+        panel_->moveClear(line);
+    }
     publish();
 }
 

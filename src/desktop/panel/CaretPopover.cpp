@@ -1137,12 +1137,18 @@ void CaretPopover::position(const PanelAnchor& anchor) {
     for (const auto& line : placed.log) logLine(line);
 }
 
-void CaretPopover::placeAtHome(const Rect& home) {
-    // By the program's own practice field, the page's texts around it stay readable.
+namespace {
+// By the program's own practice field, the page's texts around it stay readable.
+std::vector<Rect> practiceLabels() {
     std::vector<Rect> labels;
     if (const auto practice = platform::PracticeField::current())
         for (const auto& label : practice->labels()) labels.push_back(CaretBounds::cocoa(label));
-    const auto placed = panel::placeAtHome(home, frame_, screens(), labels);
+    return labels;
+}
+}  // namespace
+
+void CaretPopover::placeAtHome(const Rect& home) {
+    const auto placed = panel::placeAtHome(home, frame_, screens(), practiceLabels());
     if (placed.origin) setOrigin(*placed.origin);
     growthAnchorX_ = placed.growthAnchorX;
 }
@@ -1189,7 +1195,7 @@ void CaretPopover::moveClear(const Rect& written) {
         return;
     }
     const Size body = lerp_ ? lerp_->to : bodySize();
-    const auto origin = panel::moveClear(written, body, screens(), shownCaret_);
+    const auto origin = panel::moveClear(written, body, screens(), shownCaret_, practiceLabels());
     if (!origin) {
         logLine(kNoRoomLine);
         return;

@@ -1315,6 +1315,7 @@ TEST_F(RewriterRoad, ReturnRetriesOnlyWhileThePanelOffersIt) {
         standIn->scriptRewrite(Reply::plain(429, "{}"));
         fireOn(kDraft);
         ASSERT_EQ(panel->phase.text, "Rate limited. Press Return to try again.");
+        EXPECT_EQ(panel->calls.back(), "moveClear") << "off the typed line";
         EXPECT_TRUE(told.back().enter);
         EXPECT_FALSE(told.back().escape) << "nothing of ours to undo";
         leave();
