@@ -5,6 +5,7 @@
 // typed after Tab offers to keep it as a rule through the chip under the panel, taken by "+" or a
 // click, and gone with the panel when it is not taken.
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -378,6 +379,26 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
         panel->dismiss();
     }
 
+    // A key the field does not take (Tab on from it) is the application's: the keyboard is given
+    // back, the focus moves on from the entry and the field closes with it.
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+        << log();
+    panel->bodyEntered();
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return keyboardFree(); }, 5)) << "the keyboard stays held";
+    EXPECT_TRUE(turnUntil([&] { return log().find("follow-up closed — the focus left the rewritten field") != std::string::npos; }, 10))
+        << log();
+    EXPECT_FALSE(focusStaysInTheApp()) << "the Tab never reached the application";
+    panel->dismiss();
+    ASSERT_TRUE(clickCentre(entry));
+    ASSERT_TRUE(turnUntil([&] { return focusStaysInTheApp(); }, 10)) << "the entry never had the focus back";
+
     // Esc after a rewrite puts the draft back, and a reader hears that it did.
     ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
     standIn->scriptRewrite(Reply::answer({rewrite}));
@@ -395,6 +416,54 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
         },
         10);
     EXPECT_TRUE(heard) << "the reader heard:" << listed(read(::getpid(), "alerts"));
+}
+
+// Each notice is said once, in its own words: what a reader finds said on screen after a rewrite
+// is its end, after the greeting that follows it only the greeting (its head and tail as one
+// line), and once the follow-up field opens nothing of the run's end is said again.
+TEST_P(LiveRuleChip, EachNoticeIsSaidOnceInItsOwnWords) {
+    ASSERT_TRUE(startWithTheDraft());
+    const auto said = [&] {
+        auto reading = std::async(std::launch::async, [] { return readControls(::getpid(), "alerts"); });
+        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        std::vector<std::string> names;
+        for (const ReadControl& alert : reading.get()) names.push_back(alert.name);
+        return names;
+    };
+    const auto saying = [&](const std::vector<std::string>& wanted) {
+        std::vector<std::string> now;
+        turnUntil([&] { return (now = said()) == wanted; }, 10);
+        return ::testing::PrintToString(now);
+    };
+    const auto startsWith = [](const std::string& prefix) {
+        return ::testing::Truly([prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    };
+    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+        << log();
+    std::vector<std::string> now;
+    turnUntil([&] { now = said(); return now.size() == 1; }, 10);
+    EXPECT_THAT(now, ::testing::ElementsAre(startsWith("Done"))) << ::testing::PrintToString(now);
+
+    panel->dismiss();
+    const std::string greeting = "Lumeno is running  \u00b7  Double-tap Right Ctrl in any text field";
+    panel->noticeCharacter = kit::Mascot::Motion::run;
+    panel->show(PanelAnchor{}, PanelLayout::prompt, PanelPhase::notice(greeting), Formality::neutral);
+    const std::vector<std::string> greeted{"Lumeno is running Double-tap Right Ctrl in any text field"};
+    EXPECT_EQ(saying(greeted), ::testing::PrintToString(greeted)) << "the greeting is not said alone";
+    panel->dismiss();
+
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
+        << log();
+    panel->bodyEntered();
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    EXPECT_EQ(saying({}), "{}") << "the run's end is said again as the follow-up field opens";
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
 }
 
 // A line longer than its entry, selected from its end back to its start: the selection, and the

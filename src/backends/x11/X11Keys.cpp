@@ -372,6 +372,7 @@ struct XInputKeySource::Thread {
     std::vector<KeyGrab> grabs;
     std::optional<std::uint64_t> hold;    // as handed in
     std::optional<std::uint64_t> heldOn;  // the window the server holds the keyboard on for us
+    std::optional<unsigned> handBack;     // a key of the held keyboard the handler left, until it is let go of
     struct Press {
         Time time;
         unsigned keycode;
@@ -550,6 +551,7 @@ struct XInputKeySource::Thread {
     // itself when the window leaves the screen.
     void applyHold() {
         if (hold == heldOn) return;
+        handBack.reset();
         if (heldOn) {
             XIUngrabDevice(d, masterKeyboard, CurrentTime);
             heldOn.reset();
@@ -642,6 +644,9 @@ struct XInputKeySource::Thread {
             case XI_RawKeyPress:
             case XI_RawKeyRelease: raw(*static_cast<XIRawEvent*>(e.xcookie.data), e.xcookie.evtype == XI_RawKeyPress); break;
             case XI_KeyPress: grabbedPress(*static_cast<XIDeviceEvent*>(e.xcookie.data)); break;
+            case XI_KeyRelease:
+                if (handBack && *handBack == unsigned(static_cast<XIDeviceEvent*>(e.xcookie.data)->detail)) letGoFor(*handBack);
+                break;
             case XI_HierarchyChanged:
                 // A keyboard came or went: the devices and grabs are set again.
                 findDevices();
@@ -704,9 +709,11 @@ struct XInputKeySource::Thread {
         takeNewGrabs();
         if (held) {
             // A key of the held keyboard froze nothing. One the handler leaves (Tab on from the
-            // field, a chord) is the application's: the keyboard is given back and the key typed
-            // again where the focus is now, as the user's.
-            if (!swallow && heldOn) letGoFor(kc);
+            // field, a chord) is the application's: once it is let go of, the keyboard is given
+            // back and the key typed again where the focus is, as the user's. (Typed while it is
+            // still down, on a device it may share with the user's, it would be taken for a
+            // repeat, or dropped.)
+            if (!swallow && heldOn) handBack = kc;
             return;
         }
         XIAllowEvents(d, k.deviceid, swallow ? XIAsyncDevice : XIReplayDevice, k.time);
