@@ -196,19 +196,32 @@ TEST_P(LivePanel, ThePanelOfferingToTryAgainStandsOffTheTypedLine) {
 
 class LiveRuleChip : public LivePanel {
 protected:
+    // A rewrite of the entry answered with `rewrite`; true once the panel shows it done.
+    bool rewriteUntilDone(const std::string& rewrite) {
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        return doubleTapRightControl() &&
+               turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
+    }
+    // Tab on the done panel, held up meanwhile; true once the follow-up field is open.
+    bool openFollowUp() {
+        panel->bodyEntered();
+        return runTool({"xdotool", "key", "Tab"}) == 0 && turnUntil([&] { return !panel->askReturn().isHidden(); }, 5);
+    }
+    // What a reader in another process reads of `pid` (this program's answers come from the loop,
+    // which turns meanwhile).
+    std::vector<ReadControl> read(int pid, const std::string& what = "controls") {
+        auto reading = std::async(std::launch::async, [pid, what] { return readControls(pid, what); });
+        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        return reading.get();
+    }
     // A rewrite of the entry, then a refine typed after Tab and sent with Return; true once the
     // refined rewrite is done and its chip is offered.
     bool refineUntilTheChip(const std::string& instruction) {
-        standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+        if (!rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) return false;
         standIn->scriptRewrite(Reply::answer({"Could we move the weekly sync to Thursday afternoon, please?"}));
-        const bool done = doubleTapRightControl() &&
-                          turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
-        if (!done) return false;
-        panel->bodyEntered();  // the panel stays while the keys are typed
         // The follow-up opens on the main thread, which turns only while the test waits.
-        if (runTool({"xdotool", "key", "Tab"}) != 0 ||
-            !turnUntil([&] { return !panel->askReturn().isHidden(); }, 5) ||
-            runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 || runTool({"xdotool", "key", "Return"}) != 0)
+        if (!openFollowUp() || runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 ||
+            runTool({"xdotool", "key", "Return"}) != 0)
             return false;
         // This run's offer: a chip taken before stands on for its celebration, and under load the
         // refined rewrite lands after the test first looks.
@@ -271,26 +284,16 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
 // program is this process: the reader runs beside the loop, which answers it.)
 TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     ASSERT_TRUE(startWithTheDraft());
-    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
-    panel->bodyEntered();
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
-    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
+    ASSERT_TRUE(openFollowUp());
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
-    const auto read = [&] {
-        auto reading = std::async(std::launch::async, [] { return readControls(::getpid()); });
-        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
-        return reading.get();
-    };
     const auto box = [](const std::vector<ReadControl>& controls) -> std::optional<ReadControl> {
         for (const ReadControl& c : controls)
             if (c.name == "Follow-up instruction") return c;
         return std::nullopt;
     };
-    const auto open = box(read());
-    ASSERT_TRUE(open) << "the reader found no refine box:" << listed(read());
+    const auto open = box(read(::getpid()));
+    ASSERT_TRUE(open) << "the reader found no refine box:" << listed(read(::getpid()));
     EXPECT_EQ(open->role, "text");
     EXPECT_TRUE(open->is("focused")) << open->text();
     EXPECT_FALSE(open->tabStop()) << open->text();
@@ -298,7 +301,7 @@ TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(turnUntil([&] { return panel->askReturn().isHidden(); }, 5));
-    EXPECT_FALSE(box(read())) << "the closed box is still read";
+    EXPECT_FALSE(box(read(::getpid()))) << "the closed box is still read";
 }
 
 // Whether another client could take the whole keyboard now (it lets go at once): not while the
@@ -321,11 +324,6 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
     ASSERT_TRUE(startWithTheDraft());
     const std::string rewrite = "Can we move the weekly sync to Thursday afternoon?";
     const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value).value_or("?"); };
-    const auto read = [&](int pid, const std::string& what) {
-        auto reading = std::async(std::launch::async, [pid, what] { return readControls(pid, what); });
-        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
-        return reading.get();
-    };
     const auto focusIn = [&](int pid, const std::string& name) {
         for (const ReadControl& c : read(pid, "focus"))
             if (c.name == name || name.empty()) return true;
@@ -350,15 +348,10 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-        standIn->scriptRewrite(Reply::answer({rewrite}));
-        ASSERT_TRUE(doubleTapRightControl());
-        ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-            << log();
-        panel->bodyEntered();  // the countdown waits while the keys are typed
+        ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
         ASSERT_TRUE(keyboardFree());
         ASSERT_TRUE(turnUntil([&] { return entryFocused(); }, 10)) << "the entry has not the focus";
-        ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
-        ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+        ASSERT_TRUE(openFollowUp());
         EXPECT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5)) << "the keyboard is not held";
         EXPECT_TRUE(turnUntil([&] { return focusIn(::getpid(), "Follow-up instruction"); }, 10))
             << "the reader's focus:" << listed(read(::getpid(), "focus"));
@@ -382,13 +375,8 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
     // A key the field does not take (Tab on from it) is the application's: the keyboard is given
     // back, the focus moves on from the entry and the field closes with it.
     ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    standIn->scriptRewrite(Reply::answer({rewrite}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
-    panel->bodyEntered();
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
-    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
+    ASSERT_TRUE(openFollowUp());
     ASSERT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5));
     ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
     EXPECT_TRUE(turnUntil([&] { return keyboardFree(); }, 5)) << "the keyboard stays held";
@@ -401,10 +389,7 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
 
     // Esc after a rewrite puts the draft back, and a reader hears that it did.
     ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    standIn->scriptRewrite(Reply::answer({rewrite}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
+    ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(turnUntil([&] { return value() == kDraft; }, 10)) << value();
     bool heard = false;
@@ -424,10 +409,8 @@ TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
 TEST_P(LiveRuleChip, EachNoticeIsSaidOnceInItsOwnWords) {
     ASSERT_TRUE(startWithTheDraft());
     const auto said = [&] {
-        auto reading = std::async(std::launch::async, [] { return readControls(::getpid(), "alerts"); });
-        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
         std::vector<std::string> names;
-        for (const ReadControl& alert : reading.get()) names.push_back(alert.name);
+        for (const ReadControl& alert : read(::getpid(), "alerts")) names.push_back(alert.name);
         return names;
     };
     const auto saying = [&](const std::vector<std::string>& wanted) {
@@ -438,10 +421,7 @@ TEST_P(LiveRuleChip, EachNoticeIsSaidOnceInItsOwnWords) {
     const auto startsWith = [](const std::string& prefix) {
         return ::testing::Truly([prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
     };
-    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
     std::vector<std::string> now;
     turnUntil([&] { now = said(); return now.size() == 1; }, 10);
     EXPECT_THAT(now, ::testing::ElementsAre(startsWith("Done"))) << ::testing::PrintToString(now);
@@ -455,13 +435,8 @@ TEST_P(LiveRuleChip, EachNoticeIsSaidOnceInItsOwnWords) {
     panel->dismiss();
 
     ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
-    panel->bodyEntered();
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
-    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
+    ASSERT_TRUE(openFollowUp());
     EXPECT_EQ(saying({}), "{}") << "the run's end is said again as the follow-up field opens";
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
 }
