@@ -118,6 +118,12 @@ public:
     // answers. Replaces the previous set; off the source's own thread it returns once the desktop
     // withholds the new set, or after a short bound.
     virtual void setSwallowable(std::vector<KeyGrab> keys) = 0;
+    // While a window is named, the whole keyboard is the handler's through that window, which the
+    // desktop tells that it holds the keyboard (a screen reader follows it there): every key-down
+    // is handed over and none reaches an application. None gives the keyboard back, and so does
+    // the window leaving the screen. Off the source's own thread it returns once the desktop holds
+    // the keyboard so, or after a short bound. A desktop that cannot does nothing.
+    virtual void holdKeyboard(std::optional<std::uint64_t> window) { (void)window; }
 
     static std::shared_ptr<KeySource> current();
     static void install(std::shared_ptr<KeySource> source);  // nullptr: none

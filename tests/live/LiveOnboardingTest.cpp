@@ -468,6 +468,21 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const WindowBox panelBody = bodyOf(*panel, 34);
     for (const auto& label : labels)
         EXPECT_FALSE(meet(panelBody, label)) << "the panel at " << describe(panelBody) << " covers a label";
+    // Nor the typed line it offers to try again: the draft's first line in the practice field.
+    {
+        std::optional<platform::AXElement> field;
+        const auto isField = [&](const platform::AXElement& x) {
+            const auto role = accessibility()->string(x, platform::AXAttribute::role);
+            return hasText(x, onboarding::TryPage::kFieldName) && (role == "AXTextArea" || role == "AXTextField");
+        };
+        ASSERT_TRUE(waitUntil([&] { return (field = findElement(app(), isField)).has_value(); }, 10))
+            << "no practice field";
+        const auto line = accessibility()->boundsForRange(*field, {0, 1});
+        ASSERT_TRUE(line) << "the practice field's line has no bounds";
+        const Rect typed{accessibility()->position(*field)->x, line->y, accessibility()->size(*field)->width, line->height};
+        EXPECT_FALSE(meet(panelBody, typed)) << "the panel at " << describe(panelBody) << " covers the typed line at "
+                                             << typed.x << "," << typed.y << " " << typed.width << "x" << typed.height;
+    }
 
     // A screen reader hears each run's end, the panel never taking the focus: an alert holding its
     // headline, read by another process as a reader reads it.

@@ -5,10 +5,11 @@
 // typed after Tab offers to keep it as a rule through the chip under the panel, taken by "+" or a
 // click, and gone with the panel when it is not taken.
 // The test thread is the main thread: it turns Qt's loop whenever it waits.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -26,10 +27,12 @@
 #include "desktop/fields/DesktopTextSurface.h"
 #include "desktop/kit/KeycapView.h"
 #include "desktop/panel/CaretPopover.h"
+#include "desktop/panel/PanelReader.h"
 #include "desktop/panel/RuleChip.h"
 #include "desktop/shell/TriggerWiring.h"
 #include "platform/Screens.h"
 #include "backends/x11/Install.h"
+#include "backends/x11/X11Desktop.h"
 #include "backends/x11/X11Props.h"
 #include "support/RewriterTesting.h"
 
@@ -164,21 +167,61 @@ TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard)
     EXPECT_FALSE(panel->exitingSince()) << "hidden at once, no exit left running";
 }
 
+// A rewrite the service turned down offers Return to try again: its panel stands off the entry's
+// typed line, so the user reads both before pressing it. (SCRIVLET_KEEP_RENDERS keeps the screen.)
+TEST_P(LivePanel, ThePanelOfferingToTryAgainStandsOffTheTypedLine) {
+    ASSERT_TRUE(startWithTheDraft());
+    standIn->scriptRewrite(Reply::plain(500, R"({"error":"overloaded"})"));
+    ASSERT_TRUE(doubleTapRightControl());
+    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kFailedDelay; }, 30))
+        << log();
+    ASSERT_TRUE(panel->statusText().contains("Press Return to try again.")) << panel->statusText().toStdString();
+    panel->bodyEntered();  // it stays while it is looked at
+    turnUntil([&] { return !panel->isResizing(); }, 2);
+    turnUntil([] { return false; }, 0.3);
+    const Rect line = bottomLeft(Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                                      accessibility()->size(entry)->width, accessibility()->size(entry)->height});
+    const Rect body = panel::bodyOf(panel->frame());
+    EXPECT_FALSE(intersects(body, line)) << "the panel at " << body.x << "," << body.y << " " << body.width << "x"
+                                         << body.height << " covers the line at " << line.x << "," << line.y;
+    if (const char* folder = std::getenv("SCRIVLET_KEEP_RENDERS"); folder && *folder) {
+        std::filesystem::create_directories(folder);
+        if (const auto screen = x11::qimageOf(platform::Screens::current()->windowImage(
+                static_cast<std::uint32_t>(DefaultRootWindow(x11::threadDisplay())))))
+            screen->save(QString::fromStdString(
+                (std::filesystem::path(folder) / (std::string("try-again-") + (GetParam() == AppKind::gtk ? "gtk" : "qt") + ".png"))
+                    .string()));
+    }
+}
+
 class LiveRuleChip : public LivePanel {
 protected:
+    // A rewrite of the entry answered with `rewrite`; true once the panel shows it done.
+    bool rewriteUntilDone(const std::string& rewrite) {
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        return doubleTapRightControl() &&
+               turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
+    }
+    // Tab on the done panel, held up meanwhile; true once the follow-up field is open.
+    bool openFollowUp() {
+        panel->bodyEntered();
+        return runTool({"xdotool", "key", "Tab"}) == 0 && turnUntil([&] { return !panel->askReturn().isHidden(); }, 5);
+    }
+    // What a reader in another process reads of `pid` (this program's answers come from the loop,
+    // which turns meanwhile).
+    std::vector<ReadControl> read(int pid, const std::string& what = "controls") {
+        auto reading = std::async(std::launch::async, [pid, what] { return readControls(pid, what); });
+        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        return reading.get();
+    }
     // A rewrite of the entry, then a refine typed after Tab and sent with Return; true once the
     // refined rewrite is done and its chip is offered.
     bool refineUntilTheChip(const std::string& instruction) {
-        standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
+        if (!rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) return false;
         standIn->scriptRewrite(Reply::answer({"Could we move the weekly sync to Thursday afternoon, please?"}));
-        const bool done = doubleTapRightControl() &&
-                          turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30);
-        if (!done) return false;
-        panel->bodyEntered();  // the panel stays while the keys are typed
         // The follow-up opens on the main thread, which turns only while the test waits.
-        if (runTool({"xdotool", "key", "Tab"}) != 0 ||
-            !turnUntil([&] { return !panel->askReturn().isHidden(); }, 5) ||
-            runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 || runTool({"xdotool", "key", "Return"}) != 0)
+        if (!openFollowUp() || runTool({"xdotool", "type", "--delay", "30", instruction}) != 0 ||
+            runTool({"xdotool", "key", "Return"}) != 0)
             return false;
         // This run's offer: a chip taken before stands on for its celebration, and under load the
         // refined rewrite lands after the test first looks.
@@ -241,35 +284,161 @@ TEST_P(LiveRuleChip, ARefineIsKeptByPlusOrAClickAndAnUntakenChipGoesWithThePanel
 // program is this process: the reader runs beside the loop, which answers it.)
 TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     ASSERT_TRUE(startWithTheDraft());
-    standIn->scriptRewrite(Reply::answer({"Can we move the weekly sync to Thursday afternoon?"}));
-    ASSERT_TRUE(doubleTapRightControl());
-    ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30))
-        << log();
-    panel->bodyEntered();
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
-    ASSERT_TRUE(turnUntil([&] { return !panel->askReturn().isHidden(); }, 5));
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
+    ASSERT_TRUE(openFollowUp());
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
-    const auto read = [&] {
-        auto reading = std::async(std::launch::async, [] { return readControls(::getpid()); });
-        turnUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
-        return reading.get();
-    };
     const auto box = [](const std::vector<ReadControl>& controls) -> std::optional<ReadControl> {
         for (const ReadControl& c : controls)
             if (c.name == "Follow-up instruction") return c;
         return std::nullopt;
     };
-    const auto open = box(read());
-    ASSERT_TRUE(open) << "the reader found no refine box:" << listed(read());
+    const auto open = box(read(::getpid()));
+    ASSERT_TRUE(open) << "the reader found no refine box:" << listed(read(::getpid()));
     EXPECT_EQ(open->role, "text");
     EXPECT_TRUE(open->is("focused")) << open->text();
     EXPECT_FALSE(open->tabStop()) << open->text();
-    EXPECT_TRUE(focusStaysInTheApp());
     // Sent with Return: the box closes as the refined rewrite starts.
     standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(turnUntil([&] { return panel->askReturn().isHidden(); }, 5));
-    EXPECT_FALSE(box(read())) << "the closed box is still read";
+    EXPECT_FALSE(box(read(::getpid()))) << "the closed box is still read";
+}
+
+// Whether another client could take the whole keyboard now (it lets go at once): not while the
+// program holds it.
+bool keyboardFree() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XCloseDisplay(d);
+    return status == GrabSuccess;
+}
+
+// The follow-up field holds the keyboard on the panel's window while it is open: a reader in
+// another process finds the focus in it and no longer in the application's entry, the letters
+// typed go into it and never into the entry, and each way the panel closes (Esc, Return sending
+// it, a click elsewhere) gives the keyboard back at once, the entry focused and typed into again.
+// An Esc after a rewrite is heard as "Undone".
+TEST_P(LiveRuleChip, TheFollowUpFieldHoldsTheKeyboardUntilThePanelCloses) {
+    ASSERT_TRUE(startWithTheDraft());
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon?";
+    const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value).value_or("?"); };
+    const auto focusIn = [&](int pid, const std::string& name) {
+        for (const ReadControl& c : read(pid, "focus"))
+            if (c.name == name || name.empty()) return true;
+        return false;
+    };
+    // Whether the entry holds the focus, as the application tells assistive technology.
+    const auto entryFocused = [&] { return focusStaysInTheApp(); };
+    const Rect fieldBL = bottomLeft(Rect{accessibility()->position(entry)->x, accessibility()->position(entry)->y,
+                                         accessibility()->size(entry)->width, accessibility()->size(entry)->height});
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"esc", [&] { ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0); }},
+        {"return", [&] {
+             standIn->scriptRewrite(Reply::answer({rewrite}));
+             ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+         }},
+        {"a click elsewhere", [&] { ASSERT_EQ(click({fieldBL.x + 10, panel->frame().y - 12}), 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
+        ASSERT_TRUE(keyboardFree());
+        ASSERT_TRUE(turnUntil([&] { return entryFocused(); }, 10)) << "the entry has not the focus";
+        ASSERT_TRUE(openFollowUp());
+        EXPECT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5)) << "the keyboard is not held";
+        EXPECT_TRUE(turnUntil([&] { return focusIn(::getpid(), "Follow-up instruction"); }, 10))
+            << "the reader's focus:" << listed(read(::getpid(), "focus"));
+        EXPECT_TRUE(turnUntil([&] { return !entryFocused(); }, 10)) << "the entry keeps the focus";
+        ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return panel->refineReader().typed() == "short"; }, 10)) << panel->refineReader().typed().toStdString();
+        EXPECT_EQ(value(), rewrite) << "a letter reached the entry";
+        way.close();
+        EXPECT_TRUE(turnUntil([&] { return keyboardFree(); }, 5)) << "the keyboard stays held";
+        EXPECT_TRUE(turnUntil([&] { return panel->askReturn().isHidden() || !panel->isVisible(); }, 5));
+        EXPECT_TRUE(turnUntil([&] { return entryFocused(); }, 10)) << "the entry has not the focus back";
+        // The refined rewrite lands before the letter goes in after it.
+        if (std::string(way.name) == "return") ASSERT_TRUE(turnUntil([&] { return !rewriter->inFlight(); }, 30)) << log();
+        turnUntil([] { return false; }, 0.3);
+        const std::string before = value();
+        ASSERT_EQ(runTool({"xdotool", "type", "x"}), 0);
+        EXPECT_TRUE(turnUntil([&] { return value() == before + "x"; }, 10)) << value();
+        panel->dismiss();
+    }
+
+    // A key the field does not take (Tab on from it) is the application's: the keyboard is given
+    // back, the focus moves on from the entry and the field closes with it.
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
+    ASSERT_TRUE(openFollowUp());
+    ASSERT_TRUE(turnUntil([&] { return !keyboardFree(); }, 5));
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return keyboardFree(); }, 5)) << "the keyboard stays held";
+    EXPECT_TRUE(turnUntil([&] { return log().find("follow-up closed — the focus left the rewritten field") != std::string::npos; }, 10))
+        << log();
+    EXPECT_FALSE(focusStaysInTheApp()) << "the Tab never reached the application";
+    panel->dismiss();
+    ASSERT_TRUE(clickCentre(entry));
+    ASSERT_TRUE(turnUntil([&] { return focusStaysInTheApp(); }, 10)) << "the entry never had the focus back";
+
+    // Esc after a rewrite puts the draft back, and a reader hears that it did.
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(rewriteUntilDone(rewrite)) << log();
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(turnUntil([&] { return value() == kDraft; }, 10)) << value();
+    bool heard = false;
+    turnUntil(
+        [&] {
+            for (const ReadControl& alert : read(::getpid(), "alerts"))
+                if (alert.name == "Undone") heard = true;
+            return heard;
+        },
+        10);
+    EXPECT_TRUE(heard) << "the reader heard:" << listed(read(::getpid(), "alerts"));
+}
+
+// Each notice is said once, in its own words: what a reader finds said on screen after a rewrite
+// is its end, after the greeting that follows it only the greeting (its head and tail as one
+// line), and once the follow-up field opens nothing of the run's end is said again.
+TEST_P(LiveRuleChip, EachNoticeIsSaidOnceInItsOwnWords) {
+    ASSERT_TRUE(startWithTheDraft());
+    const auto said = [&] {
+        std::vector<std::string> names;
+        for (const ReadControl& alert : read(::getpid(), "alerts")) names.push_back(alert.name);
+        return names;
+    };
+    const auto saying = [&](const std::vector<std::string>& wanted) {
+        std::vector<std::string> now;
+        turnUntil([&] { return (now = said()) == wanted; }, 10);
+        return ::testing::PrintToString(now);
+    };
+    const auto startsWith = [](const std::string& prefix) {
+        return ::testing::Truly([prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    };
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
+    std::vector<std::string> now;
+    turnUntil([&] { now = said(); return now.size() == 1; }, 10);
+    EXPECT_THAT(now, ::testing::ElementsAre(startsWith("Done"))) << ::testing::PrintToString(now);
+
+    panel->dismiss();
+    const std::string greeting = "Lumeno is running  \u00b7  Double-tap Right Ctrl in any text field";
+    panel->noticeCharacter = kit::Mascot::Motion::run;
+    panel->show(PanelAnchor{}, PanelLayout::prompt, PanelPhase::notice(greeting), Formality::neutral);
+    const std::vector<std::string> greeted{"Lumeno is running Double-tap Right Ctrl in any text field"};
+    EXPECT_EQ(saying(greeted), ::testing::PrintToString(greeted)) << "the greeting is not said alone";
+    panel->dismiss();
+
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(rewriteUntilDone("Can we move the weekly sync to Thursday afternoon?")) << log();
+    ASSERT_TRUE(openFollowUp());
+    EXPECT_EQ(saying({}), "{}") << "the run's end is said again as the follow-up field opens";
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
 }
 
 // A line longer than its entry, selected from its end back to its start: the selection, and the

@@ -64,6 +64,10 @@ public:
         signIn = std::move(accept);
     }
 
+    void say(const std::string& text) override { calls.push_back("say " + text); }
+    static constexpr std::uint64_t kWindow = 0x5a0001;
+    std::optional<std::uint64_t> window() const override { return up_.load() ? std::optional(kWindow) : std::nullopt; }
+
     // A click outside the panel: it hides, as the real one does.
     void clickElsewhere() {
         if (!visible) return;

@@ -350,6 +350,7 @@ struct XInputKeySource::Thread {
     std::condition_variable readyChanged;
     std::optional<bool> started;
     std::vector<KeyGrab> wanted;
+    std::optional<std::uint64_t> wantedHold;  // the window to hold the whole keyboard on
     bool grabsStale = true;
     std::uint64_t wantedGeneration = 0;   // counts the sets handed in
     std::uint64_t appliedGeneration = 0;  // the last of them the server holds
@@ -369,6 +370,9 @@ struct XInputKeySource::Thread {
     std::set<std::pair<unsigned, unsigned>> grabbed;  // X key code, modifiers, as the server holds them
     int grabbedOn = -1;                                 // the master keyboard they are held on
     std::vector<KeyGrab> grabs;
+    std::optional<std::uint64_t> hold;    // as handed in
+    std::optional<std::uint64_t> heldOn;  // the window the server holds the keyboard on for us
+    std::optional<unsigned> handBack;     // a key of the held keyboard the handler left, until it is let go of
     struct Press {
         Time time;
         unsigned keycode;
@@ -437,6 +441,8 @@ struct XInputKeySource::Thread {
         }
         grabs.clear();
         applyGrabs();
+        hold.reset();
+        applyHold();
         readyChanged.notify_all();  // a caller still waiting for grabs waits no longer
         XCloseDisplay(d);
         d = nullptr;
@@ -451,9 +457,11 @@ struct XInputKeySource::Thread {
             if (!grabsStale) return;
             grabsStale = false;
             grabs = wanted;
+            hold = wantedHold;
             generation = wantedGeneration;
         }
         applyGrabs();
+        applyHold();
         {
             std::lock_guard lock(mutex);
             appliedGeneration = std::max(appliedGeneration, generation);
@@ -536,6 +544,46 @@ struct XInputKeySource::Thread {
         XSync(d, False);
     }
 
+    // Holds the whole keyboard on the window handed in, or gives it back. An active grab on that
+    // window: the server tells the window that had the focus that it lost it to the grab and the
+    // grab's window that it has it, so the application and a screen reader both follow; the keys
+    // come to this connection alone, each as a key event of the grab. The server ends the grab
+    // itself when the window leaves the screen.
+    void applyHold() {
+        if (hold == heldOn) return;
+        handBack.reset();
+        if (heldOn) {
+            XIUngrabDevice(d, masterKeyboard, CurrentTime);
+            heldOn.reset();
+        }
+        if (hold) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_KeyPress);
+            XISetMask(bits, XI_KeyRelease);
+            XIEventMask mask{masterKeyboard, sizeof bits, bits};
+            const Status status = XIGrabDevice(d, masterKeyboard, Window(*hold), CurrentTime, 0L, XIGrabModeAsync,
+                                               XIGrabModeAsync, False, &mask);
+            if (status == GrabSuccess)
+                heldOn = hold;
+            else
+                platform::logLine("keys: the keyboard could not be held on the panel's window (grab status " +
+                                  std::to_string(status) + ")");
+        }
+        XSync(d, False);
+    }
+
+    void letGoFor(unsigned kc) {
+        {
+            std::lock_guard lock(mutex);
+            wantedHold.reset();
+        }
+        hold.reset();
+        applyHold();
+        XTestFakeKeyEvent(d, kc, True, CurrentTime);
+        XTestFakeKeyEvent(d, kc, False, CurrentTime);
+        XFlush(d);
+    }
+
     std::uint64_t heldFlags() const {
         std::uint64_t flags = 0;
         for (unsigned kc : held) flags |= keymap->flagsOfKey(kc);
@@ -596,6 +644,9 @@ struct XInputKeySource::Thread {
             case XI_RawKeyPress:
             case XI_RawKeyRelease: raw(*static_cast<XIRawEvent*>(e.xcookie.data), e.xcookie.evtype == XI_RawKeyPress); break;
             case XI_KeyPress: grabbedPress(*static_cast<XIDeviceEvent*>(e.xcookie.data)); break;
+            case XI_KeyRelease:
+                if (handBack && *handBack == unsigned(static_cast<XIDeviceEvent*>(e.xcookie.data)->detail)) letGoFor(*handBack);
+                break;
             case XI_HierarchyChanged:
                 // A keyboard came or went: the devices and grabs are set again.
                 findDevices();
@@ -631,8 +682,9 @@ struct XInputKeySource::Thread {
         if (!down) return;
         KeyEvent e = eventFor(kc, own, repeat, r.time);
         e.text = keymap->text(kc, xkbMods, xkbGroup);
-        // A grabbed key reaches the handler through its grab, once.
-        bool viaGrab = grabbedKey(e);
+        // A grabbed key reaches the handler through its grab, once; so does every key while the
+        // keyboard is held.
+        bool viaGrab = heldOn || grabbedKey(e);
         recent.push_back({r.time, kc, own, !viaGrab});
         while (recent.size() > 32) recent.pop_front();
         if (!viaGrab) deliver(e);
@@ -653,7 +705,17 @@ struct XInputKeySource::Thread {
         // The keyboard is frozen until it is let go here: keys typed meanwhile wait in the server.
         // Grabs the handler asked for (Tab opening the follow-up field takes the letters) are set
         // first, so those keys meet them rather than reaching the application.
+        const bool held = heldOn.has_value();
         takeNewGrabs();
+        if (held) {
+            // A key of the held keyboard froze nothing. One the handler leaves (Tab on from the
+            // field, a chord) is the application's: once it is let go of, the keyboard is given
+            // back and the key typed again where the focus is, as the user's. (Typed while it is
+            // still down, on a device it may share with the user's, it would be taken for a
+            // repeat, or dropped.)
+            if (!swallow && heldOn) handBack = kc;
+            return;
+        }
         XIAllowEvents(d, k.deviceid, swallow ? XIAsyncDevice : XIReplayDevice, k.time);
         XFlush(d);
     }
@@ -672,6 +734,7 @@ bool XInputKeySource::start(Handler handler) {
         std::lock_guard lock(mutex_);
         t->enabled = enabled_;
         t->wanted = swallowable_;
+        t->wantedHold = heldOn_;
     }
     t->thread = std::thread([t = t.get()] { t->run(); });
     bool ok = false;
@@ -709,15 +772,24 @@ bool XInputKeySource::isValid() const {
 }
 
 void XInputKeySource::setSwallowable(std::vector<platform::KeyGrab> keys) {
-    std::shared_ptr<Thread> t;
-    {
-        std::lock_guard lock(mutex_);
-        swallowable_ = keys;
-        t = thread_;
-    }
+    std::unique_lock lock(mutex_);
+    swallowable_ = std::move(keys);
+    handOver(lock, [this](Thread& t) { t.wanted = swallowable_; });
+}
+
+void XInputKeySource::holdKeyboard(std::optional<std::uint64_t> window) {
+    std::unique_lock lock(mutex_);
+    heldOn_ = window;
+    handOver(lock, [this](Thread& t) { t.wantedHold = heldOn_; });
+}
+
+void XInputKeySource::handOver(std::unique_lock<std::mutex>& lock, const std::function<void(Thread&)>& set) {
+    std::shared_ptr<Thread> t = thread_;
     if (!t) return;
+    // Handed over in the order they were set; the wait below is outside the source's own lock.
     std::unique_lock threadLock(t->mutex);
-    t->wanted = std::move(keys);
+    set(*t);
+    lock.unlock();
     t->grabsStale = true;
     const std::uint64_t generation = ++t->wantedGeneration;
     std::uint64_t one = 1;

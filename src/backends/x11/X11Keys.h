@@ -6,6 +6,7 @@
 // events as the program's own.
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,12 +93,18 @@ public:
     void setEnabled(bool enabled) override;
     bool isValid() const override;
     void setSwallowable(std::vector<platform::KeyGrab> keys) override;
+    void holdKeyboard(std::optional<std::uint64_t> window) override;
 
     struct Thread;
 
 private:
+    // Hands the keys to withhold and the window to hold the keyboard on to the source's thread,
+    // and waits (briefly) until the server holds them; lets go of `lock` (on mutex_) first.
+    void handOver(std::unique_lock<std::mutex>& lock, const std::function<void(Thread&)>& set);
+
     std::shared_ptr<Thread> thread_;
     std::vector<platform::KeyGrab> swallowable_;
+    std::optional<std::uint64_t> heldOn_;
     bool enabled_ = true;
     mutable std::mutex mutex_;
 };

@@ -59,6 +59,11 @@ public:
     virtual bool acceptChip() = 0;
     // Shows the sign-in card beside the panel (the panel stays up 15 s while it shows).
     virtual void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) = 0;
+    // Says `text` to a screen reader once, wherever the focus is, whether the panel is up or not;
+    // nothing shows.
+    virtual void say(const std::string& text) = 0;
+    // The desktop's id of the panel's window while the panel is up; any thread.
+    virtual std::optional<std::uint64_t> window() const = 0;
 };
 
 }  // namespace scrivlet

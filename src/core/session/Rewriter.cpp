@@ -1050,6 +1050,13 @@ void Rewriter::failRequest(int token, const std::string& message, bool retryable
         canRetry_ = false;
     }
     panel_->update(PanelPhase::failed(shown), formality);
+    // The panel that offers Return stands off the typed line it is about, where the user can read
+    // both before pressing it.
+    if (canRetry_ && session_->anchor.caret) {
+        Rect line = *session_->anchor.caret;
+        if (const auto& field = session_->anchor.field) line = {field->x, line.y, field->width, line.height};
+        panel_->moveClear(line);
+    }
     publish();
 }
 
@@ -1714,7 +1721,11 @@ void Rewriter::undoOnMain(bool putBack) {
             if (auto message = undoFailed(how, target.appName, composer.isTerminal || composer.isTUI)) {
                 Log::line("  ✗ the undo did not put the field back — telling the user");
                 if (auto self = weak.lock()) self->fail(*message);
+                return;
             }
+            // The panel went at the key; only a screen reader's user would not know the undo
+            // was done, and the text it put back may go unread.
+            postTo(weak, [](Rewriter& self) { self.panel_->say(std::string(kUndone)); });
         });
     }
     session_.reset();
@@ -1727,6 +1738,20 @@ void Rewriter::undoOnMain(bool putBack) {
         snapshot_.followUp.reset();
     }
     publish();
+}
+
+std::optional<std::uint64_t> Rewriter::panelWindow() const {
+    std::int32_t pid = 0;
+    {
+        std::lock_guard guard(snapshotMutex_);
+        pid = snapshot_.pid;
+    }
+    // The program's own practice field stands in a window of this program, which keeps the focus
+    // for the keys the follow-up field leaves (Tab on to the next control): held on the panel,
+    // they would reach that window only once it is the active one again.
+    const auto workspace = platform::Workspace::current();
+    if (workspace && pid == workspace->ownPid()) return std::nullopt;
+    return panel_->window();
 }
 
 void Rewriter::openFollowUp(const std::function<void(bool)>& capturesText) {

@@ -90,6 +90,9 @@ public:
     void rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);  // any thread
     void undo();  // any thread
     void openFollowUp(const std::function<void(bool)>& capturesText);  // main thread
+    // The window of the panel, while it is up, that the follow-up field holds the keyboard on;
+    // none for a field of this program's own. Any thread.
+    std::optional<std::uint64_t> panelWindow() const;
     // Told which keys the session can take now, whenever that changes: the panel keys while the
     // panel is up, ⌘Z while a rewrite it wrote is held. Told the present state at once. The shell
     // passes it on to the trigger monitor, so a desktop withholds no key the session cannot take.
@@ -241,6 +244,8 @@ public:
     static constexpr double kFollowUpIdle = 60;     // seconds without a key that close it
     // The panel's message when the field was found but its text could not be read.
     static constexpr std::string_view kFieldUnreadable = "Lumeno could not read the text in this field.";
+    // What a screen reader hears once an undo put the field back.
+    static constexpr std::string_view kUndone = "Undone";
     // The panel's message when the field no longer held the rewrite as the undo was about to write.
     static constexpr std::string_view kUndoLeftAlone = "Your text changed after the rewrite, so the undo left it as it is.";
     // The panel's message when an undo could not put the field back: what happened and what the

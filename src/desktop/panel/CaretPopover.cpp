@@ -482,6 +482,7 @@ void CaretPopover::show(const PanelAnchor& anchor, PanelLayout layout, const Pan
     if (!embedded_) {
         QWidget::show();
         raise();
+        windowId_ = static_cast<std::uint64_t>(winId());
     }
     if (Log::enabled()) {
         const auto all = screens();
@@ -609,6 +610,26 @@ void CaretPopover::orderOut() {
     statusIcon_->layer().removeAll();
     brandMark_->settle();
     setControlsAlpha(1);
+}
+
+void CaretPopover::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The follow-up field holds the keyboard on this window, which the desktop then makes the
+    // active one: a reader that passed over the field's focus in a window not yet active is
+    // told again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && refineReader_->isOpen())
+        refineReader_->tellFocus();
+}
+
+std::optional<std::uint64_t> CaretPopover::window() const {
+    const std::uint64_t id = windowId_.load();
+    return up_.load() && id ? std::optional(id) : std::nullopt;
+}
+
+void CaretPopover::say(const std::string& text) {
+    if (embedded_) return;  // a demo's copy says nothing of its own
+    if (!voice_) voice_ = std::make_unique<PanelVoice>();
+    voice_->say(QString::fromStdString(text::oneLine(text)));
 }
 
 void CaretPopover::forgetPosition() {
@@ -1116,12 +1137,18 @@ void CaretPopover::position(const PanelAnchor& anchor) {
     for (const auto& line : placed.log) logLine(line);
 }
 
-void CaretPopover::placeAtHome(const Rect& home) {
-    // By the program's own practice field, the page's texts around it stay readable.
+namespace {
+// By the program's own practice field, the page's texts around it stay readable.
+std::vector<Rect> practiceLabels() {
     std::vector<Rect> labels;
     if (const auto practice = platform::PracticeField::current())
         for (const auto& label : practice->labels()) labels.push_back(CaretBounds::cocoa(label));
-    const auto placed = panel::placeAtHome(home, frame_, screens(), labels);
+    return labels;
+}
+}  // namespace
+
+void CaretPopover::placeAtHome(const Rect& home) {
+    const auto placed = panel::placeAtHome(home, frame_, screens(), practiceLabels());
     if (placed.origin) setOrigin(*placed.origin);
     growthAnchorX_ = placed.growthAnchorX;
 }
@@ -1168,7 +1195,7 @@ void CaretPopover::moveClear(const Rect& written) {
         return;
     }
     const Size body = lerp_ ? lerp_->to : bodySize();
-    const auto origin = panel::moveClear(written, body, screens(), shownCaret_);
+    const auto origin = panel::moveClear(written, body, screens(), shownCaret_, practiceLabels());
     if (!origin) {
         logLine(kNoRoomLine);
         return;

@@ -42,6 +42,7 @@ class BodyPresentation;
 class PanelBody;
 class PhaseFade;
 class EndAlert;
+class PanelVoice;
 class RefineReader;
 class RingView;
 class RuleChipWindow;
@@ -73,6 +74,8 @@ public:
     void offerRule(const std::string& app, std::function<void()> accept) override;
     bool acceptChip() override;
     void offerSignIn(const SignInTexts::Card& card, std::function<void()> accept) override;
+    void say(const std::string& text) override;
+    std::optional<std::uint64_t> window() const override;
 
     // --- the delegate's wiring
     std::function<void(Formality)> onPick;
@@ -144,6 +147,8 @@ public:
     QLabel& statusLabel() const { return *statusLabel_; }
     RefineReader& refineReader() const { return *refineReader_; }
     EndAlert& endAlert() const { return *endAlert_; }
+    // What the panel said after it had gone; none before its first word.
+    PanelVoice* voice() const { return voice_.get(); }
     QLabel& noticeTail() const { return *noticeTail_; }
     StreakBurst& streakBurst() const { return *streakBurst_; }
     StatusIcon& statusIcon() const { return *statusIcon_; }
@@ -183,6 +188,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class PanelBody;
@@ -247,6 +253,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     RefineReader* refineReader_ = nullptr;  // the refine box to a screen reader, over the status line
     EndAlert* endAlert_ = nullptr;          // a run's end to a screen reader
+    std::unique_ptr<PanelVoice> voice_;     // what is said once the panel has gone
     ShimmerView* shimmer_ = nullptr;
     kit::MascotView* mascot_ = nullptr;
     QLabel* noticeTail_ = nullptr;
@@ -278,6 +285,7 @@ private:
     // What a key asks of the panel, set where it shows and where it hides (see markHidden).
     std::atomic<bool> up_{false};
     std::atomic<std::uint64_t> showing_{0};
+    std::atomic<std::uint64_t> windowId_{0};  // the native window's, once made
     std::function<void()> onChange_;
     // The panel is no longer up: its keys end now, whatever the exit's animation still draws.
     void markHidden();

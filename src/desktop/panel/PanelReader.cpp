@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <mutex>
 
 #include "desktop/kit/Accessibility.h"
@@ -103,14 +106,17 @@ void RefineReader::open(const QString& typed) {
     if (parentWidget()) setGeometry(parentWidget()->rect());
     show();
     if (!QAccessible::isActive()) return;
-    if (opening) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (opening) tellFocus();
     if (before != typed_) {
         QAccessibleTextUpdateEvent changed(this, 0, before, typed_);
         QAccessible::updateAccessibility(&changed);
     }
+}
+
+void RefineReader::tellFocus() {
+    if (!open_ || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void RefineReader::close() {
@@ -146,6 +152,32 @@ void EndAlert::say(const QString& text) {
 void EndAlert::clear() {
     said_.clear();
     hide();
+}
+
+PanelVoice::PanelVoice()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+PanelVoice::~PanelVoice() {
+    if (hide_) hide_->cancel();
+}
+
+void PanelVoice::say(const QString& text) {
+    if (text.isEmpty()) return;
+    said_ = text;
+    QRect screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens |= s->geometry();
+    setGeometry(screens.left() - 16, screens.top() - 16, 1, 1);
+    show();
+    kit::Accessibility::announce(this, text);
+    if (hide_) hide_->cancel();
+    QPointer<PanelVoice> self(this);
+    hide_ = platform::MainQueue::current().postAfter(platform::Seconds(kHeldFor), [self] {
+        if (self) self->hide();
+    });
 }
 
 }  // namespace scrivlet::panel

@@ -8,9 +8,12 @@
 //   with a text-changed event for every change. It is never a stop for Tab.
 // - EndAlert is an alert holding a run's headline and notes, shown afresh at each run's end, which
 //   a screen reader speaks wherever the focus is and can read again.
+// - PanelVoice says what comes after the panel has gone (an undo takes the panel away at its key).
 // A demo's copy of the panel says nothing and is read as a picture (readAsPicture).
 #include <QString>
 #include <QWidget>
+
+#include "platform/MainQueue.h"
 
 namespace scrivlet::panel {
 
@@ -24,6 +27,8 @@ public:
     // The box closed: nothing is typed and it no longer has the reader's focus.
     void close();
     bool isOpen() const { return open_; }
+    // Tells assistive technology again that the open box has the focus.
+    void tellFocus();
     const QString& typed() const { return typed_; }
 
 private:
@@ -45,6 +50,24 @@ public:
 
 private:
     QString said_;
+};
+
+// A window of its own, one point big and off every screen, which holds a notification for a few
+// seconds: a screen reader speaks it as it shows and can read it again meanwhile, whatever holds
+// the focus. It takes neither the focus nor the pointer and draws nothing anyone sees.
+class PanelVoice final : public QWidget {
+public:
+    static constexpr double kHeldFor = 5.0;  // seconds
+
+    PanelVoice();
+    ~PanelVoice() override;
+    // Says `text`, shown afresh even when the same words were said last.
+    void say(const QString& text);
+    const QString& said() const { return said_; }
+
+private:
+    QString said_;
+    platform::CancelHandle hide_;
 };
 
 }  // namespace scrivlet::panel

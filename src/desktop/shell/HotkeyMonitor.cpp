@@ -140,6 +140,7 @@ bool HotkeyMonitor::start() {
         std::lock_guard lock(sourceMutex_);
         source_ = std::move(source);
         declareKeys();
+        if (heldOn_) source_->holdKeyboard(heldOn_);
     }
     // A desktop that switched the source off (too slow, or the user's input) gets it back at once;
     // checkTap() covers one that stays off.
@@ -187,12 +188,17 @@ void HotkeyMonitor::setTrigger(Trigger trigger) {
     pressHadKey_ = false;
 }
 
-void HotkeyMonitor::setCapturesText(bool captures) {
+void HotkeyMonitor::setCapturesText(bool captures, std::optional<std::uint64_t> holdOn) {
     // The key handler switches this on the key source's thread, the session on the main thread:
     // the flag and the keys the desktop holds back change together, in one order.
     std::lock_guard lock(sourceMutex_);
-    if (capturesText_.exchange(captures) == captures) return;
-    declareKeys();
+    if (capturesText_.exchange(captures) != captures) declareKeys();
+    // Switched on again (the field opening after Tab turned it on), the keyboard stays where it is
+    // held; off, it is given back at once.
+    const auto hold = captures ? (holdOn ? holdOn : heldOn_) : std::nullopt;
+    if (hold == heldOn_) return;
+    heldOn_ = hold;
+    if (source_) source_->holdKeyboard(hold);
 }
 
 void HotkeyMonitor::setListening(const WantedKeys& keys) {

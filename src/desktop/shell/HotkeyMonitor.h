@@ -77,8 +77,9 @@ public:
     // Choosing another trigger forgets a pending first tap.
     void setTrigger(Trigger trigger);
     bool capturesText() const { return capturesText_.load(); }
-    // True while the caret panel collects typed text (a follow-up instruction).
-    void setCapturesText(bool captures);
+    // True while the caret panel collects typed text (a follow-up instruction), the whole keyboard
+    // then held on `holdOn` (the panel's window) where one is named.
+    void setCapturesText(bool captures, std::optional<std::uint64_t> holdOn = std::nullopt);
     // The keys the session can take now besides typed text. A desktop withholds only the keys
     // declared here (and every key while text is captured), so at other times every key goes
     // straight on.
@@ -127,6 +128,7 @@ private:
     std::mutex sourceMutex_;
     std::shared_ptr<platform::KeySource> source_;
     WantedKeys wanted_;  // under sourceMutex_, as setListening was last told
+    std::optional<std::uint64_t> heldOn_;  // under sourceMutex_: the window the keyboard is held on
     platform::Observer switchedOff_;
 };
 

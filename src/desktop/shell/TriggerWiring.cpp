@@ -15,8 +15,13 @@ void connectKeys(HotkeyMonitor& monitor, const std::shared_ptr<Rewriter>& rewrit
     std::weak_ptr<Rewriter> session = rewriter;
     std::weak_ptr<HotkeyMonitor> self = monitor.weak_from_this();
     // The switch may outlive a key: the session keeps it for the follow-up it opens.
-    const std::function<void(bool)> capturesText = [self](bool on) {
-        if (auto m = self.lock()) m->setCapturesText(on);
+    // While text is captured the keyboard is held on the panel's window, which the follow-up
+    // field stands in: a screen reader follows it there, and the application is left alone.
+    const std::function<void(bool)> capturesText = [self, session](bool on) {
+        const auto m = self.lock();
+        if (!m) return;
+        const auto s = on ? session.lock() : nullptr;
+        m->setCapturesText(on, s ? s->panelWindow() : std::nullopt);
     };
     monitor.setCaptureHandler([session, capturesText](const TriggerKey& key) {
         const auto s = session.lock();

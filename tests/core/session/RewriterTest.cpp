@@ -579,6 +579,7 @@ TEST_F(RewriterRoad, AnUndoThatCouldNotPutTheFieldBackSaysSoOnEveryPath) {
         ASSERT_TRUE(panel->shows(PanelPhase::Kind::failed));
         EXPECT_TRUE(text::contains(panel->phase.text, c.says)) << panel->phase.text;
         EXPECT_EQ(panel->phase.text, Rewriter::undoFailed(c.how, "Notes", false));
+        EXPECT_EQ(std::ranges::count(panel->calls, "say Undone"), 0) << "an undo that did not happen is never said";
         panel->dismiss();
 
         // The put-back before a rerun.
@@ -601,6 +602,42 @@ TEST_F(RewriterRoad, AnUndoThatCouldNotPutTheFieldBackSaysSoOnEveryPath) {
     EXPECT_TRUE(text::contains(*Rewriter::undoFailed(Reverted::onClipboard, "Konsole", true), "Ctrl+Shift+V"));
     // The tone picks above taught the application a tone, which the memory keeps for the tests after.
     EXPECT_TRUE(Memory::forget());
+}
+
+// The panel goes at the undo's key, so a screen reader hears once that the undo was done, after
+// the field was put back; a key that undid nothing says nothing.
+TEST_F(RewriterRoad, AnUndoThatPutTheFieldBackIsSaidOnce) {
+    struct Case {
+        const char* name;
+        TriggerKey key;
+        std::optional<std::string> editedTo;  // what the user typed after the rewrite
+        bool said;
+    };
+    const Case cases[] = {
+        {"esc", TriggerKey::escape(), std::nullopt, true},
+        {"ctrl+z", TriggerKey::undo(), std::nullopt, true},
+        {"esc after an edit", TriggerKey::escape(), kRewrite + " and more", false},
+        {"ctrl+z after an edit", TriggerKey::undo(), kRewrite + " and more", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->set(kDraft);
+        standIn->scriptRewrite(Reply::answer({kRewrite}));
+        fireOn(kDraft);
+        ASSERT_EQ(field->get(), kRewrite);
+        if (c.editedTo) field->set(*c.editedTo);
+        panel->calls.clear();
+        EXPECT_EQ(key(c.key), c.said);
+        quiet();
+        EXPECT_EQ(field->get(), c.said ? kDraft : *c.editedTo);
+        EXPECT_EQ(std::ranges::count(panel->calls, "say Undone"), c.said ? 1 : 0) << ::testing::PrintToString(panel->calls);
+        if (c.said) {
+            // Said after the panel went, once the field held the draft again.
+            const auto dismissed = std::ranges::find(panel->calls, "dismiss");
+            EXPECT_LT(dismissed - panel->calls.begin(), std::ranges::find(panel->calls, "say Undone") - panel->calls.begin());
+        }
+        panel->dismiss();
+    }
 }
 
 TEST_F(RewriterRoad, NoChangeAnswerLeavesTheDraftAndSaysSo) {
@@ -1278,6 +1315,7 @@ TEST_F(RewriterRoad, ReturnRetriesOnlyWhileThePanelOffersIt) {
         standIn->scriptRewrite(Reply::plain(429, "{}"));
         fireOn(kDraft);
         ASSERT_EQ(panel->phase.text, "Rate limited. Press Return to try again.");
+        EXPECT_EQ(panel->calls.back(), "moveClear") << "off the typed line";
         EXPECT_TRUE(told.back().enter);
         EXPECT_FALSE(told.back().escape) << "nothing of ours to undo";
         leave();

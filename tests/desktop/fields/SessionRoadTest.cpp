@@ -323,6 +323,62 @@ TEST_F(Road, OnceThePanelHidItselfEscAndTabReachTheField) {
     EXPECT_FALSE(monitor->capturesText());
 }
 
+// The follow-up field holds the whole keyboard on the panel's window while it is open, so the
+// letters typed go to it and never to the application; each way it closes gives the keyboard
+// back at once, and the next letter reaches the field again.
+TEST_F(Road, TheFollowUpFieldHoldsTheKeyboardOnThePanelsWindowUntilItCloses) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    window(kMail, "com.apple.mail", "Mail", "Inbox");
+    desktop->setFrontmost(kNotes);
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"esc", [&] { userKey(keyDown(KeyCode::escape)); }},
+        {"return", [&] {
+             standIn->scriptRewrite(Reply::answer({rewrite}));
+             userKey(keyDown(KeyCode::returnKey));
+         }},
+        {"a click elsewhere", [&] { panel->clickElsewhere(); }},
+        {"another application in front", [&] { desktop->setFrontmost(kMail); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->setFrontmost(kNotes);
+        desktop->focus(f);
+        desktop->setText(f, draft);
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        trigger();
+        ASSERT_EQ(desktop->text(f), rewrite);
+        EXPECT_FALSE(desktop->keyboardHeldOn()) << "held before the field opened";
+        userKey(keyDown(KeyCode::tab, "\t"));
+        fx->runFor(Seconds(0.3));
+        ASSERT_TRUE(panel->shows(PanelPhase::Kind::asking)) << ::testing::PrintToString(panel->calls);
+        EXPECT_EQ(desktop->keyboardHeldOn(), RecordingPanel::kWindow);
+        for (const KeyEvent& k : {keyDown(KeyCode::a, "a"), keyDown(KeyCode::c, "c")}) {
+            userKey(k);
+            fx->runFor(Seconds(0.1));
+            EXPECT_TRUE(lastKeySwallowed(k.keyCode));
+        }
+        EXPECT_EQ(panel->phase, PanelPhase::asking("ac"));
+        EXPECT_EQ(desktop->text(f), rewrite);
+        c.close();
+        fx->runFor(Seconds(Rewriter::kFollowUpWatch * 2));
+        settle();
+        quiet();
+        EXPECT_FALSE(desktop->keyboardHeldOn()) << "the keyboard stays held";
+        EXPECT_FALSE(monitor->capturesText());
+        panel->dismiss();
+        desktop->setFrontmost(kNotes);
+        userKey(keyDown(KeyCode::u, "u"));
+        fx->runFor(Seconds(0.1));
+        EXPECT_FALSE(lastKeySwallowed(KeyCode::u));
+    }
+}
+
 const std::string kThread = "On 22 Sep 2026, at 10:14, Vicente Duarte <vicente@example.com> wrote:\n"
                             "> Hi Bruno, can we start in October?";
 

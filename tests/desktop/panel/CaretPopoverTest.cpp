@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
 #include "core/language/RewriteTrailer.h"
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Animation.h"
 #include "desktop/kit/Brand.h"
 #include "desktop/kit/Charts.h"
@@ -385,6 +387,40 @@ TEST_F(CaretPanel, AScreenReaderHearsTheRunsEndAndTheTypedInstruction) {
     EXPECT_EQ(picture->role(), QAccessible::Graphic);
     EXPECT_EQ(picture->childCount(), 0);
     EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+}
+
+// What the panel says once it has gone (an undo hides it at its key): a notification in a window
+// of its own, off every screen, that a reader hears as it shows and can read for a while; said
+// twice, it shows afresh. The panel stays hidden and nothing takes the focus.
+TEST_F(CaretPanel, WhatIsSaidAfterThePanelWentIsHeardOffScreen) {
+    showAt(PanelLayout::register_, PanelPhase::done({}));
+    panel->dismiss();
+    ASSERT_FALSE(panel->isVisible());
+    for (int time = 0; time < 2; ++time) {
+        panel->say("Undone");
+        PanelVoice* voice = panel->voice();
+        ASSERT_TRUE(voice);
+        ASSERT_TRUE(voice->isVisible());
+        QWidget* alert = kit::Accessibility::announcement(voice);
+        ASSERT_TRUE(alert && alert->isVisible());
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(alert);
+        EXPECT_EQ(i->role(), QAccessible::Notification);
+        EXPECT_EQ(i->text(QAccessible::Name), "Undone");
+        for (const QScreen* screen : QGuiApplication::screens())
+            EXPECT_FALSE(screen->geometry().intersects(voice->geometry())) << "the voice shows on a screen";
+        EXPECT_FALSE(voice->isActiveWindow());
+        EXPECT_FALSE(panel->isVisible()) << "saying brings the panel back";
+        advance(PanelVoice::kHeldFor - 1);
+        EXPECT_TRUE(voice->isVisible()) << "gone before a reader could read it again";
+        advance(1.5);
+        EXPECT_FALSE(voice->isVisible()) << "the voice stays on";
+    }
+    // A demo's copy says nothing of its own.
+    CaretPopover demo;
+    QWidget host;
+    demo.embeddedView()->setParent(&host);
+    demo.say("Undone");
+    EXPECT_FALSE(demo.voice());
 }
 
 // The refine hint and the undo control stand centred on the body, their key caps whole inside it,

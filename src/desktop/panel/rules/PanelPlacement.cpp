@@ -140,18 +140,21 @@ Placed placeAtHome(const Rect& home, const Rect& window, const Screens& screens,
     return placed;
 }
 
-std::optional<Point> moveClear(const Rect& r, Size body, const Screens& screens, const std::optional<Rect>& caret) {
+std::optional<Point> moveClear(const Rect& r, Size body, const Screens& screens, const std::optional<Rect>& caret,
+                               const std::vector<Rect>& keepClear) {
     const Rect vf = usableAreaFor(r, screens);
-    double y = r.maxY() + 8;
-    if (y + body.height > vf.maxY() - 4) {
-        y = r.y - 8 - body.height;
-        if (y < vf.y + 4) return std::nullopt;
-    }
     double x = r.x - 6;
     if (caret && caret->maxX() + 6 > x + body.width) x = caret->maxX() + 6 - body.width;
     x = std::max(x, vf.x + 4);
     x = std::min(x, vf.maxX() - body.width - 4);
-    return Point{x - kMargin, y - kMargin};
+    const auto fits = [&](double y) {
+        if (y + body.height > vf.maxY() - 4 || y < vf.y + 4) return false;
+        const Rect at{x, y, body.width, body.height};
+        return std::none_of(keepClear.begin(), keepClear.end(), [&](const Rect& k) { return intersects(at, k); });
+    };
+    for (const double y : {r.maxY() + 8, r.y - 8 - body.height})
+        if (fits(y)) return Point{x - kMargin, y - kMargin};
+    return std::nullopt;
 }
 
 bool movedEnough(const Rect& a, const Rect& b) {

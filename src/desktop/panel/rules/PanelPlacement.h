@@ -40,12 +40,13 @@ struct Nudge {
 // Back inside the usable area of the body's screen with 8 points to spare; none without a screen.
 std::optional<Nudge> keepOnScreen(const Rect& window, const Screens& screens);
 
-// The window origin that takes a body of `body` size off the written text; none when neither
-// above nor below fits. The body starts under the text's start, unless that leaves the caret past
-// its far end (a line wider than the body, or scrolled sideways so that the visible text starts
-// at the field's edge): then it ends at the caret.
+// The window origin that takes a body of `body` size off the written text: above it, else below;
+// none when neither fits. A place where the body would cover one of `keepClear` (the labels
+// beside the program's own practice field) does not fit. The body starts under the text's start,
+// unless that leaves the caret past its far end (a line wider than the body, or scrolled sideways
+// so that the visible text starts at the field's edge): then it ends at the caret.
 std::optional<Point> moveClear(const Rect& written, Size body, const Screens& screens,
-                               const std::optional<Rect>& caret = std::nullopt);
+                               const std::optional<Rect>& caret = std::nullopt, const std::vector<Rect>& keepClear = {});
 inline constexpr const char* kNoRoomLine = "  no room above or below the rewrite \u2014 panel stays";
 
 // Caret following: whether the field (or caret) moved enough to place the panel again. Its right

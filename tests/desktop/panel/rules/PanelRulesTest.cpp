@@ -348,6 +348,32 @@ TEST(PanelPlacement, MoveClearAboveElseBelowElseStays) {
     EXPECT_EQ(right->x, 1440 - 300 - 4 - 34);
 }
 
+// What the body must not cover (the labels beside the practice field) takes a place away: it goes
+// to the other side of the line, and stays where it is when both are taken.
+TEST(PanelPlacement, MoveClearKeepsOffWhatItMustNotCover) {
+    const Rect line{200, 400, 400, 20};
+    const Rect overAbove{200, 430, 300, 18};
+    const Rect overBelow{200, 360, 300, 18};
+    struct Case {
+        const char* name;
+        std::vector<Rect> keepClear;
+        std::optional<double> y;
+    };
+    const Case cases[] = {
+        {"nothing to keep clear of", {}, 428 - 34},
+        {"labels over the line", {overAbove}, 400 - 8 - 62 - 34},
+        {"a label under it", {overBelow}, 428 - 34},
+        {"labels beside the body's place", {{700, 430, 100, 18}}, 428 - 34},
+        {"labels on both sides", {overAbove, overBelow}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = moveClear(line, {300, 62}, kScreens, std::nullopt, c.keepClear);
+        ASSERT_EQ(at.has_value(), c.y.has_value());
+        if (at) EXPECT_EQ(at->y, *c.y);
+    }
+}
+
 // A line scrolled sideways: what shows of the rewrite runs from the field's left edge to the caret
 // at its right end. The body ends at the caret instead of starting at the field's edge; a caret
 // the body already reaches changes nothing.
