@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/account/Companion.h"
@@ -21,6 +22,7 @@
 #include "desktop/kit/Workspace.h"
 #include "modes/Modes.h"
 #include "backends/x11/Install.h"
+#include "backends/x11/PrivateOpen.h"
 #include "backends/x11/QtMainQueue.h"
 #include "backends/x11/SecretServiceStore.h"
 #endif
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
         return end(1);
     }
 #ifdef SCRIVLET_X11
+    // The sign-in pages a killed run left behind go now rather than at the next sign-in, away from
+    // the start's own work (the folders another running program holds stay).
+    std::thread([] {
+        if (const auto removed = scrivlet::x11::removeSpentPages())
+            scrivlet::Log::line("removed " + std::to_string(removed) + " sign-in page folder(s) that earlier runs left behind");
+    }).detach();
     scrivlet::app::Backend backend;
     backend.makeMainQueue = [] { return std::make_shared<scrivlet::x11::QtMainQueue>(); };
     backend.connectToQt = [](bool watchSleep) { scrivlet::x11::connectToQt(watchSleep); };

@@ -157,17 +157,24 @@ std::size_t removeSpentPrivateFolders(std::string_view prefix, const std::functi
             if (madeByMakePrivateFolder(entry->d_name, prefix)) candidates.push_back(parent + "/" + entry->d_name);
         ::closedir(dir);
         for (const auto& folder : candidates) {
-            // Only a real folder of this user's, closed to others, as makePrivateFolder makes them.
+            // Only a real folder of this user's, closed to others, as makePrivateFolder makes them;
+            // what is checked is the folder opened (never through a link), and what is emptied is
+            // that same folder.
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
             struct stat st {};
-            if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-                (st.st_mode & 077) != 0 || !spent(folder))
+            DIR* inside = nullptr;
+            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+                spent(folder))
+                inside = ::fdopendir(fd);
+            if (!inside) {
+                ::close(fd);
                 continue;
-            if (DIR* inside = ::opendir(folder.c_str())) {
-                while (const dirent* entry = ::readdir(inside))
-                    if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-                        ::unlinkat(::dirfd(inside), entry->d_name, 0);
-                ::closedir(inside);
             }
+            while (const dirent* entry = ::readdir(inside))
+                if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                    ::unlinkat(::dirfd(inside), entry->d_name, 0);
+            ::closedir(inside);
             if (::rmdir(folder.c_str()) == 0) ++removed;
         }
     }

@@ -1,6 +1,8 @@
 #include "backends/x11/PrivateOpen.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,10 +69,17 @@ std::optional<std::string> httpHandler() {
 }
 
 constexpr std::string_view kPagesPrefix = "lumeno-pages";
+// The file in a page folder that its run keeps locked for as long as it lives: the kernel lets go
+// of the lock when the run ends, however it ends, so a folder whose lock can be taken is spent.
+constexpr std::string_view kHeldName = "held";
+// A folder without that lock (one still being made, or made by a version without it) is taken
+// for spent only once it has been left alone this long.
+constexpr std::time_t kUnheldSpentSeconds = 60;
 
 struct Pages {
     std::mutex mutex;
     std::optional<std::string> folder;
+    int held = -1;
     bool swept = false;
 };
 
@@ -79,21 +88,51 @@ Pages& pages() {
     return *p;
 }
 
+bool spentPagesFolder(const std::string& folder) {
+    const std::string held = folder + "/" + std::string(kHeldName);
+    const int fd = ::open(held.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st {};
+        return errno == ENOENT && ::lstat(folder.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime >= kUnheldSpentSeconds;
+    }
+    struct stat st {};
+    const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::size_t sweepLocked(Pages& p) {
+    p.swept = true;
+    return platform::removeSpentPrivateFolders(kPagesPrefix, spentPagesFolder);
+}
+
+// Locks the new folder's file for this run. It is locked under another name and then named, so a
+// sweep never finds it there unlocked.
+int holdFolder(const std::string& folder) {
+    const std::string temporary = folder + "/" + std::string(kHeldName) + "-new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::rename(temporary.c_str(), (folder + "/" + std::string(kHeldName)).c_str()) == 0)
+        return fd;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return -1;
+}
+
 // The folder the pages go in, made once for the run; none when it cannot be made. The first time,
-// the spent pages of earlier runs that ended without removing theirs (killed) go.
+// the pages of earlier runs that ended without removing theirs (killed) go, if the start has not
+// swept them already.
 std::optional<std::string> pagesFolder() {
     auto& p = pages();
     std::lock_guard lock(p.mutex);
-    if (!p.swept) {
-        p.swept = true;
-        platform::removeSpentPrivateFolders(kPagesPrefix, [](const std::string& folder) {
-            // Older than a minute: not the folder another run is handing its browser right now.
-            struct stat st {};
-            return ::stat(folder.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime >= 60;
-        });
-    }
+    if (!p.swept) sweepLocked(p);
     struct stat st {};
-    if (!p.folder || ::stat(p.folder->c_str(), &st) != 0) p.folder = platform::makePrivateFolder(kPagesPrefix);
+    if (!p.folder || ::stat(p.folder->c_str(), &st) != 0) {
+        if (p.held >= 0) ::close(p.held);
+        p.held = -1;
+        p.folder = platform::makePrivateFolder(kPagesPrefix);
+        if (p.folder) p.held = holdFolder(*p.folder);
+    }
     return p.folder;
 }
 
@@ -175,8 +214,17 @@ void removePages() {
     std::lock_guard lock(p.mutex);
     if (!p.folder) return;
     ::unlink((*p.folder + "/signin.html").c_str());
+    ::unlink((*p.folder + "/" + std::string(kHeldName)).c_str());
+    if (p.held >= 0) ::close(p.held);
+    p.held = -1;
     ::rmdir(p.folder->c_str());
     p.folder.reset();
+}
+
+std::size_t removeSpentPages() {
+    auto& p = pages();
+    std::lock_guard lock(p.mutex);
+    return sweepLocked(p);
 }
 
 std::optional<std::string> openPrivately(std::string_view address) {

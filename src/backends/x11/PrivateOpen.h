@@ -3,6 +3,7 @@
 // account on the machine can read every process's command line, so the address goes on none: it
 // is written into a page in a folder only this user can enter, the desktop's http handler opens
 // that page, and the page sends the browser on to the address.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,10 @@ std::optional<std::string> openPrivately(std::string_view address);
 
 // Removes the page and its folder (at the end of the run: the sign-in it led to is over).
 void removePages();
+
+// Removes the page folders that runs which ended without removing theirs (killed) left behind:
+// those no running program holds, this user's own and closed to others, never through a link.
+// Answers how many went.
+std::size_t removeSpentPages();
 
 }  // namespace scrivlet::x11

@@ -1,10 +1,15 @@
 #include "core/account/Http.h"
 
+// Calls go through the loaded library's entry points, which the type checks of the header's
+// macros cannot see through.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "core/account/ServiceAnswers.h"
 #include "core/account/ServiceOrigin.h"
@@ -15,9 +20,62 @@
 namespace scrivlet::Http {
 namespace {
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+
+// The HTTP library is loaded at the first request rather than with the program: it and the
+// libraries it brings (TLS, Kerberos, LDAP, compression) are a good part of what the loader maps
+// and relocates at every start, and nothing is asked of the service before the tray item shows.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    // Why it could not be loaded; empty once it was.
+    std::string missing;
+};
+
+const Curl& curl() {
+    static const Curl loaded = [] {
+        Curl c;
+        void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            c.missing = std::string(kCurlLibrary) + " could not be loaded" + (why ? std::string(": ") + why : std::string());
+            return c;
+        }
+        auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+            if (!fn && c.missing.empty()) c.missing = std::string(kCurlLibrary) + " has no " + name;
+        };
+        take(c.global_init, "curl_global_init");
+        take(c.easy_init, "curl_easy_init");
+        take(c.easy_cleanup, "curl_easy_cleanup");
+        take(c.easy_setopt, "curl_easy_setopt");
+        take(c.easy_getinfo, "curl_easy_getinfo");
+        take(c.easy_perform, "curl_easy_perform");
+        take(c.easy_strerror, "curl_easy_strerror");
+        take(c.slist_append, "curl_slist_append");
+        take(c.slist_free_all, "curl_slist_free_all");
+        take(c.url, "curl_url");
+        take(c.url_set, "curl_url_set");
+        take(c.url_get, "curl_url_get");
+        take(c.url_cleanup, "curl_url_cleanup");
+        take(c.free, "curl_free");
+        if (c.missing.empty()) c.global_init(CURL_GLOBAL_DEFAULT);
+        return c;
+    }();
+    return loaded;
 }
 
 bool equalsAsciiCaseless(std::string_view a, std::string_view b) {
@@ -33,10 +91,10 @@ bool equalsAsciiCaseless(std::string_view a, std::string_view b) {
 bool safeHeaderText(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl().slist_free_all(l); }
 };
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { curl().easy_cleanup(c); }
 };
 
 struct Transfer {
@@ -57,7 +115,7 @@ struct Transfer {
         if (headDelivered) return;
         headDelivered = true;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         head.status = static_cast<int>(status);
         if (sink->onHead) sink->onHead(std::move(head));
         head = {};
@@ -71,7 +129,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     if (t->headDelivered) return n;  // trailers of a chunked body
     if (takeHeadLine(t->head, std::string_view(data, n))) {
         long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) t->deliverHead();
     }
     return n;
@@ -115,7 +173,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 
 // Whether the URL's host is this machine's loopback, and the resolve entry that pins the name
@@ -127,19 +185,19 @@ struct LoopbackTarget {
 
 LoopbackTarget loopbackTarget(const std::string& url) {
     LoopbackTarget out;
-    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return out;
+    std::unique_ptr<CURLU, UrlDeleter> u(curl().url());
+    if (!u || curl().url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return out;
     char* host = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) return out;
+    if (curl().url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) return out;
     std::string h(host);
-    curl_free(host);
+    curl().free(host);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     out.loopback = Account::isLoopbackHost(h);
     if (out.loopback && text::asciiLower(h) == "localhost") {
         char* port = nullptr;
-        if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+        if (curl().url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
             out.pin = h + ":" + port + ":127.0.0.1,[::1]";
-            curl_free(port);
+            curl().free(port);
         }
     }
     return out;
@@ -178,8 +236,8 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
             return TransportError(0, "the request has a header that cannot be sent: " + h.name);
         }
     }
-    globalInit();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!curl().missing.empty()) return TransportError(CURLE_FAILED_INIT, "the HTTP client could not start: " + curl().missing);
+    std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
     if (!easy) return TransportError(CURLE_FAILED_INIT, "the HTTP client could not start");
     CURL* c = easy.get();
 
@@ -188,19 +246,19 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
     for (const auto& h : request.headers) {
         // "Name;" is how the library sends a header with an empty value ("Name:" would remove it).
         const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-        raw = curl_slist_append(raw, line.c_str());
+        raw = curl().slist_append(raw, line.c_str());
         if (equalsAsciiCaseless(h.name, "Content-Type")) hasContentType = true;
     }
     // The local stand-in's secret goes with every call to its origin, and only there.
     if (const auto secret = Account::secretFor(request.url)) {
         if (!safeHeaderText(*secret)) return TransportError(0, "the stand-in's secret cannot be sent in a header");
-        raw = curl_slist_append(raw, (std::string(Account::kSecretHeader) + ": " + *secret).c_str());
+        raw = curl().slist_append(raw, (std::string(Account::kSecretHeader) + ": " + *secret).c_str());
     }
     const bool sendsBody = request.body.has_value() || request.method != "GET";
     if (sendsBody) {
         // Without these the library would add a form content type and wait for a 100-continue.
-        if (!hasContentType) raw = curl_slist_append(raw, "Content-Type:");
-        raw = curl_slist_append(raw, "Expect:");
+        if (!hasContentType) raw = curl().slist_append(raw, "Content-Type:");
+        raw = curl().slist_append(raw, "Expect:");
     }
     std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
     // The companion's calls go over its socket, which only this user can reach: whatever other
@@ -213,49 +271,49 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
     transfer.sink = &sink;
 
     const double timeout = (std::isfinite(request.timeout) && request.timeout > 0) ? request.timeout : 60.0;
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyBytes);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl().easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl().easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyBytes);
+    curl().easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     // Idle limits only: a connection that takes too long to open, or a transfer in which nothing
     // moves for the whole time-out. A total limit would cut long streams.
     transfer.idleLimit = platform::Seconds(timeout);
     transfer.lastActivity = platform::Clock::current().monotonic();
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
+    curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl().easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
     // The loopback stand-in is never reached through a proxy from the environment, and the name
     // "localhost" is never asked of the resolver, which could answer with another host.
     const LoopbackTarget target = loopbackTarget(request.url);
     std::unique_ptr<curl_slist, SlistDeleter> pinned;
-    if (target.loopback) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    if (unixSocket) curl_easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, unixSocket->c_str());
+    if (target.loopback) curl().easy_setopt(c, CURLOPT_NOPROXY, "*");
+    if (unixSocket) curl().easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, unixSocket->c_str());
     if (!target.pin.empty()) {
-        pinned.reset(curl_slist_append(nullptr, target.pin.c_str()));
-        curl_easy_setopt(c, CURLOPT_RESOLVE, pinned.get());
+        pinned.reset(curl().slist_append(nullptr, target.pin.c_str()));
+        curl().easy_setopt(c, CURLOPT_RESOLVE, pinned.get());
     }
 
     if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl().easy_setopt(c, CURLOPT_POST, 1L);
     } else if (request.method != "GET") {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (sendsBody) {
         // Always set, empty when there is none: without it a POST would read its body from stdin.
         const std::string& body = request.body ? *request.body : std::string();
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl().easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl().easy_perform(c);
     if (rc == CURLE_OK) {
         return std::nullopt;
     }
@@ -265,7 +323,7 @@ std::optional<TransportError> transfer(const Request& request, const Sink& sink)
         return TransportError(CURLE_OPERATION_TIMEDOUT,
                               "nothing arrived for " + std::to_string(static_cast<long>(std::ceil(timeout))) + " s");
     }
-    std::string description = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+    std::string description = errorText[0] ? std::string(errorText) : std::string(curl().easy_strerror(rc));
     return TransportError(rc, description);
 }
 

@@ -75,8 +75,11 @@ private:
 
 }  // namespace
 
-LiveParts::LiveParts(Hooks hooks)
-    : hooks_(std::move(hooks)), panel_(std::make_shared<CaretPopover>()), surface_(std::make_shared<DesktopTextSurface>()) {
+LiveParts::LiveParts(Hooks hooks, std::unique_ptr<StatusItem> statusItem)
+    : hooks_(std::move(hooks)),
+      panel_(std::make_shared<CaretPopover>()),
+      surface_(std::make_shared<DesktopTextSurface>()),
+      statusItem_(std::move(statusItem)) {
     idleTrim_ = std::make_unique<IdleTrim>(panel_.get(), [this] { return inFlight(); });
 }
 
@@ -242,7 +245,8 @@ void LiveParts::setOnTap(std::function<void(int)> onTap) {
 // --- the tray item
 
 void LiveParts::buildStatusItem() {
-    statusItem_ = std::make_unique<StatusItem>(StatusItem::Handlers{hooks_.menuAction, hooks_.menuWillOpen, hooks_.trayClicked});
+    if (!statusItem_)
+        statusItem_ = std::make_unique<StatusItem>(StatusItem::Handlers{hooks_.menuAction, hooks_.menuWillOpen, hooks_.trayClicked});
     statusItem_->show();
 }
 void LiveParts::setMenu(std::vector<shell::MenuItem> menu) {

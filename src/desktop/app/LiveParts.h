@@ -35,7 +35,8 @@ public:
         std::function<void()> menuWillOpen;
         std::function<void()> trayClicked;
     };
-    explicit LiveParts(Hooks hooks);
+    // `statusItem`: the tray item when it was shown before the parts were made (see run()).
+    explicit LiveParts(Hooks hooks, std::unique_ptr<StatusItem> statusItem = nullptr);
     ~LiveParts() override;
 
     bool isTrusted() override;

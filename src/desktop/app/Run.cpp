@@ -134,6 +134,26 @@ int run(int& argc, char** argv, Backend backend) {
     QApplication::setApplicationName(QStringLiteral("Lumeno"));
     QApplication::setDesktopFileName(QStringLiteral("io.harborkit.scrivlet"));
     if (const auto status = claimOrHandOver()) return *status;
+
+    // The tray item is what tells the person the program started, so it shows before the rest is
+    // built (the windows, the panel, the desktop's settings, the service): the dock request goes
+    // out now rather than with the first turn of the loop. Its menu is filled at launch, in the
+    // loop's first turn, before any click on it is read.
+    std::weak_ptr<AppDelegate> weak;
+    LiveParts::Hooks hooks;
+    hooks.makeSecretStore = backend.makeSecretStore;
+    hooks.menuAction = [&weak](shell::MenuAction action) {
+        if (auto d = weak.lock()) d->menuAction(action);
+    };
+    hooks.menuWillOpen = [&weak] {
+        if (auto d = weak.lock()) d->menuWillOpen();
+    };
+    hooks.trayClicked = [&weak] {
+        if (auto d = weak.lock()) d->reopen();
+    };
+    auto tray = std::make_unique<StatusItem>(StatusItem::Handlers{hooks.menuAction, hooks.menuWillOpen, hooks.trayClicked});
+    tray->show();
+    QGuiApplication::sync();
     kit::Keyboard::install();
 
     if (backend.makeMainQueue) platform::MainQueue::install(backend.makeMainQueue());
@@ -143,7 +163,6 @@ int run(int& argc, char** argv, Backend backend) {
     // Without a configured origin the program runs its own service: the stand-in beside its
     // executable, started here on the main thread (which lives as long as the program, so the
     // kernel's parent-death signal comes only at the program's end) and before any service call.
-    std::weak_ptr<AppDelegate> weak;
     std::unique_ptr<Account::Companion> companion;
     std::optional<std::string> companionTrouble;
     if (!Account::originConfigured()) {
@@ -161,18 +180,7 @@ int run(int& argc, char** argv, Backend backend) {
     kit::DesktopSettings::Watcher desktopSettings;
     desktopSettings.start();
 
-    LiveParts::Hooks hooks;
-    hooks.makeSecretStore = backend.makeSecretStore;
-    hooks.menuAction = [&weak](shell::MenuAction action) {
-        if (auto d = weak.lock()) d->menuAction(action);
-    };
-    hooks.menuWillOpen = [&weak] {
-        if (auto d = weak.lock()) d->menuWillOpen();
-    };
-    hooks.trayClicked = [&weak] {
-        if (auto d = weak.lock()) d->reopen();
-    };
-    auto parts = std::make_shared<LiveParts>(hooks);
+    auto parts = std::make_shared<LiveParts>(hooks, std::move(tray));
     AppDelegate::LaunchFacts facts;
     facts.launchedAtLogin = hasArgument("--login-item");
     facts.installed = hasArgument("--installed");

@@ -71,9 +71,10 @@ StatusItem::~StatusItem() {
 }
 
 void StatusItem::show() {
+    // Shown first: the look for a tray asks the desktop again what the showing asked already.
+    icon_->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Log::line("tray: the desktop shows no tray right now — the item appears when one starts");
-    icon_->show();
 }
 
 void StatusItem::setMenu(const std::vector<shell::MenuItem>& items) {
