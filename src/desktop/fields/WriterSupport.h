@@ -93,6 +93,14 @@ std::optional<std::string> selectInBlock(const platform::AXElement& block, std::
                                          const std::optional<WriteTarget>& target, const platform::AXElement& element,
                                          ClipboardScope& scope);
 
+// A copy that proves where the selection stands after the program's own steps: the copy key
+// after them, answered in the application's own time. A busy application may answer well after
+// the copy key's usual wait; a step taken before it answered would go one step too far (and its
+// late answer would read as another program's copy), so the wait ends only when it answers or
+// after kStepCopyCeiling seconds.
+inline constexpr double kStepCopyCeiling = 5.0;
+std::optional<std::string> copyAfterSteps();
+
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.
 int filledLines(std::string_view text);
