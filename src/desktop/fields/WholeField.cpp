@@ -107,46 +107,6 @@ std::optional<AXElement> pasteOverACopy(std::string_view text, const Composer& c
                        LandingBaseline{OutputGuard::squashed(*now), std::string(text)});
 }
 
-// What a field of blocks holds below the rewrite that the rewrite does not: an emptied block the
-// editor kept after what it pasted (an empty list item shows as its label alone). None when the
-// field reads otherwise.
-std::optional<std::string> strayEmptyBlock(std::string_view now, std::string_view written) {
-    if (now.size() <= written.size() || !now.starts_with(written) || now[written.size()] != '\n') return std::nullopt;
-    const auto rest = text::trim(now.substr(written.size() + 1));
-    if (rest.find('\n') != std::string_view::npos) return std::nullopt;
-    const bool emptyItem = rest.empty() || rest == "-" || rest == "\u2022" ||
-                           (rest.size() >= 2 && rest.back() == '.' &&
-                            std::ranges::all_of(rest.substr(0, rest.size() - 1), [](char c) { return c >= '0' && c <= '9'; }));
-    if (!emptyItem) return std::nullopt;
-    return std::string(now.substr(written.size()));
-}
-
-// A browser's editor whose select-all began in a list's item keeps that item, emptied, below what
-// was pasted: the rewrite gains an empty bullet. The caret stands at the end of the pasted words,
-// just above it: a step right into it and a Delete there join it into the last written line (a
-// Delete forward from above does not reach into another list). True when the field then
-// reads as the rewrite, or had nothing stray; false when an emptied block stays.
-bool dropStrayEmptyBlock(std::string_view written, std::string_view original, const Composer& composer,
-                         const AXElement& element) {
-    const auto now = readField(element, composer.readStrategy);
-    const auto stray = now ? strayEmptyBlock(*now, written) : std::nullopt;
-    if (!stray || original.ends_with(*stray)) return true;
-    Log::line("  the editor kept an emptied block below the rewrite (" + text::debugQuoted(*stray) +
-              ") — joining it into the last line");
-    detail::press(Keys::Code::right);
-    detail::press(Keys::Code::deleteKey);
-    // A busy editor shows the join late: the wait ends as soon as the field reads as the rewrite.
-    const auto deadline = detail::now() + std::chrono::seconds(5);
-    for (;;) {
-        if (readField(element, composer.readStrategy) == written) return true;
-        if (detail::now() >= deadline) break;
-        detail::pause(0.040);
-    }
-    Log::line("  ✗ an emptied block stays below the rewrite: " +
-              text::debugQuoted(text::graphemePrefix(readField(element, composer.readStrategy).value_or(""), 200)));
-    return false;
-}
-
 // Select-all and a staged paste (mode P: a field that prefers the clipboard).
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
@@ -300,7 +260,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         revert(original, composer, target);
         fail(WriteError::appendedInsteadOfReplacing(std::string(original)));
     }
-    if (ComposerLocator::readAsBlocks(composer) && !dropStrayEmptyBlock(text, original, composer, *landed)) {
+    if (ComposerLocator::readAsBlocks(composer) && !detail::dropStrayEmptyBlock(text, original, composer, *landed)) {
         revert(original, composer, target);
         fail(WriteError::bothStrategiesFailed(std::string(original)));
     }
@@ -308,6 +268,49 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+// What a field of blocks holds below the text written that the text does not: an emptied block
+// the editor kept after what it pasted (an empty list item shows as its label alone). None when
+// the field reads otherwise.
+std::optional<std::string> strayEmptyBlock(std::string_view now, std::string_view written) {
+    if (now.size() <= written.size() || !now.starts_with(written) || now[written.size()] != '\n') return std::nullopt;
+    const auto rest = text::trim(now.substr(written.size() + 1));
+    if (rest.find('\n') != std::string_view::npos) return std::nullopt;
+    const bool emptyItem = rest.empty() || rest == "-" || rest == "\u2022" ||
+                           (rest.size() >= 2 && rest.back() == '.' &&
+                            std::ranges::all_of(rest.substr(0, rest.size() - 1), [](char c) { return c >= '0' && c <= '9'; }));
+    if (!emptyItem) return std::nullopt;
+    return std::string(now.substr(written.size()));
+}
+
+}  // namespace
+
+bool dropStrayEmptyBlock(std::string_view written, std::string_view before, const Composer& composer,
+                         const AXElement& element) {
+    const auto now = readField(element, composer.readStrategy);
+    const auto stray = now ? strayEmptyBlock(*now, written) : std::nullopt;
+    if (!stray || before.ends_with(*stray)) return true;
+    Log::line("  the editor kept an emptied block below the text written (" + text::debugQuoted(*stray) +
+              ") — joining it into the last line");
+    detail::press(Keys::Code::right);
+    detail::press(Keys::Code::deleteKey);
+    // A busy editor shows the join late: the wait ends as soon as the field reads as the rewrite.
+    const auto deadline = detail::now() + std::chrono::seconds(5);
+    for (;;) {
+        if (readField(element, composer.readStrategy) == written) return true;
+        if (detail::now() >= deadline) break;
+        detail::pause(0.040);
+    }
+    Log::line("  ✗ an emptied block stays below the rewrite: " +
+              text::debugQuoted(text::graphemePrefix(readField(element, composer.readStrategy).value_or(""), 200)));
+    return false;
+}
+
+}  // namespace detail
 
 bool rebuildsFromEdits(const Composer& composer, std::string_view original) {
     return composer.softLineBreaks || !composer.links.empty() || !OutputGuard::references(original).empty();
