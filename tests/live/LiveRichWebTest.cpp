@@ -44,6 +44,7 @@ struct Browser {
 const char* const kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>rich field</title></head><body>
 <div id="bold" contenteditable="true" aria-label="message"><p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p></div>
 <div id="list" contenteditable="true" aria-label="notes"><p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p></div>
+<div id="listonly" contenteditable="true" aria-label="notes listonly"><ul><li>buy milk</li><li>call sam</li></ul></div>
 <div id="link" contenteditable="true" aria-label="message"><p>see the <a href="https://example.org/plan">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p></div>
 <div id="divs" contenteditable="true" aria-label="notes divs"><div><div>hi <b>sam</b>,</div><div>the plan is <a href="https://example.org/plan">here</a></div></div><div>thanks</div></div>
 <div id="code" contenteditable="true" aria-label="notes code"><p>please run <code>make deploy-i</code> on friday</p></div>
@@ -94,6 +95,9 @@ const std::vector<Field> kFields = {
      "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul><p><br></p><p>see you at <u>noon</u></p>",
      "Items:\n- One\n- **Two** more\n\nSee you at <u>noon</u>.",
      "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul><p><br></p><p>See you at <u>noon</u>.</p>"},
+    // A field that begins with a list: an editor keeps the first item, emptied, after the paste.
+    {"listonly", "- buy milk\n- call sam", "<ul><li>buy milk</li><li>call sam</li></ul>",
+     "- Buy milk\n- Call Sam", "<ul><li>Buy milk</li><li>Call Sam</li></ul>"},
     // A link among bold and italic words: read with its address, written and put back as a link.
     {"link", "see the plan page for details by friday\nthanks",
      "<p>see the <a href=\"https://example.org/plan\">plan page</a> for <b>details</b> by <i>friday</i></p><p>thanks</p>",

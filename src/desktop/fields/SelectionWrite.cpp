@@ -252,7 +252,8 @@ namespace {
 // Presses the paragraph key with Shift until the copied selection reads as `want`, copying after
 // each press from the fewest that could reach it. Going down the selection grows at its end, going
 // up at its start: a copy that is not on the way there (the editor stepped past it) ends the
-// search, and so do the presses running out.
+// search, and so do the presses running out. No press goes before the last copy was answered: a
+// press after a copy not yet answered would select a paragraph more than the copy shows.
 std::optional<std::string> growTo(Keys::Code key, std::string_view want, const std::optional<WriteTarget>& target,
                                   const AXElement& element, ClipboardScope& scope) {
     const auto goal = compared(want);
@@ -264,8 +265,8 @@ std::optional<std::string> growTo(Keys::Code key, std::string_view want, const s
         press(key, {.shift = true, .option = true});
         pause(0.025);
         if (i < fewest) continue;
-        const auto copied = copySelectionText(0.35);
-        if (!copied) continue;
+        const auto copied = copyAfterSteps();
+        if (!copied) break;
         got = compared(*copied);
         if (got == goal) return copied;
         if (!(key == Keys::Code::down ? goal.starts_with(got) : goal.ends_with(got))) break;
@@ -293,15 +294,11 @@ std::optional<std::string> stretchTo(Keys::Code key, std::string_view want, cons
         press(key, {.shift = true});
     }
     std::string got;
-    bool copiedOnce = false;
     for (int step = 0; step <= kMostCorrections; ++step) {
         pause(0.025);
-        // The editor may still be working through the presses at the first copy: it waits longer,
-        // and is asked for once more.
-        const auto copied = copySelectionText(copiedOnce ? 0.35 : 1.0);
-        if (!copied && copiedOnce) break;
-        copiedOnce = true;
-        if (!copied) continue;
+        // The editor may still be working through the presses: the copy waits until it answered.
+        const auto copied = copyAfterSteps();
+        if (!copied) break;
         const bool overBreak = left ? copied->starts_with('\n') : copied->ends_with('\n');
         got = compared(*copied);
         if (got == goal && !overBreak) return copied;

@@ -372,12 +372,14 @@ private:
             putOnPasteboard(original_);
     }
 
+    // After a paste over a select-all, where an editor may keep an emptied block below what it pasted.
     bool restored(const std::optional<LandingBaseline>& before) {
-        if (composer_.readStrategy == ReadStrategy::descendantText)
-            return awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText,
-                               detail::pidOf(target_), before)
-                       .has_value() &&
-                   (!ComposerLocator::readAsBlocks(composer_) || sameBlocks());
+        if (composer_.readStrategy == ReadStrategy::descendantText) {
+            if (!awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText, detail::pidOf(target_), before))
+                return false;
+            if (!ComposerLocator::readAsBlocks(composer_)) return true;
+            return detail::dropStrayEmptyBlock(original_, "", composer_, element_) && sameBlocks();
+        }
         return awaitValue(element_, original_).has_value();
     }
 

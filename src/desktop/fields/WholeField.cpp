@@ -2,6 +2,7 @@
 // changed, the value set, and at last select-all with a staged paste, verified and taken back
 // when it landed beside the draft.
 #include <algorithm>
+#include <chrono>
 
 #include "core/formats/RichText.h"
 #include "core/foundation/Log.h"
@@ -259,10 +260,57 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         revert(original, composer, target);
         fail(WriteError::appendedInsteadOfReplacing(std::string(original)));
     }
+    if (ComposerLocator::readAsBlocks(composer) && !detail::dropStrayEmptyBlock(text, original, composer, *landed)) {
+        revert(original, composer, target);
+        fail(WriteError::bothStrategiesFailed(std::string(original)));
+    }
     return clipboardResult(original, start);
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+// What a field of blocks holds below the text written that the text does not: an emptied block
+// the editor kept after what it pasted (an empty list item shows as its label alone). None when
+// the field reads otherwise.
+std::optional<std::string> strayEmptyBlock(std::string_view now, std::string_view written) {
+    if (now.size() <= written.size() || !now.starts_with(written) || now[written.size()] != '\n') return std::nullopt;
+    const auto rest = text::trim(now.substr(written.size() + 1));
+    if (rest.find('\n') != std::string_view::npos) return std::nullopt;
+    const bool emptyItem = rest.empty() || rest == "-" || rest == "\u2022" ||
+                           (rest.size() >= 2 && rest.back() == '.' &&
+                            std::ranges::all_of(rest.substr(0, rest.size() - 1), [](char c) { return c >= '0' && c <= '9'; }));
+    if (!emptyItem) return std::nullopt;
+    return std::string(now.substr(written.size()));
+}
+
+}  // namespace
+
+bool dropStrayEmptyBlock(std::string_view written, std::string_view before, const Composer& composer,
+                         const AXElement& element) {
+    const auto now = readField(element, composer.readStrategy);
+    const auto stray = now ? strayEmptyBlock(*now, written) : std::nullopt;
+    if (!stray || before.ends_with(*stray)) return true;
+    Log::line("  the editor kept an emptied block below the text written (" + text::debugQuoted(*stray) +
+              ") — joining it into the last line");
+    detail::press(Keys::Code::right);
+    detail::press(Keys::Code::deleteKey);
+    // A busy editor shows the join late: the wait ends as soon as the field reads as the rewrite.
+    const auto deadline = detail::now() + std::chrono::seconds(5);
+    for (;;) {
+        if (readField(element, composer.readStrategy) == written) return true;
+        if (detail::now() >= deadline) break;
+        detail::pause(0.040);
+    }
+    Log::line("  ✗ an emptied block stays below the rewrite: " +
+              text::debugQuoted(text::graphemePrefix(readField(element, composer.readStrategy).value_or(""), 200)));
+    return false;
+}
+
+}  // namespace detail
 
 bool rebuildsFromEdits(const Composer& composer, std::string_view original) {
     return composer.softLineBreaks || !composer.links.empty() || !OutputGuard::references(original).empty();

@@ -599,6 +599,8 @@ int filledLines(std::string_view s) {
     return std::max(n, 1);
 }
 
+std::optional<std::string> copyAfterSteps() { return copySelectionText(kStepCopyCeiling); }
+
 void keepNextBlockOut(std::string_view copied) {
     const std::string words = normalised(text::trim(copied));
     std::string last(copied);
@@ -606,7 +608,7 @@ void keepNextBlockOut(std::string_view copied) {
         press(Keys::Code::left, {.shift = true});
         pause(0.025);
         if (step == 0 && !copied.ends_with("\n\n")) return;  // one break: one step, as always
-        const auto again = copySelectionText(0.35);
+        const auto again = copyAfterSteps();
         if (!again) return;
         if (normalised(text::trim(*again)) != words) {
             press(Keys::Code::right, {.shift = true});

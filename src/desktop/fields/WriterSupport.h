@@ -93,6 +93,23 @@ std::optional<std::string> selectInBlock(const platform::AXElement& block, std::
                                          const std::optional<WriteTarget>& target, const platform::AXElement& element,
                                          ClipboardScope& scope);
 
+// A copy that proves where the selection stands after the program's own steps: the copy key
+// after them, answered in the application's own time. A busy application may answer well after
+// the copy key's usual wait; a step taken before it answered would go one step too far (and its
+// late answer would read as another program's copy), so the wait ends only when it answers or
+// after kStepCopyCeiling seconds.
+inline constexpr double kStepCopyCeiling = 5.0;
+std::optional<std::string> copyAfterSteps();
+
+// A browser's editor whose select-all began in a list's item keeps that item, emptied, below what
+// it pasted: the text written gains an empty bullet. The caret stands at the end of the pasted
+// words, just above it: a step right into it and a Delete there join it into the last written
+// line (a Delete forward from above does not reach into another list). True when the field then
+// reads as `written`, or held nothing stray (or only what `before`, the field's text before the
+// paste, ended with too); false when an emptied block stays.
+bool dropStrayEmptyBlock(std::string_view written, std::string_view before, const Composer& composer,
+                         const platform::AXElement& element);
+
 // The lines of a text (pieces between line feeds) that hold more than white space; at least 1:
 // how many paragraphs ⇧⌥↓ must take in to select it from the top.
 int filledLines(std::string_view text);

@@ -100,6 +100,14 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
          {.paragraphStepsStopAtEmptyLines = true, .bareWordsStayOutsideBlocks = true}},
         {"recorded: above the quote, a signature below it", "", mine, kRecordedCite + kRecordedSignature,
          "sounds good, i will join on thursday", "Sounds good, I will join on Thursday.", rewritten},
+        // A busy editor answers each copy key well after the key: no step is taken before the
+        // copy of the last one came, so the selection stops at the user's words.
+        {"above the quote, copies answered late", "", mine, kMailCite, "sounds good, i will join on thursday",
+         "Sounds good, I will join on Thursday.", rewritten, "AXTextArea", {.copyDelay = Seconds(0.8)}},
+        {"three paragraphs below the quote, copies answered late", kMailCite, three, kMailSignature,
+         "hi sam,\n\nsounds good, i will join on thursday\n\nthanks", "Hi Sam,\n\nSounds good, I will join on Thursday.\n\nThanks",
+         "<p>Hi Sam,</p><p><br></p><p>Sounds good, I will join on Thursday.</p><p><br></p><p>Thanks</p>", "AXTextArea",
+         {.copyDelay = Seconds(0.8), .paragraphStepsStopAtEmptyLines = true}},
         {"web mail above its quote", "", "<div>hi sam,</div><div>sounds good, i will join on thursday</div>", kWebMailQuote,
          "hi sam,\nsounds good, i will join on thursday", "Hi Sam,\nSounds good, I will join on Thursday.",
          "<div>Hi Sam,</div><div>Sounds good, I will join on Thursday.</div>", "AXGroup"},

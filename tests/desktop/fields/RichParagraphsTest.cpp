@@ -79,6 +79,12 @@ const std::vector<Shape>& shapes() {
          "<p>items:</p><ul><li>one</li><li><b>two</b> more</li></ul>",
          "Items:\n- One\n- **Two** more",
          "<p>Items:</p><ul><li>One</li><li><b>Two</b> more</li></ul>"},
+        {"a list alone",
+         {{{{"\u2022 "}, {"buy milk"}}, true}, {{{"\u2022 "}, {"call sam"}}, true}},
+         "- buy milk\n- call sam",
+         "<ul><li>buy milk</li><li>call sam</li></ul>",
+         "- Buy milk\n- Call Sam",
+         "<ul><li>Buy milk</li><li>Call Sam</li></ul>"},
         {"an empty paragraph",
          {{{{"first"}}}, {{{"\n"}}}, {{{"last"}}}},
          "first\n\nlast",
@@ -229,6 +235,22 @@ TEST_F(RichParagraphs, EachShapeIsRewrittenWithItsStylingAndUndoneExactly) {
             EXPECT_EQ(clipboard(), "the user's own clipboard");
             desktop.destroy(field);
         }
+}
+
+// An editor whose select-all began in a list's item keeps that item, emptied, below the pasted
+// list: the write takes it out, so the field holds the rewrite and no empty bullet, and the undo
+// puts the list back as it was.
+TEST_F(RichParagraphs, AListsEmptiedItemTheEditorKeptBelowTheRewriteIsTakenOut) {
+    const Shape& shape = *std::ranges::find_if(shapes(), [](const Shape& s) { return std::string(s.name) == "a list alone"; });
+    const ElementId field = editor(shape, {.pasteKeepsEmptiedItem = true});
+    const auto c = describe(field);
+    ASSERT_TRUE(c);
+    const auto written = TextWriter::write(shape.rewrite, *c, c->originalFullValue, target);
+    EXPECT_EQ(blocks(field), shape.rewrittenHTML);
+    EXPECT_EQ(ComposerLocator::descendantText(handle(field), 8000), Formatting::plain(shape.rewrite));
+    EXPECT_TRUE(logged("the editor kept an emptied block below the text written"));
+    EXPECT_TRUE(TextWriter::revert(written.before, *c, target));
+    EXPECT_EQ(blocks(field), shape.html);
 }
 
 TEST_F(RichParagraphs, AnUndoThatCannotPutTheFieldBackExactlySaysSo) {
