@@ -420,11 +420,9 @@ TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
 
 // Words selected beside what a paragraph holds (a footnote, a date field, a comment, a bookmark):
 // the selection alone is written, the saved document still holds the thing beside it, and the undo
-// puts the document back exactly.
-// Off until PRIMARY is given back after such a write and its undo: the word processor claims it
-// again for the rewritten words after the program put the user's selection back, and PRIMARY then
-// holds the rewrite.
-TEST_F(WriterDesktop, DISABLED_ASelectionBesideWhatAParagraphHoldsIsWrittenOverItAlone) {
+// puts the document back exactly, with the user's clipboard and selection back (the undo selects
+// the rewritten words, which the word processor takes the selection for).
+TEST_F(WriterDesktop, ASelectionBesideWhatAParagraphHoldsIsWrittenOverItAlone) {
     struct Case {
         const char* name;
         std::size_t at;
