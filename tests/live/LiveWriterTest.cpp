@@ -665,11 +665,11 @@ TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
 
 // Bookmarks: the document shows them only as a split of a paragraph's runs, and the paragraph's
 // write changes only the words the rewrite changes. The document saved after the rewrites (in its
-// own format) still holds every bookmark that lies in words the rewrite left as they were, and a
-// point at the start of a replaced word, the paragraph's first too (the new word goes in before
-// the old one is deleted), and so does the program's undo of the rewrites. A
-// range starting at the paragraph's first, replaced word is the word processor's to keep or move;
-// it is only reported.
+// own format) still holds every bookmark that lies in words the rewrite left as they were, a
+// point at the start of a replaced word, the paragraph's first too, and a marked stretch that
+// starts at the paragraph's first, replaced word over all of its words (the new word goes in
+// inside the old one, which is deleted around it), and so does the program's undo of the
+// rewrites.
 const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -707,6 +707,7 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     // The points stand where they stood: before the words that replaced those they marked.
     EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
     EXPECT_NE(body.find("<text:bookmark text:name=\"start-point\"/>Hi"), std::string::npos);
+    EXPECT_NE(body.find("<text:bookmark-start text:name=\"changed-range\"/>Please send<text:bookmark-end"), std::string::npos);
     // The program's undo of both rewrites keeps them where they stood too.
     for (auto it = written.rbegin(); it != written.rend(); ++it)
         EXPECT_EQ(TextWriter::revertReported(it->second, it->first, target()), TextWriter::Reverted::restored);
@@ -719,9 +720,7 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     }
     EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
     EXPECT_NE(undone.find("<text:bookmark text:name=\"start-point\"/>hi"), std::string::npos);
-    for (const char* name : {"changed-range", "changed-point"})
-        std::cout << "writer bookmark " << name << " in changed words: "
-                  << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";
+    EXPECT_NE(undone.find("<text:bookmark-start text:name=\"changed-range\"/>pls send<text:bookmark-end"), std::string::npos);
 }
 
 }  // namespace

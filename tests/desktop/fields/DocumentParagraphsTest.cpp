@@ -369,6 +369,42 @@ TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) 
     }
 }
 
+// A marked stretch (a bookmark over words) shows only as splits of the runs at its ends, and the
+// paragraph puts text that goes in at its start before it. The rewrite and its undo keep it over
+// the same words, its first too: from the paragraph's start over a replaced word and a kept one,
+// and from a replaced word inside the paragraph, with a point mark at the paragraph's start.
+TEST_F(DocumentParagraphs, MarkedStretchesKeepTheirFirstWordThroughTheWriteAndTheUndo) {
+    const std::string item = "pls send comments by monday please";
+    const std::string rewrite = "Please send comments by Monday, please.";
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> points;
+        std::vector<Range16> stretches, written;
+    };
+    const Case cases[] = {
+        {"from the paragraph's start over a replaced word and a kept one", {}, {{0, 8}}, {{0, 11}}},
+        {"from a replaced word inside the paragraph", {}, {{21, 13}}, {{24, 14}}},
+        {"beside a point mark at the paragraph's start", {0}, {{21, 13}}, {{24, 14}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = locateItem(item, {.pointMarks = k.points, .stretchMarks = k.stretches});
+        ASSERT_TRUE(c);
+        auto expected = texts();
+        const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+        expected[1] = rewrite;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), k.written);
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.points);
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        expected[1] = item;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), k.stretches);
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.points);
+        env.advance(Seconds(1));
+    }
+}
+
 // A paragraph holding what its words are not, in the shapes the word processor shows: an object
 // character for a comment, an image or a frame; a run of its own, styled like the words around
 // it, for a footnote's mark or a field; a line break; runs marked as recorded changes. It is
