@@ -721,6 +721,25 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
     EXPECT_NE(undone.find("<text:bookmark text:name=\"start-point\"/>hi"), std::string::npos);
     EXPECT_NE(undone.find("<text:bookmark-start text:name=\"changed-range\"/>pls send<text:bookmark-end"), std::string::npos);
+
+    // The marked stretch's first word selected and rewritten alone: the stretch keeps it, and gets
+    // the old word back with the undo.
+    const auto selected = caretIn(1, Range16{0, 3}, [](const Composer& c) { return c.draft == "pls"; });
+    ASSERT_TRUE(selected && selected->draft == "pls") << (selected ? selected->draft : std::string("no composer"));
+    const auto before = TextWriter::write("Please", *selected, selected->originalFullValue, target()).before;
+    EXPECT_TRUE(waitUntil([&] { return AX::string(paras[1], "AXValue") == "Please send comments by monday"; }, 3))
+        << ::testing::PrintToString(runs());
+    userClipboards();
+    const auto selectionWritten = saved();
+    EXPECT_NE(selectionWritten.find("<text:bookmark-start text:name=\"changed-range\"/>Please send<text:bookmark-end"),
+              std::string::npos)
+        << selectionWritten;
+    EXPECT_EQ(TextWriter::revertReported(before, *selected, target()), TextWriter::Reverted::restored);
+    userClipboards();
+    const auto selectionUndone = saved();
+    EXPECT_NE(selectionUndone.find("<text:bookmark-start text:name=\"changed-range\"/>pls send<text:bookmark-end"),
+              std::string::npos)
+        << selectionUndone;
 }
 
 }  // namespace

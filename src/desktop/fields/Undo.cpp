@@ -278,6 +278,12 @@ private:
         auto value = AX::string(element_, "AXValue");
         if (!holdsAround(value, *a)) return leaveDraftOnClipboard();
         if (!inFront(nullptr)) return {};
+        // A document's paragraph gets the selected words back by the word edits that undo the
+        // rewrite's, as they were written: a paste over them would move the start of a marked
+        // stretch that begins at the first of them past the words put back.
+        if (inverseEdits()) return {true, false};
+        if (AX::string(element_, "AXValue") != value) return leaveDraftOnClipboard();
+        if (!inFront(nullptr)) return {};
         const std::size_t current = text::utf16Length(*value);
         const Range16 stretch{text::utf16Length(a->prefix),
                               current - text::utf16Length(a->prefix) - text::utf16Length(a->suffix)};

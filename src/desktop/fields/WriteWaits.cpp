@@ -279,6 +279,9 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
     ClipboardScope scope;
     scope.stash();
     auto finish = [&](bool ok) {
+        // Each edit's selection may take the desktop's selection a while later: the user's goes
+        // back over the last of those.
+        detail::awaitSelectionSettled();
         scope.restore(Seconds(0.4));
         return ok;
     };

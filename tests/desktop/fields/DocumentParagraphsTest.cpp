@@ -403,6 +403,18 @@ TEST_F(DocumentParagraphs, MarkedStretchesKeepTheirFirstWordThroughTheWriteAndTh
         EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.points);
         env.advance(Seconds(1));
     }
+    // The same over words the user selected: a stretch's first word alone.
+    SCOPED_TRACE("a selection of a stretch's first word");
+    ASSERT_TRUE(locateItem(item, {.stretchMarks = {{0, 8}}}));
+    desktop.setText(paragraphs[1], item, Range16{0, 3});
+    const auto c = ComposerLocator(true).locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    ASSERT_TRUE(c && c->isSelection && c->draft == "pls");
+    const auto written = TextWriter::write("Please", *c, c->originalFullValue, kTarget);
+    EXPECT_EQ(desktop.text(paragraphs[1]), "Please send comments by monday please");
+    EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), (std::vector<Range16>{{0, 11}}));
+    EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+    EXPECT_EQ(desktop.text(paragraphs[1]), item);
+    EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), (std::vector<Range16>{{0, 8}}));
 }
 
 // A paragraph holding what its words are not, in the shapes the word processor shows: an object
