@@ -507,7 +507,8 @@ TEST_F(WriterDesktop, ListItemsAndAHeadingAreRewrittenInPlace) {
 
 // The document records its changes, which it shows no sign of before a write: the write leaves
 // the old words beside the new, the whole-field check takes it back with the application's own
-// undo, and the user is told so; the document reads as it was, its recorded changes gone.
+// undo, and the user is told so, and that the document records changes; the document reads as it
+// was, its recorded changes gone.
 TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
     ASSERT_TRUE(open(std::string(kShapesHead) + kRecording + recording(kShapesBody), kShapes)) << paras.size() << " paragraphs in\n"
                                                                                      << tree();
@@ -523,7 +524,7 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool asItWas = waitUntil([&] { return runs() == before; }, 3);
-    EXPECT_EQ(message, WriteFailure::writeUndone(target().appName).errorDescription());
+    EXPECT_EQ(message, WriteFailure::recordedUndone(target().appName).errorDescription());
     EXPECT_TRUE(asItWas) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
     const auto [clipboardBack, primaryBack] = userClipboards();
     std::cout << "writer recording changes: message=\"" << message << "\" asItWas=" << asItWas << " clipboard=" << clipboardBack

@@ -271,6 +271,23 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
     }
 }
 
+// A document recording its changes shows none in a paragraph nobody changed: the write goes in
+// beside the old words, kept as recorded deletions, and is taken back with the application's own
+// undo. The user is told the document records changes, and what to do.
+TEST_F(DocumentParagraphs, AWriteIntoADocumentRecordingItsChangesIsTakenBackAndSaidSo) {
+    const std::string item = "pls send comments by monday";
+    auto c = locateItem(item, {.recordsChanges = true, .undoKey = true});
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
+    const auto before = texts();
+    EXPECT_EQ(failure([&] { TextWriter::write("Please send comments by Monday.", *c, c->originalFullValue, kTarget); }),
+              WriteFailure::recordedUndone("Writer").errorDescription());
+    EXPECT_EQ(texts(), before);
+    EXPECT_TRUE(logged("the paragraph showed the write as changes the document recorded"));
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
 // Word edits that went in partly: the paragraph places one edit's selection over the same words
 // earlier in it, so the edits end as neither the draft nor the rewrite. Nothing is pasted over
 // it; the log says what went in and what the take-back did (never that the document was left as
