@@ -169,6 +169,10 @@ protected:
     }
     // The user's own clipboard and selection, served until the end of the test.
     void usersClipboards() {
+        // The earlier servers end first: serving the same text, they would pass the new ones'
+        // wait for their selections and then leave them without an owner as they end.
+        clipboard.reset();
+        primary.reset();
         clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
         primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
     }
